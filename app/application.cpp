@@ -1,0 +1,332 @@
+#include "app/application.h"
+
+#include <cstdlib>
+
+#include "animation/animation_data_managers.h"
+#include "app/config_store.h"
+#include "app/game_setup.h"
+#include "app/launch_config.h"
+#include "app/log.h"
+#include "app/main_loop.h"
+#include "app/main_window.h"
+#include "app/path_table.h"
+#include "app/stage_guard.h"
+#include "characters/path_grid_data_manager.h"
+#include "files/file_database.h"
+#include "geometry/light_set_library.h"
+#include "input/input_system.h"
+#include "logic/dialog_data_manager.h"
+#include "logic/quest_data_manager.h"
+#include "logic/quest_logic.h"
+#include "logic/scene_action_data_manager.h"
+#include "logic/waypoint_data_manager.h"
+#include "objects/object_repository.h"
+#include "platform/process.h"
+#include "render/render_core.h"
+#include "render/video_system.h"
+#include "script/script_engine.h"
+#include "script/script_variables.h"
+#include "script/timer_core.h"
+#include "sound/sound_system.h"
+#include "world/save_game.h"
+#include "world/sky_data_manager.h"
+
+Application* g_app = nullptr;
+
+namespace {
+
+std::function<void(const std::string&)>& memberTrace() {
+  static std::function<void(const std::string&)> trace;
+  return trace;
+}
+
+template <typename T>
+T* createMember(const char* name, T*& global) {
+  T* object = new T();
+  global = object;
+  if (memberTrace()) memberTrace()(std::string("+") + name);
+  return object;
+}
+
+template <typename T>
+void deleteMember(const char* name, T*& member, T*& global) {
+  if (memberTrace()) memberTrace()(std::string("-") + name);
+  if (global == member) global = nullptr;
+  delete member;
+  member = nullptr;
+}
+
+}  // namespace
+
+void Application::setMemberTrace(std::function<void(const std::string&)> trace) {
+  memberTrace() = std::move(trace);
+}
+
+Application::Application() {
+  g_app = this;
+  if (memberTrace()) memberTrace()("+StartArguments");
+  launchConfig = createMember("LaunchConfig", g_launchConfig);
+  paths = createMember("PathTable", g_paths);
+  log = createMember("Log", g_log);
+  mainLoop = createMember("ThisMainLoop", g_mainLoop);
+  mainWindow = createMember("ThisMainWindow", g_mainWindow);
+  fileDatabase = createMember("FileDatabase", g_fileDatabase);
+  objects = createMember("ObjectRepository", g_objects);
+  gameSetup = createMember("GameSetup", g_gameSetup);
+  saveGame = createMember("SaveGame", g_saveGame);
+  timers = createMember("TimerCoreAPI", g_timers);
+  gameTime = createMember("GameTime", g_gameTime);
+  skyData = createMember("SkyDataManager", g_skyData);
+  lightSets = createMember("LightSetLibrary", g_lightSets);
+  scriptEngine = createMember("ScriptEngine", g_scriptEngine);
+  scriptVariables = createMember("ScriptVariables", g_scriptVariables);
+  sceneActions = createMember("SceneActionDataManager", g_sceneActions);
+  waypointData = createMember("WaypointDataManager", g_waypointData);
+  questData = createMember("QuestDataManager", g_questData);
+  questLogic = createMember("QuestLogic", g_questLogic);
+  dialogData = createMember("DialogDataManager", g_dialogData);
+  input = createMember("InputSystem", g_input);
+  sound = createMember("SoundSystem", g_sound);
+  video = createMember("VideoSystem", g_video);
+  renderCore = createMember("RenderCore", g_renderCore);
+  animation = createMember("AnimationDataManagers", g_animation);
+  pathGrids = createMember("PathGridDataManager", g_pathGrids);
+  config = createMember("ConfigStore", g_config);
+
+  const float defaults[16] = {0.5f, 6.0f, 50.0f, 0.8f, 0.1f, -2.0f, 4.0f, 4.0f,
+                              0.4f, 1.0f, 0.9f, 1000.0f, 3000.0f, 1.0f, 1.0f, 1.0f};
+  for (int i = 0; i < 16; ++i) cameraDefaults[i] = defaults[i];
+  exitCode = -1;
+  cameraMode = 0;
+  cameraMask = "auto";
+}
+
+Application::~Application() {
+  deleteMember("WaypointDataManager", waypointData, g_waypointData);
+  deleteMember("SceneActionDataManager", sceneActions, g_sceneActions);
+  deleteMember("LightSetLibrary", lightSets, g_lightSets);
+  deleteMember("SoundSystem", sound, g_sound);
+  deleteMember("GameTime", gameTime, g_gameTime);
+  deleteMember("TimerCoreAPI", timers, g_timers);
+  deleteMember("PathGridDataManager", pathGrids, g_pathGrids);
+  deleteMember("RenderCore", renderCore, g_renderCore);
+  deleteMember("AnimationDataManagers", animation, g_animation);
+  deleteMember("VideoSystem", video, g_video);
+  deleteMember("SkyDataManager", skyData, g_skyData);
+  deleteMember("DialogDataManager", dialogData, g_dialogData);
+  deleteMember("QuestDataManager", questData, g_questData);
+  deleteMember("QuestLogic", questLogic, g_questLogic);
+  deleteMember("ScriptEngine", scriptEngine, g_scriptEngine);
+  deleteMember("ScriptVariables", scriptVariables, g_scriptVariables);
+  deleteMember("ObjectRepository", objects, g_objects);
+  deleteMember("InputSystem", input, g_input);
+  deleteMember("GameSetup", gameSetup, g_gameSetup);
+  deleteMember("FileDatabase", fileDatabase, g_fileDatabase);
+  deleteMember("SaveGame", saveGame, g_saveGame);
+  deleteMember("LaunchConfig", launchConfig, g_launchConfig);
+  deleteMember("ConfigStore", config, g_config);
+  if (memberTrace()) memberTrace()("-StartArguments");
+  deleteMember("PathTable", paths, g_paths);
+  deleteMember("Log", log, g_log);
+  deleteMember("ThisMainLoop", mainLoop, g_mainLoop);
+  deleteMember("ThisMainWindow", mainWindow, g_mainWindow);
+  if (m_instanceEvent) platform::CloseEvent(static_cast<platform::EventHandle>(m_instanceEvent));
+  if (g_app == this) g_app = nullptr;
+}
+
+int Application::run(void* instance, void* previous, const char* commandLine, int show) {
+  if (platform::EventHandle other =
+          platform::OpenEventA(platform::EVENT_MODIFY_STATE, false, "game instance")) {
+    platform::CloseEvent(other);
+    platform::MessageBoxA(nullptr, "Other application instance already run", "Error",
+                          platform::MB_OK);
+    return 1;
+  }
+  m_instanceEvent = platform::CreateEventA(true, false, "game instance");
+  if (!m_instanceEvent) {
+    // Another copy took the lock between the check and the creation.
+    platform::MessageBoxA(nullptr, "Other application instance already run", "Error",
+                          platform::MB_OK);
+    return 1;
+  }
+  installCrashHandlers();
+  startArguments = StartArguments{instance, previous, commandLine, show};
+
+  if (!mainLoop->initSystem()) {
+    logError("Can't initialize system resources");
+    mainLoop->runState(STATE_RELEASE_FAILED);
+    return 1;
+  }
+  if (!mainLoop->initEngine()) {
+    logError("Can't initialize engine resources");
+    mainLoop->runState(STATE_RELEASE_FAILED);
+    return 2;
+  }
+  dispatchLaunchMode();
+  // A pump that ended on a failure (or a failed start) is not a success.
+  if (failed || gameState == STATE_RELEASE_FAILED) return kExitFailure;
+  return 0;
+}
+
+bool Application::initSystem() {
+  if (launchConfig->parseCommandLine(startArguments.instance, startArguments.previousInstance,
+                                     startArguments.commandLine, startArguments.showCommand) ==
+      LaunchConfig::kFailed) {
+    logError("Invalid command line arguments");
+    mainLoop->release();
+    return false;
+  }
+  logSystem("--------------------------------------------");
+  logSystem("Build from: [%s %s]", __DATE__, __TIME__);
+  logSystem("--------------------------------------------");
+  logSystem("Data version base = %08X, runtime = %08X", 0, 35);
+  logSystem("--------------------------------------------");
+  config->loadDefaults();
+  readMainLoopSettings();
+  log->enable();
+  if (!gameSetup->load(1)) return false;
+  if (!launchConfig->isBuildMode(0)) {
+    if (!video->detectDesktop()) return false;
+    if (!mainWindow->create("Loading...")) return logError("Can't create main window");
+    mainWindow->setKeepCursorVisible(true);
+    if (!renderCore->initialize(1, 0)) return logError("render engine initialization failed");
+    if (!renderCore->loadDeviceObjects()) {
+      return logError("Fail to allocate render engine specifications data");
+    }
+    input->resetPointer();
+    renderCore->showSplash();
+    gameTime->tick();
+  }
+  if (!fileDatabase->init(0)) return logError("Can't initialize game file resources database");
+  if (!scriptVariables->loadDefaults()) return logError("Can't initialize game variables");
+  mainWindow->updateTitle();
+  if (!renderCore->initialize(1, 1)) return logError("render engine initialization failed");
+  return true;
+}
+
+bool Application::initEngine() {
+  if (!lightSets->init()) return logError("Can't initialize light settings data");
+  if (!skyData->init()) return logError("Can't initialize sky settings data");
+  if (!scriptEngine->open()) return logError("Can't initialize script engine");
+  if (!sound->start()) logError("Sound NOT initialized");
+  if (!animation->init()) return logError("Animation core NOT initialized");
+  if (!questData->init()) return logError("Can't initialize quests engine");
+  if (!dialogData->init()) return logError("Can't initialize dialogs engine");
+  logSystem("Engine initialization done");
+  log->flush(true);
+  return true;
+}
+
+void Application::release() {
+  logSystem("Release resources...");
+  saveGame->releaseScenes();
+  waypointData->release();
+  renderCore->releaseResources();
+  renderCore->shutdown();
+  video->releaseDevice();
+  if (!launchConfig->isBuildMode(1)) scriptEngine->runFunction("system_application_finished");
+  sound->shutdown();
+  questLogic->release();
+  sceneActions->release();
+  animation->release();
+  lightSets->release();
+  skyData->release();
+  questData->release();
+  dialogData->release();
+  scriptVariables->release();
+  scriptEngine->close();
+  mainLoop->releaseDevice();
+  input->restoreMouseSpeed();
+  logSystem("Exit from game.");
+  log->flush(true);
+}
+
+void Application::exit(int code) {
+  input->restoreMouseSpeed();
+  if (code < 0) return;
+  mainWindow->markClosing();
+  exitCode = code;
+  logSystem("Exit");
+  log->flush(true);
+}
+
+void Application::debugExit(int code) {
+  input->restoreMouseSpeed();
+  logSystem("Debug Exit from engine");
+  flags |= APP_FLAG_DEBUG_EXIT;
+  log->flush(true);
+  log->close();
+  std::exit(code);
+}
+
+bool Application::setPause(bool on) {
+  logScript("Pause [%s]", on ? "ON" : "OFF");
+  bool current = (flags & APP_FLAG_PAUSE) != 0;
+  if (current != on) {
+    if (on) flags |= APP_FLAG_PAUSE;
+    else flags &= ~APP_FLAG_PAUSE;
+    gameTime->pause = on ? 1 : 0;
+  }
+  return false;
+}
+
+void Application::dispatchLaunchMode() {
+  int mode = launchConfig->launchMode();
+  if (mode == 11 || mode == 12) {
+    logSystem("Play game");
+    mainLoop->runState(STATE_GAME_LOOP);
+    return;
+  }
+  logError("This game mode NOT IMPLEMENTED");
+  mainLoop->runState(STATE_RELEASE);
+}
+
+bool Application::setState(int state) {
+  if (gameState != STATE_RELEASE_FAILED) gameState = state;
+  if (state == STATE_GAME_LOOP) {
+    logSystem("Enter game loop mode");
+    const char* start = nullptr;
+    int mode = launchConfig->launchMode();
+    if (mode == 11 || mode == 12) start = "game_start";
+    bool ok = true;
+    if (start) {
+      if (!scriptEngine->hasScripts()) {
+        // Nothing to run yet: show a few frames, then leave.
+        logSystem("No scripts loaded: leaving after %d frames", 3);
+        mainLoop->setFrameLimit(3);
+      } else if (!scriptEngine->runFunction(start)) {
+        ok = false;
+      }
+    }
+    if (ok) {
+      mainLoop->pumpMessages();
+    } else {
+      logError("Scene initialization SCRIPT crashed.");
+      log->flush(true);
+      mainLoop->runState(STATE_RELEASE_FAILED);
+    }
+    logSystem("Exit from game");
+    mainLoop->runState(STATE_RELEASE);
+    return gameState < STATE_RELEASE;
+  }
+  if (state == STATE_RELEASE || state == STATE_RELEASE_FAILED) {
+    logSystem("Releasing game loop...");
+    mainLoop->release();
+    return false;
+  }
+  logError("Game state %i NOT implemented", state);
+  return gameState < STATE_RELEASE;
+}
+
+bool Application::hasScene() const { return saveGame && saveGame->currentScene() != nullptr; }
+
+// Scenes arrive with the world; until then there is never a current scene.
+void Application::sceneUpdateTimers(const TimeFrame&) {}
+void Application::sceneUpdateWaypointLinks(const TimeFrame&, int, int) {}
+void Application::sceneUpdateFinish(const TimeFrame&) {}
+void Application::sceneUpdateMotion(const TimeFrame&) {}
+void Application::sceneUpdateAnimation(const TimeFrame&) {}
+
+int Application::effectiveCameraMode() const {
+  return (flags & APP_FLAG_FORCE_PLAYER_CAMERA) ? CAMERA_MODE_PLAYER : cameraMode;
+}

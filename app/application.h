@@ -1,0 +1,138 @@
+// The one application object: it owns every long-lived object of every
+// subsystem, runs the start-up stages, hands over to the launch mode and
+// releases everything in order. Subsystems reach each other through the
+// global pointers of the members, never through the application.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/game_time.h"
+
+class AnimationDataManagers;
+class AppMainWindow;
+class ConfigStore;
+class DialogDataManager;
+class FileDatabase;
+class GameSetup;
+class InputSystem;
+class LaunchConfig;
+class LightSetLibrary;
+class Log;
+class ObjectRepository;
+class PathGridDataManager;
+class PathTable;
+class QuestDataManager;
+class QuestLogic;
+class RenderCore;
+class SaveGame;
+class SceneActionDataManager;
+class ScriptEngine;
+class ScriptVariables;
+class SkyDataManager;
+class SoundSystem;
+class ThisMainLoop;
+class TimerCoreAPI;
+class VideoSystem;
+class WaypointDataManager;
+
+struct StartArguments {
+  void* instance = nullptr;
+  void* previousInstance = nullptr;
+  const char* commandLine = nullptr;
+  int showCommand = 0;
+};
+
+enum GameState { STATE_GAME_LOOP = 2, STATE_RELEASE = 14, STATE_RELEASE_FAILED = 15 };
+
+// Application flag bits.
+constexpr uint32_t APP_FLAG_PAUSE = 1u << 2;
+constexpr uint32_t APP_FLAG_FORCE_PLAYER_CAMERA = 1u << 4;
+constexpr uint32_t APP_FLAG_2D_CAMERA = 1u << 6;
+constexpr uint32_t APP_FLAG_DEBUG_EXIT = 1u << 31;
+
+constexpr int CAMERA_MODE_STILLFRAME = 6;
+constexpr int CAMERA_MODE_PLAYER = 11;
+
+class Application {
+ public:
+  // Test hook: each member's name as it is created ("+Name") and deleted
+  // ("-Name"). Set it before constructing the application.
+  static void setMemberTrace(std::function<void(const std::string&)> trace);
+
+  Application();
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The body of the program's entry point; the process exit code.
+  int run(void* instance, void* previous, const char* commandLine, int show);
+
+  bool initSystem();
+  bool initEngine();
+  void release();
+  // Stores the exit code (ending the pump) unless it is negative.
+  void exit(int code);
+  [[noreturn]] void debugExit(int code);
+  bool setPause(bool on);
+  bool setState(int state);
+  void dispatchLaunchMode();
+
+  // Forwarders to the current scene (nothing happens without one).
+  bool hasScene() const;
+  void sceneUpdateTimers(const TimeFrame& frame);
+  void sceneUpdateWaypointLinks(const TimeFrame& frame, int a, int b);
+  void sceneUpdateFinish(const TimeFrame& frame);
+  void sceneUpdateMotion(const TimeFrame& frame);
+  void sceneUpdateAnimation(const TimeFrame& frame);
+  // 11 (Player) while flag bit 4 is set, else the camera mode.
+  int effectiveCameraMode() const;
+
+  uint32_t debugSwitches = 0;
+  uint32_t flags = 0;
+  int32_t exitCode = -1;
+  int32_t gameState = 0;
+  int32_t cameraMode = 0;
+  std::string cameraMask = "auto";  // at most 127 characters
+  StartArguments startArguments;
+  // True once the pump ended because of a failure (a failed frame or device).
+  bool failed = false;
+
+  LaunchConfig* launchConfig = nullptr;
+  PathTable* paths = nullptr;
+  Log* log = nullptr;
+  ThisMainLoop* mainLoop = nullptr;
+  AppMainWindow* mainWindow = nullptr;
+  FileDatabase* fileDatabase = nullptr;
+  ObjectRepository* objects = nullptr;
+  GameSetup* gameSetup = nullptr;
+  SaveGame* saveGame = nullptr;
+  TimerCoreAPI* timers = nullptr;
+  GameTime* gameTime = nullptr;
+  SkyDataManager* skyData = nullptr;
+  LightSetLibrary* lightSets = nullptr;
+  ScriptEngine* scriptEngine = nullptr;
+  ScriptVariables* scriptVariables = nullptr;
+  SceneActionDataManager* sceneActions = nullptr;
+  WaypointDataManager* waypointData = nullptr;
+  QuestDataManager* questData = nullptr;
+  QuestLogic* questLogic = nullptr;
+  DialogDataManager* dialogData = nullptr;
+  InputSystem* input = nullptr;
+  SoundSystem* sound = nullptr;
+  VideoSystem* video = nullptr;
+  RenderCore* renderCore = nullptr;
+  AnimationDataManagers* animation = nullptr;
+  PathGridDataManager* pathGrids = nullptr;
+  ConfigStore* config = nullptr;
+  float cameraDefaults[16] = {};
+
+ private:
+  void* m_instanceEvent = nullptr;
+};
+
+extern Application* g_app;
+
+// The exit code of a run whose pump ended because of a failure.
+constexpr int kExitFailure = 3;

@@ -1,0 +1,48 @@
+// The global pointers of the application's long-lived services. The
+// application sets each one when it builds the service and clears it when it
+// deletes it.
+#include "animation/animation_data_managers.h"
+#include "app/config_store.h"
+#include "app/game_setup.h"
+#include "characters/path_grid_data_manager.h"
+#include "files/file_database.h"
+#include "geometry/light_set_library.h"
+#include "input/input_system.h"
+#include "logic/dialog_data_manager.h"
+#include "logic/quest_data_manager.h"
+#include "logic/quest_logic.h"
+#include "logic/scene_action_data_manager.h"
+#include "logic/waypoint_data_manager.h"
+#include "modules/sf_module_script_manager.h"
+#include "objects/object_repository.h"
+#include "render/render_core.h"
+#include "render/video_system.h"
+#include "script/script_engine.h"
+#include "script/script_variables.h"
+#include "script/timer_core.h"
+#include "sound/sound_system.h"
+#include "world/save_game.h"
+#include "world/sky_data_manager.h"
+
+AnimationDataManagers* g_animation = nullptr;
+ConfigStore* g_config = nullptr;
+GameSetup* g_gameSetup = nullptr;
+PathGridDataManager* g_pathGrids = nullptr;
+FileDatabase* g_fileDatabase = nullptr;
+LightSetLibrary* g_lightSets = nullptr;
+InputSystem* g_input = nullptr;
+DialogDataManager* g_dialogData = nullptr;
+QuestDataManager* g_questData = nullptr;
+QuestLogic* g_questLogic = nullptr;
+SceneActionDataManager* g_sceneActions = nullptr;
+WaypointDataManager* g_waypointData = nullptr;
+SFModuleScriptManager* g_sfModules = nullptr;
+ObjectRepository* g_objects = nullptr;
+RenderCore* g_renderCore = nullptr;
+VideoSystem* g_video = nullptr;
+ScriptEngine* g_scriptEngine = nullptr;
+ScriptVariables* g_scriptVariables = nullptr;
+TimerCoreAPI* g_timers = nullptr;
+SoundSystem* g_sound = nullptr;
+SaveGame* g_saveGame = nullptr;
+SkyDataManager* g_skyData = nullptr;

@@ -1,0 +1,109 @@
+// The log: the program's one report channel. Every subsystem writes through
+// the entry points below; the usual failure report is `return logError(...)`.
+// Messages queue in memory and are written to one file per run (path slot
+// 111) once the log is enabled during start-up.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+#define LOG_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+
+enum LogLevel { LOG_SYSERROR = 0, LOG_ERROR = 1, LOG_WARNING = 2, LOG_INFO = 3 };
+
+enum LogKind {
+  LOG_KIND_GENERAL = 0,
+  LOG_KIND_SYSTEM = 1,
+  LOG_KIND_RESOURCES = 2,
+  LOG_KIND_ERRORS = 3,
+  LOG_KIND_SCRIPT = 4,
+  LOG_KIND_QUEST = 5,
+  LOG_KIND_DIALOG = 6,
+  LOG_KIND_SCRIPT_HOST = 8,
+};
+
+// A message text holds at most this many characters; longer texts are cut.
+constexpr size_t kLogMessageMax = 8095;
+
+struct LogMessage {
+  int kind = 0;
+  int level = LOG_INFO;
+  bool hasText = false;  // an empty text is stored as none
+  std::string text;
+  platform::SYSTEMTIME time;
+  double clock = 0.0;  // the real-time clock of the frame when added
+};
+
+class WinFileStream;
+
+class Log {
+ public:
+  Log();
+  ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
+  void add(int kind, int level, const char* text);
+  void flush(bool force);
+  // From now on queued and new messages reach the file.
+  void enable();
+  bool isEnabled() const;
+  void close();
+  bool isClosed() const;
+
+  // The file the log writes to, once opened (empty before or on failure).
+  std::string outputPath() const;
+  // Messages waiting to be written (the ones added before the log was enabled).
+  size_t pendingCount() const;
+
+  static const char* levelLabel(int level);
+
+ private:
+  void writeLine(const LogMessage& message);
+  bool openOutput();
+
+  mutable std::recursive_mutex m_lock;
+  bool m_enabled = false;
+  bool m_closed = false;
+  bool m_outputFailed = false;
+  std::unique_ptr<WinFileStream> m_file;
+  std::string m_outputPath;
+  std::vector<LogMessage> m_queue;  // written messages are dropped from it
+};
+
+// The application's log; null before the application builds it. Messages
+// logged without a log reach the listeners and, for errors, standard error.
+extern Log* g_log;
+
+// Observers of every message as it is added (tests, the console).
+using LogListener = std::function<void(const LogMessage&)>;
+int addLogListener(LogListener listener);
+void removeLogListener(int id);
+
+void logInfo(const char* format, ...) LOG_PRINTF(1, 2);
+void logWarning(const char* format, ...) LOG_PRINTF(1, 2);
+void logSystem(const char* format, ...) LOG_PRINTF(1, 2);
+bool logSystemError(const char* format, ...) LOG_PRINTF(1, 2);
+void logResource(const char* format, ...) LOG_PRINTF(1, 2);
+bool logResourceError(const char* format, ...) LOG_PRINTF(1, 2);
+bool logError(const char* format, ...) LOG_PRINTF(1, 2);
+bool logScript(const char* format, ...) LOG_PRINTF(1, 2);
+bool logScriptError(const char* format, ...) LOG_PRINTF(1, 2);
+bool logQuest(const char* format, ...) LOG_PRINTF(1, 2);
+bool logQuestError(const char* format, ...) LOG_PRINTF(1, 2);
+bool logDialog(const char* format, ...) LOG_PRINTF(1, 2);
+bool logDialogError(const char* format, ...) LOG_PRINTF(1, 2);
+bool logScriptHost(const char* format, ...) LOG_PRINTF(1, 2);
+// The common body of the entry points, for callers with a va_list.
+void logMessageV(int kind, int level, const char* format, va_list args);
+
+// Formats into a bounded text (at most `limit` characters; longer is cut).
+std::string formatBounded(size_t limit, const char* format, va_list args);
+std::string formatText(size_t limit, const char* format, ...) LOG_PRINTF(2, 3);

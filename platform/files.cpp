@@ -1,0 +1,570 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace platform {
+
+enum class ObjectKind { File, Find, Mapping };
+
+struct FileObject {
+  ObjectKind kind = ObjectKind::File;
+  int fd = -1;
+  bool writable = false;
+  // Find
+  std::vector<WIN32_FIND_DATAA> entries;
+  size_t next = 0;
+  // Mapping
+  uint64_t mapSize = 0;
+  uint32_t protect = 0;
+};
+
+namespace {
+
+thread_local uint32_t g_lastError = 0;
+
+struct ViewInfo {
+  void* base;
+  size_t length;
+};
+std::mutex g_viewLock;
+std::map<const void*, ViewInfo> g_views;  // user address -> mmap base and length
+
+void setErrorFromErrno() {
+  switch (errno) {
+    case ENOENT: g_lastError = ERROR_FILE_NOT_FOUND; break;
+    case ENOTDIR: g_lastError = ERROR_PATH_NOT_FOUND; break;
+    case EACCES:
+    case EPERM:
+    case EROFS: g_lastError = ERROR_ACCESS_DENIED; break;
+    case EEXIST: g_lastError = ERROR_ALREADY_EXISTS; break;
+    case ENOMEM: g_lastError = ERROR_NOT_ENOUGH_MEMORY; break;
+    default: g_lastError = ERROR_INVALID_PARAMETER; break;
+  }
+}
+
+bool validFile(HANDLE h) {
+  return h && h != INVALID_HANDLE_VALUE && h->kind == ObjectKind::File && h->fd >= 0;
+}
+
+FILETIME toFileTime(const struct timespec& ts) {
+  // 100-ns intervals between 1601-01-01 and 1970-01-01.
+  const uint64_t kEpochDiff = 116444736000000000ull;
+  uint64_t v = kEpochDiff + uint64_t(ts.tv_sec) * 10000000ull + uint64_t(ts.tv_nsec) / 100;
+  FILETIME ft;
+  ft.dwLowDateTime = uint32_t(v);
+  ft.dwHighDateTime = uint32_t(v >> 32);
+  return ft;
+}
+
+void fillFindData(const std::string& name, const struct stat& st, WIN32_FIND_DATAA* d) {
+  *d = WIN32_FIND_DATAA{};
+  d->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (!(st.st_mode & S_IWUSR)) d->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+  d->ftCreationTime = toFileTime(st.st_ctim);
+  d->ftLastAccessTime = toFileTime(st.st_atim);
+  d->ftLastWriteTime = toFileTime(st.st_mtim);
+  uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+  d->nFileSizeHigh = uint32_t(size >> 32);
+  d->nFileSizeLow = uint32_t(size);
+  std::string ansi = utf8ToAnsi(name);
+  std::strncpy(d->cFileName, ansi.c_str(), MAX_PATH - 1);
+}
+
+bool wildcardMatch(const char* pat, const char* s) {
+  // Iterative '*' / '?' matching without regard to case.
+  const char* starPat = nullptr;
+  const char* starS = nullptr;
+  while (*s) {
+    if (*pat == '?' || (*pat && *pat != '*' && toLowerAnsi(*pat) == toLowerAnsi(*s))) {
+      ++pat;
+      ++s;
+    } else if (*pat == '*') {
+      starPat = pat++;
+      starS = s;
+    } else if (starPat) {
+      pat = starPat + 1;
+      s = ++starS;
+    } else {
+      return false;
+    }
+  }
+  while (*pat == '*') ++pat;
+  return *pat == 0;
+}
+
+// Finds the entry of `dir` whose name equals `name` without regard to case.
+bool findNoCase(const std::string& dir, const std::string& name, std::string* found) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  std::string want = lowerAnsi(utf8ToAnsi(name));
+  bool ok = false;
+  while (struct dirent* e = readdir(d)) {
+    if (lowerAnsi(utf8ToAnsi(e->d_name)) == want) {
+      *found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  closedir(d);
+  return ok;
+}
+
+std::string plainHostPath(const std::string& enginePath) {
+  std::string p = ansiToUtf8(enginePath);
+  for (char& c : p) {
+    if (c == '\\') c = '/';
+  }
+  return p;
+}
+
+// Resolves each component without regard to case; `keepLast` leaves the last
+// component as given (for files about to be created).
+std::string resolvePath(const std::string& enginePath, bool keepLast) {
+  std::string plain = plainHostPath(enginePath);
+  struct stat st;
+  if (plain.empty() || ::stat(plain.c_str(), &st) == 0) return plain;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  bool absolute = plain[0] == '/';
+  while (start <= plain.size()) {
+    size_t slash = plain.find('/', start);
+    if (slash == std::string::npos) slash = plain.size();
+    if (slash > start) parts.push_back(plain.substr(start, slash - start));
+    start = slash + 1;
+  }
+  std::string out = absolute ? "/" : "";
+  bool missing = false;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    std::string next = out.empty() || out == "/" ? out + part : out + "/" + part;
+    bool last = i + 1 == parts.size();
+    if (!missing && !(last && keepLast) && part != "." && part != "..") {
+      if (::lstat(next.c_str(), &st) != 0) {
+        std::string dir = out.empty() ? "." : out;
+        std::string real;
+        if (findNoCase(dir, part, &real)) {
+          next = out.empty() || out == "/" ? out + real : out + "/" + real;
+        } else {
+          missing = true;
+        }
+      }
+    }
+    out = next;
+  }
+  if (plain.size() > 1 && plain.back() == '/') out += '/';
+  return out;
+}
+
+}  // namespace
+
+uint32_t GetLastError() { return g_lastError; }
+void SetLastError(uint32_t code) { g_lastError = code; }
+
+std::string toHostPath(const std::string& enginePath) { return resolvePath(enginePath, false); }
+
+std::string hostPathForCreate(const std::string& enginePath) {
+  return resolvePath(enginePath, true);
+}
+
+std::string toEnginePath(const std::string& hostPath) {
+  std::string p = utf8ToAnsi(hostPath);
+  for (char& c : p) {
+    if (c == '/') c = '\\';
+  }
+  return p;
+}
+
+HANDLE CreateFileA(const char* path, uint32_t access, uint32_t, uint32_t disposition,
+                   uint32_t flags) {
+  if (!path || !*path) {
+    g_lastError = ERROR_PATH_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  bool write = (access & GENERIC_WRITE) != 0;
+  bool read = (access & GENERIC_READ) != 0;
+  int mode = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  std::string host;
+  switch (disposition) {
+    case CREATE_NEW: mode |= O_CREAT | O_EXCL; host = hostPathForCreate(path); break;
+    case CREATE_ALWAYS: mode |= O_CREAT | O_TRUNC; host = hostPathForCreate(path); break;
+    case OPEN_ALWAYS: mode |= O_CREAT; host = hostPathForCreate(path); break;
+    case TRUNCATE_EXISTING: mode |= O_TRUNC; host = toHostPath(path); break;
+    default: host = toHostPath(path); break;
+  }
+  // Create-style opens of an existing file still find it without regard to case.
+  if (disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING) {
+    std::string existing = toHostPath(path);
+    struct stat st;
+    if (::stat(existing.c_str(), &st) == 0) host = existing;
+  }
+  int fd = ::open(host.c_str(), mode | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    setErrorFromErrno();
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    g_lastError = ERROR_ACCESS_DENIED;
+    return INVALID_HANDLE_VALUE;
+  }
+#ifdef POSIX_FADV_RANDOM
+  if (flags & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+#endif
+  auto* f = new FileObject;
+  f->kind = ObjectKind::File;
+  f->fd = fd;
+  f->writable = write;
+  g_lastError = ERROR_SUCCESS;
+  return f;
+}
+
+bool ReadFile(HANDLE file, void* buffer, uint32_t count, uint32_t* read) {
+  if (read) *read = 0;
+  if (!validFile(file) || (!buffer && count)) {
+    g_lastError = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  uint32_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::read(file->fd, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      setErrorFromErrno();
+      if (read) *read = done;
+      return false;
+    }
+    if (n == 0) break;
+    done += uint32_t(n);
+  }
+  if (read) *read = done;
+  return true;
+}
+
+bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* written) {
+  if (written) *written = 0;
+  if (!validFile(file) || !file->writable || (!buffer && count)) {
+    g_lastError = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  uint32_t done = 0;
+  auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = ::write(file->fd, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      setErrorFromErrno();
+      if (written) *written = done;
+      return false;
+    }
+    done += uint32_t(n);
+  }
+  if (written) *written = done;
+  return true;
+}
+
+uint32_t SetFilePointer(HANDLE file, int32_t distance, int32_t* distanceHigh, uint32_t method) {
+  if (!validFile(file)) {
+    g_lastError = ERROR_INVALID_HANDLE;
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t dist = distanceHigh ? (int64_t(*distanceHigh) << 32) | uint32_t(distance) : distance;
+  int whence = method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : SEEK_SET;
+  off_t pos = ::lseek(file->fd, off_t(dist), whence);
+  if (pos < 0) {
+    g_lastError = ERROR_INVALID_PARAMETER;
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = int32_t(uint64_t(pos) >> 32);
+  g_lastError = ERROR_SUCCESS;
+  return uint32_t(pos);
+}
+
+uint32_t GetFileSize(HANDLE file, uint32_t* high) {
+  struct stat st;
+  if (!validFile(file) || ::fstat(file->fd, &st) != 0) {
+    g_lastError = ERROR_INVALID_HANDLE;
+    return INVALID_FILE_SIZE;
+  }
+  if (high) *high = uint32_t(uint64_t(st.st_size) >> 32);
+  return uint32_t(st.st_size);
+}
+
+bool GetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* write) {
+  struct stat st;
+  if (!validFile(file) || ::fstat(file->fd, &st) != 0) return false;
+  if (creation) *creation = toFileTime(st.st_ctim);
+  if (access) *access = toFileTime(st.st_atim);
+  if (write) *write = toFileTime(st.st_mtim);
+  return true;
+}
+
+bool FlushFileBuffers(HANDLE file) {
+  if (!validFile(file)) return false;
+  return ::fsync(file->fd) == 0;
+}
+
+bool CloseHandle(HANDLE h) {
+  if (!h || h == INVALID_HANDLE_VALUE) {
+    g_lastError = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  if (h->fd >= 0) ::close(h->fd);
+  delete h;
+  return true;
+}
+
+bool DeleteFileA(const char* path) {
+  if (!path) return false;
+  std::string host = toHostPath(path);
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    g_lastError = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  if (::unlink(host.c_str()) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+bool CreateDirectoryA(const char* path) {
+  if (!path) return false;
+  std::string host = hostPathForCreate(path);
+  if (::mkdir(host.c_str(), 0755) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+bool RemoveDirectoryA(const char* path) {
+  if (!path) return false;
+  if (::rmdir(toHostPath(path).c_str()) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+bool MoveFileA(const char* from, const char* to) {
+  if (!from || !to) return false;
+  std::string dst = hostPathForCreate(to);
+  struct stat st;
+  if (::stat(dst.c_str(), &st) == 0) {
+    g_lastError = ERROR_ALREADY_EXISTS;
+    return false;
+  }
+  if (::rename(toHostPath(from).c_str(), dst.c_str()) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+bool CopyFileA(const char* from, const char* to, bool failIfExists) {
+  HANDLE in = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+  if (in == INVALID_HANDLE_VALUE) return false;
+  HANDLE out = CreateFileA(to, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
+  if (out == INVALID_HANDLE_VALUE) {
+    CloseHandle(in);
+    return false;
+  }
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    uint32_t n = 0;
+    if (!ReadFile(in, buf, sizeof buf, &n)) { ok = false; break; }
+    if (n == 0) break;
+    uint32_t w = 0;
+    if (!WriteFile(out, buf, n, &w) || w != n) { ok = false; break; }
+  }
+  CloseHandle(in);
+  CloseHandle(out);
+  return ok;
+}
+
+uint32_t GetFileAttributesA(const char* path) {
+  if (!path || !*path) return INVALID_FILE_ATTRIBUTES;
+  struct stat st;
+  if (::stat(toHostPath(path).c_str(), &st) != 0) {
+    setErrorFromErrno();
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  uint32_t attr = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+  if (!(st.st_mode & S_IWUSR)) attr |= FILE_ATTRIBUTE_READONLY;
+  return attr;
+}
+
+HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
+  if (!pattern || !data) return INVALID_HANDLE_VALUE;
+  std::string pat = pattern;
+  size_t cut = pat.find_last_of("\\/");
+  std::string dir = cut == std::string::npos ? std::string() : pat.substr(0, cut);
+  std::string name = cut == std::string::npos ? pat : pat.substr(cut + 1);
+  if (cut == 0) dir = "\\";
+  std::string hostDir = dir.empty() ? "." : toHostPath(dir);
+  auto* f = new FileObject;
+  f->kind = ObjectKind::Find;
+  bool wild = name.find_first_of("*?") != std::string::npos;
+  if (!wild) {
+    // A plain name: one entry when it exists (matched without regard to case).
+    std::string real;
+    std::string full;
+    struct stat st;
+    if (findNoCase(hostDir, ansiToUtf8(name), &real)) {
+      full = hostDir + "/" + real;
+      if (::stat(full.c_str(), &st) == 0) {
+        WIN32_FIND_DATAA d;
+        fillFindData(real, st, &d);
+        f->entries.push_back(d);
+      }
+    }
+  } else if (DIR* d = opendir(hostDir.c_str())) {
+    while (struct dirent* e = readdir(d)) {
+      std::string ansi = utf8ToAnsi(e->d_name);
+      if (!wildcardMatch(name.c_str(), ansi.c_str())) continue;
+      struct stat st;
+      std::string full = hostDir + "/" + e->d_name;
+      if (::stat(full.c_str(), &st) != 0) continue;
+      WIN32_FIND_DATAA fd;
+      fillFindData(e->d_name, st, &fd);
+      f->entries.push_back(fd);
+    }
+    closedir(d);
+  }
+  if (f->entries.empty()) {
+    delete f;
+    g_lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  *data = f->entries[0];
+  f->next = 1;
+  return f;
+}
+
+bool FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
+  if (!find || find == INVALID_HANDLE_VALUE || find->kind != ObjectKind::Find || !data) {
+    return false;
+  }
+  if (find->next >= find->entries.size()) {
+    g_lastError = ERROR_NO_MORE_FILES;
+    return false;
+  }
+  *data = find->entries[find->next++];
+  return true;
+}
+
+bool FindClose(HANDLE find) {
+  if (!find || find == INVALID_HANDLE_VALUE || find->kind != ObjectKind::Find) return false;
+  delete find;
+  return true;
+}
+
+void GetSystemInfo(SYSTEM_INFO* info) {
+  if (!info) return;
+  info->dwPageSize = uint32_t(::sysconf(_SC_PAGESIZE));
+  info->dwAllocationGranularity = kAllocationGranularity;
+  long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+  info->dwNumberOfProcessors = uint32_t(cpus > 0 ? cpus : 1);
+}
+
+HANDLE CreateFileMappingA(HANDLE file, uint32_t protect, uint32_t sizeHigh, uint32_t sizeLow) {
+  if (!validFile(file)) {
+    g_lastError = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (protect == PAGE_READWRITE && !file->writable) {
+    g_lastError = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(file->fd, &st) != 0) return nullptr;
+  uint64_t want = (uint64_t(sizeHigh) << 32) | sizeLow;
+  uint64_t size = want ? want : uint64_t(st.st_size);
+  if (size == 0) {
+    // Windows refuses to map an empty file.
+    g_lastError = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  if (size > uint64_t(st.st_size)) {
+    if (protect != PAGE_READWRITE || ::ftruncate(file->fd, off_t(size)) != 0) {
+      g_lastError = ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
+  }
+  int fd = ::dup(file->fd);
+  if (fd < 0) return nullptr;
+  auto* m = new FileObject;
+  m->kind = ObjectKind::Mapping;
+  m->fd = fd;
+  m->mapSize = size;
+  m->protect = protect;
+  return m;
+}
+
+void* MapViewOfFile(HANDLE mapping, uint32_t access, uint32_t offsetHigh, uint32_t offsetLow,
+                    size_t size) {
+  if (!mapping || mapping == INVALID_HANDLE_VALUE || mapping->kind != ObjectKind::Mapping) {
+    g_lastError = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  uint64_t offset = (uint64_t(offsetHigh) << 32) | offsetLow;
+  if (offset % kAllocationGranularity != 0 || offset >= mapping->mapSize) {
+    g_lastError = ERROR_INVALID_PARAMETER;
+    return nullptr;
+  }
+  uint64_t length = size ? size : mapping->mapSize - offset;
+  if (offset + length > mapping->mapSize) {
+    g_lastError = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  bool write = (access & FILE_MAP_WRITE) != 0;
+  if (write && mapping->protect != PAGE_READWRITE) {
+    g_lastError = ERROR_ACCESS_DENIED;
+    return nullptr;
+  }
+  void* p = ::mmap(nullptr, size_t(length), PROT_READ | (write ? PROT_WRITE : 0), MAP_SHARED,
+                   mapping->fd, off_t(offset));
+  if (p == MAP_FAILED) {
+    setErrorFromErrno();
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> g(g_viewLock);
+  g_views[p] = ViewInfo{p, size_t(length)};
+  return p;
+}
+
+bool UnmapViewOfFile(const void* view) {
+  ViewInfo info{};
+  {
+    std::lock_guard<std::mutex> g(g_viewLock);
+    auto it = g_views.find(view);
+    if (it == g_views.end()) return false;
+    info = it->second;
+    g_views.erase(it);
+  }
+  return ::munmap(info.base, info.length) == 0;
+}
+
+std::string GetCurrentDirectoryA() {
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return std::string();
+  return toEnginePath(buf);
+}
+
+}  // namespace platform

@@ -1,0 +1,200 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <thread>
+
+#include "platform/files.h"
+
+namespace platform {
+
+struct EventObject {
+  std::string name;
+  int lockFd = -1;  // named events hold a lock file
+  std::mutex lock;
+  std::condition_variable cv;
+  bool manualReset = true;
+  bool signalled = false;
+};
+
+namespace {
+
+std::mutex g_boxLock;
+int g_boxCount = 0;
+test::ShownMessageBox g_lastBox;
+
+std::string lockFilePath(const std::string& name) {
+  std::string dir = getEnvironment("XDG_RUNTIME_DIR");
+  if (dir.empty()) dir = "/tmp";
+  std::string safe;
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    safe += (std::isalnum(u) || c == '-' || c == '_') ? c : '_';
+  }
+  const char* user = getenv("USER");
+  std::string who = user && *user ? user : std::to_string(::getuid());
+  return dir + "/" + safe + "-" + who + ".lock";
+}
+
+}  // namespace
+
+uint32_t GetModuleFileNameA(void*, char* buffer, uint32_t capacity) {
+  if (!buffer || capacity == 0) return 0;
+  char host[4096];
+  ssize_t n = ::readlink("/proc/self/exe", host, sizeof host - 1);
+  if (n <= 0) return 0;
+  host[n] = 0;
+  std::string engine = toEnginePath(host);
+  size_t len = engine.size() < capacity - 1 ? engine.size() : capacity - 1;
+  std::memcpy(buffer, engine.data(), len);
+  buffer[len] = 0;
+  return uint32_t(len);
+}
+
+EventHandle OpenEventA(uint32_t, bool, const char* name) {
+  if (!name) return nullptr;
+  std::string path = lockFilePath(name);
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // The event exists while some process holds the lock.
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return nullptr;
+  }
+  auto* e = new EventObject;
+  e->name = name;
+  ::close(fd);
+  return e;
+}
+
+EventHandle CreateEventA(bool manualReset, bool initialState, const char* name) {
+  auto* e = new EventObject;
+  e->manualReset = manualReset;
+  e->signalled = initialState;
+  if (name) {
+    e->name = name;
+    std::string path = lockFilePath(name);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (fd >= 0) ::close(fd);
+      delete e;
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return nullptr;
+    }
+    e->lockFd = fd;
+  }
+  return e;
+}
+
+bool SetEvent(EventHandle e) {
+  if (!e) return false;
+  {
+    std::lock_guard<std::mutex> g(e->lock);
+    e->signalled = true;
+  }
+  e->cv.notify_all();
+  return true;
+}
+
+bool ResetEvent(EventHandle e) {
+  if (!e) return false;
+  std::lock_guard<std::mutex> g(e->lock);
+  e->signalled = false;
+  return true;
+}
+
+bool WaitForEvent(EventHandle e, uint32_t milliseconds) {
+  if (!e) return false;
+  std::unique_lock<std::mutex> g(e->lock);
+  auto ready = [e] { return e->signalled; };
+  bool ok;
+  if (milliseconds == 0xFFFFFFFFu) {
+    e->cv.wait(g, ready);
+    ok = true;
+  } else {
+    ok = e->cv.wait_for(g, std::chrono::milliseconds(milliseconds), ready);
+  }
+  if (ok && !e->manualReset) e->signalled = false;
+  return ok;
+}
+
+bool CloseEvent(EventHandle e) {
+  if (!e) return false;
+  if (e->lockFd >= 0) {
+    ::flock(e->lockFd, LOCK_UN);
+    ::close(e->lockFd);
+  }
+  delete e;
+  return true;
+}
+
+int MessageBoxA(void*, const char* text, const char* caption, uint32_t) {
+  {
+    std::lock_guard<std::mutex> g(g_boxLock);
+    ++g_boxCount;
+    g_lastBox.caption = caption ? caption : "";
+    g_lastBox.text = text ? text : "";
+  }
+  std::fprintf(stderr, "%s\n%s\n", caption ? caption : "", text ? text : "");
+  std::fflush(stderr);
+  return IDOK;
+}
+
+bool SHGetFolderPathA(std::string* out, bool create) {
+  if (!out) return false;
+  std::string dir = getEnvironment("XDG_DATA_HOME");
+  if (dir.empty()) {
+    std::string home = getEnvironment("HOME");
+    if (home.empty()) {
+      if (struct passwd* pw = ::getpwuid(::getuid())) home = pw->pw_dir;
+    }
+    if (home.empty()) return false;
+    dir = home + "/.local/share";
+  }
+  if (create) {
+    std::string partial;
+    for (size_t i = 0; i <= dir.size(); ++i) {
+      if (i == dir.size() || (dir[i] == '/' && i > 0)) {
+        partial = dir.substr(0, i);
+        ::mkdir(partial.c_str(), 0755);
+      }
+    }
+  }
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *out = toEnginePath(dir);
+  return true;
+}
+
+std::string getEnvironment(const char* name) {
+  const char* v = name ? std::getenv(name) : nullptr;
+  return v ? std::string(v) : std::string();
+}
+
+uint64_t GetCurrentThreadId() {
+  return uint64_t(std::hash<std::thread::id>()(std::this_thread::get_id()));
+}
+
+namespace test {
+int messageBoxCount() {
+  std::lock_guard<std::mutex> g(g_boxLock);
+  return g_boxCount;
+}
+ShownMessageBox lastMessageBox() {
+  std::lock_guard<std::mutex> g(g_boxLock);
+  return g_lastBox;
+}
+}  // namespace test
+
+}  // namespace platform

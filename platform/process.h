@@ -1,0 +1,69 @@
+// Process services: the executable's path, named events (the single-instance
+// guard is a named event that becomes a lock file held for the life of the
+// process), message boxes (written to standard error, never blocking), the
+// per-user application-data folder and critical sections.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace platform {
+
+struct EventObject;
+using EventHandle = EventObject*;
+
+constexpr uint32_t EVENT_MODIFY_STATE = 0x0002;
+constexpr uint32_t MB_OK = 0x0;
+constexpr uint32_t MB_ICONERROR = 0x10;
+constexpr int IDOK = 1;
+
+// The executable's full path in engine form; 0 on failure (the copied length
+// otherwise, cut to capacity - 1).
+uint32_t GetModuleFileNameA(void* module, char* buffer, uint32_t capacity);
+
+// Named events across processes. Opening succeeds only while another live
+// handle of the same name exists (in this or another process).
+EventHandle OpenEventA(uint32_t access, bool inherit, const char* name);
+EventHandle CreateEventA(bool manualReset, bool initialState, const char* name);
+bool SetEvent(EventHandle event);
+bool ResetEvent(EventHandle event);
+// Waits at most `milliseconds` (0xFFFFFFFF forever); true when signalled.
+bool WaitForEvent(EventHandle event, uint32_t milliseconds);
+bool CloseEvent(EventHandle event);
+
+// Writes the caption and the text to standard error and returns IDOK at once.
+int MessageBoxA(void* window, const char* text, const char* caption, uint32_t type);
+
+// The per-user application-data folder in engine form: $XDG_DATA_HOME, or
+// ~/.local/share when unset. The folder is created when `create` is set.
+bool SHGetFolderPathA(std::string* out, bool create);
+
+// The value of a host environment variable, or empty.
+std::string getEnvironment(const char* name);
+
+// A critical section is recursive; TryEnter is a non-blocking try.
+class CriticalSection {
+ public:
+  void enter() { m_lock.lock(); }
+  bool tryEnter() { return m_lock.try_lock(); }
+  void leave() { m_lock.unlock(); }
+
+ private:
+  std::recursive_mutex m_lock;
+};
+
+// The id of the calling thread.
+uint64_t GetCurrentThreadId();
+
+namespace test {
+// Message boxes shown so far (caption and text), for tests.
+struct ShownMessageBox {
+  std::string caption;
+  std::string text;
+};
+int messageBoxCount();
+ShownMessageBox lastMessageBox();
+}  // namespace test
+
+}  // namespace platform

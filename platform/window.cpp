@@ -1,0 +1,423 @@
+#include "platform/window.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+struct WindowObject {
+  std::string className;
+  WNDPROC proc = nullptr;
+  std::string title;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
+  RECT rect;
+  bool visible = false;
+  bool destroyed = false;
+  int showCommand = -1;
+};
+
+namespace {
+
+struct WindowSystem {
+  std::recursive_mutex lock;
+  std::map<std::string, WNDCLASSA> classes;
+  std::map<std::string, std::string> classNames;  // keeps the class name text alive
+  std::set<HWND> windows;
+  std::deque<MSG> queue;
+  HWND foreground = nullptr;
+  HWND focus = nullptr;
+  HCURSOR cursor = nullptr;
+  int cursorCount = 0;
+  POINT cursorPos;
+  bool clipped = false;
+  RECT clip;
+  int screenWidth = 1920;
+  int screenHeight = 1080;
+};
+
+WindowSystem& ws() {
+  static WindowSystem s;
+  return s;
+}
+
+bool alive(HWND w) {
+  return w && ws().windows.count(w) && !w->destroyed;
+}
+
+}  // namespace
+
+bool RegisterClassA(const WNDCLASSA* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return false;
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  std::string name = wc->lpszClassName;
+  if (ws().classes.count(name)) return false;
+  ws().classNames[name] = name;
+  WNDCLASSA copy = *wc;
+  copy.lpszClassName = ws().classNames[name].c_str();
+  ws().classes[name] = copy;
+  return true;
+}
+
+bool UnregisterClassA(const char* className) {
+  if (!className) return false;
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return ws().classes.erase(className) > 0;
+}
+
+HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* title, uint32_t style,
+                     int x, int y, int width, int height) {
+  WNDPROC proc;
+  HWND w;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!className || !ws().classes.count(className)) return nullptr;
+    w = new WindowObject;
+    w->className = className;
+    w->proc = ws().classes[className].lpfnWndProc;
+    w->title = title ? title : "";
+    w->style = style;
+    w->exStyle = exStyle;
+    w->rect = RECT{x, y, x + width, y + height};
+    w->visible = (style & WS_VISIBLE) != 0;
+    ws().windows.insert(w);
+    proc = w->proc;
+  }
+  if (proc(w, WM_CREATE, 0, 0) < 0) {
+    DestroyWindow(w);
+    return nullptr;
+  }
+  return w;
+}
+
+bool DestroyWindow(HWND w) {
+  WNDPROC proc;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!alive(w)) return false;
+    proc = w->proc;
+  }
+  proc(w, WM_DESTROY, 0, 0);
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  w->destroyed = true;
+  w->visible = false;
+  if (ws().foreground == w) ws().foreground = nullptr;
+  if (ws().focus == w) ws().focus = nullptr;
+  // The object stays allocated so that stale handles read as destroyed.
+  return true;
+}
+
+bool IsWindow(HWND w) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return alive(w);
+}
+
+bool ShowWindow(HWND w, int command) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!alive(w)) return false;
+  bool was = w->visible;
+  w->visible = command != SW_HIDE && command != SW_MINIMIZE && command != SW_SHOWMINIMIZED;
+  w->showCommand = command;
+  return was;
+}
+
+bool UpdateWindow(HWND w) { return IsWindow(w); }
+
+bool SetWindowTextA(HWND w, const char* text) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!alive(w)) return false;
+  w->title = text ? text : "";
+  return true;
+}
+
+std::string GetWindowTextA(HWND w) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return alive(w) ? w->title : std::string();
+}
+
+bool SetWindowPos(HWND w, int x, int y, int width, int height) {
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!alive(w)) return false;
+    w->rect = RECT{x, y, x + width, y + height};
+  }
+  SendMessageA(w, WM_SIZE, 0, LPARAM((uint32_t(height) << 16) | (uint32_t(width) & 0xFFFF)));
+  return true;
+}
+
+bool GetClientRect(HWND w, RECT* r) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!alive(w) || !r) return false;
+  *r = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  return true;
+}
+
+bool GetWindowRect(HWND w, RECT* r) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!alive(w) || !r) return false;
+  *r = w->rect;
+  return true;
+}
+
+uint32_t GetWindowStyle(HWND w) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return alive(w) ? w->style : 0;
+}
+
+void SetWindowStyle(HWND w, uint32_t style) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (alive(w)) w->style = style;
+}
+
+HWND SetForegroundWindow(HWND w) {
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!alive(w)) return nullptr;
+    old = ws().foreground;
+  }
+  if (old != w) test::activate(w, true);
+  return old;
+}
+
+HWND GetForegroundWindow() {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return ws().foreground;
+}
+
+HWND SetFocus(HWND w) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  HWND old = ws().focus;
+  ws().focus = alive(w) ? w : nullptr;
+  return old;
+}
+
+bool ScreenToClient(HWND w, POINT* p) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!alive(w) || !p) return false;
+  p->x -= w->rect.left;
+  p->y -= w->rect.top;
+  return true;
+}
+
+bool ClientToScreen(HWND w, POINT* p) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!alive(w) || !p) return false;
+  p->x += w->rect.left;
+  p->y += w->rect.top;
+  return true;
+}
+
+bool PostMessageA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (w && !alive(w)) return false;
+  MSG m;
+  m.hwnd = w;
+  m.message = message;
+  m.wParam = wParam;
+  m.lParam = lParam;
+  m.time = GetTickCount();
+  m.pt = ws().cursorPos;
+  ws().queue.push_back(m);
+  return true;
+}
+
+LRESULT SendMessageA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  WNDPROC proc;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!alive(w)) return 0;
+    proc = w->proc;
+  }
+  return proc(w, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  MSG m;
+  m.message = WM_QUIT;
+  m.wParam = WPARAM(exitCode);
+  ws().queue.push_back(m);
+}
+
+bool PeekMessageA(MSG* msg, HWND w, uint32_t filterMin, uint32_t filterMax, uint32_t remove) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  auto& q = ws().queue;
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    // WM_QUIT is not bound to a window and passes any window filter.
+    if (w && it->hwnd != w && it->message != WM_QUIT) continue;
+    if ((filterMin || filterMax) && (it->message < filterMin || it->message > filterMax)) {
+      continue;
+    }
+    if (msg) *msg = *it;
+    if (remove & PM_REMOVE) q.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool TranslateMessage(const MSG* msg) {
+  if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+  uint32_t vk = uint32_t(msg->wParam);
+  char16_t c = 0;
+  if (vk >= 'A' && vk <= 'Z') c = char16_t(vk - 'A' + 'a');
+  else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) c = char16_t(vk);
+  else if (vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE) c = char16_t(vk);
+  if (!c) return false;
+  return PostMessageA(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, c,
+                      msg->lParam);
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg || !msg->hwnd) return 0;
+  return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT DefWindowProcA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      DestroyWindow(w);
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) return SendMessageA(w, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_SYSKEYDOWN:
+      // Bit 29 of lParam: ALT held.
+      if (wParam == VK_F4 && (lParam & (LPARAM(1) << 29))) {
+        return SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+      }
+      return 0;
+    case WM_QUERYENDSESSION:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+HCURSOR LoadCursorA(const char* name) { return name; }
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  HCURSOR old = ws().cursor;
+  ws().cursor = cursor;
+  return old;
+}
+
+HCURSOR GetCursor() {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return ws().cursor;
+}
+
+int ShowCursor(bool show) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  ws().cursorCount += show ? 1 : -1;
+  return ws().cursorCount;
+}
+
+bool GetCursorPos(POINT* p) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!p) return false;
+  *p = ws().cursorPos;
+  return true;
+}
+
+bool SetCursorPos(int x, int y) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (ws().clipped) {
+    const RECT& c = ws().clip;
+    if (x < c.left) x = c.left;
+    if (x >= c.right) x = c.right - 1;
+    if (y < c.top) y = c.top;
+    if (y >= c.bottom) y = c.bottom - 1;
+  }
+  ws().cursorPos = POINT{x, y};
+  return true;
+}
+
+bool ClipCursor(const RECT* r) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  ws().clipped = r != nullptr;
+  if (r) ws().clip = *r;
+  return true;
+}
+
+bool GetClipCursor(RECT* r) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!r) return false;
+  *r = ws().clipped ? ws().clip : RECT{0, 0, ws().screenWidth, ws().screenHeight};
+  return true;
+}
+
+int GetSystemMetrics(int index) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (index == SM_CXSCREEN) return ws().screenWidth;
+  if (index == SM_CYSCREEN) return ws().screenHeight;
+  return 0;
+}
+
+namespace test {
+
+WindowState windowState(HWND w) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  WindowState s;
+  if (!w || !ws().windows.count(w)) {
+    s.destroyed = true;
+    return s;
+  }
+  s.className = w->className;
+  s.title = w->title;
+  s.style = w->style;
+  s.rect = w->rect;
+  s.visible = w->visible;
+  s.active = ws().foreground == w;
+  s.destroyed = w->destroyed;
+  s.showCommand = w->showCommand;
+  return s;
+}
+
+void activate(HWND w, bool active) {
+  HWND old;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!alive(w)) return;
+    old = ws().foreground;
+    ws().foreground = active ? w : (old == w ? nullptr : old);
+  }
+  if (active && old && old != w) SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, 0);
+  SendMessageA(w, WM_ACTIVATEAPP, active ? 1 : 0, 0);
+  SendMessageA(w, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+}
+
+void setScreenSize(int width, int height) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  ws().screenWidth = width;
+  ws().screenHeight = height;
+}
+
+int queuedMessageCount() {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return int(ws().queue.size());
+}
+
+void clearMessageQueue() {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  ws().queue.clear();
+}
+
+bool cursorClipped(RECT* r) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (r && ws().clipped) *r = ws().clip;
+  return ws().clipped;
+}
+
+int cursorShowCount() {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return ws().cursorCount;
+}
+
+}  // namespace test
+}  // namespace platform

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds everything and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+./setup.sh
+BUILD_DIR=${BUILD_DIR:-build}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$BUILD_DIR"
+# Tests never touch the user's own folders.
+export XDG_DATA_HOME="$PWD/$BUILD_DIR/test-home/data"
+export XDG_RUNTIME_DIR="$PWD/$BUILD_DIR/test-home/run"
+mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j"$(nproc)"

@@ -1,0 +1,72 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+
+LogCapture::LogCapture() {
+  m_id = addLogListener([this](const LogMessage& m) { m_messages.push_back(m); });
+}
+
+LogCapture::~LogCapture() { removeLogListener(m_id); }
+
+bool LogCapture::has(const std::string& text) const { return count(text) > 0; }
+
+bool LogCapture::contains(const std::string& part) const {
+  for (const auto& m : m_messages) {
+    if (m.text.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+int LogCapture::count(const std::string& text) const {
+  int n = 0;
+  for (const auto& m : m_messages) n += m.text == text;
+  return n;
+}
+
+std::vector<std::string> LogCapture::texts() const {
+  std::vector<std::string> out;
+  for (const auto& m : m_messages) out.push_back(m.text);
+  return out;
+}
+
+TempDir::TempDir() {
+  std::string base = std::filesystem::temp_directory_path().string() + "/engine-test-XXXXXX";
+  std::vector<char> buf(base.begin(), base.end());
+  buf.push_back(0);
+  char* made = mkdtemp(buf.data());
+  m_host = made ? made : base;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(m_host, ec);
+}
+
+std::string TempDir::engine() const { return platform::toEnginePath(m_host); }
+
+std::string TempDir::enginePath(const std::string& relative) const {
+  return platform::toEnginePath(hostPath(relative));
+}
+
+void TempDir::writeFile(const std::string& relative, const std::string& content) const {
+  std::filesystem::path p = hostPath(relative);
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << content;
+}
+
+std::string TempDir::readFile(const std::string& relative) const {
+  return readHostFile(hostPath(relative));
+}
+
+std::string readHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}

@@ -1,0 +1,52 @@
+// Helpers shared by the tests: a log capture and a temporary folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/log.h"
+
+// Collects every log message while it lives.
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  const std::vector<LogMessage>& messages() const { return m_messages; }
+  // True when some message's text equals `text` (or contains it, for `contains`).
+  bool has(const std::string& text) const;
+  bool contains(const std::string& part) const;
+  int count(const std::string& text) const;
+  // The texts in order.
+  std::vector<std::string> texts() const;
+  void clear() { m_messages.clear(); }
+
+ private:
+  int m_id;
+  std::vector<LogMessage> m_messages;
+};
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The host path ("/tmp/...") and the engine path ("\tmp\...").
+  const std::string& host() const { return m_host; }
+  std::string engine() const;
+  std::string hostPath(const std::string& relative) const { return m_host + "/" + relative; }
+  std::string enginePath(const std::string& relative) const;
+  void writeFile(const std::string& relative, const std::string& content) const;
+  std::string readFile(const std::string& relative) const;
+
+ private:
+  std::string m_host;
+};
+
+// Reads a whole host file ("" when missing).
+std::string readHostFile(const std::string& path);
