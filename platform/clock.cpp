@@ -7,6 +7,11 @@
 #include <thread>
 
 namespace platform {
+namespace test {
+bool fakeClockInstalled();
+}
+using test::fakeClockInstalled;
+
 namespace {
 
 constexpr int64_t kFrequency = 1000000000;  // nanoseconds
@@ -16,6 +21,7 @@ struct FakeClock {
   bool installed = false;
   int64_t nanos = 0;
   SYSTEMTIME local{2026, 1, 4, 1, 12, 0, 0, 0};
+  void (*sleepHook)(uint32_t) = nullptr;
 };
 
 FakeClock& fake() {
@@ -91,13 +97,19 @@ void GetLocalTime(SYSTEMTIME* out) {
 
 void Sleep(uint32_t milliseconds) {
   FakeClock& f = fake();
+  void (*hook)(uint32_t) = nullptr;
   {
     std::lock_guard<std::mutex> g(f.lock);
     if (f.installed) {
       f.nanos += int64_t(milliseconds) * 1000000;
-      return;
+      hook = f.sleepHook;
     }
   }
+  if (hook) {
+    hook(milliseconds);
+    return;
+  }
+  if (fakeClockInstalled()) return;
   if (milliseconds == 0) {
     std::this_thread::yield();
   } else {
@@ -136,6 +148,12 @@ void advanceFakeClock(double seconds) {
   FakeClock& f = fake();
   std::lock_guard<std::mutex> g(f.lock);
   f.nanos += int64_t(seconds * 1e9);
+}
+
+void setSleepHook(void (*hook)(uint32_t)) {
+  FakeClock& f = fake();
+  std::lock_guard<std::mutex> g(f.lock);
+  f.sleepHook = hook;
 }
 
 void setFakeLocalTime(const SYSTEMTIME& time) {

@@ -35,6 +35,8 @@ void removeFakeClock();
 bool fakeClockInstalled();
 void advanceFakeClock(double seconds);
 void setFakeLocalTime(const SYSTEMTIME& time);
+// Called with the milliseconds of every Sleep while the fake clock is installed.
+void setSleepHook(void (*hook)(uint32_t milliseconds));
 }  // namespace test
 
 }  // namespace platform
