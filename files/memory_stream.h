@@ -31,7 +31,18 @@ class MemoryStream : public DataStream {
   // Hands the owned buffer over to the caller (who frees it with delete[]).
   uint8_t* detachBuffer();
 
+  // zlib over the whole content and the compressed block format; defined in
+  // compressed_block.cpp.
+  bool compress(int level);
+  bool decompress(int32_t uncompressedLength);
+  bool decompressFrom(MemoryStream& source, int32_t uncompressedLength);
+  int32_t writeBlock(DataStream& dest, bool compressed, int level);
+  int32_t readBlock(bool inPlace, DataStream& source, int32_t length);
+
  private:
+  // Replaces the content by an owned, zeroed buffer of n bytes (empty when
+  // the allocation fails).
+  bool resetOwned(int32_t n);
   int32_t m_position = 0;
   int32_t m_capacity = 0;
   bool m_ownsBuffer = true;
