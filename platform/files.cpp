@@ -41,6 +41,22 @@ struct ViewInfo {
 std::mutex g_viewLock;
 std::map<const void*, ViewInfo> g_views;  // user address -> mmap base and length
 
+constexpr uint32_t kRecordedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+std::mutex g_attributeLock;
+std::map<std::string, uint32_t> g_attributes;  // host path -> hidden and system bits
+
+void recordAttributes(const std::string& host, uint32_t flags) {
+  std::lock_guard<std::mutex> g(g_attributeLock);
+  if (flags & kRecordedAttributes) g_attributes[host] = flags & kRecordedAttributes;
+  else g_attributes.erase(host);
+}
+
+uint32_t recordedAttributes(const std::string& host) {
+  std::lock_guard<std::mutex> g(g_attributeLock);
+  auto it = g_attributes.find(host);
+  return it == g_attributes.end() ? 0 : it->second;
+}
+
 void setErrorFromErrno() {
   switch (errno) {
     case ENOENT: g_lastError = ERROR_FILE_NOT_FOUND; break;
@@ -223,6 +239,7 @@ HANDLE CreateFileA(const char* path, uint32_t access, uint32_t, uint32_t disposi
 #ifdef POSIX_FADV_RANDOM
   if (flags & FILE_FLAG_RANDOM_ACCESS) ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
 #endif
+  if (disposition == CREATE_NEW || disposition == CREATE_ALWAYS) recordAttributes(host, flags);
   auto* f = new FileObject;
   f->kind = ObjectKind::File;
   f->fd = fd;
@@ -339,6 +356,7 @@ bool DeleteFileA(const char* path) {
     setErrorFromErrno();
     return false;
   }
+  recordAttributes(host, 0);
   return true;
 }
 
@@ -401,12 +419,14 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists) {
 uint32_t GetFileAttributesA(const char* path) {
   if (!path || !*path) return INVALID_FILE_ATTRIBUTES;
   struct stat st;
-  if (::stat(toHostPath(path).c_str(), &st) != 0) {
+  std::string host = toHostPath(path);
+  if (::stat(host.c_str(), &st) != 0) {
     setErrorFromErrno();
     return INVALID_FILE_ATTRIBUTES;
   }
   uint32_t attr = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
   if (!(st.st_mode & S_IWUSR)) attr |= FILE_ATTRIBUTE_READONLY;
+  if (uint32_t extra = recordedAttributes(host)) attr = (attr & ~FILE_ATTRIBUTE_NORMAL) | extra;
   return attr;
 }
 

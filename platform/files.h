@@ -26,6 +26,7 @@ constexpr uint32_t OPEN_ALWAYS = 4;
 constexpr uint32_t TRUNCATE_EXISTING = 5;
 constexpr uint32_t FILE_ATTRIBUTE_READONLY = 0x1;
 constexpr uint32_t FILE_ATTRIBUTE_HIDDEN = 0x2;
+constexpr uint32_t FILE_ATTRIBUTE_SYSTEM = 0x4;
 constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr uint32_t FILE_FLAG_RANDOM_ACCESS = 0x10000000u;
@@ -83,6 +84,9 @@ bool CreateDirectoryA(const char* path);
 bool RemoveDirectoryA(const char* path);
 bool MoveFileA(const char* from, const char* to);
 bool CopyFileA(const char* from, const char* to, bool failIfExists);
+// The host has no hidden or system attribute: the layer records the ones a
+// file was created with (CREATE_NEW, CREATE_ALWAYS) for the life of the
+// process and reports them here.
 uint32_t GetFileAttributesA(const char* path);
 
 // Directory listing: the pattern is a folder joined with a name pattern of
