@@ -1,25 +1,34 @@
 #include "files/data_stream.h"
 
-#include <vector>
+#include <limits>
+
+namespace {
+
+// Offsets come from file content, so the sum is formed wide and a target
+// outside the 32-bit range is refused like any other one outside the data.
+int32_t seekWide(DataStream& stream, int64_t target) {
+  if (target < 0 || target > std::numeric_limits<int32_t>::max()) return -1;
+  return stream.seekTo(int32_t(target)) ? 0 : -1;
+}
+
+}  // namespace
 
 int32_t DataStream::seekRange(int32_t offset, int origin, int32_t start, int32_t length) {
   switch (origin) {
-    case 0: seekTo(start + offset); break;
-    case 1: seekTo(tell() + offset); break;
-    case 2: seekTo(start + length - offset); break;
-    default: break;
+    case 0: return seekWide(*this, int64_t(start) + offset);
+    case 1: return seekWide(*this, int64_t(tell()) + offset);
+    case 2: return seekWide(*this, int64_t(start) + length - offset);
+    default: return 0;
   }
-  return 0;
 }
 
 int32_t DataStream::seek(int32_t offset, int origin) {
   switch (origin) {
-    case 0: seekTo(offset); break;
-    case 1: seekTo(tell() + offset); break;
-    case 2: seekTo(size() - offset); break;
-    default: break;
+    case 0: return seekWide(*this, offset);
+    case 1: return seekWide(*this, int64_t(tell()) + offset);
+    case 2: return seekWide(*this, int64_t(size()) - offset);
+    default: return 0;
   }
-  return 0;
 }
 
 void DataStream::writeAt(int32_t position, const void* buf, int32_t n) {

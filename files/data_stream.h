@@ -14,9 +14,12 @@ class DataStream {
   virtual int32_t write(const void* buf, int32_t n) = 0;
   virtual int32_t read(void* buf, int32_t n) = 0;
   virtual int32_t tell() = 0;
-  // Origin 0: start + offset; 1: current + offset; 2: start + length - offset.
+  // Origin 0: start + offset; 1: current + offset; 2: start + length - offset;
+  // any other origin does nothing. 0, or -1 when the target lies outside the
+  // data (the position is then unchanged).
   virtual int32_t seekRange(int32_t offset, int origin, int32_t start, int32_t length);
-  // Origin 0: offset; 1: current + offset; 2: size() - offset.
+  // Origin 0: offset; 1: current + offset; 2: size() - offset (counted back
+  // from the end). 0, or -1 when the target lies outside the data.
   virtual int32_t seek(int32_t offset, int origin);
   // Moves to an absolute position; false (and no move) outside 0..size().
   virtual bool seekTo(int32_t position) = 0;

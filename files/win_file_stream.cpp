@@ -62,29 +62,37 @@ int32_t WinFileStream::read(void* buf, int32_t n) {
 int32_t WinFileStream::tell() { return int32_t(SetFilePointer(m_handle, 0, nullptr, FILE_CURRENT)); }
 
 bool WinFileStream::seekTo(int32_t position) {
-  if (position < 0) return false;
+  // Like a memory stream, a file stream never moves outside its data.
+  if (position < 0 || position > size()) return false;
   return SetFilePointer(m_handle, position, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
 }
 
 int32_t WinFileStream::size() { return int32_t(GetFileSize(m_handle, nullptr)); }
 
-// One line of at most 2047 bytes. A line ends after CR or LF; when the byte
-// after the break is not itself a break, the stream steps back over it. The
-// two bytes are cut from the line; a last line keeps a single break.
+// One line of at most 2047 bytes, read a byte at a time. A line ends at the
+// byte after a CR or LF: when that byte is not itself a break, the stream
+// steps back over it; the two bytes are cut from the line. At the end of the
+// file the line keeps what was read, so a last line keeps a single break.
+// A longer line is cut at 2047 bytes and the rest of it up to its break is
+// passed over, so that the rest cannot pass for a record of its own.
 int32_t WinFileStream::readLine(std::string& line) {
+  constexpr size_t kLineMax = 2047;
+  auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
   line.clear();
+  char last = 0;
+  bool haveLast = false;  // `last` is read but not yet part of the line
   char c;
-  for (;;) {
-    if (read(&c, 1) != 1) break;
-    line += c;
-    size_t n = line.size();
-    if (n >= 2 && (line[n - 2] == '\r' || line[n - 2] == '\n')) {
-      if (line[n - 1] != '\r' && line[n - 1] != '\n') seekTo(tell() - 1);
-      line.resize(n - 2);
+  while (read(&c, 1) == 1) {
+    if (haveLast && isBreak(last)) {
+      if (!isBreak(c)) seekTo(tell() - 1);
+      haveLast = false;
       break;
     }
-    if (n >= 2047) break;
+    if (haveLast && line.size() < kLineMax) line += last;
+    last = c;
+    haveLast = true;
   }
+  if (haveLast && line.size() < kLineMax) line += last;
   ++this->line;
   return int32_t(line.size());
 }
