@@ -4,6 +4,7 @@
 
 #include "animation/animation_data_managers.h"
 #include "app/config_store.h"
+#include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/launch_config.h"
 #include "app/log.h"
@@ -69,7 +70,9 @@ Application::Application() {
   paths = createMember("PathTable", g_paths);
   log = createMember("Log", g_log);
   mainLoop = createMember("ThisMainLoop", g_mainLoop);
-  mainWindow = createMember("ThisMainWindow", g_mainWindow);
+  mainWindow = new ThisMainWindow();
+  g_mainWindow = mainWindow;
+  if (memberTrace()) memberTrace()("+ThisMainWindow");
   fileDatabase = createMember("FileDatabase", g_fileDatabase);
   objects = createMember("ObjectRepository", g_objects);
   gameSetup = createMember("GameSetup", g_gameSetup);
@@ -129,7 +132,10 @@ Application::~Application() {
   deleteMember("PathTable", paths, g_paths);
   deleteMember("Log", log, g_log);
   deleteMember("ThisMainLoop", mainLoop, g_mainLoop);
-  deleteMember("ThisMainWindow", mainWindow, g_mainWindow);
+  if (memberTrace()) memberTrace()("-ThisMainWindow");
+  if (g_mainWindow == mainWindow) g_mainWindow = nullptr;
+  delete mainWindow;
+  mainWindow = nullptr;
   if (m_instanceEvent) platform::CloseEvent(static_cast<platform::EventHandle>(m_instanceEvent));
   if (g_app == this) g_app = nullptr;
 }
@@ -185,10 +191,15 @@ bool Application::initSystem() {
   readMainLoopSettings();
   log->enable();
   if (!gameSetup->load(1)) return false;
+  Dwm::check();
   if (!launchConfig->isBuildMode(0)) {
     if (!video->detectDesktop()) return false;
-    if (!mainWindow->create("Loading...")) return logError("Can't create main window");
-    mainWindow->setKeepCursorVisible(true);
+    mainWindow->setKeepSystemCursor(true);
+    // The render device creates and shows the window; until it exists the
+    // window is made here in the default video mode.
+    if (!mainWindow->create()) return false;
+    mainWindow->setup(startArguments.instance);
+    mainWindow->show();
     if (!renderCore->initialize(1, 0)) return logError("render engine initialization failed");
     if (!renderCore->loadDeviceObjects()) {
       return logError("Fail to allocate render engine specifications data");
@@ -236,6 +247,7 @@ void Application::release() {
   scriptVariables->release();
   scriptEngine->close();
   mainLoop->releaseDevice();
+  Dwm::release();
   input->restoreMouseSpeed();
   logSystem("Exit from game.");
   log->flush(true);
@@ -271,14 +283,70 @@ bool Application::setPause(bool on) {
 }
 
 void Application::dispatchLaunchMode() {
-  int mode = launchConfig->launchMode();
-  if (mode == 11 || mode == 12) {
-    logSystem("Play game");
-    mainLoop->runState(STATE_GAME_LOOP);
-    return;
+  const int mode = launchConfig->launchMode();
+  // "state N, then 2": the game loop runs only when the first state succeeds.
+  auto thenLoop = [this](int state) {
+    if (mainLoop->runState(state)) mainLoop->runState(STATE_GAME_LOOP);
+  };
+  switch (mode) {
+    case 11:
+    case 12:
+      logSystem("Play game");
+      mainLoop->runState(STATE_GAME_LOOP);
+      return;
+    case 0:
+    case 1:
+      thenLoop(5);
+      return;
+    case 2:
+    case 3:
+      logSystem("View animation [%s]", saveGame->animationName.c_str());
+      thenLoop(7);
+      return;
+    case 4:
+    case 5:
+      logSystem("View scene [%s]", saveGame->sceneName.c_str());
+      thenLoop(6);
+      return;
+    case 7:
+      thenLoop(4);
+      return;
+    case 9:
+    case 10:
+      logSystem("View scene [%s]", saveGame->sceneName.c_str());
+      mainLoop->runState(STATE_GAME_LOOP);
+      return;
+    case 14:
+    case 15:
+    case 16:
+    case 18:
+      mainLoop->runState(STATE_GAME_LOOP);
+      return;
+    case 17:
+      thenLoop(3);
+      return;
+    case 19:
+      if (mainLoop->runState(8)) mainLoop->runState(STATE_RELEASE);
+      return;
+    case 13:
+    case 22:
+    case 23:
+    case 24: {
+      const int first = mode == 13 ? 13 : mode == 22 ? 10 : mode == 23 ? 11 : 12;
+      const int order[] = {13, 10, 11, 12};
+      int start = 0;
+      while (order[start] != first) ++start;
+      for (int i = start; i < 4; ++i) {
+        if (mainLoop->runState(order[i])) return;
+      }
+      thenLoop(3);
+      return;
+    }
+    default:
+      logError("This game mode NOT IMPLEMENTED");
+      mainLoop->runState(STATE_RELEASE);
+      return;
   }
-  logError("This game mode NOT IMPLEMENTED");
-  mainLoop->runState(STATE_RELEASE);
 }
 
 bool Application::setState(int state) {
@@ -286,8 +354,47 @@ bool Application::setState(int state) {
   if (state == STATE_GAME_LOOP) {
     logSystem("Enter game loop mode");
     const char* start = nullptr;
-    int mode = launchConfig->launchMode();
-    if (mode == 11 || mode == 12) start = "game_start";
+    switch (launchConfig->launchMode()) {
+      case 11:
+      case 12:
+        start = "game_start";
+        break;
+      case 7:
+        start = "flash_start";
+        break;
+      case 9:
+      case 10:
+        saveGame->sceneName = paths->get(5);
+        start = "quest_start";
+        break;
+      case 14:
+      case 15:
+        saveGame->moduleName = paths->get(25);
+        start = "module_start";
+        break;
+      case 16:
+      case 18:
+        saveGame->savedGameName = paths->get(24);
+        start = "savegame_start";
+        break;
+      case 17:
+        saveGame->stillFrameName = paths->get(8);
+        start = "sf_start";
+        break;
+      case 0:
+      case 1:
+        saveGame->animationName = paths->get(7);
+        break;
+      case 2:
+      case 3:
+      case 4:
+      case 5:
+      case 19:
+        saveGame->sceneName = paths->get(11);
+        break;
+      default:
+        break;
+    }
     bool ok = true;
     if (start) {
       if (!scriptEngine->hasScripts()) {
@@ -326,6 +433,22 @@ void Application::sceneUpdateWaypointLinks(const TimeFrame&, int, int) {}
 void Application::sceneUpdateFinish(const TimeFrame&) {}
 void Application::sceneUpdateMotion(const TimeFrame&) {}
 void Application::sceneUpdateAnimation(const TimeFrame&) {}
+
+bool Application::addScriptEvent(const char* function, const char* label) {
+  logSystem("%s: Add script event %s", label ? label : "",
+            function && *function ? (std::string(function) + "();").c_str() : "NULL");
+  return true;
+}
+
+bool Application::runScriptFunction(const char* function, const char* argument) {
+  return scriptEngine->runFunction(function);
+}
+
+// The 2D interface arrives later; until then no item takes typed text.
+bool Application::stillFrameInputChar(char16_t) { return false; }
+
+// The options object switches the video mode; until it exists nothing changes.
+void Application::toggleFullscreen() {}
 
 int Application::effectiveCameraMode() const {
   return (flags & APP_FLAG_FORCE_PLAYER_CAMERA) ? CAMERA_MODE_PLAYER : cameraMode;

@@ -11,7 +11,7 @@
 #include "app/game_time.h"
 
 class AnimationDataManagers;
-class AppMainWindow;
+class ThisMainWindow;
 class ConfigStore;
 class DialogDataManager;
 class FileDatabase;
@@ -86,6 +86,16 @@ class Application {
   void sceneUpdateFinish(const TimeFrame& frame);
   void sceneUpdateMotion(const TimeFrame& frame);
   void sceneUpdateAnimation(const TimeFrame& frame);
+  // Queues a script call as an event of the window or the input, logging
+  // "<label>: Add script event <call>".
+  bool addScriptEvent(const char* function, const char* label);
+  // Runs a script function at once with an optional string argument.
+  bool runScriptFunction(const char* function, const char* argument);
+  // Hands a typed character to the interface's text input; true when taken.
+  bool stillFrameInputChar(char16_t character);
+  // Switches between window and full screen through the options.
+  void toggleFullscreen();
+
   // 11 (Player) while flag bit 4 is set, else the camera mode.
   int effectiveCameraMode() const;
 
@@ -103,7 +113,7 @@ class Application {
   PathTable* paths = nullptr;
   Log* log = nullptr;
   ThisMainLoop* mainLoop = nullptr;
-  AppMainWindow* mainWindow = nullptr;
+  ThisMainWindow* mainWindow = nullptr;
   FileDatabase* fileDatabase = nullptr;
   ObjectRepository* objects = nullptr;
   GameSetup* gameSetup = nullptr;

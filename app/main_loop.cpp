@@ -64,7 +64,7 @@ bool MainLoop::loadScene(const char*) {
 
 void MainLoop::pumpMessages() {
   bool ok = runGuarded("Exception at game loop", [this] {
-    g_mainWindow->setKeepCursorVisible(false);
+    g_mainWindow->setKeepSystemCursor(false);
     uint32_t idleWait = 0;
     while (g_app->exitCode < 0) {
       platform::Sleep(idleWait);

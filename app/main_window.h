@@ -1,36 +1,107 @@
-// The main window over the platform's headless window: it tracks activation
-// and the start-up mode (during which frames always run).
+// The main window: one top-level window of the class "GameDirect3D" over the
+// platform's headless window. It keeps the window's activity (active,
+// focused, closing), the window or full-screen mode and the mouse cursor
+// state, and turns closing, log-off and ALT+F4 into script events: the
+// scripts decide whether the program ends.
 #pragma once
 
+#include <string>
+
+#include "platform/text.h"
 #include "platform/window.h"
 
 class AppMainWindow {
  public:
-  AppMainWindow() = default;
-  ~AppMainWindow();
+  AppMainWindow();
+  virtual ~AppMainWindow();
+  AppMainWindow(const AppMainWindow&) = delete;
+  AppMainWindow& operator=(const AppMainWindow&) = delete;
 
-  bool create(const char* title);
-  void destroy();
+  // The window procedure of the object (the class procedure does not call it).
+  virtual platform::LRESULT windowProcedure(platform::HWND window, uint32_t message,
+                                            platform::WPARAM wParam, platform::LPARAM lParam);
+
+  // The size the render device asks for (the client size when windowed).
+  void setVideoMode(int width, int height, bool fullscreen);
+  bool create();
+  bool setup(void* instance);
+  void updateTitle();
+  void setTitle(const platform::WideString& title);
+  void show();
+  bool destroyWindow();
+
   platform::HWND handle() const { return m_window; }
-
-  // Frames run while the window is active or in its start-up mode.
+  // Closing, or in start-up mode, or both active and focused.
   bool isActive() const;
   bool isStartupMode() const { return m_startupMode; }
+  // Ends (or restarts) the start-up mode: frames stop while inactive, and
+  // the real-time clocks are capped.
   void setStartupMode(bool on);
-  void setKeepCursorVisible(bool on) { m_keepCursorVisible = on; }
+  // Ends the start-up mode and shows the window (the scripts' "startGameMode").
+  void startGameMode();
+
+  void refreshCursor(bool windowsCursor, bool force);
+  void refreshCursorNow() { refreshCursor(m_windowsCursor, true); }
+  void setKeepSystemCursor(bool on);
+  void setCursor(platform::HCURSOR cursor);
+  bool setSystemCursor(bool on, const char* name);
+  // A screen point as fractions of the client area.
+  void screenToNormalized(float x, float y, float* outX, float* outY) const;
+  platform::RECT workArea() const;
+
   void markClosing() { m_closing = true; }
   bool isClosing() const { return m_closing; }
-  void updateTitle() {}
+  bool isFullscreen() const { return m_fullscreen; }
+  bool isFocused() const { return m_focused; }
+  const platform::WideString& title() const { return m_title; }
+  platform::HCURSOR customCursor() const { return m_customCursor; }
+  bool systemCursorMode() const { return m_systemCursorMode; }
+
+  // Hands the characters of a key press to the interface's text input.
+  bool keyToUnicode(uint32_t virtualKey, platform::LPARAM keyData);
+
+  static platform::LRESULT appWindowProc(platform::HWND window, uint32_t message,
+                                         platform::WPARAM wParam, platform::LPARAM lParam);
 
  private:
-  static platform::LRESULT windowProc(platform::HWND window, uint32_t message,
-                                      platform::WPARAM wParam, platform::LPARAM lParam);
+  platform::LRESULT activate(platform::HWND window, uint32_t message, platform::WPARAM wParam,
+                             platform::LPARAM lParam);
+  platform::LRESULT deactivate(platform::HWND window, uint32_t message, platform::WPARAM wParam,
+                               platform::LPARAM lParam);
+  platform::LRESULT askToClose();
 
+  void* m_instance = nullptr;
   platform::HWND m_window = nullptr;
-  bool m_active = false;
+  bool m_windowsCursor = true;
+  bool m_keepWindowsCursor = false;
+  bool m_systemCursorMode = false;
+  platform::HCURSOR m_systemCursor = nullptr;
+  platform::HCURSOR m_customCursor = nullptr;
   bool m_startupMode = true;
-  bool m_keepCursorVisible = false;
+  bool m_active = true;
+  bool m_focused = true;
+  bool m_cursorUpdateOnRefresh = true;
   bool m_closing = false;
+  bool m_fullscreen = false;
+  platform::RECT m_rect;
+  platform::RECT m_borders;  // outer minus client, measured at creation
+  uint32_t m_exStyle = 0;
+  uint32_t m_style = 0;
+  int m_modeWidth = 1024;
+  int m_modeHeight = 768;
+  platform::WideString m_title;
+  platform::WideString m_exitText;
+};
+
+// The program's window: it also follows the application's activity.
+class ThisMainWindow : public AppMainWindow {
+ public:
+  platform::LRESULT windowProcedure(platform::HWND window, uint32_t message,
+                                    platform::WPARAM wParam, platform::LPARAM lParam) override;
+  bool applicationActive() const { return m_applicationActive; }
+
+ private:
+  bool m_applicationActive = true;
 };
 
 extern AppMainWindow* g_mainWindow;

@@ -19,6 +19,7 @@ struct WindowObject {
   bool visible = false;
   bool destroyed = false;
   int showCommand = -1;
+  HCURSOR classCursor = nullptr;
 };
 
 namespace {
@@ -38,6 +39,8 @@ struct WindowSystem {
   RECT clip;
   int screenWidth = 1920;
   int screenHeight = 1080;
+  RECT workArea{0, 0, 1920, 1040};
+  std::map<uint32_t, uint32_t> systemCursors;  // id -> the same id, as a stable address
 };
 
 WindowSystem& ws() {
@@ -84,6 +87,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* title,
     w->exStyle = exStyle;
     w->rect = RECT{x, y, x + width, y + height};
     w->visible = (style & WS_VISIBLE) != 0;
+    w->classCursor = ws().classes[className].hCursor;
     ws().windows.insert(w);
     proc = w->proc;
   }
@@ -149,10 +153,21 @@ bool SetWindowPos(HWND w, int x, int y, int width, int height) {
   return true;
 }
 
+namespace {
+// The frame around the client area of a window of this style.
+RECT frameOf(uint32_t style) {
+  RECT r{0, 0, 0, 0};
+  AdjustWindowRect(&r, style);
+  return r;  // left and top negative, right and bottom positive
+}
+}  // namespace
+
 bool GetClientRect(HWND w, RECT* r) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   if (!alive(w) || !r) return false;
-  *r = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  RECT f = frameOf(w->style);
+  *r = RECT{0, 0, w->rect.right - w->rect.left - (f.right - f.left),
+            w->rect.bottom - w->rect.top - (f.bottom - f.top)};
   return true;
 }
 
@@ -196,19 +211,54 @@ HWND SetFocus(HWND w) {
   return old;
 }
 
+bool AdjustWindowRect(RECT* r, uint32_t style) {
+  if (!r) return false;
+  // A caption of 23 pixels and borders of 3 for captioned windows; a popup
+  // has no frame.
+  if (style & WS_CAPTION) {
+    r->left -= 3;
+    r->right += 3;
+    r->top -= 26;
+    r->bottom += 3;
+  }
+  return true;
+}
+
+bool GetWorkArea(RECT* r) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!r) return false;
+  *r = ws().workArea;
+  return true;
+}
+
+HCURSOR SetClassCursor(HWND w, HCURSOR cursor) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!alive(w)) return nullptr;
+  HCURSOR old = w->classCursor;
+  w->classCursor = cursor;
+  return old;
+}
+
+HCURSOR GetClassCursor(HWND w) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return alive(w) ? w->classCursor : nullptr;
+}
+
 bool ScreenToClient(HWND w, POINT* p) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   if (!alive(w) || !p) return false;
-  p->x -= w->rect.left;
-  p->y -= w->rect.top;
+  RECT f = frameOf(w->style);
+  p->x -= w->rect.left - f.left;
+  p->y -= w->rect.top - f.top;
   return true;
 }
 
 bool ClientToScreen(HWND w, POINT* p) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   if (!alive(w) || !p) return false;
-  p->x += w->rect.left;
-  p->y += w->rect.top;
+  RECT f = frameOf(w->style);
+  p->x += w->rect.left - f.left;
+  p->y += w->rect.top - f.top;
   return true;
 }
 
@@ -299,6 +349,20 @@ LRESULT DefWindowProcA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
 }
 
 HCURSOR LoadCursorA(const char* name) { return name; }
+
+HCURSOR LoadSystemCursor(uint32_t id) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  auto it = ws().systemCursors.emplace(id, id).first;
+  return &it->second;
+}
+
+uint32_t systemCursorId(HCURSOR cursor) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  for (const auto& entry : ws().systemCursors) {
+    if (&entry.second == cursor) return entry.first;
+  }
+  return 0;
+}
 
 HCURSOR SetCursor(HCURSOR cursor) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
@@ -396,6 +460,11 @@ void setScreenSize(int width, int height) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   ws().screenWidth = width;
   ws().screenHeight = height;
+}
+
+void setWorkArea(const RECT& area) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  ws().workArea = area;
 }
 
 int queuedMessageCount() {

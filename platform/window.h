@@ -49,6 +49,15 @@ constexpr uint32_t WM_CREATE = 0x0001;
 constexpr uint32_t WM_DESTROY = 0x0002;
 constexpr uint32_t WM_MOVE = 0x0003;
 constexpr uint32_t WM_SIZE = 0x0005;
+constexpr uint32_t WM_ENABLE = 0x000A;
+constexpr uint32_t WM_ENDSESSION = 0x0016;
+constexpr uint32_t WM_NCHITTEST = 0x0084;
+constexpr uint32_t WM_NCACTIVATE = 0x0086;
+constexpr uint32_t WM_ENTERMENULOOP = 0x0211;
+constexpr uint32_t WM_EXITMENULOOP = 0x0212;
+constexpr uint32_t WM_ENTERSIZEMOVE = 0x0231;
+constexpr uint32_t WM_EXITSIZEMOVE = 0x0232;
+constexpr LRESULT HTCLIENT = 1;
 constexpr uint32_t WM_ACTIVATE = 0x0006;
 constexpr uint32_t WM_SETFOCUS = 0x0007;
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
@@ -78,7 +87,11 @@ constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_USER = 0x0400;
 
+constexpr uint32_t SC_SIZE = 0xF000;
+constexpr uint32_t SC_MOVE = 0xF010;
+constexpr uint32_t SC_MAXIMIZE = 0xF030;
 constexpr uint32_t SC_CLOSE = 0xF060;
+constexpr uint32_t SC_MOUSEMENU = 0xF090;
 constexpr uint32_t SC_KEYMENU = 0xF100;
 constexpr uint32_t SC_SCREENSAVE = 0xF140;
 constexpr uint32_t SC_MONITORPOWER = 0xF170;
@@ -102,6 +115,8 @@ constexpr uint32_t PM_NOREMOVE = 0x0;
 constexpr uint32_t PM_REMOVE = 0x1;
 
 // Window styles and ShowWindow commands.
+constexpr uint32_t CS_DBLCLKS = 0x0008;
+constexpr uint32_t WS_EX_TOPMOST = 0x00000008u;
 constexpr uint32_t WS_OVERLAPPED = 0x00000000u;
 constexpr uint32_t WS_POPUP = 0x80000000u;
 constexpr uint32_t WS_VISIBLE = 0x10000000u;
@@ -141,6 +156,13 @@ void SetWindowStyle(HWND window, uint32_t style);
 HWND SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 HWND SetFocus(HWND window);
+// The outer rectangle of a window whose client area is `rect`, for a style.
+bool AdjustWindowRect(RECT* rect, uint32_t style);
+// The desktop's work area (the screen less the task bar).
+bool GetWorkArea(RECT* rect);
+// The cursor shown while the pointer is over the window's class (0: none).
+HCURSOR SetClassCursor(HWND window, HCURSOR cursor);
+HCURSOR GetClassCursor(HWND window);
 bool ScreenToClient(HWND window, POINT* point);
 bool ClientToScreen(HWND window, POINT* point);
 
@@ -162,6 +184,10 @@ LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM wParam, LPARAM lPar
 constexpr const char* IDC_ARROW = "arrow";
 constexpr const char* IDC_WAIT = "wait";
 HCURSOR LoadCursorA(const char* name);
+// A system cursor by its resource number (32512 arrow, 32649 hand, ...).
+HCURSOR LoadSystemCursor(uint32_t id);
+// The resource number of a system cursor handle; 0 for other cursors.
+uint32_t systemCursorId(HCURSOR cursor);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 int ShowCursor(bool show);  // the display counter after the change
@@ -188,6 +214,7 @@ WindowState windowState(HWND window);
 // Makes the window the active one (or none) and sends WM_ACTIVATE/WM_ACTIVATEAPP.
 void activate(HWND window, bool active);
 void setScreenSize(int width, int height);
+void setWorkArea(const RECT& area);
 int queuedMessageCount();
 void clearMessageQueue();
 bool cursorClipped(RECT* rect);

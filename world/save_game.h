@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Scene;
 
@@ -14,6 +15,13 @@ class SaveGame {
   bool releaseScenes() { return true; }
 
   uint32_t flags = 0;
+  // Names the launch modes copy from the path table.
+  std::string sceneName;
+  std::string animationName;
+  std::string moduleName;
+  std::string savedGameName;
+  std::string stillFrameName;
+  std::string gameId = "undefined";
 };
 
 extern SaveGame* g_saveGame;

@@ -197,17 +197,19 @@ TEST_F(ApplicationTest, TheFrameTickRunsItsStepsInOrder) {
 namespace {
 int g_idleSleeps = 0;
 void countIdleSleeps(uint32_t ms) {
-  if (ms == 250 && ++g_idleSleeps == 3) g_app->exit(0);
+  // Stop the pump without marking the window as closing (which would make it
+  // count as active and run one more frame).
+  if (ms == 250 && ++g_idleSleeps == 3) g_app->exitCode = 0;
 }
 }  // namespace
 
 TEST_F(ApplicationTest, NoFramesRunWhileTheWindowIsInactiveButMessagesAreDispatched) {
   Application app;
-  ASSERT_TRUE(app.mainWindow->create("test"));
+  ASSERT_TRUE(app.mainWindow->create());
   app.mainWindow->setStartupMode(false);
   platform::test::activate(app.mainWindow->handle(), false);
-  // WM_CLOSE reaches the default handling, which destroys the window.
-  platform::PostMessageA(app.mainWindow->handle(), platform::WM_CLOSE, 0, 0);
+  platform::test::clearMessageQueue();
+  platform::PostMessageA(app.mainWindow->handle(), platform::WM_USER, 0, 0);
   int steps = 0;
   app.mainLoop->setStepTrace([&](const char*) { ++steps; });
   g_idleSleeps = 0;
@@ -216,6 +218,6 @@ TEST_F(ApplicationTest, NoFramesRunWhileTheWindowIsInactiveButMessagesAreDispatc
   platform::test::setSleepHook(nullptr);
   EXPECT_EQ(3, g_idleSleeps);
   EXPECT_EQ(0, steps);
-  EXPECT_FALSE(platform::IsWindow(app.mainWindow->handle()));
+  EXPECT_EQ(0, platform::test::queuedMessageCount());  // dispatched while inactive
   app.mainWindow->setStartupMode(true);
 }
