@@ -188,7 +188,8 @@ bool Application::initSystem() {
   logSystem("Data version base = %08X, runtime = %08X", 0, 35);
   logSystem("--------------------------------------------");
   config->loadDefaults();
-  readMainLoopSettings();
+  setupDataFolder();
+  reloadConfiguration();
   log->enable();
   if (!gameSetup->load(1)) return false;
   Dwm::check();

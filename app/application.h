@@ -78,6 +78,13 @@ class Application {
   bool setPause(bool on);
   bool setState(int state);
   void dispatchLaunchMode();
+  // The configuration pass and the readers of this subsystem that run with
+  // it (config_pass.cpp, debug_switches.cpp).
+  void reloadConfiguration();
+  void setupDataFolder();
+  void readLanguage();  // first pass only
+  void readDebugFlags();
+  bool languageSelected = false;
 
   // Forwarders to the current scene (nothing happens without one).
   bool hasScene() const;

@@ -25,7 +25,6 @@
 #include "world/sky_data_manager.h"
 
 AnimationDataManagers* g_animation = nullptr;
-ConfigStore* g_config = nullptr;
 GameSetup* g_gameSetup = nullptr;
 PathGridDataManager* g_pathGrids = nullptr;
 FileDatabase* g_fileDatabase = nullptr;

@@ -11,6 +11,7 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/test_support.h"
 
@@ -98,7 +99,10 @@ TEST_F(ApplicationTest, TheLogFileLandsInThePerUserFolder) {
     Application app;
     ASSERT_EQ(0, app.run(nullptr, nullptr, "", 1));
   }
-  std::string log = readHostFile(home.hostPath("data/Games/Game/log/test_app.log"));
+  // The per-user folder is named by company and app_name of the built-in
+  // configuration.
+  std::string log = readHostFile(
+      platform::toHostPath(home.enginePath("data\\Fenwold\\Harbour Lights\\log\\test_app.log")));
   ASSERT_FALSE(log.empty());
   EXPECT_EQ(0u, log.find("Source from ["));
   EXPECT_NE(std::string::npos, log.find(" Info     | Release resources...\r\n"));

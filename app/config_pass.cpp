@@ -1,0 +1,132 @@
+// The configuration pass and the application core's readers that run with
+// it: the per-user data folder and the language and keyboard layout. The
+// debug switches are in debug_switches.cpp.
+#include "app/config_pass.h"
+
+#include "app/application.h"
+#include "app/config_store.h"
+#include "app/log.h"
+#include "app/main_loop.h"
+#include "app/path_table.h"
+#include "app/settings_readers.h"
+#include "platform/keyboard_layout.h"
+#include "world/save_game.h"
+
+namespace {
+
+std::function<void(const char*)>& readerTrace() {
+  static std::function<void(const char*)> trace;
+  return trace;
+}
+
+void readLanguageOfApplication() { g_app->readLanguage(); }
+void readDebugFlagsOfApplication() { g_app->readDebugFlags(); }
+
+struct SettingsReader {
+  const char* name;
+  void (*read)();
+};
+
+// The fixed order of the pass.
+const SettingsReader kReaders[] = {
+    {"readMainLoopSettings", readMainLoopSettings},
+    {"readCompanionFollowSettings", readCompanionFollowSettings},
+    {"loadFfpLightSettings", loadFfpLightSettings},
+    {"readSceneSettings", readSceneSettings},
+    {"loadRenderSettings", loadRenderSettings},
+    {"loadModelSettings", loadModelSettings},
+    {"loadLightSettings", loadLightSettings},
+    {"readAnimationDebugSettings", readAnimationDebugSettings},
+    {"loadParticleSettings", loadParticleSettings},
+    {"loadSpriteSettings", loadSpriteSettings},
+    {"loadTextureSettings", loadTextureSettings},
+    {"readSoundDistances", readSoundDistances},
+    {"readMovieSettings", readMovieSettings},
+    {"readGameCameraSettings", readGameCameraSettings},
+    {"readSceneCameraSettings", readSceneCameraSettings},
+    {"readSfHelperSettings", readSfHelperSettings},
+    {"readExportSettings", readExportSettings},
+    {"loadModelActionSettings", loadModelActionSettings},
+    {"readCharacterSettings", readCharacterSettings},
+    {"readBoatSettings", readBoatSettings},
+    {"readPvsSettings", readPvsSettings},
+    {"readGameIniKeys", readGameIniKeys},
+    {"loadModelRenderSettings", loadModelRenderSettings},
+    {"readSoundConfig", readSoundConfig},
+    {"readCompanionSettings", readCompanionSettings},
+    {"readPathfindSettings", readPathfindSettings},
+    {"readSetupDefaults", readSetupDefaults},
+    {"readDefaultButtonBindings", readDefaultButtonBindings},
+    {"readStillFrameSettings", readStillFrameSettings},
+    {"readScriptVariablesConfig", readScriptVariablesConfig},
+    {"Application::readLanguage", readLanguageOfApplication},
+    {"Application::readDebugFlags", readDebugFlagsOfApplication},
+};
+
+// The value "lang" of the registry key of that name under
+// HKEY_LOCAL_MACHINE. The program's registry arrives with the files layer;
+// until then no key can be read.
+bool readRegistryLanguage(const std::string& key, std::string& out) { return false; }
+
+// A text setting of section game, or empty when it has no value.
+std::string gameText(ConfigStore& config, const char* key, const std::string& def = "") {
+  return config.readString("game", key, def);
+}
+
+// Loads and activates the layout named by the key of section keyboard.
+bool loadLayoutOfKey(ConfigStore& config, const std::string& key) {
+  std::string id = config.readString("keyboard", key.c_str(), "");
+  return !id.empty() && platform::LoadKeyboardLayoutA(id.c_str(), platform::KLF_ACTIVATE) != 0;
+}
+
+}  // namespace
+
+void setSettingsReaderTrace(std::function<void(const char*)> trace) {
+  readerTrace() = std::move(trace);
+}
+
+void Application::reloadConfiguration() {
+  config->loadDefaults();
+  config->reloadRequest = 1;
+  config->saveRequest = 0;
+  config->commit();
+  for (const SettingsReader& reader : kReaders) {
+    if (readerTrace()) readerTrace()(reader.name);
+    reader.read();
+  }
+}
+
+void Application::setupDataFolder() {
+  std::string company = gameText(*config, "company", "Fenwold");
+  std::string appName = gameText(*config, "app_name");
+  paths->set(4, company + "\\" + appName);
+}
+
+void Application::readLanguage() {
+  if (languageSelected) return;
+  languageSelected = true;
+
+  std::string regKey = gameText(*config, "reglang");
+  if (!regKey.empty()) {
+    std::string lang;
+    if (readRegistryLanguage(regKey, lang)) {
+      paths->set(22, lang);
+      logSystem("Detected language selection from registry [%s]", lang.c_str());
+    }
+  }
+  std::string debugLang = gameText(*config, "debug_lang");
+  if (!debugLang.empty()) {
+    paths->set(23, debugLang);
+    logSystem("Detected debug language selection in configuration file [%s]", debugLang.c_str());
+  }
+  std::string lang = gameText(*config, "lang");
+  if (!lang.empty()) {
+    paths->set(22, lang);
+    logSystem("Detected language selection in configuration file [%s]", lang.c_str());
+  }
+  if (saveGame) saveGame->gameId = gameText(*config, "id", "undefined");
+
+  if (!loadLayoutOfKey(*config, paths->get(22)) && !loadLayoutOfKey(*config, "default")) {
+    logError("System localization Not support game locales. Input disabled");
+  }
+}

@@ -1,0 +1,251 @@
+// The configuration pass: built-in defaults, "setup.ini" on top, the
+// settings readers in order, the data folder, the language and keyboard
+// layout, and the debug switches.
+#include "app/config_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/config_store.h"
+#include "app/debug_switches.h"
+#include "app/path_table.h"
+#include "files/folders.h"
+#include "files/memory_stream.h"
+#include "files/win_file_stream.h"
+#include "platform/keyboard_layout.h"
+#include "platform/text.h"
+#include "tests/support/test_support.h"
+#include "world/save_game.h"
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+class ConfigPassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::test::resetKeyboardLayouts();
+    app.paths->set(3, home.engine());
+    app.config->loadDefaults();
+    app.setupDataFolder();
+    // "setup.ini" in the per-user folder.
+    app.paths->set(96, joinPath(app.paths->get(45), "setup.ini"));
+  }
+  void TearDown() override {
+    ConfigStore::setDefaultsBlock(nullptr, 0);
+    setSettingsReaderTrace(nullptr);
+    platform::test::resetKeyboardLayouts();
+  }
+
+  // Puts a built-in configuration of this text (every variable locked) in
+  // place of the program's own.
+  void useBuiltIn(const std::string& ini) {
+    ConfigStore source;
+    source.parseText(splitLines(ini), false, false);
+    for (const auto& cat : source.categories()) {
+      for (const auto& var : cat->variables()) var->setLock(1);
+    }
+    MemoryStream binary;
+    ASSERT_GT(source.writeBinary(binary), 0);
+    block = std::make_unique<MemoryStream>();
+    ASSERT_GT(binary.writeBlock(*block, true, 6), 0);
+    ConfigStore::setDefaultsBlock(block->buffer(), block->size());
+  }
+
+  void writeSetupIni(const std::string& text) {
+    const std::string path = app.paths->get(96);
+    ASSERT_TRUE(createFoldersForFile(path));
+    std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->writeExact(text.data(), int32_t(text.size())), int32_t(text.size()));
+  }
+
+  std::string value(const char* category, const char* key) {
+    return app.config->readString(category, key, "<none>");
+  }
+
+  TempDir home;
+  Application app;
+  std::unique_ptr<MemoryStream> block;
+};
+
+TEST_F(ConfigPassTest, ReadersRunInTheirFixedOrder) {
+  std::vector<std::string> ran;
+  setSettingsReaderTrace([&ran](const char* name) { ran.push_back(name); });
+  app.reloadConfiguration();
+  const std::vector<std::string> expected = {
+      "readMainLoopSettings",      "readCompanionFollowSettings",
+      "loadFfpLightSettings",      "readSceneSettings",
+      "loadRenderSettings",        "loadModelSettings",
+      "loadLightSettings",         "readAnimationDebugSettings",
+      "loadParticleSettings",      "loadSpriteSettings",
+      "loadTextureSettings",       "readSoundDistances",
+      "readMovieSettings",         "readGameCameraSettings",
+      "readSceneCameraSettings",   "readSfHelperSettings",
+      "readExportSettings",        "loadModelActionSettings",
+      "readCharacterSettings",     "readBoatSettings",
+      "readPvsSettings",           "readGameIniKeys",
+      "loadModelRenderSettings",   "readSoundConfig",
+      "readCompanionSettings",     "readPathfindSettings",
+      "readSetupDefaults",         "readDefaultButtonBindings",
+      "readStillFrameSettings",    "readScriptVariablesConfig",
+      "Application::readLanguage", "Application::readDebugFlags",
+  };
+  EXPECT_EQ(ran, expected);
+}
+
+TEST_F(ConfigPassTest, DataFolderIsCompanyAndAppName) {
+  EXPECT_EQ(value("game", "company"), "Fenwold");
+  std::string appName = value("game", "app_name");
+  EXPECT_FALSE(appName.empty());
+  EXPECT_EQ(platform::lowerAnsi(app.paths->get(4)), platform::lowerAnsi("Fenwold\\" + appName));
+
+  useBuiltIn("[game]\nid = x");
+  app.config->loadDefaults();
+  app.setupDataFolder();
+  EXPECT_EQ(platform::lowerAnsi(app.paths->get(4)), "fenwold\\");
+}
+
+TEST_F(ConfigPassTest, BuiltInKeysWinAndTheFileSuppliesTheRest) {
+  writeSetupIni(
+      "[game]\r\ncompany = Other\r\nplayer_name = Ann\r\n[debug]\r\nresource_log = yes\r\n");
+  app.reloadConfiguration();
+  EXPECT_EQ(value("game", "company"), "Fenwold");
+  EXPECT_EQ(value("game", "player_name"), "Ann");
+  EXPECT_TRUE(app.debugSwitches & DEBUG_RESOURCE_LOG);
+
+  // Each pass starts again from the built-in block.
+  app.config->category("game").variable("scratch", 0).setText("1");
+  writeSetupIni("[game]\r\n");
+  app.reloadConfiguration();
+  EXPECT_EQ(value("game", "scratch"), "<none>");
+  EXPECT_EQ(value("game", "player_name"), "<none>");
+  EXPECT_EQ(value("game", "company"), "Fenwold");
+  EXPECT_TRUE(app.config->findCategory("game")->find("company")->isLocked());
+}
+
+TEST_F(ConfigPassTest, MissingSetupIniIsLoggedAndThePassGoesOn) {
+  LogCapture log;
+  int readers = 0;
+  setSettingsReaderTrace([&readers](const char*) { ++readers; });
+  app.reloadConfiguration();
+  EXPECT_TRUE(log.has("Can't read configuration file from  [" + app.paths->get(96) + "]"));
+  EXPECT_EQ(readers, 32);
+}
+
+TEST_F(ConfigPassTest, BadLinesAreReportedAndTheFollowingLinesApply) {
+  writeSetupIni("[game]\r\nbroken line\r\nplayer_name = Ann\r\n");
+  LogCapture log;
+  app.reloadConfiguration();
+  EXPECT_TRUE(
+      log.has("INI file error: expected variable value operator '='  at line 1: \"broken line\""));
+  EXPECT_EQ(value("game", "player_name"), "Ann");
+}
+
+TEST_F(ConfigPassTest, DebugSwitchesTakeTheirCodeDefaultsAndLogEachEnabledOne) {
+  useBuiltIn("[game]\ncompany = Fenwold");
+  LogCapture log;
+  app.reloadConfiguration();
+  EXPECT_EQ(app.debugSwitches,
+            0x2u | 0x4u | 0x8u | 0x10000u | 0x40u | 0x80u | 0x100u | 0x200u | 0x1000u);
+  for (const char* key :
+       {"script_call_log", "quest_log", "enable_script_msg", "enable_script_log_msg",
+        "triggers_log", "camera_log", "actions_log", "controller_log", "sfmodule_log"}) {
+    EXPECT_EQ(log.count(std::string("Enabled flag [debug] ") + key + "."), 1) << key;
+  }
+  EXPECT_FALSE(log.contains("Enabled flag [debug] input_log"));
+  EXPECT_TRUE(debugSwitch(DEBUG_SFMODULE_LOG));
+  EXPECT_FALSE(debugSwitch(DEBUG_RESOURCE_LOG));
+}
+
+TEST_F(ConfigPassTest, BuiltInConfigurationTurnsTheScriptCallLogOff) {
+  LogCapture log;
+  app.reloadConfiguration();
+  EXPECT_FALSE(app.debugSwitches & DEBUG_SCRIPT_CALL_LOG);
+  EXPECT_TRUE(app.debugSwitches & DEBUG_SFMODULE_LOG);
+  EXPECT_FALSE(log.contains("Enabled flag [debug] script_call_log."));
+}
+
+TEST_F(ConfigPassTest, LanguageComesFromTheBuiltInConfigurationOnly) {
+  useBuiltIn(
+      "[game]\nlang = de\ndebug_lang = fr\nid = Jarvik\n"
+      "[keyboard]\nde = 00000407\ndefault = 00000409");
+  writeSetupIni("[game]\r\nlang = ru\r\n");
+  LogCapture log;
+  app.reloadConfiguration();
+  EXPECT_EQ(app.paths->get(22), "de");
+  EXPECT_EQ(app.paths->get(23), "fr");
+  EXPECT_TRUE(log.has("Detected language selection in configuration file [de]"));
+  EXPECT_TRUE(log.has("Detected debug language selection in configuration file [fr]"));
+  EXPECT_EQ(platform::GetKeyboardLayout(0), platform::HKL(0x04070407));
+  EXPECT_EQ(app.saveGame->gameId, "Jarvik");
+
+  // The language is chosen once per run.
+  useBuiltIn("[game]\nlang = pl\n[keyboard]\npl = 00000415");
+  app.reloadConfiguration();
+  EXPECT_EQ(app.paths->get(22), "de");
+  EXPECT_EQ(platform::GetKeyboardLayout(0), platform::HKL(0x04070407));
+}
+
+TEST_F(ConfigPassTest, KeyboardLayoutFallsBackToTheDefaultKey) {
+  struct Case {
+    const char* name;
+    const char* builtIn;
+    std::vector<std::string> failing;
+    platform::HKL layout;
+    bool error;
+  } cases[] = {
+      {"language key",
+       "[game]\nlang = ru\n[keyboard]\nru = 00000419\ndefault = 00000407",
+       {},
+       0x04190419,
+       false},
+      {"no key", "[game]\nlang = xx\n[keyboard]\ndefault = 00000407", {}, 0x04070407, false},
+      {"unknown layout",
+       "[game]\nlang = xx\n[keyboard]\nxx = 12345678\ndefault = 00000407",
+       {},
+       0x04070407,
+       false},
+      {"layout fails",
+       "[game]\nlang = ru\n[keyboard]\nru = 00000419\ndefault = 00000407",
+       {"00000419"},
+       0x04070407,
+       false},
+      {"both fail",
+       "[game]\nlang = ru\n[keyboard]\nru = 00000419\ndefault = 00000407",
+       {"00000419", "00000407"},
+       0x04090409,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::test::resetKeyboardLayouts();
+    app.languageSelected = false;
+    useBuiltIn(c.builtIn);
+    for (const std::string& id : c.failing) platform::test::setKeyboardLayoutFails(id, true);
+    LogCapture log;
+    app.reloadConfiguration();
+    EXPECT_EQ(platform::GetKeyboardLayout(0), c.layout);
+    EXPECT_EQ(log.has("System localization Not support game locales. Input disabled"), c.error);
+  }
+}
+
+TEST_F(ConfigPassTest, GameIdHasACodeDefault) {
+  useBuiltIn("[game]\ncompany = Fenwold");
+  app.reloadConfiguration();
+  EXPECT_EQ(app.saveGame->gameId, "undefined");
+}
+
+}  // namespace
