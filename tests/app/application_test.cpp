@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -119,8 +120,10 @@ TEST_F(ApplicationTest, ASecondInstanceIsRefusedWithoutTouchingTheFirst) {
   EXPECT_EQ(boxes + 1, platform::test::messageBoxCount());
   EXPECT_EQ("Error", platform::test::lastMessageBox().caption);
   EXPECT_EQ("Other application instance already run", platform::test::lastMessageBox().text);
-  // Nothing was written to the per-user folder.
-  EXPECT_TRUE(readHostFile(home.hostPath("data/Games/Game/log/test_app.log")).empty());
+  // Nothing was written to any per-user folder.
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::recursive_directory_iterator(home.hostPath("data"), ec),
+            std::filesystem::recursive_directory_iterator());
   platform::CloseEvent(first);
 }
 

@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "tests/support/test_support.h"
 
@@ -40,7 +42,10 @@ TEST(GameProcess, ANormalRunEndsWithZeroAndWritesItsLog) {
   TempDir home;
   RunResult r = runGame(home);
   EXPECT_EQ(0, r.exitCode) << r.output;
-  std::string log = home.readFile("data/Games/Game/log/game.log");
+  // The per-user folder is named by company and app_name of the built-in
+  // configuration.
+  std::string log = readHostFile(
+      platform::toHostPath(home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log")));
   EXPECT_NE(std::string::npos, log.find("Play game")) << log;
   EXPECT_NE(std::string::npos, log.find("Exit from game.")) << log;
 }
@@ -56,5 +61,8 @@ TEST(GameProcess, ASecondInstanceIsRefused) {
   EXPECT_EQ(1, r.exitCode);
   EXPECT_NE(std::string::npos, r.output.find("Error\nOther application instance already run"))
       << r.output;
-  EXPECT_TRUE(home.readFile("data/Games/Game/log/game.log").empty());
+  // Nothing was written to any per-user folder.
+  std::error_code ec;
+  EXPECT_EQ(std::filesystem::recursive_directory_iterator(home.hostPath("data"), ec),
+            std::filesystem::recursive_directory_iterator());
 }
