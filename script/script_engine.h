@@ -1,21 +1,72 @@
-// The script host. Thin stand-in until the Lua engine lands: it loads no
-// scripts, so a start function finds nothing to run.
+// The script host: the program's one Lua 5.1 state with its libraries, global
+// functions, script classes and loaded sources, the calls from the engine
+// into the scripts and the queue of delayed calls. Reached through
+// g_scriptEngine.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
+#include "script/script_bindings.h"
+#include "script/script_context.h"
+
+class DataStream;
+class ScriptResourceReader;
 struct TimeFrame;
+struct lua_State;
 
 class ScriptEngine {
  public:
-  bool open() { return true; }
-  void close() {}
-  // False when the host has no scripts loaded (the stand-in never has).
-  bool hasScripts() const { return false; }
-  // Runs a global script function by name; true on success.
-  bool runFunction(const char* name) { return true; }
-  // Counts the delays of queued calls down by the frame's real delta.
-  void advanceTime(const TimeFrame& frame) {}
+  ScriptEngine();
+  ~ScriptEngine();
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // Opens the Lua state and loads every script source; false when the state
+  // cannot be made or a source fails.
+  bool open();
+  // Frees the pending calls and the sources and closes the state.
+  void close();
+  // True once sources have been loaded into an open state.
+  bool hasScripts() const;
+
+  // Where the sources come from (the file database unless replaced; tests
+  // and tools hand in their own). Null restores the file database.
+  void setResourceReader(ScriptResourceReader* reader) { m_reader = reader; }
+
+  // Runs a global function without arguments (or with one string argument).
+  // False when it is undefined or raised an error.
+  bool runFunction(const char* name, const char* argument = nullptr);
+  // Null or empty names succeed at once; 0 runs the function without
+  // argument, anything else calls it as an event with that value.
+  bool callFunction(const char* name, intptr_t value);
+  bool testFunction(const char* name) { return m_context->testFunction(name); }
+  // Queues a call of `name` without arguments or delay; always true.
+  bool postCallText(const char* name);
+  void queueCall(const ScriptCall& call) { m_context->queueCall(call); }
+
+  // The script tick: counts the queued delays down by the frame's
+  // speed-scaled real-time delta (it runs on while the game is paused).
+  void advanceTime(const TimeFrame& frame);
   // Runs the due queued calls; true when any ran.
-  bool runDueCalls() { return false; }
+  bool runDueCalls() { return m_context->runDueCalls(); }
+
+  bool disabled() const { return m_context->disabled(); }
+  void setDisabled(bool on) { m_context->setDisabled(on); }
+
+  // The engine's section of a saved game: the triggers' two handler names
+  // and the World's event table.
+  int32_t saveState(DataStream& stream) const;
+  int32_t loadState(DataStream& stream);
+
+  lua_State* state() const { return m_context->state(); }
+  ScriptContext& context() { return *m_context; }
+  ScriptBindings& bindings() { return m_bindings; }
+
+ private:
+  std::unique_ptr<ScriptContext> m_context;
+  ScriptBindings m_bindings;
+  ScriptResourceReader* m_reader = nullptr;
 };
 
 extern ScriptEngine* g_scriptEngine;

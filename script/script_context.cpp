@@ -1,0 +1,212 @@
+#include "script/script_context.h"
+
+#include "app/launch_config.h"
+#include "app/log.h"
+#include "script/script_bindings.h"
+#include "app/debug_switches.h"
+#include "script/script_engine.h"
+#include "script/script_errors.h"
+#include "script/script_globals.h"
+#include "script/script_sources.h"
+#include "world/save_game.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace {
+
+constexpr size_t kErrorMax = 1023;
+// A drain pass looks past at most this many waiting calls.
+constexpr int kMaxPassedCalls = 50;
+
+void openLibrary(lua_State* state, lua_CFunction open, const char* name) {
+  lua_pushcfunction(state, open);
+  lua_pushstring(state, name);
+  lua_call(state, 1, 0);
+}
+
+}  // namespace
+
+ScriptContext::ScriptContext() : m_sources(std::make_unique<ScriptSources>()) {}
+
+ScriptContext::~ScriptContext() { close(); }
+
+bool ScriptContext::open(ScriptBindings& bindings, ScriptResourceReader& reader) {
+  close();
+  if (g_launchConfig && g_launchConfig->isBuildMode(0)) return true;
+  m_state = luaL_newstate();
+  if (!m_state) return logError("Cannot open LUA context. Script engine can't initialized.");
+  // Neither io nor os: scripts reach files and processes only through the engine.
+  openLibrary(m_state, luaopen_base, "");
+  openLibrary(m_state, luaopen_package, LUA_LOADLIBNAME);
+  openLibrary(m_state, luaopen_table, LUA_TABLIBNAME);
+  openLibrary(m_state, luaopen_string, LUA_STRLIBNAME);
+  openLibrary(m_state, luaopen_math, LUA_MATHLIBNAME);
+  openLibrary(m_state, luaopen_debug, LUA_DBLIBNAME);
+  registerScriptGlobals(m_state);
+  bindings.registerAll(m_state);
+  m_sources->collect(reader);
+  if (!m_sources->loadAll(m_state, reader, false)) return logError("Cannot find script sources");
+  ScriptBindings::installErrorHandler(luaErrorHandler);
+  m_handlerInstalled = true;
+  if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) logScript("Script resources initialized.");
+  return true;
+}
+
+void ScriptContext::close() {
+  m_pending.clear();
+  m_sources->clear();
+  if (m_state) lua_close(m_state);
+  m_state = nullptr;
+  m_handlerInstalled = false;
+}
+
+int ScriptContext::protectedCall(int nargs, int nresults, bool withHandler) {
+  if (!withHandler || !m_handlerInstalled) return lua_pcall(m_state, nargs, nresults, 0);
+  const int base = lua_gettop(m_state) - nargs;
+  lua_pushcfunction(m_state, luaErrorHandler);
+  lua_insert(m_state, base);
+  const int status = lua_pcall(m_state, nargs, nresults, base);
+  lua_remove(m_state, base);
+  return status;
+}
+
+void ScriptContext::takeError() {
+  const char* message = lua_tostring(m_state, -1);
+  m_error = message ? message : "";
+  if (m_error.size() > kErrorMax) m_error.resize(kErrorMax);
+  lua_pop(m_state, 1);
+}
+
+bool ScriptContext::functionExists(const char* name) {
+  if (!name) return logError("Can't call NULL Lua function");
+  if (!m_state) return false;
+  lua_getglobal(m_state, name);
+  if (lua_isfunction(m_state, -1)) {
+    lua_Debug ar;
+    lua_getinfo(m_state, ">S", &ar);  // pops the function
+    if (ar.linedefined >= 0) return true;
+  } else {
+    lua_pop(m_state, 1);
+  }
+  return logError("Can't call undefined script function [%s]", name);
+}
+
+bool ScriptContext::runFunction(const char* name, const char* argument) {
+  if (m_disabled) return true;
+  if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) {
+    logScript("Run %s(%s)", name ? name : "", argument ? argument : "");
+  }
+  if (!functionExists(name)) return false;
+  const int top = lua_gettop(m_state);
+  try {
+    clearError();
+    lua_getglobal(m_state, name);
+    int status;
+    if (argument) {
+      lua_pushstring(m_state, argument);
+      status = protectedCall(1, 0, false);
+    } else {
+      status = protectedCall(0, 0, true);
+    }
+    if (status != 0) {
+      takeError();
+      // A script error is a failed run: callers such as the start function
+      // must not take it for success.
+      return logScriptError("Lua [run %s()] Exception: %s", name, m_error.c_str());
+    }
+  } catch (...) {
+    lua_settop(m_state, top);
+    return logScriptError("Lua [run %s()] Exception", name);
+  }
+  return true;
+}
+
+bool ScriptContext::testFunction(const char* name) {
+  if (m_disabled) return true;
+  if (!functionExists(name)) return false;
+  const int top = lua_gettop(m_state);
+  try {
+    clearError();
+    lua_getglobal(m_state, name);
+    if (protectedCall(0, 1, false) != 0) {
+      takeError();
+      return logScriptError("Lua [test %s()]Exception: %s", name, m_error.c_str());
+    }
+    const bool result = lua_toboolean(m_state, -1) != 0;
+    lua_pop(m_state, 1);
+    return result;
+  } catch (...) {
+    lua_settop(m_state, top);
+    return logScriptError("Exception: Lua [test %s()]", name);
+  }
+}
+
+bool ScriptContext::callEvent(const char* name, intptr_t value) {
+  if (m_disabled) return true;
+  if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) logScript("Event %s", name ? name : "");
+  if (!functionExists(name)) return false;
+  const int top = lua_gettop(m_state);
+  try {
+    clearError();
+    lua_getglobal(m_state, name);
+    lua_pushlightuserdata(m_state, reinterpret_cast<void*>(value));
+    if (protectedCall(1, 1, false) != 0) {
+      takeError();
+      return logScriptError("Lua [event %s()] Exception: %s", name, m_error.c_str());
+    }
+    const bool result = lua_toboolean(m_state, -1) != 0;
+    lua_pop(m_state, 1);
+    return result;
+  } catch (...) {
+    lua_settop(m_state, top);
+    return logScriptError("Lua [event %s()] Exception", name);
+  }
+}
+
+void ScriptContext::queueCall(const ScriptCall& call) {
+  if (m_disabled) {
+    logScriptError("SCRIPT: event [%s] blocked: disabled by engine at this time",
+                   call.text().c_str());
+    return;
+  }
+  ScriptCall copy;
+  copy.delay = call.delay;
+  copy.setLabel(call.label.c_str());
+  for (const std::string& arg : call.args) copy.addArgument(arg.c_str());
+  m_pending.push_back(std::move(copy));
+}
+
+void ScriptContext::advance(double seconds) {
+  for (ScriptCall& call : m_pending) call.delay -= seconds;
+}
+
+bool ScriptContext::runDueCalls() {
+  if (m_pending.empty()) return false;
+  bool ran = false;
+  size_t i = 0;
+  int passed = 0;
+  while (passed < kMaxPassedCalls && i < m_pending.size()) {
+    if (m_pending[i].delay > 0.0) {
+      ++i;
+      ++passed;
+      continue;
+    }
+    ScriptCall call = std::move(m_pending[i]);
+    m_pending.erase(m_pending.begin() + std::ptrdiff_t(i));
+    // The game core accepts loads and the end of the game only from a queued call.
+    const uint32_t saved = g_saveGame ? g_saveGame->flags & SaveGame::kFlagScriptCall : 0;
+    if (g_saveGame) g_saveGame->flags |= SaveGame::kFlagScriptCall;
+    call.invoke(*this);
+    if (g_saveGame) g_saveGame->flags = (g_saveGame->flags & ~SaveGame::kFlagScriptCall) | saved;
+    ran = true;
+  }
+  return ran;
+}
+
+bool scriptFunctionExists(const char* name) {
+  return g_scriptEngine ? g_scriptEngine->context().functionExists(name) : false;
+}

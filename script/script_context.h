@@ -1,0 +1,82 @@
+// The script context: the Lua state, the loaded script sources and the queue
+// of pending script calls. Every call from the engine into a named global
+// script function goes through it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/script_call.h"
+
+class ScriptBindings;
+class ScriptResourceReader;
+class ScriptSources;
+struct lua_State;
+
+class ScriptContext {
+ public:
+  ScriptContext();
+  ~ScriptContext();
+  ScriptContext(const ScriptContext&) = delete;
+  ScriptContext& operator=(const ScriptContext&) = delete;
+
+  // Creates the state, opens the libraries and the global functions, runs the
+  // registrar and loads every script source that `reader` names.
+  bool open(ScriptBindings& bindings, ScriptResourceReader& reader);
+  // Frees every pending call and source, then closes the state.
+  void close();
+
+  lua_State* state() const { return m_state; }
+  ScriptSources& sources() { return *m_sources; }
+  const ScriptSources& sources() const { return *m_sources; }
+
+  // While set, no engine code enters the scripts (the direct forms return
+  // success at once, the queue refuses calls).
+  bool disabled() const { return m_disabled; }
+  void setDisabled(bool on) { m_disabled = on; }
+
+  // True when the global `name` holds a function written in Lua.
+  bool functionExists(const char* name);
+  // Runs a global function with an optional string argument. False when the
+  // function is not defined or raised an error.
+  bool runFunction(const char* name, const char* argument);
+  // Calls a global function without arguments; its result's truth.
+  bool testFunction(const char* name);
+  // Calls a global function with `value` as a light userdata; its result's truth.
+  bool callEvent(const char* name, intptr_t value);
+
+  // Appends a copy of the call to the queue (refused while disabled).
+  void queueCall(const ScriptCall& call);
+  // Counts every pending delay down by `seconds`.
+  void advance(double seconds);
+  // Runs the due pending calls; true when at least one ran.
+  bool runDueCalls();
+  size_t pendingCount() const { return m_pending.size(); }
+  const ScriptCall& pendingAt(size_t index) const { return m_pending[index]; }
+
+  // A protected call of the function below `nargs` arguments on the stack.
+  // With `withHandler`, the error handler runs first (once it is installed).
+  int protectedCall(int nargs, int nresults, bool withHandler);
+  // Installs the error handler for calls made with `withHandler`.
+  void setHandlerInstalled(bool on) { m_handlerInstalled = on; }
+
+  // The error text of the last failed call (at most 1023 characters).
+  const std::string& errorText() const { return m_error; }
+  void clearError() { m_error.clear(); }
+  // Pops the error value on the top of the stack into the error text.
+  void takeError();
+
+ private:
+  lua_State* m_state = nullptr;
+  std::unique_ptr<ScriptSources> m_sources;
+  std::vector<ScriptCall> m_pending;
+  std::string m_error;
+  bool m_disabled = false;
+  bool m_handlerInstalled = false;
+};
+
+// `ScriptContext::functionExists` on the engine's context; false without one.
+bool scriptFunctionExists(const char* name);

@@ -1,0 +1,147 @@
+#include "script/script_events.h"
+
+#include <cstring>
+
+#include "app/log.h"
+#include "files/data_stream.h"
+#include "platform/text.h"
+#include "script/script_engine.h"
+#include "script/script_errors.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+namespace {
+
+const char* const kEventNames[S_EVENT_COUNT] = {
+    "onMouseOver",      "onMouseOut",          "onMouseDown",         "onMouseDblDown",
+    "onMouseUp",        "onMouse1Down",        "onMouse1DblDown",     "onMouse1Up",
+    "onAction",         "onActionOver",        "onActionOut",         "onActionLayerOver",
+    "onActionLayerOut", "onPickerOver",        "onPickerOut",         "onPlay",
+    "onStop",           "onRelease",           "onScrollXShow",       "onScrollXHide",
+    "onScrollYShow",    "onScrollYHide",       "onScrollXLimitEnter", "onScrollXLimitLeave",
+    "onScrollYLimitEnter", "onScrollYLimitLeave"};
+
+bool validEvent(int event) { return event >= 0 && event < S_EVENT_COUNT; }
+
+std::string boundedName(const std::string& name) {
+  return name.size() > ScriptEventTable::kNameMax ? name.substr(0, ScriptEventTable::kNameMax)
+                                                   : name;
+}
+
+}  // namespace
+
+const char* scriptEventName(int event) { return validEvent(event) ? kEventNames[event] : nullptr; }
+
+int scriptEventCode(const char* name) {
+  if (!name) return -1;
+  std::string key = name;
+  if (key.size() > 127) key.resize(127);
+  key = platform::lowerAnsi(key);
+  for (int i = 0; i < S_EVENT_COUNT; ++i) {
+    if (platform::lowerAnsi(kEventNames[i]) == key) return i;
+  }
+  return -1;
+}
+
+bool checkScriptEventIndex(int event, const EventOwner& owner) {
+  if (validEvent(event)) return true;
+  return reportScriptError("Invalid script event [%i] for %s::[%s]: valid range is 0..%i", event,
+                           owner.type, owner.name, S_EVENT_COUNT - 1);
+}
+
+bool ScriptEventTable::set(int event, const char* handler, const EventOwner& owner) {
+  if (!checkScriptEventIndex(event, owner)) return false;
+  if (!handler) {
+    return logScriptError("Can't set event %s::[%s].%s to [%s]", owner.type, owner.name,
+                          kEventNames[event], "(null)");
+  }
+  m_slots[event] = handler;
+  return true;
+}
+
+std::string ScriptEventTable::get(int event) const {
+  return validEvent(event) ? boundedName(m_slots[event]) : std::string();
+}
+
+bool ScriptEventTable::isEmpty(int event) const {
+  return !validEvent(event) || m_slots[event].empty();
+}
+
+void ScriptEventTable::clear() {
+  for (std::string& slot : m_slots) slot.clear();
+}
+
+int32_t ScriptEventTable::write(DataStream& stream) const {
+  int32_t total = 0;
+  for (const std::string& slot : m_slots) {
+    if (!addCount(total, stream.writeString16(slot))) return total;
+  }
+  return total;
+}
+
+int32_t readStoredName16(DataStream& stream, std::string& out, size_t maxLength, const char* what) {
+  int32_t total = 0;
+  uint16_t length = 0;
+  if (!addCount(total, stream.readValue(length))) return total;
+  if (length > maxLength) {
+    logError("Invalid %s length [%u] in saved data", what, unsigned(length));
+    return -1;
+  }
+  std::string text(length, '\0');
+  if (!addCount(total, stream.readExact(&text[0], length))) return total;
+  out = text.c_str();  // a stored name ends at its first zero byte
+  return total;
+}
+
+int32_t ScriptEventTable::read(DataStream& stream) {
+  clear();
+  int32_t total = 0;
+  for (std::string& slot : m_slots) {
+    if (!addCount(total, readStoredName16(stream, slot, 65535, "handler name"))) return total;
+  }
+  return total;
+}
+
+bool ScriptEventTable::operator==(const ScriptEventTable& other) const {
+  for (int i = 0; i < kSlots; ++i) {
+    if (m_slots[i] != other.m_slots[i]) return false;
+  }
+  return true;
+}
+
+bool fireScriptEvent(const ScriptEventTable& table, int event, const char* argument, void* object,
+                     PushScriptObject push, const EventOwner& owner) {
+  if (!validEvent(event)) {
+    return logError("Invalid script event [%i] for %s::[%s]", event, owner.type, owner.name);
+  }
+  if (table.isEmpty(event)) return true;
+  const std::string handler = table.get(event);
+  if (!object) {
+    return logError("Try to call NULL ptr event %s(%s NULL)", handler.c_str(), owner.type);
+  }
+  if (!g_scriptEngine || g_scriptEngine->disabled()) return true;
+  ScriptContext& context = g_scriptEngine->context();
+  if (!context.functionExists(handler.c_str())) return false;
+  lua_State* state = context.state();
+  const int top = lua_gettop(state);
+  bool failed = false;
+  try {
+    context.clearError();
+    lua_getglobal(state, handler.c_str());
+    push(state, object);
+    if (argument) lua_pushstring(state, argument);
+    else lua_pushnil(state);
+    if (context.protectedCall(2, 0, true) != 0) {
+      context.takeError();
+      failed = true;
+    }
+  } catch (...) {
+    failed = true;
+  }
+  lua_settop(state, top);
+  if (!failed) return true;
+  return logScriptError("Exception %s(%s* [%s]): Unknown", handler.c_str(), owner.type,
+                        owner.name);
+}

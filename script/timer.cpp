@@ -1,0 +1,102 @@
+#include "script/timer.h"
+
+#include "app/game_time.h"
+#include "app/log.h"
+#include "files/data_stream.h"
+
+TimerItem::TimerItem(const char* name, float periodSeconds, bool systemClock) : system(systemClock) {
+  if (!name) {
+    logScriptError("Can't create timer with NULL name!!!");
+    name = "ERROR TIMER!!!";
+  }
+  m_name = name;
+  if (m_name.size() > kNameMax) m_name.resize(kNameMax);
+  setPeriod(periodSeconds);
+}
+
+void TimerItem::refusePeriod(double value) {
+  period = 1.0;
+  loop = false;
+  elapsed = 2.0;
+  logScriptError("Try to launch infinite timer loop [%s] wrong period = %f", m_name.c_str(), value);
+}
+
+void TimerItem::setPeriod(float value) {
+  elapsed = 0.0;
+  period = value;
+  if (value < kMinPeriod) refusePeriod(value);
+}
+
+bool TimerItem::fireEvent(int event) {
+  return fireScriptEvent(m_events, event, nullptr, this, pushTimerItem, owner());
+}
+
+bool TimerItem::fireGuarded(int event) {
+  // The handler may drop the last other reference to this timer.
+  std::shared_ptr<TimerItem> self = weak_from_this().lock();
+  const bool previous = inHandler;
+  inHandler = true;
+  const bool result = fireEvent(event);
+  inHandler = previous;
+  return result;
+}
+
+void TimerItem::update(const TimeFrame& frame) {
+  if (period < 0.0) return;
+  elapsed += system ? frame.system().delta : frame.game().delta;
+  if (elapsed < period) return;
+  // A repeating timer whose period was written below the minimum (through
+  // the property) would catch up without end: it fires once, as "set" makes it.
+  if (loop && period >= 0.0 && period < kMinPeriod) refusePeriod(period);
+  if (!loop) {
+    fireGuarded(ON_ACTION);
+    return;
+  }
+  for (;;) {
+    fireGuarded(ON_ACTION);
+    if (period < 0.0) return;  // stopped by its handler
+    if (period < kMinPeriod) {
+      refusePeriod(period);
+      return;
+    }
+    elapsed -= period;
+    if (!(elapsed >= period)) return;
+  }
+}
+
+bool TimerItem::stop() {
+  const bool result = fireGuarded(ON_RELEASE);
+  loop = false;
+  period = -1.0;
+  return result;
+}
+
+int32_t TimerItem::write(DataStream& stream) const {
+  int32_t total = 0;
+  if (!addCount(total, stream.writeString16(m_name))) return total;
+  if (!addCount(total, stream.writeValue(elapsed))) return total;
+  if (!addCount(total, stream.writeValue(period))) return total;
+  const uint8_t flags[3] = {uint8_t(loop), uint8_t(inHandler), uint8_t(system)};
+  if (!addCount(total, stream.writeExact(flags, 3))) return total;
+  addCount(total, m_events.write(stream));
+  return total;
+}
+
+int32_t TimerItem::read(DataStream& stream, std::shared_ptr<TimerItem>& out) {
+  int32_t total = 0;
+  std::string name;
+  if (!addCount(total, readStoredName16(stream, name, kNameMax, "timer name"))) return total;
+  auto timer = std::make_shared<TimerItem>(name.c_str(), 1.0f, false);
+  if (!addCount(total, stream.readValue(timer->elapsed))) return total;
+  if (!addCount(total, stream.readValue(timer->period))) return total;
+  uint8_t flags[3] = {};
+  if (!addCount(total, stream.readExact(flags, 3))) return total;
+  timer->loop = flags[0] != 0;
+  // No handler of a timer that is being read can be running: a stored
+  // in-handler flag would keep the timer from ever being removed.
+  timer->inHandler = false;
+  timer->system = flags[2] != 0;
+  if (!addCount(total, timer->m_events.read(stream))) return total;
+  out = std::move(timer);
+  return total;
+}

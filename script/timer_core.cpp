@@ -1,0 +1,187 @@
+#include "script/timer_core.h"
+
+#include <algorithm>
+
+#include "app/log.h"
+#include "files/data_stream.h"
+#include "script/script_errors.h"
+
+TimerCoreAPI* g_timers = nullptr;
+
+namespace {
+
+SceneTimersLookup g_sceneTimersLookup = nullptr;
+
+// The smallest stream form of a timer: empty name, two f64, three flags and
+// 26 empty handler names.
+constexpr int32_t kMinTimerBytes = 2 + 8 + 8 + 3 + 2 * ScriptEventTable::kSlots;
+
+}  // namespace
+
+TimerItem* TimerCore::find(const char* name, int* index) {
+  if (!name) {
+    logScriptError("Can't find timer with NULL name.");
+    return nullptr;
+  }
+  for (size_t i = 0; i < m_timers.size(); ++i) {
+    if (m_timers[i]->name() == name) {
+      if (index) *index = int(i);
+      return m_timers[i].get();
+    }
+  }
+  return nullptr;
+}
+
+TimerItem* TimerCore::add(const char* name, float period, bool system) {
+  if (find(name)) {
+    logScriptError("Cannot create timer [%s]. This identifier already in use", name);
+    return nullptr;
+  }
+  m_timers.push_back(std::make_shared<TimerItem>(name, period, system));
+  return m_timers.back().get();
+}
+
+TimerItem* TimerCore::create(const char* name, float period) { return add(name, period, false); }
+
+TimerItem* TimerCore::createSystem(const char* name, float period) {
+  return add(name, period, true);
+}
+
+TimerItem* TimerCore::get(const char* name) {
+  TimerItem* timer = find(name);
+  if (!timer && name) {
+    logScriptCallStack("", true);
+    logScriptError(" Cannot find timer [%s]", name);
+  }
+  return timer;
+}
+
+bool TimerCore::remove(const char* name) {
+  TimerItem* timer = find(name);
+  if (!timer) {
+    if (!name) return false;
+    logScriptCallStack("", true);
+    return logScriptError(" Cannot delete timer [%s]. Timer with requested name not found", name);
+  }
+  if (timer->inHandler) {
+    logScriptCallStack("", true);
+    return logScriptError(
+        "Timer Core remove_element(): Timer '%s' CAN'T delete inside self event handler [%s]",
+        name, timer->events().get(ON_ACTION).c_str());
+  }
+  timer->stop();
+  return true;
+}
+
+void TimerCore::removeAt(size_t index, const TimerItem* expected) {
+  // The timer's onRelease handler may have changed the array.
+  if (index >= m_timers.size() || m_timers[index].get() != expected) {
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [expected](const std::shared_ptr<TimerItem>& t) { return t.get() == expected; });
+    if (it == m_timers.end()) return;
+    index = size_t(it - m_timers.begin());
+  }
+  m_timers[index] = std::move(m_timers.back());
+  m_timers.pop_back();
+}
+
+void TimerCore::update(const TimeFrame& frame) {
+  // Handlers may append timers (updated in this pass) or stop others.
+  for (size_t i = 0; i < m_timers.size(); ++i) {
+    std::shared_ptr<TimerItem> timer = m_timers[i];
+    timer->update(frame);
+  }
+  for (size_t i = 0; i < m_timers.size();) {
+    std::shared_ptr<TimerItem> timer = m_timers[i];
+    if (!timer->finished()) {
+      ++i;
+      continue;
+    }
+    if (timer->inHandler) {
+      // Its handler is still running further up the stack: the timer stays
+      // until a later update finds it idle.
+      logScriptError(
+          "Timer Core remove(): Timer '%s' CAN'T delete inside self event handler: "
+          "\r\n\r\nSCRIPT RECURSION????",
+          timer->name().c_str());
+      ++i;
+      continue;
+    }
+    timer->stop();
+    timer->events().clear();
+    removeAt(i, timer.get());
+  }
+}
+
+void TimerCore::deleteAll() {
+  if (debug) logScript("Timer Core: All timers DELETED");
+  std::vector<std::shared_ptr<TimerItem>> gone;
+  gone.swap(m_timers);
+}
+
+void TimerCore::reportLeaks() {
+  if (m_timers.empty()) return;
+  logError("Found unreleased timers:");
+  for (size_t i = 0; i < m_timers.size(); ++i) {
+    logError("\t%i: [%s]", int(i), m_timers[i]->name().c_str());
+  }
+  m_timers.clear();
+}
+
+int32_t TimerCore::write(DataStream& stream) const {
+  int32_t total = 0;
+  if (!addCount(total, stream.writeValue(uint32_t(m_timers.size())))) return total;
+  for (const auto& timer : m_timers) {
+    if (!addCount(total, timer->write(stream))) return total;
+  }
+  return total;
+}
+
+int32_t TimerCore::read(DataStream& stream) {
+  if (!m_timers.empty()) {
+    logError("Can't read timers: the timer core still holds %i timers", count());
+    return -1;
+  }
+  int32_t total = 0;
+  uint32_t n = 0;
+  if (!addCount(total, stream.readValue(n))) return total;
+  const uint32_t fit = uint32_t(std::max(stream.remaining(), 0) / kMinTimerBytes);
+  m_timers.reserve(std::min(n, fit));
+  for (uint32_t i = 0; i < n; ++i) {
+    std::shared_ptr<TimerItem> timer;
+    if (!addCount(total, TimerItem::read(stream, timer))) return total;
+    m_timers.push_back(std::move(timer));
+  }
+  return total;
+}
+
+TimerCoreAPI::TimerCoreAPI() : m_core(std::make_unique<TimerCore>()) {}
+
+TimerCoreAPI::~TimerCoreAPI() {
+  if (m_core) m_core->reportLeaks();
+}
+
+void TimerCoreAPI::update(const TimeFrame& frame) {
+  if (m_core) m_core->update(frame);
+}
+
+void TimerCoreAPI::deleteAll() {
+  if (m_core) m_core->deleteAll();
+}
+
+int TimerCoreAPI::count() const { return m_core ? m_core->count() : 0; }
+
+int32_t TimerCoreAPI::write(DataStream& stream) const { return m_core ? m_core->write(stream) : -1; }
+
+int32_t TimerCoreAPI::read(DataStream& stream) { return m_core ? m_core->read(stream) : -1; }
+
+void setSceneTimersLookup(SceneTimersLookup lookup) { g_sceneTimersLookup = lookup; }
+
+TimerCore* sceneTimerCore() {
+  TimerCoreAPI* api = g_sceneTimersLookup ? g_sceneTimersLookup() : nullptr;
+  if (!api || !api->core()) {
+    logScriptError("Can't use scene timers: Create scene first");
+    return nullptr;
+  }
+  return api->core();
+}
