@@ -7,8 +7,9 @@ endif()
 file(GLOB LUABIND_SOURCES CONFIGURE_DEPENDS ${LUABIND_ROOT}/src/*.cpp)
 set(LUABIND_GENERATED ${CMAKE_BINARY_DIR}/luabind_generated)
 file(MAKE_DIRECTORY ${LUABIND_GENERATED}/luabind)
-file(WRITE ${LUABIND_GENERATED}/luabind/build_information.hpp
-  "#ifndef LUABIND_BUILD_INFORMATION_HPP\n#define LUABIND_BUILD_INFORMATION_HPP\n#endif\n")
+# Written only when its content changes, so a reconfigure rebuilds nothing.
+file(CONFIGURE OUTPUT ${LUABIND_GENERATED}/luabind/build_information.hpp
+  CONTENT "#ifndef LUABIND_BUILD_INFORMATION_HPP\n#define LUABIND_BUILD_INFORMATION_HPP\n#endif\n")
 add_library(luabind_static STATIC ${LUABIND_SOURCES})
 target_include_directories(luabind_static SYSTEM PUBLIC ${LUABIND_ROOT} ${LUABIND_GENERATED})
 target_compile_definitions(luabind_static PUBLIC LUABIND_USE_CXX11)

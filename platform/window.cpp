@@ -2,8 +2,10 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -29,6 +31,9 @@ struct WindowSystem {
   std::map<std::string, WNDCLASSA> classes;
   std::map<std::string, std::string> classNames;  // keeps the class name text alive
   std::set<HWND> windows;
+  // Destroyed windows stay allocated so that stale handles read as destroyed;
+  // the system owns every window object until the process ends.
+  std::vector<std::unique_ptr<WindowObject>> owned;
   std::deque<MSG> queue;
   HWND foreground = nullptr;
   HWND focus = nullptr;
@@ -79,7 +84,8 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* title,
   {
     std::lock_guard<std::recursive_mutex> g(ws().lock);
     if (!className || !ws().classes.count(className)) return nullptr;
-    w = new WindowObject;
+    ws().owned.push_back(std::make_unique<WindowObject>());
+    w = ws().owned.back().get();
     w->className = className;
     w->proc = ws().classes[className].lpfnWndProc;
     w->title = title ? title : "";
