@@ -25,6 +25,7 @@
 #include "platform/process.h"
 #include "render/render_core.h"
 #include "render/video_system.h"
+#include "script/script_call.h"
 #include "script/script_engine.h"
 #include "script/script_variables.h"
 #include "script/timer_core.h"
@@ -402,7 +403,7 @@ bool Application::setState(int state) {
         // Nothing to run yet: show a few frames, then leave.
         logSystem("No scripts loaded: leaving after %d frames", 3);
         mainLoop->setFrameLimit(3);
-      } else if (!scriptEngine->runFunction(start)) {
+      } else if (!scriptEngine->callFunction(start, 0)) {
         ok = false;
       }
     }
@@ -435,14 +436,20 @@ void Application::sceneUpdateFinish(const TimeFrame&) {}
 void Application::sceneUpdateMotion(const TimeFrame&) {}
 void Application::sceneUpdateAnimation(const TimeFrame&) {}
 
-bool Application::addScriptEvent(const char* function, const char* label) {
-  logSystem("%s: Add script event %s", label ? label : "",
-            function && *function ? (std::string(function) + "();").c_str() : "NULL");
+bool Application::addScriptEvent(const ScriptCall& call, const char* label) {
+  logSystem("%s: Add script event %s", label ? label : "", call.text().c_str());
+  scriptEngine->queueCall(call);
   return true;
 }
 
+bool Application::addScriptEvent(const char* function, const char* label) {
+  ScriptCall call;
+  call.initNoArgs(function, 0.0f);
+  return addScriptEvent(call, label);
+}
+
 bool Application::runScriptFunction(const char* function, const char* argument) {
-  return scriptEngine->runFunction(function);
+  return scriptEngine->runFunction(function, argument);
 }
 
 // The 2D interface arrives later; until then no item takes typed text.

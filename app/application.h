@@ -28,6 +28,7 @@ class QuestLogic;
 class RenderCore;
 class SaveGame;
 class SceneActionDataManager;
+class ScriptCall;
 class ScriptEngine;
 class ScriptVariables;
 class SkyDataManager;
@@ -95,6 +96,7 @@ class Application {
   void sceneUpdateAnimation(const TimeFrame& frame);
   // Queues a script call as an event of the window or the input, logging
   // "<label>: Add script event <call>".
+  bool addScriptEvent(const ScriptCall& call, const char* label);
   bool addScriptEvent(const char* function, const char* label);
   // Runs a script function at once with an optional string argument.
   bool runScriptFunction(const char* function, const char* argument);
