@@ -45,7 +45,6 @@ struct WindowSystem {
   int screenWidth = 1920;
   int screenHeight = 1080;
   RECT workArea{0, 0, 1920, 1040};
-  std::map<uint32_t, uint32_t> systemCursors;  // id -> the same id, as a stable address
 };
 
 WindowSystem& ws() {
@@ -352,22 +351,6 @@ LRESULT DefWindowProcA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
     default:
       return 0;
   }
-}
-
-HCURSOR LoadCursorA(const char* name) { return name; }
-
-HCURSOR LoadSystemCursor(uint32_t id) {
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
-  auto it = ws().systemCursors.emplace(id, id).first;
-  return &it->second;
-}
-
-uint32_t systemCursorId(HCURSOR cursor) {
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
-  for (const auto& entry : ws().systemCursors) {
-    if (&entry.second == cursor) return entry.first;
-  }
-  return 0;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

@@ -16,7 +16,8 @@ using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 using WNDPROC = LRESULT (*)(HWND, uint32_t, WPARAM, LPARAM);
-using HCURSOR = const void*;
+struct CursorObject;  // platform/cursor.h
+using HCURSOR = const CursorObject*;
 
 struct POINT {
   int32_t x = 0;
@@ -180,9 +181,11 @@ LRESULT DispatchMessageA(const MSG* msg);
 // WM_CLOSE; ALT+F4 sends SC_CLOSE; WM_QUERYENDSESSION answers true.
 LRESULT DefWindowProcA(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam);
 
-// Cursors.
+// Cursors (made and loaded in platform/cursor.cpp).
 constexpr const char* IDC_ARROW = "arrow";
 constexpr const char* IDC_WAIT = "wait";
+// The system cursor of that name (IDC_ARROW, IDC_WAIT: the resource numbers
+// 32512 and 32514); null for other names.
 HCURSOR LoadCursorA(const char* name);
 // A system cursor by its resource number (32512 arrow, 32649 hand, ...).
 HCURSOR LoadSystemCursor(uint32_t id);
