@@ -43,8 +43,10 @@ struct GdiState {
 };
 
 GdiState& gdi() {
-  static GdiState s;
-  return s;
+  // Never destroyed: the application object, destroyed at process exit,
+  // still calls this layer from its destructor.
+  static GdiState* s = new GdiState();
+  return *s;
 }
 
 constexpr uint32_t kArrowCursor = 32512;

@@ -48,8 +48,10 @@ struct WindowSystem {
 };
 
 WindowSystem& ws() {
-  static WindowSystem s;
-  return s;
+  // Never destroyed: the application object, destroyed at process exit,
+  // still calls this layer from its destructor.
+  static WindowSystem* s = new WindowSystem();
+  return *s;
 }
 
 bool alive(HWND w) {

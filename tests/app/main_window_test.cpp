@@ -121,7 +121,7 @@ TEST_F(MainWindowTest, SystemCursorsAreChosenByName) {
 
 TEST_F(MainWindowTest, ACustomCursorIsShownAtOnceOutsideSystemCursorMode) {
   static const int pixels = 0;
-  HCURSOR custom = &pixels;
+  HCURSOR custom = reinterpret_cast<HCURSOR>(&pixels);  // an opaque handle
   window().setCursor(custom);
   EXPECT_EQ(custom, GetCursor());
   EXPECT_EQ(custom, GetClassCursor(window().handle()));
