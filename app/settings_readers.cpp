@@ -18,7 +18,6 @@ void readMovieSettings() {}
 void readGameCameraSettings() {}
 void readSceneCameraSettings() {}
 void readSfHelperSettings() {}
-void readExportSettings() {}
 void loadModelActionSettings() {}
 void readCharacterSettings() {}
 void readBoatSettings() {}

@@ -1,0 +1,36 @@
+// PNG images through libpng. `PngImage` is the decoded form handed between
+// libpng and `ImageBuffer`: 8-bit grey, RGB or RGBA rows. Files of other bit
+// depths and colour types are converted to one of these when they are read.
+// libpng reports errors by a jump back into the codec functions; no C++
+// object with a destructor lives across a libpng call there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class DataStream;
+
+struct PngImage {
+  static constexpr int kGrey = 0;
+  static constexpr int kRgb = 2;
+  static constexpr int kRgba = 6;
+
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int colorType = kGrey;
+  int bitDepth = 8;
+  size_t rowBytes = 0;
+  std::vector<uint8_t*> rows;  // one pointer per row into `block`
+  std::vector<uint8_t> block;
+
+  // Sizes the block for width x height pixels of `channels` bytes; false when
+  // memory runs out.
+  bool allocate(uint32_t width, uint32_t height, int colorType);
+  int channels() const { return colorType == kRgba ? 4 : (colorType == kRgb ? 3 : 1); }
+};
+
+// Reads a PNG from the stream's position; every failure is logged.
+bool readPngImage(DataStream& stream, PngImage& out);
+// Writes an 8-bit, non-interlaced PNG; every failure is logged.
+bool writePngStream(DataStream& stream, const PngImage& image);

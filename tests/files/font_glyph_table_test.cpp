@@ -1,0 +1,140 @@
+// Font glyph tables: the stream form, the magic number, tables cut short,
+// and the character-to-glyph mapping.
+#include "files/font_glyph_table.h"
+
+#include <gtest/gtest.h>
+
+#include "files/memory_stream.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct Range {
+  uint32_t first, last, glyph;
+};
+
+// A table stream of `glyphs` records (word 0 = index, word k = index + k / 10)
+// and the given ranges.
+MemoryStream* tableStream(uint32_t glyphs, const std::vector<Range>& ranges,
+                          uint32_t magic = FontGlyphTable::kMagic) {
+  auto* s = new MemoryStream();
+  s->writeValue(magic);
+  s->writeValue(uint32_t(0xABCD));
+  s->writeValue(1.5f);
+  s->writeValue(10.0f);
+  s->writeValue(4.0f);
+  s->writeValue(glyphs);
+  for (uint32_t g = 0; g < glyphs; ++g) {
+    s->writeValue(int32_t(g));
+    for (int k = 1; k <= 12; ++k) s->writeValue(float(g) + k / 10.0f);
+  }
+  s->writeValue(uint32_t(ranges.size()));
+  for (const Range& r : ranges) {
+    s->writeValue(r.first);
+    s->writeValue(r.last);
+    s->writeValue(r.glyph);
+    s->writeValue(uint32_t(0x77));
+  }
+  s->seekTo(0);
+  return s;
+}
+
+const std::vector<Range> kLatinCyrillic = {{32, 126, 1}, {1040, 1103, 96}};
+
+}  // namespace
+
+TEST(FontGlyphTable, ReadsTheHeaderGlyphsAndRanges) {
+  std::unique_ptr<MemoryStream> s(tableStream(160, kLatinCyrillic));
+  FontGlyphTable table;
+  EXPECT_EQ(s->size(), table.read(*s));
+  EXPECT_EQ(24 + 160 * 52 + 4 + 2 * 16, s->size());
+  EXPECT_EQ(0xABCDu, table.headerValue1());
+  EXPECT_EQ(1.5f, table.horizontalMetric());
+  EXPECT_EQ(10.0f, table.lineValue3());
+  EXPECT_EQ(4.0f, table.lineValue4());
+  ASSERT_EQ(160u, table.glyphs().size());
+  EXPECT_EQ(37, table.glyphs()[37].word0);
+  EXPECT_FLOAT_EQ(37.9f, table.glyphs()[37].words[8]);  // word 9: the advance
+  ASSERT_EQ(2u, table.ranges().size());
+  EXPECT_EQ(1040u, table.ranges()[1].first);
+  EXPECT_EQ(0x77u, table.ranges()[1].reserved);
+}
+
+TEST(FontGlyphTable, CodesMapThroughTheFirstMatchingRange) {
+  std::unique_ptr<MemoryStream> s(tableStream(160, kLatinCyrillic));
+  FontGlyphTable table;
+  ASSERT_GT(table.read(*s), 0);
+  struct Case {
+    char16_t code;
+    uint32_t glyph;
+  } cases[] = {{65, 34}, {1041, 97}, {200, 0}, {32, 1}, {126, 95}, {1103, 159}, {31, 0}};
+  for (const Case& c : cases) EXPECT_EQ(c.glyph, table.glyphOfCode(c.code)) << int(c.code);
+  // Narrow characters go through the code page: 0xC1 is U+0411 (1041).
+  EXPECT_EQ(97u, table.glyphOfChar('\xC1'));
+  EXPECT_EQ(34u, table.glyphOfChar('A'));
+}
+
+TEST(FontGlyphTable, OverlappingRangesResolveToTheEarlierOne) {
+  std::unique_ptr<MemoryStream> s(tableStream(50, {{40, 60, 2}, {50, 70, 30}}));
+  FontGlyphTable table;
+  ASSERT_GT(table.read(*s), 0);
+  EXPECT_EQ(12u, table.glyphOfCode(50));
+  EXPECT_EQ(41u, table.glyphOfCode(61));
+}
+
+TEST(FontGlyphTable, GlyphIndicesPastTheTableGiveGlyphZero) {
+  std::unique_ptr<MemoryStream> s(tableStream(10, {{65, 90, 5}, {0xFFF0, 0xFFFF, 0xFFFFFFFFu}}));
+  FontGlyphTable table;
+  ASSERT_GT(table.read(*s), 0);
+  EXPECT_EQ(9u, table.glyphOfCode(69));
+  EXPECT_EQ(0u, table.glyphOfCode(70));   // glyph 10 of 10
+  EXPECT_EQ(0u, table.glyphOfCode(0xFFF5));  // would wrap past 32 bits
+  EXPECT_EQ(3, table.glyph(3)->word0);
+  EXPECT_EQ(0, table.glyph(10)->word0);
+  EXPECT_EQ(0, table.glyph(0xFFFFFFFFu)->word0);
+  FontGlyphTable empty;
+  EXPECT_EQ(nullptr, empty.glyph(0));
+}
+
+TEST(FontGlyphTable, AllGlyphsPresent) {
+  std::unique_ptr<MemoryStream> s(tableStream(160, kLatinCyrillic));
+  FontGlyphTable table;
+  ASSERT_GT(table.read(*s), 0);
+  EXPECT_TRUE(table.allGlyphsPresent(u""));
+  EXPECT_TRUE(table.allGlyphsPresent(nullptr));
+  EXPECT_TRUE(table.allGlyphsPresent(u"Hello \u0410\u044F"));
+  EXPECT_FALSE(table.allGlyphsPresent(u"Hello\u00C8"));
+}
+
+TEST(FontGlyphTable, AnotherMagicNumberLeavesTheOwnerWithoutTable) {
+  std::unique_ptr<MemoryStream> s(tableStream(3, kLatinCyrillic, 0x239AD4FA));
+  std::unique_ptr<FontGlyphTable> slot;
+  LogCapture log;
+  EXPECT_EQ(-1, FontGlyphTable::create(*s, slot));
+  EXPECT_EQ(nullptr, slot);
+  EXPECT_EQ(4, s->tell());
+  std::unique_ptr<MemoryStream> good(tableStream(3, kLatinCyrillic));
+  EXPECT_EQ(good->size(), FontGlyphTable::create(*good, slot));
+  ASSERT_NE(nullptr, slot);
+  EXPECT_EQ(3u, slot->glyphs().size());
+}
+
+TEST(FontGlyphTable, TablesCutShortOrClaimingTooMuchFail) {
+  std::unique_ptr<MemoryStream> full(tableStream(4, kLatinCyrillic));
+  const int32_t size = full->size();
+  for (int32_t cut : {2, 4, 12, 23, 24, 27, 28 + 52, 24 + 4 * 52 + 3, size - 1}) {
+    MemoryStream s(full->buffer(), cut);
+    std::unique_ptr<FontGlyphTable> slot;
+    LogCapture log;
+    EXPECT_LT(FontGlyphTable::create(s, slot), 0) << cut;
+    EXPECT_EQ(nullptr, slot) << cut;
+    EXPECT_TRUE(log.contains("cut short")) << cut;
+  }
+  // A glyph count far beyond the data is refused before anything is made.
+  std::vector<uint8_t> bytes(full->buffer(), full->buffer() + size);
+  bytes[20] = bytes[21] = bytes[22] = bytes[23] = 0xFF;
+  MemoryStream huge(bytes.data(), int32_t(bytes.size()));
+  FontGlyphTable table;
+  EXPECT_LT(table.read(huge), 0);
+  EXPECT_TRUE(table.glyphs().empty());
+}

@@ -1,0 +1,213 @@
+// PNG images: saving and loading back, loading as the alpha channel of an
+// image in memory, the refusals with their messages, and damaged files.
+#include "files/png_image.h"
+
+#include <gtest/gtest.h>
+
+#include "files/image_buffer.h"
+#include "files/memory_stream.h"
+#include "tests/files/image_test_util.h"
+#include "tests/support/test_support.h"
+
+using imagetest::Bytes;
+using imagetest::fill;
+using imagetest::pattern;
+using imagetest::pixel;
+
+namespace {
+
+Bytes savePng(ImageBuffer& image) {
+  MemoryStream out;
+  EXPECT_TRUE(image.save(out, ImageBuffer::SAVE_PNG, 0));
+  return Bytes(out.buffer(), out.buffer() + out.size());
+}
+
+// A PNG whose decoded form is built in the test.
+Bytes pngOf(uint32_t w, uint32_t h, int colorType, uint8_t (*value)(int x, int y, int c)) {
+  PngImage png;
+  png.allocate(w, h, colorType);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      for (int c = 0; c < png.channels(); ++c) png.rows[y][x * png.channels() + c] = value(x, y, c);
+    }
+  }
+  MemoryStream out;
+  EXPECT_TRUE(writePngStream(out, png));
+  return Bytes(out.buffer(), out.buffer() + out.size());
+}
+
+uint8_t alphaValue(int x, int y, int c) { return uint8_t(c == 3 || c == 0 ? 100 + x + 10 * y : 7); }
+
+bool loadAlpha(ImageBuffer& image, const Bytes& file, bool oneChannel) {
+  MemoryStream stream(file.data(), int32_t(file.size()));
+  return image.loadPngAlpha(stream, oneChannel);
+}
+
+}  // namespace
+
+TEST(PngImage, SavedImagesLoadBackIdentical) {
+  for (int bpp : {3, 4}) {
+    ImageBuffer image;
+    fill(image, 5, 3, bpp, pattern);
+    Bytes file = savePng(image);
+    ASSERT_GT(file.size(), 8u);
+    ImageBuffer back;
+    ASSERT_TRUE(back.loadFromMemory(file.data(), int32_t(file.size()), false));
+    EXPECT_EQ(bpp, back.bytesPerPixel());
+    EXPECT_EQ(image.flags(), back.flags());
+    EXPECT_EQ(imagetest::pixelBytes(image), imagetest::pixelBytes(back)) << bpp;
+  }
+}
+
+TEST(PngImage, ChannelOrderIsSwappedBothWays) {
+  ImageBuffer image;
+  fill(image, 1, 1, 3, [](int, int, int c) { return uint8_t(10 + c); });  // B 10, G 11, R 12
+  PngImage png;
+  ASSERT_TRUE(image.preparePngRows(png, false));
+  EXPECT_EQ(PngImage::kRgb, png.colorType);
+  EXPECT_EQ((Bytes{12, 11, 10}), Bytes(png.rows[0], png.rows[0] + 3));
+}
+
+TEST(PngImage, OneByteImagesAndAlphaOnlyOutputAreGrey) {
+  ImageBuffer four, three;
+  fill(four, 2, 1, 4, pattern);
+  fill(three, 2, 1, 3, pattern);
+  PngImage png;
+  ASSERT_TRUE(four.preparePngRows(png, true));
+  EXPECT_EQ(PngImage::kGrey, png.colorType);
+  EXPECT_EQ((Bytes{pixel(four, 0, 0)[3], pixel(four, 1, 0)[3]}), Bytes(png.rows[0], png.rows[0] + 2));
+  LogCapture log;
+  EXPECT_FALSE(three.preparePngRows(png, true));
+  EXPECT_TRUE(log.has("PNG READER: Trying to read empty alpha channel"));
+}
+
+TEST(PngImage, AlphaFromRgbaAndGreyIntoAnImageOfTheSameSize) {
+  const Bytes rgba = pngOf(3, 2, PngImage::kRgba, alphaValue);
+  const Bytes grey = pngOf(3, 2, PngImage::kGrey, alphaValue);
+  for (const Bytes* file : {&rgba, &grey}) {
+    ImageBuffer image;
+    fill(image, 3, 2, 3, pattern);
+    ImageBuffer colours;
+    colours.copyFrom(image);
+    ASSERT_TRUE(loadAlpha(image, *file, false));
+    EXPECT_EQ(4, image.bytesPerPixel());
+    EXPECT_TRUE(image.hasAlpha());
+    for (int y = 0; y < 2; ++y) {
+      for (int x = 0; x < 3; ++x) {
+        Bytes want = pixel(colours, x, y);
+        want.push_back(uint8_t(100 + x + 10 * y));
+        EXPECT_EQ(want, pixel(image, x, y));
+      }
+    }
+  }
+}
+
+TEST(PngImage, AlphaAsOneChannelAndIntoAnEmptyImage) {
+  const Bytes grey = pngOf(3, 2, PngImage::kGrey, alphaValue);
+  ImageBuffer image;
+  fill(image, 3, 2, 4, pattern);
+  ASSERT_TRUE(loadAlpha(image, grey, true));
+  EXPECT_EQ(1, image.bytesPerPixel());
+  EXPECT_EQ(112, pixel(image, 2, 1)[0]);
+  ImageBuffer empty;
+  ASSERT_TRUE(loadAlpha(empty, grey, false));
+  EXPECT_EQ(3, empty.width());
+  EXPECT_EQ(4, empty.bytesPerPixel());
+  EXPECT_EQ(111, pixel(empty, 1, 1)[3]);
+}
+
+TEST(PngImage, AlphaIntoCodedImageExpandsItFirst) {
+  Bytes tga = imagetest::concat(imagetest::tgaHeader(10, 3, 2, 24, 0x20), {0x85, 1, 2, 3});
+  ImageBuffer image;
+  ASSERT_EQ(ImageBuffer::TGA_LOADED, image.loadTga(tga.data(), int32_t(tga.size())));
+  ASSERT_TRUE(image.isRle());
+  ASSERT_TRUE(loadAlpha(image, pngOf(3, 2, PngImage::kGrey, alphaValue), false));
+  EXPECT_FALSE(image.isRle());
+  EXPECT_EQ((Bytes{1, 2, 3, 112}), pixel(image, 2, 1));
+}
+
+TEST(PngImage, AlphaOfAnotherSizeIsRefusedAndChangesNothing) {
+  ImageBuffer image;
+  fill(image, 4, 4, 4, pattern);
+  Bytes before = imagetest::pixelBytes(image);
+  LogCapture log;
+  EXPECT_FALSE(loadAlpha(image, pngOf(3, 2, PngImage::kRgba, alphaValue), false));
+  EXPECT_TRUE(log.has(
+      "PNG READER: Can't load alpha. Image size is different: expected [4x4] but found [3x2]"));
+  EXPECT_EQ(4, image.width());
+  EXPECT_EQ(before, imagetest::pixelBytes(image));
+}
+
+TEST(PngImage, RefusalsAndTheirMessages) {
+  struct Case {
+    int colorType;
+    bool alphaMode, oneChannel;
+    const char* message;
+  } cases[] = {
+      {PngImage::kRgb, true, false, "PNG READER: Can't load alpha from PNG"},
+      {PngImage::kRgb, false, true, "Can't load PNG mono to rgb"},
+      {PngImage::kRgba, false, true, "Can't load PNG mono to rgb"},
+      {PngImage::kGrey, false, true, "Can't load PNG gray mono to rgb"},
+      {4, false, false, "PNG READER: wrong PNG color scheme"},
+  };
+  for (const Case& c : cases) {
+    PngImage png;
+    png.allocate(2, 2, c.colorType);
+    ImageBuffer image;
+    fill(image, 2, 2, 4, pattern);
+    LogCapture log;
+    EXPECT_FALSE(image.loadPngImage(png, c.alphaMode, c.oneChannel)) << c.message;
+    EXPECT_TRUE(log.has(c.message)) << c.message;
+    EXPECT_EQ(4, image.bytesPerPixel());
+  }
+}
+
+TEST(PngImage, GreyLoadsAsColour) {
+  ImageBuffer image;
+  Bytes file = pngOf(2, 1, PngImage::kGrey, [](int x, int, int) { return uint8_t(50 + x); });
+  ASSERT_TRUE(image.loadFromMemory(file.data(), int32_t(file.size()), false));
+  EXPECT_EQ(3, image.bytesPerPixel());
+  EXPECT_EQ((Bytes{51, 51, 51}), pixel(image, 1, 0));
+}
+
+TEST(PngImage, DamagedFilesFailWithTheReadersMessages) {
+  ImageBuffer source;
+  fill(source, 16, 16, 4, pattern);
+  const Bytes file = savePng(source);
+  Bytes badCrc = file;
+  badCrc[30] ^= 0x40;  // inside the IHDR chunk
+  struct Case {
+    const char* what;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"signature only", Bytes(file.begin(), file.begin() + 8), "PNG READER: Error during init_io"},
+      {"header cut", Bytes(file.begin(), file.begin() + 20), "PNG READER: Error during init_io"},
+      {"rows cut", Bytes(file.begin(), file.end() - 40), "PNG READER: Error during read_image"},
+      {"header damaged", badCrc, "PNG READER: Error during init_io"},
+      {"too short", Bytes(file.begin(), file.begin() + 5), "PNG READER: File could not be read"},
+  };
+  for (const Case& c : cases) {
+    ImageBuffer image;
+    image.allocate(1, 1, 3, 0);
+    LogCapture log;
+    EXPECT_FALSE(image.loadFromMemory(c.bytes.data(), int32_t(c.bytes.size()), false)) << c.what;
+    EXPECT_TRUE(log.has(c.message)) << c.what;
+    EXPECT_EQ(1, image.width()) << c.what;
+  }
+  LogCapture log;
+  MemoryStream notPng(file.data() + 1, int32_t(file.size() - 1));
+  ImageBuffer image;
+  EXPECT_FALSE(image.loadPngAlpha(notPng, false));
+  EXPECT_TRUE(log.has("PNG READER: File is not recognized as a PNG file"));
+}
+
+TEST(PngImage, WriteFailuresAreReported) {
+  ImageBuffer image;
+  fill(image, 8, 8, 3, pattern);
+  uint8_t small[40];
+  MemoryStream full(small, int32_t(sizeof small));  // borrowed memory never grows
+  LogCapture log;
+  EXPECT_FALSE(image.save(full, ImageBuffer::SAVE_PNG, 0));
+  EXPECT_TRUE(log.contains("PNG READER: Error during writing"));
+}
