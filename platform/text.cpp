@@ -90,8 +90,12 @@ std::string ansiToUtf8(const std::string& text) {
   return out;
 }
 
-std::string utf8ToAnsi(const std::string& text) {
-  std::string out;
+namespace {
+
+// Decodes UTF-8 and hands each character to `put`; an invalid or truncated
+// sequence and a character beyond U+FFFF come out as '?'.
+template <typename Put>
+void decodeUtf8(const std::string& text, Put put) {
   for (size_t i = 0; i < text.size();) {
     unsigned char b = static_cast<unsigned char>(text[i]);
     char32_t c;
@@ -100,18 +104,31 @@ std::string utf8ToAnsi(const std::string& text) {
     else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
     else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
     else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-    else { out += '?'; ++i; continue; }
-    if (i + len > text.size()) { out += '?'; break; }
+    else { put(u'?'); ++i; continue; }
+    if (i + len > text.size()) { put(u'?'); break; }
     bool ok = true;
     for (size_t k = 1; k < len; ++k) {
       unsigned char cb = static_cast<unsigned char>(text[i + k]);
       if ((cb & 0xC0) != 0x80) { ok = false; break; }
       c = (c << 6) | (cb & 0x3F);
     }
-    if (!ok) { out += '?'; ++i; continue; }
-    out += c > 0xFFFF ? '?' : wideCharToAnsi(char16_t(c));
+    if (!ok) { put(u'?'); ++i; continue; }
+    put(c > 0xFFFF ? u'?' : char16_t(c));
     i += len;
   }
+}
+
+}  // namespace
+
+std::string utf8ToAnsi(const std::string& text) {
+  std::string out;
+  decodeUtf8(text, [&](char16_t c) { out += c == u'?' ? '?' : wideCharToAnsi(c); });
+  return out;
+}
+
+WideString utf8ToWide(const std::string& text) {
+  WideString out;
+  decodeUtf8(text, [&](char16_t c) { out += c; });
   return out;
 }
 

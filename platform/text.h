@@ -32,6 +32,7 @@ std::string wideToAnsi(const WideString& text);
 // UTF-8 for the host (file names shown to a person, terminal output).
 std::string ansiToUtf8(const std::string& text);
 std::string utf8ToAnsi(const std::string& text);
+WideString utf8ToWide(const std::string& text);
 
 // Case rules of the program's texts: ASCII and the Cyrillic letters of
 // Windows-1251 fold, nothing else does.
