@@ -39,7 +39,6 @@ SFModuleScriptManager* g_sfModules = nullptr;
 ObjectRepository* g_objects = nullptr;
 RenderCore* g_renderCore = nullptr;
 VideoSystem* g_video = nullptr;
-ScriptVariables* g_scriptVariables = nullptr;
 SoundSystem* g_sound = nullptr;
 SaveGame* g_saveGame = nullptr;
 SkyDataManager* g_skyData = nullptr;

@@ -1,0 +1,186 @@
+// The data manager of one variable tree: its built-in defaults, the single
+// file, variable resources attached by path, and the changed cells of saved
+// games.
+#include <cstring>
+
+#include "files/memory_stream.h"
+#include "platform/text.h"
+#include "script/script_defaults.h"
+#include "script/script_variables.h"
+
+namespace {
+
+// Smallest changed-cell record: path and metatable lengths, type, id.
+constexpr int32_t kMinChangedRecord = 2 + 2 + 4 + 4;
+
+// A dotted path of at most 1023 characters (u16 length and bytes).
+int32_t readPath(DataStream& stream, std::string& out) {
+  return stream.readString16(out, kVariablePathMax);
+}
+
+}  // namespace
+
+ScriptVariable& ScriptVariableTemplate::ensureRoot() {
+  if (!m_root) m_root = std::make_unique<ScriptVariable>("root", 0);
+  return *m_root;
+}
+
+bool ScriptVariableTemplate::loadEmbeddedDefaults() {
+  MemoryStream packed;
+  if (writeDefaultsBlock(domain(), packed) <= 0) return false;
+  packed.seekTo(0);
+  MemoryStream unpacked;
+  if (unpacked.readBlock(false, packed, packed.size()) <= 0) return false;
+  unpacked.seekTo(0);
+  // A tree that cannot be read is a failure, not a half-filled success.
+  return readSingleFile(unpacked, title(), 0) >= 0;
+}
+
+int32_t ScriptVariableTemplate::readSingleFile(MemoryStream& stream, const char* name, int mode) {
+  if (mode) return -1;
+  ScriptVariable& root = ensureRoot();
+  root.clear(false);
+  int32_t n = readVariableTree(root, stream);
+  if (n < 0) logError("Can't read single-file variables [%s] data", name ? name : "");
+  return n;
+}
+
+int32_t ScriptVariableTemplate::writeSinglePackage(DataStream& stream, const char* name) {
+  if (!m_root) {
+    logError("Can't write single data package to %s: Create first", name ? name : "");
+    return -1;
+  }
+  stream.reserve(64 * m_root->descendantCount());
+  return m_root->write(stream);
+}
+
+int32_t ScriptVariableTemplate::readResource(DataStream& stream, const char* name, bool update) {
+  std::string resource = name ? name : "";
+  int32_t total = 0;
+  std::string attach;
+  if (!addCount(total, readPath(stream, attach))) {
+    logError("Can't read script variables data from variable resource [%s]", resource.c_str());
+    return total;
+  }
+  attach = platform::lowerAnsi(attach);
+  ScriptVariable scratch;
+  if (!addCount(total, readVariableTree(scratch, stream))) {
+    logError("Can't read script variables data from variable resource [%s]", resource.c_str());
+    return total;
+  }
+  ScriptVariable& root = ensureRoot();
+  bool rename = resource.compare(0, 2, "%%") == 0;
+  if (rename) {
+    attach.resize(attach.size() > resource.size() ? attach.size() - resource.size() : 0);
+    attach += resource.substr(2);
+    scratch.setName(resource.substr(2));
+  }
+  if (!mapVariables(&root, attach.c_str(), scratch, update, true, rename)) {
+    logError("Fail, while attach variable [%s] data", scratch.name().c_str());
+    return -1;
+  }
+  return total;
+}
+
+bool mapVariables(ScriptVariable* target, const char* path, ScriptVariable& source, bool update,
+                  bool navigate, bool rename) {
+  std::string pathText = path ? path : "";
+  std::string label = pathText.empty() ? source.name() : pathText;
+  if (navigate) {
+    if (!ScriptVariable::test(target, pathText.c_str())) {
+      ScriptVariable::createPath(target, pathText.c_str());
+    }
+    ScriptVariable* found = ScriptVariable::findByPath(target, pathText.c_str());
+    if (!found) return reportVariableError(target, "Can't find node [%s]", label.c_str());
+    target = found;
+    if (!rename) pathText.clear();
+  }
+  if (update) {
+    if (!target->isChanged() && !target->equals(source)) {
+      logInfo("Update variable value [%s]", label.c_str());
+      target->freeValue();
+      target->copyFrom(source);
+      target->setChanged(false);
+    }
+    for (auto& child : source.children()) {
+      if (!mapVariables(target, child.name().c_str(), child, true, true, false)) {
+        logError("Fail map variable [%s]", (label + "." + child.name()).c_str());
+        return false;
+      }
+    }
+    return true;
+  }
+  bool result = true;
+  if (rename) {
+    target->copyFrom(source);
+    if (source.type() <= SV_INVALID && target->childCount()) target->resizeChildren(0);
+    for (auto& child : source.children()) {
+      if (ScriptVariable* same = target->findChild(child.name())) {
+        std::string deeper = pathText + "." + child.name();
+        if (!mapVariables(same, deeper.c_str(), child, false, false, true)) result = false;
+      } else {
+        ScriptVariable& added = target->appendChild(nullptr, 0);
+        added.copyFrom(child);
+        added.children() = std::move(child.children());
+      }
+    }
+  } else if (target->childCount()) {
+    for (auto& child : source.children()) {
+      if (target->findChild(child.name())) {
+        logError("Duplicated %s var %s", pathText.c_str(), child.name().c_str());
+        result = false;
+        continue;
+      }
+      target->adoptChild(std::move(child));
+    }
+  } else {
+    target->copyFrom(source);
+    target->children() = std::move(source.children());
+  }
+  source.children().clear();
+  return result;
+}
+
+int32_t ScriptVariableTemplate::saveChanged(DataStream& stream) {
+  if (!m_root) {
+    logError("[%s] data not created", title());
+    return -1;
+  }
+  int32_t total = 0;
+  if (!addCount(total, stream.writeValue(uint32_t(m_root->changedCount())))) return total;
+  std::string path;
+  addCount(total, m_root->write(stream, true, path));
+  return total;
+}
+
+int32_t ScriptVariableTemplate::restoreChanged(DataStream& stream) {
+  if (!m_root) {
+    logError("[%s] data not created", title());
+    return -1;
+  }
+  int32_t total = 0;
+  uint32_t count = 0;
+  if (!addCount(total, stream.readValue(count))) return total;
+  if (count > uint32_t(stream.remaining() / kMinChangedRecord)) {
+    logError("Invalid count %u of changed script variables", count);
+    return -1;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string path;
+    if (!addCount(total, readPath(stream, path))) return total;
+    ScriptVariable* cell = nullptr;
+    if (ScriptVariable::test(m_root.get(), path.c_str())) {
+      cell = ScriptVariable::findByPath(m_root.get(), path.c_str());
+    }
+    if (cell) {
+      cell->setChanged(false);
+      if (!addCount(total, cell->readValue(stream))) return total;
+      cell->setChanged(true);
+    } else {
+      logWarning("Variable format changed: Ignoring deleted variable [%s]", path.c_str());
+      ScriptVariable discarded;
+      if (!addCount(total, discarded.readValue(stream))) return total;
+    }
+  }
+  return total;
+}
