@@ -30,4 +30,3 @@ void readPathfindSettings() {}
 void readSetupDefaults() {}
 void readDefaultButtonBindings() {}
 void readStillFrameSettings() {}
-void readScriptVariablesConfig() {}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/config_store.h"
 #include "files/compressed_block.h"
 #include "script/script_defaults.h"
 #include "script/variable_source.h"
@@ -315,7 +316,16 @@ TEST_F(ScriptVariablesTest, DescribesTheManagers) {
 }
 
 TEST_F(ScriptVariablesTest, ScratchCellsAreMadeExactly) {
-  vars.makeScratchCells(3);
+  ConfigStore* saved = g_config;
+  ConfigStore none, three;
+  g_config = &none;
+  readScriptVariablesConfig();
+  EXPECT_EQ(10, scriptTempVarsCount());
+  three.category("script").variable("temp_vars_count", 0).setText("3");
+  g_config = &three;
+  readScriptVariablesConfig();
+  g_config = saved;
+  vars.makeScratchCells(scriptTempVarsCount());
   ASSERT_EQ(3, vars.scratchCount());
   for (int i = 1; i <= 3; ++i) EXPECT_EQ("locales_temp" + std::to_string(i), vars.scratch(i)->name());
   EXPECT_EQ(nullptr, vars.scratch(0));
