@@ -24,23 +24,26 @@ std::string fieldName(const std::string& name) {
   return nul == std::string::npos ? cut : cut.substr(0, nul);
 }
 
-// Bisection over a table sorted by name: the entry of that name, created at
-// its sorted place when `make` is given and the name is missing.
-template <typename T, typename Make>
-T* findSorted(std::vector<std::unique_ptr<T>>& table, const std::string& name, Make make) {
-  auto at = std::lower_bound(
+// Bisection over a table sorted by name: where the name is or belongs.
+template <typename Table>
+auto lowerBoundByName(Table& table, const std::string& name) {
+  return std::lower_bound(
       table.begin(), table.end(), name,
-      [](const std::unique_ptr<T>& e, const std::string& n) { return e->name().compare(n) < 0; });
-  if (at != table.end() && (*at)->name() == name) return at->get();
-  return table.insert(at, make())->get();
+      [](const auto& e, const std::string& n) { return e->name().compare(n) < 0; });
 }
 
 template <typename T>
-const T* findSortedConst(const std::vector<std::unique_ptr<T>>& table, const std::string& name) {
-  auto at = std::lower_bound(
-      table.begin(), table.end(), name,
-      [](const std::unique_ptr<T>& e, const std::string& n) { return e->name().compare(n) < 0; });
+const T* findSorted(const std::vector<std::unique_ptr<T>>& table, const std::string& name) {
+  auto at = lowerBoundByName(table, name);
   return at != table.end() && (*at)->name() == name ? at->get() : nullptr;
+}
+
+// The entry of that name, created by `make` at its sorted place when missing.
+template <typename T, typename Make>
+T& findOrInsert(std::vector<std::unique_ptr<T>>& table, const std::string& name, Make make) {
+  auto at = lowerBoundByName(table, name);
+  if (at != table.end() && (*at)->name() == name) return **at;
+  return **table.insert(at, make());
 }
 
 // The block that `loadDefaults` unpacks; tests may put another in place.
@@ -60,21 +63,21 @@ void ConfigCategory::writeComment(const char* format, ...) {
 
 ConfigVariable& ConfigCategory::variable(const std::string& name, int lock) {
   std::string key = fieldName(name);
-  return *findSorted(m_variables, key,
-                     [&] { return std::make_unique<ConfigVariable>(key, lock == 1 ? 1 : 0); });
+  return findOrInsert(m_variables, key,
+                      [&] { return std::make_unique<ConfigVariable>(key, lock == 1 ? 1 : 0); });
 }
 
 const ConfigVariable* ConfigCategory::find(const std::string& name) const {
-  return findSortedConst(m_variables, fieldName(name));
+  return findSorted(m_variables, fieldName(name));
 }
 
 ConfigCategory& ConfigStore::category(const std::string& name) {
   std::string key = fieldName(name);
-  return *findSorted(m_categories, key, [&] { return std::make_unique<ConfigCategory>(key); });
+  return findOrInsert(m_categories, key, [&] { return std::make_unique<ConfigCategory>(key); });
 }
 
 const ConfigCategory* ConfigStore::findCategory(const std::string& name) const {
-  return findSortedConst(m_categories, fieldName(name));
+  return findSorted(m_categories, fieldName(name));
 }
 
 void ConfigStore::setDefaultsBlock(const uint8_t* data, int32_t size) {

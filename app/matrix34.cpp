@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/quaternion.h"
+#include "app/xml_writer.h"
 
 Matrix33::Matrix33(float s) {
   row[0] = Vector3(s, 0.0f, 0.0f);
@@ -76,6 +77,13 @@ bool Matrix34::setInverse(const Matrix34& m) {
   bool ok = invertGeneral(m.axes.row[0], m.axes.row[1], m.axes.row[2]);
   t = axes.apply(translation).scaleVector3(-1.0f);
   return ok;
+}
+
+void Matrix34::writeXml(const std::string& name, XmlNode& parent) const {
+  XmlNode* element = parent.addChild(name);
+  const char* const rows[] = {"v-x", "v-y", "v-z"};
+  for (int i = 0; i < 3; ++i) axes.row[i].writeXml(*element->addChild(rows[i]));
+  t.writeXml(*element->addChild("c"));
 }
 
 void lerpRotation(float t, const Matrix33& a, const Matrix33& b, Matrix33& out) {

@@ -4,6 +4,8 @@
 // of a row-vector 4x4 matrix whose fourth column is (0, 0, 0, 1).
 #pragma once
 
+#include <string>
+
 #include "app/vector3.h"
 
 struct Matrix33 {
@@ -48,6 +50,9 @@ struct Matrix34 {
   // this = the inverse transform of m (false, with an identity 3x3 part,
   // when m's 3x3 part is singular).
   bool setInverse(const Matrix34& m);
+  // Adds a child element of that name under the parent, holding the rows X,
+  // Y, Z and T as the vector elements "v-x", "v-y", "v-z" and "c".
+  void writeXml(const std::string& name, XmlNode& parent) const;
 };
 
 // Rotation interpolation through quaternions: out = slerp of the rotations

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+class XmlNode;
+
 struct Vector3 {
   float x = 0.0f;
   float y = 0.0f;
@@ -40,6 +42,9 @@ struct Vector3 {
   }
 
   float length() const { return std::sqrt(x * x + y * y + z * z); }
+  // The XML form: the attributes class="Vector" and x, y, z ("%f") on the
+  // element.
+  void writeXml(XmlNode& element) const;
   bool operator==(const Vector3& o) const { return x == o.x && y == o.y && z == o.z; }
   bool operator!=(const Vector3& o) const { return !(*this == o); }
 };

@@ -13,6 +13,7 @@
 #include "app/config_store.h"
 #include "app/debug_switches.h"
 #include "app/path_table.h"
+#include "app/text_lines.h"
 #include "files/folders.h"
 #include "files/memory_stream.h"
 #include "files/win_file_stream.h"
@@ -22,16 +23,6 @@
 #include "world/save_game.h"
 
 namespace {
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
 
 class ConfigPassTest : public ::testing::Test {
  protected:
@@ -53,7 +44,9 @@ class ConfigPassTest : public ::testing::Test {
   // place of the program's own.
   void useBuiltIn(const std::string& ini) {
     ConfigStore source;
-    source.parseText(splitLines(ini), false, false);
+    TextLines lines;
+    lines.split(ini, true);
+    source.parseText(lines.lines(), false, false);
     for (const auto& cat : source.categories()) {
       for (const auto& var : cat->variables()) var->setLock(1);
     }

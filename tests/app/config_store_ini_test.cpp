@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/config_store.h"
 #include "app/path_table.h"
+#include "app/text_lines.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -125,12 +127,9 @@ TEST(ConfigStoreText, ValuesCannotBreakOrInjectLines) {
 
   ConfigStore back;
   LogCapture log;
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  back.parseText(lines, false, false);
+  TextLines lines;
+  lines.split(text, true);
+  back.parseText(lines.lines(), false, false);
   EXPECT_TRUE(log.messages().empty());
   EXPECT_EQ(back.findCategory("debug"), nullptr);
   EXPECT_EQ(back.categories().size(), 1u);
@@ -214,6 +213,54 @@ TEST(ConfigStoreFile, CommitWritesAndReloadsSlot96) {
   EXPECT_EQ(store.reloadRequest, 0);
   EXPECT_EQ(valueOf(store, "game", "k"), "reloaded");
   g_paths = saved;
+}
+
+}  // namespace
+
+namespace {
+
+// Random lines of the characters that matter to the syntax: nothing breaks
+// the parser, and whatever it took the writer puts back in a form that reads
+// again without a single error and with the same values.
+TEST(ConfigStoreText, MutatedTextParsesAndWritesBackCleanly) {
+  const std::string alphabet = "[]=\";; \t\tabcXYZ019,.-\x80\xff";
+  std::srand(11);
+  int checked = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::string> lines;
+    int count = std::rand() % 12;
+    for (int l = 0; l < count; ++l) {
+      std::string line;
+      int len = std::rand() % 24;
+      for (int i = 0; i < len; ++i) line += alphabet[size_t(std::rand()) % alphabet.size()];
+      lines.push_back(line);
+    }
+    if (round % 2) lines.insert(lines.begin(), "[start]");
+    ConfigStore store;
+    {
+      LogCapture swallow;
+      store.parseText(lines, false, false);
+    }
+    std::string text = store.iniText(0);
+    TextLines written;
+    written.split(text, true);
+    ConfigStore back;
+    LogCapture log;
+    back.parseText(written.lines(), false, false);
+    ASSERT_TRUE(log.messages().empty()) << text;
+    for (const auto& cat : store.categories()) {
+      for (const auto& var : cat->variables()) {
+        if (!var->hasValue()) continue;
+        std::string expected = var->value();
+        for (char& c : expected) {
+          if (c == '"') c = '\'';
+        }
+        EXPECT_EQ(valueOf(back, cat->name().c_str(), var->name().c_str()), expected) << text;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

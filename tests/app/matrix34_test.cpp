@@ -5,20 +5,12 @@
 #include <cmath>
 
 #include "app/quaternion.h"
+#include "app/xml_writer.h"
+#include "tests/app/maths_expect.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
-
-void expectNear(const Vector3& a, const Vector3& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-}
-
-void expectNear(const Matrix33& a, const Matrix33& b, float eps = 1e-5f) {
-  for (int r = 0; r < 3; ++r) expectNear(a.row[r], b.row[r], eps);
-}
 
 Matrix34 makeTransform(const Matrix33& axes, const Vector3& t) {
   Matrix34 m;
@@ -165,6 +157,39 @@ TEST(Matrix34, LerpTransformInterpolatesRotationAndTranslation) {
   Matrix34 end;
   lerpTransform(1.0f, a, b, end);
   expectNear(end.axes, b.axes);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Matrix34, XmlFormHoldsTheFourRowsAsVectors) {
+  Matrix34 m(2.0f);
+  m.t = Vector3(1.5f, -2.0f, 0.25f);
+  XmlNode parent("scene");
+  m.writeXml("transform", parent);
+  ASSERT_EQ(parent.children().size(), 1u);
+  const XmlNode& element = *parent.children()[0];
+  EXPECT_EQ(element.name(), "transform");
+  ASSERT_EQ(element.children().size(), 4u);
+  const char* const names[] = {"v-x", "v-y", "v-z", "c"};
+  const Vector3 rows[] = {m.axes.row[0], m.axes.row[1], m.axes.row[2], m.t};
+  for (int i = 0; i < 4; ++i) {
+    const XmlNode& row = *element.children()[size_t(i)];
+    EXPECT_EQ(row.name(), names[i]);
+    ASSERT_EQ(row.attributes().size(), 4u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"class", "Vector"},
+        {"x", formatText(63, "%f", double(rows[i].x))},
+        {"y", formatText(63, "%f", double(rows[i].y))},
+        {"z", formatText(63, "%f", double(rows[i].z))},
+    };
+    for (size_t a = 0; a < 4; ++a) {
+      EXPECT_EQ(row.attributes()[a].name, expected[a].first);
+      EXPECT_EQ(row.attributes()[a].value, expected[a].second);
+    }
+  }
+  EXPECT_EQ(element.children()[3]->attributes()[1].value, "1.500000");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/matrix34.h"
+#include "tests/app/maths_expect.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ void expectNear(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
   EXPECT_NEAR(a.y, b.y, eps);
   EXPECT_NEAR(a.z, b.z, eps);
   EXPECT_NEAR(a.w, b.w, eps);
-}
-
-void expectNear(const Matrix33& a, const Matrix33& b, float eps = 1e-5f) {
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.at(r, c), b.at(r, c), eps) << r << "," << c;
-  }
 }
 
 // The rotation of `angle` about a unit axis as a quaternion.
