@@ -1,13 +1,16 @@
 #include "app/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "app/crash_report.h"
 #include "app/game_time.h"
 #include "app/path_table.h"
 #include "files/folders.h"
 #include "files/win_file_stream.h"
+#include "platform/fault_guard.h"
 #include "platform/files.h"
 
 Log* g_log = nullptr;
@@ -20,7 +23,7 @@ std::map<int, LogListener>& listeners() {
   return l;
 }
 int g_nextListener = 1;
-bool g_processClosed = false;  // set once the application's log is closed
+std::atomic<bool> g_processClosed{false};  // set once the application's log is closed
 
 const char* const kLevelLabels[] = {" SysError |", " Error    |", " Warning  |", " Info     |"};
 
@@ -49,6 +52,14 @@ std::string formatText(size_t limit, const char* format, ...) {
   std::string s = formatBounded(limit, format, args);
   va_end(args);
   return s;
+}
+
+int32_t streamPrintf(DataStream& stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = formatBounded(2047, format, args);
+  va_end(args);
+  return stream.write(text.data(), int32_t(text.size()));
 }
 
 int addLogListener(LogListener listener) {
@@ -131,7 +142,12 @@ bool Log::openOutput() {
     m_outputFailed = true;
     return false;
   }
-  platform::DeleteFileA(path.c_str());
+  // The previous run's log may hold its only crash report: keep it aside.
+  std::string previous = path + ".prev";
+  if (fileExists(path)) {
+    platform::DeleteFileA(previous.c_str());
+    if (!platform::MoveFileA(path.c_str(), previous.c_str())) platform::DeleteFileA(path.c_str());
+  }
   createFoldersForFile(path);
   m_file = WinFileStream::openFileForWrite(path);
   if (!m_file) {
@@ -139,8 +155,10 @@ bool Log::openOutput() {
     return false;
   }
   m_outputPath = path;
-  std::string first = "Source from [" + path + "]\r\n\r\n\r\n";
-  m_file->write(first.data(), int32_t(first.size()));
+  streamPrintf(*m_file, "Source from [%s]\r\n\r\n\r\n", path.c_str());
+  platform::setFaultReportFile(path.c_str());
+  m_reportsFaults = true;
+  prepareCrashReport();
   return true;
 }
 
@@ -163,6 +181,8 @@ void Log::close() {
   if (m_closed) return;
   flush(true);
   m_file.reset();
+  if (m_reportsFaults) platform::setFaultReportFile(nullptr);
+  m_reportsFaults = false;
   m_queue.clear();
   m_queue.shrink_to_fit();
   m_closed = true;

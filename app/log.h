@@ -41,6 +41,7 @@ struct LogMessage {
   double clock = 0.0;  // the real-time clock of the frame when added
 };
 
+class DataStream;
 class WinFileStream;
 
 class Log {
@@ -60,7 +61,8 @@ class Log {
 
   // The file the log writes to, once opened (empty before or on failure).
   std::string outputPath() const;
-  // Messages waiting to be written (the ones added before the log was enabled).
+  // Messages waiting to be written (the ones added before the log was
+  // enabled); written ones are freed.
   size_t pendingCount() const;
 
   static const char* levelLabel(int level);
@@ -73,6 +75,7 @@ class Log {
   bool m_enabled = false;
   bool m_closed = false;
   bool m_outputFailed = false;
+  bool m_reportsFaults = false;  // the fault report goes to this log's file
   std::unique_ptr<WinFileStream> m_file;
   std::string m_outputPath;
   std::vector<LogMessage> m_queue;  // written messages are dropped from it
@@ -107,3 +110,7 @@ void logMessageV(int kind, int level, const char* format, va_list args);
 // Formats into a bounded text (at most `limit` characters; longer is cut).
 std::string formatBounded(size_t limit, const char* format, va_list args);
 std::string formatText(size_t limit, const char* format, ...) LOG_PRINTF(2, 3);
+
+// Formats (at most 2047 characters) and writes the text without terminator
+// to a stream; the stream's count.
+int32_t streamPrintf(DataStream& stream, const char* format, ...) LOG_PRINTF(2, 3);

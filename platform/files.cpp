@@ -329,6 +329,35 @@ bool GetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* wr
   return true;
 }
 
+bool SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access,
+                 const FILETIME* write) {
+  (void)creation;
+  if (!validFile(file)) {
+    g_lastError = ERROR_INVALID_HANDLE;
+    return false;
+  }
+  auto toTimespec = [](const FILETIME* t) {
+    struct timespec ts{};
+    if (!t) {
+      ts.tv_nsec = UTIME_OMIT;
+      return ts;
+    }
+    const uint64_t kEpochDiff = 116444736000000000ull;
+    uint64_t v = (uint64_t(t->dwHighDateTime) << 32) | t->dwLowDateTime;
+    int64_t since = int64_t(v) - int64_t(kEpochDiff);
+    int64_t secs = since >= 0 ? since / 10000000 : -((-since + 9999999) / 10000000);
+    ts.tv_sec = time_t(secs);
+    ts.tv_nsec = long((since - secs * 10000000) * 100);
+    return ts;
+  };
+  struct timespec times[2] = {toTimespec(access), toTimespec(write)};
+  if (::futimens(file->fd, times) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
 bool FlushFileBuffers(HANDLE file) {
   if (!validFile(file)) return false;
   return ::fsync(file->fd) == 0;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 struct FileObject;
@@ -50,6 +52,7 @@ constexpr uint32_t ERROR_NO_MORE_FILES = 18;
 constexpr uint32_t ERROR_FILE_EXISTS = 80;
 constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
+constexpr uint32_t ERROR_MORE_DATA = 234;
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
 
@@ -76,7 +79,17 @@ bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* writte
 uint32_t SetFilePointer(HANDLE file, int32_t distance, int32_t* distanceHigh, uint32_t method);
 uint32_t GetFileSize(HANDLE file, uint32_t* high);
 bool GetFileTime(HANDLE file, FILETIME* creation, FILETIME* access, FILETIME* write);
+// Sets the times given (null leaves a time as it is); creation is kept by
+// this platform.
+bool SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access,
+                 const FILETIME* write);
 bool FlushFileBuffers(HANDLE file);
+
+// Calendar conversions of file times (file_time.cpp). A file time is UTC; a
+// system time outside 1601..30827 or with a field out of range is refused.
+bool FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* out);
+bool SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* out);
+bool FileTimeToLocalFileTime(const FILETIME* time, FILETIME* out);
 bool CloseHandle(HANDLE handle);
 
 bool DeleteFileA(const char* path);

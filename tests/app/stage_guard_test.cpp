@@ -24,6 +24,7 @@ int countOf(const std::string& text, const std::string& part) {
 }  // namespace
 
 TEST(StageGuard, AnExceptionFailsTheStageAndReportsOnce) {
+  test::resetCrashReport();
   LogCapture log;
   EXPECT_TRUE(runGuarded("Exception at first", [] { return true; }));
   EXPECT_FALSE(runGuarded("Exception at first", []() -> bool { throw std::runtime_error("one"); }));
@@ -54,6 +55,7 @@ TEST(StageGuard, AHardwareFaultEndsTheProcessAfterExactlyOneReport) {
   if (child == 0) {
     FILE* err = freopen(errPath.c_str(), "w", stderr);
     if (!err) _exit(100);
+    test::resetCrashReport();  // an earlier test of this process may have reported
     installCrashHandlers();
     runGuardedVoid("Exception at main loop", [] {
       volatile uintptr_t address = 8;  // an unmapped page
