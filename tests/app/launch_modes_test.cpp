@@ -93,7 +93,7 @@ TEST(LaunchConfig, ParsingTheCommandLineSetsTheBasePaths) {
   EXPECT_EQ(11, app.launchConfig->parseCommandLine(nullptr, nullptr, "ignored", 1));
   EXPECT_EQ("test_app", app.paths->get(0));
   EXPECT_EQ(home.engine(), app.paths->get(3));
-  EXPECT_EQ("Games\\Game", app.paths->get(4));
+  EXPECT_EQ("games\\game", app.paths->get(4));  // names are kept in lower case
   EXPECT_EQ("en", app.paths->get(22));
   EXPECT_EQ("quicksave", app.paths->get(24));
   EXPECT_EQ("main.qpr", app.paths->get(19));
