@@ -72,7 +72,8 @@ bool PathTable::isHostPathSlot(int slot) {
 void PathTable::set(int slot, const std::string& text) {
   if (slot < 0 || slot >= kSlotCount) return;
   m_slots[size_t(slot)] = cut(text);
-  recompute();
+  // A derived slot set directly holds its text until a base slot changes.
+  if (slot < kBaseSlots) recompute();
 }
 
 void PathTable::setf(int slot, const char* format, ...) {

@@ -2,7 +2,7 @@
 // are base values set by code (the executable, the run-time root, the
 // per-user folder, the language, scene, model and saved-game names); slots
 // 43..141 are derived from them by fixed rules and all rebuilt whenever a
-// slot is set. Other code names a file by its slot.
+// base slot is set. Other code names a file by its slot.
 #pragma once
 
 #include <array>
@@ -21,8 +21,9 @@ class PathTable {
   // Every slot empty except slot 23 "ru" and slot 31 "r:\".
   PathTable();
 
-  // Copies the text (cut to 1023 characters) into the slot, then rebuilds
-  // the derived slots. Slots outside 0..141 are ignored.
+  // Copies the text (cut to 1023 characters) into the slot; setting a base
+  // slot rebuilds the derived slots (a derived slot set directly keeps its
+  // text until then). Slots outside 0..141 are ignored.
   void set(int slot, const std::string& text);
   void setf(int slot, const char* format, ...) LOG_PRINTF(3, 4);
   void setFromPath(int slot, const PathParts& path);
