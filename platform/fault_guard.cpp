@@ -86,8 +86,8 @@ uint32_t exceptionCodeOf(int signal, int code, const void* address, uint64_t sta
   switch (signal) {
     case SIGSEGV: {
       uint64_t a = uint64_t(reinterpret_cast<uintptr_t>(address));
-      // A fault just below (or at) the stack pointer is the stack running out.
-      if (stackPointer && a + 65536 >= stackPointer && a < stackPointer + 256) {
+      // A fault next to the stack pointer is the stack running out.
+      if (stackPointer && a + 65536 >= stackPointer && a < stackPointer + 65536) {
         return EXCEPTION_STACK_OVERFLOW;
       }
       return EXCEPTION_ACCESS_VIOLATION;
