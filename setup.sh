@@ -9,6 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config dpkg-dev
   liblua5.1-0-dev lua5.1 libboost-dev zlib1g-dev libpng-dev libjpeg-dev
   libogg-dev libvorbis-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
+  netpbm libjpeg-turbo-progs
 )
 
 SUDO=""

@@ -87,6 +87,15 @@ bool readPngSteps(png_structp png, png_infop info, PngIo* io, PngImage* out) {
 
   const int type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
+  // Deflate expands at most 1032 times: an image whose rows need more than
+  // that of the whole stream cannot be in it, however its header reads.
+  const uint64_t rawBytes =
+      uint64_t(png_get_image_height(png, info)) *
+      ((uint64_t(png_get_image_width(png, info)) * png_get_channels(png, info) * depth + 7) / 8);
+  if (rawBytes > (uint64_t(io->stream->size()) + 1) * 1032) {
+    return logError("PNG READER: Image [%ux%u] is larger than its data can hold",
+                    png_get_image_width(png, info), png_get_image_height(png, info));
+  }
   // Everything becomes 8-bit grey, RGB or RGBA.
   if (depth == 16) png_set_scale_16(png);
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);

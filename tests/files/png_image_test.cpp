@@ -3,6 +3,7 @@
 #include "files/png_image.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "files/image_buffer.h"
 #include "files/memory_stream.h"
@@ -200,6 +201,25 @@ TEST(PngImage, DamagedFilesFailWithTheReadersMessages) {
   ImageBuffer image;
   EXPECT_FALSE(image.loadPngAlpha(notPng, false));
   EXPECT_TRUE(log.has("PNG READER: File is not recognized as a PNG file"));
+}
+
+TEST(PngImage, SizesBeyondWhatTheDataCanHoldAreRefusedBeforeAllocating) {
+  ImageBuffer source;
+  fill(source, 16, 16, 4, pattern);
+  Bytes file = savePng(source);
+  // IHDR: width and height at 16 and 20, its CRC over type and data at 29.
+  for (size_t at : {16u, 20u}) {
+    file[at] = 0;
+    file[at + 1] = 0;
+    file[at + 2] = 0x1F;
+    file[at + 3] = 0x40;  // 8000
+  }
+  uLong crc = crc32(0L, file.data() + 12, 17);
+  for (int k = 0; k < 4; ++k) file[29 + size_t(k)] = uint8_t(crc >> (24 - 8 * k));
+  ImageBuffer image;
+  LogCapture log;
+  EXPECT_FALSE(image.loadFromMemory(file.data(), int32_t(file.size()), false));
+  EXPECT_TRUE(log.has("PNG READER: Image [8000x8000] is larger than its data can hold"));
 }
 
 TEST(PngImage, WriteFailuresAreReported) {
