@@ -1,7 +1,5 @@
 #include "script/event_stack.h"
 
-#include <algorithm>
-
 #include "app/log.h"
 #include "files/data_stream.h"
 #include "platform/text.h"
@@ -16,9 +14,6 @@ std::string layerName(const char* name) {
 }
 
 bool isTopLayerName(const std::string& name) { return !name.empty() && name[0] == '$'; }
-
-// The smallest stream form of a layer: empty name, flags, 26 empty names.
-constexpr int32_t kMinLayerBytes = 2 + 4 + 2 * ScriptEventTable::kSlots;
 
 }  // namespace
 
@@ -117,8 +112,6 @@ int32_t EventStack::read(DataStream& stream) {
   int32_t total = 0;
   uint32_t n = 0;
   if (!addCount(total, stream.readValue(n))) return total;
-  const uint32_t fit = uint32_t(std::max(stream.remaining(), 0) / kMinLayerBytes);
-  m_layers.reserve(std::min(n, fit));
   for (uint32_t i = 0; i < n; ++i) {
     Layer layer;
     if (!addCount(total, readStoredName16(stream, layer.name, kNameMax, "event layer name"))) {

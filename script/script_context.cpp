@@ -128,42 +128,33 @@ bool ScriptContext::runFunction(const char* name, const char* argument) {
 bool ScriptContext::testFunction(const char* name) {
   if (m_disabled) return true;
   if (!functionExists(name)) return false;
-  const int top = lua_gettop(m_state);
-  try {
-    clearError();
-    lua_getglobal(m_state, name);
-    if (protectedCall(0, 1, false) != 0) {
-      takeError();
-      return logScriptError("Lua [test %s()]Exception: %s", name, m_error.c_str());
-    }
-    const bool result = lua_toboolean(m_state, -1) != 0;
-    lua_pop(m_state, 1);
-    return result;
-  } catch (...) {
-    lua_settop(m_state, top);
-    return logScriptError("Exception: Lua [test %s()]", name);
-  }
+  return callForTruth(name, nullptr, "Lua [test %s()]Exception: %s", "Exception: Lua [test %s()]");
 }
 
 bool ScriptContext::callEvent(const char* name, intptr_t value) {
   if (m_disabled) return true;
   if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) logScript("Event %s", name ? name : "");
   if (!functionExists(name)) return false;
+  return callForTruth(name, &value, "Lua [event %s()] Exception: %s", "Lua [event %s()] Exception");
+}
+
+bool ScriptContext::callForTruth(const char* name, const intptr_t* value, const char* errorFormat,
+                                 const char* exceptionFormat) {
   const int top = lua_gettop(m_state);
   try {
     clearError();
     lua_getglobal(m_state, name);
-    lua_pushlightuserdata(m_state, reinterpret_cast<void*>(value));
-    if (protectedCall(1, 1, false) != 0) {
+    if (value) lua_pushlightuserdata(m_state, reinterpret_cast<void*>(*value));
+    if (protectedCall(value ? 1 : 0, 1, false) != 0) {
       takeError();
-      return logScriptError("Lua [event %s()] Exception: %s", name, m_error.c_str());
+      return logScriptError(errorFormat, name, m_error.c_str());
     }
     const bool result = lua_toboolean(m_state, -1) != 0;
     lua_pop(m_state, 1);
     return result;
   } catch (...) {
     lua_settop(m_state, top);
-    return logScriptError("Lua [event %s()] Exception", name);
+    return logScriptError(exceptionFormat, name);
   }
 }
 

@@ -70,6 +70,12 @@ class ScriptContext {
   void takeError();
 
  private:
+  // Calls a defined function with no argument or one light userdata; its
+  // result's truth. Failures log `errorFormat` (name, message) or, for a host
+  // exception, `exceptionFormat` (name).
+  bool callForTruth(const char* name, const intptr_t* value, const char* errorFormat,
+                    const char* exceptionFormat);
+
   lua_State* m_state = nullptr;
   std::unique_ptr<ScriptSources> m_sources;
   std::vector<ScriptCall> m_pending;

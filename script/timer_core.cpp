@@ -12,10 +12,6 @@ namespace {
 
 SceneTimersLookup g_sceneTimersLookup = nullptr;
 
-// The smallest stream form of a timer: empty name, two f64, three flags and
-// 26 empty handler names.
-constexpr int32_t kMinTimerBytes = 2 + 8 + 8 + 3 + 2 * ScriptEventTable::kSlots;
-
 }  // namespace
 
 TimerItem* TimerCore::find(const char* name, int* index) {
@@ -145,8 +141,6 @@ int32_t TimerCore::read(DataStream& stream) {
   int32_t total = 0;
   uint32_t n = 0;
   if (!addCount(total, stream.readValue(n))) return total;
-  const uint32_t fit = uint32_t(std::max(stream.remaining(), 0) / kMinTimerBytes);
-  m_timers.reserve(std::min(n, fit));
   for (uint32_t i = 0; i < n; ++i) {
     std::shared_ptr<TimerItem> timer;
     if (!addCount(total, TimerItem::read(stream, timer))) return total;

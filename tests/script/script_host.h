@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -12,6 +13,8 @@
 
 #include "app/application.h"
 #include "app/game_time.h"
+#include "platform/clock.h"
+#include "platform/window.h"
 #include "script/script_engine.h"
 #include "script/script_sources.h"
 #include "script/timer_core.h"
@@ -54,6 +57,23 @@ inline std::string compileLua(const std::string& source, const std::string& chun
   if (std::system(command.c_str()) != 0) return std::string();
   return readHostFile(out);
 }
+
+// What a whole run of the application needs around it in a test: its own
+// per-user folder, an empty window message queue and the fake clock.
+class RunSurroundings {
+ public:
+  RunSurroundings() {
+    setenv("XDG_DATA_HOME", home.hostPath("data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
+    platform::test::installFakeClock(5.0);
+    platform::test::clearMessageQueue();
+  }
+  ~RunSurroundings() { platform::test::removeFakeClock(); }
+  RunSurroundings(const RunSurroundings&) = delete;
+  RunSurroundings& operator=(const RunSurroundings&) = delete;
+
+  TempDir home;
+};
 
 class ScriptHost {
  public:

@@ -4,33 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-
 #include "app/application.h"
 #include "app/main_loop.h"
-#include "platform/clock.h"
-#include "platform/window.h"
 #include "tests/script/script_host.h"
 
 namespace {
 
 class ScriptRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("XDG_DATA_HOME", home.hostPath("data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
-    platform::test::installFakeClock(5.0);
-    platform::test::clearMessageQueue();
-  }
-  void TearDown() override { platform::test::removeFakeClock(); }
-
   int run(const std::vector<std::pair<std::string, std::string>>& sources) {
     for (const auto& s : sources) scripts.add(s.first, s.second);
     app.scriptEngine->setResourceReader(&scripts);
     return app.run(nullptr, nullptr, "", 1);
   }
 
-  TempDir home;
+  RunSurroundings surroundings;  // before the application, gone after it
   MemoryScripts scripts;
   Application app;
 };
