@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/path_parts.h"
 #include "script/script_engine.h"
 
 extern "C" {
@@ -15,20 +16,10 @@ constexpr size_t kPieceMax = 127;    // each piece of a call stack
 constexpr size_t kStackPieceMax = 1023;  // pieces of the stack that the reporters log
 constexpr size_t kReportMax = 8095;  // a reporter's formatted text
 
-// The last component of a path whose separators are "\" or "/".
-std::string lastPathComponent(const char* path) {
-  if (!path) return std::string();
-  std::string last;
-  std::string current;
-  for (const char* p = path; *p; ++p) {
-    if (*p == '\\' || *p == '/') {
-      if (!current.empty()) last = current;
-      current.clear();
-    } else {
-      current += *p;
-    }
-  }
-  return current.empty() ? last : current;
+// The last component of a chunk's source name, split as a path.
+std::string lastPathComponent(const char* source) {
+  PathParts parts(source ? source : "");
+  return parts.empty() ? std::string() : parts.last();
 }
 
 std::string buildCallStack(lua_State* state, size_t pieceMax) {
