@@ -32,59 +32,37 @@ int32_t FontGlyphTable::read(DataStream& stream) {
   return total;
 }
 
-namespace {
-
-// The record count of an array; -1 (logged) when the stream cannot hold
-// that many records.
-int64_t readRecordCount(DataStream& stream, int32_t recordSize, const char* what) {
-  uint32_t count = 0;
-  if (stream.readValue(count) < 0) {
-    logError("Font glyph table is cut short before its %s", what);
-    return -1;
-  }
-  if (int64_t(count) * recordSize > stream.remaining()) {
-    logError("Font glyph table is cut short: [%u] %s do not fit in [%i] bytes", count, what,
-             stream.remaining());
-    return -1;
-  }
-  return count;
-}
-
-}  // namespace
-
 int32_t FontGlyphTable::readGlyphRecords(DataStream& stream) {
-  m_glyphs.clear();
-  int64_t count = readRecordCount(stream, kGlyphRecordSize, "glyph records");
-  if (count < 0) return -1;
-  m_glyphs.resize(size_t(count));
-  for (FontGlyph& g : m_glyphs) {
-    if (stream.readValue(g.word0) < 0) return -1;
+  int32_t result = m_glyphs.load(stream, kGlyphRecordSize, [](DataStream& s, FontGlyph& g) {
+    int32_t total = 0;
+    if (!addCount(total, s.readValue(g.word0))) return total;
     for (float& w : g.words) {
-      if (stream.readValue(w) < 0) return -1;
+      if (!addCount(total, s.readValue(w))) return total;
     }
-  }
-  return int32_t(4 + count * kGlyphRecordSize);
+    return total;
+  });
+  if (result < 0) logError("Font glyph table is cut short in its glyph records");
+  return result;
 }
 
 int32_t FontGlyphTable::readCodeRanges(DataStream& stream) {
-  m_ranges.clear();
-  int64_t count = readRecordCount(stream, kRangeRecordSize, "code ranges");
-  if (count < 0) return -1;
-  m_ranges.resize(size_t(count));
-  for (FontCodeRange& r : m_ranges) {
-    if (stream.readValue(r.first) < 0 || stream.readValue(r.last) < 0 ||
-        stream.readValue(r.firstGlyph) < 0 || stream.readValue(r.reserved) < 0) {
-      return -1;
+  int32_t result = m_ranges.load(stream, kRangeRecordSize, [](DataStream& s, FontCodeRange& r) {
+    int32_t total = 0;
+    if (addCount(total, s.readValue(r.first)) && addCount(total, s.readValue(r.last)) &&
+        addCount(total, s.readValue(r.firstGlyph))) {
+      addCount(total, s.readValue(r.reserved));
     }
-  }
-  return int32_t(4 + count * kRangeRecordSize);
+    return total;
+  });
+  if (result < 0) logError("Font glyph table is cut short in its code ranges");
+  return result;
 }
 
 uint32_t FontGlyphTable::glyphOfCode(char16_t code) const {
   for (const FontCodeRange& r : m_ranges) {
     if (r.first <= code && code <= r.last) {
       uint64_t index = uint64_t(r.firstGlyph) + (code - r.first);
-      return index < m_glyphs.size() ? uint32_t(index) : 0;
+      return index < uint64_t(m_glyphs.count()) ? uint32_t(index) : 0;
     }
   }
   return 0;
@@ -113,5 +91,5 @@ bool FontGlyphTable::allGlyphsPresent(const char16_t* text) const {
 
 const FontGlyph* FontGlyphTable::glyph(uint32_t index) const {
   if (m_glyphs.empty()) return nullptr;
-  return &m_glyphs[index < m_glyphs.size() ? index : 0];
+  return &m_glyphs[index < uint32_t(m_glyphs.count()) ? int32_t(index) : 0];
 }

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
+
+#include "app/grow_array.h"
 
 class DataStream;
 
@@ -50,8 +51,8 @@ class FontGlyphTable {
   // when the table has no glyphs.
   const FontGlyph* glyph(uint32_t index) const;
 
-  const std::vector<FontGlyph>& glyphs() const { return m_glyphs; }
-  const std::vector<FontCodeRange>& ranges() const { return m_ranges; }
+  const GrowArray<FontGlyph>& glyphs() const { return m_glyphs; }
+  const GrowArray<FontCodeRange>& ranges() const { return m_ranges; }
   uint32_t headerValue1() const { return m_value1; }
   // Added by the text layout to every glyph's right edge.
   float horizontalMetric() const { return m_value2; }
@@ -60,8 +61,8 @@ class FontGlyphTable {
   float lineValue4() const { return m_value4; }
 
  private:
-  std::vector<FontGlyph> m_glyphs;
-  std::vector<FontCodeRange> m_ranges;
+  GrowArray<FontGlyph> m_glyphs;
+  GrowArray<FontCodeRange> m_ranges;
   uint32_t m_value1 = 0;
   float m_value3 = 0.0f;
   float m_value4 = 0.0f;

@@ -107,40 +107,41 @@ bool ImageBuffer::copyPixels(const ImageBuffer& other) {
   return true;
 }
 
-bool ImageBuffer::copyRect(ImageBuffer& dst, int x, int y, bool transpose) const {
-  if (isRle() || dst.isRle() || dst.m_bytesPerPixel != m_bytesPerPixel || x < 0 || y < 0) {
+bool ImageBuffer::copyRectBetween(const ImageBuffer& from, ImageBuffer& to, bool fromIsInner,
+                                  int x, int y, bool transpose) {
+  const ImageBuffer& inner = fromIsInner ? from : to;
+  const ImageBuffer& outer = fromIsInner ? to : from;
+  if (from.isRle() || to.isRle() || from.m_bytesPerPixel != to.m_bytesPerPixel || x < 0 ||
+      y < 0) {
     return false;
   }
-  int spanX = transpose ? dst.m_height : dst.m_width;
-  int spanY = transpose ? dst.m_width : dst.m_height;
-  if (int64_t(x) + spanX > m_width || int64_t(y) + spanY > m_height) return false;
-  const int bpp = m_bytesPerPixel;
-  for (int r = 0; r < dst.m_height; ++r) {
+  int spanX = transpose ? inner.m_height : inner.m_width;
+  int spanY = transpose ? inner.m_width : inner.m_height;
+  if (int64_t(x) + spanX > outer.m_width || int64_t(y) + spanY > outer.m_height) return false;
+  const int bpp = from.m_bytesPerPixel;
+  // Inner pixel (c, r) is outer pixel (x + c, y + r), or (x + r, y + c).
+  for (int r = 0; r < inner.m_height; ++r) {
     if (!transpose) {
-      std::memcpy(dst.pixelAt(0, r), pixelAt(x, y + r), size_t(dst.m_width) * bpp);
+      const uint8_t* source = fromIsInner ? from.pixelAt(0, r) : from.pixelAt(x, y + r);
+      uint8_t* target = fromIsInner ? to.pixelAt(x, y + r) : to.pixelAt(0, r);
+      std::memcpy(target, source, size_t(inner.m_width) * bpp);
       continue;
     }
-    for (int c = 0; c < dst.m_width; ++c) std::memcpy(dst.pixelAt(c, r), pixelAt(x + r, y + c), bpp);
+    for (int c = 0; c < inner.m_width; ++c) {
+      const uint8_t* source = fromIsInner ? from.pixelAt(c, r) : from.pixelAt(x + r, y + c);
+      uint8_t* target = fromIsInner ? to.pixelAt(x + r, y + c) : to.pixelAt(c, r);
+      std::memcpy(target, source, size_t(bpp));
+    }
   }
   return true;
 }
 
+bool ImageBuffer::copyRect(ImageBuffer& dst, int x, int y, bool transpose) const {
+  return copyRectBetween(*this, dst, false, x, y, transpose);
+}
+
 bool ImageBuffer::pasteInto(ImageBuffer& dst, int x, int y, bool transpose) const {
-  if (isRle() || dst.isRle() || dst.m_bytesPerPixel != m_bytesPerPixel || x < 0 || y < 0) {
-    return false;
-  }
-  int spanX = transpose ? m_height : m_width;
-  int spanY = transpose ? m_width : m_height;
-  if (int64_t(x) + spanX > dst.m_width || int64_t(y) + spanY > dst.m_height) return false;
-  const int bpp = m_bytesPerPixel;
-  for (int r = 0; r < m_height; ++r) {
-    if (!transpose) {
-      std::memcpy(dst.pixelAt(x, y + r), pixelAt(0, r), size_t(m_width) * bpp);
-      continue;
-    }
-    for (int c = 0; c < m_width; ++c) std::memcpy(dst.pixelAt(x + r, y + c), pixelAt(c, r), bpp);
-  }
-  return true;
+  return copyRectBetween(*this, dst, true, x, y, transpose);
 }
 
 bool ImageBuffer::addBorder(ImageBuffer& out) const {

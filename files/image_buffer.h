@@ -14,6 +14,7 @@
 #include "platform/window.h"
 
 class DataStream;
+class FileMapView;
 class MemoryStream;
 struct PngImage;
 
@@ -106,7 +107,11 @@ class ImageBuffer {
   // File forms (image_files.cpp and the codec files).
   bool loadFromMemory(const void* bytes, int32_t count, bool jpegWithAlpha);
   bool loadFromStream(MemoryStream& stream, bool jpegWithAlpha);
+  // False for a view that is not mapped or empty.
+  bool loadFromMap(const FileMapView& view, bool jpegWithAlpha);
+  // A PNG loaded as the alpha channel of this image.
   bool loadPngAlpha(DataStream& stream, bool oneChannel);
+  bool loadAlphaFromView(const FileMapView& view, bool oneChannel);
   bool save(DataStream& stream, int kind, int quality);
   bool saveToFile(const std::string& path, int kind, int quality,
                   const char* extension = nullptr);
@@ -129,6 +134,10 @@ class ImageBuffer {
   int alphaOffset() const;
   bool resizeBlock(int64_t pixelBytes);
   bool blurAlong(ImageBuffer& out, int taps, bool vertical) const;
+  // Copies between an image and a rectangle of another (the inner one is
+  // `from` when fromIsInner, else `to`).
+  static bool copyRectBetween(const ImageBuffer& from, ImageBuffer& to, bool fromIsInner, int x,
+                              int y, bool transpose);
 
   uint32_t m_flags = 0;
   int32_t m_width = 0;

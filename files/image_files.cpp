@@ -7,6 +7,7 @@
 #include "app/config_store.h"
 #include "app/log.h"
 #include "app/settings_readers.h"
+#include "files/file_mapping.h"
 #include "files/image_buffer.h"
 #include "files/memory_stream.h"
 #include "files/png_image.h"
@@ -58,6 +59,17 @@ bool ImageBuffer::loadFromMemory(const void* bytes, int32_t count, bool jpegWith
 
 bool ImageBuffer::loadFromStream(MemoryStream& stream, bool jpegWithAlpha) {
   return loadFromMemory(stream.buffer(), stream.size(), jpegWithAlpha);
+}
+
+bool ImageBuffer::loadFromMap(const FileMapView& view, bool jpegWithAlpha) {
+  if (!view.data() || view.length() <= 0) return false;
+  return loadFromMemory(view.data(), view.length(), jpegWithAlpha);
+}
+
+bool ImageBuffer::loadAlphaFromView(const FileMapView& view, bool oneChannel) {
+  if (!view.data() || view.length() <= 0) return false;
+  MemoryStream stream(view.data(), view.length());
+  return loadPngAlpha(stream, oneChannel);
 }
 
 bool ImageBuffer::save(DataStream& stream, int kind, int quality) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "app/log.h"
 #include "files/data_stream.h"
@@ -160,15 +161,7 @@ bool readPngImage(DataStream& stream, PngImage& out) {
   PngImage decoded;
   bool ok = readPngSteps(png, info, &io, &decoded);
   png_destroy_read_struct(&png, &info, nullptr);
-  if (ok) {
-    out.width = decoded.width;
-    out.height = decoded.height;
-    out.colorType = decoded.colorType;
-    out.bitDepth = decoded.bitDepth;
-    out.rowBytes = decoded.rowBytes;
-    out.rows.swap(decoded.rows);
-    out.block.swap(decoded.block);
-  }
+  if (ok) out = std::move(decoded);
   return ok;
 }
 

@@ -52,10 +52,10 @@ TEST(FontGlyphTable, ReadsTheHeaderGlyphsAndRanges) {
   EXPECT_EQ(1.5f, table.horizontalMetric());
   EXPECT_EQ(10.0f, table.lineValue3());
   EXPECT_EQ(4.0f, table.lineValue4());
-  ASSERT_EQ(160u, table.glyphs().size());
+  ASSERT_EQ(160, table.glyphs().count());
   EXPECT_EQ(37, table.glyphs()[37].word0);
   EXPECT_FLOAT_EQ(37.9f, table.glyphs()[37].words[8]);  // word 9: the advance
-  ASSERT_EQ(2u, table.ranges().size());
+  ASSERT_EQ(2, table.ranges().count());
   EXPECT_EQ(1040u, table.ranges()[1].first);
   EXPECT_EQ(0x77u, table.ranges()[1].reserved);
 }
@@ -116,7 +116,7 @@ TEST(FontGlyphTable, AnotherMagicNumberLeavesTheOwnerWithoutTable) {
   std::unique_ptr<MemoryStream> good(tableStream(3, kLatinCyrillic));
   EXPECT_EQ(good->size(), FontGlyphTable::create(*good, slot));
   ASSERT_NE(nullptr, slot);
-  EXPECT_EQ(3u, slot->glyphs().size());
+  EXPECT_EQ(3, slot->glyphs().count());
 }
 
 TEST(FontGlyphTable, TablesCutShortOrClaimingTooMuchFail) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/config_store.h"
+#include "files/file_mapping.h"
 #include "files/image_buffer.h"
 #include "files/memory_stream.h"
 #include "tests/files/image_test_util.h"
@@ -44,6 +45,37 @@ TEST(ImageFiles, TheFormatComesFromTheBytes) {
     // Only a JPEG takes the alpha wish: it becomes four bytes per pixel.
     EXPECT_EQ(c.kind == ImageBuffer::SAVE_JPEG ? 4 : c.bytesPerPixel, again.bytesPerPixel());
     EXPECT_EQ(6, again.width());
+  }
+}
+
+TEST(ImageFiles, LoadsFromMappedViews) {
+  TempDir dir;
+  ImageBuffer colour, mask;
+  fill(colour, 6, 4, 3, pattern);
+  fill(mask, 6, 4, 4, pattern);
+  ASSERT_TRUE(colour.saveToFile(dir.enginePath("colour"), ImageBuffer::SAVE_TGA, 0));
+  ASSERT_TRUE(mask.saveToFile(dir.enginePath("mask"), ImageBuffer::SAVE_PNG, 0));
+
+  FileMapView view;
+  ImageBuffer image;
+  EXPECT_FALSE(image.loadFromMap(view, false));  // nothing mapped
+  EXPECT_FALSE(image.loadAlphaFromView(view, false));
+  ASSERT_TRUE(view.ownMapping().open(dir.enginePath("colour.tga"), false));
+  ASSERT_TRUE(view.map(0, 0));
+  ASSERT_TRUE(image.loadFromMap(view, false));
+  EXPECT_EQ(imagetest::pixelBytes(colour), imagetest::pixelBytes(image));
+  view.release();
+
+  ASSERT_TRUE(view.ownMapping().open(dir.enginePath("mask.png"), false));
+  ASSERT_TRUE(view.map(0, 0));
+  ASSERT_TRUE(image.loadAlphaFromView(view, false));
+  EXPECT_EQ(4, image.bytesPerPixel());
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      Bytes want = imagetest::pixel(colour, x, y);
+      want.push_back(imagetest::pixel(mask, x, y)[3]);
+      EXPECT_EQ(want, imagetest::pixel(image, x, y));
+    }
   }
 }
 

@@ -213,7 +213,7 @@ TEST(FontFuzz, GlyphTables) {
     ASSERT_LE(result, int32_t(data.size()));
     for (char16_t code : {u' ', u'A', u'~', u'\u0410', u'\u044F', u'\uFFFF', char16_t(m.next(65536))}) {
       uint32_t g = table->glyphOfCode(code);
-      ASSERT_TRUE(table->glyphs().empty() ? g == 0 : g < table->glyphs().size());
+      ASSERT_TRUE(table->glyphs().empty() ? g == 0 : g < uint32_t(table->glyphs().count()));
       const FontGlyph* record = table->glyph(g);
       if (record) {
         ASSERT_EQ(&table->glyphs()[g], record);
