@@ -9,6 +9,7 @@
 #include "app/main_loop.h"
 #include "app/path_table.h"
 #include "app/settings_readers.h"
+#include "files/registry_key.h"
 #include "platform/keyboard_layout.h"
 #include "world/save_game.h"
 
@@ -64,9 +65,11 @@ const SettingsReader kReaders[] = {
 };
 
 // The value "lang" of the registry key of that name under
-// HKEY_LOCAL_MACHINE. The program's registry arrives with the files layer;
-// until then no key can be read.
-bool readRegistryLanguage(const std::string& key, std::string& out) { return false; }
+// HKEY_LOCAL_MACHINE.
+bool readRegistryLanguage(const std::string& key, std::string& out) {
+  RegistryKey reg;
+  return reg.open(platform::HKEY_LOCAL_MACHINE, key.c_str()) && reg.readString("lang", &out);
+}
 
 // A text setting of section game, or empty when it has no value.
 std::string gameText(ConfigStore& config, const char* key, const std::string& def = "") {

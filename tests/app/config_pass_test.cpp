@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,14 +28,22 @@ namespace {
 class ConfigPassTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The registry store lies in the application-data folder.
+    const char* old = std::getenv("XDG_DATA_HOME");
+    savedDataHome = old ? old : "";
+    hadDataHome = old != nullptr;
+    setenv("XDG_DATA_HOME", home.host().c_str(), 1);
     platform::test::resetKeyboardLayouts();
     app.paths->set(3, home.engine());
     app.config->loadDefaults();
     app.setupDataFolder();
-    // "setup.ini" in the per-user folder.
-    app.paths->set(96, joinPath(app.paths->get(45), "setup.ini"));
   }
   void TearDown() override {
+    if (hadDataHome) {
+      setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
     ConfigStore::setDefaultsBlock(nullptr, 0);
     setSettingsReaderTrace(nullptr);
     platform::test::resetKeyboardLayouts();
@@ -72,6 +81,8 @@ class ConfigPassTest : public ::testing::Test {
   TempDir home;
   Application app;
   std::unique_ptr<MemoryStream> block;
+  std::string savedDataHome;
+  bool hadDataHome = false;
 };
 
 TEST_F(ConfigPassTest, ReadersRunInTheirFixedOrder) {
@@ -100,10 +111,15 @@ TEST_F(ConfigPassTest, ReadersRunInTheirFixedOrder) {
 }
 
 TEST_F(ConfigPassTest, DataFolderIsCompanyAndAppName) {
+  // Slot 96, "setup.ini", lies in the per-user folder: the application-data
+  // folder, the company and the application name.
   EXPECT_EQ(value("game", "company"), "Fenwold");
   std::string appName = value("game", "app_name");
   EXPECT_FALSE(appName.empty());
   EXPECT_EQ(platform::lowerAnsi(app.paths->get(4)), platform::lowerAnsi("Fenwold\\" + appName));
+  EXPECT_EQ(
+      app.paths->get(96),
+      joinPath(app.paths->get(3), platform::lowerAnsi("Fenwold\\" + appName + "\\setup.ini")));
 
   useBuiltIn("[game]\nid = x");
   app.config->loadDefaults();
@@ -190,6 +206,31 @@ TEST_F(ConfigPassTest, LanguageComesFromTheBuiltInConfigurationOnly) {
   app.reloadConfiguration();
   EXPECT_EQ(app.paths->get(22), "de");
   EXPECT_EQ(platform::GetKeyboardLayout(0), platform::HKL(0x04070407));
+}
+
+TEST_F(ConfigPassTest, RegistryNamesTheLanguageUnlessTheConfigurationDoes) {
+  home.writeFile("registry.txt",
+                 "[HKEY_LOCAL_MACHINE\\Software\\Fenwold\\Jarvik]\n\"lang\"=\"it\"\n");
+  struct Case {
+    const char* name;
+    const char* builtIn;
+    const char* language;
+    bool fromRegistry;
+  } cases[] = {
+      {"registry only", "[game]\nreglang = \"Software\\Fenwold\\Jarvik\"", "it", true},
+      {"lang wins", "[game]\nreglang = Software\\Fenwold\\Jarvik\nlang = de", "de", true},
+      {"missing key", "[game]\nreglang = Software\\Nobody\nlang = pl", "pl", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.languageSelected = false;
+    app.paths->set(22, "en");
+    useBuiltIn(c.builtIn);
+    LogCapture log;
+    app.reloadConfiguration();
+    EXPECT_EQ(app.paths->get(22), c.language);
+    EXPECT_EQ(log.has("Detected language selection from registry [it]"), c.fromRegistry);
+  }
 }
 
 TEST_F(ConfigPassTest, KeyboardLayoutFallsBackToTheDefaultKey) {
