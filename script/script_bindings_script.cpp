@@ -2,6 +2,7 @@
 // registration of every subsystem's script classes, in a fixed order.
 #include "script/lua_binding.h"
 #include "script/script_bindings.h"
+#include "script/script_variables.h"
 #include "script/script_world.h"
 #include "script/timer_core.h"
 
@@ -17,9 +18,11 @@ void ScriptBindings::registerAll(lua_State* state) {
   registerWorldScriptClasses(state, *m_world);
   // Screen actions, dialogs, particles and the 2D interface register here.
   registerTimerScriptClasses(state);
-  // Input, the game core, the options, quests, script variables, models,
-  // sprites, lights, controllers, colours, sound, fade envelopes, interface
-  // modules, triggers, animations, morphs and intersection volumes follow.
+  // Input, the game core, the options and quests register here.
+  if (g_scriptVariables) g_scriptVariables->registerScript(state);
+  // Models, sprites, lights, controllers, colours, sound, fade envelopes,
+  // interface modules, triggers, animations, morphs and intersection volumes
+  // follow.
 }
 
 void ScriptBindings::installErrorHandler(int (*handler)(lua_State*)) {

@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "script/script_engine.h"
 #include "script/script_sources.h"
+#include "script/script_variables.h"
 #include "script/timer_core.h"
 #include "tests/support/test_support.h"
 
@@ -80,6 +81,8 @@ class ScriptHost {
   explicit ScriptHost(uint32_t debugSwitches = 0) {
     app.debugSwitches = debugSwitches;
     g_scriptEngine->setResourceReader(&scripts);
+    // As in a run, the variable trees are there before the engine opens.
+    g_scriptVariables->loadDefaults();
   }
 
   ScriptEngine& engine() { return *g_scriptEngine; }
