@@ -224,3 +224,26 @@ function test_a_released_cell_is_an_error_not_a_crash()
   check(not kept:test("x"), "test")
   check_logged("Script variable is no longer valid: fetch it again")
 end
+
+function test_tools_save_and_load_round_trip_through_tools_ini()
+  local t = locales_temp4
+  t:assign4table({speed = 2.5, on = true, label = "two words", list = {1, 2}})
+  check(t:tools_save("lua_tests", "x"), "saved")
+  t:get("speed").value = 1
+  t:get("on").value = false
+  t:get("label").value = "other"
+  t:get("list"):get(2).value = 5
+  check(t:tools_load("lua_tests", "x"), "loaded")
+  check_eq(t:get("speed").value, 2.5)
+  check_eq(t:get("on").value, true)
+  check_eq(t:get("label").value, "two words")
+  check_eq(t:get("list"):get(2).value, 2)
+end
+
+function test_dump_writes_the_subtree()
+  log_clear()
+  globals:get("style.text.shadow"):dump(true)
+  check_logged("Dump script variable [shadow]")
+  locales_temp5:dump(false)
+  check_logged("Could locate current variable")
+end
