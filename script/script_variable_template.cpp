@@ -20,6 +20,10 @@ int32_t readPath(DataStream& stream, std::string& out) {
 
 }  // namespace
 
+bool ScriptVariableTemplate::rootCreated() const {
+  return m_root || logError("[%s] data not created", title());
+}
+
 ScriptVariable& ScriptVariableTemplate::ensureRoot() {
   if (!m_root) m_root = std::make_unique<ScriptVariable>("root", 0);
   return *m_root;
@@ -142,10 +146,7 @@ bool mapVariables(ScriptVariable* target, const char* path, ScriptVariable& sour
 }
 
 int32_t ScriptVariableTemplate::saveChanged(DataStream& stream) {
-  if (!m_root) {
-    logError("[%s] data not created", title());
-    return -1;
-  }
+  if (!rootCreated()) return -1;
   int32_t total = 0;
   if (!addCount(total, stream.writeValue(uint32_t(m_root->changedCount())))) return total;
   std::string path;
@@ -154,10 +155,7 @@ int32_t ScriptVariableTemplate::saveChanged(DataStream& stream) {
 }
 
 int32_t ScriptVariableTemplate::restoreChanged(DataStream& stream) {
-  if (!m_root) {
-    logError("[%s] data not created", title());
-    return -1;
-  }
+  if (!rootCreated()) return -1;
   int32_t total = 0;
   uint32_t count = 0;
   if (!addCount(total, stream.readValue(count))) return total;

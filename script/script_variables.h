@@ -66,6 +66,8 @@ class ScriptVariableTemplate {
 
  protected:
   ScriptVariable& ensureRoot();
+  // True when the tree exists; otherwise "[title] data not created".
+  bool rootCreated() const;
 
   std::unique_ptr<ScriptVariable> m_root;
 };

@@ -7,15 +7,10 @@
 #include <random>
 #include <string>
 
-#include "files/memory_stream.h"
-#include "script/script_variable.h"
+#include "tests/script/variable_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
 
 // A tree holding a cell of every type, metatables, ids, a table and nesting.
 void makeSample(ScriptVariable& root) {
@@ -55,12 +50,6 @@ void expectSameTree(const ScriptVariable& a, const ScriptVariable& b) {
   }
   ASSERT_EQ(a.childCount(), b.childCount()) << a.name();
   for (int32_t i = 0; i < a.childCount(); ++i) expectSameTree(a.child(i), b.child(i));
-}
-
-std::string treeBytes(const ScriptVariable& root) {
-  MemoryStream stream;
-  EXPECT_GT(root.write(stream), 0);
-  return bytesOf(stream);
 }
 
 }  // namespace

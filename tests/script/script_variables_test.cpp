@@ -7,38 +7,10 @@
 
 #include "app/config_store.h"
 #include "files/compressed_block.h"
-#include "script/script_defaults.h"
-#include "script/variable_source.h"
+#include "tests/script/variable_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
-
-ScriptVariable treeFrom(const char* source) {
-  ScriptVariable root;
-  std::string error;
-  EXPECT_TRUE(readVariableSource(source, "test", root, error)) << error;
-  return root;
-}
-
-std::string treeBytes(const ScriptVariable& root) {
-  MemoryStream stream;
-  root.write(stream);
-  return bytesOf(stream);
-}
-
-// The compressed block of a tree, as the build makes it.
-std::string blockOf(const char* source) {
-  ScriptVariable root = treeFrom(source);
-  MemoryStream tree;
-  root.write(tree);
-  MemoryStream block;
-  tree.writeBlock(block, true, 9);
-  return bytesOf(block);
-}
 
 // Resource bytes: the attach path and one tree.
 std::string resourceOf(const std::string& attach, const ScriptVariable& tree) {
@@ -56,30 +28,15 @@ const char* const kGlobals =
     "module.y = 2\n";
 
 // Trees from small blocks of the test's own.
-class ScriptVariablesTest : public ::testing::Test {
+class ScriptVariablesTest : public VariableTreesTest {
  protected:
-  void SetUp() override {
-    std::string globals = blockOf(kGlobals);
-    std::string locales = blockOf("system.ApplicationName = L\"Title\"\n");
-    script_test::overrideDefaultsBlock(VAR_GLOBALS, &globals);
-    script_test::overrideDefaultsBlock(VAR_LOCALES, &locales);
-    ASSERT_TRUE(vars.loadDefaults());
-  }
-  void TearDown() override {
-    script_test::overrideDefaultsBlock(VAR_GLOBALS, nullptr);
-    script_test::overrideDefaultsBlock(VAR_LOCALES, nullptr);
-  }
-  ScriptVariable* global(const char* path) {
-    return ScriptVariable::findByPath(vars.root(VAR_GLOBALS), path);
-  }
+  void SetUp() override { loadTrees(kGlobals, "system.ApplicationName = L\"Title\"\n"); }
   int32_t attach(const char* name, const std::string& attachPath, const ScriptVariable& tree,
                  bool update = false) {
     std::string bytes = resourceOf(attachPath, tree);
     MemoryStream in(bytes.data(), int32_t(bytes.size()));
     return vars.globals().readResource(in, name, update);
   }
-
-  ScriptVariables vars;
 };
 
 }  // namespace
@@ -324,8 +281,10 @@ TEST_F(ScriptVariablesTest, ScratchCellsAreMadeExactly) {
   three.category("script").variable("temp_vars_count", 0).setText("3");
   g_config = &three;
   readScriptVariablesConfig();
-  g_config = saved;
   vars.makeScratchCells(scriptTempVarsCount());
+  g_config = &none;
+  readScriptVariablesConfig();  // back to the default for the tests that follow
+  g_config = saved;
   ASSERT_EQ(3, vars.scratchCount());
   for (int i = 1; i <= 3; ++i) EXPECT_EQ("locales_temp" + std::to_string(i), vars.scratch(i)->name());
   EXPECT_EQ(nullptr, vars.scratch(0));

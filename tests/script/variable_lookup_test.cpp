@@ -4,28 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "files/memory_stream.h"
-#include "script/script_defaults.h"
-#include "script/script_variables.h"
-#include "script/variable_source.h"
+#include "tests/script/variable_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::string blockOf(const char* source) {
-  ScriptVariable root;
-  std::string error;
-  EXPECT_TRUE(readVariableSource(source, "test", root, error)) << error;
-  MemoryStream tree, block;
-  root.write(tree);
-  tree.writeBlock(block, true, 6);
-  return std::string(reinterpret_cast<const char*>(block.buffer()), size_t(block.size()));
-}
-
-class VariableLookupTest : public ::testing::Test {
+class VariableLookupTest : public VariableTreesTest {
  protected:
   void SetUp() override {
-    std::string globals = blockOf(
+    loadTrees(
         "list.1 = \"first\"\n"
         "list.2 = 2.5\n"
         "list.3 = \"1;3\"\n"
@@ -34,17 +21,9 @@ class VariableLookupTest : public ::testing::Test {
         "table t  c1  c2\n"
         "  r1     1   2\n"
         "  r2     3   4\n"
-        "end\n");
-    std::string locales = blockOf("system.ApplicationName = L\"Title \xD0\x96\"\n");
-    script_test::overrideDefaultsBlock(VAR_GLOBALS, &globals);
-    script_test::overrideDefaultsBlock(VAR_LOCALES, &locales);
-    ASSERT_TRUE(vars.loadDefaults());
+        "end\n",
+        "system.ApplicationName = L\"Title \xD0\x96\"\n");
   }
-  void TearDown() override {
-    script_test::overrideDefaultsBlock(VAR_GLOBALS, nullptr);
-    script_test::overrideDefaultsBlock(VAR_LOCALES, nullptr);
-  }
-  ScriptVariables vars;
 };
 
 }  // namespace

@@ -5,40 +5,24 @@
 #include <gtest/gtest.h>
 
 #include "app/path_table.h"
-#include "files/memory_stream.h"
 #include "platform/files.h"
-#include "script/script_defaults.h"
-#include "script/script_variables.h"
-#include "script/variable_source.h"
+#include "tests/script/variable_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-std::string blockOf(const char* source) {
-  ScriptVariable root;
-  std::string error;
-  EXPECT_TRUE(readVariableSource(source, "test", root, error)) << error;
-  MemoryStream tree, block;
-  root.write(tree);
-  tree.writeBlock(block, true, 6);
-  return std::string(reinterpret_cast<const char*>(block.buffer()), size_t(block.size()));
-}
-
 // Trees of the test's own and a per-user folder in a scratch folder.
-class VariableToolsTest : public ::testing::Test {
+class VariableToolsTest : public VariableTreesTest {
  protected:
   void SetUp() override {
-    std::string globals = blockOf(
+    loadTrees(
         "module.flag = true\n"
         "module.name = \"a b\"\n"
         "module.speed = 2.5\n"
         "module.wide = L\"w\"\n"
         "module.deep.level = 1\n"
-        "module.hole = empty\n");
-    std::string locales = blockOf("system.ApplicationName = L\"T\"\n");
-    script_test::overrideDefaultsBlock(VAR_GLOBALS, &globals);
-    script_test::overrideDefaultsBlock(VAR_LOCALES, &locales);
-    ASSERT_TRUE(vars.loadDefaults());
+        "module.hole = empty\n",
+        "system.ApplicationName = L\"T\"\n");
     savedVars = g_scriptVariables;
     savedPaths = g_paths;
     g_scriptVariables = &vars;
@@ -49,15 +33,10 @@ class VariableToolsTest : public ::testing::Test {
   void TearDown() override {
     g_scriptVariables = savedVars;
     g_paths = savedPaths;
-    script_test::overrideDefaultsBlock(VAR_GLOBALS, nullptr);
-    script_test::overrideDefaultsBlock(VAR_LOCALES, nullptr);
-  }
-  ScriptVariable* global(const char* path) {
-    return ScriptVariable::findByPath(vars.root(VAR_GLOBALS), path);
+    VariableTreesTest::TearDown();
   }
 
   TempDir dir;
-  ScriptVariables vars;
   PathTable paths;
   ScriptVariables* savedVars = nullptr;
   PathTable* savedPaths = nullptr;
