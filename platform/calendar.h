@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace platform {
 namespace calendar {
 
@@ -41,6 +43,21 @@ constexpr CivilTime civilFromSeconds(int64_t seconds) {
   t.day = doy - (153 * mp + 2) / 5 + 1;
   t.month = mp < 10 ? mp + 3 : mp - 9;
   t.year = int64_t(yoe) + era * 400 + (t.month <= 2);
+  return t;
+}
+
+// The calendar fields of a count of seconds since 1970-01-01 00:00:00.
+inline SYSTEMTIME systemTimeFromSeconds(int64_t seconds, unsigned milliseconds) {
+  CivilTime c = civilFromSeconds(seconds);
+  SYSTEMTIME t;
+  t.wYear = uint16_t(c.year);
+  t.wMonth = uint16_t(c.month);
+  t.wDayOfWeek = uint16_t(c.dayOfWeek);
+  t.wDay = uint16_t(c.day);
+  t.wHour = uint16_t(c.hour);
+  t.wMinute = uint16_t(c.minute);
+  t.wSecond = uint16_t(c.second);
+  t.wMilliseconds = uint16_t(milliseconds);
   return t;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -125,21 +126,16 @@ void faultLocalTime(SYSTEMTIME* out) {
   if (!out) return;
   struct timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  calendar::CivilTime c = calendar::civilFromSeconds(int64_t(ts.tv_sec) + g_utcOffset.load());
-  out->wYear = uint16_t(c.year);
-  out->wMonth = uint16_t(c.month);
-  out->wDayOfWeek = uint16_t(c.dayOfWeek);
-  out->wDay = uint16_t(c.day);
-  out->wHour = uint16_t(c.hour);
-  out->wMinute = uint16_t(c.minute);
-  out->wSecond = uint16_t(c.second);
-  out->wMilliseconds = uint16_t(ts.tv_nsec / 1000000);
+  *out = calendar::systemTimeFromSeconds(int64_t(ts.tv_sec) + g_utcOffset.load(),
+                                         unsigned(ts.tv_nsec / 1000000));
 }
 
 bool readWordSafe(uint64_t address, uint64_t* out) {
   if (!out || g_probe[1] < 0) return false;
   const void* from = reinterpret_cast<const void*>(uintptr_t(address));
-  if (::write(g_probe[1], from, sizeof *out) != ssize_t(sizeof *out)) return false;
+  // A plain system call: a checking build's write(2) wrapper would report
+  // the stack's guard bytes instead of copying them.
+  if (::syscall(SYS_write, g_probe[1], from, sizeof *out) != long(sizeof *out)) return false;
   return ::read(g_probe[0], out, sizeof *out) == ssize_t(sizeof *out);
 }
 

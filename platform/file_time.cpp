@@ -28,15 +28,7 @@ bool FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* out) {
   uint64_t ticks = ticksOf(*time);
   if (ticks >= 0x8000000000000000ull) return false;
   int64_t seconds = int64_t(ticks / kTicksPerSecond) - kEpochSeconds;
-  calendar::CivilTime c = calendar::civilFromSeconds(seconds);
-  out->wYear = uint16_t(c.year);
-  out->wMonth = uint16_t(c.month);
-  out->wDayOfWeek = uint16_t(c.dayOfWeek);
-  out->wDay = uint16_t(c.day);
-  out->wHour = uint16_t(c.hour);
-  out->wMinute = uint16_t(c.minute);
-  out->wSecond = uint16_t(c.second);
-  out->wMilliseconds = uint16_t(ticks % kTicksPerSecond / 10000);
+  *out = calendar::systemTimeFromSeconds(seconds, unsigned(ticks % kTicksPerSecond / 10000));
   return true;
 }
 

@@ -124,6 +124,31 @@ bool parseValue(const std::string& line, Value* v) {
   return readQuoted(line, at, &v->text);
 }
 
+Key* findKey(std::vector<Key>& keys, const std::string& path) {
+  for (Key& k : keys) {
+    if (samePath(k.path, path)) return &k;
+  }
+  return nullptr;
+}
+
+// The stored key of that path, added when there is none.
+Key& keyFor(std::vector<Key>& keys, const std::string& path) {
+  if (Key* k = findKey(keys, path)) return *k;
+  keys.push_back(Key{path, {}});
+  return keys.back();
+}
+
+// Sets a value of the key, replacing one of the same name.
+void putValue(Key& key, const Value& value) {
+  for (Value& old : key.values) {
+    if (samePath(old.name, value.name)) {
+      old = value;
+      return;
+    }
+  }
+  key.values.push_back(value);
+}
+
 std::vector<Key> loadStore() {
   std::vector<Key> keys;
   std::string file = storePath();
@@ -140,26 +165,11 @@ std::vector<Key> loadStore() {
       current = nullptr;
       if (compareNoCase(name.substr(0, prefix.size()), prefix) != 0) continue;
       std::string path = cleanPath(name.substr(prefix.size()));
-      if (path.empty()) continue;
-      for (Key& k : keys) {
-        if (samePath(k.path, path)) current = &k;
-      }
-      if (!current) {
-        keys.push_back(Key{path, {}});
-        current = &keys.back();
-      }
+      if (!path.empty()) current = &keyFor(keys, path);
       continue;
     }
     Value v;
-    if (!current || !parseValue(line, &v)) continue;
-    bool replaced = false;
-    for (Value& old : current->values) {
-      if (samePath(old.name, v.name)) {
-        old = v;
-        replaced = true;
-      }
-    }
-    if (!replaced) current->values.push_back(v);
+    if (current && parseValue(line, &v)) putValue(*current, v);
   }
   return keys;
 }
@@ -199,13 +209,6 @@ bool keyExists(const std::vector<Key>& keys, const std::string& path) {
   return false;
 }
 
-Key* findKey(std::vector<Key>& keys, const std::string& path) {
-  for (Key& k : keys) {
-    if (samePath(k.path, path)) return &k;
-  }
-  return nullptr;
-}
-
 bool validKey(HKEY key) { return key != nullptr; }
 
 std::string fullPath(HKEY root, const char* subKey) {
@@ -240,7 +243,7 @@ LONG RegCreateKeyExA(HKEY root, const char* subKey, uint32_t, uint32_t access, H
   std::vector<Key> keys = loadStore();
   bool exists = keyExists(keys, path);
   if (!exists) {
-    keys.push_back(Key{path, {}});
+    keyFor(keys, path);
     if (!saveStore(keys)) return LONG(ERROR_ACCESS_DENIED);
   }
   if (disposition) *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
@@ -297,23 +300,12 @@ LONG RegSetValueExA(HKEY key, const char* name, uint32_t type, const void* data,
     v.number = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
                uint32_t(bytes[3]) << 24;
   } else if (bytes) {
-    v.text.assign(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), size));
+    const char* text = reinterpret_cast<const char*>(bytes);
+    v.text.assign(text, strnlen(text, size));
   }
   std::lock_guard<std::mutex> g(g_lock);
   std::vector<Key> keys = loadStore();
-  Key* k = findKey(keys, key->path);
-  if (!k) {
-    keys.push_back(Key{key->path, {}});
-    k = &keys.back();
-  }
-  bool replaced = false;
-  for (Value& old : k->values) {
-    if (samePath(old.name, v.name)) {
-      old = v;
-      replaced = true;
-    }
-  }
-  if (!replaced) k->values.push_back(v);
+  putValue(keyFor(keys, key->path), v);
   return saveStore(keys) ? LONG(ERROR_SUCCESS) : LONG(ERROR_ACCESS_DENIED);
 }
 

@@ -89,6 +89,9 @@ ChildRun runChild(const std::function<void()>& body) {
 }  // namespace
 
 TEST(CrashReport, AFaultInsideAGuardWritesOneReportIntoTheLogAndEndsTheProcess) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends a faulting child with its own report";
+#endif
   struct Case {
     const char* name;
     std::function<void()> fault;
@@ -138,6 +141,9 @@ TEST(CrashReport, AFaultInsideAGuardWritesOneReportIntoTheLogAndEndsTheProcess) 
 }
 
 TEST(CrashReport, AnExceptionReportsThroughTheLogAndALaterFaultAddsNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer ends a faulting child with its own report";
+#endif
   ChildRun r = runChild([] {
     runGuarded("Exception at game loop", []() -> bool { throw std::runtime_error("boom"); });
     runGuarded("Exception at load scene", []() -> bool { throw 3; });

@@ -129,3 +129,44 @@ TEST_F(RegistryKeyTest, QueriesTellSizesAndRefuseSmallBuffers) {
             platform::LONG(platform::ERROR_ACCESS_DENIED));
   platform::RegCloseKey(raw);
 }
+
+// A store file edited by hand may hold anything: mutated files never crash
+// the reader, and what is readable still reads.
+TEST_F(RegistryKeyTest, MutatedStoreFilesAreReadSafely) {
+  const std::string seed =
+      "[HKEY_LOCAL_MACHINE\\Software\\F\\J]\n\"lang\"=\"de\"\n\"n\"=dword:0000002a\n"
+      "\"q\"=\"a\\\"b\\\\\"\n[HKEY_LOCAL_MACHINE\\X]\n";
+  const std::string alphabet = "[]\\\"=:;\n dword0fZ";
+  uint32_t state = 2463534242u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+  };
+  for (int round = 0; round < 400; ++round) {
+    std::string text = seed;
+    for (int m = 0, count = 1 + int(next() % 5); m < count; ++m) {
+      size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[at] = alphabet[next() % alphabet.size()]; break;
+        case 1: text.erase(at, 1 + next() % 4); break;
+        default: text.insert(at, 1, alphabet[next() % alphabet.size()]); break;
+      }
+      if (text.empty()) text = "[";
+    }
+    writeStore(text);
+    RegistryKey key;
+    std::string value;
+    uint32_t number = 0;
+    if (key.open(platform::HKEY_LOCAL_MACHINE, "Software\\F\\J")) {
+      key.readString("lang", &value);
+      key.readValue("n", &number);
+      key.readString("q", &value);
+    }
+    ASSERT_TRUE(key.create(platform::HKEY_LOCAL_MACHINE, "Software\\F\\J"));
+    ASSERT_TRUE(key.writeValue("w", 5));
+    EXPECT_TRUE(key.readValue("w", &number));
+    EXPECT_EQ(number, 5u);
+  }
+}
