@@ -43,7 +43,9 @@ bool ScriptVariableTemplate::loadEmbeddedDefaults() {
 int32_t ScriptVariableTemplate::readSingleFile(MemoryStream& stream, const char* name, int mode) {
   if (mode) return -1;
   ScriptVariable& root = ensureRoot();
-  root.clear(false);
+  // A fresh tree has nothing changed, the root included (a changed root
+  // would make every later save of the changed cells fail).
+  root.initNamed(nullptr, 0);
   int32_t n = readVariableTree(root, stream);
   if (n < 0) logError("Can't read single-file variables [%s] data", name ? name : "");
   return n;

@@ -120,6 +120,15 @@ TEST_F(ScriptVariablesTest, SavedChangedCellsRestoreAfterAReset) {
   EXPECT_EQ(1, vars.root(VAR_GLOBALS)->changedCount());
 }
 
+TEST_F(ScriptVariablesTest, AResetLeavesNothingChangedNotEvenTheRoot) {
+  vars.root(VAR_GLOBALS)->setChanged(true);
+  MemoryStream out;
+  EXPECT_EQ(-1, vars.save(out));
+  ASSERT_TRUE(vars.resetGlobals());
+  EXPECT_EQ(0, vars.root(VAR_GLOBALS)->changedCount());
+  EXPECT_EQ(4, vars.save(out));
+}
+
 TEST_F(ScriptVariablesTest, AnEmptySectionLeavesTheDefaults) {
   std::string defaults = treeBytes(*vars.root(VAR_GLOBALS));
   uint32_t zero = 0;
