@@ -27,7 +27,6 @@
 AnimationDataManagers* g_animation = nullptr;
 GameSetup* g_gameSetup = nullptr;
 PathGridDataManager* g_pathGrids = nullptr;
-FileDatabase* g_fileDatabase = nullptr;
 LightSetLibrary* g_lightSets = nullptr;
 InputSystem* g_input = nullptr;
 DialogDataManager* g_dialogData = nullptr;

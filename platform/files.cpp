@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/text.h"
@@ -38,6 +40,14 @@ struct ViewInfo {
   void* base;
   size_t length;
 };
+std::mutex g_deniedLock;
+std::set<std::string> g_denied;  // host paths that CreateFileA refuses (test hook)
+
+bool denied(const std::string& host) {
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  return !g_denied.empty() && g_denied.count(host) != 0;
+}
+
 std::mutex g_viewLock;
 std::map<const void*, ViewInfo> g_views;  // user address -> mmap base and length
 
@@ -224,6 +234,10 @@ HANDLE CreateFileA(const char* path, uint32_t access, uint32_t, uint32_t disposi
     std::string existing = toHostPath(path);
     struct stat st;
     if (::stat(existing.c_str(), &st) == 0) host = existing;
+  }
+  if (denied(host)) {
+    g_lastError = ERROR_ACCESS_DENIED;
+    return INVALID_HANDLE_VALUE;
   }
   int fd = ::open(host.c_str(), mode | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -470,6 +484,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   auto* f = new FileObject;
   f->kind = ObjectKind::Find;
   bool wild = name.find_first_of("*?") != std::string::npos;
+  if (name == "*.*") name = "*";
   if (!wild) {
     // A plain name: one entry when it exists (matched without regard to case).
     std::string real;
@@ -495,6 +510,17 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
       f->entries.push_back(fd);
     }
     closedir(d);
+    auto rank = [](const WIN32_FIND_DATAA& e) {
+      std::string n = e.cFileName;
+      return n == "." ? 0 : n == ".." ? 1 : 2;
+    };
+    std::sort(f->entries.begin(), f->entries.end(),
+              [&rank](const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b) {
+                int ra = rank(a), rb = rank(b);
+                if (ra != rb) return ra < rb;
+                int c = compareNoCase(a.cFileName, b.cFileName);
+                return c != 0 ? c < 0 : std::strcmp(a.cFileName, b.cFileName) < 0;
+              });
   }
   if (f->entries.empty()) {
     delete f;
@@ -609,6 +635,18 @@ bool UnmapViewOfFile(const void* view) {
   }
   return ::munmap(info.base, info.length) == 0;
 }
+
+namespace test {
+void denyFileAccess(const std::string& enginePath) {
+  std::string host = toHostPath(enginePath);
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  g_denied.insert(host);
+}
+void clearDeniedFiles() {
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  g_denied.clear();
+}
+}  // namespace test
 
 std::string GetCurrentDirectoryA() {
   char buf[4096];

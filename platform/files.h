@@ -103,7 +103,9 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists);
 uint32_t GetFileAttributesA(const char* path);
 
 // Directory listing: the pattern is a folder joined with a name pattern of
-// '*' and '?' (matched without regard to case). "." and ".." are listed too.
+// '*' and '?' (matched without regard to case; "*.*" matches every name, as
+// on Windows). "." and ".." are listed first, then the other names in the
+// order of their case-folded names, as an NTFS folder lists them.
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 bool FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data);
 bool FindClose(HANDLE find);
@@ -141,5 +143,12 @@ std::string toEnginePath(const std::string& hostPath);
 // The host path of an engine path whose last component may not exist yet: the
 // folders are resolved without regard to case, the name is kept as given.
 std::string hostPathForCreate(const std::string& enginePath);
+
+namespace test {
+// Makes CreateFileA refuse a file that exists (ERROR_ACCESS_DENIED, as for
+// a file that another program holds locked); `clearDeniedFiles` lifts it.
+void denyFileAccess(const std::string& enginePath);
+void clearDeniedFiles();
+}  // namespace test
 
 }  // namespace platform

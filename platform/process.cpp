@@ -29,6 +29,9 @@ struct EventObject {
 
 namespace {
 
+std::mutex g_moduleLock;
+std::string g_moduleOverride;  // test hook: the executable's path
+
 std::mutex g_boxLock;
 int g_boxCount = 0;
 test::ShownMessageBox g_lastBox;
@@ -50,11 +53,18 @@ std::string lockFilePath(const std::string& name) {
 
 uint32_t GetModuleFileNameA(void*, char* buffer, uint32_t capacity) {
   if (!buffer || capacity == 0) return 0;
-  char host[4096];
-  ssize_t n = ::readlink("/proc/self/exe", host, sizeof host - 1);
-  if (n <= 0) return 0;
-  host[n] = 0;
-  std::string engine = toEnginePath(host);
+  std::string engine;
+  {
+    std::lock_guard<std::mutex> g(g_moduleLock);
+    engine = g_moduleOverride;
+  }
+  if (engine.empty()) {
+    char host[4096];
+    ssize_t n = ::readlink("/proc/self/exe", host, sizeof host - 1);
+    if (n <= 0) return 0;
+    host[n] = 0;
+    engine = toEnginePath(host);
+  }
   size_t len = engine.size() < capacity - 1 ? engine.size() : capacity - 1;
   std::memcpy(buffer, engine.data(), len);
   buffer[len] = 0;
@@ -194,6 +204,10 @@ int messageBoxCount() {
 ShownMessageBox lastMessageBox() {
   std::lock_guard<std::mutex> g(g_boxLock);
   return g_lastBox;
+}
+void setModuleFileName(const std::string& enginePath) {
+  std::lock_guard<std::mutex> g(g_moduleLock);
+  g_moduleOverride = enginePath;
 }
 }  // namespace test
 

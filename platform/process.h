@@ -64,6 +64,9 @@ struct ShownMessageBox {
 };
 int messageBoxCount();
 ShownMessageBox lastMessageBox();
+// Makes GetModuleFileNameA answer `enginePath` (a program placed in another
+// folder); an empty text restores the real executable.
+void setModuleFileName(const std::string& enginePath);
 }  // namespace test
 
 }  // namespace platform

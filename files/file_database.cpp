@@ -1,0 +1,174 @@
+#include "files/file_database.h"
+
+#include <algorithm>
+#include <random>
+
+#include "app/log.h"
+#include "app/path_table.h"
+#include "files/file_mapping.h"
+#include "files/loose_store.h"
+#include "files/memory_stream.h"
+#include "files/package_store.h"
+#include "files/resource_rules.h"
+
+FileDatabase* g_fileDatabase = nullptr;
+
+FileDatabase::FileDatabase()
+    : m_packed(std::make_unique<FilePackageDBData>()),
+      m_loose(std::make_unique<FilePackageLinkData>()) {}
+
+FileDatabase::~FileDatabase() { clear(); }
+
+void FileDatabase::clear() {
+  m_ready = false;
+  m_packed->clear();
+  m_loose->clear();
+}
+
+namespace {
+
+// Each time a package set or a root changes, the rules start from the base
+// set in the current language.
+void resetRulePlaceholders() {
+  g_paths->set(27, g_paths->get(22));
+  g_paths->set(26, "");
+}
+
+}  // namespace
+
+bool FileDatabase::init(bool skipDebug) {
+  clear();
+  ResourceRules mainRules(RULES_MAIN);
+  if (!mainRules.load(skipDebug)) {
+    return logResourceError("Can't initialize resource rules from file [%s]", g_paths->c_str(51));
+  }
+  mainRules.filter();
+  ResourceRules externalRules(RULES_EXTERNAL);
+  if (!externalRules.load(skipDebug)) {
+    return logResourceError("Can't initialize EXT resource rules from file [%s]",
+                            g_paths->c_str(52));
+  }
+  resetRulePlaceholders();
+  g_paths->set(30, g_paths->get(28));
+  if (!m_packed->load(mainRules, false)) return logResourceError("Fail to build data packages DB");
+  g_paths->set(30, g_paths->get(29));
+  resetRulePlaceholders();
+  if (!m_loose->collect(externalRules)) {
+    return logResourceError("Failed to build external run-time game packages");
+  }
+  m_ready = true;
+  return true;
+}
+
+uint32_t FileDatabase::findFile(const char* extension, const char* name, const char* group) {
+  uint32_t id = m_loose->findFile(extension, name, group);
+  return id ? id : m_packed->findFile(extension, name, group);
+}
+
+int FileDatabase::countFiles(const char* extension, const char* group) {
+  return m_loose->countFiles(extension, group) + m_packed->countFiles(extension, group);
+}
+
+uint32_t FileDatabase::fileIdAt(const char* extension, int n, const char* group) {
+  int looseCount = m_loose->countFiles(extension, group);
+  if (n < looseCount) return m_loose->fileIdAt(extension, n, group);
+  return m_packed->fileIdAt(extension, n - looseCount, group);
+}
+
+const char* FileDatabase::fileName(uint32_t id) {
+  ResourceEntry* e = m_loose->entry(id);
+  if (!e) e = m_packed->entry(id);
+  return e ? e->name.c_str() : nullptr;
+}
+
+bool FileDatabase::filePath(std::string& out, uint32_t id, bool withExtension) {
+  if (m_loose->owns(id)) return m_loose->filePath(out, id, withExtension);
+  return m_packed->filePath(out, id, withExtension);
+}
+
+std::vector<std::string> FileDatabase::resourceNames(const char* extension, const char* group) {
+  std::vector<std::string> names;
+  int count = countFiles(extension, group);
+  for (int n = 0; n < count; ++n) {
+    if (const char* name = fileName(fileIdAt(extension, n, group))) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+DataStream* FileDatabase::open(uint32_t id, uint32_t* outSize, bool write) {
+  if (m_loose->owns(id)) return m_loose->open(id, outSize, write);
+  return m_packed->open(id, outSize, write);
+}
+
+bool FileDatabase::close(uint32_t id) {
+  if (m_loose->owns(id)) return m_loose->close(id);
+  return m_packed->close(id);
+}
+
+FileMapView* FileDatabase::openMap(uint32_t id, uint32_t* outSize) {
+  if (m_loose->owns(id)) return m_loose->openMap(id, outSize);
+  return m_packed->openMap(id, outSize);
+}
+
+bool FileDatabase::closeMap(uint32_t id) {
+  if (m_loose->owns(id)) return m_loose->closeMap(id);
+  return m_packed->closeMap(id);
+}
+
+bool FileDatabase::readBlock(MemoryStream& target, DataStream& source, bool wholeSource) {
+  return target.readBlock(false, source, wholeSource ? source.size() : 0) > 0;
+}
+
+bool FileDatabase::readResource(MemoryStream& target, uint32_t id) {
+  if (id == 0) return logResourceError("Can't load invalid file handler");
+  target.releaseBuffer();
+  int32_t count = 0;
+  uint32_t size = 0;
+  if (FileMapView* view = openMap(id, &size)) {
+    MemoryStream wrapper(view->data(), view->length());
+    count = target.readBlock(true, wrapper, wrapper.size());
+    closeMap(id);
+  } else {
+    DataStream* stream = open(id, &size, false);
+    if (!stream && size == 0) return true;
+    if (!stream) {
+      std::string path;
+      filePath(path, id, true);
+      return logResourceError("\t\tFailed load resource [%s]: READ OPENING FAILED", path.c_str());
+    }
+    // A file of 0 bytes is an empty resource; there is no block to read.
+    if (size > 0) count = target.readBlock(false, *stream, int32_t(size));
+    close(id);
+  }
+  if (count < 0) {
+    target.releaseBuffer();
+    std::string path;
+    filePath(path, id, true);
+    return logResourceError("\t\tFailed load resource [%s]: READ FAILED", path.c_str());
+  }
+  target.seekTo(0);
+  return true;
+}
+
+bool FileDatabase::loadResource(MemoryStream& target, const char* extension, const char* name,
+                                const char* group) {
+  uint32_t id = findFile(extension, name, group);
+  if (!id) {
+    return logResourceError("\t\tFailed load resource [%s%s] with mask [%s]: NOT FOUND",
+                            name ? name : "", extension ? extension : "", group ? group : "");
+  }
+  return readResource(target, id);
+}
+
+bool FileDatabase::refuseStreamSave(MemoryStream&, DataStream*, int) {
+  return logError("Stream save not possible in release exe");
+}
+
+bool FileDatabase::refuseRefresh() { return logError("Refresh load NOT valid in release exe"); }
+
+uint32_t FileDatabase::random() {
+  static std::mt19937 generator(4357);
+  return uint32_t(generator());
+}

@@ -1,0 +1,313 @@
+#include "files/package_store.h"
+
+#include <algorithm>
+
+#include "app/debug_switches.h"
+#include "app/log.h"
+#include "app/path_table.h"
+#include "files/file_database.h"
+#include "files/folders.h"
+#include "files/memory_stream.h"
+#include "files/package_index.h"
+#include "files/resource_rules.h"
+
+FilePackageDBData::~FilePackageDBData() { clear(); }
+
+void FilePackageDBData::clear() {
+  // Views go back to their package mappings before the mappings close.
+  for (ResourceGroup& g : m_groups) {
+    for (ResourceEntry& e : g.entries) {
+      if (!e.view) continue;
+      e.view->unmap();
+      e.view.reset();
+    }
+  }
+  FilePackageData::clear();
+  for (auto& sets : m_packages) {
+    for (Package& p : sets) {
+      if (p.mapping) p.mapping->release();
+    }
+  }
+  m_packages.clear();
+  m_folders.clear();
+  m_currentSet = -1;
+}
+
+Package* FilePackageDBData::package(int index, int set) {
+  if (index < 0 || size_t(index) >= m_packages.size()) return nullptr;
+  std::vector<Package>& sets = m_packages[size_t(index)];
+  if (set < 0 || size_t(set) >= sets.size()) return nullptr;
+  return &sets[size_t(set)];
+}
+
+int32_t Package::readIndex(MemoryStream& header, DataStream& file) {
+  sectionCount = 0;
+  folders.clear();
+  header.releaseBuffer();
+  fileSize = uint32_t(file.size());
+  if (file.size() < 4) {
+    logError("Fail read package header [%s]", path.c_str());
+    return -1;
+  }
+  int32_t total = 0;
+  file.seek(4, 2);
+  if (!addCount(total, file.readValue(indexOffset)) ||
+      indexOffset > uint32_t(file.size()) - 4 || !file.seekTo(int32_t(indexOffset))) {
+    logError("Fail read package header [%s]", path.c_str());
+    return -1;
+  }
+  bool headerRead = FileDatabase::readBlock(header, file, false);
+  if (!headerRead) logError("Fail read package header [%s]", path.c_str());
+  int32_t afterHeader = file.tell();
+  MemoryStream data;
+  if (!FileDatabase::readBlock(data, file, false)) {
+    logError("Fail read package data [%s]", path.c_str());
+    return -1;
+  }
+  total += file.tell() - afterHeader;
+  data.seekTo(0);
+  std::string error;
+  if (readIndexFolders(data, sectionCount, folders, error) < 0) {
+    logError("Invalid package index [%s]: %s", path.c_str(), error.c_str());
+    sectionCount = 0;
+    folders.clear();
+    return -1;
+  }
+  header.seekTo(0);
+  return headerRead ? total : -1;
+}
+
+bool FilePackageDBData::load(ResourceRules& rules, bool keepRoot) {
+  m_currentSet = -1;
+  for (int set = 0;; ++set) {
+    ++m_currentSet;
+    g_paths->set(26, set == 0 ? std::string() : formatText(32, "%i", set));
+    bool found = false;
+    for (int g = 0;; ++g) {
+      int r = rules.processFile(-1, g, nullptr, nullptr);
+      if (r == RULE_SKIPPED_DEBUG) continue;
+      if (r < 0) break;
+      if (!keepRoot) g_paths->set(30, g_paths->get(28));
+      std::string path = g_paths->get(54);
+      if (!fileExists(path)) continue;
+      found = true;
+      if (debugSwitch(DEBUG_RESOURCE_LOG)) logResource("Load package [%s]", path.c_str());
+      if (size_t(g) >= m_packages.size()) m_packages.resize(size_t(g) + 1);
+      std::vector<Package>& sets = m_packages[size_t(g)];
+      while (sets.size() <= size_t(set)) {
+        sets.emplace_back();
+        sets.back().path = "dummy";
+      }
+      Package& p = sets[size_t(set)];
+      p.path = path;
+      std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(path);
+      if (!file) return logError("Can't open package [%s] file", path.c_str());
+      MemoryStream header;
+      if (p.readIndex(header, *file) < 0) continue;
+      std::vector<PackageSection> sections;
+      std::string error;
+      if (readIndexSections(header, p.sectionCount, sections, error) < 0) {
+        logError("Invalid package index [%s]: %s", path.c_str(), error.c_str());
+        continue;
+      }
+      merge(sections, p, uint8_t(g), uint8_t(set));
+    }
+    if (!found || set >= 255) {
+      --m_currentSet;
+      return true;
+    }
+  }
+}
+
+void FilePackageDBData::merge(const std::vector<PackageSection>& sections, const Package& package,
+                              uint8_t packageIndex, uint8_t setNumber) {
+  for (const PackageSection& section : sections) {
+    for (const PackageIndexEntry& record : section.entries) {
+      const char* refused = nullptr;
+      if (record.name.size() > kEntryNameMax) {
+        refused = "name longer than 63 characters";
+      } else if (record.folderIndex >= package.folders.size()) {
+        refused = "folder outside the folder list";
+      } else if (uint64_t(record.offset) + record.size > package.fileSize) {
+        refused = "bytes outside the package file";
+      }
+      if (refused) {
+        logResourceError("Can't add package file [%s] from [%s]: %s",
+                         record.name.substr(0, kEntryNameMax).c_str(), package.path.c_str(),
+                         refused);
+        continue;
+      }
+      ResourceEntry e;
+      e.name = record.name;
+      // The entry is read from the package it came from, whose bounds were
+      // checked above, whatever package and set the record names.
+      e.packageIndex = packageIndex;
+      e.setNumber = setNumber;
+      e.folderIndex = folderIndex(package.folders[record.folderIndex]);
+      e.offset = record.offset;
+      e.size = record.size;
+      e.parentLevels = record.parentLevels;
+      e.reserved = record.reserved;
+      e.time = record.time;
+      mergeEntry(section, std::move(e));
+    }
+  }
+}
+
+void FilePackageDBData::mergeEntry(const PackageSection& section, ResourceEntry entry) {
+  bool found = false;
+  int g = groupIndexOf(section.extension, section.groupName);
+  if (g >= 0) {
+    size_t at = findEntry(m_groups[size_t(g)], entry.name, &found);
+    if (found) {
+      m_groups[size_t(g)].entries[at] = std::move(entry);
+      return;
+    }
+  }
+  g = groupIndexByKey(section.key);
+  if (g < 0) {
+    ResourceGroup group;
+    group.key = section.key;
+    splitKey(section.key, group.extension, group.groupName);
+    group.prefix = section.prefix;
+    g = insertGroup(std::move(group));
+    if (g < 0) return;
+  }
+  ResourceGroup& group = m_groups[size_t(g)];
+  size_t at = findEntry(group, entry.name, &found);
+  if (found) {
+    logResourceError("Can't add package file [%s]: Already registered", entry.name.c_str());
+    return;
+  }
+  if (group.entries.size() >= kMaxGroupEntries) {
+    logResourceError("Can't add package file [%s]: group [%s] holds %i files already",
+                     entry.name.c_str(), group.key.c_str(), int(kMaxGroupEntries));
+    return;
+  }
+  group.entries.insert(group.entries.begin() + ptrdiff_t(at), std::move(entry));
+}
+
+bool FilePackageDBData::filePath(std::string& out, uint32_t id, bool withExtension) {
+  ResourceGroup* group = nullptr;
+  ResourceEntry* e = entry(id, &group);
+  if (!e) return false;
+  out = entryPath(*group, *e, withExtension);
+  return true;
+}
+
+DataStream* FilePackageDBData::open(uint32_t id, uint32_t* outSize, bool write) {
+  ResourceEntry* e = entry(id);
+  if (!e) return nullptr;
+  if (outSize) *outSize = e->size;
+  if (write) {
+    logError("Can't write to package from default resources APi");
+    return nullptr;
+  }
+  if (e->state & (ENTRY_OPEN | ENTRY_MAPPED)) {
+    logError("Can't open file [%s]: already opened", e->name.c_str());
+    return nullptr;
+  }
+  Package* p = package(e->packageIndex, e->setNumber);
+  if (!p) {
+    logResourceError("Open: Can't access package [%i:%i] interface", e->packageIndex,
+                     e->setNumber);
+    return nullptr;
+  }
+  if (p->state & ENTRY_OPEN) {
+    logError("Can't open package [%s] file [%s]: already opened", p->path.c_str(),
+             e->name.c_str());
+    return nullptr;
+  }
+  if (!p->stream) {
+    p->stream = WinFileStream::openFileForRead(p->path);
+    if (!p->stream) {
+      logError("Can't open package file [%s]", p->path.c_str());
+      return nullptr;
+    }
+  }
+  if (!p->stream->seekTo(int32_t(e->offset))) {
+    logError("Can't open package [%s] file [%s]: offset +%u with size %u bytes", p->path.c_str(),
+             e->name.c_str(), e->offset, e->size);
+    return nullptr;
+  }
+  p->state |= ENTRY_OPEN;
+  e->state |= ENTRY_OPEN;
+  return p->stream.get();
+}
+
+bool FilePackageDBData::close(uint32_t id) {
+  ResourceEntry* e = entry(id);
+  if (!e) return false;
+  if (!(e->state & ENTRY_OPEN)) return logError("Can't close file [%s]: first open", e->name.c_str());
+  Package* p = package(e->packageIndex, e->setNumber);
+  if (!p) {
+    return logError("Close: Can't access package [%i:%i] interface", e->packageIndex,
+                    e->setNumber);
+  }
+  e->state &= ~ENTRY_OPEN;
+  if (!(p->state & ENTRY_OPEN)) {
+    return logError("Can't close package [%s] file [%s]: first open", p->path.c_str(),
+                    e->name.c_str());
+  }
+  p->state &= ~ENTRY_OPEN;
+  return true;
+}
+
+FileMapView* FilePackageDBData::openMap(uint32_t id, uint32_t* outSize) {
+  ResourceEntry* e = entry(id);
+  if (!e) return nullptr;
+  if (outSize) *outSize = e->size;
+  if (e->state & (ENTRY_OPEN | ENTRY_MAPPED)) {
+    logError("Can't open file map [%s]: already opened", e->name.c_str());
+    return nullptr;
+  }
+  if (e->size == 0) {
+    logResource("Try to open empty map to file [%s]: size = 0 Bytes ", e->name.c_str());
+    return nullptr;
+  }
+  Package* p = package(e->packageIndex, e->setNumber);
+  if (!p) {
+    logError("OpenMap: Can't access package [%i:%i] interface", e->packageIndex, e->setNumber);
+    return nullptr;
+  }
+  if (p->mapping && p->mapping->writeMode()) p->mapping->release();
+  if (!p->mapping || !p->mapping->isOpen()) {
+    if (!p->mapping) p->mapping = std::make_unique<FileMapping>();
+    if (!p->mapping->open(p->path, false)) {
+      logError("Can't open mapping package file [%s]", p->path.c_str());
+      return nullptr;
+    }
+  }
+  auto view = std::make_unique<FileMapView>();
+  if (!view->map(e->offset, int32_t(e->size), p->mapping.get())) {
+    logError("Can't open mapping to package [%s] file [%s]: offset +%i with size %i bytes",
+             p->path.c_str(), e->name.c_str(), int(e->offset), int(e->size));
+    return nullptr;
+  }
+  e->view = std::move(view);
+  e->state |= ENTRY_MAPPED;
+  return e->view.get();
+}
+
+bool FilePackageDBData::closeMap(uint32_t id) {
+  ResourceEntry* e = entry(id);
+  if (!e) return false;
+  if (!(e->state & ENTRY_MAPPED)) {
+    return logError("Can't close file map [%s]: first open as map", e->name.c_str());
+  }
+  Package* p = package(e->packageIndex, e->setNumber);
+  if (!p) {
+    return logError("CloseMap: Can't access package [%i:%i] interface", e->packageIndex,
+                    e->setNumber);
+  }
+  if (!e->view) return logError("Fail close map to [%s]: map has NULL ptr", e->name.c_str());
+  e->state &= ~ENTRY_MAPPED;
+  if (!e->view->isMapped()) {
+    e->view.reset();
+    return logError("Can't unmap package [%s] file [%s]: file not mapped before", p->path.c_str(),
+                    e->name.c_str());
+  }
+  e->view->unmap();
+  e->view.reset();
+  return true;
+}

@@ -1,0 +1,63 @@
+// The packed store: the resource package files named by the main rules,
+// loaded set after set ("/game.dat", then "/game.dat1", ...), their index
+// entries merged so that a later set or a later package wins. Package
+// streams and mappings are opened on first use and kept until `clear`.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/resource_store.h"
+
+class MemoryStream;
+class ResourceRules;
+struct PackageSection;
+
+// One package file of one set.
+struct Package {
+  uint32_t indexOffset = 0;
+  std::string path;  // "dummy" for a placeholder
+  uint32_t state = 0;  // ENTRY_OPEN while one of its files is open as a stream
+  std::unique_ptr<FileMapping> mapping;
+  std::unique_ptr<WinFileStream> stream;
+  uint32_t sectionCount = 0;
+  std::vector<std::string> folders;
+  uint32_t fileSize = 0;  // the size found when the index was read
+
+  // Reads the index of an open package file: the header block into
+  // `header`, the data block into `folders` and `sectionCount`. The bytes
+  // read, or -1 (logged) when the index cannot be used.
+  int32_t readIndex(MemoryStream& header, DataStream& file);
+};
+
+class FilePackageDBData : public FilePackageData {
+ public:
+  FilePackageDBData() : FilePackageData(0, 1) {}
+  ~FilePackageDBData() override;
+
+  // Loads every package named by the main rules, set after set; false when
+  // a package file that exists cannot be opened.
+  bool load(ResourceRules& rules, bool keepRoot);
+
+  DataStream* open(uint32_t id, uint32_t* outSize, bool write) override;
+  bool close(uint32_t id) override;
+  FileMapView* openMap(uint32_t id, uint32_t* outSize) override;
+  bool closeMap(uint32_t id) override;
+  bool filePath(std::string& out, uint32_t id, bool withExtension) override;
+  void clear() override;
+
+  // The last set loaded; -1 before loading or when no package exists.
+  int currentSet() const { return m_currentSet; }
+  // The package of an index and a set, or null out of range.
+  Package* package(int index, int set);
+
+ private:
+  // Adds one package's entries to the groups.
+  void merge(const std::vector<PackageSection>& sections, const Package& package,
+             uint8_t packageIndex, uint8_t setNumber);
+  void mergeEntry(const PackageSection& section, ResourceEntry entry);
+
+  int m_currentSet = -1;
+  std::vector<std::vector<Package>> m_packages;  // by package index, then set
+};

@@ -1,0 +1,128 @@
+#include "files/resource_container.h"
+
+#include <algorithm>
+
+#include "app/debug_switches.h"
+#include "app/log.h"
+#include "app/path_table.h"
+#include "files/file_database.h"
+#include "files/path_parts.h"
+#include "files/win_file_stream.h"
+#include "platform/files.h"
+
+namespace {
+constexpr size_t kItemNameMax = 127;
+// An item is at least its name length, its data length and no bytes.
+constexpr int32_t kMinItemBytes = 2 + 4;
+// The container's resource address: the last component of the slot's text
+// without its extension, and that extension.
+void resourceAddress(const std::string& slotText, std::string& name, std::string& extension) {
+  PathParts parts(slotText);
+  extension = parts.extension();
+  parts.stripExtension();
+  name = parts.empty() ? std::string() : parts.last();
+}
+
+}  // namespace
+
+ResourceContainer::ResourceContainer(const char* title, int pathSlot)
+    : m_pathSlot(pathSlot), m_name(std::string(title ? title : "").substr(0, 127)) {}
+
+int32_t ResourceContainer::read(DataStream& s) {
+  m_items.clear();
+  int32_t total = 0;
+  uint32_t count = 0;
+  if (!addCount(total, s.readValue(count))) return -1;
+  if (count > uint32_t(s.remaining() / kMinItemBytes)) return -1;
+  std::vector<ContainerItem> items(count);
+  for (ContainerItem& item : items) {
+    uint32_t length = 0;
+    if (!addCount(total, s.readString16(item.name, kItemNameMax))) return -1;
+    if (!addCount(total, s.readValue(length))) return -1;
+    if (length > uint32_t(s.remaining())) return -1;
+    item.data = std::make_unique<MemoryStream>(int32_t(length));
+    if (length > 0 && !addCount(total, s.readExact(item.data->buffer(), int32_t(length)))) {
+      return -1;
+    }
+  }
+  m_items = std::move(items);
+  return total;
+}
+
+int32_t ResourceContainer::write(DataStream& s) const {
+  int32_t total = 0;
+  if (!addCount(total, s.writeValue(uint32_t(m_items.size())))) return total;
+  for (const ContainerItem& item : m_items) {
+    int32_t length = item.data ? item.data->size() : 0;
+    if (!addCount(total, s.writeString16(item.name))) return total;
+    if (!addCount(total, s.writeValue(uint32_t(length)))) return total;
+    if (length > 0 && !addCount(total, s.writeExact(item.data->buffer(), length))) return total;
+  }
+  return total;
+}
+
+bool ResourceContainer::load() {
+  const std::string& slotText = g_paths->get(m_pathSlot);
+  std::string name, extension;
+  resourceAddress(slotText, name, extension);
+  MemoryStream stream;
+  if (!g_fileDatabase->loadResource(stream, extension.c_str(), name.c_str(), nullptr)) {
+    return logSystemError("Container %s: Can't open source file [%s]", m_name.c_str(),
+                          slotText.c_str());
+  }
+  m_items.clear();
+  stream.seekTo(0);
+  if (read(stream) < 0) {
+    return logSystemError("Container %s: Can't read data from memory file", m_name.c_str());
+  }
+  if (debugSwitch(DEBUG_RESOURCE_LOG)) {
+    logSystem("Loaded container %s from file [%s]", m_name.c_str(), slotText.c_str());
+  }
+  return true;
+}
+
+MemoryStream* ResourceContainer::find(const char* name, bool logMissing) {
+  std::string wanted = name ? name : "";
+  auto at = std::lower_bound(m_items.begin(), m_items.end(), wanted,
+                             [](const ContainerItem& item, const std::string& n) {
+                               return item.name < n;
+                             });
+  if (at != m_items.end() && at->name == wanted) return at->data.get();
+  if (logMissing) {
+    logSystemError("Container %s: can't find resource [%s] in database", m_name.c_str(),
+                   wanted.c_str());
+  }
+  return nullptr;
+}
+
+bool ResourceContainer::save() {
+  int64_t room = 0;
+  for (const ContainerItem& item : m_items) room += (item.data ? item.data->size() : 0) + 128;
+  MemoryStream stream;
+  if (room > 0 && !stream.reserve(int32_t(std::min<int64_t>(room, INT32_MAX)))) {
+    return logSystemError("Container %s: Can't write data to memory file", m_name.c_str());
+  }
+  if (write(stream) < 0) {
+    return logSystemError("Container %s: Can't write data to memory file", m_name.c_str());
+  }
+  const std::string& slotText = g_paths->get(m_pathSlot);
+  std::string name, extension;
+  resourceAddress(slotText, name, extension);
+  std::string target;
+  uint32_t id = g_fileDatabase->findFile(extension.c_str(), name.c_str(), nullptr);
+  if (!id || !g_fileDatabase->filePath(target, id, true)) {
+    target = joinPath(g_paths->get(44), slotText);
+  }
+  // The target is opened for writing without being truncated: the save is
+  // refused below, and the file must keep its content.
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFile(
+      target, platform::GENERIC_WRITE, platform::OPEN_EXISTING, 0);
+  if (!file) {
+    return logSystemError("Container %s: Can't open file [%s]", m_name.c_str(), target.c_str());
+  }
+  if (!g_fileDatabase->refuseStreamSave(stream, file.get(), 0)) {
+    return logSystemError("Container %s: Can't write data to file [%s]", m_name.c_str(),
+                          target.c_str());
+  }
+  return true;
+}

@@ -1,0 +1,47 @@
+// A run-time folder for the file database tests: the path table points every
+// root at a temporary folder, packages and loose files are written into it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/path_table.h"
+#include "files/file_database.h"
+#include "files/loose_store.h"
+#include "files/memory_stream.h"
+#include "files/package_store.h"
+#include "platform/files.h"
+#include "tests/files/package_fixture.h"
+#include "tests/support/test_support.h"
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPaths = g_paths;
+    savedDatabase = g_fileDatabase;
+    g_paths = &paths;
+    for (int slot : {2, 28, 29, 30, 31}) paths.set(slot, root.engine());
+    paths.set(22, "en");
+  }
+  void TearDown() override {
+    platform::test::clearDeniedFiles();
+    g_paths = savedPaths;
+    g_fileDatabase = savedDatabase;
+  }
+
+  void writePackage(const std::string& name, const std::vector<FixtureSection>& sections) {
+    root.writeFile(name, makePackage(sections));
+  }
+  // The whole content of a resource, or "<failed>".
+  static std::string read(FileDatabase& db, uint32_t id) {
+    MemoryStream target;
+    if (!db.readResource(target, id)) return "<failed>";
+    return bytesOf(target);
+  }
+
+  TempDir root;
+  PathTable paths;
+  PathTable* savedPaths = nullptr;
+  FileDatabase* savedDatabase = nullptr;
+};

@@ -1,0 +1,324 @@
+// The packed store: package sets and their overrides, the merge of entries,
+// streams and maps kept per package, and refusal of lying package files.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "files/package_store.h"
+#include "tests/files/database_fixture.h"
+
+namespace {
+
+using PackageStoreTest = DatabaseTest;
+
+FixtureSection lua(std::vector<FixtureFile> files) { return {".lua@bin", std::move(files)}; }
+
+}  // namespace
+
+TEST_F(PackageStoreTest, ASetOneFileOverridesTheBaseFile) {
+  writePackage("game.dat", {lua({{"a", "base-a"}, {"b", "base-b"}})});
+  writePackage("game.dat1", {lua({{"a", "set1-a", true}, {"c", "set1-c"}})});
+  writePackage("art.dat", {{".png@game", {{"wall", "png"}}}});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(1, db.packed().currentSet());
+  EXPECT_EQ("set1-a", read(db, db.findFile(".lua", "a", "bin")));
+  EXPECT_EQ("base-b", read(db, db.findFile(".lua", "b", "bin")));
+  EXPECT_EQ("set1-c", read(db, db.findFile(".lua", "c", "bin")));
+  EXPECT_EQ("png", read(db, db.findFile(".png", "wall", "game")));
+  EXPECT_EQ(3, db.countFiles(".lua", "bin"));
+  EXPECT_NE(nullptr, db.packed().package(1, 1));
+  EXPECT_NE(nullptr, db.packed().package(2, 0));
+  EXPECT_EQ(nullptr, db.packed().package(2, 1));
+}
+
+TEST_F(PackageStoreTest, ALaterPackageOfASetHasPlaceholdersForMissingSets) {
+  writePackage("game.dat", {lua({{"a", "a"}})});
+  writePackage("art.dat1", {{".png@game", {{"wall", "png"}}}});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(1, db.packed().currentSet());
+  ASSERT_NE(nullptr, db.packed().package(2, 0));
+  EXPECT_EQ("dummy", db.packed().package(2, 0)->path);
+  EXPECT_EQ("png", read(db, db.findFile(".png", "wall", "game")));
+}
+
+TEST_F(PackageStoreTest, LoadingStopsAtTheFirstSetWithoutPackages) {
+  {
+    FileDatabase db;
+    ASSERT_TRUE(db.init(false));
+    EXPECT_EQ(-1, db.packed().currentSet());
+  }
+  // A package whose index holds no section still counts for its set.
+  writePackage("game.dat", {});
+  writePackage("game.dat2", {lua({{"x", "never"}})});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(0, db.packed().currentSet());
+  EXPECT_EQ(0, db.countFiles(".lua", nullptr));
+}
+
+TEST_F(PackageStoreTest, OneStreamPerPackageWhileMapsWork) {
+  writePackage("game.dat", {lua({{"a", "AAAA"}, {"b", "BBBB"}})});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  uint32_t a = db.findFile(".lua", "a", "bin");
+  uint32_t b = db.findFile(".lua", "b", "bin");
+  LogCapture log;
+  uint32_t size = 0;
+  DataStream* stream = db.open(a, &size, false);
+  ASSERT_NE(nullptr, stream);
+  EXPECT_EQ(4u, size);
+  EXPECT_EQ(nullptr, db.open(b, &size, false));
+  EXPECT_TRUE(log.contains("file [b]: already opened"));
+  EXPECT_EQ(nullptr, db.open(a, &size, false));
+  EXPECT_TRUE(log.has("Can't open file [a]: already opened"));
+  FileMapView* view = db.openMap(b, &size);
+  ASSERT_NE(nullptr, view);
+  EXPECT_EQ("BBBB", std::string(reinterpret_cast<const char*>(view->data()), 4));
+  EXPECT_EQ(nullptr, db.openMap(b, &size));
+  EXPECT_TRUE(log.has("Can't open file map [b]: already opened"));
+  EXPECT_TRUE(db.closeMap(b));
+  EXPECT_TRUE(db.close(a));
+  EXPECT_FALSE(db.close(a));
+  EXPECT_TRUE(log.has("Can't close file [a]: first open"));
+  EXPECT_FALSE(db.closeMap(a));
+  EXPECT_TRUE(log.has("Can't close file map [a]: first open as map"));
+  EXPECT_EQ(nullptr, db.open(a, &size, true));
+  EXPECT_TRUE(log.has("Can't write to package from default resources APi"));
+  // After the close the next file of the package opens.
+  ASSERT_NE(nullptr, db.open(b, &size, false));
+  EXPECT_TRUE(db.close(b));
+}
+
+TEST_F(PackageStoreTest, QueriesWithoutAGroupGoThroughGroupsInKeyOrder) {
+  writePackage("game.dat", {{".png@ui", {{"x", "from ui"}, {"y", "y"}}},
+                            {".png@logo", {{"x", "from logo"}}},
+                            {".sbin", {{"s", "shader"}}}});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ("from logo", read(db, db.findFile(".png", "x", nullptr)));
+  EXPECT_EQ("from ui", read(db, db.findFile(".png", "x", "ui")));
+  EXPECT_EQ("shader", read(db, db.findFile(".sbin", "s", "")));
+  EXPECT_EQ(0u, db.findFile(".png", "", nullptr));
+  EXPECT_EQ(0u, db.findFile(".png", nullptr, nullptr));
+  EXPECT_EQ(0u, db.findFile(".png", "x", "nogroup"));
+  ASSERT_EQ(3, db.countFiles(".png", nullptr));
+  std::vector<std::string> names;
+  for (int n = 0; n < 3; ++n) names.push_back(db.fileName(db.fileIdAt(".png", n, nullptr)));
+  EXPECT_EQ((std::vector<std::string>{"x", "x", "y"}), names);
+  EXPECT_EQ(0u, db.fileIdAt(".png", 3, nullptr));
+  EXPECT_EQ(0u, db.fileIdAt(".png", 1, "logo"));
+  // Ids: packed store 1, groups in key order, entries from 1.
+  EXPECT_EQ(15000000u + 0 * 100000 + 1, db.findFile(".png", "x", "logo"));
+  EXPECT_EQ(15000000u + 1 * 100000 + 2, db.findFile(".png", "y", "ui"));
+  EXPECT_EQ(7u, db.packed().fileSize(db.findFile(".png", "x", "ui")));
+  EXPECT_EQ(0u, db.packed().fileSize(480000001u));
+}
+
+TEST_F(PackageStoreTest, ADuplicateInTheKeyedGroupIsRefused) {
+  // ".sbin" and ".sbin@" name the same extension and group: the merge looks
+  // in the first of them, the insert in the one of the section's key.
+  writePackage("game.dat", {{".sbin@", {{"x", "first"}}},
+                            {".sbin", {{"y", "y"}}},
+                            {".sbin@", {{"x", "second"}}}});
+  LogCapture log;
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(1, log.count("Can't add package file [x]: Already registered"));
+  EXPECT_EQ("first", read(db, db.findFile(".sbin", "x", nullptr)));
+}
+
+TEST_F(PackageStoreTest, FilePathsAndTimes) {
+  std::vector<FixtureSection> sections = {{".dlg", {{"intro", "d", false, 1, 200}}, "@"},
+                                          {".lua@bin", {{"main", "m", false, 0, 100}}}};
+  root.writeFile("game.dat", makePackage(sections, {"\\src\\scripts", "\\src\\text\\dialogs"}));
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  uint32_t dialog = db.findFile(".dlg", "intro", nullptr);
+  uint32_t script = db.findFile(".lua", "main", "bin");
+  std::string path;
+  ASSERT_TRUE(db.filePath(path, dialog, true));
+  EXPECT_EQ("\\src\\text\\dialogs\\@intro.dlg", path);
+  ASSERT_TRUE(db.filePath(path, script, false));
+  EXPECT_EQ("\\src\\scripts\\main", path);
+  EXPECT_FALSE(db.filePath(path, 15099999u, true));
+  EXPECT_EQ(1, db.packed().compareFiles(dialog, script));
+  EXPECT_EQ(-1, db.packed().compareFiles(script, dialog));
+  EXPECT_EQ(0, db.packed().compareFiles(script, script));
+  LogCapture log;
+  EXPECT_EQ(0, db.packed().compareFiles(0, script));
+  EXPECT_EQ(0, db.packed().compareFiles(script, 15000000u + 99999));
+  EXPECT_TRUE(log.has("\n\n\n\nInvalid file index f1\n\n\n\n"));
+  EXPECT_TRUE(log.has("\n\n\n\nInvalid file index f2\n\n\n\n"));
+}
+
+TEST_F(PackageStoreTest, LyingEntriesAreSkipped) {
+  MemoryStream out;
+  out.write("hello", 5);
+  PackageIndex index;
+  index.folders = {"\\src"};
+  PackageSection s;
+  s.key = ".a@b";
+  splitKey(s.key, s.extension, s.groupName);
+  auto entry = [](const std::string& name, uint16_t folder, uint32_t offset, uint32_t size) {
+    PackageIndexEntry e;
+    e.name = name;
+    e.folderIndex = folder;
+    e.offset = offset;
+    e.size = size;
+    return e;
+  };
+  s.entries = {entry("good", 0, 0, 5), entry("badfolder", 3, 0, 5), entry("badoffset", 0, 3, 100000),
+               entry("wrap", 0, 0xFFFFFFF0u, 0x20), entry(std::string(64, 'n'), 0, 0, 5)};
+  // An entry that names another package and set is read from its own.
+  PackageIndexEntry other = entry("other", 0, 1, 3);
+  other.packageIndex = 9;
+  other.setNumber = 7;
+  s.entries.push_back(other);
+  index.sections.push_back(s);
+  writePackageIndex(out, index);
+  root.writeFile("game.dat", bytesOf(out));
+  LogCapture log;
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(2, db.countFiles(".a", "b"));
+  EXPECT_EQ("hello", read(db, db.findFile(".a", "good", "b")));
+  EXPECT_EQ("ell", read(db, db.findFile(".a", "other", "b")));
+  EXPECT_TRUE(log.contains("[badfolder]"));
+  EXPECT_TRUE(log.contains("[badoffset]"));
+  EXPECT_TRUE(log.contains("[wrap]"));
+  EXPECT_TRUE(log.contains("longer than 63 characters"));
+}
+
+TEST_F(PackageStoreTest, GroupsBeyondTheIdLimitAreRefused) {
+  std::vector<FixtureSection> sections;
+  for (int i = 0; i < 151; ++i) {
+    sections.push_back({formatText(32, ".g@%03d", i), {{"x", formatText(32, "%d", i)}}});
+  }
+  writePackage("game.dat", sections);
+  LogCapture log;
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(150, db.countFiles(".g", nullptr));
+  EXPECT_EQ(0u, db.findFile(".g", "x", "150"));
+  EXPECT_EQ("149", read(db, db.findFile(".g", "x", "149")));
+  EXPECT_TRUE(log.has("Can't add group [.g@150]: a store holds at most 150 groups"));
+}
+
+TEST_F(PackageStoreTest, EntriesBeyondTheIdLimitAreRefused) {
+  FixtureSection big{".big@many", {}};
+  for (int i = 0; i < 100000; ++i) big.files.push_back({formatText(16, "%06d", i), ""});
+  writePackage("game.dat", {big});
+  LogCapture log;
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(99999, db.countFiles(".big", "many"));
+  EXPECT_EQ(0u, db.findFile(".big", "099999", "many"));
+  EXPECT_TRUE(log.contains("Can't add package file [099999]"));
+  // The last id still names its own file.
+  uint32_t last = db.findFile(".big", "099998", "many");
+  EXPECT_EQ(15000000u + 99999u, last);
+  EXPECT_STREQ("099998", db.fileName(last));
+  EXPECT_EQ("", read(db, last));
+}
+
+TEST_F(PackageStoreTest, CorruptPackagesAreRefusedAndTheOthersLoad) {
+  std::string good = makePackage({lua({{"a", std::string(300, 'a'), true}, {"b", "bbbb"}})});
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty file", ""},
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"index offset beyond the end", good.substr(0, good.size() - 4) + "\xff\xff\xff\x7f"},
+      {"index offset inside the files", good.substr(0, good.size() - 4) + std::string(4, '\0')},
+      {"zero-filled", std::string(good.size(), '\0')},
+  };
+  for (const Case& c : cases) {
+    root.writeFile("game.dat", c.bytes);
+    writePackage("art.dat", {{".png@game", {{"wall", "png"}}}});
+    LogCapture log;
+    FileDatabase db;
+    ASSERT_TRUE(db.init(false)) << c.what;
+    EXPECT_EQ(0, db.countFiles(".lua", nullptr)) << c.what;
+    EXPECT_EQ("png", read(db, db.findFile(".png", "wall", "game"))) << c.what;
+    EXPECT_FALSE(log.messages().empty()) << c.what;
+  }
+}
+
+TEST_F(PackageStoreTest, MutatedPackagesNeverReadOutOfBounds) {
+  std::string good = makePackage(
+      {lua({{"a", std::string(3000, 'a'), true}, {"b", "bbbbbbbbbbbbbbbbbbbbbbbbb"}, {"c", "c"}}),
+       {".png@ui", {{"x", std::string(500, 'x'), true}}, "p"}});
+  std::mt19937 random(1234);
+  int loaded = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes = good;
+    int edits = 1 + int(random() % 4);
+    for (int i = 0; i < edits; ++i) {
+      size_t at = random() % bytes.size();
+      switch (random() % 4) {
+        case 0: bytes[at] = char(random()); break;
+        case 1: bytes[at] ^= char(1 << (random() % 8)); break;
+        case 2:
+          for (size_t k = 0; k < 4 && at + k < bytes.size(); ++k) bytes[at + k] = char(0xFF);
+          break;
+        default: bytes.resize(at); break;
+      }
+      if (bytes.empty()) break;
+    }
+    root.writeFile("game.dat", bytes);
+    LogCapture quiet;
+    FileDatabase db;
+    ASSERT_TRUE(db.init(false));
+    for (const ResourceGroup& g : db.packed().groups()) {
+      for (const ResourceEntry& e : g.entries) {
+        ASSERT_LE(uint64_t(e.offset) + e.size, bytes.size());
+        ASSERT_LT(e.folderIndex, db.packed().folders().size());
+      }
+    }
+    int count = db.countFiles(".lua", nullptr);
+    for (int n = 0; n < count; ++n) read(db, db.fileIdAt(".lua", n, nullptr));
+    loaded += count > 0;
+  }
+  EXPECT_GT(loaded, 0) << "some mutations leave a readable index";
+}
+
+TEST_F(PackageStoreTest, AnEmptyEntryReadsAsAnEmptyResource) {
+  writePackage("game.dat", {lua({{"empty", ""}, {"next", "1234567890abc"}})});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  MemoryStream target;
+  target.write("old", 3);
+  EXPECT_TRUE(db.readResource(target, db.findFile(".lua", "empty", "bin")));
+  EXPECT_EQ(0, target.size());
+  EXPECT_EQ("1234567890abc", read(db, db.findFile(".lua", "next", "bin")));
+}
+
+TEST_F(PackageStoreTest, APackageThatCannotBeMappedIsReadThroughItsStream) {
+  writePackage("game.dat", {lua({{"a", std::string(200, 'z'), true}})});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  uint32_t a = db.findFile(".lua", "a", "bin");
+  // The package stream is opened once and kept; then the file is locked.
+  uint32_t size = 0;
+  ASSERT_NE(nullptr, db.open(a, &size, false));
+  ASSERT_TRUE(db.close(a));
+  platform::test::denyFileAccess(root.enginePath("game.dat"));
+  LogCapture log;
+  EXPECT_EQ(std::string(200, 'z'), read(db, a));
+  EXPECT_TRUE(log.contains("Can't open mapping package file"));
+}
+
+TEST_F(PackageStoreTest, APackageThatCannotBeOpenedFailsTheLoad) {
+  writePackage("game.dat", {lua({{"a", "a"}})});
+  platform::test::denyFileAccess(root.enginePath("game.dat"));
+  LogCapture log;
+  FileDatabase db;
+  EXPECT_FALSE(db.init(false));
+  EXPECT_FALSE(db.isReady());
+  std::string path = joinPath(root.engine(), "game.dat");
+  EXPECT_TRUE(log.has("Can't open package [" + path + "] file"));
+  EXPECT_TRUE(log.has("Fail to build data packages DB"));
+}

@@ -1,0 +1,232 @@
+// The resource rules: the built-in sets, their binary form, the filter and
+// the selection of a rule into the path table.
+#include <gtest/gtest.h>
+
+#include "app/path_table.h"
+#include "files/memory_stream.h"
+#include "files/resource_rules.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+class ResourceRulesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = g_paths;
+    g_paths = &paths;
+    paths.set(28, "\\game\\bin");
+    paths.set(29, "\\game\\ext");
+    paths.set(30, "\\game\\bin");
+    paths.set(31, "\\game\\alt");
+    paths.set(22, "en");
+    paths.set(27, "en");
+  }
+  void TearDown() override { g_paths = saved; }
+
+  PathTable paths;
+  PathTable* saved = nullptr;
+};
+
+ResourceRule rule(const char* ext, const char* key, const char* folder, uint32_t kind = 0) {
+  ResourceRule r;
+  r.kind = kind;
+  r.sourceExtension = ext;
+  r.key = key;
+  r.folder = folder;
+  return r;
+}
+
+}  // namespace
+
+TEST_F(ResourceRulesTest, BuiltInMainRulesNameTheSevenPackagesInOrder) {
+  ResourceRules rules(RULES_MAIN);
+  ASSERT_TRUE(rules.load(false));
+  const auto& p = rules.packages();
+  ASSERT_EQ(7u, p.size());
+  const char* names[] = {"/unique_data.protect#", "/game.dat#", "/art.dat#", "/anim.dat#",
+                         "/sound.dat#", "/ambient.dat#", "/music.dat#"};
+  const size_t counts[] = {2, 33, 21, 3, 2, 2, 1};
+  for (size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(names[i], p[i].name);
+    EXPECT_EQ(counts[i], p[i].rules.size()) << names[i];
+    EXPECT_EQ(0, p[i].reserved[0]);
+    EXPECT_EQ(1, p[i].reserved[1]);
+    for (const ResourceRule& r : p[i].rules) {
+      // The source extension is the key's extension part.
+      EXPECT_EQ(r.key.substr(0, r.key.find('@')), r.sourceExtension);
+      EXPECT_EQ(0u, r.parentLevels);
+      EXPECT_EQ(0u, r.startDepth);
+    }
+  }
+  const ResourceRule& scripts = p[1].rules[0];
+  EXPECT_EQ(".lua@bin", scripts.key);
+  EXPECT_EQ(".script.compiled", scripts.folder);
+  EXPECT_EQ(RULE_ALT_ROOT, scripts.kind);
+  const ResourceRule& dialogs = p[1].rules[3];
+  EXPECT_EQ(".dlg", dialogs.key);
+  EXPECT_EQ("@", dialogs.prefix);
+  EXPECT_EQ(4u, p[0].rules[0].kind);
+  EXPECT_EQ(".text\\locales\\$", p[0].rules[0].folder);
+  EXPECT_EQ(".texture\\$\\game\\.system\\level1\\", p[2].rules[12].folder);
+  EXPECT_EQ(".sound\\music", p[6].rules[0].folder);
+}
+
+TEST_F(ResourceRulesTest, BuiltInExternalRulesLinkTheAssetsFolder) {
+  ResourceRules rules(RULES_EXTERNAL);
+  ASSERT_TRUE(rules.load(false));
+  ASSERT_EQ(1u, rules.packages().size());
+  const RulePackage& p = rules.packages()[0];
+  EXPECT_EQ("/ext.dat#", p.name);
+  ASSERT_EQ(4u, p.rules.size());
+  const char* keys[][2] = {
+      {".jpg", ".jpg@splash"}, {".png", ".png@splash"}, {".ogg", ".ogg@effect"}, {".ini", ".ini@ext"}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(keys[i][0], p.rules[i].sourceExtension);
+    EXPECT_EQ(keys[i][1], p.rules[i].key);
+    EXPECT_EQ(RULE_DEBUG, p.rules[i].kind);
+    EXPECT_EQ("assets", p.rules[i].folder);
+    EXPECT_EQ("", p.rules[i].prefix);
+  }
+}
+
+TEST_F(ResourceRulesTest, TheBuiltInBlockIsCompressed) {
+  MemoryStream block;
+  ASSERT_TRUE(ResourceRules::builtinBlock(RULES_MAIN, block));
+  ASSERT_GT(block.size(), 9);
+  EXPECT_EQ(1, block.buffer()[0]);
+  EXPECT_FALSE(ResourceRules::builtinBlock(3, block));
+}
+
+TEST_F(ResourceRulesTest, BinaryFormRoundTrips) {
+  ResourceRules rules(RULES_MAIN);
+  rules.packages() = ResourceRules::builtinPackages(RULES_MAIN);
+  MemoryStream stream;
+  int32_t written = rules.write(stream);
+  ASSERT_GT(written, 0);
+  EXPECT_EQ(written, stream.size());
+  stream.seekTo(0);
+  ResourceRules back(RULES_MAIN);
+  EXPECT_EQ(written, back.read(stream));
+  ASSERT_EQ(rules.packages().size(), back.packages().size());
+  for (size_t i = 0; i < rules.packages().size(); ++i) {
+    const auto& a = rules.packages()[i];
+    const auto& b = back.packages()[i];
+    EXPECT_EQ(a.name, b.name);
+    ASSERT_EQ(a.rules.size(), b.rules.size());
+    for (size_t j = 0; j < a.rules.size(); ++j) {
+      EXPECT_EQ(a.rules[j].key, b.rules[j].key);
+      EXPECT_EQ(a.rules[j].folder, b.rules[j].folder);
+      EXPECT_EQ(a.rules[j].prefix, b.rules[j].prefix);
+      EXPECT_EQ(a.rules[j].kind, b.rules[j].kind);
+    }
+  }
+}
+
+TEST_F(ResourceRulesTest, ReadRefusesTruncatedFormsAndOverlongTexts) {
+  ResourceRules rules(RULES_EXTERNAL);
+  rules.packages() = ResourceRules::builtinPackages(RULES_EXTERNAL);
+  MemoryStream good;
+  ASSERT_GT(rules.write(good), 0);
+  // Every cut of the form is refused, not read past its end.
+  for (int32_t cut = 0; cut < good.size(); ++cut) {
+    MemoryStream part(good.buffer(), cut);
+    ResourceRules back(RULES_EXTERNAL);
+    EXPECT_EQ(-1, back.read(part)) << cut;
+    EXPECT_TRUE(back.packages().empty());
+  }
+  struct Case {
+    const char* what;
+    std::string key;
+    std::string folder;
+  } cases[] = {
+      {"key of 128 characters", std::string(128, 'k'), "assets"},
+      {"folder of 1024 characters", ".a@b", std::string(1024, 'f')},
+  };
+  for (const Case& c : cases) {
+    ResourceRules bad(RULES_MAIN);
+    RulePackage p;
+    p.name = "/x.dat#";
+    p.rules.push_back(rule(".a", c.key.c_str(), c.folder.c_str()));
+    bad.packages().push_back(p);
+    MemoryStream s;
+    ASSERT_GT(bad.write(s), 0);
+    s.seekTo(0);
+    ResourceRules back(RULES_MAIN);
+    EXPECT_EQ(-1, back.read(s)) << c.what;
+  }
+  // A count far beyond the bytes is refused before anything is allocated.
+  MemoryStream huge;
+  huge.writeValue(uint32_t(0xFFFFFFF0u));
+  huge.seekTo(0);
+  ResourceRules back(RULES_MAIN);
+  EXPECT_EQ(-1, back.read(huge));
+}
+
+TEST_F(ResourceRulesTest, FilterDropsUnpackagedSourcesAndMovesTheLastRuleIn) {
+  ResourceRules rules(RULES_MAIN);
+  RulePackage p;
+  p.name = "/p#";
+  p.rules = {rule(".psd", ".psd", "a"), rule(".png", ".png@ui", "b"), rule(".tga", ".tga", "c"),
+             rule(".lua", ".lua@bin", "d"), rule(".swf", ".swf", "e"),
+             rule(".sf_part", ".sf_part", "f"), rule(".jpg", ".jpg@ui", "g")};
+  rules.packages().push_back(p);
+  rules.filter();
+  std::vector<std::string> keys;
+  for (const ResourceRule& r : rules.packages()[0].rules) keys.push_back(r.key);
+  EXPECT_EQ((std::vector<std::string>{".jpg@ui", ".png@ui", ".lua@bin"}), keys);
+}
+
+TEST_F(ResourceRulesTest, SelectingAPackagePublishesItsPathForTheSet) {
+  ResourceRules rules(RULES_MAIN);
+  ASSERT_TRUE(rules.load(false));
+  paths.set(26, "2");
+  uint32_t depth = 99, kind = 99;
+  EXPECT_EQ(0, rules.processFile(-1, 1, &depth, &kind));
+  EXPECT_EQ(0u, depth);
+  EXPECT_EQ(RULE_ALT_ROOT, kind);
+  EXPECT_EQ("\\game\\bin\\game.dat2", paths.get(54));
+  EXPECT_EQ("game.dat2", paths.get(35));
+  EXPECT_EQ(".lua", paths.get(33));
+  EXPECT_EQ(".lua@bin", paths.get(34));
+  // A rule of kind 8 takes its folder from the alternative root.
+  EXPECT_EQ("\\game\\alt", paths.get(32));
+  EXPECT_EQ("\\game\\alt\\.script.compiled", paths.get(53));
+
+  EXPECT_EQ(RULE_BAD_PACKAGE, rules.processFile(-1, 7, nullptr, nullptr));
+}
+
+TEST_F(ResourceRulesTest, SelectingTheNthRuleCountsThroughAllPackages) {
+  ResourceRules rules(RULES_MAIN);
+  ASSERT_TRUE(rules.load(false));
+  // Rule 2 is the first rule of the second package; "$" is the language.
+  EXPECT_EQ(0, rules.processFile(0, -1, nullptr, nullptr));
+  EXPECT_EQ(".ptxt4@loc", paths.get(34));
+  EXPECT_EQ("\\game\\bin\\.text\\locales\\en", paths.get(53));
+  EXPECT_EQ(0, rules.processFile(3, -1, nullptr, nullptr));
+  EXPECT_EQ(".sf@ui", paths.get(34));
+  EXPECT_EQ("\\game\\bin\\.texture\\en\\game\\.menu", paths.get(53));
+  EXPECT_EQ(0, rules.processFile(63, -1, nullptr, nullptr));
+  EXPECT_EQ(".ogg@music", paths.get(34));
+  EXPECT_EQ(RULE_NONE_LEFT, rules.processFile(64, -1, nullptr, nullptr));
+}
+
+TEST_F(ResourceRulesTest, DebugRulesAreSkippedOnlyWhenAsked) {
+  ResourceRules rules(RULES_EXTERNAL);
+  {
+    LogCapture log;
+    ASSERT_TRUE(rules.load(true));
+    EXPECT_EQ(RULE_SKIPPED_DEBUG, rules.processFile(0, -1, nullptr, nullptr));
+    EXPECT_TRUE(log.has("Ignore debug resource [.jpg] from [assets]"));
+  }
+  ASSERT_TRUE(rules.load(false));
+  paths.set(30, paths.get(29));
+  EXPECT_EQ(0, rules.processFile(0, -1, nullptr, nullptr));
+  EXPECT_EQ("\\game\\ext\\assets", paths.get(53));
+}
+
+TEST(ExpandPlaceholders, ReplacesSetSuffixAndLanguage) {
+  EXPECT_EQ("/game.dat1", expandPlaceholders("/game.dat#", "1", "en"));
+  EXPECT_EQ("/game.dat", expandPlaceholders("/game.dat#", "", "en"));
+  EXPECT_EQ(".texture\\de\\x\\de", expandPlaceholders(".texture\\$\\x\\$", "", "de"));
+  EXPECT_EQ("plain", expandPlaceholders("plain", "3", "ru"));
+}

@@ -1,0 +1,182 @@
+// The package tool: packages built from a source tree are what the file
+// database reads; bad input is reported with a failing exit code.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/path_table.h"
+#include "files/file_database.h"
+#include "files/memory_stream.h"
+#include "files/package_store.h"
+#include "platform/files.h"
+#include "tests/support/test_support.h"
+#include "tools/respack/respack.h"
+
+namespace {
+
+class RespackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPaths = g_paths;
+    g_paths = &paths;
+    for (int slot : {2, 28, 29, 30, 31}) paths.set(slot, out.engine());
+    paths.set(22, "en");
+  }
+  void TearDown() override { g_paths = savedPaths; }
+
+  int respack(std::vector<std::string> args) {
+    args.insert(args.begin(), "respack");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    stdoutText.str("");
+    stderrText.str("");
+    return respackMain(int(argv.size()), argv.data(), stdoutText, stderrText);
+  }
+  static std::string read(FileDatabase& db, const char* ext, const char* name, const char* group) {
+    MemoryStream target;
+    if (!db.loadResource(target, ext, name, group)) return "<failed>";
+    return std::string(reinterpret_cast<const char*>(target.buffer()), size_t(target.size()));
+  }
+
+  TempDir src;
+  TempDir out;
+  PathTable paths;
+  PathTable* savedPaths = nullptr;
+  std::ostringstream stdoutText;
+  std::ostringstream stderrText;
+};
+
+}  // namespace
+
+TEST_F(RespackTest, BuiltPackagesAreFoundByExtensionNameAndGroup) {
+  std::string big(20000, 'L');
+  src.writeFile(".script.compiled/main.lua", "main chunk");
+  src.writeFile(".script.compiled/lib/Util.lua", "util chunk");
+  src.writeFile(".script.compiled/_work/scratch.lua", "left out");
+  src.writeFile(".texture/en/logo/Logo.png", big);
+  src.writeFile(".texture/de/logo/german.png", "not this language");
+  src.writeFile(".text/dialogs/@intro.dlg", "dialog");
+  src.writeFile(".text/dialogs/notes.dlg", "no prefix: left out");
+  src.writeFile(".sound/music/theme.ogg", "music");
+  src.writeFile(".shared/shaders_0001.sbin", "shaders");
+  src.writeFile(".shared/particles/textures/spark.png", "spark");
+  ASSERT_EQ(0, respack({"build", src.host(), out.host()})) << stderrText.str();
+  EXPECT_EQ("", stderrText.str());
+  EXPECT_FALSE(readHostFile(out.hostPath("game.dat")).empty());
+  EXPECT_FALSE(readHostFile(out.hostPath("music.dat")).empty());
+  EXPECT_TRUE(readHostFile(out.hostPath("art.dat")).empty()) << "no source folder, no package";
+
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ("main chunk", read(db, ".lua", "main", "bin"));
+  EXPECT_EQ("util chunk", read(db, ".lua", "util", "bin"));
+  EXPECT_EQ(0u, db.findFile(".lua", "scratch", "bin"));
+  EXPECT_EQ(big, read(db, ".png", "logo", "logo"));
+  EXPECT_EQ(0u, db.findFile(".png", "german", nullptr));
+  EXPECT_EQ("dialog", read(db, ".dlg", "intro", nullptr));
+  EXPECT_EQ(0u, db.findFile(".dlg", "notes", nullptr));
+  EXPECT_EQ("music", read(db, ".ogg", "theme", "music"));
+  EXPECT_EQ("shaders", read(db, ".sbin", "shaders_0001", ""));
+  EXPECT_EQ("spark", read(db, ".png", "spark", "shared_particles"));
+  // The compressible file was stored as a compressed block.
+  const ResourceEntry* logo = db.packed().entry(db.findFile(".png", "logo", "logo"));
+  ASSERT_NE(nullptr, logo);
+  EXPECT_LT(logo->size, 1000u);
+  std::string path;
+  ASSERT_TRUE(db.filePath(path, db.findFile(".dlg", "intro", nullptr), true));
+  EXPECT_EQ(joinPath(src.engine(), ".text\\dialogs\\@intro.dlg"), path);
+}
+
+TEST_F(RespackTest, ASetPackageOverridesTheBase) {
+  src.writeFile(".script.compiled/main.lua", "base main");
+  src.writeFile(".script.compiled/util.lua", "base util");
+  ASSERT_EQ(0, respack({"build", src.host(), out.host()})) << stderrText.str();
+  TempDir patch;
+  patch.writeFile(".script.compiled/main.lua", "patched main");
+  ASSERT_EQ(0, respack({"build", patch.host(), out.host(), "--set", "1"})) << stderrText.str();
+  EXPECT_FALSE(readHostFile(out.hostPath("game.dat1")).empty());
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(1, db.packed().currentSet());
+  EXPECT_EQ("patched main", read(db, ".lua", "main", "bin"));
+  EXPECT_EQ("base util", read(db, ".lua", "util", "bin"));
+}
+
+TEST_F(RespackTest, TheLanguageChoosesTheFolders) {
+  src.writeFile(".texture/de/logo/german.png", "deutsch");
+  ASSERT_EQ(0, respack({"build", src.host(), out.host(), "--lang", "de"})) << stderrText.str();
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ("deutsch", read(db, ".png", "german", "logo"));
+}
+
+TEST_F(RespackTest, BytesThatLookLikeABlockHeaderComeBackUnchanged) {
+  // A stored length that matches the file: bare bytes would be misread.
+  std::string tricky = std::string("\x00\x05\x00\x00\x00\x05\x00\x00\x00", 9) + "12345";
+  std::string compressedLooking = std::string("\x01\x07\x00\x00\x00\x10\x00\x00\x00", 9) + "garbage";
+  src.writeFile(".script.compiled/tricky.lua", tricky);
+  src.writeFile(".script.compiled/zlook.lua", compressedLooking);
+  ASSERT_EQ(0, respack({"build", src.host(), out.host()})) << stderrText.str();
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(tricky, read(db, ".lua", "tricky", "bin"));
+  EXPECT_EQ(compressedLooking, read(db, ".lua", "zlook", "bin"));
+}
+
+TEST_F(RespackTest, DuplicateNamesKeepTheFirstFile) {
+  src.writeFile(".script.compiled/a/same.lua", "first");
+  src.writeFile(".script.compiled/b/same.lua", "second");
+  ASSERT_EQ(0, respack({"build", src.host(), out.host()}));
+  EXPECT_NE(std::string::npos, stderrText.str().find("duplicate name [same.lua]"));
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ("first", read(db, ".lua", "same", "bin"));
+}
+
+TEST_F(RespackTest, BadInputIsReportedWithAFailingExitCode) {
+  src.writeFile(".script.compiled/" + std::string(64, 'n') + ".lua", "long");
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {"missing source root", {"build", src.hostPath("nothing"), out.host()}, 1, "is not a folder"},
+      {"name beyond its field", {"build", src.host(), out.host()}, 1, "longer than 63 characters"},
+      {"set out of range", {"build", src.host(), out.host(), "--set", "256"}, 2, "--set"},
+      {"unknown option", {"build", src.host(), out.host(), "--fast", "1"}, 2, "usage"},
+      {"option without value", {"build", src.host(), out.host(), "--lang"}, 2, "usage"},
+      {"no command", {}, 2, "usage"},
+      {"unknown command", {"pack", src.host()}, 2, "usage"},
+      {"list of a missing file", {"list", src.hostPath("none.dat")}, 1, "can't open"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.code, respack(c.args)) << c.what;
+    EXPECT_NE(std::string::npos, stderrText.str().find(c.message)) << c.what << ": "
+                                                                    << stderrText.str();
+  }
+  EXPECT_TRUE(readHostFile(out.hostPath("game.dat")).empty()) << "nothing written on bad input";
+}
+
+TEST_F(RespackTest, TooManyFilesForAGroupAreRefused) {
+  for (int i = 0; i < 100000; ++i) {
+    src.writeFile(formatText(64, ".shared/f%06d.sbin", i), "");
+  }
+  EXPECT_EQ(1, respack({"build", src.host(), out.host()}));
+  EXPECT_NE(std::string::npos, stderrText.str().find("group [.sbin] holds more than 99999 files"));
+}
+
+TEST_F(RespackTest, ListShowsSectionsAndEntries) {
+  src.writeFile(".script.compiled/main.lua", "main chunk");
+  src.writeFile(".text/dialogs/@intro.dlg", "dialog");
+  ASSERT_EQ(0, respack({"build", src.host(), out.host()}));
+  ASSERT_EQ(0, respack({"list", out.hostPath("game.dat")})) << stderrText.str();
+  std::string text = stdoutText.str();
+  EXPECT_NE(std::string::npos, text.find("2 sections, 2 folders"));
+  EXPECT_NE(std::string::npos, text.find("section .lua@bin (extension .lua, group bin, prefix ): 1 entries"));
+  EXPECT_NE(std::string::npos, text.find("section .dlg (extension .dlg, group , prefix @): 1 entries"));
+  EXPECT_NE(std::string::npos, text.find("  main offset 0 size 10 folder 0 package 1 set 0"));
+  src.writeFile("junk.dat", "not a package at all");
+  EXPECT_EQ(1, respack({"list", src.hostPath("junk.dat")}));
+  EXPECT_NE(std::string::npos, stderrText.str().find("is not a valid package"));
+}
