@@ -45,17 +45,9 @@ bool FilePackageLinkData::collectFolderFiles(const std::string& ruleFolder,
                                              const std::string& prefix,
                                              const std::string& extension, const std::string& key,
                                              uint32_t parentLevels, uint32_t startDepth) {
-  int g = groupIndexByKey(key);
-  if (g < 0) {
-    ResourceGroup group;
-    group.key = key;
-    splitKey(key, group.extension, group.groupName);
-    group.prefix = prefix;
-    group.sourceFolder = ruleFolder.substr(0, kSourceFolderMax);
-    g = insertGroup(std::move(group));
-    // A store that holds as many groups as ids can name links nothing more.
-    if (g < 0) return true;
-  }
+  int g = groupForKey(key, prefix, ruleFolder.substr(0, kSourceFolderMax));
+  // A store that holds as many groups as ids can name links nothing more.
+  if (g < 0) return true;
   const size_t groupIndex = size_t(g);
   std::string lastFolder;
   uint32_t lastFolderIndex = 0;
@@ -85,22 +77,8 @@ bool FilePackageLinkData::collectFolderFiles(const std::string& ruleFolder,
                        stem.c_str(), group.extension.c_str(), first.c_str());
       return;
     }
-    if (group.entries.size() >= kMaxGroupEntries) {
-      logResourceError("Can't link file [%s]: group [%s] holds %i files already",
-                       joinPath(file.folder, file.diskName).c_str(), group.key.c_str(),
-                       int(kMaxGroupEntries));
-      return;
-    }
-    group.entries.insert(group.entries.begin() + ptrdiff_t(at), std::move(e));
+    insertEntry(group, at, std::move(e), joinPath(file.folder, file.diskName));
   });
-}
-
-bool FilePackageLinkData::filePath(std::string& out, uint32_t id, bool withExtension) {
-  ResourceGroup* group = nullptr;
-  ResourceEntry* e = entry(id, &group);
-  if (!e) return false;
-  out = entryPath(*group, *e, withExtension);
-  return true;
 }
 
 std::string FilePackageLinkData::diskPath(const ResourceEntry& e) const {

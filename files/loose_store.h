@@ -28,7 +28,6 @@ class FilePackageLinkData : public FilePackageData {
   bool close(uint32_t id) override;
   FileMapView* openMap(uint32_t id, uint32_t* outSize) override;
   bool closeMap(uint32_t id) override;
-  bool filePath(std::string& out, uint32_t id, bool withExtension) override;
   // Frees groups and entries; the folder table is kept.
   void clear() override;
 

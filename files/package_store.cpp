@@ -164,35 +164,16 @@ void FilePackageDBData::mergeEntry(const PackageSection& section, ResourceEntry 
       return;
     }
   }
-  g = groupIndexByKey(section.key);
-  if (g < 0) {
-    ResourceGroup group;
-    group.key = section.key;
-    splitKey(section.key, group.extension, group.groupName);
-    group.prefix = section.prefix;
-    g = insertGroup(std::move(group));
-    if (g < 0) return;
-  }
+  g = groupForKey(section.key, section.prefix, std::string());
+  if (g < 0) return;
   ResourceGroup& group = m_groups[size_t(g)];
   size_t at = findEntry(group, entry.name, &found);
   if (found) {
     logResourceError("Can't add package file [%s]: Already registered", entry.name.c_str());
     return;
   }
-  if (group.entries.size() >= kMaxGroupEntries) {
-    logResourceError("Can't add package file [%s]: group [%s] holds %i files already",
-                     entry.name.c_str(), group.key.c_str(), int(kMaxGroupEntries));
-    return;
-  }
-  group.entries.insert(group.entries.begin() + ptrdiff_t(at), std::move(entry));
-}
-
-bool FilePackageDBData::filePath(std::string& out, uint32_t id, bool withExtension) {
-  ResourceGroup* group = nullptr;
-  ResourceEntry* e = entry(id, &group);
-  if (!e) return false;
-  out = entryPath(*group, *e, withExtension);
-  return true;
+  std::string name = entry.name;
+  insertEntry(group, at, std::move(entry), name);
 }
 
 DataStream* FilePackageDBData::open(uint32_t id, uint32_t* outSize, bool write) {

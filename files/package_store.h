@@ -44,7 +44,6 @@ class FilePackageDBData : public FilePackageData {
   bool close(uint32_t id) override;
   FileMapView* openMap(uint32_t id, uint32_t* outSize) override;
   bool closeMap(uint32_t id) override;
-  bool filePath(std::string& out, uint32_t id, bool withExtension) override;
   void clear() override;
 
   // The last set loaded; -1 before loading or when no package exists.

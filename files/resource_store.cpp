@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/log.h"
+#include "files/package_index.h"
 #include "files/path_parts.h"
 
 void FilePackageData::clear() {
@@ -51,19 +52,35 @@ int FilePackageData::groupIndexByKey(const std::string& key) const {
   return -1;
 }
 
-int FilePackageData::insertGroup(ResourceGroup group) {
+int FilePackageData::groupForKey(const std::string& key, const std::string& prefix,
+                                 const std::string& sourceFolder) {
+  int found = groupIndexByKey(key);
+  if (found >= 0) return found;
   if (m_groups.size() >= kMaxStoreGroups) {
-    logResourceError("Can't add group [%s]: a store holds at most %i groups", group.key.c_str(),
+    logResourceError("Can't add group [%s]: a store holds at most %i groups", key.c_str(),
                      int(kMaxStoreGroups));
     return -1;
   }
-  auto at = std::lower_bound(m_groups.begin(), m_groups.end(), group.key,
-                             [](const ResourceGroup& g, const std::string& key) {
-                               return g.key < key;
-                             });
+  ResourceGroup group;
+  group.key = key;
+  splitKey(key, group.extension, group.groupName);
+  group.prefix = prefix;
+  group.sourceFolder = sourceFolder;
   group.entries.reserve(512);
+  auto at = std::lower_bound(m_groups.begin(), m_groups.end(), key,
+                             [](const ResourceGroup& g, const std::string& k) { return g.key < k; });
   auto inserted = m_groups.insert(at, std::move(group));
   return int(inserted - m_groups.begin());
+}
+
+bool FilePackageData::insertEntry(ResourceGroup& group, size_t at, ResourceEntry entry,
+                                  const std::string& what) {
+  if (group.entries.size() >= kMaxGroupEntries) {
+    return logResourceError("Can't add file [%s]: group [%s] holds %i files already",
+                            what.c_str(), group.key.c_str(), int(kMaxGroupEntries));
+  }
+  group.entries.insert(group.entries.begin() + ptrdiff_t(at), std::move(entry));
+  return true;
 }
 
 size_t FilePackageData::findEntry(const ResourceGroup& group, const std::string& name,
@@ -82,6 +99,14 @@ uint32_t FilePackageData::folderIndex(const std::string& folder) {
   }
   m_folders.push_back(folder);
   return uint32_t(m_folders.size() - 1);
+}
+
+bool FilePackageData::filePath(std::string& out, uint32_t id, bool withExtension) {
+  ResourceGroup* group = nullptr;
+  ResourceEntry* e = entry(id, &group);
+  if (!e) return false;
+  out = entryPath(*group, *e, withExtension);
+  return true;
 }
 
 std::string FilePackageData::entryPath(const ResourceGroup& group, const ResourceEntry& entry,

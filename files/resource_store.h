@@ -80,8 +80,12 @@ class FilePackageData {
   virtual bool close(uint32_t id) = 0;
   virtual FileMapView* openMap(uint32_t id, uint32_t* outSize) = 0;
   virtual bool closeMap(uint32_t id) = 0;
-  virtual bool filePath(std::string& out, uint32_t id, bool withExtension) = 0;
   virtual void clear();
+
+  // The source path of a file: its folder without the last `parentLevels`
+  // components, then the group's prefix, the name and, when asked, the
+  // extension; false for an id that this store does not own.
+  bool filePath(std::string& out, uint32_t id, bool withExtension);
 
   // 1 when the first file is newer, -1 when older, 0 when equal or unknown.
   int compareFiles(uint32_t id1, uint32_t id2);
@@ -112,16 +116,19 @@ class FilePackageData {
   int groupIndexOf(const std::string& extension, const std::string& groupName) const;
   // The group whose key equals `key`, or -1.
   int groupIndexByKey(const std::string& key) const;
-  // Inserts a new group at its place by key; -1 (logged) when the store
-  // holds as many groups as ids can name.
-  int insertGroup(ResourceGroup group);
+  // The group of `key`, created when missing (extension and group name cut
+  // from the key); -1 (logged) when the store holds as many groups as ids
+  // can name.
+  int groupForKey(const std::string& key, const std::string& prefix,
+                  const std::string& sourceFolder);
+  // Inserts an entry at `at` of its group; false (logged) when the group
+  // holds as many entries as ids can name.
+  bool insertEntry(ResourceGroup& group, size_t at, ResourceEntry entry, const std::string& what);
   // The position of `name` in the group's entries (bisection); `found` tells
   // whether it is there, else the position is the insertion point.
   static size_t findEntry(const ResourceGroup& group, const std::string& name, bool* found);
   // The index of a folder text, appended when missing.
   uint32_t folderIndex(const std::string& folder);
-  // The source path of an entry: its folder without the last `parentLevels`
-  // components, then the group's prefix, the name and the extension.
   std::string entryPath(const ResourceGroup& group, const ResourceEntry& entry,
                         bool withExtension) const;
 

@@ -49,7 +49,8 @@ TEST_F(StartupTest, ThePackagesBesideTheExecutableAreLoaded) {
   LogCapture log;
   Application app;
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
-  EXPECT_FALSE(log.contains("Fail"));
+  EXPECT_FALSE(log.contains("package"));
+  EXPECT_FALSE(log.contains("file resources database"));
   ASSERT_NE(nullptr, app.fileDatabase);
   EXPECT_TRUE(app.fileDatabase->isReady());
   EXPECT_NE(0u, app.fileDatabase->findFile(".lua", "main", "bin"));

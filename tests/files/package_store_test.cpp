@@ -215,7 +215,7 @@ TEST_F(PackageStoreTest, EntriesBeyondTheIdLimitAreRefused) {
   ASSERT_TRUE(db.init(false));
   EXPECT_EQ(99999, db.countFiles(".big", "many"));
   EXPECT_EQ(0u, db.findFile(".big", "099999", "many"));
-  EXPECT_TRUE(log.contains("Can't add package file [099999]"));
+  EXPECT_TRUE(log.contains("Can't add file [099999]: group [.big@many] holds 99999 files already"));
   // The last id still names its own file.
   uint32_t last = db.findFile(".big", "099998", "many");
   EXPECT_EQ(15000000u + 99999u, last);

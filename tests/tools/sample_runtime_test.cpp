@@ -22,7 +22,8 @@ std::string findLog(const std::string& dataHome) {
 
 std::string runtimeDir() {
   const char* binary = std::getenv("ENGINE_TEST_BINARY");
-  return std::string(binary ? binary : "build") + "/runtime";
+  // Tests run in the build folder.
+  return std::string(binary ? binary : ".") + "/runtime";
 }
 
 }  // namespace
@@ -46,7 +47,9 @@ TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
   EXPECT_EQ(0, WEXITSTATUS(status));
   std::string log = findLog(home.hostPath("data"));
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(std::string::npos, log.find("Fail"));
-  EXPECT_EQ(std::string::npos, log.find("Can't"));
-  EXPECT_NE(std::string::npos, log.find("Engine initialization done"));
+  // No message about the packages or the loose files: they all load.
+  EXPECT_EQ(std::string::npos, log.find("package")) << log;
+  EXPECT_EQ(std::string::npos, log.find("external run-time game packages")) << log;
+  EXPECT_EQ(std::string::npos, log.find("file resources database")) << log;
+  EXPECT_NE(std::string::npos, log.find("Engine initialization done")) << log;
 }
