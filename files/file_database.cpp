@@ -1,6 +1,7 @@
 #include "files/file_database.h"
 
 #include <algorithm>
+#include <climits>
 #include <random>
 
 #include "app/log.h"
@@ -138,8 +139,10 @@ bool FileDatabase::readResource(MemoryStream& target, uint32_t id) {
       filePath(path, id, true);
       return logResourceError("\t\tFailed load resource [%s]: READ OPENING FAILED", path.c_str());
     }
-    // A file of 0 bytes is an empty resource; there is no block to read.
-    if (size > 0) count = target.readBlock(false, *stream, int32_t(size));
+    // A file of 0 bytes is an empty resource: there is no block to read.
+    // Streams count in i32, so a larger file cannot be read whole.
+    if (size > uint32_t(INT32_MAX)) count = -1;
+    else if (size > 0) count = target.readBlock(false, *stream, int32_t(size));
     close(id);
   }
   if (count < 0) {

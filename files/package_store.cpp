@@ -112,10 +112,12 @@ bool FilePackageDBData::load(ResourceRules& rules, bool keepRoot) {
       }
       merge(sections, p, uint8_t(g), uint8_t(set));
     }
-    if (!found || set >= 255) {
+    if (!found) {
       --m_currentSet;
       return true;
     }
+    // Entries record their set in one byte.
+    if (set == 255) return true;
   }
 }
 
