@@ -3,6 +3,7 @@
 // games.
 #include <cstring>
 
+#include "files/file_database.h"
 #include "files/memory_stream.h"
 #include "platform/text.h"
 #include "script/script_defaults.h"
@@ -34,7 +35,7 @@ bool ScriptVariableTemplate::loadEmbeddedDefaults() {
   if (writeDefaultsBlock(domain(), packed) <= 0) return false;
   packed.seekTo(0);
   MemoryStream unpacked;
-  if (unpacked.readBlock(false, packed, packed.size()) <= 0) return false;
+  if (!FileDatabase::readBlock(unpacked, packed, true)) return false;
   unpacked.seekTo(0);
   // A tree that cannot be read is a failure, not a half-filled success.
   return readSingleFile(unpacked, title(), 0) >= 0;

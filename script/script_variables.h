@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/memory_stream.h"
+#include "render/data_manager.h"
 #include "script/script_variable.h"
 #include "script/variable_lookup.h"
 
@@ -24,27 +25,24 @@ enum VariableDomain { VAR_GLOBALS = 0, VAR_LOCALES = 1 };
 const char* variableDomainName(int domain);
 
 // A data manager holding one tree, rooted in a cell named "root".
-class ScriptVariableTemplate {
+class ScriptVariableTemplate : public DataManager {
  public:
-  virtual ~ScriptVariableTemplate() = default;
+  ~ScriptVariableTemplate() override = default;
 
-  const char* sourceExtension() const { return ".xls"; }
-  const char* packageExtension() const { return ".txt4"; }
-  virtual int kindNumber() const = 0;
-  virtual const char* title() const = 0;
-  virtual const char* group() const = 0;
-  const char* namePrefix() const { return ""; }
-  int valueFlag() const { return 0; }
-  bool isEnabled() const { return false; }
-  const char* singleFileExtension() const { return ".ptxt4"; }
-  virtual const char* singleFileName() const = 0;
+  const char* sourceExtension() const override { return ".xls"; }
+  const char* packageExtension() const override { return ".txt4"; }
+  const char* namePrefix() const override { return ""; }
+  int valueFlag() const override { return 0; }
+  bool isEnabled() const override { return false; }
+  const char* singleFileExtension() const override { return ".ptxt4"; }
   // A variable resource; `mode` is the update flag.
-  int32_t readItem(MemoryStream& stream, const char* name, int mode) {
+  int32_t readItem(MemoryStream& stream, const char* name, int mode) override {
     return readResource(stream, name, mode != 0);
   }
   // Clears the root (created when missing) and reads the whole tree into
   // it; a set flag is refused with -1.
-  int32_t readSingleFile(MemoryStream& stream, const char* name, int mode);
+  int32_t readSingleFile(MemoryStream& stream, const char* name, int mode) override;
+  using DataManager::readSingleFile;
   int32_t exportItem() { return 0; }
   int32_t writeSinglePackage(DataStream& stream, const char* name);
   bool compileSource() { return false; }
