@@ -26,6 +26,5 @@ function(engine_tests folder)
   target_link_libraries(test_${_name} PRIVATE engine_test_support engine GTest::gtest GTest::gmock)
   target_compile_options(test_${_name} PRIVATE ${ENGINE_WARNINGS})
   gtest_discover_tests(test_${_name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "ENGINE_TEST_SOURCE=${CMAKE_SOURCE_DIR};ENGINE_TEST_BINARY=${CMAKE_BINARY_DIR}")
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
 endfunction()

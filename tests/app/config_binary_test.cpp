@@ -106,7 +106,7 @@ TEST(ConfigBinary, CorruptBytesNeverReadOutsideTheData) {
 
 // The readable source of the built-in configuration, parsed here as text.
 void readBuiltInSource(ConfigStore& store) {
-  const char* root = std::getenv("ENGINE_TEST_SOURCE");
+  const char* root = testSourceDir();
   std::ifstream in(std::string(root ? root : ".") + "/app/default_config.ini");
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);

@@ -21,7 +21,7 @@ struct RunResult {
 };
 
 RunResult runGame(const TempDir& home) {
-  const char* build = std::getenv("ENGINE_TEST_BINARY");
+  const char* build = testBinaryDir();
   std::string game = std::string(build ? build : ".") + "/bin/game";
   std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
                         home.host() + "' '" + game + "' 2>&1";

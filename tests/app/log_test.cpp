@@ -270,8 +270,7 @@ TEST(StreamPrintf, WritesTheFormattedTextWithoutTerminator) {
 // The program as a person runs it: the log lands in the per-user folder and
 // every line after the first has the log's format.
 TEST(LogFile, AGameRunWritesItsLogInTheLineFormat) {
-  const char* build = std::getenv("ENGINE_TEST_BINARY");
-  if (!build) GTEST_SKIP() << "run through ctest, which names the build folder";
+  const char* build = testBinaryDir();
   for (bool blocked : {false, true}) {
     TempDir home;
     if (blocked) home.writeFile("data/fenwold", "a file where the per-user folder should be");

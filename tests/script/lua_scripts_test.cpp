@@ -5,6 +5,8 @@
 // log through a few test functions registered here.
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +16,7 @@
 namespace {
 
 std::string luaFolder() {
-  const char* source = std::getenv("ENGINE_TEST_SOURCE");
+  const char* source = testSourceDir();
   if (source && *source) return std::string(source) + "/tests/script/lua";
   return std::filesystem::path(__FILE__).parent_path().string() + "/lua";
 }

@@ -70,3 +70,6 @@ std::string readHostFile(const std::string& path) {
   ss << in.rdbuf();
   return ss.str();
 }
+
+const char* testSourceDir() { return ENGINE_TEST_SOURCE_DIR; }
+const char* testBinaryDir() { return ENGINE_TEST_BINARY_DIR; }

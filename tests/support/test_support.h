@@ -48,5 +48,9 @@ class TempDir {
   std::string m_host;
 };
 
+// The source tree and the build folder of this build (host paths).
+const char* testSourceDir();
+const char* testBinaryDir();
+
 // Reads a whole host file ("" when missing).
 std::string readHostFile(const std::string& path);
