@@ -4,6 +4,7 @@
 
 #include "animation/animation_data_managers.h"
 #include "app/config_store.h"
+#include "app/debug_switches.h"
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/launch_config.h"
@@ -220,6 +221,7 @@ bool Application::initSystem() {
 bool Application::initEngine() {
   if (!lightSets->init()) return logError("Can't initialize light settings data");
   if (!skyData->init()) return logError("Can't initialize sky settings data");
+  if (debugSwitch(DEBUG_RESOURCE_LOG)) logSystem("Search for input devices");
   if (!scriptEngine->open()) return logError("Can't initialize script engine");
   if (!sound->start()) logError("Sound NOT initialized");
   if (!animation->init()) return logError("Animation core NOT initialized");

@@ -6,6 +6,8 @@
 #include "app/config_store.h"
 #include "app/game_time.h"
 #include "app/log.h"
+#include "script/script_variable.h"
+#include "script/script_variables.h"
 #include "platform/keyboard_input.h"
 
 AppMainWindow* g_mainWindow = nullptr;
@@ -129,7 +131,15 @@ bool AppMainWindow::setup(void* instance) {
 
 void AppMainWindow::updateTitle() {
   std::string name = g_config ? g_config->readString("game", "app_name", "") : std::string();
-  setTitle(platform::ansiToWide(name));
+  platform::WideString title = platform::ansiToWide(name);
+  // Once the variables are loaded the scripts read the title there too.
+  if (g_scriptVariables && g_scriptVariables->root(VAR_LOCALES)) {
+    if (ScriptVariable* cell =
+            g_scriptVariables->find(VAR_LOCALES, -1, "system.ApplicationName", false)) {
+      cell->setWString(title.c_str());
+    }
+  }
+  setTitle(title);
 }
 
 void AppMainWindow::setTitle(const platform::WideString& title) {

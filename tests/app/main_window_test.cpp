@@ -4,7 +4,10 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
+#include "app/config_store.h"
 #include "app/main_window.h"
+#include "script/script_variable.h"
+#include "script/script_variables.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "tests/support/test_support.h"
@@ -47,6 +50,21 @@ TEST_F(MainWindowTest, TheTitleComesFromTheApplicationName) {
   window().setTitle(ansiToWide("Fenwold \xc8\xe3\xf0\xe0"));  // Cyrillic in Windows-1251
   EXPECT_EQ("Fenwold \xc8\xe3\xf0\xe0", test::windowState(window().handle()).title);
   EXPECT_EQ(u"Fenwold \u0418\u0433\u0440\u0430", window().title());
+}
+
+TEST_F(MainWindowTest, UpdatingTheTitleAlsoStoresItForTheScripts) {
+  ASSERT_TRUE(app.config->loadDefaults());
+  ASSERT_TRUE(app.scriptVariables->loadDefaults());
+  ScriptVariable* cell = app.scriptVariables->find(VAR_LOCALES, -1, "system.ApplicationName");
+  ASSERT_NE(nullptr, cell);
+  cell->setWString(u"something else");
+  window().updateTitle();
+  const std::string name = app.config->readString("game", "app_name", "");
+  ASSERT_FALSE(name.empty());
+  EXPECT_EQ(name, test::windowState(window().handle()).title);
+  std::u16string stored;
+  ASSERT_TRUE(app.scriptVariables->getWString(VAR_LOCALES, "system.ApplicationName", stored));
+  EXPECT_EQ(ansiToWide(name), stored);
 }
 
 TEST_F(MainWindowTest, TheStartupModeKeepsTheWindowActive) {
