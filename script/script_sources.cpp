@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/log.h"
+#include "files/file_database.h"
 
 extern "C" {
 #include <lua.h>
@@ -134,12 +135,19 @@ void ScriptSources::clear() {
 
 namespace {
 
-// The file database holds no resources yet: no script sources.
+// Sources are every ".lua" resource of any group; their bytes come from the
+// group "bin" only.
 class FileDatabaseScriptReader : public ScriptResourceReader {
  public:
-  int count() override { return 0; }
-  const char* nameAt(int) override { return nullptr; }
-  bool read(const char*, MemoryStream&) override { return false; }
+  int count() override { return g_fileDatabase ? g_fileDatabase->countFiles(".lua", "") : 0; }
+  const char* nameAt(int index) override {
+    if (!g_fileDatabase) return nullptr;
+    return g_fileDatabase->fileName(g_fileDatabase->fileIdAt(".lua", index, ""));
+  }
+  bool read(const char* name, MemoryStream& target) override {
+    if (!g_fileDatabase) return false;
+    return g_fileDatabase->readResource(target, g_fileDatabase->findFile(".lua", name, "bin"));
+  }
 };
 
 }  // namespace

@@ -21,7 +21,8 @@ class StartupTest : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
     platform::test::installFakeClock(10.0);
     root.writeFile("data.txt", "run-time root\n");
-    root.writeFile("bin/game.dat", makePackage({{".lua@bin", {{"main", "code"}}}}));
+    root.writeFile("bin/game.dat", makePackage({{".lua@bin",
+                                                 {{"main", "function game_start() world:quitGame() end"}}}}));
     platform::test::setModuleFileName(root.enginePath("bin/game"));
   }
   void TearDown() override {

@@ -35,7 +35,8 @@ TEST(SampleRuntime, HoldsTheRootMarkerTheEngineAndItsPackages) {
   std::ostringstream out, err;
   ASSERT_TRUE(listPackage(dir + "/bin/game.dat", out, err)) << err.str();
   EXPECT_NE(std::string::npos, out.str().find("section .png@logo"));
-  EXPECT_NE(std::string::npos, out.str().find("  logo offset 0"));
+  EXPECT_NE(std::string::npos, out.str().find("  logo offset "));
+  EXPECT_NE(std::string::npos, out.str().find("section .lua@bin"));
 }
 
 TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
@@ -52,4 +53,9 @@ TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
   EXPECT_EQ(std::string::npos, log.find("external run-time game packages")) << log;
   EXPECT_EQ(std::string::npos, log.find("file resources database")) << log;
   EXPECT_NE(std::string::npos, log.find("Engine initialization done")) << log;
+  // The start script ran, started its timer and ended the run from its handler.
+  EXPECT_NE(std::string::npos, log.find("log():game_start: the sample game has started")) << log;
+  EXPECT_NE(std::string::npos, log.find("log():timer [sample_quit] fired: quitting")) << log;
+  EXPECT_NE(std::string::npos, log.find("Called exit from script")) << log;
+  EXPECT_EQ(std::string::npos, log.find("SCRIPT crashed")) << log;
 }
