@@ -134,13 +134,8 @@ bool FilePackageLinkData::close(uint32_t id) {
 }
 
 FileMapView* FilePackageLinkData::openMap(uint32_t id, uint32_t* outSize) {
-  ResourceEntry* e = entry(id);
+  ResourceEntry* e = entryToMap(id, outSize);
   if (!e) return nullptr;
-  if (outSize) *outSize = e->size;
-  if (e->state & (ENTRY_OPEN | ENTRY_MAPPED)) {
-    logError("Can't open file map [%s]: already opened", e->name.c_str());
-    return nullptr;
-  }
   // The file may have changed since it was collected: the map covers what
   // is on disk now, never more.
   uint32_t size = e->size;

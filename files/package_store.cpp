@@ -237,13 +237,8 @@ bool FilePackageDBData::close(uint32_t id) {
 }
 
 FileMapView* FilePackageDBData::openMap(uint32_t id, uint32_t* outSize) {
-  ResourceEntry* e = entry(id);
+  ResourceEntry* e = entryToMap(id, outSize);
   if (!e) return nullptr;
-  if (outSize) *outSize = e->size;
-  if (e->state & (ENTRY_OPEN | ENTRY_MAPPED)) {
-    logError("Can't open file map [%s]: already opened", e->name.c_str());
-    return nullptr;
-  }
   if (e->size == 0) {
     logResource("Try to open empty map to file [%s]: size = 0 Bytes ", e->name.c_str());
     return nullptr;

@@ -37,6 +37,17 @@ ResourceEntry* FilePackageData::entry(uint32_t id, ResourceGroup** group) {
   return &g.entries[entryNumber - 1];
 }
 
+ResourceEntry* FilePackageData::entryToMap(uint32_t id, uint32_t* outSize) {
+  ResourceEntry* e = entry(id);
+  if (!e) return nullptr;
+  if (outSize) *outSize = e->size;
+  if (e->state & (ENTRY_OPEN | ENTRY_MAPPED)) {
+    logError("Can't open file map [%s]: already opened", e->name.c_str());
+    return nullptr;
+  }
+  return e;
+}
+
 int FilePackageData::groupIndexOf(const std::string& extension,
                                   const std::string& groupName) const {
   for (size_t i = 0; i < m_groups.size(); ++i) {

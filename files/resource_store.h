@@ -107,6 +107,9 @@ class FilePackageData {
   bool owns(uint32_t id) const;
   // The entry of an id, or null (with its group when asked).
   ResourceEntry* entry(uint32_t id, ResourceGroup** group = nullptr);
+  // The entry of an id that is about to be mapped (`outSize` gets its
+  // size); null, logged, when it is open or mapped already.
+  ResourceEntry* entryToMap(uint32_t id, uint32_t* outSize);
   const std::vector<ResourceGroup>& groups() const { return m_groups; }
   const std::vector<std::string>& folders() const { return m_folders; }
 

@@ -2,8 +2,11 @@
 // finds the packages that respack wrote beside it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <sstream>
 
 #include "tests/support/test_support.h"
@@ -18,6 +21,18 @@ std::string findLog(const std::string& dataHome) {
     if (entry.path().filename() == "game.log") return readHostFile(entry.path().string());
   }
   return std::string();
+}
+
+// Runs a game executable with its per-user and runtime folders in `home`;
+// the exit code, or -1 when it did not exit by itself (a signal or the
+// time limit).
+int runGame(const std::string& game, const TempDir& home) {
+  std::string command = "timeout -s KILL 30 env XDG_DATA_HOME='" + home.hostPath("data") +
+                        "' XDG_RUNTIME_DIR='" + home.host() + "' '" + game + "' >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  if (!WIFEXITED(status)) return -1;
+  int code = WEXITSTATUS(status);
+  return code == 137 || code == 124 ? -1 : code;
 }
 
 std::string runtimeDir() {
@@ -41,11 +56,7 @@ TEST(SampleRuntime, HoldsTheRootMarkerTheEngineAndItsPackages) {
 
 TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
   TempDir home;
-  std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
-                        home.host() + "' '" + runtimeDir() + "/bin/game' >/dev/null 2>&1";
-  int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_EQ(0, runGame(runtimeDir() + "/bin/game", home));
   std::string log = findLog(home.hostPath("data"));
   ASSERT_FALSE(log.empty());
   // No message about the packages or the loose files: they all load.
@@ -58,4 +69,31 @@ TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
   EXPECT_NE(std::string::npos, log.find("log():timer [sample_quit] fired: quitting")) << log;
   EXPECT_NE(std::string::npos, log.find("Called exit from script")) << log;
   EXPECT_EQ(std::string::npos, log.find("SCRIPT crashed")) << log;
+}
+
+TEST(SampleRuntime, MutatedPackagesNeitherCrashNorHangTheEngine) {
+  // A copy of the engine beside a package of several files, some of them
+  // compressed blocks.
+  TempDir root, source;
+  source.writeFile(".shared/data.sbin", std::string(4000, 'a'));
+  source.writeFile(".sound/music/theme.ogg", "bbbbbbbbbbbbbbbbbbbb");
+  source.writeFile(".texture/en/logo/logo.png", std::string(900, 'p') + "png");
+  std::ostringstream out, err;
+  ASSERT_TRUE(buildPackages({source.host(), root.hostPath("bin"), "en", 0}, out, err)) << err.str();
+  root.writeFile("data.txt", "root");
+  std::filesystem::copy_file(runtimeDir() + "/bin/game", root.hostPath("bin/game"));
+  std::string good = readHostFile(root.hostPath("bin/game.dat"));
+  ASSERT_FALSE(good.empty());
+  std::mt19937 random(77);
+  for (int round = 0; round < 25; ++round) {
+    std::string bytes = good;
+    for (int i = 0; i < 3 && !bytes.empty(); ++i) {
+      size_t at = random() % bytes.size();
+      if (random() % 5 == 0) bytes.resize(at);
+      else bytes[at] = char(random());
+    }
+    root.writeFile("bin/game.dat", bytes);
+    TempDir home;
+    EXPECT_EQ(0, runGame(root.hostPath("bin/game"), home)) << "round " << round;
+  }
 }
