@@ -21,16 +21,9 @@ namespace {
 // Each test gets its own per-user and runtime folders.
 class ApplicationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("XDG_DATA_HOME", home.hostPath("data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
-    platform::test::installFakeClock(10.0);
-  }
-  void TearDown() override {
-    Application::setMemberTrace(nullptr);
-    platform::test::removeFakeClock();
-  }
-  TempDir home;
+  void TearDown() override { Application::setMemberTrace(nullptr); }
+  RunSurroundings surroundings{10.0};
+  const TempDir& home = surroundings.home;
 };
 
 const std::vector<std::string> kCreationOrder = {

@@ -18,13 +18,6 @@ namespace {
 
 class GameScriptsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("XDG_DATA_HOME", home.hostPath("data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
-    platform::test::installFakeClock(5.0);
-    platform::test::clearMessageQueue();
-  }
-  void TearDown() override { platform::test::removeFakeClock(); }
 
   int run(const std::string& source, const std::function<void(const char*)>& trace = nullptr) {
     scripts.add("main", source);
@@ -33,7 +26,7 @@ class GameScriptsTest : public ::testing::Test {
     return app.run(nullptr, nullptr, "", 1);
   }
 
-  TempDir home;
+  RunSurroundings surroundings;  // before the application, gone after it
   MemoryScripts scripts;
   Application app;
 };

@@ -59,23 +59,6 @@ inline std::string compileLua(const std::string& source, const std::string& chun
   return readHostFile(out);
 }
 
-// What a whole run of the application needs around it in a test: its own
-// per-user folder, an empty window message queue and the fake clock.
-class RunSurroundings {
- public:
-  RunSurroundings() {
-    setenv("XDG_DATA_HOME", home.hostPath("data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
-    platform::test::installFakeClock(5.0);
-    platform::test::clearMessageQueue();
-  }
-  ~RunSurroundings() { platform::test::removeFakeClock(); }
-  RunSurroundings(const RunSurroundings&) = delete;
-  RunSurroundings& operator=(const RunSurroundings&) = delete;
-
-  TempDir home;
-};
-
 class ScriptHost {
  public:
   explicit ScriptHost(uint32_t debugSwitches = 0) {

@@ -14,17 +14,12 @@ namespace {
 
 class ScriptVariablesStartup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("XDG_DATA_HOME", home.hostPath("data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
-    platform::test::installFakeClock(10.0);
-  }
   void TearDown() override {
     script_test::overrideDefaultsBlock(VAR_GLOBALS, nullptr);
     script_test::overrideDefaultsBlock(VAR_LOCALES, nullptr);
-    platform::test::removeFakeClock();
   }
-  TempDir home;
+  RunSurroundings surroundings{10.0};
+  const TempDir& home = surroundings.home;
 };
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/window.h"
 
 LogCapture::LogCapture() {
   m_id = addLogListener([this](const LogMessage& m) { m_messages.push_back(m); });
@@ -73,3 +75,12 @@ std::string readHostFile(const std::string& path) {
 
 const char* testSourceDir() { return ENGINE_TEST_SOURCE_DIR; }
 const char* testBinaryDir() { return ENGINE_TEST_BINARY_DIR; }
+
+RunSurroundings::RunSurroundings(double clockStart) {
+  setenv("XDG_DATA_HOME", home.hostPath("data").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
+  platform::test::installFakeClock(clockStart);
+  platform::test::clearMessageQueue();
+}
+
+RunSurroundings::~RunSurroundings() { platform::test::removeFakeClock(); }

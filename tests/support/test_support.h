@@ -48,6 +48,18 @@ class TempDir {
   std::string m_host;
 };
 
+// What a whole run of the application needs around it in a test: its own
+// per-user folder, an empty window message queue and the fake clock.
+class RunSurroundings {
+ public:
+  explicit RunSurroundings(double clockStart = 5.0);
+  ~RunSurroundings();
+  RunSurroundings(const RunSurroundings&) = delete;
+  RunSurroundings& operator=(const RunSurroundings&) = delete;
+
+  TempDir home;
+};
+
 // The source tree and the build folder of this build (host paths).
 const char* testSourceDir();
 const char* testBinaryDir();
