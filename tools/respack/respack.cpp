@@ -153,19 +153,19 @@ class Packer {
     bool walked = walkRuleFolder(folder, walk, [&](const FoundResourceFile& found) {
       std::string path = joinPath(found.folder, found.diskName);
       if (found.name.size() > kEntryNameMax) {
-        ok = fail("resource name [" + found.name + "] of [" + platform::ansiToUtf8(path) +
+        ok = fail("resource name [" + found.name + "] of [" + platform::toHostPath(path) +
                   "] longer than 63 characters");
         return;
       }
       if (found.folder.size() > kFolderTextMax) {
-        ok = fail("folder [" + platform::ansiToUtf8(found.folder) + "] longer than 1023 characters");
+        ok = fail("folder [" + platform::toHostPath(found.folder) + "] longer than 1023 characters");
         return;
       }
       auto known = section.byName.find(found.name);
       if (known != section.byName.end()) {
         m_err << "respack: duplicate name [" << found.name << section.section.extension
-              << "]: [" << platform::ansiToUtf8(path) << "] left out, first used at ["
-              << platform::ansiToUtf8(section.files[known->second].path) << "]\n";
+              << "]: [" << platform::toHostPath(path) << "] left out, first used at ["
+              << platform::toHostPath(section.files[known->second].path) << "]\n";
         return;
       }
       section.byName[found.name] = section.files.size();
@@ -177,7 +177,7 @@ class Packer {
       file.entry.time = found.time;
       section.files.push_back(file);
     });
-    if (!walked) return fail("can't read the folder [" + platform::ansiToUtf8(folder) + "]");
+    if (!walked) return fail("can't read the folder [" + platform::toHostPath(folder) + "]");
     if (!ok) return false;
     if (section.files.size() > kMaxGroupEntries) {
       return fail("group [" + section.section.key + "] holds more than 99999 files");
@@ -190,7 +190,7 @@ class Packer {
     if (build.sections.size() > kMaxStoreGroups) return fail("more than 150 groups in a package");
     createFoldersForFile(path);
     std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
-    if (!file) return fail("can't write the package [" + platform::ansiToUtf8(path) + "]");
+    if (!file) return fail("can't write the package [" + platform::toHostPath(path) + "]");
     PackageIndex index;
     index.folders = build.folders;
     size_t count = 0;
@@ -200,14 +200,14 @@ class Packer {
       });
       for (SourceFile& f : s.files) {
         std::unique_ptr<MemoryStream> content = readWholeFile(f.path);
-        if (!content) return fail("can't read [" + platform::ansiToUtf8(f.path) + "]");
+        if (!content) return fail("can't read [" + platform::toHostPath(f.path) + "]");
         int64_t offset = file->tell();
         if (offset + content->size() > kMaxPackageBytes) {
-          return fail("package [" + platform::ansiToUtf8(path) + "] would reach 2 GiB");
+          return fail("package [" + platform::toHostPath(path) + "] would reach 2 GiB");
         }
         int32_t n = writeFileBytes(*file, *content);
         if (n < 0) {
-          return fail("can't write [" + platform::ansiToUtf8(path) + "]");
+          return fail("can't write [" + platform::toHostPath(path) + "]");
         }
         f.entry.packageIndex = packageIndex;
         f.entry.setNumber = uint8_t(m_options.set);
@@ -219,9 +219,9 @@ class Packer {
       index.sections.push_back(s.section);
     }
     if (writePackageIndex(*file, index) < 0) {
-      return fail("can't write the index of [" + platform::ansiToUtf8(path) + "]");
+      return fail("can't write the index of [" + platform::toHostPath(path) + "]");
     }
-    m_out << "respack: " << platform::ansiToUtf8(path) << ": " << count << " files in "
+    m_out << "respack: " << platform::toHostPath(path) << ": " << count << " files in "
           << index.sections.size() << " groups\n";
     return true;
   }
