@@ -3,10 +3,8 @@
 # sample run-time root that the build makes; prints the run's log.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$BUILD_DIR"
+BUILD_DIR="$BUILD_DIR" ./build.sh
 GAME="$BUILD_DIR/runtime/bin/game"
 [ -x "$GAME" ] || GAME="$BUILD_DIR/bin/game"
 status=0

@@ -2,10 +2,8 @@
 # Installs what is needed, builds everything and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$BUILD_DIR"
+BUILD_DIR="$BUILD_DIR" ./build.sh
 # Tests never touch the user's own folders.
 export XDG_DATA_HOME="$PWD/$BUILD_DIR/test-home/data"
 export XDG_RUNTIME_DIR="$PWD/$BUILD_DIR/test-home/run"
