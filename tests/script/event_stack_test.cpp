@@ -133,10 +133,7 @@ TEST(EventStack, StreamFormRoundTripsAndRefusesLongNames) {
 
   LogCapture log;
   MemoryStream longName;
-  longName.writeValue(uint32_t(1));
-  longName.writeValue(uint16_t(128));
-  longName.write(std::string(128, 'n').data(), 128);
-  longName.seekTo(0);
+  writeNamedList(longName, 1, 128);
   EXPECT_LT(back.read(longName), 0);
   EXPECT_TRUE(log.has("Invalid event layer name length [128] in saved data"));
 

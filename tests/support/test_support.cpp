@@ -84,3 +84,10 @@ RunSurroundings::RunSurroundings(double clockStart) {
 }
 
 RunSurroundings::~RunSurroundings() { platform::test::removeFakeClock(); }
+
+void writeNamedList(MemoryStream& stream, uint32_t count, uint16_t nameLength) {
+  stream.writeValue(count);
+  stream.writeValue(nameLength);
+  stream.write(std::string(nameLength, 'n').data(), nameLength);
+  stream.seekTo(0);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/log.h"
+#include "files/memory_stream.h"
 
 // Collects every log message while it lives.
 class LogCapture {
@@ -63,6 +64,10 @@ class RunSurroundings {
 // The source tree and the build folder of this build (host paths).
 const char* testSourceDir();
 const char* testBinaryDir();
+
+// Writes a saved list header of `count` entries and a first name whose u16
+// length is `nameLength`, followed by that many bytes; rewinds the stream.
+void writeNamedList(MemoryStream& stream, uint32_t count, uint16_t nameLength);
 
 // Reads a whole host file ("" when missing).
 std::string readHostFile(const std::string& path);
