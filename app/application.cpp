@@ -3,17 +3,18 @@
 #include <cstdlib>
 
 #include "animation/animation_data_managers.h"
-#include "app/config_store.h"
-#include "app/debug_switches.h"
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/launch_config.h"
-#include "app/log.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
-#include "app/path_table.h"
-#include "app/stage_guard.h"
+#include "app/script_class_registrar.h"
 #include "characters/path_grid_data_manager.h"
+#include "core/config_store.h"
+#include "core/debug_switches.h"
+#include "core/log.h"
+#include "core/path_table.h"
+#include "core/stage_guard.h"
 #include "files/file_database.h"
 #include "geometry/light_set_library.h"
 #include "input/input_system.h"
@@ -67,6 +68,7 @@ void Application::setMemberTrace(std::function<void(const std::string&)> trace) 
 
 Application::Application() {
   g_app = this;
+  setDebugSwitches(0);
   if (memberTrace()) memberTrace()("+StartArguments");
   launchConfig = createMember("LaunchConfig", g_launchConfig);
   paths = createMember("PathTable", g_paths);
@@ -104,9 +106,12 @@ Application::Application() {
   exitCode = -1;
   cameraMode = 0;
   cameraMask = "auto";
+  scriptServices() = ScriptServices{this, saveGame};
+  scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
 }
 
 Application::~Application() {
+  scriptServices() = ScriptServices{};
   deleteMember("WaypointDataManager", waypointData, g_waypointData);
   deleteMember("SceneActionDataManager", sceneActions, g_sceneActions);
   deleteMember("LightSetLibrary", lightSets, g_lightSets);
@@ -140,6 +145,7 @@ Application::~Application() {
   mainWindow = nullptr;
   if (m_instanceEvent) platform::CloseEvent(static_cast<platform::EventHandle>(m_instanceEvent));
   if (g_app == this) g_app = nullptr;
+  setDebugSwitches(0);
 }
 
 int Application::run(void* instance, void* previous, const char* commandLine, int show) {
@@ -195,7 +201,7 @@ bool Application::initSystem() {
   log->enable();
   if (!gameSetup->load(1)) return false;
   Dwm::check();
-  if (!launchConfig->isBuildMode(0)) {
+  if (!launchConfig->isPackageBuild()) {
     if (!video->detectDesktop()) return false;
     mainWindow->setKeepSystemCursor(true);
     // The render device creates and shows the window; until it exists the
@@ -239,7 +245,7 @@ void Application::release() {
   renderCore->releaseResources();
   renderCore->shutdown();
   video->releaseDevice();
-  if (!launchConfig->isBuildMode(1)) scriptEngine->runFunction("system_application_finished");
+  if (!launchConfig->skipsReleaseScript()) scriptEngine->runFunction("system_application_finished");
   sound->shutdown();
   questLogic->release();
   sceneActions->release();
@@ -265,6 +271,8 @@ void Application::exit(int code) {
   logSystem("Exit");
   log->flush(true);
 }
+
+bool Application::isPackageBuild() const { return launchConfig && launchConfig->isPackageBuild(); }
 
 void Application::debugExit(int code) {
   input->restoreMouseSpeed();

@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "app/game_time.h"
+#include "core/game_time.h"
+#include "script/script_services.h"
 
 class AnimationDataManagers;
 class ThisMainWindow;
@@ -56,7 +57,7 @@ constexpr uint32_t APP_FLAG_DEBUG_EXIT = 1u << 31;
 constexpr int CAMERA_MODE_STILLFRAME = 6;
 constexpr int CAMERA_MODE_PLAYER = 11;
 
-class Application {
+class Application : public ScriptApplicationService {
  public:
   // Test hook: each member's name as it is created ("+Name") and deleted
   // ("-Name"). Set it before constructing the application.
@@ -74,7 +75,8 @@ class Application {
   bool initEngine();
   void release();
   // Stores the exit code (ending the pump) unless it is negative.
-  void exit(int code);
+  void exit(int code) override;
+  bool isPackageBuild() const override;
   [[noreturn]] void debugExit(int code);
   bool setPause(bool on);
   bool setState(int state);
@@ -108,7 +110,6 @@ class Application {
   // 11 (Player) while flag bit 4 is set, else the camera mode.
   int effectiveCameraMode() const;
 
-  uint32_t debugSwitches = 0;
   uint32_t flags = 0;
   int32_t exitCode = -1;
   int32_t gameState = 0;

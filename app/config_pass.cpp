@@ -4,13 +4,14 @@
 #include "app/config_pass.h"
 
 #include "app/application.h"
-#include "app/config_store.h"
-#include "app/log.h"
 #include "app/main_loop.h"
-#include "app/path_table.h"
-#include "app/settings_readers.h"
+#include "core/config_store.h"
+#include "core/log.h"
+#include "core/path_table.h"
+#include "files/image_files.h"
 #include "files/registry_key.h"
 #include "platform/keyboard_layout.h"
+#include "script/script_variables.h"
 #include "world/save_game.h"
 
 namespace {
@@ -28,37 +29,39 @@ struct SettingsReader {
   void (*read)();
 };
 
-// The fixed order of the pass.
+// The fixed order of the pass. A subsystem that is not built yet has its
+// reader named here without a function; when it lands, its line names the
+// reader that the subsystem exposes in its own header.
 const SettingsReader kReaders[] = {
     {"readMainLoopSettings", readMainLoopSettings},
-    {"readCompanionFollowSettings", readCompanionFollowSettings},
-    {"loadFfpLightSettings", loadFfpLightSettings},
-    {"readSceneSettings", readSceneSettings},
-    {"loadRenderSettings", loadRenderSettings},
-    {"loadModelSettings", loadModelSettings},
-    {"loadLightSettings", loadLightSettings},
-    {"readAnimationDebugSettings", readAnimationDebugSettings},
-    {"loadParticleSettings", loadParticleSettings},
-    {"loadSpriteSettings", loadSpriteSettings},
-    {"loadTextureSettings", loadTextureSettings},
-    {"readSoundDistances", readSoundDistances},
-    {"readMovieSettings", readMovieSettings},
-    {"readGameCameraSettings", readGameCameraSettings},
-    {"readSceneCameraSettings", readSceneCameraSettings},
-    {"readSfHelperSettings", readSfHelperSettings},
+    {"readCompanionFollowSettings", nullptr},
+    {"loadFfpLightSettings", nullptr},
+    {"readSceneSettings", nullptr},
+    {"loadRenderSettings", nullptr},
+    {"loadModelSettings", nullptr},
+    {"loadLightSettings", nullptr},
+    {"readAnimationDebugSettings", nullptr},
+    {"loadParticleSettings", nullptr},
+    {"loadSpriteSettings", nullptr},
+    {"loadTextureSettings", nullptr},
+    {"readSoundDistances", nullptr},
+    {"readMovieSettings", nullptr},
+    {"readGameCameraSettings", nullptr},
+    {"readSceneCameraSettings", nullptr},
+    {"readSfHelperSettings", nullptr},
     {"readExportSettings", readExportSettings},
-    {"loadModelActionSettings", loadModelActionSettings},
-    {"readCharacterSettings", readCharacterSettings},
-    {"readBoatSettings", readBoatSettings},
-    {"readPvsSettings", readPvsSettings},
-    {"readGameIniKeys", readGameIniKeys},
-    {"loadModelRenderSettings", loadModelRenderSettings},
-    {"readSoundConfig", readSoundConfig},
-    {"readCompanionSettings", readCompanionSettings},
-    {"readPathfindSettings", readPathfindSettings},
-    {"readSetupDefaults", readSetupDefaults},
-    {"readDefaultButtonBindings", readDefaultButtonBindings},
-    {"readStillFrameSettings", readStillFrameSettings},
+    {"loadModelActionSettings", nullptr},
+    {"readCharacterSettings", nullptr},
+    {"readBoatSettings", nullptr},
+    {"readPvsSettings", nullptr},
+    {"readGameIniKeys", nullptr},
+    {"loadModelRenderSettings", nullptr},
+    {"readSoundConfig", nullptr},
+    {"readCompanionSettings", nullptr},
+    {"readPathfindSettings", nullptr},
+    {"readSetupDefaults", nullptr},
+    {"readDefaultButtonBindings", nullptr},
+    {"readStillFrameSettings", nullptr},
     {"readScriptVariablesConfig", readScriptVariablesConfig},
     {"Application::readLanguage", readLanguageOfApplication},
     {"Application::readDebugFlags", readDebugFlagsOfApplication},
@@ -95,7 +98,7 @@ void Application::reloadConfiguration() {
   config->commit();
   for (const SettingsReader& reader : kReaders) {
     if (readerTrace()) readerTrace()(reader.name);
-    reader.read();
+    if (reader.read) reader.read();
   }
 }
 

@@ -1,9 +1,9 @@
 // The debug switches reader of the configuration pass.
-#include "app/debug_switches.h"
+#include "core/debug_switches.h"
 
 #include "app/application.h"
-#include "app/config_store.h"
-#include "app/log.h"
+#include "core/config_store.h"
+#include "core/log.h"
 
 namespace {
 
@@ -35,13 +35,12 @@ const DebugSwitchKey kSwitches[] = {
 
 }  // namespace
 
-bool debugSwitch(uint32_t bit) { return g_app && (g_app->debugSwitches & bit) != 0; }
-
 void Application::readDebugFlags() {
-  debugSwitches = 0;
+  uint32_t word = 0;
   for (const DebugSwitchKey& s : kSwitches) {
     if (!config->readBool("debug", s.key, s.def)) continue;
-    debugSwitches |= s.bit;
+    word |= s.bit;
     logInfo("Enabled flag [%s] %s.", "debug", s.key);
   }
+  setDebugSwitches(word);
 }

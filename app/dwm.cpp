@@ -1,7 +1,7 @@
 #include "app/dwm.h"
 
-#include "app/log.h"
 #include "app/main_window.h"
+#include "core/log.h"
 #include "platform/dwm.h"
 
 namespace {

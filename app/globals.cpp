@@ -2,9 +2,9 @@
 // application sets each one when it builds the service and clears it when it
 // deletes it.
 #include "animation/animation_data_managers.h"
-#include "app/config_store.h"
 #include "app/game_setup.h"
 #include "characters/path_grid_data_manager.h"
+#include "core/config_store.h"
 #include "files/file_database.h"
 #include "geometry/light_set_library.h"
 #include "input/input_system.h"

@@ -1,34 +1,12 @@
 #include "app/launch_config.h"
 
-#include "app/game_time.h"
-#include "app/log.h"
-#include "app/path_table.h"
+#include "core/game_time.h"
+#include "core/log.h"
+#include "core/path_table.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 LaunchConfig* g_launchConfig = nullptr;
-
-std::string LaunchConfig::findRuntimeRoot(const std::string& folder) {
-  std::string dir = folder;
-  while (!dir.empty()) {
-    platform::WIN32_FIND_DATAA data;
-    platform::HANDLE h = platform::FindFirstFileA(joinPath(dir, "data.txt").c_str(), &data);
-    if (h != platform::INVALID_HANDLE_VALUE) {
-      platform::FindClose(h);
-      return dir;
-    }
-    size_t cut = dir.find_last_of('\\');
-    if (cut == std::string::npos) break;
-    if (cut == 0) {
-      // The root folder itself is the last level.
-      if (dir == "\\") break;
-      dir = "\\";
-      continue;
-    }
-    dir.resize(cut);
-  }
-  return std::string();
-}
 
 int LaunchConfig::parseCommandLine(void*, void*, const char*, int) {
   char exe[2048];
@@ -60,8 +38,8 @@ int LaunchConfig::parseCommandLine(void*, void*, const char*, int) {
   return kPlayGame;
 }
 
-bool LaunchConfig::isBuildMode(int flag) const {
-  if (m_launchMode == 13 || m_launchMode == 24) return true;
-  if (m_launchMode == 19) return flag == 0;
-  return false;
+bool LaunchConfig::isPackageBuild() const {
+  return m_launchMode == 13 || m_launchMode == 24 || m_launchMode == 19;
 }
+
+bool LaunchConfig::skipsReleaseScript() const { return m_launchMode == 13 || m_launchMode == 24; }

@@ -13,13 +13,13 @@ class LaunchConfig {
 
   // Fills the base path slots; the launch mode, or 21 on failure.
   int parseCommandLine(void* instance, void* previous, const char* commandLine, int show);
-  bool isBuildMode(int flag) const;
+  // The package-building modes (13, 24 and 19) open no render device and no
+  // Lua state.
+  bool isPackageBuild() const;
+  // Modes 13 and 24 also skip the scripts' "system_application_finished".
+  bool skipsReleaseScript() const;
   int launchMode() const { return m_launchMode; }
   void setLaunchMode(int mode) { m_launchMode = mode; }
-
-  // The first folder upwards from `folder` (itself included) that holds
-  // "data.txt"; empty when none does.
-  static std::string findRuntimeRoot(const std::string& folder);
 
  private:
   std::vector<int32_t> m_items;  // stays empty

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "app/application.h"
-#include "app/config_store.h"
-#include "app/game_time.h"
-#include "app/log.h"
+#include "core/config_store.h"
+#include "core/game_time.h"
+#include "core/log.h"
+#include "platform/keyboard_input.h"
 #include "script/script_variable.h"
 #include "script/script_variables.h"
-#include "platform/keyboard_input.h"
 
 AppMainWindow* g_mainWindow = nullptr;
 

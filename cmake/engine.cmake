@@ -1,6 +1,6 @@
-# engine_subsystem(NAME): a static library of every .cpp under NAME/ (main.cpp
-# of app/ excepted: it is the game's entry point).
-function(engine_subsystem name)
+# engine_layer(NAME BELOW): a static library of every .cpp under NAME/ (main.cpp
+# of app/ excepted: it is the game's entry point) that links the library BELOW.
+function(engine_layer name below)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
   list(FILTER _src EXCLUDE REGEX "/app/main\\.cpp$")
   if(NOT _src)
@@ -11,8 +11,9 @@ function(engine_subsystem name)
   add_library(engine_${name} STATIC ${_src})
   target_include_directories(engine_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(engine_${name} PRIVATE ${ENGINE_WARNINGS})
-  target_link_libraries(engine_${name} PUBLIC luabind_static PkgConfig::LUA51
-    PkgConfig::VORBIS ZLIB::ZLIB PNG::PNG JPEG::JPEG Boost::headers Threads::Threads)
+  if(below)
+    target_link_libraries(engine_${name} PUBLIC ${below})
+  endif()
 endfunction()
 
 # engine_tests(FOLDER): one test program of every *_test.cpp under tests/FOLDER.

@@ -1,7 +1,7 @@
 // The rule sets built into the program, and their compressed blocks.
-#include "app/log.h"
-#include "files/compressed_block.h"
-#include "files/memory_stream.h"
+#include "core/compressed_block.h"
+#include "core/log.h"
+#include "core/memory_stream.h"
 #include "files/resource_rules.h"
 
 namespace {

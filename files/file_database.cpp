@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <climits>
-#include <random>
 
-#include "app/log.h"
-#include "app/path_table.h"
-#include "files/file_mapping.h"
+#include "core/file_mapping.h"
+#include "core/log.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
 #include "files/loose_store.h"
-#include "files/memory_stream.h"
 #include "files/package_store.h"
 #include "files/resource_rules.h"
+#include "platform/crt_random.h"
 
 FileDatabase* g_fileDatabase = nullptr;
 
@@ -171,7 +171,4 @@ bool FileDatabase::refuseStreamSave(MemoryStream&, DataStream*, int) {
 
 bool FileDatabase::refuseRefresh() { return logError("Refresh load NOT valid in release exe"); }
 
-uint32_t FileDatabase::random() {
-  static std::mt19937 generator(4357);
-  return uint32_t(generator());
-}
+uint32_t FileDatabase::random() { return uint32_t(platform::rand()); }

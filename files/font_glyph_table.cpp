@@ -1,7 +1,7 @@
 #include "files/font_glyph_table.h"
 
-#include "app/log.h"
-#include "files/data_stream.h"
+#include "core/data_stream.h"
+#include "core/log.h"
 #include "platform/text.h"
 
 int32_t FontGlyphTable::create(DataStream& stream, std::unique_ptr<FontGlyphTable>& slot) {

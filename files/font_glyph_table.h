@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/grow_array.h"
+#include "core/grow_array.h"
 
 class DataStream;
 

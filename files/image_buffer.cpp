@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "platform/cursor.h"
 
 void ImageBuffer::clear() {

@@ -4,14 +4,13 @@
 
 #include <png.h>
 
-#include "app/config_store.h"
-#include "app/log.h"
-#include "app/settings_readers.h"
-#include "files/file_mapping.h"
+#include "core/config_store.h"
+#include "core/file_mapping.h"
+#include "core/log.h"
+#include "core/memory_stream.h"
+#include "core/win_file_stream.h"
 #include "files/image_buffer.h"
-#include "files/memory_stream.h"
 #include "files/png_image.h"
-#include "files/win_file_stream.h"
 #include "platform/text.h"
 
 ExportSettings g_exportSettings;

@@ -19,7 +19,7 @@ struct ExportSettings {
 extern ExportSettings g_exportSettings;
 
 // Reads section export through the configuration store; one of the settings
-// readers of the configuration pass (app/settings_readers.h).
+// readers of the configuration pass.
 void readExportSettings();
 
 // ".tga", ".jpg" or ".png" by save kind; null for other kinds.

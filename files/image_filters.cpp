@@ -7,7 +7,7 @@
 #include <cmath>
 #include <new>
 
-#include "app/log.h"
+#include "core/log.h"
 
 std::vector<double> GaussianKernel::build(int taps) {
   std::vector<double> kernel;

@@ -12,8 +12,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "app/log.h"
-#include "files/data_stream.h"
+#include "core/data_stream.h"
+#include "core/log.h"
 #include "files/image_buffer.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "files/loose_store.h"
 
-#include "app/debug_switches.h"
-#include "app/log.h"
-#include "app/path_table.h"
-#include "files/folders.h"
+#include "core/debug_switches.h"
+#include "core/folders.h"
+#include "core/log.h"
+#include "core/path_table.h"
 #include "files/package_index.h"
 #include "files/resource_rules.h"
 #include "files/rule_folder_walk.h"

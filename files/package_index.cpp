@@ -1,8 +1,8 @@
 #include "files/package_index.h"
 
-#include "files/compressed_block.h"
-#include "files/data_stream.h"
-#include "files/memory_stream.h"
+#include "core/compressed_block.h"
+#include "core/data_stream.h"
+#include "core/memory_stream.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/debug_switches.h"
-#include "app/log.h"
-#include "app/path_table.h"
+#include "core/debug_switches.h"
+#include "core/folders.h"
+#include "core/log.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
 #include "files/file_database.h"
-#include "files/folders.h"
-#include "files/memory_stream.h"
 #include "files/package_index.h"
 #include "files/resource_rules.h"
 

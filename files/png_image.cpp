@@ -12,8 +12,8 @@
 #include <new>
 #include <utility>
 
-#include "app/log.h"
-#include "files/data_stream.h"
+#include "core/data_stream.h"
+#include "core/log.h"
 #include "files/image_buffer.h"
 
 bool PngImage::allocate(uint32_t w, uint32_t h, int type) {

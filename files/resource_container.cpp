@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/debug_switches.h"
-#include "app/log.h"
-#include "app/path_table.h"
+#include "core/debug_switches.h"
+#include "core/log.h"
+#include "core/path_parts.h"
+#include "core/path_table.h"
+#include "core/win_file_stream.h"
 #include "files/file_database.h"
-#include "files/path_parts.h"
-#include "files/win_file_stream.h"
 #include "platform/files.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 
 constexpr uint32_t CONTAINER_CHANGED = 0x2;
 

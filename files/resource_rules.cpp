@@ -1,10 +1,10 @@
 #include "files/resource_rules.h"
 
-#include "app/debug_switches.h"
-#include "app/log.h"
-#include "app/path_table.h"
+#include "core/debug_switches.h"
+#include "core/log.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
 #include "files/file_database.h"
-#include "files/memory_stream.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/log.h"
+#include "core/log.h"
+#include "core/path_parts.h"
 #include "files/package_index.h"
-#include "files/path_parts.h"
 
 void FilePackageData::clear() {
   m_groups.clear();

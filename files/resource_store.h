@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_mapping.h"
-#include "files/win_file_stream.h"
+#include "core/file_mapping.h"
+#include "core/win_file_stream.h"
 
 class DataStream;
 

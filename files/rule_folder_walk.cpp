@@ -1,9 +1,9 @@
 #include "files/rule_folder_walk.h"
 
-#include "app/log.h"
-#include "app/path_table.h"
-#include "files/folders.h"
-#include "files/path_parts.h"
+#include "core/folders.h"
+#include "core/log.h"
+#include "core/path_parts.h"
+#include "core/path_table.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

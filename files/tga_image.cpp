@@ -4,7 +4,7 @@
 // so that the caller can try the next format.
 #include <cstring>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "files/image_buffer.h"
 
 namespace {

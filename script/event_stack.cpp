@@ -1,7 +1,7 @@
 #include "script/event_stack.h"
 
-#include "app/log.h"
-#include "files/data_stream.h"
+#include "core/data_stream.h"
+#include "core/log.h"
 #include "platform/text.h"
 #include "script/script_errors.h"
 

@@ -1,10 +1,12 @@
 // The script-side singleton objects and the registrar that binds every
-// script class to a new Lua state, in a fixed order, before any source runs.
-// The registrations themselves live in the *_script.cpp units.
+// script class to a new Lua state before any source runs. The application
+// gives the ordered list of registrations (each subsystem exposes its own);
+// the registrations themselves live in the *_script.cpp units.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ScriptWorld;
 struct lua_State;
@@ -15,6 +17,14 @@ struct TriggersScriptObject {
   std::string onLeave;
 };
 
+class ScriptBindings;
+
+// One step of the registrar: a subsystem's script classes.
+struct ScriptClassRegistration {
+  const char* name;
+  void (*registerClasses)(lua_State* state, ScriptBindings& bindings);
+};
+
 class ScriptBindings {
  public:
   ScriptBindings();
@@ -22,6 +32,8 @@ class ScriptBindings {
   ScriptBindings(const ScriptBindings&) = delete;
   ScriptBindings& operator=(const ScriptBindings&) = delete;
 
+  // The registrations that every new state receives, in order.
+  void setRegistrations(std::vector<ScriptClassRegistration> steps) { m_steps = std::move(steps); }
   // Opens the binding layer on the state and runs every registration.
   void registerAll(lua_State* state);
   // Makes `handler` the error handler of the binding layer's protected calls.
@@ -33,6 +45,7 @@ class ScriptBindings {
   const ScriptWorld& world() const { return *m_world; }
 
  private:
+  std::vector<ScriptClassRegistration> m_steps;
   TriggersScriptObject m_triggers;
   std::unique_ptr<ScriptWorld> m_world;
 };

@@ -1,8 +1,8 @@
 #include "script/script_call.h"
 
-#include "app/log.h"
+#include "core/debug_switches.h"
+#include "core/log.h"
 #include "script/script_context.h"
-#include "app/debug_switches.h"
 
 extern "C" {
 #include <lua.h>

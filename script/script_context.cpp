@@ -1,14 +1,13 @@
 #include "script/script_context.h"
 
-#include "app/launch_config.h"
-#include "app/log.h"
+#include "core/debug_switches.h"
+#include "core/log.h"
 #include "script/script_bindings.h"
-#include "app/debug_switches.h"
 #include "script/script_engine.h"
 #include "script/script_errors.h"
 #include "script/script_globals.h"
+#include "script/script_services.h"
 #include "script/script_sources.h"
-#include "world/save_game.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -36,10 +35,12 @@ ScriptContext::~ScriptContext() { close(); }
 
 bool ScriptContext::open(ScriptBindings& bindings, ScriptResourceReader& reader) {
   close();
-  if (g_launchConfig && g_launchConfig->isBuildMode(0)) return true;
+  const ScriptApplicationService* application = scriptServices().application;
+  if (application && application->isPackageBuild()) return true;
   m_state = luaL_newstate();
   if (!m_state) return logError("Cannot open LUA context. Script engine can't initialized.");
-  // Neither io nor os: scripts reach files and processes only through the engine.
+  // Neither io nor os. The base and package libraries still give scripts
+  // dofile, loadfile and package.loadlib; scripts are the game's own content.
   openLibrary(m_state, luaopen_base, "");
   openLibrary(m_state, luaopen_package, LUA_LOADLIBNAME);
   openLibrary(m_state, luaopen_table, LUA_TABLIBNAME);
@@ -189,10 +190,10 @@ bool ScriptContext::runDueCalls() {
     ScriptCall call = std::move(m_pending[i]);
     m_pending.erase(m_pending.begin() + std::ptrdiff_t(i));
     // The game core accepts loads and the end of the game only from a queued call.
-    const uint32_t saved = g_saveGame ? g_saveGame->flags & SaveGame::kFlagScriptCall : 0;
-    if (g_saveGame) g_saveGame->flags |= SaveGame::kFlagScriptCall;
+    ScriptGameCoreService* gameCore = scriptServices().gameCore;
+    const bool saved = gameCore && gameCore->setQueuedCallRunning(true);
     call.invoke(*this);
-    if (g_saveGame) g_saveGame->flags = (g_saveGame->flags & ~SaveGame::kFlagScriptCall) | saved;
+    if (gameCore) gameCore->setQueuedCallRunning(saved);
     ran = true;
   }
   return ran;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "files/data_stream.h"
+#include "core/data_stream.h"
 
 namespace {
 std::unique_ptr<std::string> g_override[2];

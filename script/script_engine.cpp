@@ -1,8 +1,8 @@
 #include "script/script_engine.h"
 
-#include "app/game_time.h"
-#include "app/log.h"
-#include "files/data_stream.h"
+#include "core/data_stream.h"
+#include "core/game_time.h"
+#include "core/log.h"
 #include "script/script_sources.h"
 #include "script/script_world.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "files/path_parts.h"
+#include "core/path_parts.h"
 #include "script/script_engine.h"
 
 extern "C" {

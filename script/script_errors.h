@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/log.h"
+#include "core/log.h"
 
 struct lua_State;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/log.h"
-#include "files/data_stream.h"
+#include "core/data_stream.h"
+#include "core/log.h"
 #include "platform/text.h"
 #include "script/script_engine.h"
 #include "script/script_errors.h"

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/log.h"
+#include "core/debug_switches.h"
+#include "core/log.h"
 #include "script/script_call.h"
 #include "script/script_context.h"
-#include "app/debug_switches.h"
 #include "script/script_engine.h"
 
 extern "C" {

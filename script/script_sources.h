@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 
 struct lua_State;
 

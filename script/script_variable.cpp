@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/random.h"
-#include "app/text_convert.h"
+#include "core/random.h"
+#include "core/text_convert.h"
+#include "platform/crt_random.h"
 
 namespace {
 
@@ -245,7 +246,7 @@ VariableRange ScriptVariable::toRange() const {
     range.low = range.high = parseNumber(text.c_str());
   }
   range.value = range.low + r * (range.high - range.low);
-  if (randomSign && std::rand() % 100 > 50) {
+  if (randomSign && platform::rand() % 100 > 50) {
     range.low = -range.low;
     range.high = -range.high;
     range.value = -range.value;

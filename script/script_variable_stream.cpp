@@ -4,7 +4,7 @@
 // before it is used.
 #include <cstring>
 
-#include "files/data_stream.h"
+#include "core/data_stream.h"
 #include "script/script_variable.h"
 
 namespace {

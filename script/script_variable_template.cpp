@@ -3,8 +3,8 @@
 // games.
 #include <cstring>
 
+#include "core/memory_stream.h"
 #include "files/file_database.h"
-#include "files/memory_stream.h"
 #include "platform/text.h"
 #include "script/script_defaults.h"
 #include "script/script_variables.h"

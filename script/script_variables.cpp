@@ -1,6 +1,6 @@
 #include "script/script_variables.h"
 
-#include "app/config_store.h"
+#include "core/config_store.h"
 
 ScriptVariables* g_scriptVariables = nullptr;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "files/memory_stream.h"
-#include "render/data_manager.h"
+#include "core/memory_stream.h"
+#include "files/data_manager.h"
 #include "script/script_variable.h"
 #include "script/variable_lookup.h"
 

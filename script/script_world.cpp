@@ -1,7 +1,7 @@
 #include "script/script_world.h"
 
-#include "app/application.h"
-#include "app/log.h"
+#include "core/log.h"
+#include "script/script_services.h"
 
 bool ScriptWorld::fireEvent(int event) {
   return fireScriptEvent(m_events, event, nullptr, this, pushScriptWorld, owner());
@@ -9,5 +9,5 @@ bool ScriptWorld::fireEvent(int event) {
 
 void ScriptWorld::quitGame() {
   logInfo("Called exit from script");
-  if (g_app) g_app->exit(2);
+  if (ScriptApplicationService* application = scriptServices().application) application->exit(2);
 }

@@ -1,8 +1,8 @@
 #include "script/timer.h"
 
-#include "app/game_time.h"
-#include "app/log.h"
-#include "files/data_stream.h"
+#include "core/data_stream.h"
+#include "core/game_time.h"
+#include "core/log.h"
 
 TimerItem::TimerItem(const char* name, float periodSeconds, bool systemClock) : system(systemClock) {
   if (!name) {

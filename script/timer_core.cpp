@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/log.h"
-#include "files/data_stream.h"
+#include "core/data_stream.h"
+#include "core/log.h"
 #include "script/script_errors.h"
 
 TimerCoreAPI* g_timers = nullptr;

@@ -11,6 +11,7 @@
 
 class DataStream;
 struct TimeFrame;
+struct lua_State;
 
 // Script class "TimerAPI".
 class TimerCore {
@@ -81,3 +82,6 @@ void setSceneTimersLookup(SceneTimersLookup lookup);
 TimerCore* sceneTimerCore();
 
 extern TimerCoreAPI* g_timers;
+
+// Registers the script class "Timer" (timer_script.cpp).
+void registerTimerScriptClasses(lua_State* state);

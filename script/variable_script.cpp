@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/text_convert.h"
+#include "core/text_convert.h"
 #include "script/lua_binding.h"
 #include "script/script_errors.h"
 #include "script/script_variables.h"

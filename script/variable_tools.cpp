@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/config_store.h"
-#include "app/path_table.h"
-#include "app/xml_writer.h"
-#include "files/folders.h"
+#include "core/config_store.h"
+#include "core/folders.h"
+#include "core/path_table.h"
+#include "core/xml_writer.h"
 #include "script/script_variables.h"
 
 namespace {

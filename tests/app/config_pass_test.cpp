@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/config_store.h"
-#include "app/debug_switches.h"
-#include "app/path_table.h"
-#include "app/text_lines.h"
-#include "files/folders.h"
-#include "files/memory_stream.h"
-#include "files/win_file_stream.h"
+#include "core/config_store.h"
+#include "core/debug_switches.h"
+#include "core/folders.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
+#include "core/text_lines.h"
+#include "core/win_file_stream.h"
 #include "platform/keyboard_layout.h"
 #include "platform/text.h"
 #include "tests/support/test_support.h"
@@ -133,7 +133,7 @@ TEST_F(ConfigPassTest, BuiltInKeysWinAndTheFileSuppliesTheRest) {
   app.reloadConfiguration();
   EXPECT_EQ(value("game", "company"), "Fenwold");
   EXPECT_EQ(value("game", "player_name"), "Ann");
-  EXPECT_TRUE(app.debugSwitches & DEBUG_RESOURCE_LOG);
+  EXPECT_TRUE(debugSwitches() & DEBUG_RESOURCE_LOG);
 
   // Each pass starts again from the built-in block.
   app.config->category("game").variable("scratch", 0).setText("1");
@@ -167,7 +167,7 @@ TEST_F(ConfigPassTest, DebugSwitchesTakeTheirCodeDefaultsAndLogEachEnabledOne) {
   useBuiltIn("[game]\ncompany = Fenwold");
   LogCapture log;
   app.reloadConfiguration();
-  EXPECT_EQ(app.debugSwitches,
+  EXPECT_EQ(debugSwitches(),
             0x2u | 0x4u | 0x8u | 0x10000u | 0x40u | 0x80u | 0x100u | 0x200u | 0x1000u);
   for (const char* key :
        {"script_call_log", "quest_log", "enable_script_msg", "enable_script_log_msg",
@@ -182,8 +182,8 @@ TEST_F(ConfigPassTest, DebugSwitchesTakeTheirCodeDefaultsAndLogEachEnabledOne) {
 TEST_F(ConfigPassTest, BuiltInConfigurationTurnsTheScriptCallLogOff) {
   LogCapture log;
   app.reloadConfiguration();
-  EXPECT_FALSE(app.debugSwitches & DEBUG_SCRIPT_CALL_LOG);
-  EXPECT_TRUE(app.debugSwitches & DEBUG_SFMODULE_LOG);
+  EXPECT_FALSE(debugSwitches() & DEBUG_SCRIPT_CALL_LOG);
+  EXPECT_TRUE(debugSwitches() & DEBUG_SFMODULE_LOG);
   EXPECT_FALSE(log.contains("Enabled flag [debug] script_call_log."));
 }
 

@@ -6,10 +6,10 @@
 #include "app/application.h"
 #include "app/launch_config.h"
 #include "app/main_loop.h"
-#include "app/path_table.h"
+#include "core/path_table.h"
 #include "platform/clock.h"
-#include "world/save_game.h"
 #include "tests/support/test_support.h"
+#include "world/save_game.h"
 
 namespace {
 
@@ -70,19 +70,9 @@ TEST_F(LaunchModeTest, OnlyTheBuildModesSkipTheDevice) {
   } cases[] = {{11, false, false}, {13, true, true}, {24, true, true}, {19, true, false}};
   for (const Case& c : cases) {
     config.setLaunchMode(c.mode);
-    EXPECT_EQ(c.flag0, config.isBuildMode(0)) << c.mode;
-    EXPECT_EQ(c.flag1, config.isBuildMode(1)) << c.mode;
+    EXPECT_EQ(c.flag0, config.isPackageBuild()) << c.mode;
+    EXPECT_EQ(c.flag1, config.skipsReleaseScript()) << c.mode;
   }
-}
-
-TEST(LaunchConfig, TheRuntimeRootIsTheFirstFolderUpwardsHoldingDataTxt) {
-  TempDir dir;
-  dir.writeFile("root/data.txt", "");
-  dir.writeFile("root/bin/deep/file", "");
-  EXPECT_EQ(dir.enginePath("root"), LaunchConfig::findRuntimeRoot(dir.enginePath("root/bin/deep")));
-  EXPECT_EQ(dir.enginePath("root"), LaunchConfig::findRuntimeRoot(dir.enginePath("root")));
-  TempDir empty;
-  EXPECT_EQ("", LaunchConfig::findRuntimeRoot(empty.engine()));
 }
 
 TEST(LaunchConfig, ParsingTheCommandLineSetsTheBasePaths) {

@@ -4,12 +4,12 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
-#include "app/config_store.h"
 #include "app/main_window.h"
-#include "script/script_variable.h"
-#include "script/script_variables.h"
+#include "core/config_store.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "script/script_variable.h"
+#include "script/script_variables.h"
 #include "tests/support/test_support.h"
 
 using namespace platform;

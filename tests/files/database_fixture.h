@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "app/path_table.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
 #include "files/file_database.h"
 #include "files/loose_store.h"
-#include "files/memory_stream.h"
 #include "files/package_store.h"
 #include "platform/files.h"
 #include "tests/files/package_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/config_store.h"
-#include "files/file_mapping.h"
+#include "core/config_store.h"
+#include "core/file_mapping.h"
+#include "core/memory_stream.h"
 #include "files/image_buffer.h"
-#include "files/memory_stream.h"
 #include "tests/files/image_test_util.h"
 #include "tests/support/test_support.h"
 

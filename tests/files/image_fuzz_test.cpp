@@ -12,9 +12,9 @@
 
 #include <zlib.h>
 
+#include "core/memory_stream.h"
 #include "files/font_glyph_table.h"
 #include "files/image_buffer.h"
-#include "files/memory_stream.h"
 #include "tests/files/image_test_util.h"
 #include "tests/support/test_support.h"
 

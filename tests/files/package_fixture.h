@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "files/package_index.h"
 
 struct FixtureFile {

@@ -2,7 +2,7 @@
 // the bytes cannot hold.
 #include <gtest/gtest.h>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "files/package_index.h"
 #include "files/package_store.h"
 #include "tests/files/package_fixture.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "core/memory_stream.h"
 #include "files/image_buffer.h"
-#include "files/memory_stream.h"
 #include "tests/files/image_test_util.h"
 #include "tests/support/test_support.h"
 

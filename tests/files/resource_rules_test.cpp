@@ -2,8 +2,8 @@
 // the selection of a rule into the path table.
 #include <gtest/gtest.h>
 
-#include "app/path_table.h"
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
 #include "files/resource_rules.h"
 #include "tests/support/test_support.h"
 

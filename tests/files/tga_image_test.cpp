@@ -2,8 +2,8 @@
 // packets, data cut short, and saving the block as a file.
 #include <gtest/gtest.h>
 
+#include "core/memory_stream.h"
 #include "files/image_buffer.h"
-#include "files/memory_stream.h"
 #include "tests/files/image_test_util.h"
 #include "tests/support/test_support.h"
 

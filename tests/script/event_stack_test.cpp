@@ -2,7 +2,7 @@
 // their stream form.
 #include <gtest/gtest.h>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "script/event_stack.h"
 #include "tests/support/test_support.h"
 

@@ -5,6 +5,7 @@
 // log through a few test functions registered here.
 #include <gtest/gtest.h>
 
+#include "core/debug_switches.h"
 #include "tests/support/test_support.h"
 
 #include <algorithm>
@@ -65,7 +66,7 @@ int logClear(lua_State*) {
   return 0;
 }
 int setDebug(lua_State* L) {
-  g_app->debugSwitches = uint32_t(luaL_checknumber(L, 1));
+  setDebugSwitches(uint32_t(luaL_checknumber(L, 1)));
   return 0;
 }
 // with_scene(on): makes a scene (with its own timers) current or not.

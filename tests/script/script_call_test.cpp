@@ -2,7 +2,7 @@
 // disabled queue and the error paths of a call.
 #include <gtest/gtest.h>
 
-#include "app/debug_switches.h"
+#include "core/debug_switches.h"
 #include "script/script_call.h"
 #include "tests/script/script_host.h"
 #include "world/save_game.h"
@@ -132,7 +132,7 @@ TEST_F(ScriptQueue, FailingCallsAreLoggedAndRemoved) {
 }
 
 TEST_F(ScriptQueue, CallLogNamesEveryCallAndEveryIgnoredOne) {
-  host.app.debugSwitches = DEBUG_SCRIPT_CALL_LOG;
+  setDebugSwitches(DEBUG_SCRIPT_CALL_LOG);
   LogCapture log;
   context().queueCall(makeCall({"g"}, 0.0, "lbl"));
   context().queueCall(makeCall({"nothing", "a"}, 0.0, "lbl"));

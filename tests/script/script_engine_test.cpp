@@ -2,8 +2,8 @@
 // direct calls into the scripts, the error handler and the saved section.
 #include <gtest/gtest.h>
 
-#include "files/memory_stream.h"
-#include "app/debug_switches.h"
+#include "core/debug_switches.h"
+#include "core/memory_stream.h"
 #include "script/script_errors.h"
 #include "script/script_world.h"
 #include "tests/script/script_host.h"

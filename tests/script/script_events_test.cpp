@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "script/script_events.h"
 #include "script/script_world.h"
 #include "tests/script/script_host.h"

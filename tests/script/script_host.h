@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/game_time.h"
+#include "core/debug_switches.h"
+#include "core/game_time.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "script/script_engine.h"
@@ -62,7 +63,7 @@ inline std::string compileLua(const std::string& source, const std::string& chun
 class ScriptHost {
  public:
   explicit ScriptHost(uint32_t debugSwitches = 0) {
-    app.debugSwitches = debugSwitches;
+    setDebugSwitches(debugSwitches);
     g_scriptEngine->setResourceReader(&scripts);
     // As in a run, the variable trees are there before the engine opens.
     g_scriptVariables->loadDefaults();

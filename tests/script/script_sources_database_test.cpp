@@ -2,7 +2,7 @@
 // file database's packages, read from the group "bin".
 #include <gtest/gtest.h>
 
-#include "app/path_table.h"
+#include "core/path_table.h"
 #include "files/file_database.h"
 #include "tests/files/package_fixture.h"
 #include "tests/script/script_host.h"

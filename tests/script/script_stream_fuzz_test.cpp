@@ -9,7 +9,7 @@
 #include <functional>
 #include <random>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "script/event_stack.h"
 #include "script/script_world.h"
 #include "script/timer_core.h"

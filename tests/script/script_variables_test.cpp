@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/config_store.h"
-#include "files/compressed_block.h"
+#include "core/compressed_block.h"
+#include "core/config_store.h"
 #include "tests/script/variable_fixture.h"
 #include "tests/support/test_support.h"
 

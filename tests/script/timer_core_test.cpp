@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "script/timer_core.h"
 #include "tests/support/test_support.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "script/script_defaults.h"
 #include "script/script_variables.h"
 #include "script/variable_source.h"

@@ -2,7 +2,7 @@
 // leave in the trees and in a saved game.
 #include <gtest/gtest.h>
 
-#include "files/memory_stream.h"
+#include "core/memory_stream.h"
 #include "script/script_variables.h"
 #include "tests/script/script_host.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/path_table.h"
+#include "core/path_table.h"
 #include "platform/files.h"
 #include "tests/script/variable_fixture.h"
 #include "tests/support/test_support.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "files/memory_stream.h"
+#include "core/log.h"
+#include "core/memory_stream.h"
 
 // Collects every log message while it lives.
 class LogCapture {

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "app/path_table.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
 #include "files/file_database.h"
-#include "files/memory_stream.h"
 #include "files/package_store.h"
 #include "platform/files.h"
 #include "tests/support/test_support.h"

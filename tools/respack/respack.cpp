@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "app/path_table.h"
-#include "files/compressed_block.h"
-#include "files/folders.h"
-#include "files/memory_stream.h"
+#include "core/compressed_block.h"
+#include "core/folders.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
+#include "core/win_file_stream.h"
 #include "files/package_index.h"
 #include "files/package_store.h"
 #include "files/resource_rules.h"
 #include "files/resource_store.h"
 #include "files/rule_folder_walk.h"
-#include "files/win_file_stream.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

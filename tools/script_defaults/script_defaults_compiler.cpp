@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "files/compressed_block.h"
-#include "files/memory_stream.h"
+#include "core/compressed_block.h"
+#include "core/memory_stream.h"
 #include "script/script_variable.h"
 #include "script/variable_source.h"
 
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
          "// edit. Globals: "
       << cells[0] << " cells, " << unpacked[0] << " bytes unpacked; locales: " << cells[1]
       << " cells, " << unpacked[1] << " bytes unpacked.\n"
-      << "#include \"files/data_stream.h\"\n#include \"script/script_defaults.h\"\n\n"
+      << "#include \"core/data_stream.h\"\n#include \"script/script_defaults.h\"\n\n"
       << "namespace {\n\n";
   emitArray(out, "Globals", blocks[0]);
   emitArray(out, "Locales", blocks[1]);

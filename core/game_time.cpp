@@ -1,0 +1,201 @@
+#include "core/game_time.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/data_stream.h"
+#include "platform/clock.h"
+
+GameTime* g_gameTime = nullptr;
+
+namespace {
+bool g_startupMode = true;
+}
+
+void setClockStartupMode(bool on) { g_startupMode = on; }
+bool clockStartupMode() { return g_startupMode; }
+
+void Time::update(double scale) {
+  double d = elapsed(scale);
+  delta = d;
+  total += d;
+  phase += d;
+  while (phase > 300.0) phase -= 300.0;
+}
+
+void Time::restart() {
+  if (g_startupMode) return;
+  counterFrequency = 0;
+  delta = 0.0;
+}
+
+double WorldTime::elapsed(double scale) {
+  int64_t now = 0;
+  platform::QueryPerformanceCounter(&now);
+  if (counterFrequency == 0) {
+    int64_t f = 0;
+    platform::QueryPerformanceFrequency(&f);
+    counterFrequency = uint64_t(f);
+    lastCounter = uint64_t(now);
+    return 0.0;
+  }
+  double t;
+  if (forcedTicks > 0) {
+    t = forcedTicks * 0.04;
+    forcedTicks = 0;
+  } else {
+    int64_t diff = int64_t(uint64_t(now) - lastCounter);
+    if (diff < 0) diff += int64_t(1) << 32;
+    t = double(diff) / double(counterFrequency);
+    lastCounter = uint64_t(now);
+  }
+  if (!g_startupMode && t > 1.0 / 15.0) t = 1.0 / 15.0;
+  return t * scale;
+}
+
+double WorldTime::peek(double scale) {
+  if (counterFrequency == 0) return 0.0;
+  int64_t now = 0;
+  platform::QueryPerformanceCounter(&now);
+  return total + double(int64_t(uint64_t(now) - lastCounter)) / double(counterFrequency) * scale;
+}
+
+double FixedTime::elapsed(double scale) { return perKind ? scale / perKind : 0.0; }
+
+double GameTime::elapsed(double scale) {
+  if (forcedTicks > 0) {
+    double t = forcedTicks * scale * 0.04;
+    forcedTicks = 0;
+    return t;
+  }
+  if (pause) return 0.0;
+  if (perKind == 0) return real1.delta;
+  if (perKind == 1) return fixed.delta;
+  return 0.0;
+}
+
+void GameTime::update(double scale) {
+  Time::update(scale);
+  if (total < 0.0) total = 0.0;
+  while (phase < 0.0) phase += 300.0;
+}
+
+double GameTime::peek(double scale) {
+  if (pause || forcedTicks > 0) return 0.0;
+  if (perKind == 0) return real1.peek(scale);
+  if (perKind == 1) return fixed.peek(scale);
+  return 0.0;
+}
+
+double GameTime::scale() const {
+  if (speedExponent == -5) return 0.0;
+  return std::ldexp(1.0, speedExponent);
+}
+
+void GameTime::tick() {
+  double s = scale();
+  real1.update(s);
+  fixed.update(s);
+  update(s);
+  real2.update(s);
+  real3.update(1.0);
+}
+
+namespace {
+
+int32_t writeClock(DataStream& s, const Time& t, bool withKind) {
+  int32_t total = 0;
+  if (!addCount(total, s.writeValue(t.total))) return total;
+  if (!addCount(total, s.writeValue(t.phase))) return total;
+  if (!addCount(total, s.writeValue(t.delta))) return total;
+  if (!addCount(total, s.writeValue(t.pause))) return total;
+  if (!addCount(total, s.writeValue(t.forcedTicks))) return total;
+  if (withKind && !addCount(total, s.writeValue(t.perKind))) return total;
+  return total;
+}
+
+int32_t readClock(DataStream& s, Time& t, bool withKind) {
+  int32_t total = 0;
+  if (!addCount(total, s.readValue(t.total))) return total;
+  if (!addCount(total, s.readValue(t.phase))) return total;
+  if (!addCount(total, s.readValue(t.delta))) return total;
+  if (!addCount(total, s.readValue(t.pause))) return total;
+  if (!addCount(total, s.readValue(t.forcedTicks))) return total;
+  if (withKind && !addCount(total, s.readValue(t.perKind))) return total;
+  return total;
+}
+
+}  // namespace
+
+int32_t GameTime::write(DataStream& stream) const {
+  int32_t total = 0;
+  if (!addCount(total, writeClock(stream, *this, true))) return total;
+  if (!addCount(total, writeClock(stream, fixed, true))) return total;
+  addCount(total, writeClock(stream, real1, false));
+  return total;
+}
+
+int32_t GameTime::read(DataStream& stream) {
+  int32_t total = 0;
+  if (!addCount(total, readClock(stream, *this, true))) return total;
+  if (!addCount(total, readClock(stream, fixed, true))) return total;
+  if (!addCount(total, readClock(stream, real1, false))) return total;
+  real1.restart();
+  real1.pause = 0;
+  return total;
+}
+
+void TimeFrame::capture(const GameTime& time, double delta) {
+  const Time* src[3] = {&time, &time.real1, &time.real3};
+  for (int i = 0; i < 3; ++i) {
+    clocks[i].total = src[i]->total;
+    clocks[i].delta = delta >= 0.0 ? delta : src[i]->delta;
+    clocks[i].carry = 0.0;
+  }
+}
+
+void TimeFrame::copy(const TimeFrame& source, double delta) {
+  *this = source;
+  if (delta >= 0.0) setDeltas(delta);
+}
+
+void TimeFrame::setDeltas(double delta) {
+  for (auto& c : clocks) c.delta = delta;
+}
+
+bool TimeFrame::beginSteps(double step, double factor) {
+  const double limit = step * factor;
+  for (auto& c : clocks) {
+    c.delta *= factor;
+    c.carry = 0.0;
+    if (c.delta > limit) {
+      c.carry = c.delta - limit;
+      c.total -= c.carry;
+      c.delta = limit;
+    }
+  }
+  return true;
+}
+
+bool TimeFrame::nextStep() {
+  bool any = false;
+  for (auto& c : clocks) {
+    if (c.carry > 0.0) {
+      double s = c.delta < c.carry ? c.delta : c.carry;
+      c.carry -= s;
+      c.total += s;
+      c.delta = s;
+      any = true;
+    }
+  }
+  return any;
+}
+
+void localTimeStamp(char* buffer, size_t size) {
+  if (!buffer || size == 0) return;
+  platform::SYSTEMTIME t;
+  platform::GetLocalTime(&t);
+  std::snprintf(buffer, size, "%04i-%02i-%02i %02i-%02i-%02i", t.wYear, t.wMonth, t.wDay, t.wHour,
+                t.wMinute, t.wSecond);
+}

@@ -1,0 +1,91 @@
+#include "core/memory_stream.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "core/log.h"
+
+MemoryStream::MemoryStream(int32_t n) {
+  if (n > 0) {
+    m_buffer = new (std::nothrow) uint8_t[size_t(n)]();
+    if (m_buffer) m_size = m_capacity = n;
+  }
+}
+
+MemoryStream::MemoryStream(const void* buffer, int32_t size)
+    : m_ownsBuffer(false),
+      m_buffer(static_cast<uint8_t*>(const_cast<void*>(buffer))),
+      m_size(buffer && size > 0 ? size : 0) {}
+
+MemoryStream::~MemoryStream() {
+  if (m_ownsBuffer) delete[] m_buffer;
+}
+
+void MemoryStream::releaseBuffer() {
+  if (m_ownsBuffer) delete[] m_buffer;
+  m_buffer = nullptr;
+  m_ownsBuffer = true;
+  m_size = m_position = m_capacity = 0;
+}
+
+uint8_t* MemoryStream::detachBuffer() {
+  if (!m_ownsBuffer) return nullptr;
+  uint8_t* b = m_buffer;
+  m_buffer = nullptr;
+  m_size = m_position = m_capacity = 0;
+  return b;
+}
+
+bool MemoryStream::reserve(int32_t n) {
+  if (!m_ownsBuffer || n < 0) return false;
+  int64_t want = (int64_t(m_size) + n + 4095) / 4096 * 4096;
+  if (want > std::numeric_limits<int32_t>::max()) {
+    return logSystemError("Can't allocate reserved memory stream buffer up to %lld",
+                          static_cast<long long>(want));
+  }
+  auto* fresh = new (std::nothrow) uint8_t[size_t(want)]();
+  if (!fresh) {
+    return logSystemError("Can't allocate reserved memory stream buffer up to %i", int32_t(want));
+  }
+  if (m_buffer && m_size) std::memcpy(fresh, m_buffer, size_t(m_size));
+  delete[] m_buffer;
+  m_buffer = fresh;
+  m_capacity = int32_t(want);
+  return true;
+}
+
+int32_t MemoryStream::write(const void* buf, int32_t n) {
+  if (!buf || n <= 0) return 0;
+  if (m_position < 0) return -1;
+  if (m_ownsBuffer) {
+    if (m_position > m_size) return -1;
+    if (int64_t(m_size) + n > std::numeric_limits<int32_t>::max()) return -1;
+    if (m_size + n > m_capacity && !reserve(n)) return -1;
+    std::memcpy(m_buffer + m_position, buf, size_t(n));
+    m_position += n;
+    if (m_position > m_size) m_size = m_position;
+    return n;
+  }
+  if (m_position >= m_size) return 0;
+  int32_t take = n < m_size - m_position ? n : m_size - m_position;
+  std::memcpy(m_buffer + m_position, buf, size_t(take));
+  m_position += take;
+  return take;
+}
+
+int32_t MemoryStream::read(void* buf, int32_t n) {
+  if (!buf || n < 0) return -1;
+  if (m_position < 0 || m_position >= m_size) return -1;
+  int32_t take = n < m_size - m_position ? n : m_size - m_position;
+  std::memcpy(buf, m_buffer + m_position, size_t(take));
+  m_position += take;
+  return take;
+}
+
+bool MemoryStream::seekTo(int32_t position) {
+  // The position stays inside the data: a seek outside it is refused.
+  if (position < 0 || position > m_size) return false;
+  m_position = position;
+  return true;
+}

@@ -1,0 +1,51 @@
+// A byte stream over memory: either an owned, growable buffer or a borrowed
+// one (a mapped view, another object's bytes) that never grows.
+#pragma once
+
+#include "core/data_stream.h"
+
+class MemoryStream : public DataStream {
+ public:
+  MemoryStream() = default;
+  // An owned buffer of n bytes (content zeroed), size n, position 0.
+  explicit MemoryStream(int32_t n);
+  // Wraps memory somebody else owns.
+  MemoryStream(const void* buffer, int32_t size);
+  ~MemoryStream() override;
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+
+  bool reserve(int32_t n) override;
+  int32_t write(const void* buf, int32_t n) override;
+  int32_t read(void* buf, int32_t n) override;
+  int32_t tell() override { return m_position; }
+  bool seekTo(int32_t position) override;
+  int32_t size() override { return m_size; }
+
+  // Frees an owned buffer and empties the stream so it can be refilled.
+  void releaseBuffer();
+  uint8_t* buffer() { return m_buffer; }
+  const uint8_t* buffer() const { return m_buffer; }
+  int32_t capacity() const { return m_capacity; }
+  bool ownsBuffer() const { return m_ownsBuffer; }
+  // Hands the owned buffer over to the caller (who frees it with delete[]).
+  uint8_t* detachBuffer();
+
+  // zlib over the whole content and the compressed block format; defined in
+  // compressed_block.cpp.
+  bool compress(int level);
+  bool decompress(int32_t uncompressedLength);
+  bool decompressFrom(MemoryStream& source, int32_t uncompressedLength);
+  int32_t writeBlock(DataStream& dest, bool compressed, int level);
+  int32_t readBlock(bool inPlace, DataStream& source, int32_t length);
+
+ private:
+  // Replaces the content by an owned, zeroed buffer of n bytes (empty when
+  // the allocation fails).
+  bool resetOwned(int32_t n);
+  int32_t m_position = 0;
+  int32_t m_capacity = 0;
+  bool m_ownsBuffer = true;
+  uint8_t* m_buffer = nullptr;
+  int32_t m_size = 0;
+};

@@ -1,0 +1,49 @@
+// A byte stream over an open file of the platform layer.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/data_stream.h"
+#include "platform/files.h"
+
+class WinFileStream : public DataStream {
+ public:
+  ~WinFileStream() override;
+
+  // Null when the file cannot be opened.
+  static std::unique_ptr<WinFileStream> openFile(const std::string& path, uint32_t access,
+                                                 uint32_t disposition, uint32_t flags);
+  static std::unique_ptr<WinFileStream> openFileForRead(const std::string& path);
+  static std::unique_ptr<WinFileStream> openFileForWrite(const std::string& path,
+                                                         uint32_t flags = 0);
+
+  // Writes n zero bytes from the start (the `reserve` slot).
+  bool reserve(int32_t n) override { return preallocate(n); }
+  bool preallocate(int32_t n);
+  int32_t write(const void* buf, int32_t n) override;
+  // The count read; 0 at the end of the file or on failure.
+  int32_t read(void* buf, int32_t n) override;
+  int32_t tell() override;
+  bool seekTo(int32_t position) override;
+  int32_t size() override;
+
+  // Reads one text record "name value" (see the implementation): the bytes
+  // consumed, or -2 at the end / refused empty line, -3 another field, -4 the
+  // alternative field.
+  int32_t readValidData(const char* field, const char* alternative, int32_t* consumed, char* out,
+                        int32_t capacity, const char* label, bool allowEmpty);
+
+  bool writable() const { return m_writable; }
+
+ private:
+  WinFileStream(platform::HANDLE handle, bool writable) : m_handle(handle), m_writable(writable) {}
+  int32_t readLine(std::string& line);
+
+  platform::HANDLE m_handle;
+  bool m_writable;
+};
+
+// Logs "[label] line N: text" through logResourceError; returns false.
+bool reportLineError(DataStream& stream, const char* label, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

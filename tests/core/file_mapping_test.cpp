@@ -1,0 +1,111 @@
+#include "core/file_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string patternBytes(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = char(i * 31 % 251);
+  return s;
+}
+
+}  // namespace
+
+TEST(FileMapping, AViewStartsAtTheGranularityBelowItsOffset) {
+  TempDir dir;
+  std::string bytes = patternBytes(70200);
+  dir.writeFile("big.bin", bytes);
+  FileMapView view;
+  ASSERT_TRUE(view.ownMapping().open(dir.enginePath("big.bin"), false));
+  ASSERT_TRUE(view.map(70000, 100));
+  EXPECT_EQ(view.data() - static_cast<uint8_t*>(view.base()), 4464);
+  EXPECT_EQ(view.length(), 100);
+  EXPECT_EQ(std::memcmp(view.data(), bytes.data() + 70000, 100), 0);
+  // The bytes before the asked offset are mapped too, from 65536.
+  EXPECT_EQ(std::memcmp(view.base(), bytes.data() + 65536, 4564), 0);
+  view.release();
+  EXPECT_FALSE(view.isMapped());
+  EXPECT_FALSE(view.ownMapping().isOpen());
+}
+
+TEST(FileMapping, RangesPastTheEndOfTheFileAreRefused) {
+  TempDir dir;
+  dir.writeFile("small.bin", patternBytes(1000));
+  FileMapView view;
+  ASSERT_TRUE(view.ownMapping().open(dir.enginePath("small.bin"), false));
+  struct Case {
+    uint32_t offset;
+    int32_t length;
+  };
+  const Case refused[] = {{900, 101}, {1000, 1}, {70000, 100}, {0, -5}, {0xFFFFFFF0u, 100}};
+  for (const Case& c : refused) {
+    LogCapture log;
+    EXPECT_FALSE(view.map(c.offset, c.length)) << c.offset << " " << c.length;
+    EXPECT_FALSE(view.isMapped());
+    EXPECT_TRUE(log.contains("the file holds 1000 bytes"));
+  }
+  ASSERT_TRUE(view.map(900, 100));
+  ASSERT_TRUE(view.map(10, 0));  // to the end; the earlier view is unmapped first
+  EXPECT_EQ(view.length(), 990);
+}
+
+TEST(FileMapping, OpenFailuresAreLogged) {
+  TempDir dir;
+  LogCapture log;
+  FileMapping mapping;
+  EXPECT_FALSE(mapping.open(dir.enginePath("missing.bin"), true));
+  EXPECT_TRUE(log.contains("Cannot open map file ["));
+  EXPECT_TRUE(log.contains("] (write mode)"));
+  dir.writeFile("empty.bin", "");
+  EXPECT_FALSE(mapping.open(dir.enginePath("empty.bin"), false));
+  EXPECT_TRUE(log.contains("Cannot create map for ["));
+  dir.writeFile("ok.bin", "abc");
+  ASSERT_TRUE(mapping.open(dir.enginePath("ok.bin"), false));
+  EXPECT_FALSE(mapping.open(dir.enginePath("ok.bin"), false));
+  EXPECT_TRUE(log.contains("Can't twice open memory map to ["));
+
+  FileMapView unopened;
+  EXPECT_FALSE(unopened.map(0, 1));
+  EXPECT_TRUE(log.has("Can't create new map: open mapping file first"));
+}
+
+TEST(FileMapping, SharedMappingsCountTheirViews) {
+  TempDir dir;
+  dir.writeFile("shared.bin", patternBytes(200000));
+  FileMapping shared;
+  ASSERT_TRUE(shared.open(dir.enginePath("shared.bin"), false));
+  FileMapView a, b;
+  ASSERT_TRUE(a.map(10, 20, &shared));
+  ASSERT_TRUE(b.map(150000, 20, &shared));
+  EXPECT_EQ(shared.references(), 2);
+  a.unmap();
+  b.unmap();
+  EXPECT_EQ(shared.references(), 0);
+  LogCapture log;
+  shared.release();
+  EXPECT_TRUE(log.messages().empty());
+
+  // Releasing while a view still holds it is reported.
+  ASSERT_TRUE(shared.open(dir.enginePath("shared.bin"), false));
+  ASSERT_TRUE(a.map(0, 10, &shared));
+  shared.release();
+  EXPECT_TRUE(log.contains("not all references released"));
+}
+
+TEST(FileMapping, WriteViewsChangeTheFile) {
+  TempDir dir;
+  dir.writeFile("w.bin", std::string(100, 'a'));
+  {
+    FileMapView view;
+    ASSERT_TRUE(view.ownMapping().open(dir.enginePath("w.bin"), true));
+    ASSERT_TRUE(view.map(50, 3));
+    std::memcpy(view.data(), "xyz", 3);
+  }
+  EXPECT_EQ(dir.readFile("w.bin").substr(49, 5), "axyza");
+}

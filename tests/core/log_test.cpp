@@ -1,0 +1,298 @@
+// The log: entry points, the queue before enabling, the file and its line
+// format, the previous run's file, bounded texts and logging from threads.
+#include "core/log.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/memory_stream.h"
+#include "core/path_table.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", start)) {
+    lines.push_back(text.substr(start, at - start));
+    start = at + 2;
+  }
+  return lines;
+}
+
+const std::regex kLine(
+    R"(\d{4}-\d\d-\d\d \d\d-\d\d-\d\d ( SysError \|| Error    \|| Warning  \|| Info     \|) [^]*)");
+
+// A log of its own with a path table whose per-user folder is a scratch
+// folder; the globals point at them while the test runs.
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_savedPaths = g_paths;
+    m_savedLog = g_log;
+    g_paths = &m_paths;
+    m_paths.set(0, "game");
+    m_paths.set(3, m_home.engine());
+    m_paths.set(4, "Company\\App");
+    platform::test::installFakeClock(0.0);
+    platform::test::setFakeLocalTime({2026, 1, 0, 4, 12, 0, 0, 0});
+  }
+  void TearDown() override {
+    g_log = m_savedLog;
+    m_log.reset();
+    g_paths = m_savedPaths;
+    platform::test::removeFakeClock();
+  }
+  Log& makeLog() {
+    m_log.reset(new Log);
+    g_log = m_log.get();
+    return *m_log;
+  }
+  std::string logFile() const { return m_home.readFile("company/app/log/game.log"); }
+
+  TempDir m_home;
+  PathTable m_paths;
+  std::unique_ptr<Log> m_log;
+  PathTable* m_savedPaths = nullptr;
+  Log* m_savedLog = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LogTest, TheFileStartsWithItsSourceAndHoldsOneLinePerMessage) {
+  Log& log = makeLog();
+  log.enable();
+  logInfo("hello %d", 1);
+  logError("broken [%s]", "x");
+  std::string path = m_paths.get(111);
+  EXPECT_EQ(log.outputPath(), path);
+  std::string text = logFile();
+  EXPECT_EQ(text,
+            "Source from [" + path + "]\r\n\r\n\r\n"
+            "2026-01-04 12-00-00  Info     | hello 1\r\n"
+            "2026-01-04 12-00-00  Error    | broken [x]\r\n");
+}
+
+TEST_F(LogTest, EveryEntryPointHasItsKindLevelAndResult) {
+  makeLog().enable();
+  LogCapture capture;
+  struct Case {
+    const char* name;
+    int kind;
+    int level;
+    bool returnsFalse;
+  };
+  const Case cases[] = {
+      {"logInfo", LOG_KIND_GENERAL, LOG_INFO, false},
+      {"logWarning", LOG_KIND_GENERAL, LOG_WARNING, false},
+      {"logSystem", LOG_KIND_SYSTEM, LOG_INFO, false},
+      {"logSystemError", LOG_KIND_SYSTEM, LOG_SYSERROR, true},
+      {"logResource", LOG_KIND_RESOURCES, LOG_INFO, false},
+      {"logResourceError", LOG_KIND_RESOURCES, LOG_SYSERROR, true},
+      {"logError", LOG_KIND_ERRORS, LOG_ERROR, true},
+      {"logScript", LOG_KIND_SCRIPT, LOG_INFO, true},
+      {"logScriptError", LOG_KIND_SCRIPT, LOG_ERROR, true},
+      {"logQuest", LOG_KIND_QUEST, LOG_INFO, true},
+      {"logQuestError", LOG_KIND_QUEST, LOG_ERROR, true},
+      {"logDialog", LOG_KIND_DIALOG, LOG_INFO, true},
+      {"logDialogError", LOG_KIND_DIALOG, LOG_ERROR, true},
+      {"logScriptHost", LOG_KIND_SCRIPT_HOST, LOG_INFO, true},
+  };
+  logInfo("%s", "logInfo");
+  logWarning("%s", "logWarning");
+  logSystem("%s", "logSystem");
+  EXPECT_FALSE(logSystemError("%s", "logSystemError"));
+  logResource("%s", "logResource");
+  EXPECT_FALSE(logResourceError("%s", "logResourceError"));
+  EXPECT_FALSE(logError("%s", "logError"));
+  EXPECT_FALSE(logScript("%s", "logScript"));
+  EXPECT_FALSE(logScriptError("%s", "logScriptError"));
+  EXPECT_FALSE(logQuest("%s", "logQuest"));
+  EXPECT_FALSE(logQuestError("%s", "logQuestError"));
+  EXPECT_FALSE(logDialog("%s", "logDialog"));
+  EXPECT_FALSE(logDialogError("%s", "logDialogError"));
+  EXPECT_FALSE(logScriptHost("%s", "logScriptHost"));
+  ASSERT_EQ(capture.messages().size(), std::size(cases));
+  std::vector<std::string> lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), std::size(cases) + 3);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const LogMessage& m = capture.messages()[i];
+    EXPECT_EQ(m.text, cases[i].name);
+    EXPECT_EQ(m.kind, cases[i].kind) << cases[i].name;
+    EXPECT_EQ(m.level, cases[i].level) << cases[i].name;
+    EXPECT_EQ(lines[i + 3], std::string("2026-01-04 12-00-00 ") + Log::levelLabel(cases[i].level) +
+                                " " + cases[i].name);
+  }
+}
+
+TEST_F(LogTest, MessagesBeforeEnablingWaitAndKeepTheirOwnTime) {
+  Log& log = makeLog();
+  logInfo("early");
+  EXPECT_EQ(log.pendingCount(), 1u);
+  platform::test::advanceFakeClock(65.0);
+  log.enable();
+  // Nothing is written until the next message arrives.
+  EXPECT_EQ(logFile(), "");
+  logInfo("late");
+  std::vector<std::string> lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].rfind("Source from [", 0), 0u);
+  EXPECT_EQ(lines[3], "2026-01-04 12-00-00  Info     | early");
+  EXPECT_EQ(lines[4], "2026-01-04 12-01-05  Info     | late");
+  // Written messages are not kept.
+  EXPECT_EQ(log.pendingCount(), 0u);
+}
+
+TEST_F(LogTest, AnEmptyTextIsWrittenAsAnInvalidMessage) {
+  Log& log = makeLog();
+  log.enable();
+  log.add(LOG_KIND_GENERAL, LOG_WARNING, "");
+  log.add(LOG_KIND_GENERAL, LOG_WARNING, nullptr);
+  logError("%s", "");
+  std::vector<std::string> lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3], "2026-01-04 12-00-00  Warning  | INVALID MESSAGE (EXCEPTION)");
+  EXPECT_EQ(lines[4], "2026-01-04 12-00-00  Warning  | INVALID MESSAGE (EXCEPTION)");
+  EXPECT_EQ(lines[5], "2026-01-04 12-00-00  Error    | INVALID MESSAGE (EXCEPTION)");
+}
+
+TEST_F(LogTest, AfterClosingEveryEntryPointDoesNothing) {
+  Log& log = makeLog();
+  log.enable();
+  logInfo("before");
+  log.close();
+  EXPECT_TRUE(log.isClosed());
+  std::string before = logFile();
+  LogCapture capture;
+  logInfo("after");
+  EXPECT_FALSE(logError("after"));
+  EXPECT_FALSE(logScript("after"));
+  log.add(LOG_KIND_GENERAL, LOG_INFO, "after");
+  log.flush(true);
+  EXPECT_TRUE(capture.messages().empty());
+  EXPECT_EQ(logFile(), before);
+  // A new log opens the channel again for the tests that follow.
+  Log reopened;
+}
+
+TEST_F(LogTest, APerUserFolderThatCannotBeCreatedLeavesNoLogButKeepsRunning) {
+  m_home.writeFile("company", "a file where the folder should be");
+  Log& log = makeLog();
+  log.enable();
+  logInfo("one");
+  EXPECT_FALSE(logError("two"));
+  EXPECT_EQ(log.outputPath(), "");
+  EXPECT_EQ(log.pendingCount(), 0u);
+  EXPECT_EQ(platform::GetFileAttributesA(m_paths.c_str(111)), platform::INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(LogTest, WithoutAnExecutableNameThereIsNoFile) {
+  m_paths.set(0, "");
+  Log& log = makeLog();
+  log.enable();
+  logInfo("nowhere");
+  EXPECT_EQ(log.outputPath(), "");
+  EXPECT_EQ(log.pendingCount(), 0u);
+}
+
+TEST_F(LogTest, ThePreviousRunsLogIsKeptAside) {
+  m_home.writeFile("company/app/log/game.log", "older run\r\n");
+  m_home.writeFile("company/app/log/game.log.prev", "oldest run\r\n");
+  makeLog().enable();
+  logInfo("new run");
+  EXPECT_EQ(m_home.readFile("company/app/log/game.log.prev"), "older run\r\n");
+  EXPECT_NE(logFile().find("new run"), std::string::npos);
+  EXPECT_EQ(logFile().find("older run"), std::string::npos);
+}
+
+TEST_F(LogTest, LongTextsAreCutToTheirBuffer) {
+  makeLog().enable();
+  std::string huge(20000, 'z');
+  logInfo("%s", huge.c_str());
+  LogCapture capture;
+  logWarning("%s%s", huge.c_str(), huge.c_str());
+  ASSERT_EQ(capture.messages().size(), 1u);
+  EXPECT_EQ(capture.messages()[0].text.size(), kLogMessageMax);
+  std::vector<std::string> lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[3], "2026-01-04 12-00-00  Info     | " + std::string(kLogMessageMax, 'z'));
+}
+
+TEST_F(LogTest, MessagesFromSeveralThreadsAreNeitherLostNorInterleaved) {
+  makeLog().enable();
+  const int kThreads = 4;
+  const int kEach = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kEach; ++i) logInfo("thread %d message %d %s", t, i, "payload");
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  std::vector<std::string> lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), size_t(3 + kThreads * kEach));
+  std::set<std::string> seen;
+  std::vector<int> next(kThreads, 0);
+  for (size_t i = 3; i < lines.size(); ++i) {
+    ASSERT_TRUE(std::regex_match(lines[i], kLine)) << lines[i];
+    int t = -1, n = -1;
+    ASSERT_EQ(std::sscanf(lines[i].c_str() + 32, "thread %d message %d payload", &t, &n), 2)
+        << lines[i];
+    // Each thread's messages come in the order they were logged.
+    EXPECT_EQ(n, next[size_t(t)]++);
+    seen.insert(lines[i]);
+  }
+  EXPECT_EQ(seen.size(), size_t(kThreads * kEach));
+}
+
+TEST(StreamPrintf, WritesTheFormattedTextWithoutTerminator) {
+  MemoryStream s;
+  EXPECT_EQ(streamPrintf(s, "%s = %d\r\n", "key", 12), 10);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size())), "key = 12\r\n");
+  MemoryStream big;
+  EXPECT_EQ(streamPrintf(big, "%s", std::string(5000, 'q').c_str()), 2047);
+}
+
+// The program as a person runs it: the log lands in the per-user folder and
+// every line after the first has the log's format.
+TEST(LogFile, AGameRunWritesItsLogInTheLineFormat) {
+  const char* build = testBinaryDir();
+  for (bool blocked : {false, true}) {
+    TempDir home;
+    if (blocked) home.writeFile("data/fenwold", "a file where the per-user folder should be");
+    std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
+                          home.host() + "' '" + build + "/bin/game' >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "blocked: " << blocked;
+    std::string logPath =
+        platform::toHostPath(home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log"));
+    std::string text = readHostFile(logPath);
+    if (blocked) {
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    std::vector<std::string> lines = linesOf(text);
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "Source from [" + platform::toEnginePath(logPath) + "]");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "");
+    for (size_t i = 3; i < lines.size(); ++i) {
+      EXPECT_TRUE(std::regex_match(lines[i], kLine)) << lines[i];
+    }
+  }
+}
