@@ -1,0 +1,120 @@
+// The one reader and writer of binary records: fields in file order over a
+// `DataStream`, little-endian as stored, with a sticky failure state. After
+// the first failure every later field does nothing, so a record reads as
+//
+//   FieldReader r(stream);
+//   r.u32(count).text16(name, 127).f32(x);
+//   if (!r) return -1;
+//
+// Texts and counts are bounded: a text longer than its field and a count of
+// elements that the remaining bytes cannot hold fail before anything is
+// allocated. `result()` is the byte count of the fields (the serializer
+// convention) or a negative error.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+#include "core/data_stream.h"
+
+class FieldReader {
+ public:
+  explicit FieldReader(DataStream& stream) : m_stream(stream) {}
+
+  FieldReader& u8(uint8_t& v) { return value(v); }
+  FieldReader& i8(int8_t& v) { return value(v); }
+  FieldReader& u16(uint16_t& v) { return value(v); }
+  FieldReader& i16(int16_t& v) { return value(v); }
+  FieldReader& u32(uint32_t& v) { return value(v); }
+  FieldReader& i32(int32_t& v) { return value(v); }
+  FieldReader& u64(uint64_t& v) { return value(v); }
+  FieldReader& i64(int64_t& v) { return value(v); }
+  FieldReader& f32(float& v) { return value(v); }
+  FieldReader& f64(double& v) { return value(v); }
+  // A one-byte flag: any non-zero byte is true.
+  FieldReader& flag8(bool& v);
+  // A four-byte flag.
+  FieldReader& flag32(bool& v);
+  // Any plain number or enumeration, at its own width.
+  template <typename T>
+  FieldReader& value(T& v) {
+    static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value,
+                  "records are read field by field");
+    return bytes(&v, int32_t(sizeof(T)));
+  }
+  // Exactly `n` bytes.
+  FieldReader& bytes(void* target, int32_t n);
+  // A text with a 1-, 2- or 4-byte length and its bytes without terminator;
+  // a length above `maxLength` fails without reading the bytes.
+  FieldReader& text8(std::string& v, size_t maxLength = 255);
+  FieldReader& text16(std::string& v, size_t maxLength = 65535);
+  FieldReader& text32(std::string& v, size_t maxLength);
+  // A u32 element count; fails when the remaining bytes cannot hold `count`
+  // elements of at least `minElementBytes` each, or when it exceeds `limit`.
+  FieldReader& count(uint32_t& v, int32_t minElementBytes, uint32_t limit = UINT32_MAX);
+  // Folds in the result of a nested serializer on the same stream.
+  FieldReader& add(int32_t result);
+  // Fails the record when a value read so far is not acceptable.
+  FieldReader& check(bool ok);
+  FieldReader& fail() { return check(false); }
+
+  explicit operator bool() const { return m_result >= 0; }
+  bool failed() const { return m_result < 0; }
+  // The length of the last text whose length prefix was read (also when it
+  // was refused as too long), for messages.
+  uint32_t lastTextLength() const { return m_lastTextLength; }
+  int32_t result() const { return m_result; }
+  DataStream& stream() { return m_stream; }
+  int32_t remaining() { return m_stream.remaining(); }
+
+ private:
+  FieldReader& text(std::string& v, int prefixBytes, size_t maxLength);
+
+  DataStream& m_stream;
+  int32_t m_result = 0;
+  uint32_t m_lastTextLength = 0;
+};
+
+class FieldWriter {
+ public:
+  explicit FieldWriter(DataStream& stream) : m_stream(stream) {}
+
+  FieldWriter& u8(uint8_t v) { return value(v); }
+  FieldWriter& i8(int8_t v) { return value(v); }
+  FieldWriter& u16(uint16_t v) { return value(v); }
+  FieldWriter& i16(int16_t v) { return value(v); }
+  FieldWriter& u32(uint32_t v) { return value(v); }
+  FieldWriter& i32(int32_t v) { return value(v); }
+  FieldWriter& u64(uint64_t v) { return value(v); }
+  FieldWriter& i64(int64_t v) { return value(v); }
+  FieldWriter& f32(float v) { return value(v); }
+  FieldWriter& f64(double v) { return value(v); }
+  FieldWriter& flag8(bool v) { return u8(v ? 1 : 0); }
+  FieldWriter& flag32(bool v) { return u32(v ? 1 : 0); }
+  template <typename T>
+  FieldWriter& value(const T& v) {
+    static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value,
+                  "records are written field by field");
+    return bytes(&v, int32_t(sizeof(T)));
+  }
+  FieldWriter& bytes(const void* source, int32_t n);
+  // A length prefix and the bytes; a text longer than the prefix can state
+  // fails (nothing is written for it).
+  FieldWriter& text8(const std::string& v);
+  FieldWriter& text16(const std::string& v);
+  FieldWriter& text32(const std::string& v);
+  FieldWriter& add(int32_t result);
+  FieldWriter& check(bool ok);
+
+  explicit operator bool() const { return m_result >= 0; }
+  bool failed() const { return m_result < 0; }
+  int32_t result() const { return m_result; }
+  DataStream& stream() { return m_stream; }
+
+ private:
+  FieldWriter& text(const std::string& v, int prefixBytes, size_t maxLength);
+
+  DataStream& m_stream;
+  int32_t m_result = 0;
+};

@@ -1,0 +1,149 @@
+// The field reader and writer: byte layout, bounds and the sticky failure.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "core/field_io.h"
+#include "core/memory_stream.h"
+
+namespace {
+
+void fill(MemoryStream& s, const std::string& bytes) {
+  s.write(bytes.data(), int32_t(bytes.size()));
+  s.seekTo(0);
+}
+
+std::string bytesOf(MemoryStream& s) {
+  std::string out(size_t(s.size()), '\0');
+  s.seekTo(0);
+  if (!out.empty()) s.read(&out[0], int32_t(out.size()));
+  return out;
+}
+
+}  // namespace
+
+TEST(FieldIo, WritesFieldsLittleEndianInOrder) {
+  MemoryStream s;
+  FieldWriter w(s);
+  w.u8(0x01).u16(0x0302).u32(0x07060504).f32(1.0f).text8("ab").text16("c").text32("").flag8(true);
+  ASSERT_TRUE(w);
+  const std::string expected(
+      "\x01"                  // u8
+      "\x02\x03"              // u16
+      "\x04\x05\x06\x07"      // u32
+      "\x00\x00\x80\x3f"      // f32 1.0
+      "\x02" "ab"             // text8
+      "\x01\x00" "c"          // text16
+      "\x00\x00\x00\x00"      // text32, empty
+      "\x01",                 // flag8
+      22);
+  EXPECT_EQ(22, w.result());
+  EXPECT_EQ(expected, bytesOf(s));
+}
+
+TEST(FieldIo, ReadsWhatTheWriterWrote) {
+  MemoryStream s;
+    fill(s, std::string("\x01\x02\x03\x04\x05\x06\x07\x03xyz\x01\x00\x00\x00q", 16));
+  FieldReader r(s);
+  uint8_t a = 0;
+  uint16_t b = 0;
+  uint32_t c = 0;
+  std::string t, u;
+  r.u8(a).u16(b).u32(c).text8(t).text32(u, 4);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(0x01, a);
+  EXPECT_EQ(0x0302, b);
+  EXPECT_EQ(0x07060504u, c);
+  EXPECT_EQ("xyz", t);
+  EXPECT_EQ("q", u);
+  EXPECT_EQ(16, r.result());
+}
+
+TEST(FieldIo, AFailureSticksAndLaterFieldsLeaveTheirTargets) {
+  MemoryStream s;
+    fill(s, std::string("\x01\x02", 2));
+  FieldReader r(s);
+  uint32_t big = 7;
+  uint8_t small = 9;
+  r.u32(big).u8(small);
+  EXPECT_FALSE(r);
+  EXPECT_LT(r.result(), 0);
+  EXPECT_EQ(9, small);
+}
+
+TEST(FieldIo, TextsAreBoundedByTheirFieldAndTheBytesPresent) {
+  struct Case {
+    std::string bytes;
+    size_t max;
+    bool ok;
+  } cases[] = {
+      {std::string("\x03\x00" "abc", 5), 3, true},
+      {std::string("\x03\x00" "abc", 5), 2, false},        // longer than its field
+      {std::string("\x05\x00" "abc", 5), 127, false},      // longer than the data
+      {std::string("\xff\xff", 2), 65535, false},          // claims 64 KiB, holds none
+      {std::string("\x00\x00", 2), 0, true},
+  };
+  for (const Case& c : cases) {
+    MemoryStream s;
+    fill(s, c.bytes);
+    FieldReader r(s);
+    std::string text = "unchanged";
+    r.text16(text, c.max);
+    EXPECT_EQ(c.ok, bool(r)) << c.max;
+    if (!c.ok) {
+      EXPECT_EQ("unchanged", text);
+    }
+  }
+}
+
+TEST(FieldIo, CountsAreBoundedByTheRemainingBytesAndALimit) {
+  struct Case {
+    uint32_t count;
+    int32_t elementBytes;
+    uint32_t limit;
+    bool ok;
+  } cases[] = {
+      {2, 4, UINT32_MAX, true},   // 8 bytes follow
+      {3, 4, UINT32_MAX, false},  // 12 needed
+      {2, 4, 1, false},           // over the limit
+      {0xFFFFFFFF, 1, UINT32_MAX, false},
+      {100, 0, UINT32_MAX, true},  // elements of no minimal size
+  };
+  for (const Case& c : cases) {
+    std::string bytes(4 + 8, '\0');
+    std::memcpy(&bytes[0], &c.count, 4);
+    MemoryStream s;
+    fill(s, bytes);
+    FieldReader r(s);
+    uint32_t n = 77;
+    r.count(n, c.elementBytes, c.limit);
+    EXPECT_EQ(c.ok, bool(r)) << c.count;
+    EXPECT_EQ(c.ok ? c.count : 77u, n);
+  }
+}
+
+TEST(FieldIo, NestedResultsAndChecksFold) {
+  MemoryStream s;
+  FieldWriter w(s);
+  w.add(5).add(-3).u8(1);
+  EXPECT_EQ(-3, w.result());
+  EXPECT_EQ(0, s.size());
+
+  MemoryStream t;
+    fill(t, "abcd");
+  FieldReader r(t);
+  uint16_t v = 0;
+  r.u16(v).check(v == 0x6261).u16(v);
+  EXPECT_TRUE(r);
+  r.check(false);
+  EXPECT_FALSE(r);
+}
+
+TEST(FieldIo, AWriterRefusesATextItsPrefixCannotState) {
+  MemoryStream s;
+  FieldWriter w(s);
+  w.text8(std::string(256, 'x'));
+  EXPECT_FALSE(w);
+  EXPECT_EQ(0, s.size());
+}
