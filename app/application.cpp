@@ -104,7 +104,7 @@ Application::Application() {
                               0.4f, 1.0f, 0.9f, 1000.0f, 3000.0f, 1.0f, 1.0f, 1.0f};
   for (int i = 0; i < 16; ++i) cameraDefaults[i] = defaults[i];
   exitCode = -1;
-  cameraMode = 0;
+  cameraMode = CAMERA_MODE_OBSERVER;
   cameraMask = "auto";
   scriptServices() = ScriptServices{this, saveGame};
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
@@ -185,7 +185,7 @@ int Application::run(void* instance, void* previous, const char* commandLine, in
 bool Application::initSystem() {
   if (launchConfig->parseCommandLine(startArguments.instance, startArguments.previousInstance,
                                      startArguments.commandLine, startArguments.showCommand) ==
-      LaunchConfig::kFailed) {
+      LAUNCH_MODE_INVALID) {
     logError("Invalid command line arguments");
     mainLoop->release();
     return false;
@@ -296,62 +296,66 @@ bool Application::setPause(bool on) {
 
 void Application::dispatchLaunchMode() {
   const int mode = launchConfig->launchMode();
-  // "state N, then 2": the game loop runs only when the first state succeeds.
+  // "A state, then the game loop": the loop runs only when the first state succeeds.
   auto thenLoop = [this](int state) {
     if (mainLoop->runState(state)) mainLoop->runState(STATE_GAME_LOOP);
   };
   switch (mode) {
-    case 11:
-    case 12:
+    case LAUNCH_MODE_PLAY_GAME:
+    case LAUNCH_MODE_PLAY_GAME_ALT:
       logSystem("Play game");
       mainLoop->runState(STATE_GAME_LOOP);
       return;
-    case 0:
-    case 1:
-      thenLoop(5);
+    case LAUNCH_MODE_VIEW_MODEL:
+    case LAUNCH_MODE_VIEW_MODEL_ALT:
+      thenLoop(STATE_VIEW_MODEL);
       return;
-    case 2:
-    case 3:
+    case LAUNCH_MODE_VIEW_ANIMATION:
+    case LAUNCH_MODE_VIEW_ANIMATION_ALT:
       logSystem("View animation [%s]", saveGame->animationName.c_str());
-      thenLoop(7);
+      thenLoop(STATE_VIEW_ANIMATION);
       return;
-    case 4:
-    case 5:
+    case LAUNCH_MODE_VIEW_SCENE:
+    case LAUNCH_MODE_VIEW_SCENE_ALT:
       logSystem("View scene [%s]", saveGame->sceneName.c_str());
-      thenLoop(6);
+      thenLoop(STATE_VIEW_SCENE);
       return;
-    case 7:
-      thenLoop(4);
+    case LAUNCH_MODE_FLASH:
+      thenLoop(STATE_FLASH);
       return;
-    case 9:
-    case 10:
+    case LAUNCH_MODE_QUEST:
+    case LAUNCH_MODE_QUEST_ALT:
       logSystem("View scene [%s]", saveGame->sceneName.c_str());
       mainLoop->runState(STATE_GAME_LOOP);
       return;
-    case 14:
-    case 15:
-    case 16:
-    case 18:
+    case LAUNCH_MODE_MODULE:
+    case LAUNCH_MODE_MODULE_ALT:
+    case LAUNCH_MODE_SAVED_GAME:
+    case LAUNCH_MODE_SAVED_GAME_ALT:
       mainLoop->runState(STATE_GAME_LOOP);
       return;
-    case 17:
-      thenLoop(3);
+    case LAUNCH_MODE_STILLFRAME:
+      thenLoop(STATE_STILLFRAME);
       return;
-    case 19:
-      if (mainLoop->runState(8)) mainLoop->runState(STATE_RELEASE);
+    case LAUNCH_MODE_PACKAGE_BUILD_SCENE:
+      if (mainLoop->runState(STATE_PACKAGE_BUILD_SCENE)) mainLoop->runState(STATE_RELEASE);
       return;
-    case 13:
-    case 22:
-    case 23:
-    case 24: {
-      const int first = mode == 13 ? 13 : mode == 22 ? 10 : mode == 23 ? 11 : 12;
-      const int order[] = {13, 10, 11, 12};
+    case LAUNCH_MODE_PACKAGE_BUILD:
+    case LAUNCH_MODE_PACKAGE_BUILD_FROM_2:
+    case LAUNCH_MODE_PACKAGE_BUILD_FROM_3:
+    case LAUNCH_MODE_PACKAGE_BUILD_FROM_4: {
+      const int first = mode == LAUNCH_MODE_PACKAGE_BUILD          ? STATE_PACKAGE_BUILD_1
+                        : mode == LAUNCH_MODE_PACKAGE_BUILD_FROM_2 ? STATE_PACKAGE_BUILD_2
+                        : mode == LAUNCH_MODE_PACKAGE_BUILD_FROM_3 ? STATE_PACKAGE_BUILD_3
+                                                                   : STATE_PACKAGE_BUILD_4;
+      const int order[] = {STATE_PACKAGE_BUILD_1, STATE_PACKAGE_BUILD_2, STATE_PACKAGE_BUILD_3,
+                           STATE_PACKAGE_BUILD_4};
       int start = 0;
       while (order[start] != first) ++start;
       for (int i = start; i < 4; ++i) {
         if (mainLoop->runState(order[i])) return;
       }
-      thenLoop(3);
+      thenLoop(STATE_STILLFRAME);
       return;
     }
     default:
@@ -367,42 +371,42 @@ bool Application::setState(int state) {
     logSystem("Enter game loop mode");
     const char* start = nullptr;
     switch (launchConfig->launchMode()) {
-      case 11:
-      case 12:
+      case LAUNCH_MODE_PLAY_GAME:
+      case LAUNCH_MODE_PLAY_GAME_ALT:
         start = "game_start";
         break;
-      case 7:
+      case LAUNCH_MODE_FLASH:
         start = "flash_start";
         break;
-      case 9:
-      case 10:
-        saveGame->sceneName = paths->get(5);
+      case LAUNCH_MODE_QUEST:
+      case LAUNCH_MODE_QUEST_ALT:
+        saveGame->sceneName = paths->get(PATH_QUEST_SCENE_NAME);
         start = "quest_start";
         break;
-      case 14:
-      case 15:
-        saveGame->moduleName = paths->get(25);
+      case LAUNCH_MODE_MODULE:
+      case LAUNCH_MODE_MODULE_ALT:
+        saveGame->moduleName = paths->get(PATH_MODULE_NAME);
         start = "module_start";
         break;
-      case 16:
-      case 18:
-        saveGame->savedGameName = paths->get(24);
+      case LAUNCH_MODE_SAVED_GAME:
+      case LAUNCH_MODE_SAVED_GAME_ALT:
+        saveGame->savedGameName = paths->get(PATH_SAVED_GAME_NAME);
         start = "savegame_start";
         break;
-      case 17:
-        saveGame->stillFrameName = paths->get(8);
+      case LAUNCH_MODE_STILLFRAME:
+        saveGame->stillFrameName = paths->get(PATH_STILLFRAME_NAME);
         start = "sf_start";
         break;
-      case 0:
-      case 1:
-        saveGame->animationName = paths->get(7);
+      case LAUNCH_MODE_VIEW_MODEL:
+      case LAUNCH_MODE_VIEW_MODEL_ALT:
+        saveGame->animationName = paths->get(PATH_MODEL_NAME);
         break;
-      case 2:
-      case 3:
-      case 4:
-      case 5:
-      case 19:
-        saveGame->sceneName = paths->get(11);
+      case LAUNCH_MODE_VIEW_ANIMATION:
+      case LAUNCH_MODE_VIEW_ANIMATION_ALT:
+      case LAUNCH_MODE_VIEW_SCENE:
+      case LAUNCH_MODE_VIEW_SCENE_ALT:
+      case LAUNCH_MODE_PACKAGE_BUILD_SCENE:
+        saveGame->sceneName = paths->get(PATH_SCENE_NAME);
         break;
       default:
         break;
@@ -413,8 +417,11 @@ bool Application::setState(int state) {
         // Nothing to run yet: show a few frames, then leave.
         logSystem("No scripts loaded: leaving after %d frames", 3);
         mainLoop->setFrameLimit(3);
-      } else if (!scriptEngine->callFunction(start, 0)) {
-        ok = false;
+      } else {
+        // A missing start function and one that raised are both a failed
+        // start; the run result only tells the first, the engine's record of
+        // this call tells the second.
+        ok = scriptEngine->callFunction(start, 0) && !scriptEngine->lastCallFailed();
       }
     }
     if (ok) {

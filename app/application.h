@@ -46,7 +46,26 @@ struct StartArguments {
   int showCommand = 0;
 };
 
-enum GameState { STATE_GAME_LOOP = 2, STATE_RELEASE = 14, STATE_RELEASE_FAILED = 15 };
+// The game states. Only the game loop and the two releases do anything; the
+// others are asked for by the launch modes that name them and only log that
+// they are not implemented.
+enum GameState {
+  STATE_NONE = 0,                  // before the first state
+  STATE_GAME_LOOP = 2,
+  STATE_STILLFRAME = 3,            // also when no state of a package-build chain succeeds
+  STATE_FLASH = 4,
+  STATE_VIEW_MODEL = 5,
+  STATE_VIEW_SCENE = 6,
+  STATE_VIEW_ANIMATION = 7,
+  STATE_PACKAGE_BUILD_SCENE = 8,
+  // The package-build chain, run in the order 1, 2, 3, 4.
+  STATE_PACKAGE_BUILD_2 = 10,
+  STATE_PACKAGE_BUILD_3 = 11,
+  STATE_PACKAGE_BUILD_4 = 12,
+  STATE_PACKAGE_BUILD_1 = 13,
+  STATE_RELEASE = 14,
+  STATE_RELEASE_FAILED = 15,       // sticks: later states no longer replace it
+};
 
 // Application flag bits.
 constexpr uint32_t APP_FLAG_PAUSE = 1u << 2;
@@ -54,7 +73,18 @@ constexpr uint32_t APP_FLAG_FORCE_PLAYER_CAMERA = 1u << 4;
 constexpr uint32_t APP_FLAG_2D_CAMERA = 1u << 6;
 constexpr uint32_t APP_FLAG_DEBUG_EXIT = 1u << 31;
 
+// The camera modes (0..11), set and read by the cameras.
+constexpr int CAMERA_MODE_OBSERVER = 0;
+constexpr int CAMERA_MODE_GAME = 1;
+constexpr int CAMERA_MODE_DIALOG = 2;
+constexpr int CAMERA_MODE_DIALOG_CURSOR = 3;
+constexpr int CAMERA_MODE_FIXED = 4;
+constexpr int CAMERA_MODE_MOVIE = 5;
 constexpr int CAMERA_MODE_STILLFRAME = 6;
+constexpr int CAMERA_MODE_EDITOR = 7;
+constexpr int CAMERA_MODE_EDITOR_FLY = 8;
+constexpr int CAMERA_MODE_2D = 9;
+constexpr int CAMERA_MODE_3D = 10;
 constexpr int CAMERA_MODE_PLAYER = 11;
 
 class Application : public ScriptApplicationService {
@@ -107,13 +137,14 @@ class Application : public ScriptApplicationService {
   // Switches between window and full screen through the options.
   void toggleFullscreen();
 
-  // 11 (Player) while flag bit 4 is set, else the camera mode.
+  // CAMERA_MODE_PLAYER while APP_FLAG_FORCE_PLAYER_CAMERA is set, else the
+  // camera mode.
   int effectiveCameraMode() const;
 
   uint32_t flags = 0;
   int32_t exitCode = -1;
-  int32_t gameState = 0;
-  int32_t cameraMode = 0;
+  int32_t gameState = STATE_NONE;
+  int32_t cameraMode = CAMERA_MODE_OBSERVER;
   std::string cameraMask = "auto";  // at most 127 characters
   StartArguments startArguments;
   // True once the pump ended because of a failure (a failed frame or device).

@@ -105,7 +105,7 @@ void Application::reloadConfiguration() {
 void Application::setupDataFolder() {
   std::string company = gameText(*config, "company", "Fenwold");
   std::string appName = gameText(*config, "app_name");
-  paths->set(4, company + "\\" + appName);
+  paths->set(PATH_USER_FOLDER_NAME, company + "\\" + appName);
 }
 
 void Application::readLanguage() {
@@ -116,23 +116,24 @@ void Application::readLanguage() {
   if (!regKey.empty()) {
     std::string lang;
     if (readRegistryLanguage(regKey, lang)) {
-      paths->set(22, lang);
+      paths->set(PATH_LANGUAGE, lang);
       logSystem("Detected language selection from registry [%s]", lang.c_str());
     }
   }
   std::string debugLang = gameText(*config, "debug_lang");
   if (!debugLang.empty()) {
-    paths->set(23, debugLang);
+    paths->set(PATH_DEBUG_LANGUAGE, debugLang);
     logSystem("Detected debug language selection in configuration file [%s]", debugLang.c_str());
   }
   std::string lang = gameText(*config, "lang");
   if (!lang.empty()) {
-    paths->set(22, lang);
+    paths->set(PATH_LANGUAGE, lang);
     logSystem("Detected language selection in configuration file [%s]", lang.c_str());
   }
   if (saveGame) saveGame->gameId = gameText(*config, "id", "undefined");
 
-  if (!loadLayoutOfKey(*config, paths->get(22)) && !loadLayoutOfKey(*config, "default")) {
+  if (!loadLayoutOfKey(*config, paths->get(PATH_LANGUAGE)) &&
+      !loadLayoutOfKey(*config, "default")) {
     logError("System localization Not support game locales. Input disabled");
   }
 }

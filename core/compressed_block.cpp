@@ -9,19 +9,12 @@
 #include <limits>
 #include <new>
 
+#include "core/field_io.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/win_file_stream.h"
 
 namespace {
-
-void putU32(uint8_t* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t getU32(const uint8_t* in) {
-  return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
 
 bool checkUncompressedLength(int64_t uncompressedLength, int64_t compressedLength) {
   if (uncompressedLength < 0 || uncompressedLength > kMaxBlockLength ||
@@ -130,17 +123,10 @@ int32_t MemoryStream::writeBlock(DataStream& dest, bool compressed, int level) {
     logSystemError("Can't compress memory data");
     compressed = false;
   }
-  int32_t total = 0;
-  if (compressed) {
-    const uint8_t flag = 1;
-    if (!addCount(total, dest.writeExact(&flag, 1))) return total;
-    uint8_t lengths[8];
-    putU32(lengths, uint32_t(m_size));
-    putU32(lengths + 4, uint32_t(uncompressedLength));
-    if (!addCount(total, dest.writeExact(lengths, 8))) return total;
-  }
-  addCount(total, dest.writeExact(m_buffer, m_size));
-  return total;
+  FieldWriter w(dest);
+  if (compressed) w.u8(1).u32(uint32_t(m_size)).u32(uint32_t(uncompressedLength));
+  w.bytes(m_buffer, m_size);
+  return w.result();
 }
 
 int32_t MemoryStream::readBlock(bool inPlace, DataStream& source, int32_t length) {
@@ -161,14 +147,13 @@ int32_t MemoryStream::readBlock(bool inPlace, DataStream& source, int32_t length
   if (length > 0 && length <= kBlockHeaderSize) return readBare(length);
 
   uint8_t flag = 0;
-  uint8_t lengths[8];
-  if (source.readExact(&flag, 1) < 0 || source.readExact(lengths, 8) < 0) {
+  uint32_t stored = 0;
+  uint32_t uncompressedLength = 0;
+  if (!FieldReader(source).u8(flag).u32(stored).u32(uncompressedLength)) {
     releaseBuffer();
     logError("Can't read memory block header");
     return -1;
   }
-  const uint32_t stored = getU32(lengths);
-  const uint32_t uncompressedLength = getU32(lengths + 4);
   const bool badHeader =
       flag > 1 || (length > 0 && int64_t(stored) + kBlockHeaderSize != int64_t(length));
   if (badHeader) {

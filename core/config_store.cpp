@@ -9,6 +9,7 @@
 #include "core/compressed_block.h"
 #include "core/data_stream.h"
 #include "core/default_config.h"
+#include "core/field_io.h"
 #include "core/memory_stream.h"
 #include "core/path_table.h"
 
@@ -46,11 +47,30 @@ T& findOrInsert(std::vector<std::unique_ptr<T>>& table, const std::string& name,
   return **table.insert(at, make());
 }
 
+// A refused name as it goes into a log line: line breaks shown as escapes.
+std::string printableName(const std::string& name) {
+  std::string out;
+  for (char c : name.substr(0, kConfigNameMax)) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // The block that `loadDefaults` unpacks; tests may put another in place.
 const uint8_t* g_defaultsData = nullptr;
 int32_t g_defaultsSize = 0;
 
 }  // namespace
+
+bool isConfigName(const std::string& name) {
+  return fieldName(name).find_first_of("\r\n=[]") == std::string::npos;
+}
 
 ConfigCategory::ConfigCategory(const std::string& name) : m_name(fieldName(name)) {}
 
@@ -62,6 +82,12 @@ void ConfigCategory::writeComment(const char* format, ...) {
 }
 
 ConfigVariable& ConfigCategory::variable(const std::string& name, int lock) {
+  if (!isConfigName(name)) {
+    logError("Invalid configuration variable name [%s] in category [%s]",
+             printableName(name).c_str(), m_name.c_str());
+    m_refused = std::make_unique<ConfigVariable>(std::string(), lock == 1 ? 1 : 0);
+    return *m_refused;
+  }
   std::string key = fieldName(name);
   return findOrInsert(m_variables, key,
                       [&] { return std::make_unique<ConfigVariable>(key, lock == 1 ? 1 : 0); });
@@ -72,6 +98,11 @@ const ConfigVariable* ConfigCategory::find(const std::string& name) const {
 }
 
 ConfigCategory& ConfigStore::category(const std::string& name) {
+  if (!isConfigName(name)) {
+    logError("Invalid configuration category name [%s]", printableName(name).c_str());
+    m_refused = std::make_unique<ConfigCategory>(std::string());
+    return *m_refused;
+  }
   std::string key = fieldName(name);
   return findOrInsert(m_categories, key, [&] { return std::make_unique<ConfigCategory>(key); });
 }
@@ -98,39 +129,28 @@ bool ConfigStore::loadDefaults() {
 
 int32_t ConfigStore::readBinary(DataStream& stream) {
   clear();
-  int32_t total = 0;
-  auto fail = [&total] {
+  FieldReader r(stream);
+  auto fail = [&r] {
     logError("Configuration data is truncated or malformed");
-    return total < 0 ? total : -1;
+    return r.result();
   };
-  uint8_t flags[2] = {0, 0};
+  uint8_t save = 0, reload = 0;
   uint32_t categoryCount = 0;
-  if (!addCount(total, stream.readExact(flags, 2)) ||
-      !addCount(total, stream.readValue(categoryCount))) {
-    return fail();
-  }
-  saveRequest = flags[0];
-  reloadRequest = flags[1];
+  if (!r.u8(save).u8(reload).u32(categoryCount)) return fail();
+  saveRequest = save;
+  reloadRequest = reload;
   // Counts come from the data: every entry takes bytes, so a count larger
   // than the data ends in a failed read, never in a long loop.
   for (uint32_t c = 0; c < categoryCount; ++c) {
     std::string name, comment;
     uint32_t variableCount = 0;
-    if (!addCount(total, stream.readString16(name)) ||
-        !addCount(total, stream.readString16(comment)) ||
-        !addCount(total, stream.readValue(variableCount))) {
-      return fail();
-    }
+    if (!r.text16(name).text16(comment).u32(variableCount)) return fail();
     ConfigCategory& cat = category(name);
     cat.setComment(comment);
     for (uint32_t v = 0; v < variableCount; ++v) {
       uint8_t lock = 0;
       std::string key, note, value;
-      if (!addCount(total, stream.readValue(lock)) || !addCount(total, stream.readString16(key)) ||
-          !addCount(total, stream.readString16(note)) ||
-          !addCount(total, stream.readString16(value))) {
-        return fail();
-      }
+      if (!r.u8(lock).text16(key).text16(note).text16(value)) return fail();
       ConfigVariable& var = cat.variable(key, lock);
       var.setLock(0);
       var.setText(value);
@@ -138,37 +158,26 @@ int32_t ConfigStore::readBinary(DataStream& stream) {
       var.setComment(note);
     }
   }
-  return total;
+  return r.result();
 }
 
 int32_t ConfigStore::writeBinary(DataStream& stream) const {
-  int32_t total = 0;
-  const uint8_t flags[2] = {saveRequest, reloadRequest};
-  if (!addCount(total, stream.writeExact(flags, 2)) ||
-      !addCount(total, stream.writeValue(uint32_t(m_categories.size())))) {
-    return total;
-  }
+  FieldWriter w(stream);
+  w.u8(saveRequest).u8(reloadRequest).u32(uint32_t(m_categories.size()));
   for (const auto& cat : m_categories) {
-    if (!addCount(total, stream.writeString16(cat->name())) ||
-        !addCount(total, stream.writeString16(cat->comment())) ||
-        !addCount(total, stream.writeValue(uint32_t(cat->variables().size())))) {
-      return total;
-    }
+    if (!w) break;
+    w.text16(cat->name()).text16(cat->comment()).u32(uint32_t(cat->variables().size()));
     for (const auto& var : cat->variables()) {
-      if (!addCount(total, stream.writeValue(var->lock())) ||
-          !addCount(total, stream.writeString16(var->name())) ||
-          !addCount(total, stream.writeString16(var->comment())) ||
-          !addCount(total, stream.writeString16(var->value()))) {
-        return total;
-      }
+      if (!w) break;
+      w.u8(var->lock()).text16(var->name()).text16(var->comment()).text16(var->value());
     }
   }
-  return total;
+  return w.result();
 }
 
 void ConfigStore::commit() {
-  // Path slot 96: "setup.ini" in the per-user folder.
-  const std::string path = g_paths ? g_paths->get(96) : std::string();
+  // "setup.ini" in the per-user folder.
+  const std::string path = g_paths ? g_paths->get(PATH_SETUP_INI) : std::string();
   if (saveRequest) {
     saveRequest = 0;
     writeFile(0, path);

@@ -15,6 +15,11 @@
 
 class DataStream;
 
+// Whether a category or variable name can stand in the text form: a line
+// break, "=", "[" or "]" would let a name add lines or categories to
+// "setup.ini", so such names are refused where they enter the store.
+bool isConfigName(const std::string& name);
+
 class ConfigCategory {
  public:
   explicit ConfigCategory(const std::string& name);
@@ -28,7 +33,8 @@ class ConfigCategory {
   // The variable of that name (cut to 127 characters), created at its
   // sorted place when missing; a created variable is locked when `lock` is
   // 1 (settings readers) and unlocked for 0 (the options object). An
-  // existing variable keeps its lock flag.
+  // existing variable keeps its lock flag. A name that `isConfigName`
+  // refuses is logged and gets a detached variable that is never stored.
   ConfigVariable& variable(const std::string& name, int lock);
   // The variable, or null when missing.
   const ConfigVariable* find(const std::string& name) const;
@@ -38,6 +44,7 @@ class ConfigCategory {
   std::string m_name;
   std::string m_comment;
   std::vector<std::unique_ptr<ConfigVariable>> m_variables;
+  std::unique_ptr<ConfigVariable> m_refused;
 };
 
 class ConfigStore {
@@ -53,7 +60,9 @@ class ConfigStore {
   uint8_t quiet = 0;
 
   // The category of that name (cut to 127 characters), created at its
-  // sorted place when missing. The empty name is a name like any other.
+  // sorted place when missing. The empty name is a name like any other; a
+  // name that `isConfigName` refuses is logged and gets a detached category
+  // that is never stored.
   ConfigCategory& category(const std::string& name);
   const ConfigCategory* findCategory(const std::string& name) const;
   const std::vector<std::unique_ptr<ConfigCategory>>& categories() const { return m_categories; }
@@ -78,7 +87,9 @@ class ConfigStore {
   // their values unless `force` or `ignoreLocks` is given.
   void parseText(const std::vector<std::string>& lines, bool force, bool ignoreLocks);
   // Writes the variables whose lock flag equals `lock`, creating the file's
-  // missing folders: the bytes written, or -1 (logged).
+  // missing folders: the bytes written, or -1 (logged). The text goes to a
+  // temporary file beside the target, which then replaces the target in one
+  // step, so a failed write leaves the previous file as it was.
   int32_t writeFile(int lock, const std::string& path);
   // The text form of the variables whose lock flag equals `lock`.
   std::string iniText(int lock) const;
@@ -95,6 +106,7 @@ class ConfigStore {
 
  private:
   std::vector<std::unique_ptr<ConfigCategory>> m_categories;
+  std::unique_ptr<ConfigCategory> m_refused;
 };
 
 extern ConfigStore* g_config;

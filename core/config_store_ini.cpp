@@ -7,6 +7,7 @@
 #include "core/ini_syntax.h"
 #include "core/text_lines.h"
 #include "core/win_file_stream.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -114,12 +115,22 @@ std::string ConfigStore::iniText(int lock) const {
     bool any =
         std::any_of(vars.begin(), vars.end(), [lock](const auto& v) { return v->lock() == lock; });
     if (!any) continue;
+    // The store never holds such names; this guards the file all the same.
+    if (!isConfigName(cat->name())) {
+      logError("Can't write configuration category with an invalid name");
+      continue;
+    }
     if (!cat->comment().empty()) out += "\r\n" + cat->comment();
     out += "[" + cat->name() + "]\r\n";
     size_t width = 0;
     for (const auto& v : vars) width = std::max(width, v->name().size());
     for (const auto& v : vars) {
       if (v->lock() != lock || !v->hasValue()) continue;
+      if (!isConfigName(v->name())) {
+        logError("Can't write configuration variable with an invalid name in category [%s]",
+                 cat->name().c_str());
+        continue;
+      }
       if (!v->comment().empty()) out += "\r\n" + v->comment();
       out += v->name() + std::string(width - v->name().size(), ' ') + " = " +
              fileValue(v->value()) + "\r\n";
@@ -133,9 +144,19 @@ int32_t ConfigStore::writeFile(int lock, const std::string& path) {
   if (!quiet) logInfo("Write INI file to [%s]", path.c_str());
   const std::string text = iniText(lock);
   createFoldersForFile(path);
-  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
-  if (!file || text.size() > size_t(INT32_MAX) ||
-      file->writeExact(text.data(), int32_t(text.size())) < 0) {
+  // The player's options must survive a write that fails half way: the
+  // text goes to a file beside the target, which replaces it only when whole.
+  const std::string temporary = path + ".tmp";
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(temporary);
+  bool written = file && text.size() <= size_t(INT32_MAX) &&
+                 file->writeExact(text.data(), int32_t(text.size())) >= 0;
+  file.reset();
+  if (written) {
+    written = platform::MoveFileExA(temporary.c_str(), path.c_str(),
+                                    platform::MOVEFILE_REPLACE_EXISTING);
+  }
+  if (!written) {
+    platform::DeleteFileA(temporary.c_str());
     logError("Can't write configuration file to [%s]", path.c_str());
     return -1;
   }

@@ -141,7 +141,7 @@ std::string buildTimeText() {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  uint64_t stamp = g_paths ? fileTimeOf(g_paths->get(109)) : 0;
+  uint64_t stamp = g_paths ? fileTimeOf(g_paths->get(PATH_EXE_PATH)) : 0;
   platform::FILETIME utc;
   utc.dwLowDateTime = uint32_t(stamp);
   utc.dwHighDateTime = uint32_t(stamp >> 32);
@@ -157,7 +157,8 @@ std::string buildTimeText() {
 }
 
 void prepareCrashReport() {
-  copyText(g_executable, sizeof g_executable, g_paths ? g_paths->get(109) : std::string());
+  copyText(g_executable, sizeof g_executable,
+           g_paths ? g_paths->get(PATH_EXE_PATH) : std::string());
   copyText(g_buildTime, sizeof g_buildTime, buildTimeText());
 }
 
@@ -174,7 +175,7 @@ bool writeCrashReport(const char* stage, const char* exceptionText) {
   if (g_reported.exchange(true)) return false;
   logInfo("\n\n\n%s", kDashes);
   logSystemError("%s", stage ? stage : "");
-  logSystemError("Executable: [%s]", g_paths ? g_paths->c_str(109) : "");
+  logSystemError("Executable: [%s]", g_paths ? g_paths->c_str(PATH_EXE_PATH) : "");
   logSystemError("Build from: [%s]", buildTimeText().c_str());
   // A C++ exception has no faulting instruction to name.
   logSystemError("Fatal exception: [%s] at %x", exceptionText ? exceptionText : "", 0u);

@@ -17,7 +17,7 @@ struct FaultInfo;
 void installCrashHandlers();
 
 // Takes the texts a fault's report needs (the executable's path from path
-// slot 109 and its build time); called whenever they may have changed.
+// slot PATH_EXE_PATH and its build time); called whenever they may have changed.
 void prepareCrashReport();
 
 // The report for an exception caught by a stage guard, through the log;

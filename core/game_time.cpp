@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 #include "platform/clock.h"
 
 GameTime* g_gameTime = nullptr;
@@ -104,46 +105,37 @@ void GameTime::tick() {
 
 namespace {
 
-int32_t writeClock(DataStream& s, const Time& t, bool withKind) {
-  int32_t total = 0;
-  if (!addCount(total, s.writeValue(t.total))) return total;
-  if (!addCount(total, s.writeValue(t.phase))) return total;
-  if (!addCount(total, s.writeValue(t.delta))) return total;
-  if (!addCount(total, s.writeValue(t.pause))) return total;
-  if (!addCount(total, s.writeValue(t.forcedTicks))) return total;
-  if (withKind && !addCount(total, s.writeValue(t.perKind))) return total;
-  return total;
+// One clock of the saved section; the game clock and the fixed clock also
+// keep their per-kind value.
+void writeClock(FieldWriter& w, const Time& t, bool withKind) {
+  w.f64(t.total).f64(t.phase).f64(t.delta).u8(t.pause).i32(t.forcedTicks);
+  if (withKind) w.i32(t.perKind);
 }
 
-int32_t readClock(DataStream& s, Time& t, bool withKind) {
-  int32_t total = 0;
-  if (!addCount(total, s.readValue(t.total))) return total;
-  if (!addCount(total, s.readValue(t.phase))) return total;
-  if (!addCount(total, s.readValue(t.delta))) return total;
-  if (!addCount(total, s.readValue(t.pause))) return total;
-  if (!addCount(total, s.readValue(t.forcedTicks))) return total;
-  if (withKind && !addCount(total, s.readValue(t.perKind))) return total;
-  return total;
+void readClock(FieldReader& r, Time& t, bool withKind) {
+  r.f64(t.total).f64(t.phase).f64(t.delta).u8(t.pause).i32(t.forcedTicks);
+  if (withKind) r.i32(t.perKind);
 }
 
 }  // namespace
 
 int32_t GameTime::write(DataStream& stream) const {
-  int32_t total = 0;
-  if (!addCount(total, writeClock(stream, *this, true))) return total;
-  if (!addCount(total, writeClock(stream, fixed, true))) return total;
-  addCount(total, writeClock(stream, real1, false));
-  return total;
+  FieldWriter w(stream);
+  writeClock(w, *this, true);
+  writeClock(w, fixed, true);
+  writeClock(w, real1, false);
+  return w.result();
 }
 
 int32_t GameTime::read(DataStream& stream) {
-  int32_t total = 0;
-  if (!addCount(total, readClock(stream, *this, true))) return total;
-  if (!addCount(total, readClock(stream, fixed, true))) return total;
-  if (!addCount(total, readClock(stream, real1, false))) return total;
+  FieldReader r(stream);
+  readClock(r, *this, true);
+  readClock(r, fixed, true);
+  readClock(r, real1, false);
+  if (!r) return r.result();
   real1.restart();
   real1.pause = 0;
-  return total;
+  return r.result();
 }
 
 void TimeFrame::capture(const GameTime& time, double delta) {

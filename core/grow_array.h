@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 
 namespace grow_array_detail {
 // Logs why a stored array could not be read; returns -1.
@@ -133,19 +134,16 @@ class GrowArray {
   // `readItem(stream, item)`, which return a byte count or a negative error.
   int32_t save(DataStream& stream) const {
     static_assert(std::is_arithmetic<T>::value, "records need an element writer");
-    int32_t total = 0;
-    if (!addCount(total, stream.writeValue(uint32_t(m_count)))) return total;
-    if (m_count) addCount(total, stream.writeExact(m_items, m_count * int32_t(sizeof(T))));
-    return total;
+    FieldWriter w(stream);
+    w.u32(uint32_t(m_count)).bytes(m_items, m_count * int32_t(sizeof(T)));
+    return w.result();
   }
   template <typename WriteItem>
   int32_t save(DataStream& stream, WriteItem writeItem) const {
-    int32_t total = 0;
-    if (!addCount(total, stream.writeValue(uint32_t(m_count)))) return total;
-    for (int32_t i = 0; i < m_count; ++i) {
-      if (!addCount(total, writeItem(stream, m_items[i]))) return total;
-    }
-    return total;
+    FieldWriter w(stream);
+    w.u32(uint32_t(m_count));
+    for (int32_t i = 0; i < m_count && w; ++i) w.add(writeItem(stream, m_items[i]));
+    return w.result();
   }
 
   // Reads the stream form into the released array: the bytes read, or a
@@ -153,19 +151,15 @@ class GrowArray {
   // stream cannot hold is refused before anything is allocated.
   int32_t load(DataStream& stream) {
     static_assert(std::is_arithmetic<T>::value, "records need an element reader");
-    return loadWith(stream, int32_t(sizeof(T)), [this](DataStream& s) {
-      return m_count ? s.readExact(m_items, m_count * int32_t(sizeof(T))) : 0;
+    return loadWith(stream, int32_t(sizeof(T)), [this](FieldReader& r) {
+      r.bytes(m_items, m_count * int32_t(sizeof(T)));
     });
   }
   // `minItemSize` is the fewest bytes one stored element takes.
   template <typename ReadItem>
   int32_t load(DataStream& stream, int32_t minItemSize, ReadItem readItem) {
-    return loadWith(stream, minItemSize, [&](DataStream& s) {
-      int32_t total = 0;
-      for (int32_t i = 0; i < m_count; ++i) {
-        if (!addCount(total, readItem(s, m_items[i]))) return total;
-      }
-      return total;
+    return loadWith(stream, minItemSize, [&](FieldReader& r) {
+      for (int32_t i = 0; i < m_count && r; ++i) r.add(readItem(stream, m_items[i]));
     });
   }
 
@@ -175,18 +169,19 @@ class GrowArray {
   template <typename ReadAll>
   int32_t loadWith(DataStream& stream, int32_t minItemSize, ReadAll readAll) {
     release();
+    FieldReader r(stream);
     uint32_t count = 0;
-    int32_t total = stream.readValue(count);
-    if (total < 0) return total;
+    if (!r.u32(count)) return r.result();
     if (minItemSize < 1) minItemSize = 1;
-    if (int64_t(count) * minItemSize > stream.remaining()) {
+    if (int64_t(count) * minItemSize > r.remaining()) {
       return grow_array_detail::loadError("holds fewer bytes than its count", count);
     }
     if (!resize(int32_t(count))) {
       return grow_array_detail::loadError("cannot be allocated", count);
     }
-    if (!addCount(total, readAll(stream))) release();
-    return total;
+    readAll(r);
+    if (!r) release();
+    return r.result();
   }
 
   bool reallocate(int32_t n) {

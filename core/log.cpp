@@ -137,7 +137,7 @@ size_t Log::pendingCount() const {
 bool Log::openOutput() {
   if (m_file) return true;
   if (m_outputFailed) return false;
-  std::string path = g_paths ? g_paths->get(111) : std::string();
+  std::string path = g_paths ? g_paths->get(PATH_LOG_FILE) : std::string();
   if (path.empty()) {
     m_outputFailed = true;
     return false;

@@ -1,7 +1,7 @@
 // The log: the program's one report channel. Every subsystem writes through
 // the entry points below; the usual failure report is `return logError(...)`.
 // Messages queue in memory and are written to one file per run (path slot
-// 111) once the log is enabled during start-up.
+// PATH_LOG_FILE) once the log is enabled during start-up.
 #pragma once
 
 #include <cstdarg>

@@ -9,6 +9,10 @@
 
 PathTable* g_paths = nullptr;
 
+static_assert(PATH_DATA_INDEX_OVERRIDE + 1 == PathTable::kBaseSlots, "the last base slot");
+static_assert(PATH_RUNTIME_DIR == PathTable::kBaseSlots, "the first derived slot");
+static_assert(PATH_RUNTIME_VERSION + 1 == PathTable::kSlotCount, "the last derived slot");
+
 namespace {
 
 const std::string kEmpty;
@@ -37,8 +41,8 @@ PathParts withStemSuffix(PathParts p, const char* suffix, const char* extension)
   return p;
 }
 
-// The suffixes of the per-kind log files, in slot order from 112 (and from
-// 122 for the backup names).
+// The suffixes of the per-kind log files, in slot order from PATH_ERROR_LOG
+// (and from PATH_BACKUP_ERROR_LOG for the backup names).
 struct LogSuffix {
   const char* suffix;
   const char* extension;
@@ -48,14 +52,18 @@ const LogSuffix kLogSuffixes[] = {
     {"_sound", ".txt"},  {"_quest", ".log"},  {"_dialog", ".log"},
     {"_animation", ".log"}, {"_system", ".log"}, {"_resource", ".log"},
 };
+constexpr int kLogSuffixCount = int(sizeof kLogSuffixes / sizeof kLogSuffixes[0]);
+static_assert(PATH_RESOURCE_LOG - PATH_ERROR_LOG + 1 == kLogSuffixCount &&
+                  PATH_BACKUP_RESOURCE_LOG - PATH_BACKUP_ERROR_LOG + 1 == kLogSuffixCount,
+              "one slot per log suffix");
 
 }  // namespace
 
 std::string joinPath(const std::string& a, const std::string& b) { return parts({a, b}).join(); }
 
 PathTable::PathTable() {
-  m_slots[23] = "ru";
-  m_slots[31] = "r:\\";
+  m_slots[PATH_DEBUG_LANGUAGE] = "ru";
+  m_slots[PATH_RULES_ALT_ROOT] = "r:\\";
   recompute();
 }
 
@@ -63,7 +71,16 @@ bool PathTable::isHostPathSlot(int slot) {
   // The executable, the run-time root and folders, the per-user folder, the
   // roots of the resource rules and the replacement data index file.
   switch (slot) {
-    case 0: case 1: case 2: case 3: case 28: case 29: case 30: case 31: case 32: case 42:
+    case PATH_EXE_NAME:
+    case PATH_RUNTIME_ROOT:
+    case PATH_EXE_FOLDER:
+    case PATH_APP_DATA:
+    case PATH_RULES_MAIN_ROOT:
+    case PATH_EXTERNAL_ROOT:
+    case PATH_RULES_ROOT:
+    case PATH_RULES_ALT_ROOT:
+    case PATH_RULE_SOURCE_BASE:
+    case PATH_DATA_INDEX_OVERRIDE:
       return true;
     default:
       return false;
@@ -106,19 +123,21 @@ void PathTable::recompute() {
   std::array<std::string, kSlotCount>& s = m_slots;
   auto put = [&s](int slot, const PathParts& p) { s[size_t(slot)] = cut(p.join()); };
 
-  s[43] = s[1];
-  s[44] = s[2];
-  put(45, parts({s[3], s[4]}));
-  put(46, parts({s[30], "rules_export.h"}));
-  put(47, parts({s[30], "ext_rules_export.h"}));
-  put(48, parts({s[30], "ini_export.h"}));
-  put(49, parts({s[30], "var_export.h"}));
-  put(50, parts({s[30], "locales_export.h"}));
-  put(51, s[42].empty() ? parts({s[43], "data.txt"}) : parts({s[42]}));
-  if (s[42].empty()) {
-    put(52, parts({s[43], "ext_data.txt"}));
+  s[PATH_RUNTIME_DIR] = s[PATH_RUNTIME_ROOT];
+  s[PATH_EXE_DIR] = s[PATH_EXE_FOLDER];
+  put(PATH_USER_FOLDER, parts({s[PATH_APP_DATA], s[PATH_USER_FOLDER_NAME]}));
+  put(PATH_RULES_EXPORT_HEADER, parts({s[PATH_RULES_ROOT], "rules_export.h"}));
+  put(PATH_EXT_RULES_EXPORT_HEADER, parts({s[PATH_RULES_ROOT], "ext_rules_export.h"}));
+  put(PATH_INI_EXPORT_HEADER, parts({s[PATH_RULES_ROOT], "ini_export.h"}));
+  put(PATH_VAR_EXPORT_HEADER, parts({s[PATH_RULES_ROOT], "var_export.h"}));
+  put(PATH_LOCALES_EXPORT_HEADER, parts({s[PATH_RULES_ROOT], "locales_export.h"}));
+  put(PATH_DATA_INDEX, s[PATH_DATA_INDEX_OVERRIDE].empty()
+                           ? parts({s[PATH_RUNTIME_DIR], "data.txt"})
+                           : parts({s[PATH_DATA_INDEX_OVERRIDE]}));
+  if (s[PATH_DATA_INDEX_OVERRIDE].empty()) {
+    put(PATH_EXT_DATA_INDEX, parts({s[PATH_RUNTIME_DIR], "ext_data.txt"}));
   } else {
-    PathParts p = parts({s[42]});
+    PathParts p = parts({s[PATH_DATA_INDEX_OVERRIDE]});
     if (!p.empty()) {
       if (p.last().size() + 4 > kMaxLength) {
         logError("Can't add string to start : Out of pre-allocated buffer size");
@@ -126,92 +145,106 @@ void PathTable::recompute() {
         p.setLast("ext_" + p.last());
       }
     }
-    put(52, p);
+    put(PATH_EXT_DATA_INDEX, p);
   }
-  put(53, parts({s[32], s[37]}));
-  put(54, parts({s[30], s[36]}));
-  put(55, parts({s[30], "data", s[35]}));
-  put(56, parts({s[29], ".export"}));
-  put(57, parts({s[29], ".particles"}));
-  put(58, parts({s[57], "source"}));
-  put(59, parts({s[57], "export"}));
-  put(60, parts({s[56], "scenes"}));
-  put(61, parts({s[56], "models"}));
-  put(62, parts({s[56], "physics"}));
-  put(63, parts({s[56], "textures"}));
-  put(64, parts({s[56], "animations"}));
-  put(65, parts({s[60], s[6]}));
-  put(66, parts({s[61], s[6]}));
-  put(67, parts({s[63], s[6]}));
-  put(68, parts({s[64], s[6]}));
-  put(69, withExtension(parts({s[65], s[11]}), ".ms4"));
-  put(70, withExtension(parts({s[66], s[7]}), ".mx4"));
-  put(71, withExtension(parts({s[68], s[10]}), ".ani4"));
-  put(72, parts({s[29], ".texture", s[22], "game"}));
-  put(73, parts({s[29], ".texture", s[22], "shared"}));
-  put(74, parts({s[29], ".texture", s[22], "locales"}));
-  put(75, parts({s[29], ".sound", "effect"}));
-  put(76, parts({s[29], ".sound", "ambient"}));
-  put(77, parts({s[29], ".sound", "voice", s[22]}));
-  put(78, parts({s[29], ".sound", "music"}));
-  put(79, parts({s[29], ".movie", "default"}));
-  put(80, parts({s[29], ".movie", "locales", s[22]}));
-  put(81, parts({s[29], ".script"}));
-  put(82, parts({s[29], ".text"}));
-  put(83, parts({s[82], "globals"}));
-  put(84, parts({s[82], "locales", s[22]}));
-  put(85, parts({s[82], "quests"}));
-  put(86, parts({s[82], "dialogs"}));
-  put(87, parts({s[82], "animation", "map"}));
-  put(88, parts({s[82], "animation", "rules"}));
-  put(89, parts({s[29], ".data"}));
-  put(90, parts({s[89], "lightset"}));
-  put(91, parts({s[89], "sky"}));
-  put(92, parts({s[89], "material"}));
-  put(93, parts({s[89], "waypoint"}));
-  put(94, parts({s[89], "actions"}));
-  put(95, parts({s[82], "setup", "rain"}));
-  put(96, parts({s[45], "setup.ini"}));
-  put(97, parts({s[29], "game.ini"}));
-  put(98, parts({s[29], "gameplay.ini"}));
-  put(99, parts({s[29], "game_settings.ini"}));
-  put(100, parts({s[45], "tools.ini"}));
-  put(101, parts({s[45], "export.ini"}));
-  put(102, parts({s[29], "sf_surface.ini"}));
-  put(103, parts({s[29], "font.ini"}));
-  put(104, parts({s[45], "save"}));
-  put(105, withExtension(parts({s[104], s[24]}), m_savedGameExtension.c_str()));
-  put(106, parts({s[45], "save"}));
-  put(107, withExtension(parts({s[106], s[24]}), m_savedGameExtension.c_str()));
-  put(108, withExtension(parts({s[91], s[11]}), ".rmap"));
-  put(109, parts({s[44], s[0]}));
-  put(110, parts({s[45], s[0]}));
+  put(PATH_RULE_SOURCE_FOLDER, parts({s[PATH_RULE_SOURCE_BASE], s[PATH_RULE_FOLDER]}));
+  put(PATH_RULE_PACKAGE_PATH, parts({s[PATH_RULES_ROOT], s[PATH_RULE_PACKAGE_NAME]}));
+  put(PATH_RULE_DATA_PACKAGE, parts({s[PATH_RULES_ROOT], "data", s[PATH_RULE_PACKAGE_FILE]}));
+  put(PATH_EXPORT_FOLDER, parts({s[PATH_EXTERNAL_ROOT], ".export"}));
+  put(PATH_PARTICLES_FOLDER, parts({s[PATH_EXTERNAL_ROOT], ".particles"}));
+  put(PATH_PARTICLES_SOURCE, parts({s[PATH_PARTICLES_FOLDER], "source"}));
+  put(PATH_PARTICLES_EXPORT, parts({s[PATH_PARTICLES_FOLDER], "export"}));
+  put(PATH_EXPORT_SCENES, parts({s[PATH_EXPORT_FOLDER], "scenes"}));
+  put(PATH_EXPORT_MODELS, parts({s[PATH_EXPORT_FOLDER], "models"}));
+  put(PATH_EXPORT_PHYSICS, parts({s[PATH_EXPORT_FOLDER], "physics"}));
+  put(PATH_EXPORT_TEXTURES, parts({s[PATH_EXPORT_FOLDER], "textures"}));
+  put(PATH_EXPORT_ANIMATIONS, parts({s[PATH_EXPORT_FOLDER], "animations"}));
+  put(PATH_GAME_EXPORT_SCENES, parts({s[PATH_EXPORT_SCENES], s[PATH_EXPORT_NAME]}));
+  put(PATH_GAME_EXPORT_MODELS, parts({s[PATH_EXPORT_MODELS], s[PATH_EXPORT_NAME]}));
+  put(PATH_GAME_EXPORT_TEXTURES, parts({s[PATH_EXPORT_TEXTURES], s[PATH_EXPORT_NAME]}));
+  put(PATH_GAME_EXPORT_ANIMATIONS, parts({s[PATH_EXPORT_ANIMATIONS], s[PATH_EXPORT_NAME]}));
+  put(PATH_SCENE_EXPORT_FILE,
+      withExtension(parts({s[PATH_GAME_EXPORT_SCENES], s[PATH_SCENE_NAME]}), ".ms4"));
+  put(PATH_MODEL_EXPORT_FILE,
+      withExtension(parts({s[PATH_GAME_EXPORT_MODELS], s[PATH_MODEL_NAME]}), ".mx4"));
+  put(PATH_ANIMATION_EXPORT_FILE,
+      withExtension(parts({s[PATH_GAME_EXPORT_ANIMATIONS], s[PATH_ANIMATION_NAME]}), ".ani4"));
+  put(PATH_GAME_TEXTURES, parts({s[PATH_EXTERNAL_ROOT], ".texture", s[PATH_LANGUAGE], "game"}));
+  put(PATH_SHARED_TEXTURES, parts({s[PATH_EXTERNAL_ROOT], ".texture", s[PATH_LANGUAGE], "shared"}));
+  put(PATH_LOCALE_TEXTURES,
+      parts({s[PATH_EXTERNAL_ROOT], ".texture", s[PATH_LANGUAGE], "locales"}));
+  put(PATH_SOUND_EFFECTS, parts({s[PATH_EXTERNAL_ROOT], ".sound", "effect"}));
+  put(PATH_SOUND_AMBIENT, parts({s[PATH_EXTERNAL_ROOT], ".sound", "ambient"}));
+  put(PATH_SOUND_VOICE, parts({s[PATH_EXTERNAL_ROOT], ".sound", "voice", s[PATH_LANGUAGE]}));
+  put(PATH_SOUND_MUSIC, parts({s[PATH_EXTERNAL_ROOT], ".sound", "music"}));
+  put(PATH_MOVIES, parts({s[PATH_EXTERNAL_ROOT], ".movie", "default"}));
+  put(PATH_LOCALE_MOVIES, parts({s[PATH_EXTERNAL_ROOT], ".movie", "locales", s[PATH_LANGUAGE]}));
+  put(PATH_SCRIPT_FOLDER, parts({s[PATH_EXTERNAL_ROOT], ".script"}));
+  put(PATH_TEXT_FOLDER, parts({s[PATH_EXTERNAL_ROOT], ".text"}));
+  put(PATH_TEXT_GLOBALS, parts({s[PATH_TEXT_FOLDER], "globals"}));
+  put(PATH_TEXT_LOCALES, parts({s[PATH_TEXT_FOLDER], "locales", s[PATH_LANGUAGE]}));
+  put(PATH_TEXT_QUESTS, parts({s[PATH_TEXT_FOLDER], "quests"}));
+  put(PATH_TEXT_DIALOGS, parts({s[PATH_TEXT_FOLDER], "dialogs"}));
+  put(PATH_ANIMATION_MAP, parts({s[PATH_TEXT_FOLDER], "animation", "map"}));
+  put(PATH_ANIMATION_RULES, parts({s[PATH_TEXT_FOLDER], "animation", "rules"}));
+  put(PATH_DATA_FOLDER, parts({s[PATH_EXTERNAL_ROOT], ".data"}));
+  put(PATH_LIGHTSET_FOLDER, parts({s[PATH_DATA_FOLDER], "lightset"}));
+  put(PATH_SKY_FOLDER, parts({s[PATH_DATA_FOLDER], "sky"}));
+  put(PATH_MATERIAL_FOLDER, parts({s[PATH_DATA_FOLDER], "material"}));
+  put(PATH_WAYPOINT_FOLDER, parts({s[PATH_DATA_FOLDER], "waypoint"}));
+  put(PATH_ACTIONS_FOLDER, parts({s[PATH_DATA_FOLDER], "actions"}));
+  put(PATH_RAIN_SETUP_FOLDER, parts({s[PATH_TEXT_FOLDER], "setup", "rain"}));
+  put(PATH_SETUP_INI, parts({s[PATH_USER_FOLDER], "setup.ini"}));
+  put(PATH_GAME_INI, parts({s[PATH_EXTERNAL_ROOT], "game.ini"}));
+  put(PATH_GAMEPLAY_INI, parts({s[PATH_EXTERNAL_ROOT], "gameplay.ini"}));
+  put(PATH_GAME_SETTINGS_INI, parts({s[PATH_EXTERNAL_ROOT], "game_settings.ini"}));
+  put(PATH_TOOLS_INI, parts({s[PATH_USER_FOLDER], "tools.ini"}));
+  put(PATH_EXPORT_INI, parts({s[PATH_USER_FOLDER], "export.ini"}));
+  put(PATH_SF_SURFACE_INI, parts({s[PATH_EXTERNAL_ROOT], "sf_surface.ini"}));
+  put(PATH_FONT_INI, parts({s[PATH_EXTERNAL_ROOT], "font.ini"}));
+  put(PATH_SAVE_FOLDER_FIRST, parts({s[PATH_USER_FOLDER], "save"}));
+  put(PATH_SAVE_FILE_FIRST,
+      withExtension(parts({s[PATH_SAVE_FOLDER_FIRST], s[PATH_SAVED_GAME_NAME]}),
+                    m_savedGameExtension.c_str()));
+  put(PATH_SAVE_FOLDER, parts({s[PATH_USER_FOLDER], "save"}));
+  put(PATH_SAVE_FILE, withExtension(parts({s[PATH_SAVE_FOLDER], s[PATH_SAVED_GAME_NAME]}),
+                                    m_savedGameExtension.c_str()));
+  put(PATH_SCENE_SKY_MAP, withExtension(parts({s[PATH_SKY_FOLDER], s[PATH_SCENE_NAME]}), ".rmap"));
+  put(PATH_EXE_PATH, parts({s[PATH_EXE_DIR], s[PATH_EXE_NAME]}));
+  put(PATH_USER_EXE_PATH, parts({s[PATH_USER_FOLDER], s[PATH_EXE_NAME]}));
   // The log files are named after the executable: without one there are none.
-  put(111, s[0].empty() ? PathParts() : withExtension(parts({s[45], "log", s[0]}), ".log"));
-  PathParts backup = parts({s[45], "log"});
-  backup.append(withExtension(parts({s[0]}), ".log"));
+  put(PATH_LOG_FILE,
+      s[PATH_EXE_NAME].empty()
+          ? PathParts()
+          : withExtension(parts({s[PATH_USER_FOLDER], "log", s[PATH_EXE_NAME]}), ".log"));
+  PathParts backup = parts({s[PATH_USER_FOLDER], "log"});
+  backup.append(withExtension(parts({s[PATH_EXE_NAME]}), ".log"));
   backup.split("backup");
-  backup.split(s[41]);
+  backup.split(s[PATH_START_TIME]);
   backup.split("backup");
-  put(121, withExtension(backup, ".log"));
-  for (int i = 0; i < 9; ++i) {
+  put(PATH_BACKUP_LOG_FILE, withExtension(backup, ".log"));
+  for (int i = 0; i < kLogSuffixCount; ++i) {
     const LogSuffix& l = kLogSuffixes[i];
-    put(112 + i, withStemSuffix(parts({s[111]}), l.suffix, l.extension));
-    put(122 + i, withStemSuffix(parts({s[121]}), l.suffix, l.extension));
+    put(PATH_ERROR_LOG + i, withStemSuffix(parts({s[PATH_LOG_FILE]}), l.suffix, l.extension));
+    put(PATH_BACKUP_ERROR_LOG + i,
+        withStemSuffix(parts({s[PATH_BACKUP_LOG_FILE]}), l.suffix, l.extension));
   }
-  put(131, parts({s[45], "device.xml"}));
-  put(132, parts({s[45], "log.pak"}));
-  put(133, parts({s[45], "video.dat"}));
-  put(134, parts({s[45], ".log", "shader", s[13]}));
-  put(135, parts({s[45], ".log", "var", s[21]}));
-  PathParts values = parts({s[45], ".log", "var", s[21]});
+  put(PATH_DEVICE_XML, parts({s[PATH_USER_FOLDER], "device.xml"}));
+  put(PATH_LOG_PACKAGE, parts({s[PATH_USER_FOLDER], "log.pak"}));
+  put(PATH_VIDEO_SETTINGS, parts({s[PATH_USER_FOLDER], "video.dat"}));
+  put(PATH_SHADER_LOG, parts({s[PATH_USER_FOLDER], ".log", "shader", s[PATH_SHADER_LOG_NAME]}));
+  put(PATH_VARIABLES_DUMP,
+      parts({s[PATH_USER_FOLDER], ".log", "var", s[PATH_VARIABLES_DUMP_NAME]}));
+  PathParts values = parts({s[PATH_USER_FOLDER], ".log", "var", s[PATH_VARIABLES_DUMP_NAME]});
   if (!values.empty()) values.setLast(values.last() + "__value.xml");
-  put(136, values);
-  put(137, parts({s[45], ".log", s[6] + "_" + s[7] + "_" + s[10] + ".cam"}));
-  put(138, parts({s[44], ".shaders"}));
-  put(139, parts({s[138], ".recompile.txt"}));
-  put(140, parts({s[29], ".version"}));
-  put(141, parts({s[1], ".version"}));
+  put(PATH_VARIABLES_VALUE_DUMP, values);
+  put(PATH_CAMERA_DUMP, parts({s[PATH_USER_FOLDER], ".log",
+                               s[PATH_EXPORT_NAME] + "_" + s[PATH_MODEL_NAME] + "_" +
+                                   s[PATH_ANIMATION_NAME] + ".cam"}));
+  put(PATH_SHADER_FOLDER, parts({s[PATH_EXE_DIR], ".shaders"}));
+  put(PATH_SHADER_RECOMPILE_LIST, parts({s[PATH_SHADER_FOLDER], ".recompile.txt"}));
+  put(PATH_EXTERNAL_VERSION, parts({s[PATH_EXTERNAL_ROOT], ".version"}));
+  put(PATH_RUNTIME_VERSION, parts({s[PATH_RUNTIME_ROOT], ".version"}));
 }
 
 std::string findRuntimeRoot(const std::string& folder) {

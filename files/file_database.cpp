@@ -31,8 +31,8 @@ namespace {
 // Each time a package set or a root changes, the rules start from the base
 // set in the current language.
 void resetRulePlaceholders() {
-  g_paths->set(27, g_paths->get(22));
-  g_paths->set(26, "");
+  g_paths->set(PATH_RULES_LANGUAGE, g_paths->get(PATH_LANGUAGE));
+  g_paths->set(PATH_RULES_SET_SUFFIX, "");
 }
 
 }  // namespace
@@ -41,18 +41,19 @@ bool FileDatabase::init(bool skipDebug) {
   clear();
   ResourceRules mainRules(RULES_MAIN);
   if (!mainRules.load(skipDebug)) {
-    return logResourceError("Can't initialize resource rules from file [%s]", g_paths->c_str(51));
+    return logResourceError("Can't initialize resource rules from file [%s]",
+                            g_paths->c_str(PATH_DATA_INDEX));
   }
   mainRules.filter();
   ResourceRules externalRules(RULES_EXTERNAL);
   if (!externalRules.load(skipDebug)) {
     return logResourceError("Can't initialize EXT resource rules from file [%s]",
-                            g_paths->c_str(52));
+                            g_paths->c_str(PATH_EXT_DATA_INDEX));
   }
   resetRulePlaceholders();
-  g_paths->set(30, g_paths->get(28));
+  g_paths->set(PATH_RULES_ROOT, g_paths->get(PATH_RULES_MAIN_ROOT));
   if (!m_packed->load(mainRules, false)) return logResourceError("Fail to build data packages DB");
-  g_paths->set(30, g_paths->get(29));
+  g_paths->set(PATH_RULES_ROOT, g_paths->get(PATH_EXTERNAL_ROOT));
   resetRulePlaceholders();
   if (!m_loose->collect(externalRules)) {
     return logResourceError("Failed to build external run-time game packages");

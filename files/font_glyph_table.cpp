@@ -1,6 +1,7 @@
 #include "files/font_glyph_table.h"
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 #include "core/log.h"
 #include "platform/text.h"
 
@@ -12,8 +13,9 @@ int32_t FontGlyphTable::create(DataStream& stream, std::unique_ptr<FontGlyphTabl
 }
 
 int32_t FontGlyphTable::read(DataStream& stream) {
+  FieldReader r(stream);
   uint32_t magic = 0;
-  if (stream.readValue(magic) < 0) {
+  if (!r.u32(magic)) {
     logError("Font glyph table is cut short");
     return -1;
   }
@@ -21,38 +23,29 @@ int32_t FontGlyphTable::read(DataStream& stream) {
     logError("Invalid font glyph table: magic number [%08X]", magic);
     return -1;
   }
-  int32_t total = 4;
-  if (!addCount(total, stream.readValue(m_value1)) || !addCount(total, stream.readValue(m_value2)) ||
-      !addCount(total, stream.readValue(m_value3)) || !addCount(total, stream.readValue(m_value4))) {
+  if (!r.u32(m_value1).f32(m_value2).f32(m_value3).f32(m_value4)) {
     logError("Font glyph table is cut short");
-    return total;
+    return r.result();
   }
-  if (!addCount(total, readGlyphRecords(stream))) return total;
-  addCount(total, readCodeRanges(stream));
-  return total;
+  // The ranges are read only when the glyph records were.
+  if (r.add(readGlyphRecords(stream))) r.add(readCodeRanges(stream));
+  return r.result();
 }
 
 int32_t FontGlyphTable::readGlyphRecords(DataStream& stream) {
   int32_t result = m_glyphs.load(stream, kGlyphRecordSize, [](DataStream& s, FontGlyph& g) {
-    int32_t total = 0;
-    if (!addCount(total, s.readValue(g.word0))) return total;
-    for (float& w : g.words) {
-      if (!addCount(total, s.readValue(w))) return total;
-    }
-    return total;
+    FieldReader r(s);
+    r.i32(g.word0);
+    for (float& w : g.words) r.f32(w);
+    return r.result();
   });
   if (result < 0) logError("Font glyph table is cut short in its glyph records");
   return result;
 }
 
 int32_t FontGlyphTable::readCodeRanges(DataStream& stream) {
-  int32_t result = m_ranges.load(stream, kRangeRecordSize, [](DataStream& s, FontCodeRange& r) {
-    int32_t total = 0;
-    if (addCount(total, s.readValue(r.first)) && addCount(total, s.readValue(r.last)) &&
-        addCount(total, s.readValue(r.firstGlyph))) {
-      addCount(total, s.readValue(r.reserved));
-    }
-    return total;
+  int32_t result = m_ranges.load(stream, kRangeRecordSize, [](DataStream& s, FontCodeRange& c) {
+    return FieldReader(s).u32(c.first).u32(c.last).u32(c.firstGlyph).u32(c.reserved).result();
   });
   if (result < 0) logError("Font glyph table is cut short in its code ranges");
   return result;

@@ -30,12 +30,14 @@ bool FilePackageLinkData::collect(ResourceRules& rules) {
     int parentLevels = rules.processFile(n, -1, &startDepth, nullptr);
     if (parentLevels == RULE_SKIPPED_DEBUG) continue;
     if (parentLevels < 0) return true;
-    if (!isFolder(g_paths->get(53))) continue;
-    if (!collectFolderFiles(g_paths->get(37), g_paths->get(53), g_paths->get(38),
-                            g_paths->get(33), g_paths->get(34), uint32_t(parentLevels),
-                            startDepth)) {
-      return logError("Can't collect folder [%s] from [%s] with mask [%s]", g_paths->c_str(37),
-                      g_paths->c_str(53), g_paths->c_str(34));
+    if (!isFolder(g_paths->get(PATH_RULE_SOURCE_FOLDER))) continue;
+    if (!collectFolderFiles(g_paths->get(PATH_RULE_FOLDER), g_paths->get(PATH_RULE_SOURCE_FOLDER),
+                            g_paths->get(PATH_RULE_PREFIX),
+                            g_paths->get(PATH_RULE_SOURCE_EXTENSION), g_paths->get(PATH_RULE_KEY),
+                            uint32_t(parentLevels), startDepth)) {
+      return logError("Can't collect folder [%s] from [%s] with mask [%s]",
+                      g_paths->c_str(PATH_RULE_FOLDER), g_paths->c_str(PATH_RULE_SOURCE_FOLDER),
+                      g_paths->c_str(PATH_RULE_KEY));
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug_switches.h"
+#include "core/field_io.h"
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/memory_stream.h"
@@ -49,10 +50,10 @@ int32_t Package::readIndex(MemoryStream& header, DataStream& file) {
     logError("Fail read package header [%s]", path.c_str());
     return -1;
   }
-  int32_t total = 0;
+  FieldReader r(file);
   file.seek(4, 2);
-  if (!addCount(total, file.readValue(indexOffset)) ||
-      indexOffset > uint32_t(file.size()) - 4 || !file.seekTo(int32_t(indexOffset))) {
+  if (!r.u32(indexOffset) || indexOffset > uint32_t(file.size()) - 4 ||
+      !file.seekTo(int32_t(indexOffset))) {
     logError("Fail read package header [%s]", path.c_str());
     return -1;
   }
@@ -64,7 +65,7 @@ int32_t Package::readIndex(MemoryStream& header, DataStream& file) {
     logError("Fail read package data [%s]", path.c_str());
     return -1;
   }
-  total += file.tell() - afterHeader;
+  r.add(file.tell() - afterHeader);
   data.seekTo(0);
   std::string error;
   if (readIndexFolders(data, sectionCount, folders, error) < 0) {
@@ -74,21 +75,21 @@ int32_t Package::readIndex(MemoryStream& header, DataStream& file) {
     return -1;
   }
   header.seekTo(0);
-  return headerRead ? total : -1;
+  return headerRead ? r.result() : -1;
 }
 
 bool FilePackageDBData::load(ResourceRules& rules, bool keepRoot) {
   m_currentSet = -1;
   for (int set = 0;; ++set) {
     ++m_currentSet;
-    g_paths->set(26, set == 0 ? std::string() : formatText(32, "%i", set));
+    g_paths->set(PATH_RULES_SET_SUFFIX, set == 0 ? std::string() : formatText(32, "%i", set));
     bool found = false;
     for (int g = 0;; ++g) {
       int r = rules.processFile(-1, g, nullptr, nullptr);
       if (r == RULE_SKIPPED_DEBUG) continue;
       if (r < 0) break;
-      if (!keepRoot) g_paths->set(30, g_paths->get(28));
-      std::string path = g_paths->get(54);
+      if (!keepRoot) g_paths->set(PATH_RULES_ROOT, g_paths->get(PATH_RULES_MAIN_ROOT));
+      std::string path = g_paths->get(PATH_RULE_PACKAGE_PATH);
       if (!fileExists(path)) continue;
       found = true;
       if (debugSwitch(DEBUG_RESOURCE_LOG)) logResource("Load package [%s]", path.c_str());

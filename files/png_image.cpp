@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,19 @@ struct PngIo {
   DataStream* stream = nullptr;
   const char* stage = "";
   char reason[256] = {};
+  // Bytes of the whole file: no chunk of it can be longer.
+  int64_t fileBytes = 0;
 };
+
+// Metadata chunks the engine never uses. They are skipped unread, so a file
+// cannot make libpng keep or decompress text or colour profiles.
+const png_byte kSkippedChunks[] = {
+    't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
+    'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0',
+};
+constexpr int kSkippedChunkCount = int(sizeof kSkippedChunks / 5);
+// Ancillary chunks libpng may keep in memory for one file.
+constexpr png_uint_32 kMaxKeptChunks = 32;
 
 void pngError(png_structp png, png_const_charp message) {
   auto* io = static_cast<PngIo*>(png_get_error_ptr(png));
@@ -56,6 +69,25 @@ void pngRead(png_structp png, png_bytep data, png_size_t length) {
   if (length > size_t(std::numeric_limits<int32_t>::max()) ||
       io->stream->readExact(data, int32_t(length)) < 0) {
     png_error(png, "PNG data ends early");
+  }
+  // A chunk header: a length that the file cannot hold is refused here,
+  // before libpng sizes (and clears) a buffer for it.
+  if (length == 8 && (png_get_io_state(png) & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR) {
+    const uint32_t chunkBytes = uint32_t(data[0]) << 24 | uint32_t(data[1]) << 16 |
+                                uint32_t(data[2]) << 8 | uint32_t(data[3]);
+    if (int64_t(chunkBytes) > io->fileBytes) {
+      char name[5];
+      for (int k = 0; k < 4; ++k) {
+        const uint8_t c = data[4 + k];
+        name[k] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? char(c) : '?';
+      }
+      name[4] = '\0';
+      char message[128];
+      std::snprintf(message, sizeof message,
+                    "Chunk [%s] of [%u] bytes is larger than the whole file of [%lld] bytes", name,
+                    chunkBytes, static_cast<long long>(io->fileBytes));
+      png_error(png, message);
+    }
   }
 }
 
@@ -84,10 +116,23 @@ bool readPngSteps(png_structp png, png_infop info, PngIo* io, PngImage* out) {
   io->stage = "PNG READER: Error during init_io";
   png_set_read_fn(png, io, pngRead);
   png_set_sig_bytes(png, 8);
+  // What libpng may allocate for one chunk is bounded by the file's size,
+  // whatever the build's defaults are; the image's sides by the largest image.
+  io->fileBytes = std::max<int64_t>(io->stream->size(), 1);
+  png_set_chunk_malloc_max(png, png_alloc_size_t(io->fileBytes));
+  png_set_chunk_cache_max(png, kMaxKeptChunks);
+  constexpr png_uint_32 kMaxSide = png_uint_32(ImageBuffer::kMaxPixels);
+  png_set_user_limits(png, kMaxSide, kMaxSide);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
   png_read_info(png, info);
 
   const int type = png_get_color_type(png, info);
   const int depth = png_get_bit_depth(png, info);
+  // Grey, RGB and RGBA only: palettes, grey with alpha and transparency
+  // chunks are not converted.
+  if (type != PngImage::kGrey && type != PngImage::kRgb && type != PngImage::kRgba) {
+    return logError("PNG READER: wrong PNG color scheme");
+  }
   // Deflate expands at most 1032 times: an image whose rows need more than
   // that of the whole stream cannot be in it, however its header reads.
   const uint64_t rawBytes =
@@ -97,15 +142,10 @@ bool readPngSteps(png_structp png, png_infop info, PngIo* io, PngImage* out) {
     return logError("PNG READER: Image [%ux%u] is larger than its data can hold",
                     png_get_image_width(png, info), png_get_image_height(png, info));
   }
-  // Everything becomes 8-bit grey, RGB or RGBA.
+  // Samples become 8 bits: 16-bit ones are scaled down, grey ones of 1, 2 or
+  // 4 bits are spread over 0..255.
   if (depth == 16) png_set_scale_16(png);
-  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-  if (transparency) png_set_tRNS_to_alpha(png);
-  if (type == PNG_COLOR_TYPE_GRAY_ALPHA || (type == PNG_COLOR_TYPE_GRAY && transparency)) {
-    png_set_gray_to_rgb(png);
-  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 

@@ -1,6 +1,8 @@
 // PNG images through libpng. `PngImage` is the decoded form handed between
-// libpng and `ImageBuffer`: 8-bit grey, RGB or RGBA rows. Files of other bit
-// depths and colour types are converted to one of these when they are read.
+// libpng and `ImageBuffer`: 8-bit grey, RGB or RGBA rows. Only files of these
+// colour types are read; their 16-bit samples are scaled to 8 bits and grey
+// samples of fewer bits are expanded. Palette and grey-with-alpha files are
+// refused, and a transparency chunk is not turned into alpha.
 // libpng reports errors by a jump back into the codec functions; no C++
 // object with a destructor lives across a libpng call there.
 #pragma once

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/debug_switches.h"
+#include "core/field_io.h"
 #include "core/log.h"
 #include "core/path_parts.h"
 #include "core/path_table.h"
@@ -30,35 +31,31 @@ ResourceContainer::ResourceContainer(const char* title, int pathSlot)
 
 int32_t ResourceContainer::read(DataStream& s) {
   m_items.clear();
-  int32_t total = 0;
+  FieldReader r(s);
   uint32_t count = 0;
-  if (!addCount(total, s.readValue(count))) return -1;
-  if (count > uint32_t(s.remaining() / kMinItemBytes)) return -1;
+  if (!r.count(count, kMinItemBytes)) return -1;
   std::vector<ContainerItem> items(count);
   for (ContainerItem& item : items) {
+    // The data length counts bytes that must be there.
     uint32_t length = 0;
-    if (!addCount(total, s.readString16(item.name, kItemNameMax))) return -1;
-    if (!addCount(total, s.readValue(length))) return -1;
-    if (length > uint32_t(s.remaining())) return -1;
+    if (!r.text16(item.name, kItemNameMax).count(length, 1)) return -1;
     item.data = std::make_unique<MemoryStream>(int32_t(length));
-    if (length > 0 && !addCount(total, s.readExact(item.data->buffer(), int32_t(length)))) {
-      return -1;
-    }
+    if (!r.bytes(item.data->buffer(), int32_t(length))) return -1;
   }
   m_items = std::move(items);
-  return total;
+  return r.result();
 }
 
 int32_t ResourceContainer::write(DataStream& s) const {
-  int32_t total = 0;
-  if (!addCount(total, s.writeValue(uint32_t(m_items.size())))) return total;
+  FieldWriter w(s);
+  w.u32(uint32_t(m_items.size()));
   for (const ContainerItem& item : m_items) {
+    if (!w) break;
     int32_t length = item.data ? item.data->size() : 0;
-    if (!addCount(total, s.writeString16(item.name))) return total;
-    if (!addCount(total, s.writeValue(uint32_t(length)))) return total;
-    if (length > 0 && !addCount(total, s.writeExact(item.data->buffer(), length))) return total;
+    w.text16(item.name).u32(uint32_t(length));
+    if (length > 0) w.bytes(item.data->buffer(), length);
   }
-  return total;
+  return w.result();
 }
 
 bool ResourceContainer::load() {
@@ -111,7 +108,7 @@ bool ResourceContainer::save() {
   std::string target;
   uint32_t id = g_fileDatabase->findFile(extension.c_str(), name.c_str(), nullptr);
   if (!id || !g_fileDatabase->filePath(target, id, true)) {
-    target = joinPath(g_paths->get(44), slotText);
+    target = joinPath(g_paths->get(PATH_EXE_DIR), slotText);
   }
   // The target is opened for writing without being truncated: the save is
   // refused below, and the file must keep its content.

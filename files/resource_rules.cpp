@@ -1,6 +1,7 @@
 #include "files/resource_rules.h"
 
 #include "core/debug_switches.h"
+#include "core/field_io.h"
 #include "core/log.h"
 #include "core/memory_stream.h"
 #include "core/path_table.h"
@@ -13,33 +14,24 @@ namespace {
 constexpr int32_t kMinPackageBytes = 2 + 2 + 4;
 constexpr int32_t kMinRuleBytes = 4 + 3 * 2 + 4 + 2 + 4;
 
-bool readCount(DataStream& s, uint32_t& count, int32_t minItemBytes, int32_t& total) {
-  if (!addCount(total, s.readValue(count))) return false;
-  return count <= uint32_t(s.remaining() / minItemBytes);
+FieldReader& readRule(FieldReader& r, ResourceRule& rule) {
+  return r.u32(rule.kind)
+      .text16(rule.prefix, kRuleTextMax)
+      .text16(rule.sourceExtension, kRuleTextMax)
+      .text16(rule.key, kRuleTextMax)
+      .u32(rule.parentLevels)
+      .text16(rule.folder, kRuleFolderMax)
+      .u32(rule.startDepth);
 }
 
-int32_t readRule(DataStream& s, ResourceRule& r) {
-  int32_t total = 0;
-  if (!addCount(total, s.readValue(r.kind))) return -1;
-  if (!addCount(total, s.readString16(r.prefix, kRuleTextMax))) return -1;
-  if (!addCount(total, s.readString16(r.sourceExtension, kRuleTextMax))) return -1;
-  if (!addCount(total, s.readString16(r.key, kRuleTextMax))) return -1;
-  if (!addCount(total, s.readValue(r.parentLevels))) return -1;
-  if (!addCount(total, s.readString16(r.folder, kRuleFolderMax))) return -1;
-  if (!addCount(total, s.readValue(r.startDepth))) return -1;
-  return total;
-}
-
-int32_t writeRule(DataStream& s, const ResourceRule& r) {
-  int32_t total = 0;
-  if (!addCount(total, s.writeValue(r.kind))) return total;
-  if (!addCount(total, s.writeString16(r.prefix))) return total;
-  if (!addCount(total, s.writeString16(r.sourceExtension))) return total;
-  if (!addCount(total, s.writeString16(r.key))) return total;
-  if (!addCount(total, s.writeValue(r.parentLevels))) return total;
-  if (!addCount(total, s.writeString16(r.folder))) return total;
-  addCount(total, s.writeValue(r.startDepth));
-  return total;
+FieldWriter& writeRule(FieldWriter& w, const ResourceRule& rule) {
+  return w.u32(rule.kind)
+      .text16(rule.prefix)
+      .text16(rule.sourceExtension)
+      .text16(rule.key)
+      .u32(rule.parentLevels)
+      .text16(rule.folder)
+      .u32(rule.startDepth);
 }
 
 // The text after the last slash or backslash.
@@ -62,43 +54,40 @@ std::string expandPlaceholders(const std::string& text, const std::string& setSu
 }
 
 std::string expandPlaceholders(const std::string& text) {
-  return expandPlaceholders(text, g_paths->get(26), g_paths->get(27));
+  return expandPlaceholders(text, g_paths->get(PATH_RULES_SET_SUFFIX),
+                            g_paths->get(PATH_RULES_LANGUAGE));
 }
 
 int32_t ResourceRules::read(DataStream& s) {
   m_packages.clear();
-  int32_t total = 0;
+  FieldReader r(s);
   uint32_t packageCount = 0;
-  if (!readCount(s, packageCount, kMinPackageBytes, total)) return -1;
+  if (!r.count(packageCount, kMinPackageBytes)) return -1;
   std::vector<RulePackage> packages(packageCount);
   for (RulePackage& p : packages) {
-    if (!addCount(total, s.readValue(p.reserved[0]))) return -1;
-    if (!addCount(total, s.readValue(p.reserved[1]))) return -1;
-    if (!addCount(total, s.readString16(p.name, kRuleTextMax))) return -1;
     uint32_t ruleCount = 0;
-    if (!readCount(s, ruleCount, kMinRuleBytes, total)) return -1;
+    r.u8(p.reserved[0]).u8(p.reserved[1]).text16(p.name, kRuleTextMax);
+    if (!r.count(ruleCount, kMinRuleBytes)) return -1;
     p.rules.resize(ruleCount);
-    for (ResourceRule& r : p.rules) {
-      if (!addCount(total, readRule(s, r))) return -1;
+    for (ResourceRule& rule : p.rules) {
+      if (!readRule(r, rule)) return -1;
     }
   }
   m_packages = std::move(packages);
-  return total;
+  return r.result();
 }
 
 int32_t ResourceRules::write(DataStream& s) const {
-  int32_t total = 0;
-  if (!addCount(total, s.writeValue(uint32_t(m_packages.size())))) return total;
+  FieldWriter w(s);
+  w.u32(uint32_t(m_packages.size()));
   for (const RulePackage& p : m_packages) {
-    if (!addCount(total, s.writeValue(p.reserved[0]))) return total;
-    if (!addCount(total, s.writeValue(p.reserved[1]))) return total;
-    if (!addCount(total, s.writeString16(p.name))) return total;
-    if (!addCount(total, s.writeValue(uint32_t(p.rules.size())))) return total;
-    for (const ResourceRule& r : p.rules) {
-      if (!addCount(total, writeRule(s, r))) return total;
+    if (!w) break;
+    w.u8(p.reserved[0]).u8(p.reserved[1]).text16(p.name).u32(uint32_t(p.rules.size()));
+    for (const ResourceRule& rule : p.rules) {
+      if (!writeRule(w, rule)) break;
     }
   }
-  return total;
+  return w.result();
 }
 
 bool ResourceRules::load(bool skipDebug) {
@@ -161,14 +150,15 @@ int ResourceRules::processFile(int n, int package, uint32_t* out, uint32_t* outK
     logResource("[%i] Process resource [%s] from [%s]", remaining, rule->sourceExtension.c_str(),
                 rule->folder.c_str());
   }
-  g_paths->set(32, g_paths->get((rule->kind & RULE_ALT_ROOT) ? 31 : 30));
-  g_paths->set(33, rule->sourceExtension);
-  g_paths->set(34, rule->key);
+  g_paths->set(PATH_RULE_SOURCE_BASE,
+               g_paths->get((rule->kind & RULE_ALT_ROOT) ? PATH_RULES_ALT_ROOT : PATH_RULES_ROOT));
+  g_paths->set(PATH_RULE_SOURCE_EXTENSION, rule->sourceExtension);
+  g_paths->set(PATH_RULE_KEY, rule->key);
   std::string packageName = expandPlaceholders(owner->name);
-  g_paths->set(36, packageName);
-  g_paths->set(37, expandPlaceholders(rule->folder));
-  g_paths->set(35, lastComponent(packageName));
-  g_paths->set(38, rule->prefix);
+  g_paths->set(PATH_RULE_PACKAGE_NAME, packageName);
+  g_paths->set(PATH_RULE_FOLDER, expandPlaceholders(rule->folder));
+  g_paths->set(PATH_RULE_PACKAGE_FILE, lastComponent(packageName));
+  g_paths->set(PATH_RULE_PREFIX, rule->prefix);
   if (out) *out = rule->startDepth;
   if (outKind) *outKind = rule->kind;
   return int(rule->parentLevels);

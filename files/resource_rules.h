@@ -2,8 +2,8 @@
 // main rules, kind 8), and which loose-file folders are linked (the external
 // rules, kind 9). Both sets are built into the program as compressed blocks.
 // Selecting a rule publishes its values into the path table, whose derived
-// slots give the loaders the package path (slot 54) and the source folder
-// (slot 53).
+// slots give the loaders the package path (PATH_RULE_PACKAGE_PATH) and the
+// source folder (PATH_RULE_SOURCE_FOLDER).
 #pragma once
 
 #include <cstdint>
@@ -85,8 +85,8 @@ class ResourceRules {
   std::vector<RulePackage> m_packages;
 };
 
-// "#" becomes path slot 26 (the package set suffix), "$" slot 27 (the
-// language of the rules).
+// "#" becomes PATH_RULES_SET_SUFFIX (the package set suffix), "$"
+// PATH_RULES_LANGUAGE (the language of the rules).
 std::string expandPlaceholders(const std::string& text);
 // Expands with explicit values instead of the path table (the packer's form).
 std::string expandPlaceholders(const std::string& text, const std::string& setSuffix,

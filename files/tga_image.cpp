@@ -1,5 +1,6 @@
 // TGA images: true colour, plain (type 2) or run-length coded (type 10), rows
-// stored bottom row first or top row first. The reader checks every count
+// stored bottom row first or top row first, 1 to 4 bytes per pixel (16-bit
+// pixels are kept as stored, 2 bytes each). The reader checks every count
 // against the bytes present; a header it does not accept is refused silently
 // so that the caller can try the next format.
 #include <cstring>
@@ -68,7 +69,7 @@ ImageBuffer::TgaResult ImageBuffer::loadTga(const uint8_t* bytes, int32_t count)
   const int bits = h[16];
   const uint8_t descriptor = h[17];
   const int bpp = bits / 8;
-  if (bpp != 1 && bpp != 3 && bpp != 4) {
+  if (bpp < 1 || bpp > 4) {
     logError("TGA: unsupported pixel size [%i bits]", bits);
     return TGA_FAILED;
   }
@@ -82,37 +83,35 @@ ImageBuffer::TgaResult ImageBuffer::loadTga(const uint8_t* bytes, int32_t count)
   const int64_t available = count - kHeaderSize;
   const int64_t pixelCount = int64_t(width) * height;
 
-  ImageBuffer image;
-  if (type == kTgaPlain) {
-    const int64_t need = pixelCount * bpp;
-    if (need > available) {
-      logError("TGA: pixel data is cut short: [%lld] bytes expected, [%lld] found",
-               static_cast<long long>(need), static_cast<long long>(available));
-      return TGA_FAILED;
-    }
-    if (!image.allocate(width, height, bpp)) return TGA_FAILED;
-    std::memcpy(image.pixels(), data, size_t(need));
-    if (bottomUp) reverseRows(image);
-  } else {
-    const int64_t coded = expandRle(data, available, pixelCount, bpp, nullptr);
-    if (coded < 0) {
+  // The pixel data is taken as stored: plain rows, or the coded packets. The
+  // sizes are set here rather than by allocate(), which knows the engine's
+  // own pixel sizes only (not the 2 bytes of a 16-bit file).
+  const bool coded = type == kTgaRle;
+  int64_t stored = pixelCount * bpp;
+  if (coded) {
+    stored = expandRle(data, available, pixelCount, bpp, nullptr);
+    if (stored < 0) {
       logError("TGA: run-length data ends before the image [%ix%i] is complete", width, height);
       return TGA_FAILED;
     }
-    if (bottomUp) {
-      if (!image.allocate(width, height, bpp)) return TGA_FAILED;
-      expandRle(data, coded, pixelCount, bpp, image.pixels());
-      reverseRows(image);
-    } else {
-      // Kept coded until somebody needs the pixels (decodeRle).
-      if (!image.resizeBlock(coded)) return TGA_FAILED;
-      std::memcpy(image.pixels(), data, size_t(coded));
-      image.m_width = width;
-      image.m_height = height;
-      image.m_bytesPerPixel = bpp;
-      image.m_pitch = int32_t(coded);
-      image.m_flags = kFlagRle;
-    }
+  } else if (stored > available) {
+    logError("TGA: pixel data is cut short: [%lld] bytes expected, [%lld] found",
+             static_cast<long long>(stored), static_cast<long long>(available));
+    return TGA_FAILED;
+  }
+  ImageBuffer image;
+  if (!image.resizeBlock(stored)) return TGA_FAILED;
+  std::memcpy(image.pixels(), data, size_t(stored));
+  image.m_width = width;
+  image.m_height = height;
+  image.m_bytesPerPixel = bpp;
+  image.m_pitch = coded ? int32_t(stored) : width * bpp;
+  image.m_flags = coded ? kFlagRle : 0;
+  // Coded rows stored top row first stay coded until somebody needs the
+  // pixels (decodeRle); bottom-up ones are expanded now to be reversed.
+  if (bottomUp) {
+    if (!image.decodeRle()) return TGA_FAILED;
+    reverseRows(image);
   }
   image.m_flags = (image.m_flags & ~kFlagAlpha) | (alpha ? kFlagAlpha : 0);
   swap(image);
@@ -127,8 +126,12 @@ bool ImageBuffer::decodeRle() {
     return logError("TGA: run-length data ends before the image [%ix%i] is complete", m_width,
                     m_height);
   }
-  if (!plain.allocate(m_width, m_height, m_bytesPerPixel)) return false;
+  if (!plain.resizeBlock(pixelCount * m_bytesPerPixel)) return false;
   expandRle(pixels(), m_size, pixelCount, m_bytesPerPixel, plain.pixels());
+  plain.m_width = m_width;
+  plain.m_height = m_height;
+  plain.m_bytesPerPixel = m_bytesPerPixel;
+  plain.m_pitch = m_width * m_bytesPerPixel;
   plain.m_flags = m_flags & ~kFlagRle;
   swap(plain);
   return true;
@@ -143,7 +146,9 @@ void ImageBuffer::prepareTgaHeader() {
   h[13] = uint8_t(m_width >> 8);
   h[14] = uint8_t(m_height);
   h[15] = uint8_t(m_height >> 8);
-  // The stated size follows the pixels actually stored.
-  h[16] = m_bytesPerPixel == 1 ? 8 : (m_bytesPerPixel == 4 ? 32 : 24);
-  h[17] = kDescriptorTopDown | (hasAlpha() ? kDescriptorAlphaBits : 0);
+  // The stated size follows the pixels actually stored; four-byte pixels
+  // always carry 8 alpha bits, and the descriptor says so.
+  h[16] = uint8_t(m_bytesPerPixel * 8);
+  const bool alphaBits = hasAlpha() || m_bytesPerPixel == 4;
+  h[17] = kDescriptorTopDown | (alphaBits ? kDescriptorAlphaBits : 0);
 }

@@ -48,6 +48,20 @@ bool denied(const std::string& host) {
   return !g_denied.empty() && g_denied.count(host) != 0;
 }
 
+// Bytes that may still be written before WriteFile fails (test hook); -1
+// for no limit.
+std::mutex g_writeBudgetLock;
+int64_t g_writeBudget = -1;
+
+// How many of `count` bytes the budget lets through; false once it is spent.
+uint32_t allowedWrite(uint32_t count) {
+  std::lock_guard<std::mutex> g(g_writeBudgetLock);
+  if (g_writeBudget < 0) return count;
+  const uint32_t allowed = uint32_t(std::min<int64_t>(g_writeBudget, count));
+  g_writeBudget -= allowed;
+  return allowed;
+}
+
 std::mutex g_viewLock;
 std::map<const void*, ViewInfo> g_views;  // user address -> mmap base and length
 
@@ -293,8 +307,9 @@ bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* writte
   }
   uint32_t done = 0;
   auto* p = static_cast<const char*>(buffer);
-  while (done < count) {
-    ssize_t n = ::write(file->fd, p + done, count - done);
+  const uint32_t allowed = allowedWrite(count);
+  while (done < allowed) {
+    ssize_t n = ::write(file->fd, p + done, allowed - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       setErrorFromErrno();
@@ -304,6 +319,10 @@ bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* writte
     done += uint32_t(n);
   }
   if (written) *written = done;
+  if (done < count) {
+    g_lastError = ERROR_HANDLE_DISK_FULL;
+    return false;
+  }
   return true;
 }
 
@@ -431,6 +450,17 @@ bool MoveFileA(const char* from, const char* to) {
     return false;
   }
   if (::rename(toHostPath(from).c_str(), dst.c_str()) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  return true;
+}
+
+bool MoveFileExA(const char* from, const char* to, uint32_t flags) {
+  if (!(flags & MOVEFILE_REPLACE_EXISTING)) return MoveFileA(from, to);
+  if (!from || !to) return false;
+  // rename() replaces the target atomically on the same file system.
+  if (::rename(toHostPath(from).c_str(), hostPathForCreate(to).c_str()) != 0) {
     setErrorFromErrno();
     return false;
   }
@@ -645,6 +675,10 @@ void denyFileAccess(const std::string& enginePath) {
 void clearDeniedFiles() {
   std::lock_guard<std::mutex> g(g_deniedLock);
   g_denied.clear();
+}
+void failWritesAfter(int64_t bytes) {
+  std::lock_guard<std::mutex> g(g_writeBudgetLock);
+  g_writeBudget = bytes < 0 ? -1 : bytes;
 }
 }  // namespace test
 

@@ -49,6 +49,7 @@ constexpr uint32_t ERROR_ACCESS_DENIED = 5;
 constexpr uint32_t ERROR_INVALID_HANDLE = 6;
 constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr uint32_t ERROR_NO_MORE_FILES = 18;
+constexpr uint32_t ERROR_HANDLE_DISK_FULL = 39;
 constexpr uint32_t ERROR_FILE_EXISTS = 80;
 constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
@@ -96,6 +97,10 @@ bool DeleteFileA(const char* path);
 bool CreateDirectoryA(const char* path);
 bool RemoveDirectoryA(const char* path);
 bool MoveFileA(const char* from, const char* to);
+// With MOVEFILE_REPLACE_EXISTING an existing target is replaced in one step
+// (readers see either the old file or the new one, never a mix).
+constexpr uint32_t MOVEFILE_REPLACE_EXISTING = 0x1;
+bool MoveFileExA(const char* from, const char* to, uint32_t flags);
 bool CopyFileA(const char* from, const char* to, bool failIfExists);
 // The host has no hidden or system attribute: the layer records the ones a
 // file was created with (CREATE_NEW, CREATE_ALWAYS) for the life of the
@@ -149,6 +154,10 @@ namespace test {
 // a file that another program holds locked); `clearDeniedFiles` lifts it.
 void denyFileAccess(const std::string& enginePath);
 void clearDeniedFiles();
+// Makes WriteFile fail (ERROR_HANDLE_DISK_FULL) once `bytes` more bytes have
+// been written by the process, as a full disk would; a negative budget
+// lifts it.
+void failWritesAfter(int64_t bytes);
 }  // namespace test
 
 }  // namespace platform

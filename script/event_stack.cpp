@@ -1,6 +1,7 @@
 #include "script/event_stack.h"
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 #include "core/log.h"
 #include "platform/text.h"
 #include "script/script_errors.h"
@@ -97,29 +98,32 @@ void EventStack::dump(const ScriptEventTable& active) const {
 }
 
 int32_t EventStack::write(DataStream& stream) const {
-  int32_t total = 0;
-  if (!addCount(total, stream.writeValue(uint32_t(m_layers.size())))) return total;
+  FieldWriter w(stream);
+  w.u32(uint32_t(m_layers.size()));
   for (const Layer& layer : m_layers) {
-    if (!addCount(total, stream.writeString16(layer.name))) return total;
-    if (!addCount(total, stream.writeValue(layer.flags))) return total;
-    if (!addCount(total, layer.saved.write(stream))) return total;
+    w.text16(layer.name).u32(layer.flags);
+    if (!w) break;
+    w.add(layer.saved.write(stream));
   }
-  return total;
+  return w.result();
 }
 
 int32_t EventStack::read(DataStream& stream) {
   clear();
-  int32_t total = 0;
+  FieldReader r(stream);
   uint32_t n = 0;
-  if (!addCount(total, stream.readValue(n))) return total;
-  for (uint32_t i = 0; i < n; ++i) {
+  r.u32(n);
+  // Layers are added as they are read: a count with nothing behind it
+  // reserves nothing.
+  for (uint32_t i = 0; r && i < n; ++i) {
     Layer layer;
-    if (!addCount(total, readStoredName16(stream, layer.name, kNameMax, "event layer name"))) {
-      return total;
-    }
-    if (!addCount(total, stream.readValue(layer.flags))) return total;
-    if (!addCount(total, layer.saved.read(stream))) return total;
+    r.add(readStoredName16(stream, layer.name, kNameMax, "event layer name"));
+    if (!r) break;
+    r.u32(layer.flags);
+    if (!r) break;
+    r.add(layer.saved.read(stream));
+    if (!r) break;
     m_layers.push_back(std::move(layer));
   }
-  return total;
+  return r.result();
 }

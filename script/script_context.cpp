@@ -97,6 +97,7 @@ bool ScriptContext::functionExists(const char* name) {
 }
 
 bool ScriptContext::runFunction(const char* name, const char* argument) {
+  m_lastCallFailed = false;
   if (m_disabled) return true;
   if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) {
     logScript("Run %s(%s)", name ? name : "", argument ? argument : "");
@@ -113,26 +114,32 @@ bool ScriptContext::runFunction(const char* name, const char* argument) {
     } else {
       status = protectedCall(0, 0, true);
     }
+    // Noted after the call returns, so calls made from inside it do not
+    // decide this call's outcome.
+    m_lastCallFailed = status != 0;
     if (status != 0) {
       takeError();
-      // A script error is a failed run: callers such as the start function
-      // must not take it for success.
-      return logScriptError("Lua [run %s()] Exception: %s", name, m_error.c_str());
+      // The function exists and ran: the error is logged and the run still
+      // counts as done. Callers that care ask lastCallFailed().
+      logScriptError("Lua [run %s()] Exception: %s", name, m_error.c_str());
     }
   } catch (...) {
     lua_settop(m_state, top);
-    return logScriptError("Lua [run %s()] Exception", name);
+    m_lastCallFailed = true;
+    logScriptError("Lua [run %s()] Exception", name);
   }
   return true;
 }
 
 bool ScriptContext::testFunction(const char* name) {
+  m_lastCallFailed = false;
   if (m_disabled) return true;
   if (!functionExists(name)) return false;
   return callForTruth(name, nullptr, "Lua [test %s()]Exception: %s", "Exception: Lua [test %s()]");
 }
 
 bool ScriptContext::callEvent(const char* name, intptr_t value) {
+  m_lastCallFailed = false;
   if (m_disabled) return true;
   if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) logScript("Event %s", name ? name : "");
   if (!functionExists(name)) return false;
@@ -147,14 +154,17 @@ bool ScriptContext::callForTruth(const char* name, const intptr_t* value, const 
     lua_getglobal(m_state, name);
     if (value) lua_pushlightuserdata(m_state, reinterpret_cast<void*>(*value));
     if (protectedCall(value ? 1 : 0, 1, false) != 0) {
+      m_lastCallFailed = true;
       takeError();
       return logScriptError(errorFormat, name, m_error.c_str());
     }
+    m_lastCallFailed = false;
     const bool result = lua_toboolean(m_state, -1) != 0;
     lua_pop(m_state, 1);
     return result;
   } catch (...) {
     lua_settop(m_state, top);
+    m_lastCallFailed = true;
     return logScriptError(exceptionFormat, name);
   }
 }

@@ -40,8 +40,9 @@ class ScriptContext {
 
   // True when the global `name` holds a function written in Lua.
   bool functionExists(const char* name);
-  // Runs a global function with an optional string argument. False when the
-  // function is not defined or raised an error.
+  // Runs a global function with an optional string argument. False only when
+  // the function is not defined; a script error is logged and still gives
+  // true (lastCallFailed() tells it apart).
   bool runFunction(const char* name, const char* argument);
   // Calls a global function without arguments; its result's truth.
   bool testFunction(const char* name);
@@ -63,6 +64,12 @@ class ScriptContext {
   // Installs the error handler for calls made with `withHandler`.
   void setHandlerInstalled(bool on) { m_handlerInstalled = on; }
 
+  // True when the last direct call (run, test or event) started from here
+  // raised a script error or a host exception. Cleared at the start of each
+  // of them; calls made from inside a call do not change the outer call's
+  // outcome once it has returned.
+  bool lastCallFailed() const { return m_lastCallFailed; }
+
   // The error text of the last failed call (at most 1023 characters).
   const std::string& errorText() const { return m_error; }
   void clearError() { m_error.clear(); }
@@ -82,6 +89,7 @@ class ScriptContext {
   std::string m_error;
   bool m_disabled = false;
   bool m_handlerInstalled = false;
+  bool m_lastCallFailed = false;
 };
 
 // `ScriptContext::functionExists` on the engine's context; false without one.

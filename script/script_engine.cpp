@@ -1,6 +1,7 @@
 #include "script/script_engine.h"
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/log.h"
 #include "script/script_sources.h"
@@ -13,25 +14,16 @@ namespace {
 // The triggers' handler names are read into 2048-byte buffers.
 constexpr uint32_t kHandlerNameMax = 2047;
 
-int32_t writeName32(DataStream& stream, const std::string& name) {
-  int32_t total = 0;
-  if (!addCount(total, stream.writeValue(uint32_t(name.size())))) return total;
-  addCount(total, stream.writeExact(name.data(), int32_t(name.size())));
-  return total;
-}
-
 int32_t readName32(DataStream& stream, std::string& name) {
-  uint32_t length = 0;
-  int32_t total = 0;
-  if (!addCount(total, stream.readValue(length))) return total;
-  if (length > kHandlerNameMax) {
-    logError("Invalid trigger handler name length [%u] in saved data", length);
-    return -1;
+  // A reader of its own, so that the last text length is this name's.
+  FieldReader r(stream);
+  std::string text;
+  r.text32(text, kHandlerNameMax);
+  if (r.lastTextLength() > kHandlerNameMax) {
+    logError("Invalid trigger handler name length [%u] in saved data", r.lastTextLength());
   }
-  std::string text(length, '\0');
-  if (!addCount(total, stream.readExact(&text[0], int32_t(length)))) return total;
-  name = text.c_str();  // stored up to its first zero byte
-  return total;
+  if (r) name = text.c_str();  // stored up to its first zero byte
+  return r.result();
 }
 
 }  // namespace
@@ -73,18 +65,20 @@ bool ScriptEngine::postCallText(const char* name) {
 void ScriptEngine::advanceTime(const TimeFrame& frame) { m_context->advance(frame.real().delta); }
 
 int32_t ScriptEngine::saveState(DataStream& stream) const {
-  int32_t total = 0;
-  if (!addCount(total, writeName32(stream, m_bindings.triggers().onEnter))) return total;
-  if (!addCount(total, writeName32(stream, m_bindings.triggers().onLeave))) return total;
-  addCount(total, m_bindings.world().events().write(stream));
-  return total;
+  FieldWriter w(stream);
+  w.text32(m_bindings.triggers().onEnter).text32(m_bindings.triggers().onLeave);
+  if (!w) return w.result();
+  w.add(m_bindings.world().events().write(stream));
+  return w.result();
 }
 
 int32_t ScriptEngine::loadState(DataStream& stream) {
-  int32_t total = 0;
+  FieldReader r(stream);
   TriggersScriptObject& triggers = m_bindings.triggers();
-  if (!addCount(total, readName32(stream, triggers.onEnter))) return total;
-  if (!addCount(total, readName32(stream, triggers.onLeave))) return total;
-  addCount(total, m_bindings.world().events().read(stream));
-  return total;
+  r.add(readName32(stream, triggers.onEnter));
+  if (!r) return r.result();
+  r.add(readName32(stream, triggers.onLeave));
+  if (!r) return r.result();
+  r.add(m_bindings.world().events().read(stream));
+  return r.result();
 }

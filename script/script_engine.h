@@ -35,8 +35,11 @@ class ScriptEngine {
   void setResourceReader(ScriptResourceReader* reader) { m_reader = reader; }
 
   // Runs a global function without arguments (or with one string argument).
-  // False when it is undefined or raised an error.
+  // False only when it is undefined; after a script error it is true and
+  // lastCallFailed() is set.
   bool runFunction(const char* name, const char* argument = nullptr);
+  // Whether the last direct call into the scripts ended in an error.
+  bool lastCallFailed() const { return m_context->lastCallFailed(); }
   // Null or empty names succeed at once; 0 runs the function without
   // argument, anything else calls it as an event with that value.
   bool callFunction(const char* name, intptr_t value);

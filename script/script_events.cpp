@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 #include "core/log.h"
 #include "platform/text.h"
 #include "script/script_engine.h"
@@ -74,34 +75,31 @@ void ScriptEventTable::clear() {
 }
 
 int32_t ScriptEventTable::write(DataStream& stream) const {
-  int32_t total = 0;
-  for (const std::string& slot : m_slots) {
-    if (!addCount(total, stream.writeString16(slot))) return total;
-  }
-  return total;
+  FieldWriter w(stream);
+  for (const std::string& slot : m_slots) w.text16(slot);
+  return w.result();
 }
 
 int32_t readStoredName16(DataStream& stream, std::string& out, size_t maxLength, const char* what) {
-  int32_t total = 0;
-  uint16_t length = 0;
-  if (!addCount(total, stream.readValue(length))) return total;
-  if (length > maxLength) {
-    logError("Invalid %s length [%u] in saved data", what, unsigned(length));
-    return -1;
+  // A reader of its own, so that the last text length is this name's.
+  FieldReader r(stream);
+  std::string text;
+  r.text16(text, maxLength);
+  if (r.lastTextLength() > maxLength) {
+    logError("Invalid %s length [%u] in saved data", what, unsigned(r.lastTextLength()));
   }
-  std::string text(length, '\0');
-  if (!addCount(total, stream.readExact(&text[0], length))) return total;
-  out = text.c_str();  // a stored name ends at its first zero byte
-  return total;
+  if (r) out = text.c_str();  // a stored name ends at its first zero byte
+  return r.result();
 }
 
 int32_t ScriptEventTable::read(DataStream& stream) {
   clear();
-  int32_t total = 0;
+  FieldReader r(stream);
   for (std::string& slot : m_slots) {
-    if (!addCount(total, readStoredName16(stream, slot, 65535, "handler name"))) return total;
+    r.add(readStoredName16(stream, slot, 65535, "handler name"));
+    if (!r) break;
   }
-  return total;
+  return r.result();
 }
 
 bool ScriptEventTable::operator==(const ScriptEventTable& other) const {

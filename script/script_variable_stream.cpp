@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 #include "script/script_variable.h"
 
 namespace {
@@ -12,74 +13,74 @@ namespace {
 // Smallest cell record: name and metatable lengths, type, id, child count.
 constexpr int32_t kMinRecordSize = 2 + 2 + 4 + 4 + 4;
 
-int32_t writeText16(DataStream& stream, const std::string& text) {
+// A text with its u16 length; a longer text is cut to fit, with a warning.
+FieldWriter& writeText16(FieldWriter& w, const std::string& text) {
+  if (!w) return w;
   if (text.size() > kVariableTextMax) {
     logWarning("Script variable text of %u bytes cut to %u", unsigned(text.size()),
                unsigned(kVariableTextMax));
-    return stream.writeString16(text.substr(0, kVariableTextMax));
+    return w.text16(text.substr(0, kVariableTextMax));
   }
-  return stream.writeString16(text);
+  return w.text16(text);
 }
 
-int32_t writeWide16(DataStream& stream, const std::u16string& text) {
+// A u16 character count and UTF-16LE characters; cut like narrow texts.
+FieldWriter& writeWide16(FieldWriter& w, const std::u16string& text) {
+  if (!w) return w;
   size_t count = text.size();
   if (count > kVariableTextMax) {
     logWarning("Script variable text of %u characters cut to %u", unsigned(count),
                unsigned(kVariableTextMax));
     count = kVariableTextMax;
   }
-  int32_t total = 0;
-  if (!addCount(total, stream.writeValue(uint16_t(count)))) return total;
   std::string bytes(count * 2, '\0');
   for (size_t i = 0; i < count; ++i) {
     bytes[2 * i] = char(text[i] & 0xFF);
     bytes[2 * i + 1] = char(text[i] >> 8);
   }
-  if (count) addCount(total, stream.writeExact(bytes.data(), int32_t(bytes.size())));
-  return total;
+  return w.u16(uint16_t(count)).bytes(bytes.data(), int32_t(bytes.size()));
 }
 
-int32_t readWide16(DataStream& stream, std::u16string& out) {
+FieldReader& readWide16(FieldReader& r, std::u16string& out) {
   uint16_t count = 0;
-  if (stream.readValue(count) < 0) return -1;
-  if (int32_t(count) * 2 > stream.remaining()) return -1;
+  r.u16(count);
+  if (!r) return r;
+  if (int32_t(count) * 2 > r.remaining()) return r.fail();
   std::string bytes(size_t(count) * 2, '\0');
-  if (count && stream.readExact(&bytes[0], int32_t(bytes.size())) < 0) return -1;
+  if (count) r.bytes(&bytes[0], int32_t(bytes.size()));
+  if (!r) return r;
   out.assign(count, u'\0');
   for (size_t i = 0; i < count; ++i) {
     out[i] = char16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
   }
-  return 2 + int32_t(bytes.size());
+  return r;
 }
 
 // Metatable, type, id and value of a record.
-int32_t writeBody(const ScriptVariable& cell, DataStream& stream) {
-  int32_t total = 0;
-  if (!addCount(total, writeText16(stream, cell.metatable()))) return total;
-  if (!addCount(total, stream.writeValue(uint32_t(cell.type())))) return total;
-  if (!addCount(total, stream.writeValue(int32_t(cell.id())))) return total;
+FieldWriter& writeBody(const ScriptVariable& cell, FieldWriter& w) {
+  writeText16(w, cell.metatable()).u32(uint32_t(cell.type())).i32(int32_t(cell.id()));
   switch (cell.type()) {
-    case SV_BOOLEAN: addCount(total, stream.writeValue(uint8_t(cell.boolValue() ? 1 : 0))); break;
-    case SV_STRING: addCount(total, writeText16(stream, cell.stringValue())); break;
-    case SV_WSTRING: addCount(total, writeWide16(stream, cell.wstringValue())); break;
-    case SV_NUMBER: addCount(total, stream.writeValue(cell.numberValue())); break;
+    case SV_BOOLEAN: w.flag8(cell.boolValue()); break;
+    case SV_STRING: writeText16(w, cell.stringValue()); break;
+    case SV_WSTRING: writeWide16(w, cell.wstringValue()); break;
+    case SV_NUMBER: w.f32(cell.numberValue()); break;
     default: break;
   }
-  return total;
+  return w;
 }
 
 }  // namespace
 
 int32_t ScriptVariable::write(DataStream& stream, bool changedOnly, std::string& path) const {
-  int32_t total = 0;
+  FieldWriter w(stream);
   if (!changedOnly) {
-    if (!addCount(total, writeText16(stream, m_name))) return total;
-    if (!addCount(total, writeBody(*this, stream))) return total;
-    if (!addCount(total, stream.writeValue(uint32_t(m_children.size())))) return total;
+    writeText16(w, m_name);
+    writeBody(*this, w).u32(uint32_t(m_children.size()));
     for (const auto& c : m_children) {
-      if (!addCount(total, c.write(stream, false, path))) return total;
+      if (!w) break;
+      w.add(c.write(stream, false, path));
     }
-    return total;
+    return w.result();
   }
   size_t mark = path.size();
   if (m_name != "root") {
@@ -93,56 +94,58 @@ int32_t ScriptVariable::write(DataStream& stream, bool changedOnly, std::string&
       logError("Can't write changed variable [%s]: it has no path", m_name.c_str());
       return -1;
     }
-    if (!addCount(total, writeText16(stream, path)) || !addCount(total, writeBody(*this, stream))) {
+    writeText16(w, path);
+    if (!writeBody(*this, w)) {
       path.resize(mark);
-      return total;
+      return w.result();
     }
   }
   for (const auto& c : m_children) {
-    if (!addCount(total, c.write(stream, true, path))) break;
+    w.add(c.write(stream, true, path));
+    if (!w) break;
   }
   path.resize(mark);
-  return total;
+  return w.result();
 }
 
 int32_t ScriptVariable::readValue(DataStream& stream) {
-  int32_t total = 0;
+  FieldReader r(stream);
   std::string metatable;
-  if (!addCount(total, stream.readString16(metatable))) return total;
+  r.text16(metatable);
+  if (!r) return r.result();
   m_metatable = std::move(metatable);
   uint32_t type = 0;
   int32_t id = 0;
-  if (!addCount(total, stream.readValue(type))) return total;
+  r.u32(type);
+  if (!r) return r.result();
   if (type >= kScriptVariableTypeCount) {
     logError("Invalid type %u of script variable [%s]", type, m_name.c_str());
     return -1;
   }
-  if (!addCount(total, stream.readValue(id))) return total;
+  r.i32(id);
+  if (!r) return r.result();
   m_id = id;
+  // A changed cell keeps its value: the bytes are read past.
   bool keep = isChanged();
   switch (type) {
     case SV_BOOLEAN: {
-      uint8_t b = 0;
-      if (!addCount(total, stream.readValue(b))) return total;
-      if (!keep) setBool(b != 0);
+      bool b = false;
+      if (r.flag8(b) && !keep) setBool(b);
       break;
     }
     case SV_STRING: {
       std::string text;
-      if (!addCount(total, stream.readString16(text))) return total;
-      if (!keep) setString(text);
+      if (r.text16(text) && !keep) setString(text);
       break;
     }
     case SV_WSTRING: {
       std::u16string text;
-      if (!addCount(total, readWide16(stream, text))) return total;
-      if (!keep) setWStringFrom(text);
+      if (readWide16(r, text) && !keep) setWStringFrom(text);
       break;
     }
     case SV_NUMBER: {
       float f = 0.0f;
-      if (!addCount(total, stream.readValue(f))) return total;
-      if (!keep) setNumber(f);
+      if (r.f32(f) && !keep) setNumber(f);
       break;
     }
     default:
@@ -150,19 +153,22 @@ int32_t ScriptVariable::readValue(DataStream& stream) {
       m_type = type;
       break;
   }
-  return total;
+  return r.result();
 }
 
 int32_t readVariableTreeAt(ScriptVariable& cell, DataStream& stream, int depth) {
-  int32_t total = 0;
+  FieldReader r(stream);
   cell.m_type = SV_INVALID;
   std::string name;
-  if (!addCount(total, stream.readString16(name))) return total;
+  r.text16(name);
+  if (!r) return r.result();
   cell.m_name = std::move(name);
-  if (!addCount(total, cell.readValue(stream))) return total;
+  r.add(cell.readValue(stream));
   uint32_t count = 0;
-  if (!addCount(total, stream.readValue(count))) return total;
-  if (count > uint32_t(stream.remaining() / kMinRecordSize)) {
+  r.u32(count);
+  if (!r) return r.result();
+  // Children are sized from the count, so it must fit the bytes left.
+  if (count > uint32_t(r.remaining() / kMinRecordSize)) {
     logError("Invalid child count %u of script variable [%s]", count, cell.m_name.c_str());
     return -1;
   }
@@ -173,9 +179,10 @@ int32_t readVariableTreeAt(ScriptVariable& cell, DataStream& stream, int depth) 
   }
   cell.resizeChildren(int32_t(count));
   for (auto& c : cell.m_children) {
-    if (!addCount(total, readVariableTreeAt(c, stream, depth + 1))) return total;
+    r.add(readVariableTreeAt(c, stream, depth + 1));
+    if (!r) break;
   }
-  return total;
+  return r.result();
 }
 
 int32_t readVariableTree(ScriptVariable& cell, DataStream& stream) {

@@ -3,6 +3,7 @@
 // games.
 #include <cstring>
 
+#include "core/field_io.h"
 #include "core/memory_stream.h"
 #include "files/file_database.h"
 #include "platform/text.h"
@@ -15,9 +16,7 @@ namespace {
 constexpr int32_t kMinChangedRecord = 2 + 2 + 4 + 4;
 
 // A dotted path of at most 1023 characters (u16 length and bytes).
-int32_t readPath(DataStream& stream, std::string& out) {
-  return stream.readString16(out, kVariablePathMax);
-}
+FieldReader& readPath(FieldReader& r, std::string& out) { return r.text16(out, kVariablePathMax); }
 
 }  // namespace
 
@@ -63,17 +62,17 @@ int32_t ScriptVariableTemplate::writeSinglePackage(DataStream& stream, const cha
 
 int32_t ScriptVariableTemplate::readResource(DataStream& stream, const char* name, bool update) {
   std::string resource = name ? name : "";
-  int32_t total = 0;
+  FieldReader r(stream);
   std::string attach;
-  if (!addCount(total, readPath(stream, attach))) {
+  if (!readPath(r, attach)) {
     logError("Can't read script variables data from variable resource [%s]", resource.c_str());
-    return total;
+    return r.result();
   }
   attach = platform::lowerAnsi(attach);
   ScriptVariable scratch;
-  if (!addCount(total, readVariableTree(scratch, stream))) {
+  if (!r.add(readVariableTree(scratch, stream))) {
     logError("Can't read script variables data from variable resource [%s]", resource.c_str());
-    return total;
+    return r.result();
   }
   ScriptVariable& root = ensureRoot();
   bool rename = resource.compare(0, 2, "%%") == 0;
@@ -86,7 +85,7 @@ int32_t ScriptVariableTemplate::readResource(DataStream& stream, const char* nam
     logError("Fail, while attach variable [%s] data", scratch.name().c_str());
     return -1;
   }
-  return total;
+  return r.result();
 }
 
 bool mapVariables(ScriptVariable* target, const char* path, ScriptVariable& source, bool update,
@@ -150,38 +149,38 @@ bool mapVariables(ScriptVariable* target, const char* path, ScriptVariable& sour
 
 int32_t ScriptVariableTemplate::saveChanged(DataStream& stream) {
   if (!rootCreated()) return -1;
-  int32_t total = 0;
-  if (!addCount(total, stream.writeValue(uint32_t(m_root->changedCount())))) return total;
+  FieldWriter w(stream);
+  if (!w.u32(uint32_t(m_root->changedCount()))) return w.result();
   std::string path;
-  addCount(total, m_root->write(stream, true, path));
-  return total;
+  w.add(m_root->write(stream, true, path));
+  return w.result();
 }
 
 int32_t ScriptVariableTemplate::restoreChanged(DataStream& stream) {
   if (!rootCreated()) return -1;
-  int32_t total = 0;
+  FieldReader r(stream);
   uint32_t count = 0;
-  if (!addCount(total, stream.readValue(count))) return total;
-  if (count > uint32_t(stream.remaining() / kMinChangedRecord)) {
+  if (!r.u32(count)) return r.result();
+  if (count > uint32_t(r.remaining() / kMinChangedRecord)) {
     logError("Invalid count %u of changed script variables", count);
     return -1;
   }
   for (uint32_t i = 0; i < count; ++i) {
     std::string path;
-    if (!addCount(total, readPath(stream, path))) return total;
+    if (!readPath(r, path)) return r.result();
     ScriptVariable* cell = nullptr;
     if (ScriptVariable::test(m_root.get(), path.c_str())) {
       cell = ScriptVariable::findByPath(m_root.get(), path.c_str());
     }
     if (cell) {
       cell->setChanged(false);
-      if (!addCount(total, cell->readValue(stream))) return total;
+      if (!r.add(cell->readValue(stream))) return r.result();
       cell->setChanged(true);
     } else {
       logWarning("Variable format changed: Ignoring deleted variable [%s]", path.c_str());
       ScriptVariable discarded;
-      if (!addCount(total, discarded.readValue(stream))) return total;
+      if (!r.add(discarded.readValue(stream))) return r.result();
     }
   }
-  return total;
+  return r.result();
 }

@@ -1,6 +1,7 @@
 #include "script/timer.h"
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/log.h"
 
@@ -72,31 +73,28 @@ bool TimerItem::stop() {
 }
 
 int32_t TimerItem::write(DataStream& stream) const {
-  int32_t total = 0;
-  if (!addCount(total, stream.writeString16(m_name))) return total;
-  if (!addCount(total, stream.writeValue(elapsed))) return total;
-  if (!addCount(total, stream.writeValue(period))) return total;
-  const uint8_t flags[3] = {uint8_t(loop), uint8_t(inHandler), uint8_t(system)};
-  if (!addCount(total, stream.writeExact(flags, 3))) return total;
-  addCount(total, m_events.write(stream));
-  return total;
+  FieldWriter w(stream);
+  w.text16(m_name).f64(elapsed).f64(period).flag8(loop).flag8(inHandler).flag8(system);
+  if (!w) return w.result();
+  w.add(m_events.write(stream));
+  return w.result();
 }
 
 int32_t TimerItem::read(DataStream& stream, std::shared_ptr<TimerItem>& out) {
-  int32_t total = 0;
+  FieldReader r(stream);
   std::string name;
-  if (!addCount(total, readStoredName16(stream, name, kNameMax, "timer name"))) return total;
+  r.add(readStoredName16(stream, name, kNameMax, "timer name"));
+  if (!r) return r.result();
   auto timer = std::make_shared<TimerItem>(name.c_str(), 1.0f, false);
-  if (!addCount(total, stream.readValue(timer->elapsed))) return total;
-  if (!addCount(total, stream.readValue(timer->period))) return total;
-  uint8_t flags[3] = {};
-  if (!addCount(total, stream.readExact(flags, 3))) return total;
-  timer->loop = flags[0] != 0;
+  bool storedInHandler = false;
+  r.f64(timer->elapsed).f64(timer->period);
+  r.flag8(timer->loop).flag8(storedInHandler).flag8(timer->system);
+  if (!r) return r.result();
   // No handler of a timer that is being read can be running: a stored
   // in-handler flag would keep the timer from ever being removed.
   timer->inHandler = false;
-  timer->system = flags[2] != 0;
-  if (!addCount(total, timer->m_events.read(stream))) return total;
+  r.add(timer->m_events.read(stream));
+  if (!r) return r.result();
   out = std::move(timer);
-  return total;
+  return r.result();
 }

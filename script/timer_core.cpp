@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/data_stream.h"
+#include "core/field_io.h"
 #include "core/log.h"
 #include "script/script_errors.h"
 
@@ -125,12 +126,13 @@ void TimerCore::reportLeaks() {
 }
 
 int32_t TimerCore::write(DataStream& stream) const {
-  int32_t total = 0;
-  if (!addCount(total, stream.writeValue(uint32_t(m_timers.size())))) return total;
+  FieldWriter w(stream);
+  w.u32(uint32_t(m_timers.size()));
   for (const auto& timer : m_timers) {
-    if (!addCount(total, timer->write(stream))) return total;
+    if (!w) break;
+    w.add(timer->write(stream));
   }
-  return total;
+  return w.result();
 }
 
 int32_t TimerCore::read(DataStream& stream) {
@@ -138,15 +140,18 @@ int32_t TimerCore::read(DataStream& stream) {
     logError("Can't read timers: the timer core still holds %i timers", count());
     return -1;
   }
-  int32_t total = 0;
+  FieldReader r(stream);
   uint32_t n = 0;
-  if (!addCount(total, stream.readValue(n))) return total;
-  for (uint32_t i = 0; i < n; ++i) {
+  r.u32(n);
+  // Timers are added as they are read: a count with nothing behind it
+  // reserves nothing.
+  for (uint32_t i = 0; r && i < n; ++i) {
     std::shared_ptr<TimerItem> timer;
-    if (!addCount(total, TimerItem::read(stream, timer))) return total;
+    r.add(TimerItem::read(stream, timer));
+    if (!r) break;
     m_timers.push_back(std::move(timer));
   }
-  return total;
+  return r.result();
 }
 
 TimerCoreAPI::TimerCoreAPI() : m_core(std::make_unique<TimerCore>()) {}

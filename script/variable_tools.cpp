@@ -68,15 +68,16 @@ void dumpVariable(ScriptVariable* cell, bool valueFile) {
   }
   logInfo("Dump script variable [%s]", cell->name().c_str());
   if (!g_paths) return;
-  g_paths->set(21, fileNameOf(location));
+  g_paths->set(PATH_VARIABLES_DUMP_NAME, fileNameOf(location));
   XmlDocument doc;
   if (XmlNode* root = doc.addRoot("globals")) addElement(*root, *cell);
-  doc.write(true, g_paths->get(valueFile ? 136 : 135), "", kDumpStylesheet, nullptr);
+  doc.write(true, g_paths->get(valueFile ? PATH_VARIABLES_VALUE_DUMP : PATH_VARIABLES_DUMP), "",
+            kDumpStylesheet, nullptr);
 }
 
 bool toolsSave(ScriptVariable* cell, const char* section, const char* prefix) {
   if (!cell || !g_paths) return false;
-  const std::string path = g_paths->get(100);
+  const std::string path = g_paths->get(PATH_TOOLS_INI);
   ConfigStore store;
   if (fileExists(path) && !readTools(store, path)) return false;
   ConfigCategory& category = store.category(section ? section : "");
@@ -89,7 +90,7 @@ bool toolsSave(ScriptVariable* cell, const char* section, const char* prefix) {
 
 bool toolsLoad(ScriptVariable* cell, const char* section, const char* prefix) {
   if (!cell || !g_paths) return false;
-  const std::string path = g_paths->get(100);
+  const std::string path = g_paths->get(PATH_TOOLS_INI);
   if (!fileExists(path)) return false;
   ConfigStore store;
   if (!readTools(store, path)) return false;

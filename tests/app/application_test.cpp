@@ -59,7 +59,7 @@ TEST_F(ApplicationTest, MembersAreCreatedAndDeletedInOrder) {
     EXPECT_EQ(kCreationOrder, created);
     EXPECT_EQ(-1, app.exitCode);
     EXPECT_EQ("auto", app.cameraMask);
-    EXPECT_EQ(0, app.cameraMode);
+    EXPECT_EQ(CAMERA_MODE_OBSERVER, app.cameraMode);
     EXPECT_FLOAT_EQ(0.5f, app.cameraDefaults[0]);
     EXPECT_FLOAT_EQ(0.4f, app.cameraDefaults[8]);
     EXPECT_FLOAT_EQ(3000.0f, app.cameraDefaults[12]);
@@ -160,7 +160,7 @@ TEST_F(ApplicationTest, TheFailedReleaseStateSticks) {
   app.mainLoop->runState(STATE_RELEASE);
   EXPECT_EQ(STATE_RELEASE_FAILED, app.gameState);
   EXPECT_EQ(2, log.count("Release resources..."));  // each request still releases
-  app.mainLoop->runState(7);
+  app.mainLoop->runState(STATE_VIEW_ANIMATION);
   EXPECT_TRUE(log.has("Game state 7 NOT implemented"));
   EXPECT_EQ(STATE_RELEASE_FAILED, app.gameState);
 }

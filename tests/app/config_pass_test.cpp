@@ -34,7 +34,7 @@ class ConfigPassTest : public ::testing::Test {
     hadDataHome = old != nullptr;
     setenv("XDG_DATA_HOME", home.host().c_str(), 1);
     platform::test::resetKeyboardLayouts();
-    app.paths->set(3, home.engine());
+    app.paths->set(PATH_APP_DATA, home.engine());
     app.config->loadDefaults();
     app.setupDataFolder();
   }
@@ -67,7 +67,7 @@ class ConfigPassTest : public ::testing::Test {
   }
 
   void writeSetupIni(const std::string& text) {
-    const std::string path = app.paths->get(96);
+    const std::string path = app.paths->get(PATH_SETUP_INI);
     ASSERT_TRUE(createFoldersForFile(path));
     std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
     ASSERT_TRUE(file);
@@ -111,20 +111,21 @@ TEST_F(ConfigPassTest, ReadersRunInTheirFixedOrder) {
 }
 
 TEST_F(ConfigPassTest, DataFolderIsCompanyAndAppName) {
-  // Slot 96, "setup.ini", lies in the per-user folder: the application-data
+  // PATH_SETUP_INI, "setup.ini", lies in the per-user folder: the application-data
   // folder, the company and the application name.
   EXPECT_EQ(value("game", "company"), "Fenwold");
   std::string appName = value("game", "app_name");
   EXPECT_FALSE(appName.empty());
-  EXPECT_EQ(platform::lowerAnsi(app.paths->get(4)), platform::lowerAnsi("Fenwold\\" + appName));
-  EXPECT_EQ(
-      app.paths->get(96),
-      joinPath(app.paths->get(3), platform::lowerAnsi("Fenwold\\" + appName + "\\setup.ini")));
+  EXPECT_EQ(platform::lowerAnsi(app.paths->get(PATH_USER_FOLDER_NAME)),
+            platform::lowerAnsi("Fenwold\\" + appName));
+  EXPECT_EQ(app.paths->get(PATH_SETUP_INI),
+            joinPath(app.paths->get(PATH_APP_DATA),
+                     platform::lowerAnsi("Fenwold\\" + appName + "\\setup.ini")));
 
   useBuiltIn("[game]\nid = x");
   app.config->loadDefaults();
   app.setupDataFolder();
-  EXPECT_EQ(platform::lowerAnsi(app.paths->get(4)), "fenwold\\");
+  EXPECT_EQ(platform::lowerAnsi(app.paths->get(PATH_USER_FOLDER_NAME)), "fenwold\\");
 }
 
 TEST_F(ConfigPassTest, BuiltInKeysWinAndTheFileSuppliesTheRest) {
@@ -150,7 +151,8 @@ TEST_F(ConfigPassTest, MissingSetupIniIsLoggedAndThePassGoesOn) {
   int readers = 0;
   setSettingsReaderTrace([&readers](const char*) { ++readers; });
   app.reloadConfiguration();
-  EXPECT_TRUE(log.has("Can't read configuration file from  [" + app.paths->get(96) + "]"));
+  EXPECT_TRUE(
+      log.has("Can't read configuration file from  [" + app.paths->get(PATH_SETUP_INI) + "]"));
   EXPECT_EQ(readers, 32);
 }
 
@@ -194,8 +196,8 @@ TEST_F(ConfigPassTest, LanguageComesFromTheBuiltInConfigurationOnly) {
   writeSetupIni("[game]\r\nlang = ru\r\n");
   LogCapture log;
   app.reloadConfiguration();
-  EXPECT_EQ(app.paths->get(22), "de");
-  EXPECT_EQ(app.paths->get(23), "fr");
+  EXPECT_EQ(app.paths->get(PATH_LANGUAGE), "de");
+  EXPECT_EQ(app.paths->get(PATH_DEBUG_LANGUAGE), "fr");
   EXPECT_TRUE(log.has("Detected language selection in configuration file [de]"));
   EXPECT_TRUE(log.has("Detected debug language selection in configuration file [fr]"));
   EXPECT_EQ(platform::GetKeyboardLayout(0), platform::HKL(0x04070407));
@@ -204,7 +206,7 @@ TEST_F(ConfigPassTest, LanguageComesFromTheBuiltInConfigurationOnly) {
   // The language is chosen once per run.
   useBuiltIn("[game]\nlang = pl\n[keyboard]\npl = 00000415");
   app.reloadConfiguration();
-  EXPECT_EQ(app.paths->get(22), "de");
+  EXPECT_EQ(app.paths->get(PATH_LANGUAGE), "de");
   EXPECT_EQ(platform::GetKeyboardLayout(0), platform::HKL(0x04070407));
 }
 
@@ -224,11 +226,11 @@ TEST_F(ConfigPassTest, RegistryNamesTheLanguageUnlessTheConfigurationDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     app.languageSelected = false;
-    app.paths->set(22, "en");
+    app.paths->set(PATH_LANGUAGE, "en");
     useBuiltIn(c.builtIn);
     LogCapture log;
     app.reloadConfiguration();
-    EXPECT_EQ(app.paths->get(22), c.language);
+    EXPECT_EQ(app.paths->get(PATH_LANGUAGE), c.language);
     EXPECT_EQ(log.has("Detected language selection from registry [it]"), c.fromRegistry);
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/launch_config.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "platform/clock.h"
@@ -82,11 +83,51 @@ TEST_F(GameScriptsTest, AltF4RunsItsScriptFunctionWithinTheKeyMessage) {
 }
 
 TEST_F(GameScriptsTest, AMissingOrFailingStartFunctionIsAFailedStart) {
+  struct Case {
+    const char* source;
+    const char* logged;  // a message that tells why (nullptr: none checked)
+  } cases[] = {
+      {"function other() end\n", "Can't call undefined script function [game_start]"},
+      {"function game_start() error('broken start', 0) end\n",
+       "Lua [run game_start()] Exception: broken start <-- "},
+      {"function game_start() error() end\n", "Lua [run game_start()] Exception: "},
+      // A call from inside that went well does not cover the start's own error.
+      {"function fine() end\n"
+       "function game_start() call('fine') error('after the call', 0) end\n",
+       "Lua [run game_start()] Exception: after the call <-- "},
+      {"function game_start() return helper() end\n"
+       "function helper() error('from a tail call', 0) end\n",
+       "Lua [run game_start()] Exception: from a tail call"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    TempDir runHome;
+    setenv("XDG_DATA_HOME", runHome.hostPath("data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runHome.host().c_str(), 1);
+    MemoryScripts own;
+    own.add("main", c.source);
+    Application fresh;
+    fresh.scriptEngine->setResourceReader(&own);
+    LogCapture log;
+    EXPECT_EQ(3, fresh.run(nullptr, nullptr, "", 1));
+    EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(log.has("Scene initialization SCRIPT crashed."));
+    EXPECT_EQ(STATE_RELEASE_FAILED, fresh.gameState);
+    EXPECT_TRUE(log.has("Release resources..."));
+    EXPECT_EQ(0, fresh.mainLoop->framesRun());
+  }
+}
+
+TEST_F(GameScriptsTest, AStartFunctionThatRanWellIsNotAFailedStartWhateverRaisedInside) {
+  // The start function ends the run itself once it has done its work.
   const char* sources[] = {
-      "function other() end\n",
-      "function game_start() error('broken start') end\n",
+      "function broken() error('unrelated', 0) end\n"
+      "function game_start() call('broken') world:quitGame() end\n",
+      "function broken() error('unrelated', 0) end\n"
+      "function game_start() pcall(broken) world:quitGame() end\n",
   };
   for (const char* source : sources) {
+    SCOPED_TRACE(source);
     TempDir runHome;
     setenv("XDG_DATA_HOME", runHome.hostPath("data").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", runHome.host().c_str(), 1);
@@ -95,9 +136,30 @@ TEST_F(GameScriptsTest, AMissingOrFailingStartFunctionIsAFailedStart) {
     Application fresh;
     fresh.scriptEngine->setResourceReader(&own);
     LogCapture log;
-    EXPECT_NE(0, fresh.run(nullptr, nullptr, "", 1)) << source;
-    EXPECT_TRUE(log.has("Scene initialization SCRIPT crashed.")) << source;
-    EXPECT_TRUE(log.has("Release resources...")) << source;
-    EXPECT_EQ(0, fresh.mainLoop->framesRun()) << source;
+    EXPECT_EQ(0, fresh.run(nullptr, nullptr, "", 1));
+    EXPECT_TRUE(log.has("Called exit from script"));
+    EXPECT_FALSE(log.has("Scene initialization SCRIPT crashed."))
+        << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(STATE_RELEASE, fresh.gameState);
   }
+}
+
+TEST_F(GameScriptsTest, AnEarlierCallThatRaisedDoesNotFailTheStart) {
+  scripts.add("main",
+              "function broken() error('unrelated', 0) end\n"
+              "function game_start() world:quitGame() end\n");
+  app.scriptEngine->setResourceReader(&scripts);
+  ASSERT_TRUE(app.scriptEngine->open());
+  LogCapture log;
+  // Some earlier call into the scripts raised and was reported.
+  EXPECT_TRUE(app.scriptEngine->runFunction("broken"));
+  ASSERT_TRUE(app.scriptEngine->lastCallFailed());
+  ASSERT_TRUE(log.contains("Lua [run broken()] Exception: unrelated <-- "));
+  app.launchConfig->setLaunchMode(LAUNCH_MODE_PLAY_GAME);
+  app.dispatchLaunchMode();
+  EXPECT_TRUE(log.has("Enter game loop mode"));
+  EXPECT_TRUE(log.has("Called exit from script"));
+  EXPECT_FALSE(log.has("Scene initialization SCRIPT crashed."))
+      << ::testing::PrintToString(log.texts());
+  EXPECT_EQ(STATE_RELEASE, app.gameState);
 }

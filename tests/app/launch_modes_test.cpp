@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/application.h"
 #include "app/launch_config.h"
@@ -26,16 +27,20 @@ TEST_F(LaunchModeTest, EachModeRunsItsStates) {
     int mode;
     std::vector<std::string> expected;  // in order
   } cases[] = {
-      {11, {"Play game", "Enter game loop mode", "Exit from game", "Releasing game loop..."}},
-      {0, {"Game state 5 NOT implemented", "Enter game loop mode"}},
-      {4, {"View scene []", "Game state 6 NOT implemented", "Enter game loop mode"}},
-      {17, {"Game state 3 NOT implemented", "Enter game loop mode"}},
-      {19, {"Game state 8 NOT implemented", "Releasing game loop..."}},
+      {LAUNCH_MODE_PLAY_GAME,
+       {"Play game", "Enter game loop mode", "Exit from game", "Releasing game loop..."}},
+      {LAUNCH_MODE_VIEW_MODEL, {"Game state 5 NOT implemented", "Enter game loop mode"}},
+      {LAUNCH_MODE_VIEW_SCENE,
+       {"View scene []", "Game state 6 NOT implemented", "Enter game loop mode"}},
+      {LAUNCH_MODE_STILLFRAME, {"Game state 3 NOT implemented", "Enter game loop mode"}},
+      {LAUNCH_MODE_PACKAGE_BUILD_SCENE,
+       {"Game state 8 NOT implemented", "Releasing game loop..."}},
       // The first state that succeeds ends the chain (an unknown state
       // succeeds while the application is not being released).
-      {22, {"Game state 10 NOT implemented"}},
-      {24, {"Game state 12 NOT implemented"}},
-      {6, {"This game mode NOT IMPLEMENTED", "Releasing game loop..."}},
+      {LAUNCH_MODE_PACKAGE_BUILD_FROM_2, {"Game state 10 NOT implemented"}},
+      {LAUNCH_MODE_PACKAGE_BUILD_FROM_4, {"Game state 12 NOT implemented"}},
+      {LAUNCH_MODE_UNUSED_6, {"This game mode NOT IMPLEMENTED", "Releasing game loop..."}},
+      {LAUNCH_MODE_INVALID, {"This game mode NOT IMPLEMENTED", "Releasing game loop..."}},
       {30, {"This game mode NOT IMPLEMENTED", "Releasing game loop..."}},
   };
   for (const Case& c : cases) {
@@ -54,11 +59,43 @@ TEST_F(LaunchModeTest, EachModeRunsItsStates) {
 
 TEST_F(LaunchModeTest, ModesNameTheirStartFunctionFields) {
   Application app;
-  app.paths->set(24, "slot24");
-  app.launchConfig->setLaunchMode(16);
+  app.paths->set(PATH_SAVED_GAME_NAME, "slot24");
+  app.launchConfig->setLaunchMode(LAUNCH_MODE_SAVED_GAME);
   app.mainLoop->setFrameLimit(1);
   app.dispatchLaunchMode();
   EXPECT_EQ("slot24", app.saveGame->savedGameName);
+}
+
+TEST_F(LaunchModeTest, EachModeTakesItsGameCoreNameFromItsOwnSlot) {
+  struct Case {
+    int mode;
+    std::string SaveGame::*field;
+    PathSlot slot;
+  } cases[] = {
+      {LAUNCH_MODE_QUEST, &SaveGame::sceneName, PATH_QUEST_SCENE_NAME},
+      {LAUNCH_MODE_QUEST_ALT, &SaveGame::sceneName, PATH_QUEST_SCENE_NAME},
+      {LAUNCH_MODE_MODULE, &SaveGame::moduleName, PATH_MODULE_NAME},
+      {LAUNCH_MODE_MODULE_ALT, &SaveGame::moduleName, PATH_MODULE_NAME},
+      {LAUNCH_MODE_SAVED_GAME_ALT, &SaveGame::savedGameName, PATH_SAVED_GAME_NAME},
+      {LAUNCH_MODE_STILLFRAME, &SaveGame::stillFrameName, PATH_STILLFRAME_NAME},
+      {LAUNCH_MODE_VIEW_MODEL, &SaveGame::animationName, PATH_MODEL_NAME},
+      {LAUNCH_MODE_VIEW_MODEL_ALT, &SaveGame::animationName, PATH_MODEL_NAME},
+      {LAUNCH_MODE_VIEW_ANIMATION, &SaveGame::sceneName, PATH_SCENE_NAME},
+      {LAUNCH_MODE_VIEW_SCENE_ALT, &SaveGame::sceneName, PATH_SCENE_NAME},
+  };
+  const PathSlot named[] = {PATH_QUEST_SCENE_NAME, PATH_MODEL_NAME,      PATH_STILLFRAME_NAME,
+                            PATH_SCENE_NAME,       PATH_SAVED_GAME_NAME, PATH_MODULE_NAME};
+  for (const Case& c : cases) {
+    Application app;
+    // A different text in every slot a mode could read.
+    for (PathSlot slot : named) app.paths->set(slot, "text of " + std::to_string(int(slot)));
+    app.launchConfig->setLaunchMode(c.mode);
+    app.mainLoop->setFrameLimit(1);
+    LogCapture log;
+    app.dispatchLaunchMode();
+    EXPECT_EQ(app.paths->get(c.slot), (*app.saveGame).*c.field) << "mode " << c.mode;
+    EXPECT_FALSE(app.paths->get(c.slot).empty());
+  }
 }
 
 TEST_F(LaunchModeTest, OnlyTheBuildModesSkipTheDevice) {
@@ -67,7 +104,11 @@ TEST_F(LaunchModeTest, OnlyTheBuildModesSkipTheDevice) {
     int mode;
     bool flag0;
     bool flag1;
-  } cases[] = {{11, false, false}, {13, true, true}, {24, true, true}, {19, true, false}};
+  } cases[] = {{LAUNCH_MODE_PLAY_GAME, false, false},
+               {LAUNCH_MODE_PACKAGE_BUILD, true, true},
+               {LAUNCH_MODE_PACKAGE_BUILD_FROM_4, true, true},
+               {LAUNCH_MODE_PACKAGE_BUILD_SCENE, true, false},
+               {LAUNCH_MODE_PACKAGE_BUILD_FROM_2, false, false}};
   for (const Case& c : cases) {
     config.setLaunchMode(c.mode);
     EXPECT_EQ(c.flag0, config.isPackageBuild()) << c.mode;
@@ -80,16 +121,19 @@ TEST(LaunchConfig, ParsingTheCommandLineSetsTheBasePaths) {
   setenv("XDG_DATA_HOME", home.host().c_str(), 1);
   Application app;
   LogCapture log;
-  EXPECT_EQ(11, app.launchConfig->parseCommandLine(nullptr, nullptr, "ignored", 1));
-  EXPECT_EQ("test_app", app.paths->get(0));
-  EXPECT_EQ(home.engine(), app.paths->get(3));
-  EXPECT_EQ("games\\game", app.paths->get(4));  // names are kept in lower case
-  EXPECT_EQ("en", app.paths->get(22));
-  EXPECT_EQ("quicksave", app.paths->get(24));
-  EXPECT_EQ("main.qpr", app.paths->get(19));
-  for (int slot : {5, 6, 11}) EXPECT_EQ("game", app.paths->get(slot));
-  EXPECT_EQ(19u, app.paths->get(41).size());  // "YYYY-MM-DD hh-mm-ss"
+  EXPECT_EQ(LAUNCH_MODE_PLAY_GAME,
+            app.launchConfig->parseCommandLine(nullptr, nullptr, "ignored", 1));
+  EXPECT_EQ("test_app", app.paths->get(PATH_EXE_NAME));
+  EXPECT_EQ(home.engine(), app.paths->get(PATH_APP_DATA));
+  EXPECT_EQ("games\\game", app.paths->get(PATH_USER_FOLDER_NAME));  // names are kept in lower case
+  EXPECT_EQ("en", app.paths->get(PATH_LANGUAGE));
+  EXPECT_EQ("quicksave", app.paths->get(PATH_SAVED_GAME_NAME));
+  EXPECT_EQ("main.qpr", app.paths->get(PATH_PROJECT_FILE));
+  for (int slot : {PATH_QUEST_SCENE_NAME, PATH_EXPORT_NAME, PATH_SCENE_NAME}) {
+    EXPECT_EQ("game", app.paths->get(slot)) << slot;
+  }
+  EXPECT_EQ(19u, app.paths->get(PATH_START_TIME).size());  // "YYYY-MM-DD hh-mm-ss"
   EXPECT_TRUE(log.has("Enter to game mode"));
   EXPECT_TRUE(log.contains("Executable launched from ["));
-  EXPECT_EQ(11, app.launchConfig->launchMode());
+  EXPECT_EQ(LAUNCH_MODE_PLAY_GAME, app.launchConfig->launchMode());
 }

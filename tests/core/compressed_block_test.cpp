@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/win_file_stream.h"
+#include "tests/support/golden_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -313,4 +314,87 @@ TEST(CompressedBlock, WriteBlockToFileCreatesFoldersAndReplaces) {
 
   dir.writeFile("plain", "x");
   EXPECT_FALSE(writeBlockToFile(in, dir.enginePath("plain\\sub\\f.bin"), false, 0));
+}
+
+namespace {
+
+// "abc" as a compressed block, field by field.
+const std::string kCompressedAbc =
+    hex("01") +              // flag: compressed
+    hex("0e 00 00 00") +     // stored length 14
+    hex("03 00 00 00") +     // uncompressed length 3
+    hex("78 01") +           // zlib header
+    hex("01 03 00 fc ff") +  // deflate: last block, stored, 3 bytes
+    "abc" +                  //
+    hex("02 4d 01 27");      // adler-32 of "abc"
+
+// "stored!" as a stored block.
+const std::string kStoredBlock =
+    hex("00") +           // flag: stored
+    hex("07 00 00 00") +  // stored length 7
+    hex("07 00 00 00") +  // uncompressed length 7
+    "stored!";
+
+std::string text(MemoryStream& s) {
+  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
+}
+
+}  // namespace
+
+TEST(CompressedBlock, GoldenBlocksReadByTheirHeaders) {
+  const std::string flagTwo = hex("02") + hex("03 00 00 00") + hex("03 00 00 00") + "xyz";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool inPlace;
+    int32_t length;
+    int32_t result;
+    std::string content;
+    int32_t sourcePosition;
+  } cases[] = {
+      {"compressed, exact length", kCompressedAbc, false, 23, 23, "abc", 23},
+      {"compressed, length not given", kCompressedAbc + "tail", false, 0, 23, "abc", 23},
+      {"compressed, whole source", kCompressedAbc, false, -1, 23, "abc", 23},
+      {"compressed, in place", kCompressedAbc, true, 23, 9, "abc", 9},
+      {"compressed, one byte too long", kCompressedAbc + "!", false, 24, 24, kCompressedAbc + "!",
+       24},
+      {"stored", kStoredBlock, false, 16, 16, "stored!", 16},
+      {"stored, in place", kStoredBlock, true, 16, 16, "stored!", 16},
+      {"flag above 1: bare", flagTwo, false, 12, 12, flagTwo, 12},
+      {"a known length up to 9: bare", kCompressedAbc, false, 9, 9, kCompressedAbc.substr(0, 9), 9},
+  };
+  for (const Case& c : cases) {
+    MemoryStream source(c.bytes.data(), int32_t(c.bytes.size()));
+    MemoryStream target;
+    EXPECT_EQ(c.result, target.readBlock(c.inPlace, source, c.length)) << c.what;
+    EXPECT_EQ(c.content, text(target)) << c.what;
+    EXPECT_EQ(c.sourcePosition, source.tell()) << c.what;
+  }
+}
+
+TEST(CompressedBlock, GoldenHeaderCutShortFails) {
+  for (size_t cut = 0; cut < 9; ++cut) {
+    MemoryStream source(kCompressedAbc.data(), int32_t(cut));
+    MemoryStream target;
+    LogCapture log;
+    EXPECT_EQ(-1, target.readBlock(false, source, 0)) << cut;
+    EXPECT_TRUE(log.has("Can't read memory block header")) << cut;
+  }
+}
+
+TEST(CompressedBlock, WrittenHeaderHoldsFlagAndBothLengths) {
+  auto content = sampleContent(5000);
+  MemoryStream in;
+  fill(in, content);
+  MemoryStream out;
+  const int32_t written = in.writeBlock(out, true, 6);
+  ASSERT_GT(written, 9);
+  ASSERT_EQ(written, out.size());
+  const std::string block = text(out);
+  EXPECT_EQ(hex("01"), block.substr(0, 1));  // flag: compressed
+  const uint32_t stored = uint32_t(written - 9);
+  const std::string storedLength{char(stored & 0xFF), char((stored >> 8) & 0xFF),
+                                 char((stored >> 16) & 0xFF), char(stored >> 24)};
+  EXPECT_EQ(hexOf(storedLength), hexOf(block.substr(1, 4)));  // stored length: what follows
+  EXPECT_EQ(hex("88 13 00 00"), block.substr(5, 4));          // uncompressed length 5000
 }

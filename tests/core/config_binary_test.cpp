@@ -7,6 +7,7 @@
 #include "core/config_store.h"
 #include "core/ini_syntax.h"
 #include "core/memory_stream.h"
+#include "tests/support/golden_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -143,6 +144,74 @@ TEST(ConfigBinary, BuiltInBlockLoadsItsSourceAllLocked) {
   EXPECT_TRUE(log.messages().empty());
 }
 
+TEST(ConfigBinary, BuiltInBlockHoldsTheStartUpKeysWithTheirValues) {
+  ConfigStore store;
+  ASSERT_TRUE(store.loadDefaults());
+  struct Key {
+    const char* section;
+    const char* key;
+    const char* value;  // nullptr: the key must be absent
+  };
+  const Key keys[] = {
+      // The per-user folder, the game id and the language.
+      {"game", "company", "Fenwold"},
+      {"game", "id", "Jarvik"},
+      {"game", "lang", "en"},
+      {"game", "reglang", nullptr},
+      {"game", "debug_lang", nullptr},
+      // Keyboard layouts by language.
+      {"keyboard", "bg", "00000402"},
+      {"keyboard", "da", "00000406"},
+      {"keyboard", "de", "00000407"},
+      {"keyboard", "default", "00000409"},
+      {"keyboard", "en", "00000409"},
+      {"keyboard", "es", "00000c0a"},
+      {"keyboard", "fr", "0000040c"},
+      {"keyboard", "it", "00000410"},
+      {"keyboard", "lv", "00000426"},
+      {"keyboard", "pl", "00000415"},
+      {"keyboard", "pt", "00000416"},
+      {"keyboard", "ru", "00000419"},
+      // Of the debug switches only these two are set; the rest keep their
+      // code defaults.
+      {"debug", "script_call_log", "no"},
+      {"debug", "sfmodule_log", "yes"},
+      {"debug", "input_log", nullptr},
+      {"debug", "resource_log", nullptr},
+      {"debug", "quest_log", nullptr},
+      {"debug", "enable_script_msg", nullptr},
+      {"debug", "enable_script_debug_msg", nullptr},
+      {"debug", "enable_script_log_msg", nullptr},
+      {"debug", "sf_style_log", nullptr},
+      {"debug", "character_animator_log", nullptr},
+      {"debug", "triggers_log", nullptr},
+      {"debug", "camera_log", nullptr},
+      {"debug", "actions_log", nullptr},
+      {"debug", "controller_log", nullptr},
+      {"debug", "physics_log", nullptr},
+      {"debug", "sound_log", nullptr},
+      {"debug", "animation_event", nullptr},
+      // Image export.
+      {"export", "jpg_quality", "78"},
+      {"export", "flash_lossless_max_side", "300"},
+      {"export", "flash_jpg_quality", "78"},
+      {"export", "flash_lossless", "yes"},
+  };
+  for (const Key& k : keys) {
+    SCOPED_TRACE(std::string(k.section) + "." + k.key);
+    const ConfigCategory* category = store.findCategory(k.section);
+    ASSERT_NE(nullptr, category);
+    const ConfigVariable* variable = category->find(k.key);
+    if (!k.value) {
+      EXPECT_EQ(nullptr, variable);
+      continue;
+    }
+    ASSERT_NE(nullptr, variable);
+    EXPECT_TRUE(variable->isLocked());
+    EXPECT_EQ(k.value, variable->value());
+  }
+}
+
 TEST(ConfigBinary, LoadDefaultsReplacesTheContentEachTime) {
   ConfigStore store;
   ASSERT_TRUE(store.loadDefaults());
@@ -165,3 +234,64 @@ TEST(ConfigBinary, UnreadableDefaultsBlockFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// One category of two variables in the binary form, field by field.
+const std::string kOneCategory =
+    hex("01") +                  // save request
+    hex("00") +                  // reload request
+    hex("01 00 00 00") +         // category count
+    hex("04 00") + "game" +      // category name
+    hex("07 00") + ";game\r\n" + // category comment
+    hex("02 00 00 00") +         // variable count
+    hex("01") +                  // lock: system setting
+    hex("02 00") + "id" +        // name
+    hex("00 00") +               // no comment
+    hex("06 00") + "Jarvik" +    // value
+    hex("00") +                  // lock: user option
+    hex("04 00") + "mode" +      // name
+    hex("0b 00") + ";the mode\r\n" +  // comment
+    hex("03 00") + "off";        // value
+
+}  // namespace
+
+TEST(ConfigBinary, GoldenCategoryReadsAndWritesItsBytes) {
+  ASSERT_EQ(65u, kOneCategory.size());
+  MemoryStream in(kOneCategory.data(), int32_t(kOneCategory.size()));
+  ConfigStore store;
+  store.category("stale");
+  ASSERT_EQ(65, store.readBinary(in));
+  EXPECT_EQ(1, store.saveRequest);
+  EXPECT_EQ(0, store.reloadRequest);
+  ASSERT_EQ(1u, store.categories().size());
+  const ConfigCategory* game = store.findCategory("game");
+  ASSERT_NE(nullptr, game);
+  EXPECT_EQ(";game\r\n", game->comment());
+  ASSERT_EQ(2u, game->variables().size());
+  const ConfigVariable* id = game->find("id");
+  ASSERT_NE(nullptr, id);
+  EXPECT_EQ(1, id->lock());
+  EXPECT_EQ("", id->comment());
+  EXPECT_EQ("Jarvik", id->value());
+  const ConfigVariable* mode = game->find("mode");
+  ASSERT_NE(nullptr, mode);
+  EXPECT_EQ(0, mode->lock());
+  EXPECT_EQ(";the mode\r\n", mode->comment());
+  EXPECT_EQ("off", mode->value());
+
+  MemoryStream out;
+  EXPECT_EQ(65, store.writeBinary(out));
+  EXPECT_EQ(hexOf(kOneCategory),
+            hexOf(std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size()))));
+}
+
+TEST(ConfigBinary, GoldenCategoryCutAnywhereFails) {
+  LogCapture log;
+  for (size_t cut = 0; cut < kOneCategory.size(); ++cut) {
+    MemoryStream in(kOneCategory.data(), int32_t(cut));
+    ConfigStore store;
+    EXPECT_EQ(-1, store.readBinary(in)) << cut;
+  }
+  EXPECT_EQ(int(kOneCategory.size()), log.count("Configuration data is truncated or malformed"));
+}

@@ -7,6 +7,7 @@
 #include "core/config_store.h"
 #include "core/path_table.h"
 #include "core/text_lines.h"
+#include "platform/files.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -138,6 +139,69 @@ TEST(ConfigStoreText, ValuesCannotBreakOrInjectLines) {
   EXPECT_EQ(valueOf(back, "c", "after"), "kept");
 }
 
+TEST(ConfigStoreText, NamesThatCouldAddLinesAreRefusedWhereTheyEnter) {
+  const std::string names[] = {"k\r\n[debug]\r\nresource_log", "a=b", "[debug", "debug]",
+                               "line\nbreak", "cr\r"};
+  for (const std::string& bad : names) {
+    SCOPED_TRACE(bad);
+    ConfigStore store;
+    LogCapture log;
+    store.category("custom").variable(bad, 0).setText("yes");
+    store.category(bad).variable("k", 0).setText("yes");
+    store.category("custom").variable("kept", 0).setText("1");
+    EXPECT_EQ(log.count("Invalid configuration variable name [" + [&] {
+                std::string shown;
+                for (char c : bad) shown += c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+                return shown;
+              }() + "] in category [custom]"),
+              1);
+    EXPECT_EQ(store.categories().size(), 1u);
+    EXPECT_EQ(store.findCategory("custom")->variables().size(), 1u);
+
+    ConfigStore back;
+    TextLines lines;
+    lines.split(store.iniText(0), true);
+    back.parseText(lines.lines(), false, false);
+    EXPECT_EQ(back.findCategory("debug"), nullptr);
+    EXPECT_EQ(valueOf(back, "custom", "kept"), "1");
+    EXPECT_EQ(back.findCategory("custom")->variables().size(), 1u);
+  }
+}
+
+TEST(ConfigStoreText, TheParserStoresNoNameWithBrackets) {
+  ConfigStore store;
+  LogCapture log;
+  store.parseText({"[c]", "a]b = 1", "[x=y]", "k = 2"}, false, false);
+  EXPECT_EQ(store.categories().size(), 1u);
+  EXPECT_EQ(valueOf(store, "c", "a]b"), "<missing>");
+  EXPECT_EQ(valueOf(store, "x=y", "k"), "<missing>");
+  EXPECT_TRUE(log.has("Invalid configuration category name [x=y]"));
+}
+
+TEST(ConfigStoreFile, AWriteThatFailsHalfWayLeavesThePreviousFile) {
+  TempDir dir;
+  const std::string path = dir.enginePath("setup.ini");
+  ConfigStore store;
+  store.category("video").variable("width", 0).writeInt(1280);
+  store.category("game").variable("player", 0).setText("Ann");
+  ASSERT_GT(store.writeFile(0, path), 0);
+  const std::string before = dir.readFile("setup.ini");
+
+  store.category("game").variable("player", 0).setText("Someone with a much longer name");
+  LogCapture log;
+  platform::test::failWritesAfter(10);
+  const int32_t result = store.writeFile(0, path);
+  platform::test::failWritesAfter(-1);
+  EXPECT_EQ(result, -1);
+  EXPECT_TRUE(log.has("Can't write configuration file to [" + path + "]"));
+  EXPECT_EQ(dir.readFile("setup.ini"), before);
+  EXPECT_EQ(readHostFile(dir.hostPath("setup.ini.tmp")), "");
+
+  // The next write that succeeds replaces the file whole.
+  ASSERT_GT(store.writeFile(0, path), 0);
+  EXPECT_NE(dir.readFile("setup.ini").find("Someone with a much longer name"), std::string::npos);
+}
+
 TEST(ConfigStoreFile, MissingFileIsReportedAndLeavesTheContent) {
   TempDir dir;
   ConfigStore store;
@@ -196,7 +260,7 @@ TEST(ConfigStoreFile, CommitWritesAndReloadsSlot96) {
   PathTable paths;
   PathTable* saved = g_paths;
   g_paths = &paths;
-  paths.set(96, dir.enginePath("setup.ini"));
+  paths.set(PATH_SETUP_INI, dir.enginePath("setup.ini"));
   ConfigStore store;
   store.category("game").variable("k", 0).setText("saved");
   store.commit();

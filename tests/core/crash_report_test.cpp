@@ -63,10 +63,10 @@ ChildRun runChild(const std::function<void()>& body) {
     test::resetCrashReport();
     PathTable paths;
     g_paths = &paths;
-    paths.set(0, full.substr(cut + 1));
-    paths.set(2, full.substr(0, cut));
-    paths.set(3, home.engine());
-    paths.set(4, "Company\\App");
+    paths.set(PATH_EXE_NAME, full.substr(cut + 1));
+    paths.set(PATH_EXE_FOLDER, full.substr(0, cut));
+    paths.set(PATH_APP_DATA, home.engine());
+    paths.set(PATH_USER_FOLDER_NAME, "Company\\App");
     Log log;
     g_log = &log;
     log.enable();
@@ -216,8 +216,8 @@ TEST(CrashReport, TheBuildTimeNeedsTheExecutable) {
   EXPECT_EQ(buildTimeText(), "Invalid window time value");
   TempDir dir;
   dir.writeFile("bin/game", "x");
-  paths.set(2, dir.enginePath("bin"));
-  paths.set(0, "game");
+  paths.set(PATH_EXE_FOLDER, dir.enginePath("bin"));
+  paths.set(PATH_EXE_NAME, "game");
   std::string text = buildTimeText();
   EXPECT_TRUE(std::regex_match(text, std::regex(R"(\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\n)")))
       << text;

@@ -5,6 +5,7 @@
 #include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "platform/clock.h"
+#include "tests/support/golden_bytes.h"
 
 namespace {
 
@@ -117,4 +118,76 @@ TEST_F(GameTimeTest, ATruncatedSavedSectionFails) {
   MemoryStream cut(out.buffer(), 60);
   GameTime loaded;
   EXPECT_LT(loaded.read(cut), 0);
+}
+
+namespace {
+
+// The saved section of the clocks, field by field.
+const std::string kClockSection =
+    // game clock
+    hex("00 00 00 00 00 00 29 40") +  // total 12.5
+    hex("00 00 00 00 00 00 02 40") +  // phase 2.25
+    hex("00 00 00 00 00 00 c0 3f") +  // delta 0.125
+    hex("01") +                       // pause
+    hex("03 00 00 00") +              // forced ticks 3
+    hex("01 00 00 00") +              // source: the fixed clock
+    // fixed clock
+    hex("00 00 00 00 00 00 59 40") +  // total 100
+    hex("00 00 00 00 00 00 24 40") +  // phase 10
+    hex("00 00 00 00 00 00 d0 3f") +  // delta 0.25
+    hex("00") +                       // pause
+    hex("02 00 00 00") +              // forced ticks 2
+    hex("28 00 00 00") +              // divisor 40
+    // first real-time clock
+    hex("00 00 00 00 00 00 1c 40") +  // total 7
+    hex("00 00 00 00 00 00 0c 40") +  // phase 3.5
+    hex("00 00 00 00 00 00 e0 3f") +  // delta 0.5
+    hex("01") +                       // pause
+    hex("04 00 00 00");               // forced ticks 4
+constexpr size_t kRealClockPause = 90;
+
+}  // namespace
+
+TEST(GameTimeSection, ReadsTheFieldsAndWritesTheSameBytes) {
+  ASSERT_EQ(95u, kClockSection.size());
+  const bool startup = clockStartupMode();
+  setClockStartupMode(true);  // the restart after reading keeps the delta
+  GameTime time;
+  time.real2.total = 55.0;  // not part of the section
+  MemoryStream in(kClockSection.data(), int32_t(kClockSection.size()));
+  EXPECT_EQ(95, time.read(in));
+  EXPECT_EQ(12.5, time.total);
+  EXPECT_EQ(2.25, time.phase);
+  EXPECT_EQ(0.125, time.delta);
+  EXPECT_EQ(1, time.pause);
+  EXPECT_EQ(3, time.forcedTicks);
+  EXPECT_EQ(1, time.perKind);
+  EXPECT_EQ(100.0, time.fixed.total);
+  EXPECT_EQ(10.0, time.fixed.phase);
+  EXPECT_EQ(0.25, time.fixed.delta);
+  EXPECT_EQ(0, time.fixed.pause);
+  EXPECT_EQ(2, time.fixed.forcedTicks);
+  EXPECT_EQ(40, time.fixed.perKind);
+  EXPECT_EQ(7.0, time.real1.total);
+  EXPECT_EQ(3.5, time.real1.phase);
+  EXPECT_EQ(0.5, time.real1.delta);
+  EXPECT_EQ(0, time.real1.pause) << "the reader clears the first real-time clock's pause";
+  EXPECT_EQ(4, time.real1.forcedTicks);
+  EXPECT_EQ(55.0, time.real2.total);
+
+  MemoryStream out;
+  EXPECT_EQ(95, time.write(out));
+  std::string expected = kClockSection;
+  expected[kRealClockPause] = '\0';
+  const std::string written(reinterpret_cast<const char*>(out.buffer()), size_t(out.size()));
+  EXPECT_EQ(hexOf(expected), hexOf(written));
+  setClockStartupMode(startup);
+}
+
+TEST(GameTimeSection, EveryCutOfTheSectionFails) {
+  for (size_t cut = 0; cut < kClockSection.size(); ++cut) {
+    MemoryStream in(kClockSection.data(), int32_t(cut));
+    GameTime time;
+    EXPECT_EQ(-1, time.read(in)) << cut;
+  }
 }

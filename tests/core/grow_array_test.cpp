@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/memory_stream.h"
+#include "tests/support/golden_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -232,3 +233,65 @@ TEST(IntList, LoadEdgeCases) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two records in the stream form, field by field.
+const std::string kTwoRecords =
+    hex("02 00 00 00") +  // count
+    hex("01 00 00 00") +  // id 1
+    hex("00 00 80 3e") +  // weight 0.25
+    hex("02 00 00 00") +  // id 2
+    hex("00 00 80 40");   // weight 4
+
+int32_t writeRecordFields(DataStream& s, const Record& r) {
+  int32_t total = 0;
+  if (!addCount(total, s.writeValue(r.id))) return total;
+  addCount(total, s.writeValue(r.weight));
+  return total;
+}
+
+int32_t readRecordFields(DataStream& s, Record& r) {
+  int32_t total = 0;
+  if (!addCount(total, s.readValue(r.id))) return total;
+  addCount(total, s.readValue(r.weight));
+  return total;
+}
+
+}  // namespace
+
+TEST(GrowArray, GoldenRecordsSaveAndLoadTheirBytes) {
+  GrowArray<Record> a;
+  a.append(Record{1, 0.25f});
+  a.append(Record{2, 4.0f});
+  MemoryStream s;
+  EXPECT_EQ(20, a.save(s, writeRecordFields));
+  EXPECT_EQ(hexOf(kTwoRecords),
+            hexOf(std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()))));
+
+  MemoryStream in(kTwoRecords.data(), int32_t(kTwoRecords.size()));
+  GrowArray<Record> b;
+  EXPECT_EQ(20, b.load(in, 8, readRecordFields));
+  ASSERT_EQ(2, b.count());
+  EXPECT_EQ(1, b[0].id);
+  EXPECT_EQ(0.25f, b[0].weight);
+  EXPECT_EQ(2, b[1].id);
+  EXPECT_EQ(4.0f, b[1].weight);
+}
+
+TEST(GrowArray, AnElementReadersErrorIsTheLoadsResult) {
+  MemoryStream in(kTwoRecords.data(), int32_t(kTwoRecords.size()));
+  GrowArray<Record> b;
+  int calls = 0;
+  EXPECT_EQ(-7, b.load(in, 8, [&calls](DataStream& s, Record& r) {
+    ++calls;
+    return calls == 2 ? -7 : readRecordFields(s, r);
+  }));
+  EXPECT_EQ(2, calls);
+  EXPECT_EQ(0, b.count());
+  // A failing element writer's error is the save's result.
+  GrowArray<Record> a;
+  a.append(Record{1, 0.25f});
+  MemoryStream out;
+  EXPECT_EQ(-9, a.save(out, [](DataStream&, const Record&) { return -9; }));
+}

@@ -45,9 +45,9 @@ class LogTest : public ::testing::Test {
     m_savedPaths = g_paths;
     m_savedLog = g_log;
     g_paths = &m_paths;
-    m_paths.set(0, "game");
-    m_paths.set(3, m_home.engine());
-    m_paths.set(4, "Company\\App");
+    m_paths.set(PATH_EXE_NAME, "game");
+    m_paths.set(PATH_APP_DATA, m_home.engine());
+    m_paths.set(PATH_USER_FOLDER_NAME, "Company\\App");
     platform::test::installFakeClock(0.0);
     platform::test::setFakeLocalTime({2026, 1, 0, 4, 12, 0, 0, 0});
   }
@@ -78,7 +78,7 @@ TEST_F(LogTest, TheFileStartsWithItsSourceAndHoldsOneLinePerMessage) {
   log.enable();
   logInfo("hello %d", 1);
   logError("broken [%s]", "x");
-  std::string path = m_paths.get(111);
+  std::string path = m_paths.get(PATH_LOG_FILE);
   EXPECT_EQ(log.outputPath(), path);
   std::string text = logFile();
   EXPECT_EQ(text,
@@ -197,11 +197,12 @@ TEST_F(LogTest, APerUserFolderThatCannotBeCreatedLeavesNoLogButKeepsRunning) {
   EXPECT_FALSE(logError("two"));
   EXPECT_EQ(log.outputPath(), "");
   EXPECT_EQ(log.pendingCount(), 0u);
-  EXPECT_EQ(platform::GetFileAttributesA(m_paths.c_str(111)), platform::INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(platform::GetFileAttributesA(m_paths.c_str(PATH_LOG_FILE)),
+            platform::INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(LogTest, WithoutAnExecutableNameThereIsNoFile) {
-  m_paths.set(0, "");
+  m_paths.set(PATH_EXE_NAME, "");
   Log& log = makeLog();
   log.enable();
   logInfo("nowhere");

@@ -11,15 +11,18 @@ namespace {
 
 // A table as start-up leaves it for an executable in "\opt\Game Dir\bin".
 void fillLikeStartUp(PathTable& t) {
-  t.set(0, "game");
-  for (int slot : {31, 30, 29, 28, 2}) t.set(slot, "\\opt\\Game Dir\\bin");
-  t.set(1, "\\opt\\Game Dir");
-  t.set(3, "\\home\\User\\.local\\share");
-  t.set(4, "Fenwold\\Harbour Lights");
-  for (int slot : {5, 6, 11}) t.set(slot, "game");
-  t.set(22, "en");
-  t.set(24, "quicksave");
-  t.set(41, "2026-01-04 12-00-00");
+  t.set(PATH_EXE_NAME, "game");
+  for (int slot : {PATH_RULES_ALT_ROOT, PATH_RULES_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_MAIN_ROOT,
+                   PATH_EXE_FOLDER}) {
+    t.set(slot, "\\opt\\Game Dir\\bin");
+  }
+  t.set(PATH_RUNTIME_ROOT, "\\opt\\Game Dir");
+  t.set(PATH_APP_DATA, "\\home\\User\\.local\\share");
+  t.set(PATH_USER_FOLDER_NAME, "Fenwold\\Harbour Lights");
+  for (int slot : {PATH_QUEST_SCENE_NAME, PATH_EXPORT_NAME, PATH_SCENE_NAME}) t.set(slot, "game");
+  t.set(PATH_LANGUAGE, "en");
+  t.set(PATH_SAVED_GAME_NAME, "quicksave");
+  t.set(PATH_START_TIME, "2026-01-04 12-00-00");
 }
 
 }  // namespace
@@ -27,118 +30,120 @@ void fillLikeStartUp(PathTable& t) {
 TEST(PathTable, StartsEmptyButForTheDebugLanguageAndTheAlternativeRoot) {
   PathTable t;
   for (int slot = 0; slot < PathTable::kBaseSlots; ++slot) {
-    if (slot == 23 || slot == 31) continue;
+    if (slot == PATH_DEBUG_LANGUAGE || slot == PATH_RULES_ALT_ROOT) continue;
     EXPECT_EQ(t.get(slot), "") << slot;
   }
-  EXPECT_EQ(t.get(23), "ru");
-  EXPECT_EQ(t.get(31), "r:\\");
+  EXPECT_EQ(t.get(PATH_DEBUG_LANGUAGE), "ru");
+  EXPECT_EQ(t.get(PATH_RULES_ALT_ROOT), "r:\\");
   EXPECT_EQ(t.get(-1), "");
   EXPECT_EQ(t.get(142), "");
   // Without an executable there are no log files.
-  EXPECT_EQ(t.get(111), "");
-  EXPECT_EQ(t.get(112), "");
+  EXPECT_EQ(t.get(PATH_LOG_FILE), "");
+  EXPECT_EQ(t.get(PATH_ERROR_LOG), "");
 }
 
 TEST(PathTable, NamesAreLowerCasedWhileHostPathsKeepTheirCase) {
   PathTable t;
   fillLikeStartUp(t);
-  EXPECT_EQ(t.get(4), "fenwold\\harbour lights");
-  EXPECT_EQ(t.get(3), "\\home\\User\\.local\\share");
-  EXPECT_EQ(t.get(45), "\\home\\User\\.local\\share\\fenwold\\harbour lights");
-  EXPECT_EQ(t.get(96), "\\home\\User\\.local\\share\\fenwold\\harbour lights\\setup.ini");
-  t.set(22, "DE");
-  EXPECT_EQ(t.get(22), "de");
+  EXPECT_EQ(t.get(PATH_USER_FOLDER_NAME), "fenwold\\harbour lights");
+  EXPECT_EQ(t.get(PATH_APP_DATA), "\\home\\User\\.local\\share");
+  EXPECT_EQ(t.get(PATH_USER_FOLDER), "\\home\\User\\.local\\share\\fenwold\\harbour lights");
+  EXPECT_EQ(t.get(PATH_SETUP_INI),
+            "\\home\\User\\.local\\share\\fenwold\\harbour lights\\setup.ini");
+  t.set(PATH_LANGUAGE, "DE");
+  EXPECT_EQ(t.get(PATH_LANGUAGE), "de");
 }
 
 TEST(PathTable, DerivedSlotsFollowTheirRules) {
   PathTable t;
   fillLikeStartUp(t);
-  t.set(7, "hero");
-  t.set(10, "walk");
-  t.set(13, "shader.log");
-  t.set(21, "vars");
+  t.set(PATH_MODEL_NAME, "hero");
+  t.set(PATH_ANIMATION_NAME, "walk");
+  t.set(PATH_SHADER_LOG_NAME, "shader.log");
+  t.set(PATH_VARIABLES_DUMP_NAME, "vars");
   const std::string user = "\\home\\User\\.local\\share\\fenwold\\harbour lights";
   const std::string exe = "\\opt\\Game Dir\\bin";
+  const std::string backup = user + "\\log\\game.log\\backup\\2026-01-04 12-00-00";
   struct Case {
     int slot;
     std::string value;
   };
   const Case cases[] = {
-      {43, "\\opt\\Game Dir"},
-      {44, exe},
-      {46, exe + "\\rules_export.h"},
-      {51, "\\opt\\Game Dir\\data.txt"},
-      {52, "\\opt\\Game Dir\\ext_data.txt"},
-      {56, exe + "\\.export"},
-      {58, exe + "\\.particles\\source"},
-      {65, exe + "\\.export\\scenes\\game"},
-      {69, exe + "\\.export\\scenes\\game\\game.ms4"},
-      {70, exe + "\\.export\\models\\game\\hero.mx4"},
-      {71, exe + "\\.export\\animations\\game\\walk.ani4"},
-      {72, exe + "\\.texture\\en\\game"},
-      {77, exe + "\\.sound\\voice\\en"},
-      {84, exe + "\\.text\\locales\\en"},
-      {87, exe + "\\.text\\animation\\map"},
-      {95, exe + "\\.text\\setup\\rain"},
-      {97, exe + "\\game.ini"},
-      {104, user + "\\save"},
-      {105, user + "\\save\\quicksave.jpg"},
-      {107, user + "\\save\\quicksave.jpg"},
-      {108, exe + "\\.data\\sky\\game.rmap"},
-      {109, exe + "\\game"},
-      {110, user + "\\game"},
-      {111, user + "\\log\\game.log"},
-      {112, user + "\\log\\game_error.log"},
-      {114, user + "\\log\\game~ Script Log.log"},
-      {115, user + "\\log\\game_sound.txt"},
-      {120, user + "\\log\\game_resource.log"},
-      {121, user + "\\log\\game.log\\backup\\2026-01-04 12-00-00\\backup.log"},
-      {125, user + "\\log\\game.log\\backup\\2026-01-04 12-00-00\\backup_sound.txt"},
-      {130, user + "\\log\\game.log\\backup\\2026-01-04 12-00-00\\backup_resource.log"},
-      {134, user + "\\.log\\shader\\shader.log"},
-      {136, user + "\\.log\\var\\vars__value.xml"},
-      {137, user + "\\.log\\game_hero_walk.cam"},
-      {139, exe + "\\.shaders\\.recompile.txt"},
-      {141, "\\opt\\Game Dir\\.version"},
+      {PATH_RUNTIME_DIR, "\\opt\\Game Dir"},
+      {PATH_EXE_DIR, exe},
+      {PATH_RULES_EXPORT_HEADER, exe + "\\rules_export.h"},
+      {PATH_DATA_INDEX, "\\opt\\Game Dir\\data.txt"},
+      {PATH_EXT_DATA_INDEX, "\\opt\\Game Dir\\ext_data.txt"},
+      {PATH_EXPORT_FOLDER, exe + "\\.export"},
+      {PATH_PARTICLES_SOURCE, exe + "\\.particles\\source"},
+      {PATH_GAME_EXPORT_SCENES, exe + "\\.export\\scenes\\game"},
+      {PATH_SCENE_EXPORT_FILE, exe + "\\.export\\scenes\\game\\game.ms4"},
+      {PATH_MODEL_EXPORT_FILE, exe + "\\.export\\models\\game\\hero.mx4"},
+      {PATH_ANIMATION_EXPORT_FILE, exe + "\\.export\\animations\\game\\walk.ani4"},
+      {PATH_GAME_TEXTURES, exe + "\\.texture\\en\\game"},
+      {PATH_SOUND_VOICE, exe + "\\.sound\\voice\\en"},
+      {PATH_TEXT_LOCALES, exe + "\\.text\\locales\\en"},
+      {PATH_ANIMATION_MAP, exe + "\\.text\\animation\\map"},
+      {PATH_RAIN_SETUP_FOLDER, exe + "\\.text\\setup\\rain"},
+      {PATH_GAME_INI, exe + "\\game.ini"},
+      {PATH_SAVE_FOLDER_FIRST, user + "\\save"},
+      {PATH_SAVE_FILE_FIRST, user + "\\save\\quicksave.jpg"},
+      {PATH_SAVE_FILE, user + "\\save\\quicksave.jpg"},
+      {PATH_SCENE_SKY_MAP, exe + "\\.data\\sky\\game.rmap"},
+      {PATH_EXE_PATH, exe + "\\game"},
+      {PATH_USER_EXE_PATH, user + "\\game"},
+      {PATH_LOG_FILE, user + "\\log\\game.log"},
+      {PATH_ERROR_LOG, user + "\\log\\game_error.log"},
+      {PATH_SCRIPT_LOG_ALT, user + "\\log\\game~ Script Log.log"},
+      {PATH_SOUND_LOG, user + "\\log\\game_sound.txt"},
+      {PATH_RESOURCE_LOG, user + "\\log\\game_resource.log"},
+      {PATH_BACKUP_LOG_FILE, backup + "\\backup.log"},
+      {PATH_BACKUP_SOUND_LOG, backup + "\\backup_sound.txt"},
+      {PATH_BACKUP_RESOURCE_LOG, backup + "\\backup_resource.log"},
+      {PATH_SHADER_LOG, user + "\\.log\\shader\\shader.log"},
+      {PATH_VARIABLES_VALUE_DUMP, user + "\\.log\\var\\vars__value.xml"},
+      {PATH_CAMERA_DUMP, user + "\\.log\\game_hero_walk.cam"},
+      {PATH_SHADER_RECOMPILE_LIST, exe + "\\.shaders\\.recompile.txt"},
+      {PATH_RUNTIME_VERSION, "\\opt\\Game Dir\\.version"},
   };
   for (const Case& c : cases) EXPECT_EQ(t.get(c.slot), c.value) << "slot " << c.slot;
 
   t.setSavedGameExtension(".sav");
-  EXPECT_EQ(t.get(107), user + "\\save\\quicksave.sav");
+  EXPECT_EQ(t.get(PATH_SAVE_FILE), user + "\\save\\quicksave.sav");
 }
 
 TEST(PathTable, WithoutARunTimeRootDataFilesAreRelative) {
   PathTable t;
   fillLikeStartUp(t);
-  t.set(1, "");
-  EXPECT_EQ(t.get(51), "data.txt");
-  EXPECT_EQ(t.get(52), "ext_data.txt");
-  EXPECT_EQ(t.get(141), ".version");
+  t.set(PATH_RUNTIME_ROOT, "");
+  EXPECT_EQ(t.get(PATH_DATA_INDEX), "data.txt");
+  EXPECT_EQ(t.get(PATH_EXT_DATA_INDEX), "ext_data.txt");
+  EXPECT_EQ(t.get(PATH_RUNTIME_VERSION), ".version");
 }
 
 TEST(PathTable, AReplacementDataIndexFileGetsItsExtPrefix) {
   PathTable t;
-  t.set(42, "\\srv\\Data\\Index.TXT");
-  EXPECT_EQ(t.get(51), "\\srv\\Data\\Index.TXT");
-  EXPECT_EQ(t.get(52), "\\srv\\Data\\ext_Index.TXT");
+  t.set(PATH_DATA_INDEX_OVERRIDE, "\\srv\\Data\\Index.TXT");
+  EXPECT_EQ(t.get(PATH_DATA_INDEX), "\\srv\\Data\\Index.TXT");
+  EXPECT_EQ(t.get(PATH_EXT_DATA_INDEX), "\\srv\\Data\\ext_Index.TXT");
 
   LogCapture log;
   std::string longName(1021, 'n');
-  t.set(42, longName);
-  EXPECT_EQ(t.get(52), longName);
+  t.set(PATH_DATA_INDEX_OVERRIDE, longName);
+  EXPECT_EQ(t.get(PATH_EXT_DATA_INDEX), longName);
   EXPECT_TRUE(log.has("Can't add string to start : Out of pre-allocated buffer size"));
 }
 
 TEST(PathTable, TextsAreCutTo1023Characters) {
   PathTable t;
-  t.set(5, std::string(1024, 'a'));
-  EXPECT_EQ(t.get(5).size(), 1023u);
-  t.setf(6, "%s-%d", std::string(3000, 'b').c_str(), 7);
-  EXPECT_EQ(t.get(6), std::string(1023, 'b'));
+  t.set(PATH_QUEST_SCENE_NAME, std::string(1024, 'a'));
+  EXPECT_EQ(t.get(PATH_QUEST_SCENE_NAME).size(), 1023u);
+  t.setf(PATH_EXPORT_NAME, "%s-%d", std::string(3000, 'b').c_str(), 7);
+  EXPECT_EQ(t.get(PATH_EXPORT_NAME), std::string(1023, 'b'));
   // Derived results are cut as well.
-  t.set(29, std::string(1000, 'c'));
-  t.set(6, std::string(1000, 'd'));
-  EXPECT_EQ(t.get(67).size(), 1023u);
+  t.set(PATH_EXTERNAL_ROOT, std::string(1000, 'c'));
+  t.set(PATH_EXPORT_NAME, std::string(1000, 'd'));
+  EXPECT_EQ(t.get(PATH_GAME_EXPORT_TEXTURES).size(), 1023u);
 }
 
 TEST(PathTable, ChangingAnyBaseSlotRebuildsEveryDerivedSlot) {
@@ -148,7 +153,7 @@ TEST(PathTable, ChangingAnyBaseSlotRebuildsEveryDerivedSlot) {
   fillLikeStartUp(reference);
   // Scribble over every derived slot, then change an unrelated base slot.
   for (int slot = PathTable::kBaseSlots; slot < PathTable::kSlotCount; ++slot) t.set(slot, "x");
-  EXPECT_EQ(t.get(96), "x");
+  EXPECT_EQ(t.get(PATH_SETUP_INI), "x");
   t.set(40, "unused");
   reference.set(40, "unused");
   for (int slot = PathTable::kBaseSlots; slot < PathTable::kSlotCount; ++slot) {
@@ -160,8 +165,8 @@ TEST(PathTable, SetFromPathJoinsTheComponents) {
   PathTable t;
   PathParts p("\\home\\u");
   p.split("Docs\\file.txt");
-  t.setFromPath(3, p);
-  EXPECT_EQ(t.get(3), "\\home\\u\\Docs\\file.txt");
+  t.setFromPath(PATH_APP_DATA, p);
+  EXPECT_EQ(t.get(PATH_APP_DATA), "\\home\\u\\Docs\\file.txt");
 }
 
 TEST(PathTable, JoinPathKeepsTheRootAndOneSeparator) {

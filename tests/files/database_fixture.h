@@ -21,8 +21,11 @@ class DatabaseTest : public ::testing::Test {
     savedPaths = g_paths;
     savedDatabase = g_fileDatabase;
     g_paths = &paths;
-    for (int slot : {2, 28, 29, 30, 31}) paths.set(slot, root.engine());
-    paths.set(22, "en");
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      paths.set(slot, root.engine());
+    }
+    paths.set(PATH_LANGUAGE, "en");
   }
   void TearDown() override {
     platform::test::clearDeniedFiles();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory_stream.h"
+#include "tests/support/golden_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -137,4 +138,81 @@ TEST(FontGlyphTable, TablesCutShortOrClaimingTooMuchFail) {
   FontGlyphTable table;
   EXPECT_LT(table.read(huge), 0);
   EXPECT_TRUE(table.glyphs().empty());
+}
+
+namespace {
+
+// A table of one glyph and one range, field by field.
+const std::string kOneGlyph =
+    hex("fb d4 9a 23") +  // magic
+    hex("cd ab 00 00") +  // header value 1
+    hex("00 00 c0 3f") +  // header value 2: 1.5
+    hex("00 00 20 41") +  // header value 3: 10
+    hex("00 00 80 40") +  // header value 4: 4
+    hex("01 00 00 00") +  // glyph count
+    hex("07 00 00 00") +  // word 0
+    hex("00 00 80 3f") +  // word 1: 1
+    hex("00 00 00 40") +  // word 2: 2
+    hex("00 00 40 40") +  // word 3: 3
+    hex("00 00 80 40") +  // word 4: 4
+    hex("00 00 a0 40") +  // word 5: 5
+    hex("00 00 c0 40") +  // word 6: 6
+    hex("00 00 e0 40") +  // word 7: 7
+    hex("00 00 00 41") +  // word 8: 8
+    hex("00 00 10 41") +  // word 9: 9
+    hex("00 00 20 41") +  // word 10: 10
+    hex("00 00 30 41") +  // word 11: 11
+    hex("00 00 40 41") +  // word 12: 12
+    hex("01 00 00 00") +  // range count
+    hex("20 00 00 00") +  // first code point 32
+    hex("7e 00 00 00") +  // last code point 126
+    hex("00 00 00 00") +  // glyph of the first code point
+    hex("77 00 00 00");   // not read by the engine
+
+}  // namespace
+
+TEST(FontGlyphTable, GoldenTableReadsEveryField) {
+  ASSERT_EQ(96u, kOneGlyph.size());
+  MemoryStream s(kOneGlyph.data(), int32_t(kOneGlyph.size()));
+  FontGlyphTable table;
+  LogCapture log;
+  EXPECT_EQ(96, table.read(s));
+  EXPECT_TRUE(log.messages().empty());
+  EXPECT_EQ(0xABCDu, table.headerValue1());
+  EXPECT_EQ(1.5f, table.horizontalMetric());
+  EXPECT_EQ(10.0f, table.lineValue3());
+  EXPECT_EQ(4.0f, table.lineValue4());
+  ASSERT_EQ(1, table.glyphs().count());
+  EXPECT_EQ(7, table.glyphs()[0].word0);
+  for (int k = 0; k < 12; ++k) EXPECT_EQ(float(k + 1), table.glyphs()[0].words[k]) << k;
+  ASSERT_EQ(1, table.ranges().count());
+  EXPECT_EQ(32u, table.ranges()[0].first);
+  EXPECT_EQ(126u, table.ranges()[0].last);
+  EXPECT_EQ(0u, table.ranges()[0].firstGlyph);
+  EXPECT_EQ(0x77u, table.ranges()[0].reserved);
+}
+
+TEST(FontGlyphTable, GoldenTableCutsGiveTheirMessages) {
+  const char* const header = "Font glyph table is cut short";
+  const char* const glyphs = "Font glyph table is cut short in its glyph records";
+  const char* const ranges = "Font glyph table is cut short in its code ranges";
+  const char* const fewer = "Stored array of 1 elements holds fewer bytes than its count";
+  struct Case {
+    size_t cut;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {2, {header}},           // in the magic
+      {10, {header}},          // in header value 2
+      {22, {glyphs}},          // in the glyph count
+      {24, {fewer, glyphs}},   // no glyph record
+      {76, {ranges}},          // no range count
+      {80, {fewer, ranges}},   // no range record
+  };
+  for (const Case& c : cases) {
+    MemoryStream s(kOneGlyph.data(), int32_t(c.cut));
+    FontGlyphTable table;
+    LogCapture log;
+    EXPECT_EQ(-1, table.read(s)) << c.cut;
+    EXPECT_EQ(c.messages, log.texts()) << c.cut;
+  }
 }

@@ -108,6 +108,15 @@ void checkLoaded(ImageBuffer& image, Mutator& m) {
   ASSERT_GT(image.height(), 0);
   ASSERT_EQ(int64_t(image.width()) * image.height() * image.bytesPerPixel(), image.size());
   if (int64_t(image.width()) * image.height() > 64 * 64) return;  // keep the loop quick
+  if (image.bytesPerPixel() == 2) {
+    // 16-bit TGA pixels are kept as stored; a TGA file takes them back.
+    MemoryStream out;
+    EXPECT_TRUE(image.save(out, ImageBuffer::SAVE_TGA, 0));
+    ImageBuffer back;
+    ASSERT_TRUE(back.loadFromMemory(out.buffer(), out.size(), false));
+    EXPECT_EQ(imagetest::pixelBytes(image), imagetest::pixelBytes(back));
+    return;
+  }
   std::vector<uint8_t> bgra(size_t(image.width()) * image.height() * 4);
   EXPECT_TRUE(image.toBgra32(bgra.data()));
   MemoryStream out;
@@ -133,6 +142,14 @@ class ImageFuzz : public ::testing::Test {
       for (int i = 0; i < 3; ++i) rle.insert(rle.end(), packets.begin(), packets.end());
       tga.push_back(rle);
     }
+    // 16-bit pixels, run-length coded bottom row first and plain.
+    Bytes packets16 = {0x85, 1, 2, 0x02, 3, 4, 5, 6, 7, 8, 0xFF, 9, 9};
+    Bytes rle16 = imagetest::tgaHeader(10, 6, 4, 16, 0x01);
+    for (int i = 0; i < 3; ++i) rle16.insert(rle16.end(), packets16.begin(), packets16.end());
+    tga.push_back(rle16);
+    Bytes plain16 = imagetest::tgaHeader(2, 5, 3, 16, 0x20);
+    for (int i = 0; i < 5 * 3 * 2; ++i) plain16.push_back(uint8_t(i * 11));
+    tga.push_back(plain16);
     png.push_back(saved(colour, ImageBuffer::SAVE_PNG));
     png.push_back(saved(alpha, ImageBuffer::SAVE_PNG));
     jpeg.push_back(saved(colour, ImageBuffer::SAVE_JPEG));

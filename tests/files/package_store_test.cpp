@@ -6,6 +6,7 @@
 
 #include "files/package_store.h"
 #include "tests/files/database_fixture.h"
+#include "tests/files/golden_package.h"
 
 namespace {
 
@@ -321,4 +322,50 @@ TEST_F(PackageStoreTest, APackageThatCannotBeOpenedFailsTheLoad) {
   std::string path = joinPath(root.engine(), "game.dat");
   EXPECT_TRUE(log.has("Can't open package [" + path + "] file"));
   EXPECT_TRUE(log.has("Fail to build data packages DB"));
+}
+
+TEST_F(PackageStoreTest, GoldenPackageServesItsThreeFiles) {
+  root.writeFile("game.dat", golden_package::file());
+  LogCapture log;
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_TRUE(log.messages().empty());
+  EXPECT_EQ(0, db.packed().currentSet());
+  struct Case {
+    const char* extension;
+    const char* name;
+    const char* group;
+    const char* content;
+    uint32_t size;
+    const char* path;
+  } cases[] = {
+      {".lua", "alpha", "bin", "PLAIN", 5, "\\src\\text\\alpha.lua"},  // one parent level dropped
+      {".lua", "beta", "bin", "abc", 23, "\\src\\scripts\\beta.lua"},
+      {".dlg", "gamma", nullptr, "stored!", 16, "\\src\\scripts\\@gamma.dlg"},
+  };
+  for (const Case& c : cases) {
+    uint32_t id = db.findFile(c.extension, c.name, c.group);
+    ASSERT_NE(0u, id) << c.name;
+    EXPECT_EQ(c.content, read(db, id)) << c.name;
+    EXPECT_EQ(c.size, db.packed().fileSize(id)) << c.name;
+    std::string path;
+    ASSERT_TRUE(db.filePath(path, id, true)) << c.name;
+    EXPECT_EQ(c.path, path);
+    // Read through the package stream too, not only through a map.
+    uint32_t size = 0;
+    DataStream* stream = db.open(id, &size, false);
+    ASSERT_NE(nullptr, stream) << c.name;
+    EXPECT_EQ(c.size, size);
+    MemoryStream target;
+    EXPECT_GT(target.readBlock(false, *stream, int32_t(size)), 0) << c.name;
+    EXPECT_EQ(c.content, bytesOf(target)) << c.name;
+    EXPECT_TRUE(db.close(id));
+  }
+  EXPECT_EQ(2, db.countFiles(".lua", "bin"));
+  EXPECT_EQ(1, db.countFiles(".dlg", nullptr));
+  uint32_t alpha = db.findFile(".lua", "alpha", "bin");
+  uint32_t beta = db.findFile(".lua", "beta", "bin");
+  uint32_t gamma = db.findFile(".dlg", "gamma", nullptr);
+  EXPECT_EQ(1, db.packed().compareFiles(alpha, beta));  // times 0x0123456789ABCDEF and 2
+  EXPECT_EQ(1, db.packed().compareFiles(beta, gamma));  // 2 and 0
 }

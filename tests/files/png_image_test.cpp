@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <string>
+#include <vector>
+
 #include "core/memory_stream.h"
 #include "files/image_buffer.h"
 #include "tests/files/image_test_util.h"
@@ -42,6 +45,55 @@ uint8_t alphaValue(int x, int y, int c) { return uint8_t(c == 3 || c == 0 ? 100 
 bool loadAlpha(ImageBuffer& image, const Bytes& file, bool oneChannel) {
   MemoryStream stream(file.data(), int32_t(file.size()));
   return image.loadPngAlpha(stream, oneChannel);
+}
+
+void putBig32(Bytes& out, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out.push_back(uint8_t(v >> (24 - 8 * k)));
+}
+
+// One chunk: length, type, data and the CRC over type and data.
+Bytes chunk(const char* type, const Bytes& data) {
+  Bytes out;
+  putBig32(out, uint32_t(data.size()));
+  Bytes body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out.insert(out.end(), body.begin(), body.end());
+  putBig32(out, uint32_t(crc32(0L, body.data(), uInt(body.size()))));
+  return out;
+}
+
+const Bytes kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+Bytes ihdr(uint32_t w, uint32_t h, int depth, int colorType) {
+  Bytes data;
+  putBig32(data, w);
+  putBig32(data, h);
+  for (int v : {depth, colorType, 0, 0, 0}) data.push_back(uint8_t(v));
+  return chunk("IHDR", data);
+}
+
+Bytes zlibOf(const Bytes& raw) {
+  uLongf size = compressBound(uLong(raw.size()));
+  Bytes out(size);
+  EXPECT_EQ(Z_OK, compress(out.data(), &size, raw.data(), uLong(raw.size())));
+  out.resize(size);
+  return out;
+}
+
+// A whole file built byte by byte: `rows` are the packed samples of each row
+// (filter type 0 is put before each), `extra` the chunks between IHDR and
+// IDAT.
+Bytes pngFile(uint32_t w, int depth, int colorType, const std::vector<Bytes>& rows,
+              const Bytes& extra = {}) {
+  Bytes raw;
+  for (const Bytes& row : rows) {
+    raw.push_back(0);
+    raw.insert(raw.end(), row.begin(), row.end());
+  }
+  Bytes file = imagetest::concat(kSignature, ihdr(w, uint32_t(rows.size()), depth, colorType));
+  file = imagetest::concat(file, extra);
+  file = imagetest::concat(file, chunk("IDAT", zlibOf(raw)));
+  return imagetest::concat(file, chunk("IEND", {}));
 }
 
 }  // namespace
@@ -230,4 +282,134 @@ TEST(PngImage, WriteFailuresAreReported) {
   LogCapture log;
   EXPECT_FALSE(image.save(full, ImageBuffer::SAVE_PNG, 0));
   EXPECT_TRUE(log.contains("PNG READER: Error during writing"));
+}
+
+TEST(PngImage, ChunksLongerThanTheFileAreRefusedBeforeTheyAreRead) {
+  // Signature, IHDR of a 1 x 1 RGB image, then a chunk header claiming about
+  // 1 GiB and a few bytes of it: 57 bytes in all.
+  for (const char* type : {"tEXt", "zTXt", "iCCP"}) {
+    Bytes file = imagetest::concat(kSignature, ihdr(1, 1, 8, PngImage::kRgb));
+    putBig32(file, 0x3FFFFFF0u);
+    file.insert(file.end(), type, type + 4);
+    for (char c : std::string("Comment\0abcdefgh", 16)) file.push_back(uint8_t(c));
+    ASSERT_EQ(57u, file.size()) << type;
+    const std::string refusal = std::string("PNG READER: Chunk [") + type +
+                                "] of [1073741808] bytes is larger than the whole file of [57] bytes";
+    {
+      ImageBuffer image;
+      image.allocate(1, 1, 3, 0);
+      LogCapture log;
+      EXPECT_FALSE(image.loadFromMemory(file.data(), int32_t(file.size()), false)) << type;
+      EXPECT_TRUE(log.has("PNG READER: Error during init_io")) << type;
+      EXPECT_TRUE(log.has(refusal)) << type;
+      EXPECT_EQ(1, image.width()) << type;
+    }
+    ImageBuffer target;
+    target.allocate(1, 1, 3, 0);
+    LogCapture log;
+    EXPECT_FALSE(loadAlpha(target, file, false)) << type;
+    EXPECT_TRUE(log.has(refusal)) << type;
+    EXPECT_EQ(3, target.bytesPerPixel()) << type;
+  }
+}
+
+TEST(PngImage, MetadataChunksWithinTheFileDoNotStopTheLoad) {
+  // Text, a compressed text that inflates to 4 MiB and a colour profile that
+  // is not one: none of them is used, the image loads all the same.
+  Bytes keyword = imagetest::toBytes(std::string("Comment\0", 8));
+  Bytes zText = imagetest::concat(keyword, {0});
+  zText = imagetest::concat(zText, zlibOf(Bytes(4u << 20, 'x')));
+  Bytes profile = imagetest::concat(imagetest::toBytes(std::string("icc\0", 4)), {0});
+  profile = imagetest::concat(profile, zlibOf(Bytes(300, 7)));
+  const Bytes extra = imagetest::concat(
+      imagetest::concat(chunk("tEXt", imagetest::concat(keyword, {'h', 'i'})), chunk("zTXt", zText)),
+      chunk("iCCP", profile));
+  const Bytes file = pngFile(2, 8, PngImage::kRgb, {{10, 20, 30, 40, 50, 60}}, extra);
+  ImageBuffer image;
+  LogCapture log;
+  ASSERT_TRUE(image.loadFromMemory(file.data(), int32_t(file.size()), false));
+  EXPECT_TRUE(log.messages().empty());
+  EXPECT_EQ((Bytes{30, 20, 10}), pixel(image, 0, 0));
+  EXPECT_EQ((Bytes{60, 50, 40}), pixel(image, 1, 0));
+}
+
+TEST(PngImage, PaletteAndGreyWithAlphaFilesAreRefused) {
+  const Bytes palette = chunk("PLTE", {255, 0, 0, 0, 255, 0});
+  struct Case {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"8-bit palette", pngFile(2, 8, 3, {{0, 1}}, palette)},
+      {"1-bit palette", pngFile(2, 1, 3, {{0x40}}, palette)},
+      {"palette with transparency",
+       pngFile(2, 8, 3, {{0, 1}}, imagetest::concat(palette, chunk("tRNS", {0, 255})))},
+      {"8-bit grey and alpha", pngFile(2, 8, 4, {{10, 20, 30, 40}})},
+      {"16-bit grey and alpha", pngFile(1, 16, 4, {{1, 2, 3, 4}})},
+  };
+  for (const Case& c : cases) {
+    ImageBuffer image;
+    image.allocate(2, 1, 3, 0);
+    LogCapture log;
+    EXPECT_FALSE(image.loadFromMemory(c.file.data(), int32_t(c.file.size()), false)) << c.what;
+    EXPECT_TRUE(log.has("PNG READER: wrong PNG color scheme")) << c.what;
+    EXPECT_EQ(3, image.bytesPerPixel()) << c.what;
+    log.clear();
+    EXPECT_FALSE(loadAlpha(image, c.file, false)) << c.what;
+    EXPECT_TRUE(log.has("PNG READER: wrong PNG color scheme")) << c.what;
+    EXPECT_EQ(3, image.bytesPerPixel()) << c.what;
+  }
+}
+
+TEST(PngImage, SamplesBecomeEightBitsAndTransparencyIsNotAlpha) {
+  const Bytes greyKey = chunk("tRNS", {0, 20});
+  const Bytes rgbKey = chunk("tRNS", {0, 1, 0, 2, 0, 3});
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::vector<Bytes> pixels;  // as stored: B, G, R
+  } cases[] = {
+      {"8-bit grey with transparency", pngFile(2, 8, 0, {{20, 200}}, greyKey),
+       {{20, 20, 20}, {200, 200, 200}}},
+      {"8-bit RGB with transparency", pngFile(2, 8, 2, {{1, 2, 3, 9, 8, 7}}, rgbKey),
+       {{3, 2, 1}, {7, 8, 9}}},
+      // 2-bit levels 0..3 spread to 0, 85, 170, 255.
+      {"2-bit grey", pngFile(4, 2, 0, {{0x1B}}), {{0, 0, 0}, {85, 85, 85}, {170, 170, 170}, {255, 255, 255}}},
+      {"1-bit grey with transparency", pngFile(3, 1, 0, {{0xA0}}, chunk("tRNS", {0, 1})),
+       {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}}},
+      // v * 257 in 16 bits is v in 8.
+      {"16-bit grey with transparency",
+       pngFile(2, 16, 0, {{0x05, 0x05, 0xF0, 0xF0}}, chunk("tRNS", {0x05, 0x05})),
+       {{5, 5, 5}, {240, 240, 240}}},
+      {"16-bit RGB", pngFile(1, 16, 2, {{0x10, 0x10, 0x20, 0x20, 0x30, 0x30}}), {{0x30, 0x20, 0x10}}},
+  };
+  for (const Case& c : cases) {
+    ImageBuffer image;
+    LogCapture log;
+    ASSERT_TRUE(image.loadFromMemory(c.file.data(), int32_t(c.file.size()), false)) << c.what;
+    EXPECT_TRUE(log.messages().empty()) << c.what;
+    ASSERT_EQ(3, image.bytesPerPixel()) << c.what;
+    EXPECT_FALSE(image.hasAlpha()) << c.what;
+    ASSERT_EQ(int(c.pixels.size()), image.width()) << c.what;
+    for (size_t x = 0; x < c.pixels.size(); ++x) {
+      EXPECT_EQ(c.pixels[x], pixel(image, int(x), 0)) << c.what << " at " << x;
+    }
+  }
+}
+
+TEST(PngImage, GreyWithTransparencyAsAlphaGivesItsGreyLevels) {
+  const Bytes file = pngFile(3, 8, 0, {{0, 20, 250}}, chunk("tRNS", {0, 20}));
+  for (bool oneChannel : {false, true}) {
+    ImageBuffer image;
+    fill(image, 3, 1, 3, pattern);
+    ImageBuffer colours;
+    colours.copyFrom(image);
+    ASSERT_TRUE(loadAlpha(image, file, oneChannel)) << oneChannel;
+    ASSERT_EQ(oneChannel ? 1 : 4, image.bytesPerPixel());
+    const uint8_t levels[] = {0, 20, 250};
+    for (int x = 0; x < 3; ++x) {
+      Bytes want = oneChannel ? Bytes{} : pixel(colours, x, 0);
+      want.push_back(levels[x]);
+      EXPECT_EQ(want, pixel(image, x, 0)) << oneChannel << " at " << x;
+    }
+  }
 }

@@ -1,7 +1,8 @@
 // PNG and JPEG files made by other programs (netpbm's pnmtopng and pamtopng,
 // libjpeg-turbo's cjpeg, both installed by setup.sh) in the colour types,
 // bit depths and codings they produce, interlaced and progressive ones
-// among them, load with the pixels they were made from.
+// among them, load with the pixels they were made from; palette and
+// grey-with-alpha PNGs are refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,20 +111,17 @@ TEST_F(RealImageFiles, PngColourTypesAndBitDepths) {
       {"pnmtopng -force -alpha=mask.pgm colour.ppm", "8-bit RGBA", 4, bgra},
       {"pnmtopng -force -interlace -alpha=mask.pgm colour.ppm", "8-bit RGBA, interlaced", 4, bgra},
       {"pnmtopng colour16.ppm", "16-bit RGB", 3, bgr},
-      {"pnmtopng two.ppm", "1-bit palette", 3,
-       [](int x, int y) { return (x + y) % 2 ? Bytes{0x30, 0x20, 0x10} : Bytes{0x80, 0x00, 0xF0}; }},
-      {"pnmtopng -transparent=rgb:10/20/30 two.ppm", "palette with transparency", 4,
-       [](int x, int y) {
-         return (x + y) % 2 ? Bytes{0x30, 0x20, 0x10, 0} : Bytes{0x80, 0x00, 0xF0, 255};
-       }},
+      {"pnmtopng -force -transparent=rgb:10/20/30 colour.ppm", "8-bit RGB with transparency", 3,
+       bgr},
       {"pnmtopng bits.pbm", "1-bit grey", 3,
        [](int x, int y) { return Bytes(3, (x + y) % 3 == 0 ? 0 : 255); }},
       {"pnmtopng grey4.pgm", "4-bit grey", 3,
        [](int x, int y) { return Bytes(3, uint8_t((grey(x, y) >> 4) * 17)); }},
-      {"pnmtopng -force -alpha=mask.pgm mask.pgm", "8-bit grey and alpha", 4,
-       [](int x, int y) { return Bytes{alpha(x, y), alpha(x, y), alpha(x, y), alpha(x, y)}; }},
-      {"pamtopng greyalpha16.pam", "16-bit grey and alpha", 4,
-       [](int x, int y) { return Bytes{grey(x, y), grey(x, y), grey(x, y), alpha(x, y)}; }},
+      {"pnmtopng -transparent=rgb:11/11/11 mask.pgm", "8-bit grey with transparency", 3,
+       [](int x, int y) { return Bytes(3, alpha(x, y)); }},
+      {"pnmtopng -interlace -transparent=rgb:11/11/11 grey4.pgm",
+       "4-bit grey with transparency, interlaced", 3,
+       [](int x, int y) { return Bytes(3, uint8_t((grey(x, y) >> 4) * 17)); }},
   };
   for (const Case& c : cases) {
     std::string file = make(c.command, "made.png");
@@ -144,14 +142,37 @@ TEST_F(RealImageFiles, PngColourTypesAndBitDepths) {
   }
 }
 
+TEST_F(RealImageFiles, PaletteAndGreyWithAlphaPngsAreRefused) {
+  const char* commands[] = {
+      "pnmtopng two.ppm",                                // 1-bit palette
+      "pnmtopng -transparent=rgb:10/20/30 two.ppm",      // palette with transparency
+      "pnmtopng -force -alpha=mask.pgm mask.pgm",        // 8-bit grey and alpha
+      "pamtopng greyalpha16.pam",                        // 16-bit grey and alpha
+  };
+  for (const char* command : commands) {
+    std::string file = make(command, "made.png");
+    ASSERT_FALSE(file.empty()) << command;
+    ImageBuffer image;
+    LogCapture log;
+    EXPECT_FALSE(image.loadFromMemory(file.data(), int32_t(file.size()), false)) << command;
+    EXPECT_TRUE(log.has("PNG READER: wrong PNG color scheme")) << command;
+    EXPECT_EQ(0, image.width()) << command;
+  }
+}
+
 TEST_F(RealImageFiles, GreyPngAsTheAlphaOfAnImage) {
-  std::string file = make("pnmtopng -force mask.pgm", "alpha.png");
-  ImageBuffer image;
-  imagetest::fill(image, kW, kH, 3, [](int x, int y, int c) { return bgr(x, y)[size_t(c)]; });
-  MemoryStream stream(file.data(), int32_t(file.size()));
-  ASSERT_TRUE(image.loadPngAlpha(stream, false));
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) ASSERT_EQ(bgra(x, y), imagetest::pixel(image, x, y));
+  // The transparency chunk of the second file changes nothing: the alpha is
+  // the grey levels.
+  for (const char* command :
+       {"pnmtopng -force mask.pgm", "pnmtopng -force -transparent=rgb:11/11/11 mask.pgm"}) {
+    std::string file = make(command, "alpha.png");
+    ImageBuffer image;
+    imagetest::fill(image, kW, kH, 3, [](int x, int y, int c) { return bgr(x, y)[size_t(c)]; });
+    MemoryStream stream(file.data(), int32_t(file.size()));
+    ASSERT_TRUE(image.loadPngAlpha(stream, false)) << command;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) ASSERT_EQ(bgra(x, y), imagetest::pixel(image, x, y)) << command;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "files/resource_container.h"
 #include "tests/files/database_fixture.h"
+#include "tests/support/golden_bytes.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ TEST_F(ResourceContainerTest, LoadsAndFindsItemsByName) {
   FileDatabase db;
   ASSERT_TRUE(db.init(false));
   g_fileDatabase = &db;
-  paths.set(12, "shaders_0002.sbin");
-  ResourceContainer container("render shaders", 12);
+  paths.set(PATH_SHADER_PACKAGE, "shaders_0002.sbin");
+  ResourceContainer container("render shaders", PATH_SHADER_PACKAGE);
   ASSERT_TRUE(container.load());
   ASSERT_EQ(3u, container.items().size());
   MemoryStream* a = container.find("a", true);
@@ -43,7 +44,7 @@ TEST_F(ResourceContainerTest, LoadsAndFindsItemsByName) {
   EXPECT_EQ(1u, log.messages().size());
 
   // Loading again replaces the items; a container of 0 items finds nothing.
-  paths.set(12, "shaders_0003.sbin");
+  paths.set(PATH_SHADER_PACKAGE, "shaders_0003.sbin");
   ASSERT_TRUE(container.load());
   EXPECT_TRUE(container.items().empty());
   EXPECT_EQ(nullptr, container.find("a", false));
@@ -57,8 +58,8 @@ TEST_F(ResourceContainerTest, RefusesMissingAndBrokenFiles) {
   FileDatabase db;
   ASSERT_TRUE(db.init(false));
   g_fileDatabase = &db;
-  ResourceContainer container("render shaders", 12);
-  paths.set(12, "missing.sbin");
+  ResourceContainer container("render shaders", PATH_SHADER_PACKAGE);
+  paths.set(PATH_SHADER_PACKAGE, "missing.sbin");
   {
     LogCapture log;
     EXPECT_FALSE(container.load());
@@ -66,7 +67,7 @@ TEST_F(ResourceContainerTest, RefusesMissingAndBrokenFiles) {
   }
   for (const char* name : {"cut.sbin", "huge.sbin", "longname.sbin"}) {
     LogCapture log;
-    paths.set(12, name);
+    paths.set(PATH_SHADER_PACKAGE, name);
     EXPECT_FALSE(container.load()) << name;
     EXPECT_TRUE(log.has("Container render shaders: Can't read data from memory file")) << name;
     EXPECT_TRUE(container.items().empty());
@@ -81,9 +82,9 @@ TEST_F(ResourceContainerTest, SaveIsRefusedAndTheTargetKeepsItsContent) {
   FileDatabase db;
   ASSERT_TRUE(db.init(false));
   g_fileDatabase = &db;
-  paths.set(12, "shaders_0001.sbin");
-  paths.set(44, root.engine());
-  ResourceContainer container("render shaders", 12);
+  paths.set(PATH_SHADER_PACKAGE, "shaders_0001.sbin");
+  paths.set(PATH_EXE_DIR, root.engine());
+  ResourceContainer container("render shaders", PATH_SHADER_PACKAGE);
   ASSERT_TRUE(container.load());
   LogCapture log;
   EXPECT_FALSE(container.save());
@@ -92,8 +93,48 @@ TEST_F(ResourceContainerTest, SaveIsRefusedAndTheTargetKeepsItsContent) {
   EXPECT_TRUE(log.has("Container render shaders: Can't write data to file [" + target + "]"));
   EXPECT_EQ(bytes, root.readFile("shaders_0001.sbin"));
 
-  paths.set(12, "other.sbin");
+  paths.set(PATH_SHADER_PACKAGE, "other.sbin");
   EXPECT_FALSE(container.save());
   EXPECT_TRUE(log.has("Container render shaders: Can't open file [" +
                       joinPath(root.engine(), "other.sbin") + "]"));
+}
+
+namespace {
+
+// Two items in the container form, field by field.
+const std::string kTwoItems =
+    hex("02 00 00 00") +   // item count
+    hex("02 00") + "ps" +  // name
+    hex("03 00 00 00") +   // data length
+    "PPP" +                // data
+    hex("02 00") + "vs" +  // name
+    hex("00 00 00 00");    // data length: no data
+
+}  // namespace
+
+TEST(ResourceContainerForm, GoldenItemsReadAndWriteTheirBytes) {
+  ASSERT_EQ(23u, kTwoItems.size());
+  MemoryStream in(kTwoItems.data(), int32_t(kTwoItems.size()));
+  ResourceContainer container("golden", PATH_SHADER_PACKAGE);
+  ASSERT_EQ(23, container.read(in));
+  ASSERT_EQ(2u, container.items().size());
+  EXPECT_EQ("ps", container.items()[0].name);
+  ASSERT_NE(nullptr, container.items()[0].data);
+  EXPECT_EQ("PPP", bytesOf(*container.items()[0].data));
+  EXPECT_EQ("vs", container.items()[1].name);
+  ASSERT_NE(nullptr, container.items()[1].data);
+  EXPECT_EQ(0, container.items()[1].data->size());
+
+  MemoryStream out;
+  EXPECT_EQ(23, container.write(out));
+  EXPECT_EQ(hexOf(kTwoItems), hexOf(bytesOf(out)));
+}
+
+TEST(ResourceContainerForm, GoldenItemsCutAnywhereAreRefused) {
+  for (size_t cut = 0; cut < kTwoItems.size(); ++cut) {
+    MemoryStream in(kTwoItems.data(), int32_t(cut));
+    ResourceContainer container("golden", PATH_SHADER_PACKAGE);
+    EXPECT_EQ(-1, container.read(in)) << cut;
+    EXPECT_TRUE(container.items().empty()) << cut;
+  }
 }

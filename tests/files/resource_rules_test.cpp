@@ -5,6 +5,7 @@
 #include "core/memory_stream.h"
 #include "core/path_table.h"
 #include "files/resource_rules.h"
+#include "tests/support/golden_bytes.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -14,12 +15,12 @@ class ResourceRulesTest : public ::testing::Test {
   void SetUp() override {
     saved = g_paths;
     g_paths = &paths;
-    paths.set(28, "\\game\\bin");
-    paths.set(29, "\\game\\ext");
-    paths.set(30, "\\game\\bin");
-    paths.set(31, "\\game\\alt");
-    paths.set(22, "en");
-    paths.set(27, "en");
+    paths.set(PATH_RULES_MAIN_ROOT, "\\game\\bin");
+    paths.set(PATH_EXTERNAL_ROOT, "\\game\\ext");
+    paths.set(PATH_RULES_ROOT, "\\game\\bin");
+    paths.set(PATH_RULES_ALT_ROOT, "\\game\\alt");
+    paths.set(PATH_LANGUAGE, "en");
+    paths.set(PATH_RULES_LANGUAGE, "en");
   }
   void TearDown() override { g_paths = saved; }
 
@@ -179,18 +180,18 @@ TEST_F(ResourceRulesTest, FilterDropsUnpackagedSourcesAndMovesTheLastRuleIn) {
 TEST_F(ResourceRulesTest, SelectingAPackagePublishesItsPathForTheSet) {
   ResourceRules rules(RULES_MAIN);
   ASSERT_TRUE(rules.load(false));
-  paths.set(26, "2");
+  paths.set(PATH_RULES_SET_SUFFIX, "2");
   uint32_t depth = 99, kind = 99;
   EXPECT_EQ(0, rules.processFile(-1, 1, &depth, &kind));
   EXPECT_EQ(0u, depth);
   EXPECT_EQ(RULE_ALT_ROOT, kind);
-  EXPECT_EQ("\\game\\bin\\game.dat2", paths.get(54));
-  EXPECT_EQ("game.dat2", paths.get(35));
-  EXPECT_EQ(".lua", paths.get(33));
-  EXPECT_EQ(".lua@bin", paths.get(34));
+  EXPECT_EQ("\\game\\bin\\game.dat2", paths.get(PATH_RULE_PACKAGE_PATH));
+  EXPECT_EQ("game.dat2", paths.get(PATH_RULE_PACKAGE_FILE));
+  EXPECT_EQ(".lua", paths.get(PATH_RULE_SOURCE_EXTENSION));
+  EXPECT_EQ(".lua@bin", paths.get(PATH_RULE_KEY));
   // A rule of kind 8 takes its folder from the alternative root.
-  EXPECT_EQ("\\game\\alt", paths.get(32));
-  EXPECT_EQ("\\game\\alt\\.script.compiled", paths.get(53));
+  EXPECT_EQ("\\game\\alt", paths.get(PATH_RULE_SOURCE_BASE));
+  EXPECT_EQ("\\game\\alt\\.script.compiled", paths.get(PATH_RULE_SOURCE_FOLDER));
 
   EXPECT_EQ(RULE_BAD_PACKAGE, rules.processFile(-1, 7, nullptr, nullptr));
 }
@@ -200,13 +201,13 @@ TEST_F(ResourceRulesTest, SelectingTheNthRuleCountsThroughAllPackages) {
   ASSERT_TRUE(rules.load(false));
   // Rule 2 is the first rule of the second package; "$" is the language.
   EXPECT_EQ(0, rules.processFile(0, -1, nullptr, nullptr));
-  EXPECT_EQ(".ptxt4@loc", paths.get(34));
-  EXPECT_EQ("\\game\\bin\\.text\\locales\\en", paths.get(53));
+  EXPECT_EQ(".ptxt4@loc", paths.get(PATH_RULE_KEY));
+  EXPECT_EQ("\\game\\bin\\.text\\locales\\en", paths.get(PATH_RULE_SOURCE_FOLDER));
   EXPECT_EQ(0, rules.processFile(3, -1, nullptr, nullptr));
-  EXPECT_EQ(".sf@ui", paths.get(34));
-  EXPECT_EQ("\\game\\bin\\.texture\\en\\game\\.menu", paths.get(53));
+  EXPECT_EQ(".sf@ui", paths.get(PATH_RULE_KEY));
+  EXPECT_EQ("\\game\\bin\\.texture\\en\\game\\.menu", paths.get(PATH_RULE_SOURCE_FOLDER));
   EXPECT_EQ(0, rules.processFile(63, -1, nullptr, nullptr));
-  EXPECT_EQ(".ogg@music", paths.get(34));
+  EXPECT_EQ(".ogg@music", paths.get(PATH_RULE_KEY));
   EXPECT_EQ(RULE_NONE_LEFT, rules.processFile(64, -1, nullptr, nullptr));
 }
 
@@ -219,9 +220,9 @@ TEST_F(ResourceRulesTest, DebugRulesAreSkippedOnlyWhenAsked) {
     EXPECT_TRUE(log.has("Ignore debug resource [.jpg] from [assets]"));
   }
   ASSERT_TRUE(rules.load(false));
-  paths.set(30, paths.get(29));
+  paths.set(PATH_RULES_ROOT, paths.get(PATH_EXTERNAL_ROOT));
   EXPECT_EQ(0, rules.processFile(0, -1, nullptr, nullptr));
-  EXPECT_EQ("\\game\\ext\\assets", paths.get(53));
+  EXPECT_EQ("\\game\\ext\\assets", paths.get(PATH_RULE_SOURCE_FOLDER));
 }
 
 TEST(ExpandPlaceholders, ReplacesSetSuffixAndLanguage) {
@@ -229,4 +230,59 @@ TEST(ExpandPlaceholders, ReplacesSetSuffixAndLanguage) {
   EXPECT_EQ("/game.dat", expandPlaceholders("/game.dat#", "", "en"));
   EXPECT_EQ(".texture\\de\\x\\de", expandPlaceholders(".texture\\$\\x\\$", "", "de"));
   EXPECT_EQ("plain", expandPlaceholders("plain", "3", "ru"));
+}
+
+namespace {
+
+// One package of one rule in the binary form, field by field.
+const std::string kOneRule =
+    hex("01 00 00 00") +                // package count
+    hex("05") +                         // not read
+    hex("06") +                         // not read
+    hex("0a 00") + "/game.dat#" +       // package name
+    hex("01 00 00 00") +                // rule count
+    hex("0a 00 00 00") +                // kind: debug, alternative root
+    hex("01 00") + "@" +                // prefix
+    hex("04 00") + ".lua" +             // source extension
+    hex("08 00") + ".lua@bin" +         // key
+    hex("02 00 00 00") +                // parent levels
+    hex("10 00") + ".script.compiled" + // folder
+    hex("03 00 00 00");                 // start depth
+
+}  // namespace
+
+TEST_F(ResourceRulesTest, GoldenRuleReadsAndWritesItsBytes) {
+  ASSERT_EQ(71u, kOneRule.size());
+  MemoryStream in(kOneRule.data(), int32_t(kOneRule.size()));
+  ResourceRules rules(RULES_MAIN);
+  ASSERT_EQ(71, rules.read(in));
+  ASSERT_EQ(1u, rules.packages().size());
+  const RulePackage& p = rules.packages()[0];
+  EXPECT_EQ(5, p.reserved[0]);
+  EXPECT_EQ(6, p.reserved[1]);
+  EXPECT_EQ("/game.dat#", p.name);
+  ASSERT_EQ(1u, p.rules.size());
+  const ResourceRule& r = p.rules[0];
+  EXPECT_EQ(RULE_DEBUG | RULE_ALT_ROOT, r.kind);
+  EXPECT_EQ("@", r.prefix);
+  EXPECT_EQ(".lua", r.sourceExtension);
+  EXPECT_EQ(".lua@bin", r.key);
+  EXPECT_EQ(2u, r.parentLevels);
+  EXPECT_EQ(".script.compiled", r.folder);
+  EXPECT_EQ(3u, r.startDepth);
+
+  MemoryStream out;
+  EXPECT_EQ(71, rules.write(out));
+  EXPECT_EQ(hexOf(kOneRule),
+            hexOf(std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size()))));
+}
+
+TEST_F(ResourceRulesTest, GoldenRuleCutAnywhereIsRefused) {
+  for (size_t cut = 0; cut < kOneRule.size(); ++cut) {
+    MemoryStream in(kOneRule.data(), int32_t(cut));
+    ResourceRules rules(RULES_MAIN);
+    rules.packages() = ResourceRules::builtinPackages(RULES_EXTERNAL);
+    EXPECT_EQ(-1, rules.read(in)) << cut;
+    EXPECT_TRUE(rules.packages().empty()) << cut;
+  }
 }

@@ -50,6 +50,7 @@ TEST(TgaImage, PixelSizeAndAlphaFromBitsAndDescriptor) {
   } cases[] = {
       {32, 0x20, 4, true}, {32, 0x28, 4, true}, {24, 0x20, 3, false},
       {24, 0x28, 3, true}, {8, 0x20, 1, false}, {8, 0x28, 1, true},
+      {16, 0x20, 2, false}, {16, 0x21, 2, false}, {16, 0x28, 2, true},
   };
   for (const Case& c : cases) {
     int bpp = c.bits / 8;
@@ -146,7 +147,8 @@ TEST(TgaImage, DataCutShortFailsWithAMessage) {
       {"run without pixel", concat(tgaHeader(10, 2, 2, 24, 0), {0x83, 1, 2}), "run-length data ends"},
       {"raw packet short", concat(tgaHeader(10, 2, 2, 24, 0x20), {0x03, 1, 2, 3}), "run-length data ends"},
       {"too few packets", concat(tgaHeader(10, 2, 2, 24, 0x20), concat({0x81}, kA)), "run-length data ends"},
-      {"16-bit pixels", concat(tgaHeader(2, 2, 2, 16, 0), Bytes(8, 0)), "unsupported pixel size"},
+      {"5-byte pixels", concat(tgaHeader(2, 2, 2, 40, 0), Bytes(20, 0)), "unsupported pixel size"},
+      {"under a byte", concat(tgaHeader(2, 2, 2, 7, 0), Bytes(8, 0)), "unsupported pixel size"},
       {"no width", concat(tgaHeader(2, 0, 2, 24, 0), Bytes(8, 0)), "unsupported image size"},
   };
   for (const Case& c : cases) {
@@ -197,4 +199,75 @@ TEST(TgaImage, CodedImagesSaveAsRunLengthFiles) {
   ASSERT_TRUE(back.loadFromMemory(file.buffer(), file.size(), false));
   ASSERT_TRUE(back.decodeRle());
   EXPECT_EQ(concat(concat(kD, kD), concat(kD, kD)), imagetest::pixelBytes(back));
+}
+
+TEST(TgaImage, SixteenBitPixelsLoadAsTwoBytesEach) {
+  // Two rows of two 16-bit pixels (5-5-5 colour, kept as stored).
+  const Bytes p0 = {0x1F, 0x00}, p1 = {0xE0, 0x03}, p2 = {0x00, 0x7C}, p3 = {0xFF, 0x7F};
+  const Bytes firstRow = concat(p0, p1), secondRow = concat(p2, p3);
+  struct Case {
+    const char* what;
+    Bytes file;
+    Bytes top, bottom;  // the image's rows
+  } cases[] = {
+      {"plain, top row first", concat(tgaHeader(2, 2, 2, 16, 0x20), concat(firstRow, secondRow)),
+       firstRow, secondRow},
+      {"plain, bottom row first", concat(tgaHeader(2, 2, 2, 16, 0x00), concat(firstRow, secondRow)),
+       secondRow, firstRow},
+      {"run-length, bottom row first",
+       concat(tgaHeader(10, 2, 2, 16, 0x00), concat(concat({0x81}, p0), concat({0x01}, secondRow))),
+       secondRow, concat(p0, p0)},
+      {"run-length, top row first",
+       concat(tgaHeader(10, 2, 2, 16, 0x20), concat(concat({0x01}, firstRow), concat({0x81}, p3))),
+       firstRow, concat(p3, p3)},
+  };
+  for (const Case& c : cases) {
+    ImageBuffer image;
+    LogCapture log;
+    ASSERT_TRUE(image.loadFromMemory(c.file.data(), int32_t(c.file.size()), false)) << c.what;
+    EXPECT_TRUE(log.messages().empty()) << c.what;
+    ASSERT_TRUE(image.decodeRle()) << c.what;
+    EXPECT_EQ(2, image.bytesPerPixel()) << c.what;
+    EXPECT_EQ(4, image.pitch()) << c.what;
+    EXPECT_FALSE(image.hasAlpha()) << c.what;
+    EXPECT_EQ(concat(c.top, c.bottom), imagetest::pixelBytes(image)) << c.what;
+  }
+}
+
+TEST(TgaImage, SixteenBitImagesSaveAsSixteenBitFiles) {
+  const Bytes pixels = {1, 2, 3, 4, 5, 6};
+  ImageBuffer image;
+  ASSERT_EQ(ImageBuffer::TGA_LOADED, load(image, concat(tgaHeader(2, 3, 1, 16, 0x20), pixels)));
+  MemoryStream file;
+  ASSERT_TRUE(image.save(file, ImageBuffer::SAVE_TGA, 0));
+  ASSERT_EQ(18 + 6, file.size());
+  EXPECT_EQ(16, file.buffer()[16]);
+  EXPECT_EQ(0x20, file.buffer()[17]);
+  EXPECT_EQ(pixels, Bytes(file.buffer() + 18, file.buffer() + file.size()));
+  ImageBuffer back;
+  ASSERT_TRUE(back.loadFromMemory(file.buffer(), file.size(), false));
+  EXPECT_EQ(2, back.bytesPerPixel());
+  EXPECT_EQ(pixels, imagetest::pixelBytes(back));
+}
+
+TEST(TgaImage, FourBytePixelsAreSavedWithTheirAlphaBits) {
+  // 32-bit files whose descriptor states no alpha bits still load with
+  // alpha; saved again, the descriptor states 8 alpha bits, and the alpha
+  // survives another load.
+  const Bytes pixels = {1, 2, 3, 200, 4, 5, 6, 0};
+  for (int descriptor : {0x00, 0x20, 0x28}) {
+    ImageBuffer image;
+    ASSERT_EQ(ImageBuffer::TGA_LOADED,
+              load(image, concat(tgaHeader(2, 2, 1, 32, descriptor), pixels)));
+    ASSERT_TRUE(image.hasAlpha()) << descriptor;
+    MemoryStream file;
+    ASSERT_TRUE(image.save(file, ImageBuffer::SAVE_TGA, 0));
+    EXPECT_EQ(32, file.buffer()[16]) << descriptor;
+    EXPECT_EQ(0x28, file.buffer()[17]) << descriptor;
+    ImageBuffer back;
+    ASSERT_TRUE(back.loadFromMemory(file.buffer(), file.size(), false));
+    EXPECT_TRUE(back.hasAlpha()) << descriptor;
+    EXPECT_EQ(4, back.bytesPerPixel()) << descriptor;
+    EXPECT_EQ(pixels, imagetest::pixelBytes(back)) << descriptor;
+  }
 }

@@ -129,8 +129,10 @@ TEST_P(LuaScripts, EveryTestFunctionSucceeds) {
     g_sceneTimers = &sceneTimers;
     ASSERT_TRUE(host.open({{"0support", support}, {file, chunk}}));
     registerTestFunctions(host.state());
-    const bool ok = host.engine().runFunction(name.c_str());
-    EXPECT_TRUE(ok) << ::testing::PrintToString(log.texts());
+    // The function exists, so the run itself is done; whether it raised is
+    // the engine's record of the call.
+    EXPECT_TRUE(host.engine().runFunction(name.c_str()));
+    EXPECT_FALSE(host.engine().lastCallFailed()) << ::testing::PrintToString(log.texts());
     EXPECT_EQ(0, lua_gettop(host.state()));
     sceneTimers.deleteAll();
     setSceneTimersLookup(nullptr);

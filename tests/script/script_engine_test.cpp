@@ -97,31 +97,107 @@ TEST(ScriptEngine, TheSameLoaderTakesChunksFromMemory) {
   EXPECT_TRUE(log.has("[mem]: a runtime error.: x"));
 }
 
-TEST(ScriptEngine, RunFunctionReportsWhatHappened) {
+// Runs the global function named by its argument through the engine, as
+// engine code reached from inside a script would.
+int runNested(lua_State* state) {
+  g_scriptEngine->runFunction(lua_tostring(state, 1));
+  return 0;
+}
+
+TEST(ScriptEngine, RunFunctionIsFalseOnlyForAFunctionThatIsNotThere) {
   ScriptHost host;
   ASSERT_TRUE(host.open({{"f",
                           "function ok(a) ran = a or 'none' end\n"
-                          "function fails() error('bad start', 0) end\n"
+                          "function fails(a) error('bad ' .. (a or 'start'), 0) end\n"
+                          "function silent() error() end\n"
+                          "function outer_ok() run_nested('fails') ran = 'outer' end\n"
+                          "function outer_bad() run_nested('ok') error('late', 0) end\n"
+                          "function prime() error('primed', 0) end\n"
                           "not_a_function = 5\n"}}));
+  lua_register(host.state(), "run_nested", runNested);
+  struct Case {
+    const char* name;
+    const char* argument;
+    bool result;      // what runFunction returns
+    bool failed;      // what the engine records about this call
+    const char* ran;  // the global `ran` afterwards (nullptr: not checked)
+    std::string logged;
+    bool exact;  // `logged` is a whole message, else a part of one
+  };
+  const std::vector<Case> cases = {
+      {"ok", nullptr, true, false, "none", "", true},
+      {"ok", "arg", true, false, "arg", "", true},
+      // A script error is logged (after the handler's line with the call
+      // stack) and the run still counts as done.
+      {"fails", nullptr, true, true, nullptr, "Lua [run fails()] Exception: bad start <-- ", false},
+      {"fails", "x", true, true, nullptr, "Lua [run fails()] Exception: bad x", true},
+      // An error without a message leaves no text, but is still an error.
+      {"silent", "x", true, true, nullptr, "Lua [run silent()] Exception: ", true},
+      // An inner run that raised does not make the outer one fail, nor does
+      // an inner run that went well hide the outer one's error.
+      {"outer_ok", nullptr, true, false, "outer", "Lua [run fails()] Exception: bad start <-- ",
+       false},
+      {"outer_bad", nullptr, true, true, "none", "Lua [run outer_bad()] Exception: late <-- ",
+       false},
+      {"missing", nullptr, false, false, nullptr,
+       "Can't call undefined script function [missing]", true},
+      {"not_a_function", nullptr, false, false, nullptr,
+       "Can't call undefined script function [not_a_function]", true},
+      // A host function is not a script function.
+      {"print", nullptr, false, false, nullptr, "Can't call undefined script function [print]",
+       true},
+      {nullptr, nullptr, false, false, nullptr, "Can't call NULL Lua function", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name ? c.name : "(null)") + "(" + (c.argument ? c.argument : "") +
+                 ")");
+    // Each case starts right after a call that raised.
+    host.engine().runFunction("prime");
+    ASSERT_TRUE(host.engine().lastCallFailed());
+    LogCapture log;
+    EXPECT_EQ(c.result, host.engine().runFunction(c.name, c.argument));
+    EXPECT_EQ(c.failed, host.engine().lastCallFailed());
+    EXPECT_EQ(c.failed, host.engine().context().lastCallFailed());
+    if (c.ran) {
+      EXPECT_EQ(c.ran, host.global("ran"));
+    }
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(c.exact ? log.has(c.logged) : log.contains(c.logged))
+          << c.logged << "\n" << ::testing::PrintToString(log.texts());
+    } else {
+      EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.texts());
+    }
+    EXPECT_EQ(0, lua_gettop(host.state()));
+  }
+  // The message of an error without one is empty: the record, not the
+  // text, tells that the call failed.
+  EXPECT_TRUE(host.engine().runFunction("silent", "x"));
+  EXPECT_TRUE(host.engine().context().errorText().empty());
+  EXPECT_TRUE(host.engine().lastCallFailed());
+}
+
+TEST(ScriptEngine, TestAndEventCallsRecordTheirOwnOutcome) {
+  ScriptHost host;
+  ASSERT_TRUE(host.open({{"f",
+                          "function no() return nil end\n"
+                          "function boom() error('t', 0) end\n"}}));
+  struct Case {
+    const char* name;
+    bool event;
+    bool failed;
+  } cases[] = {{"no", false, false}, {"boom", false, true}, {"no", true, false},
+               {"boom", true, true},  {"missing", false, false}, {"missing", true, false}};
   LogCapture log;
-  EXPECT_TRUE(host.engine().runFunction("ok"));
-  EXPECT_EQ("none", host.global("ran"));
-  EXPECT_TRUE(host.engine().runFunction("ok", "arg"));
-  EXPECT_EQ("arg", host.global("ran"));
-
-  // A script error is a failure, logged with the call stack first.
-  EXPECT_FALSE(host.engine().runFunction("fails"));
-  EXPECT_TRUE(log.contains("bad start <-- "));
-  EXPECT_TRUE(log.contains("Lua [run fails()] Exception: bad start <-- "));
-
-  EXPECT_FALSE(host.engine().runFunction("missing"));
-  EXPECT_TRUE(log.has("Can't call undefined script function [missing]"));
-  EXPECT_FALSE(host.engine().runFunction("not_a_function"));
-  EXPECT_FALSE(host.engine().runFunction("print"));  // a host function is not a script function
-  EXPECT_TRUE(log.has("Can't call undefined script function [print]"));
-  EXPECT_FALSE(host.engine().runFunction(nullptr));
-  EXPECT_TRUE(log.has("Can't call NULL Lua function"));
-  EXPECT_EQ(0, lua_gettop(host.state()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.event ? " as event" : " as test"));
+    host.engine().runFunction(c.failed ? "no" : "boom");  // the opposite record first
+    if (c.event) {
+      EXPECT_FALSE(host.engine().context().callEvent(c.name, 1));
+    } else {
+      EXPECT_FALSE(host.engine().testFunction(c.name));
+    }
+    EXPECT_EQ(c.failed, host.engine().lastCallFailed());
+  }
 }
 
 TEST(ScriptEngine, DirectCallsReturnAtOnceWhileDisabled) {
@@ -183,7 +259,8 @@ TEST(ScriptEngine, ErrorHandlerAppendsTheCallStackOutermostFirst) {
       "stack");
   ASSERT_TRUE(host.open({{"stack", bytecode}}));
   LogCapture log;
-  EXPECT_FALSE(host.engine().runFunction("outer"));
+  EXPECT_TRUE(host.engine().runFunction("outer"));
+  EXPECT_TRUE(host.engine().lastCallFailed());
   const std::string expected = "deep <-- 5:@stack.lua->2:@stack.lua->[error][(null)]";
   EXPECT_EQ(1, log.count(expected)) << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("Lua [run outer()] Exception: " + expected));

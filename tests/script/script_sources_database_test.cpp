@@ -12,8 +12,11 @@ namespace {
 class ScriptSourcesDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int slot : {2, 28, 29, 30, 31}) host.app.paths->set(slot, root.engine());
-    host.app.paths->set(22, "en");
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      host.app.paths->set(slot, root.engine());
+    }
+    host.app.paths->set(PATH_LANGUAGE, "en");
     host.engine().setResourceReader(nullptr);  // the file database
   }
   bool openWith(const std::vector<FixtureSection>& sections) {

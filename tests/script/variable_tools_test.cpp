@@ -27,8 +27,8 @@ class VariableToolsTest : public VariableTreesTest {
     savedPaths = g_paths;
     g_scriptVariables = &vars;
     g_paths = &paths;
-    paths.set(3, dir.engine());
-    paths.set(4, "user");
+    paths.set(PATH_APP_DATA, dir.engine());
+    paths.set(PATH_USER_FOLDER_NAME, "user");
   }
   void TearDown() override {
     g_scriptVariables = savedVars;
@@ -50,7 +50,7 @@ TEST_F(VariableToolsTest, DumpsASubtreeAsXml) {
   deep->setMetatable("meta<1>");
   dumpVariable(deep, true);
   EXPECT_TRUE(log.has("Dump script variable [deep]"));
-  EXPECT_EQ("globals.root.module.deep", paths.get(21));
+  EXPECT_EQ("globals.root.module.deep", paths.get(PATH_VARIABLES_DUMP_NAME));
   std::string xml = dir.readFile("user/.log/var/globals.root.module.deep__value.xml");
   EXPECT_EQ(
       "<?xml version=\"1.0\" encoding=\"Windows-1251\"?>\r\n"
@@ -77,7 +77,7 @@ TEST_F(VariableToolsTest, ADumpStaysInItsFolder) {
   ScriptVariable* cell = global("module.flag");
   cell->setName("..\\..\\..\\evil:x/y");
   dumpVariable(cell, true);
-  EXPECT_EQ("globals.root.module..._.._.._evil_x_y", paths.get(21));
+  EXPECT_EQ("globals.root.module..._.._.._evil_x_y", paths.get(PATH_VARIABLES_DUMP_NAME));
   EXPECT_FALSE(dir.readFile("user/.log/var/globals.root.module..._.._.._evil_x_y__value.xml").empty());
   EXPECT_TRUE(dir.readFile("evil_x_y__value.xml").empty());
 }
@@ -87,7 +87,7 @@ TEST_F(VariableToolsTest, ALooseCellIsNotDumped) {
   ScriptVariable loose("loose");
   dumpVariable(&loose, true);
   EXPECT_TRUE(log.has("Could locate current variable"));
-  EXPECT_EQ("", paths.get(21));
+  EXPECT_EQ("", paths.get(PATH_VARIABLES_DUMP_NAME));
 }
 
 TEST_F(VariableToolsTest, ToolsIniRoundTripsTheLeaves) {
@@ -124,10 +124,10 @@ TEST_F(VariableToolsTest, ToolsIniRoundTripsTheLeaves) {
 
 TEST_F(VariableToolsTest, ToolsIniFailuresAreReported) {
   // A folder where the file should be: it can be neither read nor written.
-  platform::CreateDirectoryA(paths.get(45).c_str());
-  platform::CreateDirectoryA(paths.get(100).c_str());
+  platform::CreateDirectoryA(paths.get(PATH_USER_FOLDER).c_str());
+  platform::CreateDirectoryA(paths.get(PATH_TOOLS_INI).c_str());
   LogCapture log;
   EXPECT_FALSE(toolsSave(global("module"), "sec", ""));
-  EXPECT_TRUE(log.has("Failed write INI data to [" + paths.get(100) + "]"));
+  EXPECT_TRUE(log.has("Failed write INI data to [" + paths.get(PATH_TOOLS_INI) + "]"));
   EXPECT_FALSE(toolsLoad(global("module"), "sec", ""));
 }

@@ -9,6 +9,7 @@
 #include "files/file_database.h"
 #include "files/package_store.h"
 #include "platform/files.h"
+#include "tests/support/golden_bytes.h"
 #include "tests/support/test_support.h"
 #include "tools/respack/respack.h"
 
@@ -19,8 +20,11 @@ class RespackTest : public ::testing::Test {
   void SetUp() override {
     savedPaths = g_paths;
     g_paths = &paths;
-    for (int slot : {2, 28, 29, 30, 31}) paths.set(slot, out.engine());
-    paths.set(22, "en");
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      paths.set(slot, out.engine());
+    }
+    paths.set(PATH_LANGUAGE, "en");
   }
   void TearDown() override { g_paths = savedPaths; }
 
@@ -179,4 +183,23 @@ TEST_F(RespackTest, ListShowsSectionsAndEntries) {
   src.writeFile("junk.dat", "not a package at all");
   EXPECT_EQ(1, respack({"list", src.hostPath("junk.dat")}));
   EXPECT_NE(std::string::npos, stderrText.str().find("is not a valid package"));
+}
+
+TEST_F(RespackTest, GoldenFileBytesAtTheStartOfThePackage) {
+  const std::string tricky = hex("00 05 00 00 00 05 00 00 00") + "12345";
+  src.writeFile(".script.compiled/a.lua", "tiny");
+  src.writeFile(".script.compiled/tricky.lua", tricky);
+  ASSERT_EQ(0, respack({"build", src.host(), out.host()})) << stderrText.str();
+  const std::string expected = std::string("tiny") +  // "a": bare, too short for a block
+                               hex("00") +            // "tricky": flag, stored
+                               hex("0e 00 00 00") +   //   stored length 14
+                               hex("0e 00 00 00") +   //   uncompressed length 14
+                               tricky;                //   its bytes as they are
+  const std::string package = readHostFile(out.hostPath("game.dat"));
+  ASSERT_GE(package.size(), expected.size());
+  EXPECT_EQ(hexOf(expected), hexOf(package.substr(0, expected.size())));
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  EXPECT_EQ(tricky, read(db, ".lua", "tricky", "bin"));
+  EXPECT_EQ("tiny", read(db, ".lua", "a", "bin"));
 }

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
 #include "tools/respack/respack.h"
 
@@ -69,6 +70,32 @@ TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
   EXPECT_NE(std::string::npos, log.find("log():timer [sample_quit] fired: quitting")) << log;
   EXPECT_NE(std::string::npos, log.find("Called exit from script")) << log;
   EXPECT_EQ(std::string::npos, log.find("SCRIPT crashed")) << log;
+}
+
+TEST(SampleRuntime, AStartFunctionThatRaisesEndsTheProgramAsAFailedStart) {
+  // A copy of the engine beside a package whose start function raises.
+  TempDir root, source;
+  const std::string chunk = compileLua(
+      "function game_start()\n"
+      "  log('game_start: about to fail')\n"
+      "  error('the start went wrong', 0)\n"
+      "end\n",
+      "main");
+  ASSERT_FALSE(chunk.empty());
+  source.writeFile(".script.compiled/main.lua", chunk);
+  std::ostringstream out, err;
+  ASSERT_TRUE(buildPackages({source.host(), root.hostPath("bin"), "en", 0}, out, err)) << err.str();
+  root.writeFile("data.txt", "root");
+  std::filesystem::copy_file(runtimeDir() + "/bin/game", root.hostPath("bin/game"));
+  TempDir home;
+  EXPECT_EQ(3, runGame(root.hostPath("bin/game"), home));
+  const std::string log = findLog(home.hostPath("data"));
+  ASSERT_FALSE(log.empty());
+  EXPECT_NE(std::string::npos, log.find("log():game_start: about to fail")) << log;
+  EXPECT_NE(std::string::npos, log.find("Lua [run game_start()] Exception: the start went wrong"))
+      << log;
+  EXPECT_NE(std::string::npos, log.find("Scene initialization SCRIPT crashed.")) << log;
+  EXPECT_NE(std::string::npos, log.find("Release resources...")) << log;
 }
 
 TEST(SampleRuntime, MutatedPackagesNeitherCrashNorHangTheEngine) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/compressed_block.h"
+#include "core/field_io.h"
 #include "core/folders.h"
 #include "core/memory_stream.h"
 #include "core/path_table.h"
@@ -79,13 +80,11 @@ int32_t writeFileBytes(DataStream& package, MemoryStream& content) {
     }
   }
   if (!looksLikeBlock(content)) return content.writeBlock(package, false, 0);
-  int32_t total = 0;
-  uint32_t size = uint32_t(content.size());
-  if (!addCount(total, package.writeValue(uint8_t(0)))) return total;
-  if (!addCount(total, package.writeValue(size))) return total;
-  if (!addCount(total, package.writeValue(size))) return total;
-  addCount(total, package.writeExact(content.buffer(), content.size()));
-  return total;
+  // A stored block: flag 0, then the same length twice.
+  const uint32_t size = uint32_t(content.size());
+  FieldWriter w(package);
+  w.u8(0).u32(size).u32(size).bytes(content.buffer(), content.size());
+  return w.result();
 }
 
 std::unique_ptr<MemoryStream> readWholeFile(const std::string& path) {

@@ -64,12 +64,11 @@ void emitArray(std::ostream& out, const char* name, const std::string& block) {
     }
     out << "\n};\n";
   }
-  out << "int32_t write" << name << "(DataStream& out) {\n  int32_t total = 0;\n";
+  out << "int32_t write" << name << "(DataStream& out) {\n  FieldWriter w(out);\n";
   for (int p = 0; p < pieces; ++p) {
-    out << "  if (!addCount(total, out.writeExact(" << name << p << ", int32_t(sizeof(" << name
-        << p << "))))) return total;\n";
+    out << "  w.bytes(" << name << p << ", int32_t(sizeof(" << name << p << ")));\n";
   }
-  out << "  return total;\n}\n\n";
+  out << "  return w.result();\n}\n\n";
 }
 
 }  // namespace
@@ -89,7 +88,8 @@ int main(int argc, char** argv) {
          "// edit. Globals: "
       << cells[0] << " cells, " << unpacked[0] << " bytes unpacked; locales: " << cells[1]
       << " cells, " << unpacked[1] << " bytes unpacked.\n"
-      << "#include \"core/data_stream.h\"\n#include \"script/script_defaults.h\"\n\n"
+      << "#include \"core/data_stream.h\"\n#include \"core/field_io.h\"\n"
+      << "#include \"script/script_defaults.h\"\n\n"
       << "namespace {\n\n";
   emitArray(out, "Globals", blocks[0]);
   emitArray(out, "Locales", blocks[1]);
