@@ -1,11 +1,13 @@
 #include "core/game_time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/data_stream.h"
 #include "core/field_io.h"
+#include "core/log.h"
 #include "platform/clock.h"
 
 GameTime* g_gameTime = nullptr;
@@ -43,7 +45,7 @@ double WorldTime::elapsed(double scale) {
   }
   double t;
   if (forcedTicks > 0) {
-    t = forcedTicks * 0.04;
+    t = std::min(forcedTicks, kMaxForcedTicksPerUpdate) * 0.04;
     forcedTicks = 0;
   } else {
     int64_t diff = int64_t(uint64_t(now) - lastCounter);
@@ -66,7 +68,7 @@ double FixedTime::elapsed(double scale) { return perKind ? scale / perKind : 0.0
 
 double GameTime::elapsed(double scale) {
   if (forcedTicks > 0) {
-    double t = forcedTicks * scale * 0.04;
+    double t = std::min(forcedTicks, kMaxForcedTicksPerUpdate) * scale * 0.04;
     forcedTicks = 0;
     return t;
   }
@@ -112,9 +114,35 @@ void writeClock(FieldWriter& w, const Time& t, bool withKind) {
   if (withKind) w.i32(t.perKind);
 }
 
-void readClock(FieldReader& r, Time& t, bool withKind) {
+// The stored fields of one clock, read before any clock is changed.
+struct StoredClock {
+  double total = 0.0;
+  double phase = 0.0;
+  double delta = 0.0;
+  uint8_t pause = 0;
+  int32_t forcedTicks = 0;
+  int32_t perKind = 0;
+};
+
+void readClock(FieldReader& r, StoredClock& t, bool withKind) {
   r.f64(t.total).f64(t.phase).f64(t.delta).u8(t.pause).i32(t.forcedTicks);
   if (withKind) r.i32(t.perKind);
+}
+
+// A saved game is outside input: a value that is not a number would spread
+// to every clock, and a huge phase would keep the 300-s wrap loop running.
+bool isSound(const StoredClock& t) {
+  return std::isfinite(t.total) && std::isfinite(t.phase) && std::isfinite(t.delta);
+}
+
+void apply(const StoredClock& from, Time& to, bool withKind) {
+  to.total = from.total;
+  to.phase = std::fmod(from.phase, 300.0);
+  if (to.phase < 0.0) to.phase += 300.0;
+  to.delta = from.delta;
+  to.pause = from.pause;
+  to.forcedTicks = std::clamp(from.forcedTicks, 0, kMaxForcedTicksPerUpdate);
+  if (withKind) to.perKind = from.perKind;
 }
 
 }  // namespace
@@ -129,10 +157,25 @@ int32_t GameTime::write(DataStream& stream) const {
 
 int32_t GameTime::read(DataStream& stream) {
   FieldReader r(stream);
-  readClock(r, *this, true);
-  readClock(r, fixed, true);
-  readClock(r, real1, false);
-  if (!r) return r.result();
+  StoredClock game, fixedClock, real;
+  readClock(r, game, true);
+  readClock(r, fixedClock, true);
+  readClock(r, real, false);
+  if (!r) {
+    logError("Clocks section is truncated in saved data");
+    return r.result();
+  }
+  if (!isSound(game) || !isSound(fixedClock) || !isSound(real)) {
+    logError("Invalid clock value in saved data");
+    return -1;
+  }
+  if (fixedClock.perKind <= 0) {
+    logError("Invalid fixed clock divisor [%i] in saved data", int(fixedClock.perKind));
+    return -1;
+  }
+  apply(game, *this, true);
+  apply(fixedClock, fixed, true);
+  apply(real, real1, false);
   real1.restart();
   real1.pause = 0;
   return r.result();

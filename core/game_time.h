@@ -9,6 +9,10 @@
 class DataStream;
 struct BlenderHeader;
 
+// Forced ticks are 0.04 s each; one update takes at most a second's worth,
+// so a stored count cannot throw a clock hours ahead in one frame.
+constexpr int32_t kMaxForcedTicksPerUpdate = 25;
+
 class Time {
  public:
   virtual ~Time() = default;
@@ -56,6 +60,9 @@ class GameTime : public Time {
   void setSpeedExponent(int32_t exponent) { speedExponent = exponent; }
 
   int32_t write(DataStream& stream) const;
+  // Reads the saved section into a copy and takes it only when the whole
+  // section is there and sound (finite values, a divisor above 0); otherwise
+  // every clock stays as it was and the result is negative.
   int32_t read(DataStream& stream);
 
   // The total of the third real-time clock (the real time of the frame).

@@ -6,6 +6,7 @@
 #include "core/memory_stream.h"
 #include "platform/clock.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -190,4 +191,94 @@ TEST(GameTimeSection, EveryCutOfTheSectionFails) {
     GameTime time;
     EXPECT_EQ(-1, time.read(in)) << cut;
   }
+}
+
+namespace {
+
+// The golden section with one field replaced.
+std::string sectionWith(size_t offset, const std::string& bytes) {
+  std::string s = kClockSection;
+  s.replace(offset, bytes.size(), bytes);
+  return s;
+}
+
+constexpr size_t kGameForcedTicks = 25;
+constexpr size_t kFixedDivisor = 33 + 29;  // the game clock takes 33 bytes
+constexpr size_t kFixedPhase = 33 + 8;
+constexpr size_t kGamePhase = 8;
+
+}  // namespace
+
+TEST_F(GameTimeTest, StoredForcedTicksMoveTheGameClockByAtMostOneSecond) {
+  const std::string section = sectionWith(kGameForcedTicks, hex("00 00 00 80"));  // 2^31 as i32
+  const std::string huge = sectionWith(kGameForcedTicks, hex("ff ff ff 7f"));      // 2^31 - 1
+  for (const std::string& bytes : {section, huge}) {
+    GameTime loaded;
+    MemoryStream in(bytes.data(), int32_t(bytes.size()));
+    ASSERT_EQ(95, loaded.read(in));
+    loaded.pause = 0;
+    const double before = loaded.total;
+    platform::test::advanceFakeClock(0.01);
+    loaded.tick();
+    EXPECT_LE(loaded.total - before, 1.0 + 1e-9);
+    EXPECT_GE(loaded.total, before);
+  }
+}
+
+TEST_F(GameTimeTest, ForcedTicksSetInCodeAreCappedPerUpdate) {
+  time.forcedTicks = 1000000;
+  const double before = time.total;
+  tickAfter(0.01);
+  EXPECT_DOUBLE_EQ(1.0, time.total - before);
+  EXPECT_EQ(0, time.forcedTicks);
+}
+
+TEST(GameTimeSection, AnUnsoundSectionLeavesEveryClockAsItWas) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"divisor 0", sectionWith(kFixedDivisor, hex("00 00 00 00")),
+       "Invalid fixed clock divisor [0] in saved data"},
+      {"divisor -1", sectionWith(kFixedDivisor, hex("ff ff ff ff")),
+       "Invalid fixed clock divisor [-1] in saved data"},
+      {"phase not a number", sectionWith(kFixedPhase, hex("00 00 00 00 00 00 f8 7f")),
+       "Invalid clock value in saved data"},
+      {"cut in the middle", kClockSection.substr(0, 50), "Clocks section is truncated in saved data"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameTime time;
+    time.total = 1.0;
+    time.phase = 1.0;
+    time.forcedTicks = 0;
+    time.fixed.total = 2.0;
+    time.real1.total = 3.0;
+    time.real1.pause = 1;
+    LogCapture log;
+    MemoryStream in(c.bytes.data(), int32_t(c.bytes.size()));
+    EXPECT_LT(time.read(in), 0);
+    EXPECT_TRUE(log.has(c.message)) << log.texts().size();
+    EXPECT_EQ(1.0, time.total);
+    EXPECT_EQ(1.0, time.phase);
+    EXPECT_EQ(40, time.fixed.perKind);
+    EXPECT_EQ(2.0, time.fixed.total);
+    EXPECT_EQ(3.0, time.real1.total);
+    EXPECT_EQ(1, time.real1.pause);
+  }
+}
+
+TEST(GameTimeSection, AHugeStoredPhaseIsWrappedOnce) {
+  const std::string bytes = sectionWith(kGamePhase, hex("00 00 00 00 00 00 f0 7f") /* +inf */);
+  GameTime refused;
+  MemoryStream in(bytes.data(), int32_t(bytes.size()));
+  EXPECT_LT(refused.read(in), 0);
+
+  const std::string big = sectionWith(kGamePhase, hex("00 00 00 00 00 00 f0 47"));  // ~5.6e37
+  GameTime time;
+  MemoryStream bigIn(big.data(), int32_t(big.size()));
+  ASSERT_EQ(95, time.read(bigIn));
+  EXPECT_GE(time.phase, 0.0);
+  EXPECT_LE(time.phase, 300.0);
 }
