@@ -31,6 +31,10 @@ int countOf(const std::string& text, const std::string& part) {
 const std::string kDashes(82, '-');
 
 volatile int g_zero = 0;
+
+// The hardware's own divide fault, not the undefined-behaviour checker's
+// report, is what the crash report has to catch.
+__attribute__((no_sanitize("undefined"))) void divideByZero() { g_zero = 10 / g_zero; }
 volatile uintptr_t g_unmapped = 8;  // an address in the unmapped first page
 
 void touchUnmapped() { *reinterpret_cast<volatile int*>(g_unmapped) = 1; }
@@ -89,16 +93,13 @@ ChildRun runChild(const std::function<void()>& body) {
 }  // namespace
 
 TEST(CrashReport, AFaultInsideAGuardWritesOneReportIntoTheLogAndEndsTheProcess) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer ends a faulting child with its own report";
-#endif
   struct Case {
     const char* name;
     std::function<void()> fault;
   };
   const Case cases[] = {
       {"Access violation", touchUnmapped},
-      {"Int divide by zero", [] { g_zero = 10 / g_zero; }},
+      {"Int divide by zero", divideByZero},
       {"Illegal instruction", [] { __builtin_trap(); }},
       {"Stack overflow", [] { g_zero = recurse(0); }},
   };
@@ -141,9 +142,6 @@ TEST(CrashReport, AFaultInsideAGuardWritesOneReportIntoTheLogAndEndsTheProcess) 
 }
 
 TEST(CrashReport, AnExceptionReportsThroughTheLogAndALaterFaultAddsNothing) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer ends a faulting child with its own report";
-#endif
   ChildRun r = runChild([] {
     runGuarded("Exception at game loop", []() -> bool { throw std::runtime_error("boom"); });
     runGuarded("Exception at load scene", []() -> bool { throw 3; });

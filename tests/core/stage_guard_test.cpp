@@ -47,9 +47,6 @@ TEST(StageGuard, NestedGuardsRestoreTheOuterStage) {
 }
 
 TEST(StageGuard, AHardwareFaultEndsTheProcessAfterExactlyOneReport) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer ends a faulting child with its own report";
-#endif
   TempDir dir;
   std::string errPath = dir.hostPath("stderr.txt");
   fflush(nullptr);
