@@ -40,25 +40,29 @@ std::string ScriptCall::text() const {
 }
 
 bool ScriptCall::invoke(ScriptContext& context) const {
-  const std::string callText = text();
-  if (!context.functionExists(name())) {
-    if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) {
-      logScript("IGNORE INVALID Call %s [%s]", label.c_str(), callText.c_str());
-    }
+  // The call text only appears in log lines, so it is built when one of them
+  // is written and at most once per call.
+  std::string callText;
+  const auto textForLog = [this, &callText]() {
+    if (callText.empty()) callText = text();
+    return callText.c_str();
+  };
+  const bool callLog = debugSwitch(DEBUG_SCRIPT_CALL_LOG);
+  // On success the function stays on the stack for the call below.
+  if (!context.pushFunction(name())) {
+    if (callLog) logScript("IGNORE INVALID Call %s [%s]", label.c_str(), textForLog());
     return false;
   }
-  if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) {
-    logScript("Call %s [%s]", label.c_str(), callText.c_str());
-  }
+  lua_State* state = context.state();
+  const int top = lua_gettop(state) - 1;  // as found, below the function
+  if (callLog) logScript("Call %s [%s]", label.c_str(), textForLog());
   const size_t further = args.size() - 1;
   if (further >= kMaxEntries) {
-    return logError("Invalid %s [%s]: Args count is to big", label.c_str(), callText.c_str());
+    lua_settop(state, top);
+    return logError("Invalid %s [%s]: Args count is to big", label.c_str(), textForLog());
   }
-  lua_State* state = context.state();
-  const int top = lua_gettop(state);
   try {
     context.clearError();
-    lua_getglobal(state, name());
     int status;
     if (further == 0) {
       status = context.protectedCall(0, 0, true);
@@ -70,13 +74,13 @@ bool ScriptCall::invoke(ScriptContext& context) const {
     }
     if (status != 0) {
       context.takeError();
-      logScriptError("Exception %s(%s): %s", label.c_str(), callText.c_str(),
+      logScriptError("Exception %s(%s): %s", label.c_str(), textForLog(),
                      context.errorText().c_str());
       return false;
     }
   } catch (...) {
     lua_settop(state, top);
-    logScriptError("Exception %s(%s)", label.c_str(), callText.c_str());
+    logScriptError("Exception %s(%s)", label.c_str(), textForLog());
     return false;
   }
   return true;

@@ -1,5 +1,7 @@
 #include "script/script_context.h"
 
+#include <cstring>
+
 #include "core/debug_switches.h"
 #include "core/log.h"
 #include "script/script_bindings.h"
@@ -20,6 +22,17 @@ namespace {
 constexpr size_t kErrorMax = 1023;
 // A drain pass looks past at most this many waiting calls.
 constexpr int kMaxPassedCalls = 50;
+
+static_assert(LUA_NOREF == -2, "the handler reference starts as LUA_NOREF");
+
+// Cuts a text as a queued call holds it: at its first zero byte and to at
+// most 127 characters.
+void cutQueuedText(std::string& text) {
+  const size_t length = std::strlen(text.c_str());
+  if (length > ScriptCall::kTextMax || length < text.size()) {
+    text.resize(length < ScriptCall::kTextMax ? length : ScriptCall::kTextMax);
+  }
+}
 
 void openLibrary(lua_State* state, lua_CFunction open, const char* name) {
   lua_pushcfunction(state, open);
@@ -63,12 +76,19 @@ void ScriptContext::close() {
   if (m_state) lua_close(m_state);
   m_state = nullptr;
   m_handlerInstalled = false;
+  m_handlerRef = LUA_NOREF;
 }
 
 int ScriptContext::protectedCall(int nargs, int nresults, bool withHandler) {
   if (!withHandler || !m_handlerInstalled) return lua_pcall(m_state, nargs, nresults, 0);
   const int base = lua_gettop(m_state) - nargs;
-  lua_pushcfunction(m_state, luaErrorHandler);
+  // One handler closure per state, kept in the registry, rather than a new
+  // one for every call.
+  if (m_handlerRef == LUA_NOREF) {
+    lua_pushcfunction(m_state, luaErrorHandler);
+    m_handlerRef = luaL_ref(m_state, LUA_REGISTRYINDEX);
+  }
+  lua_rawgeti(m_state, LUA_REGISTRYINDEX, m_handlerRef);
   lua_insert(m_state, base);
   const int status = lua_pcall(m_state, nargs, nresults, base);
   lua_remove(m_state, base);
@@ -83,16 +103,19 @@ void ScriptContext::takeError() {
 }
 
 bool ScriptContext::functionExists(const char* name) {
+  if (!pushFunction(name)) return false;
+  lua_pop(m_state, 1);
+  return true;
+}
+
+bool ScriptContext::pushFunction(const char* name) {
   if (!name) return logError("Can't call NULL Lua function");
   if (!m_state) return false;
   lua_getglobal(m_state, name);
-  if (lua_isfunction(m_state, -1)) {
-    lua_Debug ar;
-    lua_getinfo(m_state, ">S", &ar);  // pops the function
-    if (ar.linedefined >= 0) return true;
-  } else {
-    lua_pop(m_state, 1);
-  }
+  // A function written in Lua, as opposed to a host function (whose
+  // definition line the debug interface reports as -1).
+  if (lua_isfunction(m_state, -1) && !lua_iscfunction(m_state, -1)) return true;
+  lua_pop(m_state, 1);
   return logError("Can't call undefined script function [%s]", name);
 }
 
@@ -102,11 +125,10 @@ bool ScriptContext::runFunction(const char* name, const char* argument) {
   if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) {
     logScript("Run %s(%s)", name ? name : "", argument ? argument : "");
   }
-  if (!functionExists(name)) return false;
-  const int top = lua_gettop(m_state);
+  if (!pushFunction(name)) return false;
+  const int top = lua_gettop(m_state) - 1;
   try {
     clearError();
-    lua_getglobal(m_state, name);
     int status;
     if (argument) {
       lua_pushstring(m_state, argument);
@@ -134,7 +156,7 @@ bool ScriptContext::runFunction(const char* name, const char* argument) {
 bool ScriptContext::testFunction(const char* name) {
   m_lastCallFailed = false;
   if (m_disabled) return true;
-  if (!functionExists(name)) return false;
+  if (!pushFunction(name)) return false;
   return callForTruth(name, nullptr, "Lua [test %s()]Exception: %s", "Exception: Lua [test %s()]");
 }
 
@@ -142,16 +164,15 @@ bool ScriptContext::callEvent(const char* name, intptr_t value) {
   m_lastCallFailed = false;
   if (m_disabled) return true;
   if (debugSwitch(DEBUG_SCRIPT_CALL_LOG)) logScript("Event %s", name ? name : "");
-  if (!functionExists(name)) return false;
+  if (!pushFunction(name)) return false;
   return callForTruth(name, &value, "Lua [event %s()] Exception: %s", "Lua [event %s()] Exception");
 }
 
 bool ScriptContext::callForTruth(const char* name, const intptr_t* value, const char* errorFormat,
                                  const char* exceptionFormat) {
-  const int top = lua_gettop(m_state);
+  const int top = lua_gettop(m_state) - 1;  // below the pushed function
   try {
     clearError();
-    lua_getglobal(m_state, name);
     if (value) lua_pushlightuserdata(m_state, reinterpret_cast<void*>(*value));
     if (protectedCall(value ? 1 : 0, 1, false) != 0) {
       m_lastCallFailed = true;
@@ -175,11 +196,22 @@ void ScriptContext::queueCall(const ScriptCall& call) {
                    call.text().c_str());
     return;
   }
-  ScriptCall copy;
-  copy.delay = call.delay;
-  copy.setLabel(call.label.c_str());
-  for (const std::string& arg : call.args) copy.addArgument(arg.c_str());
-  m_pending.push_back(std::move(copy));
+  appendPending(ScriptCall(call));
+}
+
+void ScriptContext::queueCall(ScriptCall&& call) {
+  if (m_disabled) {
+    logScriptError("SCRIPT: event [%s] blocked: disabled by engine at this time",
+                   call.text().c_str());
+    return;
+  }
+  appendPending(std::move(call));
+}
+
+void ScriptContext::appendPending(ScriptCall&& call) {
+  cutQueuedText(call.label);
+  for (std::string& arg : call.args) cutQueuedText(arg);
+  m_pending.push_back(std::move(call));
 }
 
 void ScriptContext::advance(double seconds) {
@@ -197,6 +229,7 @@ bool ScriptContext::runDueCalls() {
       ++passed;
       continue;
     }
+    // i counts the calls passed over, so the erase moves at most that many.
     ScriptCall call = std::move(m_pending[i]);
     m_pending.erase(m_pending.begin() + std::ptrdiff_t(i));
     // The game core accepts loads and the end of the game only from a queued call.

@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "script/script_call.h"
 
@@ -40,6 +40,9 @@ class ScriptContext {
 
   // True when the global `name` holds a function written in Lua.
   bool functionExists(const char* name);
+  // As functionExists, but on success the function stays pushed on the
+  // stack, ready to be called; on failure the stack is as it was.
+  bool pushFunction(const char* name);
   // Runs a global function with an optional string argument. False only when
   // the function is not defined; a script error is logged and still gives
   // true (lastCallFailed() tells it apart).
@@ -51,6 +54,8 @@ class ScriptContext {
 
   // Appends a copy of the call to the queue (refused while disabled).
   void queueCall(const ScriptCall& call);
+  // The same, taking the call over instead of copying it.
+  void queueCall(ScriptCall&& call);
   // Counts every pending delay down by `seconds`.
   void advance(double seconds);
   // Runs the due pending calls; true when at least one ran.
@@ -77,19 +82,27 @@ class ScriptContext {
   void takeError();
 
  private:
-  // Calls a defined function with no argument or one light userdata; its
-  // result's truth. Failures log `errorFormat` (name, message) or, for a host
-  // exception, `exceptionFormat` (name).
+  // Calls the function that pushFunction left on the stack with no argument
+  // or one light userdata; its result's truth. Failures log `errorFormat`
+  // (name, message) or, for a host exception, `exceptionFormat` (name).
   bool callForTruth(const char* name, const intptr_t* value, const char* errorFormat,
                     const char* exceptionFormat);
 
+  // Appends the call, its texts cut as a queued call holds them.
+  void appendPending(ScriptCall&& call);
+
   lua_State* m_state = nullptr;
   std::unique_ptr<ScriptSources> m_sources;
-  std::vector<ScriptCall> m_pending;
+  // In arrival order. The drain takes calls out near the front (never
+  // further in than the waiting calls it may pass over).
+  std::deque<ScriptCall> m_pending;
   std::string m_error;
   bool m_disabled = false;
   bool m_handlerInstalled = false;
   bool m_lastCallFailed = false;
+  // Registry reference of the error handler pushed by protectedCall, made on
+  // first use for the open state (-2, LUA_NOREF, until then).
+  int m_handlerRef = -2;
 };
 
 // `ScriptContext::functionExists` on the engine's context; false without one.

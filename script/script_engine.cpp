@@ -1,5 +1,7 @@
 #include "script/script_engine.h"
 
+#include <utility>
+
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/game_time.h"
@@ -57,7 +59,7 @@ bool ScriptEngine::postCallText(const char* name) {
   if (name && *name) {
     ScriptCall call;
     call.initNoArgs(name, 0.0f);
-    m_context->queueCall(call);
+    m_context->queueCall(std::move(call));
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "script/script_bindings.h"
 #include "script/script_context.h"
@@ -47,6 +48,7 @@ class ScriptEngine {
   // Queues a call of `name` without arguments or delay; always true.
   bool postCallText(const char* name);
   void queueCall(const ScriptCall& call) { m_context->queueCall(call); }
+  void queueCall(ScriptCall&& call) { m_context->queueCall(std::move(call)); }
 
   // The script tick: counts the queued delays down by the frame's
   // speed-scaled real-time delta (it runs on while the game is paused).
