@@ -10,7 +10,7 @@
 #include "platform/cursor.h"
 
 void ImageBuffer::clear() {
-  std::vector<uint8_t>().swap(m_block);
+  ImageBlock().swap(m_block);
   m_flags = 0;
   m_width = m_height = m_bytesPerPixel = m_pitch = m_size = 0;
 }
@@ -31,29 +31,43 @@ int ImageBuffer::alphaOffset() const {
   return -1;
 }
 
-bool ImageBuffer::resizeBlock(int64_t pixelBytes) {
+bool ImageBuffer::resizeBlock(int64_t pixelBytes, bool clearNew) {
   if (pixelBytes <= 0) {
-    std::vector<uint8_t>().swap(m_block);
+    ImageBlock().swap(m_block);
     m_size = 0;
     return true;
   }
+  const size_t before = m_block.size();
+  const size_t after = size_t(pixelBytes) + kHeaderSize;
   try {
-    m_block.resize(size_t(pixelBytes) + kHeaderSize);
+    m_block.resize(after);
   } catch (const std::bad_alloc&) {
     return logError("Can't allocate image block of %lld bytes",
                     static_cast<long long>(pixelBytes));
   }
+  // The header's room is always cleared; the pixels only when asked.
+  const size_t cleared = clearNew ? after : size_t(kHeaderSize);
+  if (cleared > before) std::memset(m_block.data() + before, 0, cleared - before);
   m_size = int32_t(pixelBytes);
   return true;
 }
 
 bool ImageBuffer::allocate(int32_t width, int32_t height, int32_t bytesPerPixel, int64_t fill) {
+  return allocateBlock(width, height, bytesPerPixel, fill, true);
+}
+
+bool ImageBuffer::allocateForDecode(int32_t width, int32_t height, int32_t bytesPerPixel) {
+  return allocateBlock(width, height, bytesPerPixel, -1, false);
+}
+
+bool ImageBuffer::allocateBlock(int32_t width, int32_t height, int32_t bytesPerPixel, int64_t fill,
+                                bool clearNew) {
   if (width < 0 || height < 0 || int64_t(width) * height > kMaxPixels ||
       (bytesPerPixel != 1 && bytesPerPixel != 3 && bytesPerPixel != 4)) {
     return logError("Can't allocate image [%ix%i] of %i bytes per pixel", width, height,
                     bytesPerPixel);
   }
-  if (!resizeBlock(int64_t(width) * height * bytesPerPixel)) return false;
+  if (!resizeBlock(int64_t(width) * height * bytesPerPixel, clearNew)) return false;
   m_width = width;
   m_height = height;
   m_bytesPerPixel = bytesPerPixel;

@@ -8,7 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/window.h"
@@ -17,6 +21,31 @@ class DataStream;
 class FileMapView;
 class MemoryStream;
 struct PngImage;
+
+// Allocates like std::allocator but leaves new elements of a resize
+// default-initialised (bytes: not written), so that a block about to be
+// filled by a codec is not cleared first. Whoever needs zeros clears them.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// An image's block: the TGA header's room, then the pixels.
+using ImageBlock = std::vector<uint8_t, UnclearedAllocator<uint8_t>>;
 
 class ImageBuffer {
  public:
@@ -64,6 +93,9 @@ class ImageBuffer {
   bool allocate(int32_t width, int32_t height, int32_t bytesPerPixel, int64_t fill = -1);
   bool allocateFormat(int32_t width, int32_t height, bool withAlpha, bool oneChannel,
                       int64_t fill = -1);
+  // `allocate` without a fill for a codec that writes every pixel byte
+  // itself: bytes the block did not hold before are left unwritten.
+  bool allocateForDecode(int32_t width, int32_t height, int32_t bytesPerPixel);
   bool copyFrom(const ImageBuffer& other);
   bool copyPixels(const ImageBuffer& other);
   // dst takes the rectangle of its own size at (x, y) of this image (with
@@ -121,7 +153,8 @@ class ImageBuffer {
   // Codec steps, public for the codecs and their tests.
   enum TgaResult { TGA_REFUSED, TGA_LOADED, TGA_FAILED };
   TgaResult loadTga(const uint8_t* bytes, int32_t count);
-  bool loadPngImage(const PngImage& png, bool alphaMode, bool oneChannel);
+  // A colour load may take the decoded block over, leaving `png` empty.
+  bool loadPngImage(PngImage& png, bool alphaMode, bool oneChannel);
   bool preparePngRows(PngImage& png, bool alphaOnly) const;
   bool savePng(DataStream& stream, bool alphaOnly = false) const;
   bool saveJpeg(DataStream& stream, int quality) const;
@@ -132,7 +165,11 @@ class ImageBuffer {
  private:
   // Offset of the alpha byte within a pixel; -1 when pixels have none.
   int alphaOffset() const;
-  bool resizeBlock(int64_t pixelBytes);
+  // Sizes the pixel area, keeping its bytes; bytes it gains are 0 unless
+  // `clearNew` is false, when they are left for the caller to write.
+  bool resizeBlock(int64_t pixelBytes, bool clearNew = true);
+  bool allocateBlock(int32_t width, int32_t height, int32_t bytesPerPixel, int64_t fill,
+                     bool clearNew);
   bool blurAlong(ImageBuffer& out, int taps, bool vertical) const;
   // Copies between an image and a rectangle of another (the inner one is
   // `from` when fromIsInner, else `to`).
@@ -144,7 +181,7 @@ class ImageBuffer {
   int32_t m_height = 0;
   int32_t m_bytesPerPixel = 0;
   int32_t m_pitch = 0;
-  std::vector<uint8_t> m_block;
+  ImageBlock m_block;
   int32_t m_size = 0;
 };
 

@@ -1,8 +1,10 @@
 // JPEG images through libjpeg, both ways in memory. libjpeg reports errors by
 // a jump back into the codec functions below; nothing there owns a C++
-// resource across a libjpeg call (the scanline rows come from libjpeg's own
-// pools, the output block lives in the heap context), so the jump skips no
-// destructor. Errors and warnings are logged with libjpeg's text.
+// resource across a libjpeg call (the encoder's scanline row comes from
+// libjpeg's own pools, the decoder writes into an image its caller owns, the
+// output block lives in the heap context), so the jump skips no destructor.
+// Errors and warnings are logged with libjpeg's text.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -11,6 +13,11 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
+
+// Decoding writes B, G, R[, A] pixels through libjpeg-turbo's colour spaces.
+#if !defined(JCS_EXTENSIONS) || !defined(JCS_ALPHA_EXTENSIONS)
+#error "libjpeg-turbo's extended colour spaces (JCS_EXT_BGR, JCS_EXT_BGRA) are needed"
+#endif
 
 #include "core/data_stream.h"
 #include "core/log.h"
@@ -76,6 +83,10 @@ struct JpegDecoder {
   jpeg_source_mgr source;
 };
 
+// Rows handed to libjpeg per read: the 16 rows of an MCU row of the common
+// 2 x 2 sampling, so one call usually decodes a whole MCU row.
+constexpr JDIMENSION kRowsPerRead = 16;
+
 bool reportJpegFailure(const JpegErrors& errors) {
   return logError("JPEG: Can't decode image: %s", errors.message);
 }
@@ -104,27 +115,28 @@ bool decodeSteps(JpegDecoder* d, const uint8_t* bytes, int32_t count, bool withA
     return logError("JPEG: Image is too large [%ux%u]", info->image_width, info->image_height);
   }
   info->dct_method = JDCT_IFAST;
-  info->out_color_space = JCS_RGB;
+  // libjpeg writes the image's own pixels: B, G, R, or B, G, R and an opaque
+  // alpha (255), from colour and grey files alike.
+  const int bytesPerPixel = withAlpha ? 4 : 3;
+  info->out_color_space = withAlpha ? JCS_EXT_BGRA : JCS_EXT_BGR;
   jpeg_start_decompress(info);
-  if (info->output_components != 3) {
+  if (info->output_components != bytesPerPixel) {
     jpeg_destroy_decompress(info);
     return logError("JPEG: Can't decode image: %i colour components", info->output_components);
   }
-  if (!image->allocate(int32_t(info->output_width), int32_t(info->output_height),
-                       withAlpha ? 4 : 3)) {
+  // Every byte of the image is written below or the decode fails.
+  if (!image->allocateForDecode(int32_t(info->output_width), int32_t(info->output_height),
+                                bytesPerPixel)) {
     jpeg_destroy_decompress(info);
     return false;
   }
-  JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
-                                              info->output_width * 3, 1);
+  // Straight into the image's rows, several a call.
+  JSAMPROW rows[kRowsPerRead];
   while (info->output_scanline < info->output_height) {
-    int y = int(info->output_scanline);
-    if (jpeg_read_scanlines(info, row, 1) != 1) break;
-    if (withAlpha) {
-      image->setRowFromRgbOpaque(y, row[0]);
-    } else {
-      image->setRowFromRgb(y, row[0]);
-    }
+    const JDIMENSION first = info->output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, info->output_height - first);
+    for (JDIMENSION k = 0; k < count; ++k) rows[k] = image->pixelAt(0, int(first + k));
+    if (jpeg_read_scanlines(info, rows, count) == 0) break;
   }
   jpeg_finish_decompress(info);
   jpeg_destroy_decompress(info);

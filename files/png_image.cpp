@@ -17,23 +17,33 @@
 #include "core/log.h"
 #include "files/image_buffer.h"
 
-bool PngImage::allocate(uint32_t w, uint32_t h, int type) {
+bool PngImage::allocate(uint32_t w, uint32_t h, int type, bool cleared) {
   width = w;
   height = h;
   colorType = type;
   bitDepth = 8;
   rowBytes = size_t(w) * size_t(channels());
+  bgr = false;
+  const size_t bytes = kRowsOffset + rowBytes * h;
   try {
-    block.assign(rowBytes * h, 0);
+    if (cleared) {
+      block.assign(bytes, 0);
+    } else {
+      block.resize(bytes);
+      std::memset(block.data(), 0, kRowsOffset);
+    }
     rows.resize(h);
   } catch (const std::bad_alloc&) {
     block.clear();
     rows.clear();
     return logError("PNG READER: Can't allocate image [%ux%u]", w, h);
   }
-  for (uint32_t y = 0; y < h; ++y) rows[y] = block.data() + rowBytes * y;
+  for (uint32_t y = 0; y < h; ++y) rows[y] = block.data() + kRowsOffset + rowBytes * y;
   return true;
 }
+
+static_assert(PngImage::kRowsOffset == size_t(ImageBuffer::kHeaderSize),
+              "a decoded block must be laid out as an image's block");
 
 namespace {
 
@@ -146,6 +156,8 @@ bool readPngSteps(png_structp png, png_infop info, PngIo* io, PngImage* out) {
   // 4 bits are spread over 0..255.
   if (depth == 16) png_set_scale_16(png);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  // Colour pixels come out in the image's B, G, R[, A] order.
+  png_set_bgr(png);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
 
@@ -159,8 +171,9 @@ bool readPngSteps(png_structp png, png_infop info, PngIo* io, PngImage* out) {
   if (uint64_t(width) * height > uint64_t(ImageBuffer::kMaxPixels)) {
     return logError("PNG READER: Image is too large [%ux%u]", width, height);
   }
-  if (!out->allocate(width, height, outType)) return false;
+  if (!out->allocate(width, height, outType, false)) return false;
   if (png_get_rowbytes(png, info) != out->rowBytes) return logError("PNG READER: wrong PNG color scheme");
+  out->bgr = true;
 
   io->stage = "PNG READER: Error during read_image";
   png_read_image(png, out->rows.data());
@@ -220,7 +233,7 @@ bool writePngStream(DataStream& stream, const PngImage& image) {
   return ok;
 }
 
-bool ImageBuffer::loadPngImage(const PngImage& png, bool alphaMode, bool oneChannel) {
+bool ImageBuffer::loadPngImage(PngImage& png, bool alphaMode, bool oneChannel) {
   const int type = png.colorType;
   int bpp = 0;
   if (type == PngImage::kRgb) {
@@ -255,6 +268,25 @@ bool ImageBuffer::loadPngImage(const PngImage& png, bool alphaMode, bool oneChan
 
   // The image is prepared on a copy, so a failure leaves it as it was.
   ImageBuffer image;
+  const int channels = png.channels();
+  const size_t pixelBytes = png.rowBytes * png.height;
+  // Colour rows decoded in the image's own layout (B, G, R[, A], rows packed
+  // after the header's room) become the image's block as they are.
+  if (!alphaMode && png.bgr && channels == bpp && png.rowBytes == size_t(w) * size_t(bpp) &&
+      w > 0 && h > 0 && png.block.size() == PngImage::kRowsOffset + pixelBytes &&
+      png.rows.front() == png.block.data() + PngImage::kRowsOffset &&
+      png.rows.back() == png.block.data() + PngImage::kRowsOffset + pixelBytes - png.rowBytes) {
+    image.m_block.swap(png.block);
+    image.m_width = w;
+    image.m_height = h;
+    image.m_bytesPerPixel = bpp;
+    image.m_pitch = w * bpp;
+    image.m_size = int32_t(pixelBytes);
+    image.m_flags = bpp == 3 ? 0 : kFlagAlpha;
+    png = PngImage();
+    swap(image);
+    return true;
+  }
   if (alphaMode && sized) {
     if (!image.copyFrom(*this) || !image.decodeRle()) return false;
     if (image.alphaOffset() < 0) {
@@ -264,7 +296,8 @@ bool ImageBuffer::loadPngImage(const PngImage& png, bool alphaMode, bool oneChan
   }
   if (!image.allocate(w, h, bpp)) return false;
 
-  const int channels = png.channels();
+  // Where red is in a colour pixel of the decoded form.
+  const int red = png.bgr ? 2 : 0;
   for (int y = 0; y < h; ++y) {
     const uint8_t* source = png.rows[size_t(y)];
     uint8_t* target = image.pixelAt(0, y);
@@ -274,9 +307,9 @@ bool ImageBuffer::loadPngImage(const PngImage& png, bool alphaMode, bool oneChan
       } else if (channels == 1) {
         target[0] = target[1] = target[2] = source[0];
       } else {
-        target[0] = source[2];
+        target[0] = source[2 - red];
         target[1] = source[1];
-        target[2] = source[0];
+        target[2] = source[red];
         if (bpp == 4) target[3] = source[3];
       }
     }

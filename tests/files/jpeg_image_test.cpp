@@ -1,10 +1,13 @@
 // JPEG images: the encoder writes exactly what libjpeg produces for the
-// engine's settings; decoding, with and without alpha; damaged and foreign
-// data.
+// engine's settings; decoding, with and without alpha, gives exactly what
+// libjpeg decodes with them, for colour and grey files of any size; damaged
+// and foreign data.
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -58,6 +61,99 @@ Bytes encode(ImageBuffer& image, int quality) {
   MemoryStream out;
   EXPECT_TRUE(image.save(out, ImageBuffer::SAVE_JPEG, quality));
   return Bytes(out.buffer(), out.buffer() + out.size());
+}
+
+// How a test file is coded.
+struct Coding {
+  int components;        // 3 colour, 1 grey
+  int hSample, vSample;  // sampling factors of the first component (colour only)
+  bool progressive;
+};
+
+// A w x h file compressed by libjpeg from a picture with edges and
+// gradients, so every row and column decodes to its own values.
+Bytes libjpegFile(int w, int h, const Coding& coding) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = JDIMENSION(w);
+  info.image_height = JDIMENSION(h);
+  info.input_components = coding.components;
+  info.in_color_space = coding.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 85, FALSE);
+  if (coding.components == 3) {
+    info.comp_info[0].h_samp_factor = coding.hSample;
+    info.comp_info[0].v_samp_factor = coding.vSample;
+  }
+  if (coding.progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  Bytes row(size_t(w) * size_t(coding.components));
+  while (info.next_scanline < info.image_height) {
+    const int y = int(info.next_scanline);
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < coding.components; ++c) {
+        row[size_t(x * coding.components + c)] =
+            uint8_t((x * 9 + y * 5 + c * 70 + ((x / 4 + y / 3) % 2) * 60) & 0xFF);
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes result(out, out + size);
+  std::free(out);
+  return result;
+}
+
+struct ReferenceErrors {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void referenceFailed(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<ReferenceErrors*>(info->err)->jump, 1);
+}
+
+// The setjmp frame of `referenceDecode`; it holds no object with a
+// destructor.
+bool referenceSteps(jpeg_decompress_struct* info, ReferenceErrors* errors, const Bytes* file,
+                    Bytes* rgb, int* w, int* h) {
+  if (setjmp(errors->jump)) return false;
+  jpeg_create_decompress(info);
+  jpeg_mem_src(info, file->data(), static_cast<unsigned long>(file->size()));
+  jpeg_read_header(info, TRUE);
+  info->dct_method = JDCT_IFAST;
+  info->out_color_space = JCS_RGB;
+  jpeg_start_decompress(info);
+  *w = int(info->output_width);
+  *h = int(info->output_height);
+  rgb->assign(size_t(*w) * size_t(*h) * 3, 0);
+  while (info->output_scanline < info->output_height) {
+    JSAMPROW row = rgb->data() + size_t(info->output_scanline) * size_t(*w) * 3;
+    if (jpeg_read_scanlines(info, &row, 1) != 1) return false;
+  }
+  jpeg_finish_decompress(info);
+  return true;
+}
+
+// What libjpeg itself decodes with the engine's settings (fast integer
+// IDCT, R, G, B output), one row at a time.
+Bytes referenceDecode(const Bytes& file, int* w, int* h) {
+  jpeg_decompress_struct info;
+  ReferenceErrors errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = referenceFailed;
+  Bytes rgb;
+  const bool ok = referenceSteps(&info, &errors, &file, &rgb, w, h);
+  jpeg_destroy_decompress(&info);
+  EXPECT_TRUE(ok) << "libjpeg could not decode the test file";
+  return rgb;
 }
 
 }  // namespace
@@ -167,4 +263,103 @@ TEST(JpegImage, AnEmptyImageIsNotEncoded) {
   EXPECT_FALSE(wide.save(out, ImageBuffer::SAVE_JPEG, 78));
   EXPECT_TRUE(log.contains("JPEG: Can't encode image: "));
   EXPECT_EQ(0, out.size());
+}
+
+TEST(JpegImage, DecodingGivesWhatLibjpegDecodesForEverySizeAndCoding) {
+  // Sizes around the 8- and 16-row groups of the codings and the rows the
+  // decoder reads at a time; 1 x 1 and a single row among them.
+  struct Case {
+    int w, h;
+    Coding coding;
+  } cases[] = {
+      {1, 1, {3, 2, 2, false}},    {17, 1, {3, 2, 2, false}},  {31, 15, {3, 2, 2, false}},
+      {16, 16, {3, 2, 2, false}},  {50, 47, {3, 2, 2, false}}, {23, 33, {3, 1, 1, false}},
+      {40, 17, {3, 2, 1, false}},  {33, 49, {3, 1, 2, false}}, {29, 35, {3, 2, 2, true}},
+      {1, 1, {1, 1, 1, false}},    {19, 9, {1, 1, 1, false}},  {45, 34, {1, 1, 1, false}},
+      {26, 18, {1, 1, 1, true}},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + ", " +
+                             (c.coding.components == 1 ? "grey" : "colour") + " " +
+                             std::to_string(c.coding.hSample) + "x" +
+                             std::to_string(c.coding.vSample) +
+                             (c.coding.progressive ? ", progressive" : "");
+    const Bytes file = libjpegFile(c.w, c.h, c.coding);
+    int w = 0, h = 0;
+    const Bytes rgb = referenceDecode(file, &w, &h);
+    ASSERT_EQ(c.w, w) << what;
+    ASSERT_EQ(c.h, h) << what;
+    for (bool withAlpha : {false, true}) {
+      ImageBuffer image;
+      fill(image, 3, 3, withAlpha ? 3 : 4, imagetest::pattern);  // replaced by the load
+      LogCapture log;
+      ASSERT_TRUE(image.loadFromMemory(file.data(), int32_t(file.size()), withAlpha)) << what;
+      EXPECT_TRUE(log.messages().empty()) << what;
+      const int bpp = withAlpha ? 4 : 3;
+      ASSERT_EQ(c.w, image.width()) << what;
+      ASSERT_EQ(c.h, image.height()) << what;
+      ASSERT_EQ(bpp, image.bytesPerPixel()) << what;
+      EXPECT_EQ(withAlpha ? ImageBuffer::kFlagAlpha : 0u, image.flags()) << what;
+      EXPECT_EQ(c.w * c.h * bpp, image.size()) << what;
+      for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) {
+          const uint8_t* p = rgb.data() + (size_t(y) * size_t(c.w) + size_t(x)) * 3;
+          Bytes want = {p[2], p[1], p[0]};
+          if (withAlpha) want.push_back(255);
+          ASSERT_EQ(want, pixel(image, x, y)) << what << " alpha " << withAlpha << " at " << x
+                                              << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(JpegImage, GreyFilesDecodeToEqualChannels) {
+  const Bytes file = libjpegFile(21, 13, {1, 1, 1, false});
+  ImageBuffer image;
+  ASSERT_TRUE(image.loadFromMemory(file.data(), int32_t(file.size()), true));
+  int distinct = 0;
+  for (int y = 0; y < 13; ++y) {
+    for (int x = 0; x < 21; ++x) {
+      const Bytes p = pixel(image, x, y);
+      EXPECT_EQ(p[0], p[1]);
+      EXPECT_EQ(p[1], p[2]);
+      EXPECT_EQ(255, p[3]);
+      if (x > 0 && p != pixel(image, x - 1, y)) ++distinct;
+    }
+  }
+  EXPECT_GT(distinct, 100);  // the picture's gradients, not one flat level
+}
+
+TEST(JpegImage, AFailureAfterTheRowsLeavesTheImageAsItWas) {
+  // A single-scan file whose end-of-image marker is replaced by the start of
+  // another scan: every row decodes, then libjpeg stops at the second scan.
+  const Bytes file = libjpegFile(40, 37, {3, 2, 2, false});
+  ASSERT_GE(file.size(), 4u);
+  ASSERT_EQ(0xD9, file.back());
+  size_t sos = 0;
+  for (size_t i = 2; i + 1 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) {
+      sos = i;
+      break;
+    }
+  }
+  ASSERT_GT(sos, 0u);
+  const size_t sosLength = size_t(file[sos + 2]) << 8 | file[sos + 3];
+  Bytes damaged(file.begin(), file.end() - 2);
+  damaged.insert(damaged.end(), file.begin() + long(sos), file.begin() + long(sos + 2 + sosLength));
+  damaged.insert(damaged.end(), {0x00, 0x00, 0xFF, 0xD9});
+  for (bool withAlpha : {false, true}) {
+    ImageBuffer image;
+    fill(image, 6, 5, 4, imagetest::pattern);
+    const Bytes before = imagetest::pixelBytes(image);
+    LogCapture log;
+    EXPECT_FALSE(image.loadFromMemory(damaged.data(), int32_t(damaged.size()), withAlpha));
+    EXPECT_TRUE(log.has("JPEG: Can't decode image: Didn't expect more than one scan")) << withAlpha;
+    EXPECT_EQ(6, image.width());
+    EXPECT_EQ(5, image.height());
+    EXPECT_EQ(4, image.bytesPerPixel());
+    EXPECT_EQ(ImageBuffer::kFlagAlpha, image.flags());
+    EXPECT_EQ(before, imagetest::pixelBytes(image)) << withAlpha;
+  }
 }

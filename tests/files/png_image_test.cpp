@@ -1,10 +1,16 @@
 // PNG images: saving and loading back, loading as the alpha channel of an
-// image in memory, the refusals with their messages, and damaged files.
+// image in memory, the refusals with their messages, and damaged files;
+// files libpng writes in every colour type, bit depth and interlacing the
+// reader takes, and files that fail part way through their rows.
 #include "files/png_image.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
+#include <cmath>
+#include <csetjmp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,20 +87,122 @@ Bytes zlibOf(const Bytes& raw) {
 }
 
 // A whole file built byte by byte: `rows` are the packed samples of each row
-// (filter type 0 is put before each), `extra` the chunks between IHDR and
-// IDAT.
+// (filter type `filters[y]` is put before each, 0 when not given), `extra`
+// the chunks between IHDR and IDAT.
 Bytes pngFile(uint32_t w, int depth, int colorType, const std::vector<Bytes>& rows,
-              const Bytes& extra = {}) {
+              const Bytes& extra = {}, const Bytes& filters = {}) {
   Bytes raw;
-  for (const Bytes& row : rows) {
-    raw.push_back(0);
-    raw.insert(raw.end(), row.begin(), row.end());
+  for (size_t y = 0; y < rows.size(); ++y) {
+    raw.push_back(y < filters.size() ? filters[y] : 0);
+    raw.insert(raw.end(), rows[y].begin(), rows[y].end());
   }
   Bytes file = imagetest::concat(kSignature, ihdr(w, uint32_t(rows.size()), depth, colorType));
   file = imagetest::concat(file, extra);
   file = imagetest::concat(file, chunk("IDAT", zlibOf(raw)));
   return imagetest::concat(file, chunk("IEND", {}));
 }
+
+int channelsOf(int colorType) { return colorType == 6 ? 4 : colorType == 2 ? 3 : 1; }
+
+// A sample of `depth` bits for pixel (x, y), channel c: different from row
+// to row and column to column, with both bytes of 16-bit samples differing.
+uint32_t sampleAt(int x, int y, int c, int depth) {
+  uint32_t v = uint32_t(x) * 4099u + uint32_t(y) * 13001u + uint32_t(c) * 7919u +
+               uint32_t(x * y) * 31u;
+  v ^= v >> 7;
+  return v & ((1u << depth) - 1u);
+}
+
+// What a sample becomes in the image: 16 bits scaled to 8 with rounding,
+// fewer bits spread over 0..255.
+uint8_t eightBits(uint32_t sample, int depth) {
+  if (depth == 16) return uint8_t(std::lround(sample * 255.0 / 65535.0));
+  return uint8_t(sample * 255u / ((1u << depth) - 1u));
+}
+
+struct LibpngOut {
+  Bytes bytes;
+};
+
+void appendLibpng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<LibpngOut*>(png_get_io_ptr(png));
+  out->bytes.insert(out->bytes.end(), data, data + length);
+}
+
+// The setjmp frame of `libpngFile`; it holds no object with a destructor.
+bool writeWithLibpng(png_structp png, png_infop info, LibpngOut* out, uint32_t w, uint32_t h,
+                     int depth, int colorType, bool interlaced, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_set_write_fn(png, out, appendLibpng, nullptr);
+  // Image data in many small chunks, so that a cut file ends among its rows.
+  png_set_compression_buffer_size(png, 256);
+  png_set_IHDR(png, info, w, h, depth, colorType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  return true;
+}
+
+// A file written by libpng itself, every sample `sampleAt`; libpng chooses
+// the row filters and, when interlaced, splits the rows into its passes.
+// Its image data comes in IDAT chunks of 256 bytes.
+Bytes libpngFile(uint32_t w, uint32_t h, int depth, int colorType, bool interlaced) {
+  const int channels = channelsOf(colorType);
+  const size_t rowBytes = (size_t(w) * channels * depth + 7) / 8;
+  std::vector<Bytes> packed(h, Bytes(rowBytes, 0));
+  std::vector<png_bytep> rows(h);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        const uint32_t v = sampleAt(int(x), int(y), c, depth);
+        const size_t bit = (size_t(x) * channels + size_t(c)) * size_t(depth);
+        if (depth == 16) {
+          packed[y][bit / 8] = uint8_t(v >> 8);
+          packed[y][bit / 8 + 1] = uint8_t(v);
+        } else {
+          packed[y][bit / 8] |= uint8_t(v << (8 - depth - bit % 8));
+        }
+      }
+    }
+    rows[y] = packed[y].data();
+  }
+  LibpngOut out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  const bool ok = writeWithLibpng(png, info, &out, w, h, depth, colorType, interlaced, rows.data());
+  png_destroy_write_struct(&png, &info);
+  EXPECT_TRUE(ok) << "libpng could not write the test file";
+  return out.bytes;
+}
+
+// Channel values the image must hold for pixel (x, y) of a `libpngFile`:
+// B, G, R[, A] for colour, the grey level three times for grey.
+Bytes expectedPixel(int x, int y, int depth, int colorType) {
+  if (colorType == PngImage::kGrey) return Bytes(3, eightBits(sampleAt(x, y, 0, depth), depth));
+  Bytes p = {eightBits(sampleAt(x, y, 2, depth), depth), eightBits(sampleAt(x, y, 1, depth), depth),
+             eightBits(sampleAt(x, y, 0, depth), depth)};
+  if (colorType == PngImage::kRgba) p.push_back(eightBits(sampleAt(x, y, 3, depth), depth));
+  return p;
+}
+
+// Everything a load failure must leave as it was.
+struct Snapshot {
+  explicit Snapshot(const ImageBuffer& image)
+      : width(image.width()),
+        height(image.height()),
+        bytesPerPixel(image.bytesPerPixel()),
+        flags(image.flags()),
+        pixels(imagetest::pixelBytes(image)) {}
+  bool operator==(const Snapshot& o) const {
+    return width == o.width && height == o.height && bytesPerPixel == o.bytesPerPixel &&
+           flags == o.flags && pixels == o.pixels;
+  }
+  int width, height, bytesPerPixel;
+  uint32_t flags;
+  Bytes pixels;
+};
 
 }  // namespace
 
@@ -410,6 +518,167 @@ TEST(PngImage, GreyWithTransparencyAsAlphaGivesItsGreyLevels) {
       Bytes want = oneChannel ? Bytes{} : pixel(colours, x, 0);
       want.push_back(levels[x]);
       EXPECT_EQ(want, pixel(image, x, 0)) << oneChannel << " at " << x;
+    }
+  }
+}
+
+TEST(PngImage, LibpngFilesOfEveryDepthAndInterlacingLoadTopRowFirst) {
+  struct Case {
+    uint32_t w, h;
+    int depth, colorType;
+    bool interlaced;
+  } cases[] = {
+      // Odd sizes reach the edges of every interlace pass; 1 x 1 and 2 x 9
+      // leave some passes empty.
+      {13, 7, 8, PngImage::kRgb, false},   {13, 7, 8, PngImage::kRgb, true},
+      {1, 1, 8, PngImage::kRgb, true},     {2, 9, 8, PngImage::kRgb, true},
+      {40, 33, 8, PngImage::kRgb, true},   {13, 7, 8, PngImage::kRgba, false},
+      {13, 7, 8, PngImage::kRgba, true},   {13, 7, 8, PngImage::kGrey, true},
+      {13, 7, 16, PngImage::kRgb, false},  {13, 7, 16, PngImage::kRgb, true},
+      {9, 5, 16, PngImage::kRgba, true},   {7, 3, 16, PngImage::kGrey, false},
+      {7, 3, 16, PngImage::kGrey, true},   {13, 7, 1, PngImage::kGrey, false},
+      {13, 7, 1, PngImage::kGrey, true},   {3, 1, 1, PngImage::kGrey, false},
+      {13, 7, 2, PngImage::kGrey, true},   {5, 2, 2, PngImage::kGrey, false},
+      {13, 7, 4, PngImage::kGrey, true},   {3, 5, 4, PngImage::kGrey, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " type " +
+                             std::to_string(c.colorType) + ", " + std::to_string(c.depth) +
+                             " bits" + (c.interlaced ? ", interlaced" : "");
+    const Bytes file = libpngFile(c.w, c.h, c.depth, c.colorType, c.interlaced);
+    ImageBuffer image;
+    fill(image, 4, 4, 4, pattern);  // an image already there is replaced
+    LogCapture log;
+    ASSERT_TRUE(image.loadFromMemory(file.data(), int32_t(file.size()), false)) << what;
+    EXPECT_TRUE(log.messages().empty()) << what;
+    const int bpp = c.colorType == PngImage::kRgba ? 4 : 3;
+    ASSERT_EQ(int(c.w), image.width()) << what;
+    ASSERT_EQ(int(c.h), image.height()) << what;
+    ASSERT_EQ(bpp, image.bytesPerPixel()) << what;
+    EXPECT_EQ(bpp == 4 ? ImageBuffer::kFlagAlpha : 0u, image.flags()) << what;
+    EXPECT_EQ(int(c.w) * bpp, image.pitch()) << what;
+    EXPECT_EQ(int(c.w * c.h) * bpp, image.size()) << what;
+    for (int y = 0; y < int(c.h); ++y) {
+      for (int x = 0; x < int(c.w); ++x) {
+        ASSERT_EQ(expectedPixel(x, y, c.depth, c.colorType), pixel(image, x, y))
+            << what << " at " << x << "," << y;
+      }
+    }
+    if (c.colorType == PngImage::kRgb) continue;
+    // The same file as the alpha of an image of its size: its alpha or grey
+    // samples, the colours kept.
+    ImageBuffer target;
+    fill(target, int(c.w), int(c.h), 3, pattern);
+    ASSERT_TRUE(loadAlpha(target, file, false)) << what;
+    ASSERT_EQ(4, target.bytesPerPixel()) << what;
+    const int alphaChannel = c.colorType == PngImage::kRgba ? 3 : 0;
+    for (int y = 0; y < int(c.h); ++y) {
+      for (int x = 0; x < int(c.w); ++x) {
+        Bytes want = {pattern(x, y, 0), pattern(x, y, 1), pattern(x, y, 2),
+                      eightBits(sampleAt(x, y, alphaChannel, c.depth), c.depth)};
+        ASSERT_EQ(want, pixel(target, x, y)) << what << " as alpha at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(PngImage, RowsKeepTheirOrderFromTheFile) {
+  // One column, every row its own grey level, the first row of the file the
+  // darkest: the image's first row is the file's first row.
+  for (bool interlaced : {false, true}) {
+    std::vector<Bytes> rows;
+    for (uint8_t level : {10, 60, 110, 160, 210, 250}) rows.push_back({level});
+    const Bytes file = pngFile(1, 8, PngImage::kGrey, rows);
+    const Bytes fromLibpng = libpngFile(1, 6, 8, PngImage::kGrey, interlaced);
+    ImageBuffer image;
+    ASSERT_TRUE(image.loadFromMemory(file.data(), int32_t(file.size()), false));
+    for (int y = 0; y < 6; ++y) EXPECT_EQ(Bytes(3, rows[size_t(y)][0]), pixel(image, 0, y)) << y;
+    ASSERT_TRUE(image.loadFromMemory(fromLibpng.data(), int32_t(fromLibpng.size()), false));
+    for (int y = 0; y < 6; ++y) {
+      EXPECT_EQ(Bytes(3, uint8_t(sampleAt(0, y, 0, 8))), pixel(image, 0, y)) << interlaced << y;
+    }
+  }
+}
+
+TEST(PngImage, DecodedRowsAreInTheImagesChannelOrder) {
+  const Bytes file = pngFile(2, 8, PngImage::kRgba, {{1, 2, 3, 4, 5, 6, 7, 8}});
+  MemoryStream stream(file.data(), int32_t(file.size()));
+  PngImage png;
+  ASSERT_TRUE(readPngImage(stream, png));
+  EXPECT_TRUE(png.bgr);
+  EXPECT_EQ((Bytes{3, 2, 1, 4, 7, 6, 5, 8}), Bytes(png.rows[0], png.rows[0] + 8));
+  // Rows filled by hand are R, G, B and are swapped on loading.
+  PngImage byHand;
+  ASSERT_TRUE(byHand.allocate(2, 1, PngImage::kRgb));
+  EXPECT_FALSE(byHand.bgr);
+  const Bytes rgb = {1, 2, 3, 4, 5, 6};
+  std::copy(rgb.begin(), rgb.end(), byHand.rows[0]);
+  ImageBuffer image;
+  ASSERT_TRUE(image.loadPngImage(byHand, false, false));
+  EXPECT_EQ((Bytes{3, 2, 1}), pixel(image, 0, 0));
+  EXPECT_EQ((Bytes{6, 5, 4}), pixel(image, 1, 0));
+}
+
+TEST(PngImage, LoadedImagesSaveAsTgaAndPngLikeAnyOther) {
+  // A loaded image's block has the header's room in front of the pixels.
+  for (int colorType : {PngImage::kRgb, PngImage::kRgba}) {
+    const Bytes file = libpngFile(6, 5, 8, colorType, false);
+    ImageBuffer image;
+    ASSERT_TRUE(image.loadFromMemory(file.data(), int32_t(file.size()), false));
+    for (int kind : {ImageBuffer::SAVE_TGA, ImageBuffer::SAVE_PNG}) {
+      MemoryStream out;
+      ASSERT_TRUE(image.save(out, kind, 0)) << colorType << " " << kind;
+      ImageBuffer back;
+      ASSERT_TRUE(back.loadFromMemory(out.buffer(), out.size(), false)) << colorType << " " << kind;
+      EXPECT_EQ(image.bytesPerPixel(), back.bytesPerPixel());
+      EXPECT_EQ(imagetest::pixelBytes(image), imagetest::pixelBytes(back)) << colorType << " " << kind;
+    }
+  }
+}
+
+TEST(PngImage, FilesFailingPartWayThroughTheirRowsChangeNothing) {
+  const Bytes plain = libpngFile(64, 48, 8, PngImage::kRgb, false);
+  const Bytes interlaced = libpngFile(64, 48, 8, PngImage::kRgba, true);
+  const Bytes grey = libpngFile(64, 48, 8, PngImage::kGrey, true);
+  std::vector<Bytes> rows(8, Bytes(12, 77));
+  Bytes filters(8, 0);
+  filters[5] = 9;  // not a filter type: the sixth row fails
+  struct Case {
+    const char* what;
+    int w, h;
+    Bytes file;
+    const char* reason;
+  } cases[] = {
+      {"rows cut", 64, 48, Bytes(plain.begin(), plain.begin() + long(plain.size() * 2 / 3)),
+       "PNG READER: PNG data ends early"},
+      {"interlaced, cut in a late pass", 64, 48,
+       Bytes(interlaced.begin(), interlaced.begin() + long(interlaced.size() * 3 / 4)),
+       "PNG READER: PNG data ends early"},
+      {"grey, cut", 64, 48, Bytes(grey.begin(), grey.begin() + long(grey.size() / 2)),
+       "PNG READER: PNG data ends early"},
+      {"unknown row filter", 4, 8, pngFile(4, 8, PngImage::kRgb, rows, {}, filters),
+       "PNG READER: bad adaptive filter value"},
+  };
+  for (const Case& c : cases) {
+    for (bool asAlpha : {false, true}) {
+      // A colour load replaces an image of any size; an alpha goes into one
+      // of the file's size.
+      ImageBuffer image;
+      if (asAlpha) {
+        fill(image, c.w, c.h, 3, pattern);
+      } else {
+        fill(image, 5, 4, 4, pattern);
+      }
+      const Snapshot before(image);
+      LogCapture log;
+      if (asAlpha) {
+        EXPECT_FALSE(loadAlpha(image, c.file, false)) << c.what;
+      } else {
+        EXPECT_FALSE(image.loadFromMemory(c.file.data(), int32_t(c.file.size()), false)) << c.what;
+      }
+      EXPECT_TRUE(log.has("PNG READER: Error during read_image")) << c.what << " " << asAlpha;
+      EXPECT_TRUE(log.has(c.reason)) << c.what << " " << asAlpha;
+      EXPECT_TRUE(before == Snapshot(image)) << c.what << " " << asAlpha;
     }
   }
 }
