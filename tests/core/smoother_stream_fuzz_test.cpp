@@ -1,0 +1,167 @@
+// Deterministic mutation loops over the saved forms of the vector and
+// quaternion smoothers. Each mutated record must be refused or read without
+// a crash, an out-of-bounds access or a hang; a record that reads must leave
+// finite output and write back to as many bytes as it took. Run under
+// AddressSanitizer with -DENGINE_SANITIZE=ON.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "core/memory_stream.h"
+#include "core/quad_smoother.h"
+#include "core/vector_smoother.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+TimeFrame at(double seconds) {
+  TimeFrame f;
+  f.game().total = seconds;
+  return f;
+}
+
+class Mutator {
+ public:
+  explicit Mutator(uint32_t seed) : m_random(seed) {}
+
+  // `countAt` is where the u32 stage count lies in the seed.
+  std::string mutate(std::string data, size_t countAt) {
+    int steps = 1 + int(next(3));
+    for (int i = 0; i < steps; ++i) {
+      size_t at = data.empty() ? 0 : next(uint32_t(data.size()));
+      switch (next(7)) {
+        case 0:  // flip a byte
+          if (!data.empty()) data[at] = char(next(256));
+          break;
+        case 1:  // truncate
+          data.resize(at);
+          break;
+        case 2:  // duplicate a chunk
+          if (!data.empty()) data.insert(at, data.substr(next(uint32_t(data.size())), next(48)));
+          break;
+        case 3:  // erase a chunk
+          if (!data.empty()) data.erase(at, next(40));
+          break;
+        case 4: {  // a stage count near the edges that matter
+          static const uint32_t counts[] = {0, 1, 2, 3, 63, 64, 65, 0x7fffffffu, 0xffffffffu};
+          uint32_t count = next(2) ? counts[next(sizeof counts / sizeof counts[0])] : next(100);
+          if (data.size() >= countAt + 4) std::memcpy(&data[countAt], &count, 4);
+          break;
+        }
+        case 5: {  // a float that is not a number, infinite or huge
+          static const uint32_t bits[] = {0x7fc00000u, 0x7f800000u, 0xff800000u, 0x7f7fffffu,
+                                          0x00000001u};
+          uint32_t b = bits[next(sizeof bits / sizeof bits[0])];
+          if (data.size() >= 4) std::memcpy(&data[next(uint32_t(data.size() - 3))], &b, 4);
+          break;
+        }
+        default:  // random bytes
+          for (uint32_t n = next(8); n > 0; --n) data.insert(at, 1, char(next(256)));
+          break;
+      }
+    }
+    return data;
+  }
+
+  uint32_t next(uint32_t bound) { return bound ? m_random() % bound : 0; }
+
+ private:
+  std::mt19937 m_random;
+};
+
+std::string contentOf(MemoryStream& s) {
+  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
+}
+
+bool finite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool finite(const Quaternion& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+}  // namespace
+
+TEST(SmootherStreamFuzz, VectorRecords) {
+  LogCapture quiet;  // the refusals are expected
+  VectorSmoother seed;
+  seed.resize(4, 0.1f, 0.2f);
+  seed.reset(Vector3(1, 2, 3), at(5.0));
+  seed.setStage(0, Vector3(-4, 0.5f, 9), at(5.25));
+  seed.update(at(5.25));
+  MemoryStream seedStream;
+  ASSERT_GT(seed.write(seedStream), 0);
+  seed.release();
+  const std::string seedBytes = contentOf(seedStream);
+
+  Mutator mutator(20240917);
+  int accepted = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const std::string data = mutator.mutate(seedBytes, 20);
+    MemoryStream in(data.data(), int32_t(data.size()));
+    VectorSmoother s;
+    s.resize(2, 0.1f, 0.1f);
+    const int32_t result = s.read(in);
+    ASSERT_LE(in.tell(), in.size());
+    if (result < 0) {
+      ASSERT_EQ(0, s.stageCount());
+    } else {
+      ++accepted;
+      ASSERT_EQ(in.tell(), result);
+      ASSERT_LE(s.stageCount(), 64);
+      MemoryStream out;
+      ASSERT_EQ(result, s.write(out));
+      s.update(at(7.0));
+      s.setStage(0, Vector3(1, 1, 1), at(7.5));
+      s.update(at(7.5));
+      ASSERT_TRUE(finite(s.output()));
+    }
+    s.release();
+  }
+  EXPECT_GT(accepted, 0) << "the mutations should leave some records readable";
+}
+
+TEST(SmootherStreamFuzz, QuaternionRecords) {
+  LogCapture quiet;
+  const float delays[] = {0.0f, 0.1f, 0.3f, 0.6f};
+  QuadSmoother seed(4, delays);
+  seed.setAll(Quaternion(0, 0.6f, 0, 0.8f), at(5.0));
+  seed.turn(30.0f, -12.0f, at(5.25));
+  seed.follow(at(5.25));
+  MemoryStream seedStream;
+  ASSERT_GT(seed.write(seedStream), 0);
+  seed.release();
+  const std::string seedBytes = contentOf(seedStream);
+
+  Mutator mutator(20240918);
+  int accepted = 0;
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const std::string data = mutator.mutate(seedBytes, 60);
+    MemoryStream in(data.data(), int32_t(data.size()));
+    QuadSmoother s(2);
+    const int32_t result = s.read(in);
+    ASSERT_LE(in.tell(), in.size());
+    if (result < 0) {
+      ASSERT_EQ(0, s.stageCount());
+    } else {
+      ++accepted;
+      ASSERT_EQ(in.tell(), result);
+      ASSERT_LE(s.stageCount(), 64);
+      MemoryStream out;
+      ASSERT_EQ(result, s.write(out));
+      s.follow(at(7.0));
+      ASSERT_TRUE(finite(s.output()));
+    }
+    // Whatever the target holds, turning must stay inside the chain.
+    s.turn(float(round % 50) - 25.0f, float(round % 90) - 45.0f, at(8.0));
+    s.follow(at(8.5));
+    s.release();
+  }
+  EXPECT_GT(accepted, 0) << "the mutations should leave some records readable";
+}
