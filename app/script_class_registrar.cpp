@@ -1,5 +1,7 @@
 #include "app/script_class_registrar.h"
 
+#include "script/blender_script.h"
+#include "script/color_script.h"
 #include "script/script_variables.h"
 #include "script/script_world.h"
 #include "script/timer_core.h"
@@ -16,8 +18,11 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
       {"Variable", [](lua_State* state, ScriptBindings&) {
          if (g_scriptVariables) g_scriptVariables->registerScript(state);
        }},
-      // Models, sprites, lights, controllers, colours, sound, fade envelopes,
-      // interface modules, triggers, animations, morphs and intersection
+      // Models, sprites, lights and controllers come here.
+      {"Color", [](lua_State* state, ScriptBindings&) { registerColor(state); }},
+      // Sound comes here.
+      {"Blender", [](lua_State* state, ScriptBindings&) { registerBlender(state); }},
+      // Interface modules, triggers, animations, morphs and intersection
       // volumes follow.
   };
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/blender_header.h"
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/log.h"
@@ -197,6 +198,14 @@ void TimeFrame::copy(const TimeFrame& source, double delta) {
 
 void TimeFrame::setDeltas(double delta) {
   for (auto& c : clocks) c.delta = delta;
+}
+
+void TimeFrame::limitToBlend(const TimeFrame& source, const BlenderHeader& envelope) {
+  *this = source;
+  const double run = envelope.start > 0.0 ? envelope.time - envelope.start : envelope.time;
+  // Before its start the envelope has run no time at all; a delta never goes
+  // below 0.
+  game().delta = std::min(game().delta, std::max(run, 0.0));
 }
 
 bool TimeFrame::beginSteps(double step, double factor) {

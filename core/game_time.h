@@ -101,6 +101,10 @@ struct TimeFrame {
   void capture(const GameTime& time, double delta = -1.0);
   void copy(const TimeFrame& source, double delta = -1.0);
   void setDeltas(double delta);
+  // Copies the source and cuts the game clock's delta to the time the
+  // envelope has run since its start time, so that what begins inside this
+  // frame advances only by its own share of it.
+  void limitToBlend(const TimeFrame& source, const BlenderHeader& envelope);
   // Caps each clock's delta at one step and keeps the excess as carry.
   bool beginSteps(double step, double factor);
   // Hands out the next piece of the carry; false when none is left.

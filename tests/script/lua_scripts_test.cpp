@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/argb_color.h"
+#include "core/blender_header.h"
+#include "script/blender_script.h"
+#include "script/color_script.h"
 #include "tests/script/script_host.h"
 
 namespace {
@@ -69,6 +73,21 @@ int setDebug(lua_State* L) {
   setDebugSwitches(uint32_t(luaL_checknumber(L, 1)));
   return 0;
 }
+// A colour and a fade envelope published as globals "color" and "blender",
+// the way their owners hand them to the scripts; fresh for every test.
+ARGBColor g_color;
+BlenderHeader g_blender;
+// blender_update(game [, real [, system]]): one frame of the envelope.
+int blenderUpdate(lua_State* L) {
+  g_blender.update(frameOf(L));
+  return 0;
+}
+// blender_state(): the envelope's level and running flag as its owner sees them.
+int blenderState(lua_State* L) {
+  lua_pushnumber(L, g_blender.value);
+  lua_pushboolean(L, g_blender.running);
+  return 2;
+}
 // with_scene(on): makes a scene (with its own timers) current or not.
 int withScene(lua_State* L) {
   static TimerCoreAPI* s_current = nullptr;
@@ -82,11 +101,18 @@ void registerTestFunctions(lua_State* L) {
                                 {"script_tick", scriptTick}, {"log_has", logHas},
                                 {"log_count", logCount},     {"log_contains", logContains},
                                 {"log_clear", logClear},     {"set_debug", setDebug},
-                                {"with_scene", withScene},   {nullptr, nullptr}};
+                                {"with_scene", withScene},   {"blender_update", blenderUpdate},
+                                {"blender_state", blenderState}, {nullptr, nullptr}};
   for (const luaL_Reg* f = functions; f->name; ++f) {
     lua_pushcfunction(L, f->func);
     lua_setglobal(L, f->name);
   }
+  g_color = ARGBColor();
+  g_blender = BlenderHeader();
+  pushColor(L, &g_color);
+  lua_setglobal(L, "color");
+  pushBlender(L, &g_blender);
+  lua_setglobal(L, "blender");
 }
 
 std::vector<std::string> testFunctions(lua_State* L) {
