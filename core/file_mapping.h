@@ -1,7 +1,10 @@
 // Memory-mapped files: a mapping over a whole file and views of it that may
 // start at any byte offset. A view starts at the offset rounded down to the
 // allocation granularity (65,536 bytes) and `data` points at the asked byte.
-// Several views may share one mapping, which counts them.
+// Several views may share one mapping, which counts them. A mapping that has
+// mapped its whole file once (`mapWholeFile`) hands its views ranges of that
+// instead of mapping each of them, so a view then costs no system call
+// beyond the check of the file's current size.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +24,20 @@ class FileMapping {
   void close();
   // Closes; logs when views still hold references.
   void release();
+  // Maps the whole file once, kept until the mapping closes; the views of
+  // this mapping are then ranges of it. False when the system refuses, and
+  // the views map their own ranges as before.
+  bool mapWholeFile();
 
   bool isOpen() const { return m_mapping != nullptr; }
   bool writeMode() const { return m_writeMode; }
   int32_t references() const { return m_references; }
+  bool isWholeFileMapped() const { return m_whole != nullptr; }
   // The size of the file when it was mapped.
   uint64_t fileSize() const { return m_fileSize; }
+  // The bytes that views may cover now: the size when mapped, or less when
+  // the file has shrunk since (0 when the mapping is closed).
+  uint64_t usableSize() const;
 
  private:
   friend class FileMapView;
@@ -34,6 +45,7 @@ class FileMapping {
   platform::HANDLE m_mapping = nullptr;
   int32_t m_references = 0;
   uint64_t m_fileSize = 0;
+  uint8_t* m_whole = nullptr;  // the whole file, once mapped
 };
 
 class FileMapView {
@@ -45,7 +57,7 @@ class FileMapView {
 
   // Maps `length` bytes from `offset` (0: to the end of the file) of `shared`,
   // or of the view's own mapping when none is given. A range that reaches
-  // past the end of the file is refused.
+  // past the end of the file, as it is now, is refused.
   bool map(uint32_t offset, int32_t length, FileMapping* shared = nullptr);
   // Unmaps and gives back the reference of the shared mapping it came from.
   void unmap();
@@ -62,6 +74,7 @@ class FileMapView {
   void* m_base = nullptr;
   int32_t m_length = 0;
   uint8_t* m_data = nullptr;
+  bool m_borrowed = false;          // a range of the mapping's whole-file view
   FileMapping* m_shared = nullptr;  // the shared mapping holding our reference
   FileMapping m_own;
 };

@@ -8,7 +8,7 @@
 
 MemoryStream::MemoryStream(int32_t n) {
   if (n > 0) {
-    m_buffer = new (std::nothrow) uint8_t[size_t(n)]();
+    m_buffer = new (std::nothrow) uint8_t[size_t(n)];
     if (m_buffer) m_size = m_capacity = n;
   }
 }
@@ -29,6 +29,17 @@ void MemoryStream::releaseBuffer() {
   m_size = m_position = m_capacity = 0;
 }
 
+bool MemoryStream::assign(const void* bytes, int32_t n) {
+  releaseBuffer();
+  if (n <= 0) return true;
+  if (!bytes) return false;
+  m_buffer = new (std::nothrow) uint8_t[size_t(n)];
+  if (!m_buffer) return logSystemError("Can't allocate memory stream buffer of %i bytes", n);
+  std::memcpy(m_buffer, bytes, size_t(n));
+  m_size = m_capacity = n;
+  return true;
+}
+
 uint8_t* MemoryStream::detachBuffer() {
   if (!m_ownsBuffer) return nullptr;
   uint8_t* b = m_buffer;
@@ -44,7 +55,8 @@ bool MemoryStream::reserve(int32_t n) {
     return logSystemError("Can't allocate reserved memory stream buffer up to %lld",
                           static_cast<long long>(want));
   }
-  auto* fresh = new (std::nothrow) uint8_t[size_t(want)]();
+  // Only the content is copied; the rest is written before it is part of it.
+  auto* fresh = new (std::nothrow) uint8_t[size_t(want)];
   if (!fresh) {
     return logSystemError("Can't allocate reserved memory stream buffer up to %i", int32_t(want));
   }

@@ -7,7 +7,8 @@
 class MemoryStream : public DataStream {
  public:
   MemoryStream() = default;
-  // An owned buffer of n bytes (content zeroed), size n, position 0.
+  // An owned buffer of n bytes, size n, position 0. The content is not
+  // initialised: the caller fills it.
   explicit MemoryStream(int32_t n);
   // Wraps memory somebody else owns.
   MemoryStream(const void* buffer, int32_t size);
@@ -24,6 +25,9 @@ class MemoryStream : public DataStream {
 
   // Frees an owned buffer and empties the stream so it can be refilled.
   void releaseBuffer();
+  // Replaces the content by a copy of `n` bytes in an owned buffer, position
+  // 0; false (logged, the stream empty) when it cannot be allocated.
+  bool assign(const void* bytes, int32_t n);
   uint8_t* buffer() { return m_buffer; }
   const uint8_t* buffer() const { return m_buffer; }
   int32_t capacity() const { return m_capacity; }

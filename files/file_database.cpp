@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <string_view>
 
+#include "core/compressed_block.h"
 #include "core/file_mapping.h"
 #include "core/log.h"
 #include "core/memory_stream.h"
@@ -27,6 +30,29 @@ void FileDatabase::clear() {
 }
 
 namespace {
+
+// Reads a resource whose bytes lie in memory (a mapped view) the way
+// MemoryStream::readBlock reads a whole source: a compressed block is
+// unpacked by it; the content of a stored block, or bare bytes, is copied
+// straight into the target's fresh buffer, which is not cleared first.
+int32_t readMappedResource(MemoryStream& target, const uint8_t* bytes, int32_t length) {
+  if (length > kBlockHeaderSize) {
+    uint8_t flag = bytes[0];
+    uint32_t stored = 0;
+    std::memcpy(&stored, bytes + 1, sizeof stored);
+    if (int64_t(stored) + kBlockHeaderSize == length) {
+      if (flag == 1) {
+        MemoryStream wrapper(bytes, length);
+        return target.readBlock(true, wrapper, length);
+      }
+      if (flag == 0) {
+        if (!target.assign(bytes + kBlockHeaderSize, int32_t(stored))) return -1;
+        return kBlockHeaderSize + int32_t(stored);
+      }
+    }
+  }
+  return target.assign(bytes, length) ? length : -1;
+}
 
 // Each time a package set or a root changes, the rules start from the base
 // set in the current language.
@@ -63,8 +89,13 @@ bool FileDatabase::init(bool skipDebug) {
 }
 
 uint32_t FileDatabase::findFile(const char* extension, const char* name, const char* group) {
-  uint32_t id = m_loose->findFile(extension, name, group);
-  return id ? id : m_packed->findFile(extension, name, group);
+  if (!extension || !name) return 0;
+  // Both stores are asked with the texts measured once.
+  const std::string_view wantedExtension(extension);
+  const std::string_view wantedName(name);
+  const std::string_view wantedGroup = group ? std::string_view(group) : std::string_view();
+  uint32_t id = m_loose->findFile(wantedExtension, wantedName, wantedGroup);
+  return id ? id : m_packed->findFile(wantedExtension, wantedName, wantedGroup);
 }
 
 int FileDatabase::countFiles(const char* extension, const char* group) {
@@ -129,8 +160,7 @@ bool FileDatabase::readResource(MemoryStream& target, uint32_t id) {
   int32_t count = 0;
   uint32_t size = 0;
   if (FileMapView* view = openMap(id, &size)) {
-    MemoryStream wrapper(view->data(), view->length());
-    count = target.readBlock(true, wrapper, wrapper.size());
+    count = readMappedResource(target, view->data(), view->length());
     closeMap(id);
   } else {
     DataStream* stream = open(id, &size, false);

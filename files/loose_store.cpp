@@ -25,6 +25,12 @@ void FilePackageLinkData::clear() {
 
 bool FilePackageLinkData::collect(ResourceRules& rules) {
   clear();
+  bool collected = collectRules(rules);
+  buildNameIndexes();
+  return collected;
+}
+
+bool FilePackageLinkData::collectRules(ResourceRules& rules) {
   for (int n = 0;; ++n) {
     uint32_t startDepth = 0;
     int parentLevels = rules.processFile(n, -1, &startDepth, nullptr);

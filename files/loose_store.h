@@ -17,7 +17,8 @@ class FilePackageLinkData : public FilePackageData {
   ~FilePackageLinkData() override;
 
   // Frees the groups, then registers the files of every rule's folder that
-  // exists; false (logged) when a folder cannot be searched.
+  // exists; false (logged) when a folder cannot be searched. The groups'
+  // name indexes are built at the end.
   bool collect(ResourceRules& rules);
   // Registers the files of one rule folder in the group of `key`.
   bool collectFolderFiles(const std::string& ruleFolder, const std::string& fullFolder,
@@ -32,6 +33,7 @@ class FilePackageLinkData : public FilePackageData {
   void clear() override;
 
  private:
+  bool collectRules(ResourceRules& rules);
   // The file on disk: its folder and the name it is listed under.
   std::string diskPath(const ResourceEntry& entry) const;
   // The file's current size, or false when it is gone.

@@ -79,6 +79,12 @@ int32_t Package::readIndex(MemoryStream& header, DataStream& file) {
 }
 
 bool FilePackageDBData::load(ResourceRules& rules, bool keepRoot) {
+  bool loaded = loadSets(rules, keepRoot);
+  buildNameIndexes();
+  return loaded;
+}
+
+bool FilePackageDBData::loadSets(ResourceRules& rules, bool keepRoot) {
   m_currentSet = -1;
   for (int set = 0;; ++set) {
     ++m_currentSet;
@@ -122,10 +128,30 @@ bool FilePackageDBData::load(ResourceRules& rules, bool keepRoot) {
   }
 }
 
-void FilePackageDBData::merge(const std::vector<PackageSection>& sections, const Package& package,
+namespace {
+
+// Room for `more` entries in a group: at least what the section brings,
+// and never less than doubling, so that many small sections stay linear.
+void reserveEntries(ResourceGroup& group, size_t more) {
+  size_t want = group.entries.size() + std::min(more, kMaxGroupEntries);
+  if (want <= group.entries.capacity()) return;
+  group.entries.reserve(std::max(want, group.entries.capacity() * 2));
+}
+
+}  // namespace
+
+void FilePackageDBData::merge(std::vector<PackageSection>& sections, const Package& package,
                               uint8_t packageIndex, uint8_t setNumber) {
-  for (const PackageSection& section : sections) {
-    for (const PackageIndexEntry& record : section.entries) {
+  // The store's index of each folder of the package, found when an entry
+  // first names it, so the store's folder table grows in entry order.
+  std::vector<int64_t> storeFolders(package.folders.size(), -1);
+  for (PackageSection& section : sections) {
+    SectionGroups groups;
+    groups.overridden = groupIndexOf(section.extension, section.groupName);
+    groups.keyed = groupIndexByKey(section.key);
+    groups.remaining = section.entries.size();
+    if (groups.keyed >= 0) reserveEntries(m_groups[size_t(groups.keyed)], groups.remaining);
+    for (PackageIndexEntry& record : section.entries) {
       const char* refused = nullptr;
       if (record.name.size() > kEntryNameMax) {
         refused = "name longer than 63 characters";
@@ -138,39 +164,54 @@ void FilePackageDBData::merge(const std::vector<PackageSection>& sections, const
         logResourceError("Can't add package file [%s] from [%s]: %s",
                          record.name.substr(0, kEntryNameMax).c_str(), package.path.c_str(),
                          refused);
+        --groups.remaining;
         continue;
       }
+      int64_t& storeFolder = storeFolders[record.folderIndex];
+      if (storeFolder < 0) storeFolder = folderIndex(package.folders[record.folderIndex]);
       ResourceEntry e;
-      e.name = record.name;
+      e.name = std::move(record.name);
       // The entry is read from the package it came from, whose bounds were
       // checked above, whatever package and set the record names.
       e.packageIndex = packageIndex;
       e.setNumber = setNumber;
-      e.folderIndex = folderIndex(package.folders[record.folderIndex]);
+      e.folderIndex = uint32_t(storeFolder);
       e.offset = record.offset;
       e.size = record.size;
       e.parentLevels = record.parentLevels;
       e.reserved = record.reserved;
       e.time = record.time;
-      mergeEntry(section, std::move(e));
+      mergeEntry(section, std::move(e), groups);
+      --groups.remaining;
     }
   }
 }
 
-void FilePackageDBData::mergeEntry(const PackageSection& section, ResourceEntry entry) {
+void FilePackageDBData::mergeEntry(const PackageSection& section, ResourceEntry entry,
+                                   SectionGroups& groups) {
   bool found = false;
-  int g = groupIndexOf(section.extension, section.groupName);
-  if (g >= 0) {
-    size_t at = findEntry(m_groups[size_t(g)], entry.name, &found);
+  size_t at = 0;
+  bool searched = false;  // `at` is the insertion point in the overridden group
+  if (groups.overridden >= 0) {
+    ResourceGroup& group = m_groups[size_t(groups.overridden)];
+    at = findEntry(group, entry.name, &found);
     if (found) {
-      m_groups[size_t(g)].entries[at] = std::move(entry);
+      group.entries[at] = std::move(entry);
       return;
     }
+    searched = true;
   }
-  g = groupForKey(section.key, section.prefix, std::string());
-  if (g < 0) return;
-  ResourceGroup& group = m_groups[size_t(g)];
-  size_t at = findEntry(group, entry.name, &found);
+  if (groups.keyed < 0) {
+    groups.keyed = groupForKey(section.key, section.prefix, std::string());
+    if (groups.keyed < 0) return;
+    // The new group moved the ones after it and may itself be the first of
+    // the section's extension and group name from now on.
+    groups.overridden = groupIndexOf(section.extension, section.groupName);
+    searched = false;
+    reserveEntries(m_groups[size_t(groups.keyed)], groups.remaining);
+  }
+  ResourceGroup& group = m_groups[size_t(groups.keyed)];
+  if (!searched || groups.overridden != groups.keyed) at = findEntry(group, entry.name, &found);
   if (found) {
     logResourceError("Can't add package file [%s]: Already registered", entry.name.c_str());
     return;
@@ -256,6 +297,9 @@ FileMapView* FilePackageDBData::openMap(uint32_t id, uint32_t* outSize) {
       logError("Can't open mapping package file [%s]", p->path.c_str());
       return nullptr;
     }
+    // The whole package stays mapped with the mapping, so that a file's view
+    // is a range of it; when the system refuses, each view maps its own.
+    p->mapping->mapWholeFile();
   }
   auto view = std::make_unique<FileMapView>();
   if (!view->map(e->offset, int32_t(e->size), p->mapping.get())) {

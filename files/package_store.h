@@ -37,7 +37,8 @@ class FilePackageDBData : public FilePackageData {
   ~FilePackageDBData() override;
 
   // Loads every package named by the main rules, set after set; false when
-  // a package file that exists cannot be opened.
+  // a package file that exists cannot be opened. The groups' name indexes
+  // are built once at the end.
   bool load(ResourceRules& rules, bool keepRoot);
 
   DataStream* open(uint32_t id, uint32_t* outSize, bool write) override;
@@ -52,10 +53,20 @@ class FilePackageDBData : public FilePackageData {
   Package* package(int index, int set);
 
  private:
-  // Adds one package's entries to the groups.
-  void merge(const std::vector<PackageSection>& sections, const Package& package,
-             uint8_t packageIndex, uint8_t setNumber);
-  void mergeEntry(const PackageSection& section, ResourceEntry entry);
+  bool loadSets(ResourceRules& rules, bool keepRoot);
+  // Adds one package's entries to the groups (their names are moved out of
+  // `sections`).
+  void merge(std::vector<PackageSection>& sections, const Package& package, uint8_t packageIndex,
+             uint8_t setNumber);
+  // The groups that one section's entries go to: the first group of its
+  // extension and group name, where an entry overrides one of its name, and
+  // the group of its key, which takes new entries (-1 until it exists).
+  struct SectionGroups {
+    int overridden = -1;
+    int keyed = -1;
+    size_t remaining = 0;  // entries of the section not merged yet
+  };
+  void mergeEntry(const PackageSection& section, ResourceEntry entry, SectionGroups& groups);
 
   int m_currentSet = -1;
   std::vector<std::vector<Package>> m_packages;  // by package index, then set

@@ -2,13 +2,66 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "core/log.h"
 #include "core/path_parts.h"
 #include "files/package_index.h"
 
+uint64_t EntryNameIndex::hashOf(std::string_view name) {
+  return uint64_t(std::hash<std::string_view>{}(name));
+}
+
+void EntryNameIndex::clear() {
+  if (!m_slots.empty()) std::vector<Slot>().swap(m_slots);
+  m_count = 0;
+}
+
+void EntryNameIndex::build(const std::vector<ResourceEntry>& entries) {
+  size_t capacity = 16;
+  while (capacity < entries.size() * 2) capacity *= 2;
+  m_slots.assign(capacity, Slot{});
+  m_count = entries.size();
+  const size_t mask = capacity - 1;
+  // Entries go in by position, so among equal names (which a store never
+  // holds) the first one is found, as bisection would find it.
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint64_t h = hashOf(entries[i].name);
+    size_t at = size_t(h) & mask;
+    while (m_slots[at].position != 0) at = (at + 1) & mask;
+    m_slots[at].hash = uint32_t(h >> 32);
+    m_slots[at].position = uint32_t(i + 1);
+  }
+}
+
+int64_t EntryNameIndex::find(const std::vector<ResourceEntry>& entries,
+                             std::string_view name) const {
+  if (m_slots.empty()) return -1;
+  const uint64_t h = hashOf(name);
+  const uint32_t tag = uint32_t(h >> 32);
+  const size_t mask = m_slots.size() - 1;
+  for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
+    const Slot& slot = m_slots[at];
+    if (slot.position == 0 || slot.position > entries.size()) return -1;
+    if (slot.hash == tag && std::string_view(entries[slot.position - 1].name) == name) {
+      return int64_t(slot.position) - 1;
+    }
+  }
+}
+
 void FilePackageData::clear() {
   m_groups.clear();
+}
+
+void FilePackageData::buildNameIndexes() {
+  for (ResourceGroup& g : m_groups) g.nameIndex.build(g.entries);
+}
+
+int64_t FilePackageData::lookUp(const ResourceGroup& group, std::string_view name) {
+  if (group.nameIndex.isBuiltFor(group.entries)) return group.nameIndex.find(group.entries, name);
+  bool found = false;
+  size_t at = findEntry(group, name, &found);
+  return found ? int64_t(at) : -1;
 }
 
 bool FilePackageData::owns(uint32_t id) const {
@@ -48,15 +101,14 @@ ResourceEntry* FilePackageData::entryToMap(uint32_t id, uint32_t* outSize) {
   return e;
 }
 
-int FilePackageData::groupIndexOf(const std::string& extension,
-                                  const std::string& groupName) const {
+int FilePackageData::groupIndexOf(std::string_view extension, std::string_view groupName) const {
   for (size_t i = 0; i < m_groups.size(); ++i) {
     if (m_groups[i].extension == extension && m_groups[i].groupName == groupName) return int(i);
   }
   return -1;
 }
 
-int FilePackageData::groupIndexByKey(const std::string& key) const {
+int FilePackageData::groupIndexByKey(std::string_view key) const {
   for (size_t i = 0; i < m_groups.size(); ++i) {
     if (m_groups[i].key == key) return int(i);
   }
@@ -91,17 +143,24 @@ bool FilePackageData::insertEntry(ResourceGroup& group, size_t at, ResourceEntry
                             what.c_str(), group.key.c_str(), int(kMaxGroupEntries));
   }
   group.entries.insert(group.entries.begin() + ptrdiff_t(at), std::move(entry));
+  group.nameIndex.clear();
   return true;
 }
 
-size_t FilePackageData::findEntry(const ResourceGroup& group, const std::string& name,
+size_t FilePackageData::findEntry(const ResourceGroup& group, std::string_view name,
                                   bool* found) {
-  auto at = std::lower_bound(group.entries.begin(), group.entries.end(), name,
-                             [](const ResourceEntry& e, const std::string& n) {
-                               return e.name < n;
+  const std::vector<ResourceEntry>& entries = group.entries;
+  // Packages list their entries sorted, so a name usually goes at the end.
+  if (entries.empty() || std::string_view(entries.back().name) < name) {
+    if (found) *found = false;
+    return entries.size();
+  }
+  auto at = std::lower_bound(entries.begin(), entries.end(), name,
+                             [](const ResourceEntry& e, std::string_view n) {
+                               return std::string_view(e.name) < n;
                              });
-  if (found) *found = at != group.entries.end() && at->name == name;
-  return size_t(at - group.entries.begin());
+  if (found) *found = at != entries.end() && std::string_view(at->name) == name;
+  return size_t(at - entries.begin());
 }
 
 uint32_t FilePackageData::folderIndex(const std::string& folder) {
@@ -132,19 +191,24 @@ std::string FilePackageData::entryPath(const ResourceGroup& group, const Resourc
 }
 
 uint32_t FilePackageData::findFile(const char* extension, const char* name, const char* group) {
-  if (!extension || !name || !*name) return 0;
-  std::string wanted = name;
-  bool found = false;
-  if (group && *group) {
+  if (!extension || !name) return 0;
+  return findFile(std::string_view(extension), std::string_view(name),
+                  group ? std::string_view(group) : std::string_view());
+}
+
+uint32_t FilePackageData::findFile(std::string_view extension, std::string_view name,
+                                   std::string_view group) {
+  if (name.empty() || m_groups.empty()) return 0;
+  if (!group.empty()) {
     int g = groupIndexOf(extension, group);
     if (g < 0) return 0;
-    size_t at = findEntry(m_groups[size_t(g)], wanted, &found);
-    return found ? makeId(size_t(g), at) : 0;
+    int64_t at = lookUp(m_groups[size_t(g)], name);
+    return at >= 0 ? makeId(size_t(g), size_t(at)) : 0;
   }
   for (size_t g = 0; g < m_groups.size(); ++g) {
     if (m_groups[g].extension != extension) continue;
-    size_t at = findEntry(m_groups[g], wanted, &found);
-    if (found) return makeId(g, at);
+    int64_t at = lookUp(m_groups[g], name);
+    if (at >= 0) return makeId(g, size_t(at));
   }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/file_mapping.h"
@@ -57,6 +58,32 @@ struct LastPick {
   uint32_t pick = 0;
 };
 
+// A hash index over the names of a group's entries, built once the group
+// is filled: open addressing over the entries' positions, each slot with
+// the name's hash. Names compare byte for byte, as in the sorted entries
+// (so "Name" and "name" are two names). Positions are only valid for the
+// entries it was built over: an insert must `clear` it.
+class EntryNameIndex {
+ public:
+  void build(const std::vector<ResourceEntry>& entries);
+  void clear();
+  // Built, and over `entries` of this count.
+  bool isBuiltFor(const std::vector<ResourceEntry>& entries) const {
+    return !m_slots.empty() && m_count == entries.size();
+  }
+  // The position of `name` in `entries`, or -1.
+  int64_t find(const std::vector<ResourceEntry>& entries, std::string_view name) const;
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t position = 0;  // position + 1; 0 for an empty slot
+  };
+  static uint64_t hashOf(std::string_view name);
+  std::vector<Slot> m_slots;  // a power of two, at most half full
+  size_t m_count = 0;
+};
+
 struct ResourceGroup {
   std::string sourceFolder;  // the loose store's rule folder; empty when packed
   std::string key;           // extension "@" group name, or the extension alone
@@ -65,6 +92,7 @@ struct ResourceGroup {
   std::string prefix;                  // put before each name in the file's path
   std::vector<ResourceEntry> entries;  // sorted by name (byte order)
   std::vector<LastPick> lastPicks;     // sorted by prefix
+  EntryNameIndex nameIndex;            // over `entries`, once the store is filled
 };
 
 class FilePackageData {
@@ -92,6 +120,9 @@ class FilePackageData {
   // The id of a file, or 0. Without a group, the first group (in key order)
   // of that extension that holds the name.
   uint32_t findFile(const char* extension, const char* name, const char* group);
+  // The same with the texts measured (an empty group is any group; an empty
+  // name finds nothing).
+  uint32_t findFile(std::string_view extension, std::string_view name, std::string_view group);
   int countFiles(const char* extension, const char* group);
   // The n-th file (from 0) of the group, or counted through the extension's
   // groups in key order without a group; 0 beyond them.
@@ -116,9 +147,9 @@ class FilePackageData {
  protected:
   uint32_t makeId(size_t groupIndex, size_t entryIndex) const;
   // The first group whose extension and group name equal the arguments.
-  int groupIndexOf(const std::string& extension, const std::string& groupName) const;
+  int groupIndexOf(std::string_view extension, std::string_view groupName) const;
   // The group whose key equals `key`, or -1.
-  int groupIndexByKey(const std::string& key) const;
+  int groupIndexByKey(std::string_view key) const;
   // The group of `key`, created when missing (extension and group name cut
   // from the key); -1 (logged) when the store holds as many groups as ids
   // can name.
@@ -129,7 +160,12 @@ class FilePackageData {
   bool insertEntry(ResourceGroup& group, size_t at, ResourceEntry entry, const std::string& what);
   // The position of `name` in the group's entries (bisection); `found` tells
   // whether it is there, else the position is the insertion point.
-  static size_t findEntry(const ResourceGroup& group, const std::string& name, bool* found);
+  static size_t findEntry(const ResourceGroup& group, std::string_view name, bool* found);
+  // The position of `name` in the group's entries, or -1: through the name
+  // index when it is built, by bisection otherwise.
+  static int64_t lookUp(const ResourceGroup& group, std::string_view name);
+  // Builds the name index of every group; called once a store is filled.
+  void buildNameIndexes();
   // The index of a folder text, appended when missing.
   uint32_t folderIndex(const std::string& folder);
   std::string entryPath(const ResourceGroup& group, const ResourceEntry& entry,

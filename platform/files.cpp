@@ -62,8 +62,17 @@ uint32_t allowedWrite(uint32_t count) {
   return allowed;
 }
 
-std::mutex g_viewLock;
-std::map<const void*, ViewInfo> g_views;  // user address -> mmap base and length
+// The mapped views: user address -> mmap base and length. Never destroyed,
+// since views may be unmapped by objects that end after this file's
+// statics (a database owned by the application object, say).
+struct ViewTable {
+  std::mutex lock;
+  std::map<const void*, ViewInfo> views;
+};
+ViewTable& viewTable() {
+  static ViewTable* table = new ViewTable;
+  return *table;
+}
 
 constexpr uint32_t kRecordedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 std::mutex g_attributeLock;
@@ -649,21 +658,36 @@ void* MapViewOfFile(HANDLE mapping, uint32_t access, uint32_t offsetHigh, uint32
     setErrorFromErrno();
     return nullptr;
   }
-  std::lock_guard<std::mutex> g(g_viewLock);
-  g_views[p] = ViewInfo{p, size_t(length)};
+  ViewTable& table = viewTable();
+  std::lock_guard<std::mutex> g(table.lock);
+  table.views[p] = ViewInfo{p, size_t(length)};
   return p;
 }
 
 bool UnmapViewOfFile(const void* view) {
   ViewInfo info{};
   {
-    std::lock_guard<std::mutex> g(g_viewLock);
-    auto it = g_views.find(view);
-    if (it == g_views.end()) return false;
+    ViewTable& table = viewTable();
+    std::lock_guard<std::mutex> g(table.lock);
+    auto it = table.views.find(view);
+    if (it == table.views.end()) return false;
     info = it->second;
-    g_views.erase(it);
+    table.views.erase(it);
   }
   return ::munmap(info.base, info.length) == 0;
+}
+
+uint64_t MappedFileSize(HANDLE mapping) {
+  if (!mapping || mapping == INVALID_HANDLE_VALUE || mapping->kind != ObjectKind::Mapping) {
+    g_lastError = ERROR_INVALID_HANDLE;
+    return 0;
+  }
+  struct stat st;
+  if (::fstat(mapping->fd, &st) != 0) {
+    setErrorFromErrno();
+    return 0;
+  }
+  return uint64_t(st.st_size);
 }
 
 namespace test {

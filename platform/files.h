@@ -120,6 +120,8 @@ constexpr uint32_t PAGE_READONLY = 0x02;
 constexpr uint32_t PAGE_READWRITE = 0x04;
 constexpr uint32_t FILE_MAP_WRITE = 0x2;
 constexpr uint32_t FILE_MAP_READ = 0x4;
+// Views start at multiples of this; a constant of the layer, so that mapping
+// code never has to ask the system for it.
 constexpr uint32_t kAllocationGranularity = 65536;
 
 struct SYSTEM_INFO {
@@ -137,6 +139,10 @@ HANDLE CreateFileMappingA(HANDLE file, uint32_t protect, uint32_t sizeHigh, uint
 void* MapViewOfFile(HANDLE mapping, uint32_t access, uint32_t offsetHigh, uint32_t offsetLow,
                     size_t size);
 bool UnmapViewOfFile(const void* view);
+// The size that the file behind a mapping has now (it may have shrunk since
+// the mapping was made; bytes past it must not be read through a view), or
+// 0 when it cannot be found.
+uint64_t MappedFileSize(HANDLE mapping);
 
 // The current folder of the process, in engine form.
 std::string GetCurrentDirectoryA();

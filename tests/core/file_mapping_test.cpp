@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "tests/support/test_support.h"
@@ -108,4 +109,70 @@ TEST(FileMapping, WriteViewsChangeTheFile) {
     std::memcpy(view.data(), "xyz", 3);
   }
   EXPECT_EQ(dir.readFile("w.bin").substr(49, 5), "axyza");
+}
+
+TEST(FileMapping, ViewsOfAWholeFileMappingAreRangesOfIt) {
+  TempDir dir;
+  std::string bytes = patternBytes(200000);
+  dir.writeFile("whole.bin", bytes);
+  FileMapping shared;
+  EXPECT_FALSE(shared.mapWholeFile());  // nothing to map before the open
+  ASSERT_TRUE(shared.open(dir.enginePath("whole.bin"), false));
+  ASSERT_TRUE(shared.mapWholeFile());
+  EXPECT_TRUE(shared.isWholeFileMapped());
+  FileMapView a, b;
+  ASSERT_TRUE(a.map(70000, 100, &shared));
+  ASSERT_TRUE(b.map(10, 20, &shared));
+  EXPECT_EQ(a.data() - static_cast<uint8_t*>(a.base()), 4464);
+  EXPECT_EQ(std::memcmp(a.data(), bytes.data() + 70000, 100), 0);
+  EXPECT_EQ(std::memcmp(a.base(), bytes.data() + 65536, 4564), 0);
+  EXPECT_EQ(std::memcmp(b.data(), bytes.data() + 10, 20), 0);
+  // One mapping under both: the views lie as far apart as their offsets.
+  EXPECT_EQ(a.data() - b.data(), 69990);
+  EXPECT_EQ(shared.references(), 2);
+  a.unmap();
+  b.unmap();
+  EXPECT_EQ(shared.references(), 0);
+  // The whole-file view outlives its views.
+  ASSERT_TRUE(a.map(199990, 0, &shared));
+  EXPECT_EQ(a.length(), 10);
+  EXPECT_EQ(std::memcmp(a.data(), bytes.data() + 199990, 10), 0);
+  a.unmap();
+  LogCapture log;
+  shared.release();
+  EXPECT_TRUE(log.messages().empty());
+  EXPECT_FALSE(shared.isWholeFileMapped());
+}
+
+TEST(FileMapping, AFileThatShrinksRefusesViewsPastItsNewEnd) {
+  for (bool whole : {false, true}) {
+    TempDir dir;
+    std::string bytes = patternBytes(200000);
+    dir.writeFile("shrink.bin", bytes);
+    FileMapping shared;
+    ASSERT_TRUE(shared.open(dir.enginePath("shrink.bin"), false));
+    if (whole) {
+      ASSERT_TRUE(shared.mapWholeFile());
+    }
+    std::filesystem::resize_file(dir.hostPath("shrink.bin"), 1000);
+    EXPECT_EQ(shared.fileSize(), 200000u);
+    EXPECT_EQ(shared.usableSize(), 1000u);
+    struct Case {
+      uint32_t offset;
+      int32_t length;
+    };
+    for (const Case& c : {Case{900, 101}, Case{150000, 20}, Case{1000, 0}}) {
+      LogCapture log;
+      FileMapView view;
+      EXPECT_FALSE(view.map(c.offset, c.length, &shared)) << whole << " " << c.offset;
+      EXPECT_TRUE(log.contains("the file holds 1000 bytes")) << whole << " " << c.offset;
+      EXPECT_EQ(shared.references(), 0);
+    }
+    FileMapView view;
+    ASSERT_TRUE(view.map(900, 100, &shared));
+    EXPECT_EQ(std::memcmp(view.data(), bytes.data() + 900, 100), 0);
+    ASSERT_TRUE(view.map(0, 0, &shared));
+    EXPECT_EQ(view.length(), 1000);
+    view.unmap();
+  }
 }

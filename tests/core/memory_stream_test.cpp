@@ -255,6 +255,34 @@ TEST(MemoryStream, ReleaseBufferEmptiesForRefill) {
   EXPECT_EQ(bytes[0], '1');
 }
 
+TEST(MemoryStream, AssignReplacesTheContentByACopy) {
+  MemoryStream s;
+  ASSERT_EQ(s.write("old content", 11), 11);
+  const char fresh[] = "new";
+  ASSERT_TRUE(s.assign(fresh, 3));
+  EXPECT_EQ(content(s), "new");
+  EXPECT_EQ(s.tell(), 0);
+  EXPECT_EQ(s.capacity(), 3);
+  EXPECT_NE(s.buffer(), reinterpret_cast<const uint8_t*>(fresh));
+  EXPECT_EQ(s.write("!", 1), 1);  // an owned buffer grows on
+  EXPECT_EQ(content(s), "!ew");
+
+  // A borrowed buffer is left as it was; the stream owns its copy.
+  char bytes[4] = {'w', 'x', 'y', 'z'};
+  MemoryStream wrap(bytes, 4);
+  ASSERT_TRUE(wrap.assign(bytes + 1, 2));
+  EXPECT_TRUE(wrap.ownsBuffer());
+  ASSERT_EQ(wrap.write("ab", 2), 2);
+  EXPECT_EQ(content(wrap), "ab");
+  EXPECT_EQ(std::string(bytes, 4), "wxyz");
+
+  ASSERT_TRUE(s.assign(fresh, 0));
+  EXPECT_EQ(s.size(), 0);
+  EXPECT_EQ(s.buffer(), nullptr);
+  EXPECT_FALSE(s.assign(nullptr, 5));
+  EXPECT_EQ(s.size(), 0);
+}
+
 TEST(MemoryStream, DetachBuffer) {
   MemoryStream s;
   ASSERT_EQ(s.write("abc", 3), 3);

@@ -2,6 +2,7 @@
 // streams and maps kept per package, and refusal of lying package files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "files/package_store.h"
@@ -310,6 +311,121 @@ TEST_F(PackageStoreTest, APackageThatCannotBeMappedIsReadThroughItsStream) {
   LogCapture log;
   EXPECT_EQ(std::string(200, 'z'), read(db, a));
   EXPECT_TRUE(log.contains("Can't open mapping package file"));
+}
+
+TEST_F(PackageStoreTest, ThePackageIsMappedOnceAndItsFilesAreRangesOfIt) {
+  writePackage("game.dat", {lua({{"a", "AAAA"}, {"b", "BBBBBB"}, {"c", std::string(300, 'c'), true}})});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  uint32_t a = db.findFile(".lua", "a", "bin");
+  uint32_t b = db.findFile(".lua", "b", "bin");
+  uint32_t size = 0;
+  FileMapView* viewA = db.openMap(a, &size);
+  FileMapView* viewB = db.openMap(b, &size);
+  ASSERT_NE(nullptr, viewA);
+  ASSERT_NE(nullptr, viewB);
+  EXPECT_EQ(6u, size);
+  EXPECT_EQ(viewB->data() - viewA->data(), 4);  // b lies 4 bytes after a
+  Package* package = db.packed().package(1, 0);
+  ASSERT_NE(nullptr, package);
+  ASSERT_NE(nullptr, package->mapping);
+  EXPECT_TRUE(package->mapping->isWholeFileMapped());
+  EXPECT_EQ(2, package->mapping->references());
+  EXPECT_TRUE(db.closeMap(a));
+  EXPECT_TRUE(db.closeMap(b));
+  EXPECT_EQ(0, package->mapping->references());
+  // Reads keep the one mapping.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ("BBBBBB", read(db, b));
+    EXPECT_EQ(std::string(300, 'c'), read(db, db.findFile(".lua", "c", "bin")));
+  }
+  EXPECT_TRUE(package->mapping->isWholeFileMapped());
+  EXPECT_EQ(0, package->mapping->references());
+}
+
+TEST_F(PackageStoreTest, APackageThatShrinksWhileMappedIsNotReadPastItsEnd) {
+  writePackage("game.dat", {lua({{"a", std::string(1000, 'a')},
+                                 {"b", std::string(1000, 'b')},
+                                 {"c", std::string(1000, 'c')}})});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  // The first read maps the package; then it loses all but 1500 bytes.
+  ASSERT_EQ(std::string(1000, 'a'), read(db, db.findFile(".lua", "a", "bin")));
+  std::filesystem::resize_file(root.hostPath("game.dat"), 1500);
+  const std::string package = joinPath(root.engine(), "game.dat");
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string mapMessage;   // empty: the file maps
+    std::string readMessage;  // empty: the file reads
+  } cases[] = {
+      {"a", std::string(1000, 'a'), "", ""},
+      {"b", "<failed>",
+       "Can't open mapping to package [" + package + "] file [b]: offset +1000 with size 1000 bytes",
+       "\t\tFailed load resource [\\src\\data\\b.lua]: READ FAILED"},
+      {"c", "<failed>",
+       "Can't open mapping to package [" + package + "] file [c]: offset +2000 with size 1000 bytes",
+       "\t\tFailed load resource [\\src\\data\\c.lua]: READ OPENING FAILED"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(c.content, read(db, db.findFile(".lua", c.name, "bin"))) << c.name;
+    if (c.mapMessage.empty()) {
+      EXPECT_TRUE(log.messages().empty()) << c.name;
+      continue;
+    }
+    EXPECT_TRUE(log.contains("the file holds 1500 bytes")) << c.name;
+    EXPECT_TRUE(log.has(c.mapMessage)) << c.name;
+    EXPECT_TRUE(log.has(c.readMessage)) << c.name;
+  }
+}
+
+TEST_F(PackageStoreTest, StoredAndBareBytesReadAsTheBlockRulesSay) {
+  // What a resource's bytes read as, through the package map and through
+  // the package stream alike: a block is taken when its stored length plus
+  // the 9 header bytes is the file's size, bare bytes otherwise.
+  std::string compressed;
+  {
+    MemoryStream content, block;
+    content.write("squeeze me squeeze me squeeze me", 32);
+    content.writeBlock(block, true, 9);
+    compressed = bytesOf(block);
+  }
+  auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string content;
+  } cases[] = {
+      {"one", "x", "x"},
+      {"nine", std::string("\x00", 1) + u32(0) + u32(0), std::string("\x00", 1) + u32(0) + u32(0)},
+      {"stored", std::string("\x00", 1) + u32(3) + u32(3) + "abc", "abc"},
+      {"storedone", std::string("\x00", 1) + u32(1) + u32(1) + "z", "z"},
+      {"shortlength", std::string("\x00", 1) + u32(2) + u32(2) + "abc",
+       std::string("\x00", 1) + u32(2) + u32(2) + "abc"},
+      {"flagtwo", std::string("\x02", 1) + u32(3) + u32(3) + "abc",
+       std::string("\x02", 1) + u32(3) + u32(3) + "abc"},
+      {"compressed", compressed, "squeeze me squeeze me squeeze me"},
+      {"compressedlonger", compressed + "!", compressed + "!"},
+  };
+  std::vector<FixtureFile> files;
+  for (const Case& c : cases) files.push_back({c.name, c.bytes});
+  // The fixture writes the bytes as they are (uncompressed content has no header).
+  writePackage("game.dat", {lua(files)});
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  for (const Case& c : cases) {
+    uint32_t id = db.findFile(".lua", c.name, "bin");
+    ASSERT_EQ(uint32_t(c.bytes.size()), db.packed().fileSize(id)) << c.name;
+    EXPECT_EQ(c.content, read(db, id)) << c.name;
+    uint32_t size = 0;
+    DataStream* stream = db.open(id, &size, false);
+    ASSERT_NE(nullptr, stream) << c.name;
+    MemoryStream target;
+    EXPECT_GE(target.readBlock(false, *stream, int32_t(size)), 0) << c.name;
+    EXPECT_EQ(c.content, bytesOf(target)) << c.name;
+    EXPECT_TRUE(db.close(id));
+  }
 }
 
 TEST_F(PackageStoreTest, APackageThatCannotBeOpenedFailsTheLoad) {
