@@ -8,6 +8,7 @@
 #include "core/argb_color.h"
 #include "core/memory_stream.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,13 +21,6 @@ void expectColor(const ARGBColor& c, double r, double g, double b, double a, con
   EXPECT_NEAR(g, c.g, 1e-6) << what;
   EXPECT_NEAR(b, c.b, 1e-6) << what;
   EXPECT_NEAR(a, c.a, 1e-6) << what;
-}
-
-std::string bytesOf(MemoryStream& s) {
-  std::string out(size_t(s.size()), '\0');
-  s.seekTo(0);
-  if (!out.empty()) s.read(&out[0], int32_t(out.size()));
-  return out;
 }
 
 }  // namespace
@@ -140,7 +134,7 @@ TEST(ARGBColor, StreamFormIsFourFloats) {
                              hex("00 00 00 c0");   // a -2
   MemoryStream out;
   ASSERT_EQ(16, ARGBColor(1.0f, 0.5f, 0.25f, -2.0f).write(out));
-  EXPECT_EQ(hexOf(golden), hexOf(bytesOf(out)));
+  EXPECT_EQ(hexOf(golden), hexOf(streamBytes(out)));
 
   MemoryStream in(golden.data(), int32_t(golden.size()));
   ARGBColor color;

@@ -11,6 +11,7 @@
 #include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -37,17 +38,10 @@ std::vector<float> steps(BlenderHeader& envelope, double delta, int count) {
   return values;
 }
 
-std::string bytesOf(MemoryStream& s) {
-  std::string out(size_t(s.size()), '\0');
-  s.seekTo(0);
-  if (!out.empty()) s.read(&out[0], int32_t(out.size()));
-  return out;
-}
-
 std::string written(const BlenderHeader& envelope) {
   MemoryStream s;
   EXPECT_EQ(81, envelope.write(s));
-  return bytesOf(s);
+  return streamBytes(s);
 }
 
 // An envelope with a different value in every field.
@@ -352,7 +346,7 @@ TEST(BlenderHeader, NewLevelsWaitForTheNextStartOrFinish) {
 TEST(BlenderHeader, StreamFormFollowsTheFieldTable) {
   MemoryStream out;
   ASSERT_EQ(81, populated().write(out));
-  EXPECT_EQ(hexOf(kPopulatedBytes), hexOf(bytesOf(out)));
+  EXPECT_EQ(hexOf(kPopulatedBytes), hexOf(streamBytes(out)));
 
   MemoryStream in(kPopulatedBytes.data(), int32_t(kPopulatedBytes.size()));
   BlenderHeader loaded;

@@ -6,20 +6,9 @@
 
 #include "core/field_io.h"
 #include "core/memory_stream.h"
+#include "tests/support/test_streams.h"
 
 namespace {
-
-void fill(MemoryStream& s, const std::string& bytes) {
-  s.write(bytes.data(), int32_t(bytes.size()));
-  s.seekTo(0);
-}
-
-std::string bytesOf(MemoryStream& s) {
-  std::string out(size_t(s.size()), '\0');
-  s.seekTo(0);
-  if (!out.empty()) s.read(&out[0], int32_t(out.size()));
-  return out;
-}
 
 }  // namespace
 
@@ -39,12 +28,12 @@ TEST(FieldIo, WritesFieldsLittleEndianInOrder) {
       "\x01",                 // flag8
       22);
   EXPECT_EQ(22, w.result());
-  EXPECT_EQ(expected, bytesOf(s));
+  EXPECT_EQ(expected, streamBytes(s));
 }
 
 TEST(FieldIo, ReadsWhatTheWriterWrote) {
   MemoryStream s;
-    fill(s, std::string("\x01\x02\x03\x04\x05\x06\x07\x03xyz\x01\x00\x00\x00q", 16));
+    fillStream(s, std::string("\x01\x02\x03\x04\x05\x06\x07\x03xyz\x01\x00\x00\x00q", 16));
   FieldReader r(s);
   uint8_t a = 0;
   uint16_t b = 0;
@@ -62,7 +51,7 @@ TEST(FieldIo, ReadsWhatTheWriterWrote) {
 
 TEST(FieldIo, AFailureSticksAndLaterFieldsLeaveTheirTargets) {
   MemoryStream s;
-    fill(s, std::string("\x01\x02", 2));
+    fillStream(s, std::string("\x01\x02", 2));
   FieldReader r(s);
   uint32_t big = 7;
   uint8_t small = 9;
@@ -86,7 +75,7 @@ TEST(FieldIo, TextsAreBoundedByTheirFieldAndTheBytesPresent) {
   };
   for (const Case& c : cases) {
     MemoryStream s;
-    fill(s, c.bytes);
+    fillStream(s, c.bytes);
     FieldReader r(s);
     std::string text = "unchanged";
     r.text16(text, c.max);
@@ -114,7 +103,7 @@ TEST(FieldIo, CountsAreBoundedByTheRemainingBytesAndALimit) {
     std::string bytes(4 + 8, '\0');
     std::memcpy(&bytes[0], &c.count, 4);
     MemoryStream s;
-    fill(s, bytes);
+    fillStream(s, bytes);
     FieldReader r(s);
     uint32_t n = 77;
     r.count(n, c.elementBytes, c.limit);
@@ -131,7 +120,7 @@ TEST(FieldIo, NestedResultsAndChecksFold) {
   EXPECT_EQ(0, s.size());
 
   MemoryStream t;
-    fill(t, "abcd");
+    fillStream(t, "abcd");
   FieldReader r(t);
   uint16_t v = 0;
   r.u16(v).check(v == 0x6261).u16(v);

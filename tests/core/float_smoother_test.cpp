@@ -8,18 +8,10 @@
 #include <vector>
 
 #include "core/float_smoother.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-TimeFrame at(double seconds) {
-  TimeFrame f;
-  f.game().total = seconds;
-  // The other clocks must not be what the smoothers read.
-  f.real().total = seconds + 1000.0;
-  f.system().total = seconds + 2000.0;
-  return f;
-}
 
 double expectedWeight(double delay, double gap) { return 1.0 - std::exp(-gap / delay); }
 
@@ -83,7 +75,7 @@ TEST(FloatSmoother, ResizeGivesDelaysByRepeatedAdditionAndZeroStages) {
 TEST(FloatSmoother, GrowingKeepsTheStagesAndRedoesEveryDelay) {
   FloatSmoother s;
   s.resize(2, 1.0f, 1.0f);
-  s.reset(7.0f, at(3.0));
+  s.reset(7.0f, frameAt(3.0));
   s.resize(3, 0.5f, 0.5f);
   EXPECT_EQ(7.0f, s.stage(1).value);
   EXPECT_EQ(3.0, s.stage(1).time);
@@ -96,7 +88,7 @@ TEST(FloatSmoother, GrowingKeepsTheStagesAndRedoesEveryDelay) {
 
 TEST(FloatSmoother, SetTargetWithoutStagesSetsTheOutput) {
   FloatSmoother s;
-  s.setTarget(4.5f, at(1.0));
+  s.setTarget(4.5f, frameAt(1.0));
   EXPECT_EQ(4.5f, s.output());
   EXPECT_EQ(0, s.stageCount());
 }
@@ -104,8 +96,8 @@ TEST(FloatSmoother, SetTargetWithoutStagesSetsTheOutput) {
 TEST(FloatSmoother, SetTargetWithStagesStampsStageZeroAndLeavesTheOutput) {
   FloatSmoother s;
   s.resize(2, 0.2f, 0.2f);
-  s.reset(1.0f, at(2.0));
-  s.setTarget(9.0f, at(2.5));
+  s.reset(1.0f, frameAt(2.0));
+  s.setTarget(9.0f, frameAt(2.5));
   EXPECT_EQ(9.0f, s.stage(0).value);
   EXPECT_EQ(2.5, s.stage(0).time);
   EXPECT_EQ(1.0f, s.output());
@@ -115,8 +107,8 @@ TEST(FloatSmoother, SetTargetWithStagesStampsStageZeroAndLeavesTheOutput) {
 TEST(FloatSmoother, ResetPutsEveryStageAndTheOutputAtTheValueStampedNow) {
   FloatSmoother s;
   s.resize(3, 0.1f, 0.1f);
-  s.setTarget(5.0f, at(1.0));
-  s.reset(-2.0f, at(8.0));
+  s.setTarget(5.0f, frameAt(1.0));
+  s.reset(-2.0f, frameAt(8.0));
   EXPECT_EQ(-2.0f, s.output());
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(-2.0f, s.stage(i).value);
@@ -144,9 +136,9 @@ TEST(FloatSmoother, StageOneMovesByTheWeightOfTheStampGap) {
     SCOPED_TRACE(c.name);
     FloatSmoother s;
     s.resize(2, 0.0f, c.delay);
-    s.reset(2.0f, at(c.stamp));
-    s.setTarget(10.0f, at(c.predecessor));
-    s.update(at(50.0));
+    s.reset(2.0f, frameAt(c.stamp));
+    s.setTarget(10.0f, frameAt(c.predecessor));
+    s.update(frameAt(50.0));
     const FloatSmootherStage& st = s.stage(1);
     ASSERT_FALSE(std::isnan(st.value));
     ASSERT_FALSE(std::isnan(st.time));

@@ -10,26 +10,10 @@
 #include "core/quad_smoother.h"
 #include "tests/core/maths_expect.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-TimeFrame at(double seconds) {
-  TimeFrame f;
-  f.game().total = seconds;
-  f.real().total = seconds + 1000.0;
-  f.system().total = seconds + 2000.0;
-  return f;
-}
-
-std::string bytesOf(MemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
-}
-
-void fill(MemoryStream& s, const std::string& bytes) {
-  s.write(bytes.data(), int32_t(bytes.size()));
-  s.seekTo(0);
-}
 
 void expectNear(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
   EXPECT_NEAR(a.x, b.x, eps);
@@ -183,7 +167,7 @@ TEST(QuadSmoother, SetAllPutsEverythingAtTheOrientationStampedNow) {
   QuadSmoother s;
   s.resize(3, 0.2f, 0.2f);
   const Quaternion q = aboutY(0.8);
-  s.setAll(q, at(12.0));
+  s.setAll(q, frameAt(12.0));
   EXPECT_EQ(q, s.output());
   EXPECT_EQ(12.0, s.startTime());
   expectNear(quaternionToMatrix3(q), s.target(), 0.0f);
@@ -196,7 +180,7 @@ TEST(QuadSmoother, SetAllPutsEverythingAtTheOrientationStampedNow) {
 
 TEST(QuadSmoother, SetFromMatrixTakesTheMatrixRotation) {
   QuadSmoother s(2);
-  s.setFromMatrix(pitchedBy(0.5), at(3.0));
+  s.setFromMatrix(pitchedBy(0.5), frameAt(3.0));
   // Half the angle about X.
   expectNear(Quaternion(float(std::sin(0.25)), 0, 0, float(std::cos(0.25))), s.output());
   expectNear(pitchedBy(0.5), s.target());
@@ -208,7 +192,7 @@ TEST(QuadSmoother, SetFromMatrixTakesTheMatrixRotation) {
 TEST(QuadSmoother, SetTargetWithoutStagesSetsOutputAndTarget) {
   QuadSmoother s;
   const Quaternion q = aboutY(-1.0);
-  s.setTarget(q, at(1.0));
+  s.setTarget(q, frameAt(1.0));
   EXPECT_EQ(q, s.output());
   expectNear(quaternionToMatrix3(q), s.target(), 0.0f);
   EXPECT_EQ(0, s.stageCount());
@@ -234,9 +218,9 @@ TEST(QuadSmoother, FollowSlerpsEachStageByItsWeight) {
     SCOPED_TRACE(c.name);
     const float delays[] = {0.0f, c.delay};
     QuadSmoother s(2, delays);
-    s.setAll(identityQuaternion(), at(10.0));
-    s.setTarget(aboutY(quarter), at(c.targetTime));
-    s.follow(at(c.targetTime));
+    s.setAll(identityQuaternion(), frameAt(10.0));
+    s.setTarget(aboutY(quarter), frameAt(c.targetTime));
+    s.follow(frameAt(c.targetTime));
     const Quaternion& got = s.stage(1).value;
     ASSERT_FALSE(std::isnan(got.x) || std::isnan(got.w));
     expectNear(aboutY(quarter * c.share), got);
@@ -249,10 +233,10 @@ TEST(QuadSmoother, FollowSlerpsEachStageByItsWeight) {
 TEST(QuadSmoother, FreshZeroStagesNeverTurnIntoNaN) {
   QuadSmoother s;
   s.resize(3, 0.1f, 0.1f);
-  s.follow(at(1.0));
+  s.follow(frameAt(1.0));
   EXPECT_EQ(Quaternion(0, 0, 0, 0), s.output());
-  s.setTarget(identityQuaternion(), at(2.0));
-  s.follow(at(2.0));
+  s.setTarget(identityQuaternion(), frameAt(2.0));
+  s.follow(frameAt(2.0));
   for (int32_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     expectNear(identityQuaternion(), s.stage(i).value, 1e-4f);
@@ -263,15 +247,15 @@ TEST(QuadSmoother, FreshZeroStagesNeverTurnIntoNaN) {
 TEST(QuadSmoother, ResetRestartsTheChainAtTheNextFollow) {
   QuadSmoother s;
   s.resize(3, 0.3f, 0.3f);
-  s.setAll(aboutY(0.2), at(5.0));
-  s.setTarget(aboutY(1.2), at(6.0));  // the output follows the target here
+  s.setAll(aboutY(0.2), frameAt(5.0));
+  s.setTarget(aboutY(1.2), frameAt(6.0));  // the output follows the target here
   s.reset();
   EXPECT_EQ(-1.0, s.startTime());
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(aboutY(1.2), s.stage(i).value);
     EXPECT_EQ(-1.0, s.stage(i).time);
   }
-  s.follow(at(9.0));
+  s.follow(frameAt(9.0));
   EXPECT_EQ(9.0, s.startTime());
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(aboutY(1.2), s.stage(i).value);
@@ -306,9 +290,9 @@ TEST(QuadSmoother, TurnSteersTheTarget) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QuadSmoother s(2);
-    s.setFromMatrix(pitchedBy(c.theta), at(1.0));
+    s.setFromMatrix(pitchedBy(c.theta), frameAt(1.0));
     const Quaternion before = s.output();
-    s.turn(c.yaw, c.pitch, at(2.0));
+    s.turn(c.yaw, c.pitch, frameAt(2.0));
 
     const double a = -0.01 * c.yaw;
     const Vector3 z(float(std::cos(c.phi) * std::sin(a)), float(-std::sin(c.phi)),
@@ -332,12 +316,12 @@ TEST(QuadSmoother, TurnSteersTheTarget) {
 // only steer the target.
 TEST(QuadSmoother, TurnWithoutStagesChangesOnlyTheTarget) {
   QuadSmoother released(2);
-  released.setAll(identityQuaternion(), at(1.0));
+  released.setAll(identityQuaternion(), frameAt(1.0));
   released.resize(0, 0.0f, 0.0f);
   QuadSmoother neverSized;
-  neverSized.setAll(identityQuaternion(), at(1.0));
+  neverSized.setAll(identityQuaternion(), frameAt(1.0));
   for (QuadSmoother* s : {&released, &neverSized}) {
-    s->turn(100.0f, 0.0f, at(2.0));
+    s->turn(100.0f, 0.0f, frameAt(2.0));
     EXPECT_EQ(0, s->stageCount());
     expectNear(Vector3(float(std::sin(-1.0)), 0.0f, float(std::cos(-1.0))), s->target().row[2]);
     EXPECT_EQ(identityQuaternion(), s->output());
@@ -345,7 +329,7 @@ TEST(QuadSmoother, TurnWithoutStagesChangesOnlyTheTarget) {
   }
   // Sized again, the chain picks up the turned target.
   released.resize(2, 0.1f, 0.1f);
-  released.setFromMatrix(released.target(), at(3.0));
+  released.setFromMatrix(released.target(), frameAt(3.0));
   expectNear(Vector3(float(std::sin(-1.0)), 0.0f, float(std::cos(-1.0))),
              quaternionToMatrix3(released.stage(1).value).row[2]);
   released.release();
@@ -354,17 +338,17 @@ TEST(QuadSmoother, TurnWithoutStagesChangesOnlyTheTarget) {
 TEST(QuadSmoother, WritesTheRecordLayout) {
   const float delays[] = {0.5f, 1.0f};
   QuadSmoother s(2, delays);
-  s.setAll(Quaternion(0, 1, 0, 0), at(4.0));
-  s.setTarget(Quaternion(1, 0, 0, 0), at(4.5));
+  s.setAll(Quaternion(0, 1, 0, 0), frameAt(4.0));
+  s.setTarget(Quaternion(1, 0, 0, 0), frameAt(4.5));
   MemoryStream out;
   EXPECT_EQ(128, s.write(out));
-  EXPECT_EQ(hexOf(writtenGolden()), hexOf(bytesOf(out)));
+  EXPECT_EQ(hexOf(writtenGolden()), hexOf(streamBytes(out)));
   s.release();
 }
 
 TEST(QuadSmoother, ReadsTheRecordLayoutAndWritesItBackUnchanged) {
   MemoryStream in;
-  fill(in, loadedGolden());
+  fillStream(in, loadedGolden());
   QuadSmoother s(5);  // replaced by the read
   ASSERT_EQ(160, s.read(in));
   EXPECT_EQ(160, in.tell());
@@ -382,13 +366,13 @@ TEST(QuadSmoother, ReadsTheRecordLayoutAndWritesItBackUnchanged) {
   }
   MemoryStream out;
   EXPECT_EQ(160, s.write(out));
-  EXPECT_EQ(hexOf(loadedGolden()), hexOf(bytesOf(out)));
+  EXPECT_EQ(hexOf(loadedGolden()), hexOf(streamBytes(out)));
   s.release();
 }
 
 TEST(QuadSmoother, AfterReadTheFirstFollowRestartsAtTheSavedOutput) {
   MemoryStream in;
-  fill(in, writtenGolden());
+  fillStream(in, writtenGolden());
   QuadSmoother s;
   ASSERT_EQ(128, s.read(in));
   // The stored stages (1, 0, 0, 0) at 4.5 and (0, 1, 0, 0) at 4.0 are gone.
@@ -399,7 +383,7 @@ TEST(QuadSmoother, AfterReadTheFirstFollowRestartsAtTheSavedOutput) {
   }
   EXPECT_EQ(0.5f, s.stage(0).delay);
   EXPECT_EQ(1.0f, s.stage(1).delay);
-  s.follow(at(20.0));
+  s.follow(frameAt(20.0));
   EXPECT_EQ(20.0, s.startTime());
   for (int32_t i = 0; i < 2; ++i) {
     EXPECT_EQ(Quaternion(1, 0, 0, 0), s.stage(i).value);
@@ -432,9 +416,9 @@ TEST(QuadSmoother, DamagedRecordsAreRefused) {
     SCOPED_TRACE(c.name);
     LogCapture log;
     QuadSmoother s(3);
-    s.setAll(aboutY(0.5), at(1.0));
+    s.setAll(aboutY(0.5), frameAt(1.0));
     MemoryStream in;
-    fill(in, c.bytes);
+    fillStream(in, c.bytes);
     EXPECT_LT(s.read(in), 0);
     EXPECT_TRUE(log.has(c.message)) << ::testing::PrintToString(log.texts());
     EXPECT_EQ(0, s.stageCount());
@@ -442,12 +426,12 @@ TEST(QuadSmoother, DamagedRecordsAreRefused) {
     EXPECT_EQ(1.0, s.startTime());
 
     // Still usable: turned, sized and fed again, and a sound record reads.
-    s.turn(10.0f, 5.0f, at(2.0));
+    s.turn(10.0f, 5.0f, frameAt(2.0));
     EXPECT_EQ(2, s.resize(2, 0.1f, 0.1f));
-    s.setAll(aboutY(0.1), at(2.0));
+    s.setAll(aboutY(0.1), frameAt(2.0));
     EXPECT_EQ(aboutY(0.1), s.output());
     MemoryStream good;
-    fill(good, writtenGolden());
+    fillStream(good, writtenGolden());
     EXPECT_EQ(128, s.read(good));
     EXPECT_EQ(2, s.stageCount());
     s.release();

@@ -13,15 +13,10 @@
 #include "core/memory_stream.h"
 #include "core/quad_smoother.h"
 #include "core/vector_smoother.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-TimeFrame at(double seconds) {
-  TimeFrame f;
-  f.game().total = seconds;
-  return f;
-}
 
 class Mutator {
  public:
@@ -90,9 +85,9 @@ TEST(SmootherStreamFuzz, VectorRecords) {
   LogCapture quiet;  // the refusals are expected
   VectorSmoother seed;
   seed.resize(4, 0.1f, 0.2f);
-  seed.reset(Vector3(1, 2, 3), at(5.0));
-  seed.setStage(0, Vector3(-4, 0.5f, 9), at(5.25));
-  seed.update(at(5.25));
+  seed.reset(Vector3(1, 2, 3), frameAt(5.0));
+  seed.setStage(0, Vector3(-4, 0.5f, 9), frameAt(5.25));
+  seed.update(frameAt(5.25));
   MemoryStream seedStream;
   ASSERT_GT(seed.write(seedStream), 0);
   seed.release();
@@ -116,9 +111,9 @@ TEST(SmootherStreamFuzz, VectorRecords) {
       ASSERT_LE(s.stageCount(), 64);
       MemoryStream out;
       ASSERT_EQ(result, s.write(out));
-      s.update(at(7.0));
-      s.setStage(0, Vector3(1, 1, 1), at(7.5));
-      s.update(at(7.5));
+      s.update(frameAt(7.0));
+      s.setStage(0, Vector3(1, 1, 1), frameAt(7.5));
+      s.update(frameAt(7.5));
       ASSERT_TRUE(finite(s.output()));
     }
     s.release();
@@ -130,9 +125,9 @@ TEST(SmootherStreamFuzz, QuaternionRecords) {
   LogCapture quiet;
   const float delays[] = {0.0f, 0.1f, 0.3f, 0.6f};
   QuadSmoother seed(4, delays);
-  seed.setAll(Quaternion(0, 0.6f, 0, 0.8f), at(5.0));
-  seed.turn(30.0f, -12.0f, at(5.25));
-  seed.follow(at(5.25));
+  seed.setAll(Quaternion(0, 0.6f, 0, 0.8f), frameAt(5.0));
+  seed.turn(30.0f, -12.0f, frameAt(5.25));
+  seed.follow(frameAt(5.25));
   MemoryStream seedStream;
   ASSERT_GT(seed.write(seedStream), 0);
   seed.release();
@@ -155,12 +150,12 @@ TEST(SmootherStreamFuzz, QuaternionRecords) {
       ASSERT_LE(s.stageCount(), 64);
       MemoryStream out;
       ASSERT_EQ(result, s.write(out));
-      s.follow(at(7.0));
+      s.follow(frameAt(7.0));
       ASSERT_TRUE(finite(s.output()));
     }
     // Whatever the target holds, turning must stay inside the chain.
-    s.turn(float(round % 50) - 25.0f, float(round % 90) - 45.0f, at(8.0));
-    s.follow(at(8.5));
+    s.turn(float(round % 50) - 25.0f, float(round % 90) - 45.0f, frameAt(8.0));
+    s.follow(frameAt(8.5));
     s.release();
   }
   EXPECT_GT(accepted, 0) << "the mutations should leave some records readable";

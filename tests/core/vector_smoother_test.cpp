@@ -10,26 +10,10 @@
 #include "core/vector_smoother.h"
 #include "tests/core/maths_expect.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-TimeFrame at(double seconds) {
-  TimeFrame f;
-  f.game().total = seconds;
-  f.real().total = seconds + 1000.0;
-  f.system().total = seconds + 2000.0;
-  return f;
-}
-
-std::string bytesOf(MemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
-}
-
-void fill(MemoryStream& s, const std::string& bytes) {
-  s.write(bytes.data(), int32_t(bytes.size()));
-  s.seekTo(0);
-}
 
 // A two-stage smoother as written below: delays 0.25 and 0.5, reset to
 // (1, 2, 3) at 2.0, then stage 0 set to (4, 5, 6) at 2.5.
@@ -90,9 +74,9 @@ std::string headerWithCount(const char* countHex) {
 TEST(VectorSmoother, ThreeStagesPassATargetDownTheChainInOneUpdate) {
   VectorSmoother s;
   ASSERT_EQ(3, s.resize(3, 0.3f, 0.1f));
-  s.reset(Vector3(0, 0, 0), at(10.0));
-  s.setStage(0, Vector3(1, 0, 0), at(10.1));
-  s.update(at(10.1));
+  s.reset(Vector3(0, 0, 0), frameAt(10.0));
+  s.setStage(0, Vector3(1, 0, 0), frameAt(10.1));
+  s.update(frameAt(10.1));
 
   const double w1 = 1.0 - std::exp(-0.1 / double(s.stage(1).delay));
   const double t1 = 10.1 * w1 + 10.0 * (1.0 - w1);
@@ -136,16 +120,16 @@ TEST(VectorSmoother, StageRuleCases) {
     SCOPED_TRACE(c.name);
     VectorSmoother s;
     s.resize(2, 0.0f, c.delay);
-    s.reset(Vector3(0, 2, 0), at(c.stamp == 0.0 ? 1.0 : c.stamp));
-    s.setStage(0, Vector3(4, 2, -4), at(c.predecessor == 0.0 ? 1.0 : c.predecessor));
+    s.reset(Vector3(0, 2, 0), frameAt(c.stamp == 0.0 ? 1.0 : c.stamp));
+    s.setStage(0, Vector3(4, 2, -4), frameAt(c.predecessor == 0.0 ? 1.0 : c.predecessor));
     if (c.stamp == 0.0 || c.predecessor == 0.0) {
       const Vector3 keep0 = s.stage(0).value;
       const Vector3 keep1 = s.stage(1).value;
       s.clearTimes();
-      if (c.stamp != 0.0) s.setStage(1, keep1, at(c.stamp));
-      if (c.predecessor != 0.0) s.setStage(0, keep0, at(c.predecessor));
+      if (c.stamp != 0.0) s.setStage(1, keep1, frameAt(c.stamp));
+      if (c.predecessor != 0.0) s.setStage(0, keep0, frameAt(c.predecessor));
     }
-    s.update(at(c.now));
+    s.update(frameAt(c.now));
 
     const VectorSmootherStage& st = s.stage(1);
     const double stamp = c.stamp == 0.0 ? c.now : c.stamp;
@@ -168,20 +152,20 @@ TEST(VectorSmoother, StageRuleCases) {
 TEST(VectorSmoother, SetStageOutsideTheChainChangesNothing) {
   VectorSmoother s;
   s.resize(2, 0.1f, 0.1f);
-  s.reset(Vector3(1, 1, 1), at(1.0));
-  EXPECT_FALSE(s.setStage(2, Vector3(5, 5, 5), at(2.0)));
-  EXPECT_FALSE(s.setStage(-1, Vector3(5, 5, 5), at(2.0)));
-  EXPECT_TRUE(s.setStage(1, Vector3(5, 5, 5), at(2.0)));
+  s.reset(Vector3(1, 1, 1), frameAt(1.0));
+  EXPECT_FALSE(s.setStage(2, Vector3(5, 5, 5), frameAt(2.0)));
+  EXPECT_FALSE(s.setStage(-1, Vector3(5, 5, 5), frameAt(2.0)));
+  EXPECT_TRUE(s.setStage(1, Vector3(5, 5, 5), frameAt(2.0)));
   EXPECT_EQ(Vector3(1, 1, 1), s.stage(0).value);
   EXPECT_EQ(Vector3(5, 5, 5), s.stage(1).value);
   s.release();
-  EXPECT_FALSE(s.setStage(0, Vector3(5, 5, 5), at(2.0)));
+  EXPECT_FALSE(s.setStage(0, Vector3(5, 5, 5), frameAt(2.0)));
 }
 
 TEST(VectorSmoother, ResetAndClearTimes) {
   VectorSmoother s;
   s.resize(3, 0.1f, 0.1f);
-  s.reset(Vector3(3, -1, 2), at(6.0));
+  s.reset(Vector3(3, -1, 2), frameAt(6.0));
   EXPECT_EQ(Vector3(3, -1, 2), s.output());
   for (int32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(Vector3(3, -1, 2), s.stage(i).value);
@@ -195,17 +179,17 @@ TEST(VectorSmoother, ResetAndClearTimes) {
 TEST(VectorSmoother, WritesTheRecordLayout) {
   VectorSmoother s;
   s.resize(2, 0.25f, 0.25f);
-  s.reset(Vector3(1, 2, 3), at(2.0));
-  s.setStage(0, Vector3(4, 5, 6), at(2.5));
+  s.reset(Vector3(1, 2, 3), frameAt(2.0));
+  s.setStage(0, Vector3(4, 5, 6), frameAt(2.5));
   MemoryStream out;
   EXPECT_EQ(72, s.write(out));
-  EXPECT_EQ(hexOf(writtenGolden()), hexOf(bytesOf(out)));
+  EXPECT_EQ(hexOf(writtenGolden()), hexOf(streamBytes(out)));
   s.release();
 }
 
 TEST(VectorSmoother, ReadsTheRecordLayoutAndWritesItBackUnchanged) {
   MemoryStream in;
-  fill(in, loadedGolden());
+  fillStream(in, loadedGolden());
   VectorSmoother s;
   s.resize(5, 1.0f, 1.0f);  // replaced by the read
   ASSERT_EQ(96, s.read(in));
@@ -222,27 +206,27 @@ TEST(VectorSmoother, ReadsTheRecordLayoutAndWritesItBackUnchanged) {
   }
   MemoryStream out;
   EXPECT_EQ(96, s.write(out));
-  EXPECT_EQ(hexOf(loadedGolden()), hexOf(bytesOf(out)));
+  EXPECT_EQ(hexOf(loadedGolden()), hexOf(streamBytes(out)));
   s.release();
 }
 
 TEST(VectorSmoother, ReadClearsTheStampsSoTheFirstUpdateTreatsThemAsNow) {
   MemoryStream in;
-  fill(in, writtenGolden());
+  fillStream(in, writtenGolden());
   VectorSmoother s;
   ASSERT_EQ(72, s.read(in));
   EXPECT_EQ(0.0, s.stage(0).time);
   EXPECT_EQ(0.0, s.stage(1).time);
 
   // Stored stamps 2.5 and 2.0 would move stage 1 now; cleared ones do not.
-  s.update(at(50.0));
+  s.update(frameAt(50.0));
   EXPECT_EQ(Vector3(1, 2, 3), s.stage(1).value);
   EXPECT_EQ(50.0, s.stage(1).time);
   EXPECT_EQ(Vector3(1, 2, 3), s.output());
 
   // From here stage 1 counts its gap from 50, not from 0.
-  s.setStage(0, Vector3(4, 5, 6), at(50.1));
-  s.update(at(50.1));
+  s.setStage(0, Vector3(4, 5, 6), frameAt(50.1));
+  s.update(frameAt(50.1));
   const double w = 1.0 - std::exp(-0.1 / 0.5);
   expectNear(Vector3(float(1 + 3 * w), float(2 + 3 * w), float(3 + 3 * w)), s.stage(1).value);
   s.release();
@@ -279,10 +263,10 @@ TEST(VectorSmoother, DamagedRecordsAreRefused) {
     LogCapture log;
     VectorSmoother s;
     s.resize(3, 0.1f, 0.1f);
-    s.reset(Vector3(7, 7, 7), at(1.0));
+    s.reset(Vector3(7, 7, 7), frameAt(1.0));
     s.setSpare(3.0);
     MemoryStream in;
-    fill(in, c.bytes);
+    fillStream(in, c.bytes);
     EXPECT_LT(s.read(in), 0);
     EXPECT_TRUE(log.has(c.message)) << ::testing::PrintToString(log.texts());
     EXPECT_EQ(0, s.stageCount());
@@ -291,10 +275,10 @@ TEST(VectorSmoother, DamagedRecordsAreRefused) {
 
     // Still usable: sized and fed again, and a sound record reads.
     EXPECT_EQ(2, s.resize(2, 0.1f, 0.1f));
-    s.reset(Vector3(1, 0, 0), at(2.0));
+    s.reset(Vector3(1, 0, 0), frameAt(2.0));
     EXPECT_EQ(Vector3(1, 0, 0), s.output());
     MemoryStream good;
-    fill(good, writtenGolden());
+    fillStream(good, writtenGolden());
     EXPECT_EQ(72, s.read(good));
     EXPECT_EQ(2, s.stageCount());
     s.release();
