@@ -177,6 +177,7 @@ int Application::run(void* instance, void* previous, const char* commandLine, in
     return 2;
   }
   dispatchLaunchMode();
+  log->flush(true);
   // A pump that ended on a failure (or a failed start) is not a success.
   if (failed || gameState == STATE_RELEASE_FAILED) return kExitFailure;
   return 0;

@@ -157,6 +157,8 @@ void ThisMainLoop::tick() {
     trace("present");
     g_video->presentFrame();
   }
+  // The frame's log lines reach the file once per frame.
+  if (g_log) g_log->flush(true);
 }
 
 void ThisMainLoop::releaseDevice() {

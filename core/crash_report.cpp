@@ -184,6 +184,9 @@ bool writeCrashReport(const char* stage, const char* exceptionText) {
 }
 
 void writeFaultReport(const platform::FaultInfo& info) {
+  // The lines the log still holds go first, report or not: the process ends
+  // after this.
+  Log::writeBufferedForFault();
   if (g_reported.exchange(true)) return;
   const char* stage = platform::faultStage();
   // An empty text is written the way the log writes one.

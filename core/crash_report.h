@@ -26,6 +26,7 @@ bool writeCrashReport(const char* stage, const char* exceptionText);
 bool crashReportWritten();
 
 // The report of a hardware fault; async-signal-safe (the fault reporter).
+// The lines the log holds in its write buffer are written to its file first.
 void writeFaultReport(const platform::FaultInfo& info);
 
 namespace test {

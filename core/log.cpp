@@ -23,26 +23,68 @@ std::map<int, LogListener>& listeners() {
   return l;
 }
 int g_nextListener = 1;
+// Whether any listener is registered: messages are built for them only then.
+std::atomic<size_t> g_listenerCount{0};
 std::atomic<bool> g_processClosed{false};  // set once the application's log is closed
+// The log whose file takes the fault report (the last one that opened its file).
+std::atomic<Log*> g_faultLog{nullptr};
 
 const char* const kLevelLabels[] = {" SysError |", " Error    |", " Warning  |", " Info     |"};
+constexpr size_t kLevelLabelLength = 11;
+const char kInvalidMessage[] = "INVALID MESSAGE (EXCEPTION)";
 
 void notify(const LogMessage& m) {
   std::lock_guard<std::mutex> g(g_listenerLock);
   for (auto& entry : listeners()) entry.second(m);
 }
 
+// Formats into `out` (capacity `limit` + 1); the length, cut to `limit`,
+// 0 when the format fails.
+size_t formatInto(char* out, size_t limit, const char* format, va_list args) {
+  out[0] = 0;
+  if (!format) return 0;
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(out, limit + 1, format, copy);
+  va_end(copy);
+  if (n < 0) {
+    out[0] = 0;
+    return 0;
+  }
+  return size_t(n) < limit ? size_t(n) : limit;
+}
+
+// Writes `value` in decimal, zero-padded to `width` digits, as "%0*i" does
+// for a value that is not negative; the end of the digits.
+char* putNumber(char* at, unsigned value, int width) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = char('0' + value % 10);
+    value /= 10;
+  } while (value);
+  while (n < width) digits[n++] = '0';
+  while (n > 0) *at++ = digits[--n];
+  return at;
+}
+
 }  // namespace
 
 std::string formatBounded(size_t limit, const char* format, va_list args) {
   if (!format) return std::string();
-  std::string out(limit + 1, '\0');
+  // Most texts fit the stack; a longer one is formatted again at its size.
+  char local[1024];
   va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(&out[0], limit + 1, format, copy);
+  int n = std::vsnprintf(local, sizeof local, format, copy);
   va_end(copy);
   if (n < 0) return std::string();
-  out.resize(size_t(n) < limit ? size_t(n) : limit);
+  size_t length = size_t(n) < limit ? size_t(n) : limit;
+  if (size_t(n) < sizeof local) return std::string(local, length);
+  std::string out(length, '\0');
+  va_copy(copy, args);
+  std::vsnprintf(&out[0], length + 1, format, copy);
+  va_end(copy);
   return out;
 }
 
@@ -55,26 +97,30 @@ std::string formatText(size_t limit, const char* format, ...) {
 }
 
 int32_t streamPrintf(DataStream& stream, const char* format, ...) {
+  constexpr size_t kLimit = 2047;
+  char text[kLimit + 1];
   va_list args;
   va_start(args, format);
-  std::string text = formatBounded(2047, format, args);
+  size_t n = formatInto(text, kLimit, format, args);
   va_end(args);
-  return stream.write(text.data(), int32_t(text.size()));
+  return stream.write(text, int32_t(n));
 }
 
 int addLogListener(LogListener listener) {
   std::lock_guard<std::mutex> g(g_listenerLock);
   int id = g_nextListener++;
   listeners()[id] = std::move(listener);
+  g_listenerCount.store(listeners().size());
   return id;
 }
 
 void removeLogListener(int id) {
   std::lock_guard<std::mutex> g(g_listenerLock);
   listeners().erase(id);
+  g_listenerCount.store(listeners().size());
 }
 
-Log::Log() {
+Log::Log() : m_buffer(new char[kBufferSize]) {
   m_queue.reserve(1024);
   g_processClosed = false;
 }
@@ -86,27 +132,55 @@ const char* Log::levelLabel(int level) {
 }
 
 void Log::add(int kind, int level, const char* text) {
-  LogMessage m;
-  m.kind = kind;
-  m.level = level;
-  m.hasText = text && *text;
-  if (m.hasText) m.text = text;
-  platform::GetLocalTime(&m.time);
-  m.clock = g_gameTime ? g_gameTime->frameRealTime() : 0.0;
-  {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (m_closed) return;
+  add(kind, level, text, text ? std::strlen(text) : 0);
+}
+
+void Log::add(int kind, int level, const char* text, size_t length) {
+  if (!text) length = 0;
+  platform::SYSTEMTIME time;
+  platform::GetLocalTime(&time);
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (m_closed) return;
+  if (!m_enabled) {
+    LogMessage m;
+    m.kind = kind;
+    m.level = level;
+    m.hasText = length > 0;
+    if (m.hasText) m.text.assign(text, length);
+    m.time = time;
+    m.clock = g_gameTime ? g_gameTime->frameRealTime() : 0.0;
     m_queue.push_back(std::move(m));
+    return;
   }
-  flush(true);
+  // Messages from before the log was enabled come first.
+  writeQueued();
+  appendLine(time, level, text, length);
+  // An error reaches the file at once, with everything before it.
+  if (level <= LOG_ERROR) writeBuffer();
 }
 
 void Log::flush(bool) {
   std::lock_guard<std::recursive_mutex> g(m_lock);
+  flushLocked();
+}
+
+void Log::flushLocked() {
   if (m_closed || !m_enabled) return;
-  for (const LogMessage& m : m_queue) writeLine(m);
-  // Written messages are not read again.
-  m_queue.clear();
+  writeQueued();
+  writeBuffer();
+}
+
+void Log::writeQueued() {
+  if (m_queue.empty()) return;
+  // Taken out first: nothing that writing does may add to the list walked.
+  std::vector<LogMessage> queued;
+  queued.swap(m_queue);
+  for (const LogMessage& m : queued) {
+    appendLine(m.time, m.level, m.hasText ? m.text.data() : nullptr, m.text.size());
+  }
+  // Written messages are not read again; the list keeps its room.
+  queued.clear();
+  if (m_queue.empty()) m_queue.swap(queued);
 }
 
 void Log::enable() {
@@ -158,28 +232,74 @@ bool Log::openOutput() {
   streamPrintf(*m_file, "Source from [%s]\r\n\r\n\r\n", path.c_str());
   platform::setFaultReportFile(path.c_str());
   m_reportsFaults = true;
+  g_faultLog.store(this);
   prepareCrashReport();
   return true;
 }
 
-void Log::writeLine(const LogMessage& m) {
+void Log::appendLine(const platform::SYSTEMTIME& t, int level, const char* text, size_t length) {
   if (!openOutput()) return;
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04i-%02i-%02i %02i-%02i-%02i", m.time.wYear, m.time.wMonth,
-                m.time.wDay, m.time.wHour, m.time.wMinute, m.time.wSecond);
-  std::string line = stamp;
-  line += ' ';
-  line += levelLabel(m.level);
-  line += ' ';
-  line += m.hasText ? m.text : "INVALID MESSAGE (EXCEPTION)";
-  line += "\r\n";
-  m_file->write(line.data(), int32_t(line.size()));
+  if (!text || length == 0) {
+    text = kInvalidMessage;
+    length = sizeof kInvalidMessage - 1;
+  }
+  // "%04i-%02i-%02i %02i-%02i-%02i %s %s\r\n": the stamp, the label, the text.
+  char head[64];
+  char* at = putNumber(head, t.wYear, 4);
+  *at++ = '-';
+  at = putNumber(at, t.wMonth, 2);
+  *at++ = '-';
+  at = putNumber(at, t.wDay, 2);
+  *at++ = ' ';
+  at = putNumber(at, t.wHour, 2);
+  *at++ = '-';
+  at = putNumber(at, t.wMinute, 2);
+  *at++ = '-';
+  at = putNumber(at, t.wSecond, 2);
+  *at++ = ' ';
+  std::memcpy(at, levelLabel(level), kLevelLabelLength);
+  at += kLevelLabelLength;
+  *at++ = ' ';
+  const size_t headLength = size_t(at - head);
+  // A line that fits is never split between two writes.
+  if (kBufferSize - m_used < headLength + length + 2) writeBuffer();
+  append(head, headLength);
+  append(text, length);
+  append("\r\n", 2);
+  m_complete.store(m_used, std::memory_order_release);
+}
+
+void Log::append(const char* bytes, size_t n) {
+  while (n > 0) {
+    if (m_used == kBufferSize) writeBuffer();
+    size_t room = kBufferSize - m_used;
+    size_t take = n < room ? n : room;
+    std::memcpy(m_buffer.get() + m_used, bytes, take);
+    m_used += take;
+    bytes += take;
+    n -= take;
+  }
+}
+
+void Log::writeBuffer() {
+  if (m_used > 0 && m_file) m_file->write(m_buffer.get(), int32_t(m_used));
+  m_complete.store(0, std::memory_order_release);
+  m_used = 0;
+}
+
+void Log::writeBufferedForFault() {
+  const Log* log = g_faultLog.load();
+  if (!log) return;
+  size_t n = log->m_complete.load(std::memory_order_acquire);
+  if (n > 0) platform::writeFaultFileSafe(log->m_buffer.get(), n);
 }
 
 void Log::close() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   if (m_closed) return;
-  flush(true);
+  flushLocked();
+  Log* self = this;
+  g_faultLog.compare_exchange_strong(self, nullptr);
   m_file.reset();
   if (m_reportsFaults) platform::setFaultReportFile(nullptr);
   m_reportsFaults = false;
@@ -191,17 +311,20 @@ void Log::close() {
 
 void logMessageV(int kind, int level, const char* format, va_list args) {
   if (g_processClosed) return;
-  std::string text = formatBounded(kLogMessageMax, format, args);
-  LogMessage m;
-  m.kind = kind;
-  m.level = level;
-  m.hasText = !text.empty();
-  m.text = text;
-  notify(m);
+  char text[kLogMessageMax + 1];
+  size_t length = formatInto(text, kLogMessageMax, format, args);
+  if (g_listenerCount.load(std::memory_order_relaxed) > 0) {
+    LogMessage m;
+    m.kind = kind;
+    m.level = level;
+    m.hasText = length > 0;
+    m.text.assign(text, length);
+    notify(m);
+  }
   if (g_log) {
-    g_log->add(kind, level, text.c_str());
+    g_log->add(kind, level, text, length);
   } else if (level <= LOG_ERROR) {
-    std::fprintf(stderr, "%s %s\n", Log::levelLabel(level), text.c_str());
+    std::fprintf(stderr, "%s %s\n", Log::levelLabel(level), text);
   }
 }
 

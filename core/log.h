@@ -1,10 +1,15 @@
 // The log: the program's one report channel. Every subsystem writes through
 // the entry points below; the usual failure report is `return logError(...)`.
-// Messages queue in memory and are written to one file per run (path slot
-// PATH_LOG_FILE) once the log is enabled during start-up.
+// Messages queue in memory until the log is enabled during start-up; from
+// then on every line goes into a write buffer of the one file per run (path
+// slot PATH_LOG_FILE). The buffer reaches the file at the end of every frame
+// (the main loop flushes), with every Error or SysError line, when it is full,
+// when the log is closed, and from the fault handler before its report.
 #pragma once
 
+#include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +57,9 @@ class Log {
   Log& operator=(const Log&) = delete;
 
   void add(int kind, int level, const char* text);
+  // The same with the text's length known (no terminator needed).
+  void add(int kind, int level, const char* text, size_t length);
+  // Writes the queued messages and the buffered lines to the file.
   void flush(bool force);
   // From now on queued and new messages reach the file.
   void enable();
@@ -67,8 +75,22 @@ class Log {
 
   static const char* levelLabel(int level);
 
+  // For the fault handler: writes the complete lines waiting in the buffer
+  // of the log whose file takes the fault report, without locking or
+  // allocating (async-signal-safe). A line that another thread is adding at
+  // that moment is left out; lines that another thread is writing out at
+  // that moment may appear twice.
+  static void writeBufferedForFault();
+
+  // Bytes of the write buffer; a longer line goes out in pieces.
+  static constexpr size_t kBufferSize = 64 * 1024;
+
  private:
-  void writeLine(const LogMessage& message);
+  void flushLocked();
+  void writeQueued();
+  void appendLine(const platform::SYSTEMTIME& time, int level, const char* text, size_t length);
+  void append(const char* bytes, size_t n);
+  void writeBuffer();
   bool openOutput();
 
   mutable std::recursive_mutex m_lock;
@@ -78,7 +100,11 @@ class Log {
   bool m_reportsFaults = false;  // the fault report goes to this log's file
   std::unique_ptr<WinFileStream> m_file;
   std::string m_outputPath;
-  std::vector<LogMessage> m_queue;  // written messages are dropped from it
+  std::vector<LogMessage> m_queue;  // messages added before the log was enabled
+  std::unique_ptr<char[]> m_buffer;  // lines not yet in the file
+  size_t m_used = 0;
+  // The length of the complete lines in the buffer, for the fault handler.
+  std::atomic<size_t> m_complete{0};
 };
 
 // The application's log; null before the application builds it. Messages

@@ -2,10 +2,14 @@
 // are base values set by code (the executable, the run-time root, the
 // per-user folder, the language, scene, model and saved-game names); slots
 // 43..141 are derived from them by fixed rules and all rebuilt whenever a
-// base slot is set. Other code names a file by its slot.
+// base slot is set, or once at the end of a batch of such sets (see
+// PathTable::Batch). A rebuild evaluates only the rules that read something
+// that changed since the last one; the slots come out as a rebuild of all of
+// them would leave them. Other code names a file by its slot.
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <string>
 
 #include "core/log.h"
@@ -164,9 +168,26 @@ class PathTable {
   // "r:\".
   PathTable();
 
-  // Copies the text (cut to 1023 characters) into the slot; setting a base
-  // slot rebuilds the derived slots (a derived slot set directly keeps its
-  // text until then). Slots outside 0..141 are ignored.
+  // Holds back the rebuild of the derived slots while it lives: base slots
+  // set meanwhile only store their text, and the end of the outermost batch
+  // rebuilds the derived slots once when any was set. Derived slots read
+  // inside a batch still show the values from before it. Every slot ends up
+  // as it would after the same base-slot sets made one by one.
+  class Batch {
+   public:
+    explicit Batch(PathTable& table) : m_table(table) { ++m_table.m_batchDepth; }
+    ~Batch() { m_table.endBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    PathTable& m_table;
+  };
+
+  // Copies the text (cut to 1023 characters) into the slot; a base slot
+  // that is a name is lower-cased. Setting a base slot rebuilds the derived
+  // slots (a derived slot set directly keeps its text until then). Slots
+  // outside 0..141 are ignored.
   void set(int slot, const std::string& text);
   void setf(int slot, const char* format, ...) LOG_PRINTF(3, 4);
   void setFromPath(int slot, const PathParts& path);
@@ -186,14 +207,66 @@ class PathTable {
   static bool isHostPathSlot(int slot);
 
  private:
+  // The inputs of the rules: the slots and, after them, the saved-game
+  // extension.
+  static constexpr int kExtensionInput = kSlotCount;
+  using Inputs = std::bitset<kSlotCount + 1>;
+  friend class PathRuleRun;
+
+  // Rebuilds now, or at the end of the open batch.
+  void rebuild();
+  void endBatch();
+  // Evaluates the rules of the derived slots in order: all of them, or only
+  // those that read an input that changed (or whose slot was set directly)
+  // since the last evaluation.
+  void evaluate(bool everything);
+
   std::array<std::string, kSlotCount> m_slots;
   std::string m_savedGameExtension = ".jpg";
+  int m_batchDepth = 0;
+  bool m_rebuildPending = false;
+  // Per derived slot, the inputs its rule read when it was last evaluated:
+  // with all of them unchanged it would give the same text again.
+  std::array<Inputs, kSlotCount> m_reads;
+  Inputs m_changed;      // inputs changed since the last evaluation
+  Inputs m_overwritten;  // derived slots set directly since then
 };
 
 extern PathTable* g_paths;
 
 // Joins two engine paths with one backslash (see PathParts for the rules).
 std::string joinPath(const std::string& a, const std::string& b);
+
+// A path built from texts exactly as PathParts splits and joins them (each
+// text split into components, the components joined with backslashes), and
+// the extension operations on its last component, straight into one text.
+// The path table's rules use it.
+class JoinedPath {
+ public:
+  // Like PathParts::split (which reads a text up to its terminator).
+  JoinedPath& add(const char* text);
+  JoinedPath& add(const std::string& text) { return add(text.c_str()); }
+  // Like PathParts::setExtension.
+  JoinedPath& setExtension(const char* extension);
+  // Adds `suffix` to the stem of the last component and gives it
+  // `extension` (nothing without components).
+  JoinedPath& addStemSuffix(const char* suffix, const char* extension);
+  // Like PathParts::join().
+  std::string text() const;
+  // The same, leaving the path empty.
+  std::string takeText();
+  bool empty() const { return m_count == 0; }
+
+ private:
+  JoinedPath& add(const char* text, size_t length);
+  void stripExtension();
+  void cutLast();
+
+  std::string m_out;       // the components joined, without the root
+  size_t m_lastStart = 0;  // where the last component begins in m_out
+  size_t m_count = 0;
+  bool m_rooted = false;
+};
 
 // The first folder upwards from `folder` (itself included) that holds
 // "data.txt"; empty when none does.

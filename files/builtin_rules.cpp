@@ -1,8 +1,20 @@
 // The rule sets built into the program, and their compressed blocks.
-#include "core/compressed_block.h"
-#include "core/log.h"
+//
+// The tables below are the readable source of the built-in rules. The build
+// compiles them into the rules_pack tool too (with ENGINE_RULE_TABLES_ONLY
+// defined), which writes their binary form as compressed blocks into a
+// generated source; the program keeps those blocks as they are and only
+// inflates them when the rules are loaded.
 #include "core/memory_stream.h"
 #include "files/resource_rules.h"
+
+#ifndef ENGINE_RULE_TABLES_ONLY
+// The compressed blocks of the main and the external rules (generated).
+extern const uint8_t kBuiltinMainRulesBlock[];
+extern const int32_t kBuiltinMainRulesBlockSize;
+extern const uint8_t kBuiltinExternalRulesBlock[];
+extern const int32_t kBuiltinExternalRulesBlockSize;
+#endif
 
 namespace {
 
@@ -139,12 +151,19 @@ std::vector<RulePackage> ResourceRules::builtinPackages(int kind) {
   return {};
 }
 
+#ifndef ENGINE_RULE_TABLES_ONLY
 bool ResourceRules::builtinBlock(int kind, MemoryStream& out) {
-  ResourceRules rules(kind);
-  rules.m_packages = builtinPackages(kind);
-  if (rules.m_packages.empty()) return false;
-  MemoryStream plain;
-  if (rules.write(plain) < 0) return false;
+  const uint8_t* block = nullptr;
+  int32_t size = 0;
+  if (kind == RULES_MAIN) {
+    block = kBuiltinMainRulesBlock;
+    size = kBuiltinMainRulesBlockSize;
+  } else if (kind == RULES_EXTERNAL) {
+    block = kBuiltinExternalRulesBlock;
+    size = kBuiltinExternalRulesBlockSize;
+  }
+  if (!block || size <= 0) return false;
   out.releaseBuffer();
-  return plain.writeBlock(out, true, 9) > 0 && out.seekTo(0);
+  return out.write(block, size) == size && out.seekTo(0);
 }
+#endif

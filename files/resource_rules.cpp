@@ -150,15 +150,21 @@ int ResourceRules::processFile(int n, int package, uint32_t* out, uint32_t* outK
     logResource("[%i] Process resource [%s] from [%s]", remaining, rule->sourceExtension.c_str(),
                 rule->folder.c_str());
   }
-  g_paths->set(PATH_RULE_SOURCE_BASE,
-               g_paths->get((rule->kind & RULE_ALT_ROOT) ? PATH_RULES_ALT_ROOT : PATH_RULES_ROOT));
-  g_paths->set(PATH_RULE_SOURCE_EXTENSION, rule->sourceExtension);
-  g_paths->set(PATH_RULE_KEY, rule->key);
-  std::string packageName = expandPlaceholders(owner->name);
-  g_paths->set(PATH_RULE_PACKAGE_NAME, packageName);
-  g_paths->set(PATH_RULE_FOLDER, expandPlaceholders(rule->folder));
-  g_paths->set(PATH_RULE_PACKAGE_FILE, lastComponent(packageName));
-  g_paths->set(PATH_RULE_PREFIX, rule->prefix);
+  {
+    // The rule's slots are all base slots: the derived ones are rebuilt once,
+    // after the last of them.
+    PathTable::Batch batch(*g_paths);
+    g_paths->set(PATH_RULE_SOURCE_BASE, g_paths->get((rule->kind & RULE_ALT_ROOT)
+                                                         ? PATH_RULES_ALT_ROOT
+                                                         : PATH_RULES_ROOT));
+    g_paths->set(PATH_RULE_SOURCE_EXTENSION, rule->sourceExtension);
+    g_paths->set(PATH_RULE_KEY, rule->key);
+    std::string packageName = expandPlaceholders(owner->name);
+    g_paths->set(PATH_RULE_PACKAGE_NAME, packageName);
+    g_paths->set(PATH_RULE_FOLDER, expandPlaceholders(rule->folder));
+    g_paths->set(PATH_RULE_PACKAGE_FILE, lastComponent(packageName));
+    g_paths->set(PATH_RULE_PREFIX, rule->prefix);
+  }
   if (out) *out = rule->startDepth;
   if (outKind) *outKind = rule->kind;
   return int(rule->parentLevels);

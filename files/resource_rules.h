@@ -76,7 +76,9 @@ class ResourceRules {
 
   // The rule sets built into the program, as readable tables.
   static std::vector<RulePackage> builtinPackages(int kind);
-  // The built-in block of a kind (a compressed block of the binary form).
+  // The built-in block of a kind: the compressed block of the binary form
+  // that the build packed from the tables (see builtin_rules.cpp), at
+  // position 0. False for another kind.
   static bool builtinBlock(int kind, MemoryStream& out);
 
  private:

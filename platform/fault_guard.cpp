@@ -122,6 +122,12 @@ void writeFaultReportSafe(const char* text, size_t length) {
   writeAll(2, text, length);
 }
 
+void writeFaultFileSafe(const char* text, size_t length) {
+  if (!text) return;
+  int fd = g_reportFd.load();
+  if (fd >= 0) writeAll(fd, text, length);
+}
+
 void faultLocalTime(SYSTEMTIME* out) {
   if (!out) return;
   struct timespec ts{};

@@ -72,6 +72,8 @@ bool hasFaultReportFile();
 void writeStderrSafe(const char* text);
 // Appends to the report file (when one is set) and writes to standard error.
 void writeFaultReportSafe(const char* text, size_t length);
+// Appends to the report file only (when one is set).
+void writeFaultFileSafe(const char* text, size_t length);
 // The local time from the real-time clock and the offset taken ahead.
 void faultLocalTime(SYSTEMTIME* out);
 // Reads a machine word; false when the address cannot be read.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -154,6 +155,52 @@ TEST(CrashReport, AnExceptionReportsThroughTheLogAndALaterFaultAddsNothing) {
   EXPECT_EQ(countOf(r.log, "Exception at load scene"), 0);
   EXPECT_EQ(countOf(r.log, "Exception at main loop"), 0);
   EXPECT_EQ(countOf(r.log, "Access violation"), 0);
+}
+
+// Lines still in the log's write buffer when a fault comes are written by
+// the fault handler before its report, also when the run's report was
+// already written and the fault adds none.
+TEST(CrashReport, EveryLineLoggedBeforeAFaultIsInTheFile) {
+  struct Case {
+    const char* name;
+    int lines;
+    bool earlierReport;
+  };
+  const Case cases[] = {
+      {"a few lines", 3, false},
+      {"more lines than the write buffer holds", 3000, false},
+      {"lines after an earlier report", 40, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildRun r = runChild([&] {
+      if (c.earlierReport) {
+        runGuarded("Exception at game loop", []() -> bool { throw std::runtime_error("boom"); });
+      }
+      for (int i = 0; i < c.lines; ++i) logInfo("line %05d of the run", i);
+      runGuardedVoid("Exception at main loop", touchUnmapped);
+    });
+    EXPECT_EQ(r.exitCode, platform::kFaultExitCode);
+    size_t last = r.log.find("before the fault");
+    ASSERT_NE(last, std::string::npos) << r.log;
+    for (int i = 0; i < c.lines; ++i) {
+      char text[64];
+      std::snprintf(text, sizeof text, " Info     | line %05d of the run\r\n", i);
+      ASSERT_EQ(countOf(r.log, text), 1) << text;
+      size_t at = r.log.find(text);
+      EXPECT_GT(at, last) << text;
+      last = at;
+    }
+    EXPECT_EQ(countOf(r.log, kDashes), 1);
+    size_t report = r.log.find(kDashes);
+    if (c.earlierReport) {
+      EXPECT_LT(report, last);
+      EXPECT_EQ(countOf(r.log, "Access violation"), 0);
+    } else {
+      EXPECT_GT(report, last);
+      EXPECT_EQ(countOf(r.log, " SysError | Fatal exception: [Access violation] at "), 1);
+    }
+  }
 }
 
 TEST(CrashReport, ExceptionNames) {

@@ -1,5 +1,6 @@
 // The log: entry points, the queue before enabling, the file and its line
-// format, the previous run's file, bounded texts and logging from threads.
+// format, the write buffer and what brings it to the file, the previous
+// run's file, bounded texts and logging from threads.
 #include "core/log.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,7 @@ TEST_F(LogTest, EveryEntryPointHasItsKindLevelAndResult) {
   EXPECT_FALSE(logDialog("%s", "logDialog"));
   EXPECT_FALSE(logDialogError("%s", "logDialogError"));
   EXPECT_FALSE(logScriptHost("%s", "logScriptHost"));
+  g_log->flush(true);
   ASSERT_EQ(capture.messages().size(), std::size(cases));
   std::vector<std::string> lines = linesOf(logFile());
   ASSERT_EQ(lines.size(), std::size(cases) + 3);
@@ -148,6 +150,7 @@ TEST_F(LogTest, MessagesBeforeEnablingWaitAndKeepTheirOwnTime) {
   // Nothing is written until the next message arrives.
   EXPECT_EQ(logFile(), "");
   logInfo("late");
+  log.flush(true);
   std::vector<std::string> lines = linesOf(logFile());
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0].rfind("Source from [", 0), 0u);
@@ -215,6 +218,7 @@ TEST_F(LogTest, ThePreviousRunsLogIsKeptAside) {
   m_home.writeFile("company/app/log/game.log.prev", "oldest run\r\n");
   makeLog().enable();
   logInfo("new run");
+  g_log->flush(true);
   EXPECT_EQ(m_home.readFile("company/app/log/game.log.prev"), "older run\r\n");
   EXPECT_NE(logFile().find("new run"), std::string::npos);
   EXPECT_EQ(logFile().find("older run"), std::string::npos);
@@ -226,6 +230,7 @@ TEST_F(LogTest, LongTextsAreCutToTheirBuffer) {
   logInfo("%s", huge.c_str());
   LogCapture capture;
   logWarning("%s%s", huge.c_str(), huge.c_str());
+  g_log->flush(true);
   ASSERT_EQ(capture.messages().size(), 1u);
   EXPECT_EQ(capture.messages()[0].text.size(), kLogMessageMax);
   std::vector<std::string> lines = linesOf(logFile());
@@ -244,6 +249,7 @@ TEST_F(LogTest, MessagesFromSeveralThreadsAreNeitherLostNorInterleaved) {
     });
   }
   for (std::thread& th : threads) th.join();
+  g_log->flush(true);
   std::vector<std::string> lines = linesOf(logFile());
   ASSERT_EQ(lines.size(), size_t(3 + kThreads * kEach));
   std::set<std::string> seen;
@@ -258,6 +264,109 @@ TEST_F(LogTest, MessagesFromSeveralThreadsAreNeitherLostNorInterleaved) {
     seen.insert(lines[i]);
   }
   EXPECT_EQ(seen.size(), size_t(kThreads * kEach));
+}
+
+TEST_F(LogTest, AnErrorLineBringsEveryLineBeforeItToTheFile) {
+  struct Case {
+    const char* name;
+    bool (*entry)(const char*, ...);
+    const char* label;
+  };
+  const Case cases[] = {
+      {"logError", logError, " Error    |"},
+      {"logScriptError", logScriptError, " Error    |"},
+      {"logQuestError", logQuestError, " Error    |"},
+      {"logDialogError", logDialogError, " Error    |"},
+      {"logSystemError", logSystemError, " SysError |"},
+      {"logResourceError", logResourceError, " SysError |"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Log& log = makeLog();
+    log.enable();
+    logInfo("first %s", c.name);
+    logWarning("second %s", c.name);
+    c.entry("third %s", c.name);
+    // No flush: the error line itself brings the file up to date.
+    std::vector<std::string> lines = linesOf(logFile());
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[3], std::string("2026-01-04 12-00-00  Info     | first ") + c.name);
+    EXPECT_EQ(lines[4], std::string("2026-01-04 12-00-00  Warning  | second ") + c.name);
+    EXPECT_EQ(lines[5], std::string("2026-01-04 12-00-00 ") + c.label + " third " + c.name);
+    // Not the process's log any more: closing it leaves the channel open.
+    g_log = nullptr;
+    m_log.reset();
+  }
+}
+
+TEST_F(LogTest, TheTimeStampIsTheLocalTimeOfTheMessage) {
+  Log& log = makeLog();
+  log.enable();
+  const platform::SYSTEMTIME times[] = {
+      {2026, 1, 0, 4, 12, 0, 0, 0},      {1999, 12, 0, 31, 23, 59, 59, 999},
+      {2000, 2, 0, 29, 0, 0, 0, 0},      {987, 7, 0, 8, 9, 5, 3, 0},
+      {30827, 12, 0, 31, 23, 59, 59, 0},
+  };
+  std::vector<std::string> expected;
+  for (const platform::SYSTEMTIME& t : times) {
+    platform::test::setFakeLocalTime(t);
+    logInfo("at %d-%d", t.wYear, t.wSecond);
+    char line[128];
+    std::snprintf(line, sizeof line, "%04i-%02i-%02i %02i-%02i-%02i %s at %d-%d", t.wYear, t.wMonth,
+                  t.wDay, t.wHour, t.wMinute, t.wSecond, Log::levelLabel(LOG_INFO), t.wYear,
+                  t.wSecond);
+    expected.push_back(line);
+  }
+  log.flush(true);
+  std::vector<std::string> lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), 3 + expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[3 + i], expected[i]);
+}
+
+// Lines cross the write buffer's end in every position, and a line longer
+// than the whole buffer goes out in pieces: the file holds each byte once,
+// in order.
+TEST_F(LogTest, LinesLongerThanTheBufferAndLinesAcrossItsEndReachTheFileWhole) {
+  Log& log = makeLog();
+  log.enable();
+  const std::string stamp = "2026-01-04 12-00-00 ";
+  std::string expected;
+  auto line = [&](const char* label, const std::string& text) {
+    expected += stamp + label + " " + text + "\r\n";
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string text =
+        "line " + std::to_string(i) + " " + std::string(size_t(i % 97), 'a' + i % 26);
+    logInfo("%s", text.c_str());
+    line(" Info     |", text);
+  }
+  std::string longText;
+  for (size_t i = 0; longText.size() < 3 * Log::kBufferSize + 17; ++i)
+    longText += char('A' + i % 26);
+  log.add(LOG_KIND_GENERAL, LOG_WARNING, longText.c_str());
+  line(" Warning  |", longText);
+  logInfo("after the long line");
+  line(" Info     |", "after the long line");
+  log.flush(true);
+  std::string text = logFile();
+  std::string head = "Source from [" + m_paths.get(PATH_LOG_FILE) + "]\r\n\r\n\r\n";
+  ASSERT_EQ(text.size(), head.size() + expected.size());
+  EXPECT_TRUE(text == head + expected);
+}
+
+TEST_F(LogTest, ClosingTheLogWritesEveryBufferedLine) {
+  Log& log = makeLog();
+  log.enable();
+  for (int i = 0; i < 100; ++i) logInfo("buffered %d", i);
+  EXPECT_EQ(linesOf(logFile()).size(), 3u);
+  g_log = nullptr;
+  m_log.reset();
+  std::vector<std::string> lines = linesOf(logFile());
+  ASSERT_EQ(lines.size(), 103u);
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_EQ(lines[size_t(3 + i)],
+              "2026-01-04 12-00-00  Info     | buffered " + std::to_string(i));
+  }
 }
 
 TEST(StreamPrintf, WritesTheFormattedTextWithoutTerminator) {

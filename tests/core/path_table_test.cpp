@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/path_parts.h"
 #include "tests/support/test_support.h"
@@ -158,6 +160,198 @@ TEST(PathTable, ChangingAnyBaseSlotRebuildsEveryDerivedSlot) {
   reference.set(40, "unused");
   for (int slot = PathTable::kBaseSlots; slot < PathTable::kSlotCount; ++slot) {
     EXPECT_EQ(t.get(slot), reference.get(slot)) << slot;
+  }
+}
+
+TEST(PathTable, ABatchRebuildsOnceAtItsEndAndEndsWhereOneSetAtATimeEnds) {
+  PathTable batched;
+  fillLikeStartUp(batched);
+  PathTable oneByOne;
+  fillLikeStartUp(oneByOne);
+  const std::string setupBefore = batched.get(PATH_SETUP_INI);
+  const std::string saveBefore = batched.get(PATH_SAVE_FILE);
+  struct Set {
+    int slot;
+    const char* text;
+  };
+  const Set sets[] = {
+      {PATH_USER_FOLDER_NAME, "Other Maker\\Other Game"},
+      {PATH_LANGUAGE, "DE"},
+      {PATH_SAVED_GAME_NAME, "Slot 3"},
+      {PATH_EXTERNAL_ROOT, "\\srv\\Ext"},
+      {PATH_RULE_FOLDER, ".texture\\de\\game"},
+      {PATH_EXE_NAME, "Game2"},
+  };
+  {
+    PathTable::Batch outer(batched);
+    {
+      PathTable::Batch inner(batched);
+      for (const Set& s : sets) batched.set(s.slot, s.text);
+      batched.setSavedGameExtension(".sav");
+    }
+    // Only the outermost batch rebuilds: the derived slots still show the
+    // values from before, the base slots their new texts.
+    EXPECT_EQ(batched.get(PATH_SETUP_INI), setupBefore);
+    EXPECT_EQ(batched.get(PATH_SAVE_FILE), saveBefore);
+    EXPECT_EQ(batched.get(PATH_EXTERNAL_ROOT), "\\srv\\Ext");
+  }
+  for (const Set& s : sets) oneByOne.set(s.slot, s.text);
+  oneByOne.setSavedGameExtension(".sav");
+  for (int slot = 0; slot < PathTable::kSlotCount; ++slot) {
+    EXPECT_EQ(batched.get(slot), oneByOne.get(slot)) << slot;
+  }
+  EXPECT_EQ(batched.get(PATH_SAVE_FILE),
+            "\\home\\User\\.local\\share\\other maker\\other game\\save\\slot 3.sav");
+}
+
+TEST(PathTable, ABatchWithoutABaseSlotSetRebuildsNothing) {
+  PathTable t;
+  fillLikeStartUp(t);
+  t.set(PATH_SETUP_INI, "set directly");
+  { PathTable::Batch batch(t); }
+  EXPECT_EQ(t.get(PATH_SETUP_INI), "set directly");
+  {
+    PathTable::Batch batch(t);
+    t.set(PATH_LANGUAGE, "fr");
+  }
+  EXPECT_EQ(t.get(PATH_SETUP_INI),
+            "\\home\\User\\.local\\share\\fenwold\\harbour lights\\setup.ini");
+}
+
+// A derived slot set directly to the very text its rule gives at the next
+// rebuild: the slots built from it must still follow the new value.
+TEST(PathTable, ADerivedSlotSetDirectlyToItsNextTextStillPassesItOn) {
+  PathTable next;
+  fillLikeStartUp(next);
+  next.set(PATH_USER_FOLDER_NAME, "Other Maker\\Other Game");
+  PathTable t;
+  fillLikeStartUp(t);
+  t.set(PATH_USER_FOLDER, next.get(PATH_USER_FOLDER));
+  t.set(PATH_USER_FOLDER_NAME, "Other Maker\\Other Game");
+  for (int slot = 0; slot < PathTable::kSlotCount; ++slot) {
+    EXPECT_EQ(t.get(slot), next.get(slot)) << slot;
+  }
+  EXPECT_EQ(t.get(PATH_SETUP_INI),
+            "\\home\\User\\.local\\share\\other maker\\other game\\setup.ini");
+}
+
+// A rebuild evaluates only the rules whose inputs changed. Over a long run
+// of random sets, derived slots set directly, saved-game extensions and
+// batches, every slot must hold what evaluating every rule gives.
+TEST(PathTable, RebuildingWhatChangedEndsWhereRebuildingEverythingEnds) {
+  std::mt19937 random(20260104);
+  const std::vector<std::string> texts = {"",
+                                          "game",
+                                          "Other Game",
+                                          "\\opt\\Game Dir\\bin",
+                                          "c:\\Drive\\x.y",
+                                          "a/b/c.ext",
+                                          "EN",
+                                          "name.with.dots",
+                                          "\\",
+                                          "\"quoted\"\\x",
+                                          std::string(1030, 'L'),
+                                          "x\\" + std::string(1500, 'p')};
+  const char* const extensions[] = {".sav", ".jpg", "", ".a.b"};
+  auto pick = [&](int slot) {
+    // A long replacement data index file logs at every rebuild; kept short.
+    size_t n = slot == PATH_DATA_INDEX_OVERRIDE ? texts.size() - 2 : texts.size();
+    return texts[random() % n];
+  };
+  PathTable table;
+  fillLikeStartUp(table);
+  PathTable reference;
+  fillLikeStartUp(reference);
+  for (int step = 0; step < 1500; ++step) {
+    const unsigned what = random() % 10;
+    if (what < 6) {
+      int slot = int(random() % PathTable::kBaseSlots);
+      std::string text = pick(slot);
+      table.set(slot, text);
+      reference.set(slot, text);
+      reference.recompute();
+    } else if (what == 6) {
+      int slot =
+          PathTable::kBaseSlots + int(random() % (PathTable::kSlotCount - PathTable::kBaseSlots));
+      table.set(slot, "set directly");
+      reference.set(slot, "set directly");
+    } else if (what == 7) {
+      const char* extension = extensions[random() % 4];
+      table.setSavedGameExtension(extension);
+      reference.setSavedGameExtension(extension);
+      reference.recompute();
+    } else {
+      PathTable::Batch batch(table);
+      for (unsigned n = 1 + random() % 8; n > 0; --n) {
+        int slot = int(random() % PathTable::kBaseSlots);
+        std::string text = pick(slot);
+        table.set(slot, text);
+        reference.set(slot, text);
+        reference.recompute();
+      }
+    }
+    for (int slot = 0; slot < PathTable::kSlotCount; ++slot) {
+      ASSERT_EQ(table.get(slot), reference.get(slot)) << "step " << step << " slot " << slot;
+    }
+  }
+  table.set(PATH_LANGUAGE, "en");
+  reference.set(PATH_LANGUAGE, "en");
+  reference.recompute();
+  for (int slot = 0; slot < PathTable::kSlotCount; ++slot) {
+    EXPECT_EQ(table.get(slot), reference.get(slot)) << slot;
+  }
+}
+
+// The rules build their paths with JoinedPath; it must give what splitting
+// the same texts into PathParts and joining them gives, for any texts.
+TEST(JoinedPath, GivesWhatPathPartsGives) {
+  std::mt19937 random(1023);
+  const char alphabet[] = {'a', 'B', '.', '.', '\\', '\\', '/', '"', ':', 'c', ' '};
+  auto text = [&] {
+    switch (random() % 12) {
+      case 0: return std::string(1030 + random() % 3, 'l');  // a component beyond its limit
+      case 1: return std::string(2040 + random() % 16, 'm');  // around the longest text split
+      default: {
+        std::string t;
+        for (unsigned n = random() % 10; n > 0; --n) t += alphabet[random() % sizeof alphabet];
+        return t;
+      }
+    }
+  };
+  const char* const extensions[] = {".log", "", ".a\\b", "..", "x", ".sav"};
+  for (int round = 0; round < 20000; ++round) {
+    JoinedPath joined;
+    PathParts parts;
+    std::string what;
+    for (unsigned n = 1 + random() % 4; n > 0; --n) {
+      std::string t = text();
+      joined.add(t);
+      parts.split(t);
+      what += "[" + t.substr(0, 40) + "]";
+    }
+    const char* extension = extensions[random() % 6];
+    switch (random() % 3) {
+      case 0:
+        break;
+      case 1:
+        joined.setExtension(extension);
+        parts.setExtension(extension);
+        what += " extension " + std::string(extension);
+        break;
+      default:
+        joined.addStemSuffix("_error", extension);
+        if (!parts.empty()) {
+          parts.stripExtension();
+          parts.setLast(parts.last() + "_error" + extension);
+        }
+        what += " stem suffix, extension " + std::string(extension);
+        break;
+    }
+    ASSERT_EQ(joined.text(), parts.join()) << what;
+    ASSERT_EQ(joined.empty(), parts.empty()) << what;
+    ASSERT_EQ(joined.takeText(), parts.join()) << what;
+    ASSERT_TRUE(joined.empty());
+    ASSERT_EQ(joined.text(), "");
   }
 }
 

@@ -286,3 +286,87 @@ TEST_F(ResourceRulesTest, GoldenRuleCutAnywhereIsRefused) {
     EXPECT_TRUE(rules.packages().empty()) << cut;
   }
 }
+
+namespace {
+
+std::string bytesOf(MemoryStream& s) {
+  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
+}
+
+// What selecting a rule did when every slot set rebuilt the derived slots:
+// the same seven sets, one at a time, on a table without a batch.
+void selectOneSetAtATime(PathTable& t, const RulePackage& p, const ResourceRule& r) {
+  const std::string suffix = t.get(PATH_RULES_SET_SUFFIX);
+  const std::string language = t.get(PATH_RULES_LANGUAGE);
+  const std::string name = expandPlaceholders(p.name, suffix, language);
+  t.set(PATH_RULE_SOURCE_BASE,
+        t.get((r.kind & RULE_ALT_ROOT) ? PATH_RULES_ALT_ROOT : PATH_RULES_ROOT));
+  t.set(PATH_RULE_SOURCE_EXTENSION, r.sourceExtension);
+  t.set(PATH_RULE_KEY, r.key);
+  t.set(PATH_RULE_PACKAGE_NAME, name);
+  t.set(PATH_RULE_FOLDER, expandPlaceholders(r.folder, suffix, language));
+  t.set(PATH_RULE_PACKAGE_FILE, name.substr(name.find_last_of("\\/") + 1));
+  t.set(PATH_RULE_PREFIX, r.prefix);
+}
+
+}  // namespace
+
+// The program keeps the blocks that the build packed; they must be exactly
+// what compressing the tables' binary form gives.
+TEST_F(ResourceRulesTest, TheStoredBlocksAreTheTablesCompressed) {
+  for (int kind : {RULES_MAIN, RULES_EXTERNAL}) {
+    SCOPED_TRACE(kind);
+    ResourceRules rules(kind);
+    rules.packages() = ResourceRules::builtinPackages(kind);
+    MemoryStream plain;
+    ASSERT_GT(rules.write(plain), 0);
+    MemoryStream packed;
+    ASSERT_GT(plain.writeBlock(packed, true, 9), 0);
+    MemoryStream stored;
+    ASSERT_TRUE(ResourceRules::builtinBlock(kind, stored));
+    EXPECT_EQ(0, stored.tell());
+    EXPECT_EQ(hexOf(bytesOf(packed)), hexOf(bytesOf(stored)));
+  }
+}
+
+// Selecting a rule rebuilds the derived slots once; every slot must come out
+// as it did when each of the rule's slot sets rebuilt them.
+TEST_F(ResourceRulesTest, SelectingARuleLeavesEverySlotAsSetsOneAtATimeDo) {
+  paths.set(PATH_EXE_NAME, "Game");
+  paths.set(PATH_APP_DATA, "\\home\\User\\.local\\share");
+  paths.set(PATH_USER_FOLDER_NAME, "Fenwold\\Harbour Lights");
+  struct Case {
+    int kind;
+    bool filtered;
+    const char* setSuffix;
+    const char* language;
+  };
+  const Case cases[] = {
+      {RULES_MAIN, true, "", "en"},
+      {RULES_MAIN, true, "2", "DE"},
+      {RULES_MAIN, false, "1", "ru"},
+      {RULES_EXTERNAL, false, "", "en"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("kind ") + std::to_string(c.kind) + " set [" + c.setSuffix +
+                 "] language " + c.language);
+    paths.set(PATH_RULES_SET_SUFFIX, c.setSuffix);
+    paths.set(PATH_RULES_LANGUAGE, c.language);
+    PathTable oneByOne = paths;
+    ResourceRules rules(c.kind);
+    ASSERT_TRUE(rules.load(false));
+    if (c.filtered) rules.filter();
+    int n = 0;
+    for (const RulePackage& p : rules.packages()) {
+      for (const ResourceRule& r : p.rules) {
+        ASSERT_GE(rules.processFile(n, -1, nullptr, nullptr), 0) << n;
+        selectOneSetAtATime(oneByOne, p, r);
+        for (int slot = 0; slot < PathTable::kSlotCount; ++slot) {
+          ASSERT_EQ(oneByOne.get(slot), paths.get(slot)) << "rule " << n << " slot " << slot;
+        }
+        ++n;
+      }
+    }
+    EXPECT_EQ(RULE_NONE_LEFT, rules.processFile(n, -1, nullptr, nullptr));
+  }
+}
