@@ -107,11 +107,14 @@ Application::Application() {
   cameraMode = CAMERA_MODE_OBSERVER;
   cameraMask = "auto";
   scriptServices() = ScriptServices{this, saveGame};
+  // The world side comes with the scenes; until then the input sees none.
+  inputServices() = InputServices{this, nullptr};
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
 }
 
 Application::~Application() {
   scriptServices() = ScriptServices{};
+  inputServices() = InputServices{};
   deleteMember("WaypointDataManager", waypointData, g_waypointData);
   deleteMember("SceneActionDataManager", sceneActions, g_sceneActions);
   deleteMember("LightSetLibrary", lightSets, g_lightSets);

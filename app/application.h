@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "core/camera_modes.h"
 #include "core/game_time.h"
+#include "input/input_services.h"
 #include "script/script_services.h"
 
 class AnimationDataManagers;
@@ -73,21 +75,8 @@ constexpr uint32_t APP_FLAG_FORCE_PLAYER_CAMERA = 1u << 4;
 constexpr uint32_t APP_FLAG_2D_CAMERA = 1u << 6;
 constexpr uint32_t APP_FLAG_DEBUG_EXIT = 1u << 31;
 
-// The camera modes (0..11), set and read by the cameras.
-constexpr int CAMERA_MODE_OBSERVER = 0;
-constexpr int CAMERA_MODE_GAME = 1;
-constexpr int CAMERA_MODE_DIALOG = 2;
-constexpr int CAMERA_MODE_DIALOG_CURSOR = 3;
-constexpr int CAMERA_MODE_FIXED = 4;
-constexpr int CAMERA_MODE_MOVIE = 5;
-constexpr int CAMERA_MODE_STILLFRAME = 6;
-constexpr int CAMERA_MODE_EDITOR = 7;
-constexpr int CAMERA_MODE_EDITOR_FLY = 8;
-constexpr int CAMERA_MODE_2D = 9;
-constexpr int CAMERA_MODE_3D = 10;
-constexpr int CAMERA_MODE_PLAYER = 11;
-
-class Application : public ScriptApplicationService {
+class Application : public ScriptApplicationService,
+                    public InputApplicationService {
  public:
   // Test hook: each member's name as it is created ("+Name") and deleted
   // ("-Name"). Set it before constructing the application.
@@ -139,7 +128,7 @@ class Application : public ScriptApplicationService {
 
   // CAMERA_MODE_PLAYER while APP_FLAG_FORCE_PLAYER_CAMERA is set, else the
   // camera mode.
-  int effectiveCameraMode() const;
+  int effectiveCameraMode() const override;
 
   uint32_t flags = 0;
   int32_t exitCode = -1;
