@@ -10,6 +10,7 @@
 #include "core/path_table.h"
 #include "files/image_files.h"
 #include "files/registry_key.h"
+#include "input/input_setup.h"
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
 #include "world/save_game.h"
@@ -60,7 +61,7 @@ const SettingsReader kReaders[] = {
     {"readCompanionSettings", nullptr},
     {"readPathfindSettings", nullptr},
     {"readSetupDefaults", nullptr},
-    {"readDefaultButtonBindings", nullptr},
+    {"readDefaultButtonBindings", readDefaultButtonBindings},
     {"readStillFrameSettings", nullptr},
     {"readScriptVariablesConfig", readScriptVariablesConfig},
     {"Application::readLanguage", readLanguageOfApplication},

@@ -5,13 +5,10 @@
 
 #include <cstdint>
 
+#include "platform/hresult.h"
 #include "platform/window.h"
 
 namespace platform {
-
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_FAIL = int32_t(0x80004005u);
 
 constexpr uint32_t DWM_EC_DISABLECOMPOSITION = 0;
 constexpr uint32_t DWM_EC_ENABLECOMPOSITION = 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/dinput.h"
 
 namespace platform {
 
@@ -331,6 +332,8 @@ bool TranslateMessage(const MSG* msg) {
 
 LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
+  // The input devices see what the pump dispatches, whatever the window does.
+  observeInputMessage(*msg);
   return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

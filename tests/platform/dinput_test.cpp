@@ -1,0 +1,388 @@
+// DirectInput of the platform layer: the device list, the set-up calls and
+// their refusals, the device buffer with its overflow, records made from the
+// messages the pump dispatches, and the mouse speed of SystemParametersInfo.
+#include "platform/dinput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/system_parameters.h"
+#include "platform/window.h"
+
+using namespace platform;
+
+namespace {
+
+class DirectInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::installFakeClock(5.0);
+    test::resetDirectInput();
+    test::clearMessageQueue();
+    void* made = nullptr;
+    ASSERT_EQ(DI_OK, DirectInput8Create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8A, &made,
+                                        nullptr));
+    di = static_cast<IDirectInput8A*>(made);
+  }
+
+  void TearDown() override {
+    for (IDirectInputDevice8A* d : devices) d->Release();
+    if (di) di->Release();
+    if (window) {
+      DestroyWindow(window);
+      UnregisterClassA("DirectInputTestWindow");
+    }
+    test::resetDirectInput();
+    test::clearMessageQueue();
+    test::removeFakeClock();
+  }
+
+  static int collect(const DIDEVICEINSTANCEA* instance, void* ref) {
+    static_cast<std::vector<DIDEVICEINSTANCEA>*>(ref)->push_back(*instance);
+    return DIENUM_CONTINUE;
+  }
+
+  std::vector<DIDEVICEINSTANCEA> listed(uint32_t deviceClass = DI8DEVCLASS_ALL) {
+    std::vector<DIDEVICEINSTANCEA> out;
+    EXPECT_EQ(DI_OK, di->EnumDevices(deviceClass, collect, &out, DIEDFL_ATTACHEDONLY));
+    return out;
+  }
+
+  // The device of that instance name, created and kept for the test.
+  IDirectInputDevice8A* open(const std::string& name) {
+    for (const auto& d : listed()) {
+      if (name != d.tszInstanceName) continue;
+      IDirectInputDevice8A* device = nullptr;
+      EXPECT_EQ(DI_OK, di->CreateDevice(d.guidInstance, &device, nullptr));
+      if (device) devices.push_back(device);
+      return device;
+    }
+    return nullptr;
+  }
+
+  static HRESULT setBuffer(IDirectInputDevice8A* d, uint32_t records) {
+    DIPROPDWORD p;
+    p.diph.dwSize = sizeof(DIPROPDWORD);
+    p.dwData = records;
+    return d->SetProperty(DIPROP_BUFFERSIZE, &p.diph);
+  }
+
+  // A device in buffered mode, acquired, ready for records.
+  IDirectInputDevice8A* ready(const std::string& name, const DIDATAFORMAT* format,
+                              uint32_t records = 40) {
+    IDirectInputDevice8A* d = open(name);
+    if (!d) return nullptr;
+    if (window) {
+      EXPECT_EQ(DI_OK, d->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
+    }
+    EXPECT_EQ(DI_OK, d->SetDataFormat(format));
+    EXPECT_EQ(DI_OK, setBuffer(d, records));
+    EXPECT_EQ(DI_OK, d->Acquire());
+    return d;
+  }
+
+  static std::vector<DIDEVICEOBJECTDATA> drain(IDirectInputDevice8A* d, HRESULT* result = nullptr) {
+    DIDEVICEOBJECTDATA records[64];
+    uint32_t n = 64;
+    HRESULT hr = d->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), records, &n, 0);
+    if (result) *result = hr;
+    if (hr < 0) return {};
+    return std::vector<DIDEVICEOBJECTDATA>(records, records + n);
+  }
+
+  static LRESULT windowProc(HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
+    return DefWindowProcA(w, m, wp, lp);
+  }
+
+  void makeWindow() {
+    WNDCLASSA wc;
+    wc.lpfnWndProc = windowProc;
+    wc.lpszClassName = "DirectInputTestWindow";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    window = CreateWindowExA(0, "DirectInputTestWindow", "", WS_POPUP, 100, 50, 640, 480);
+    ASSERT_NE(nullptr, window);
+    test::activate(window, true);
+  }
+
+  void pump(uint32_t message, WPARAM wParam, LPARAM lParam) {
+    PostMessageA(window, message, wParam, lParam);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+
+  IDirectInput8A* di = nullptr;
+  std::vector<IDirectInputDevice8A*> devices;
+  HWND window = nullptr;
+};
+
+TEST_F(DirectInputTest, ByDefaultAMouseAndAKeyboard) {
+  auto all = listed();
+  ASSERT_EQ(2u, all.size());
+  EXPECT_STREQ("Mouse", all[0].tszInstanceName);
+  EXPECT_EQ(DI8DEVTYPE_MOUSE, all[0].dwDevType & 0xFF);
+  EXPECT_STREQ("Keyboard", all[1].tszInstanceName);
+  EXPECT_EQ(DI8DEVTYPE_KEYBOARD, all[1].dwDevType & 0xFF);
+  EXPECT_NE(all[0].guidInstance, all[1].guidInstance);
+  EXPECT_EQ(1u, listed(DI8DEVCLASS_KEYBOARD).size());
+  EXPECT_EQ(0u, listed(DI8DEVCLASS_GAMECTRL).size());
+}
+
+TEST_F(DirectInputTest, ScriptedDevicesAreListedInOrder) {
+  test::setInputDevices({{DI8DEVTYPE_JOYSTICK, "Stick", "Stick Pro", 2, 8},
+                         {DI8DEVTYPE_GAMEPAD, "Pad", "Pad", 2, 10},
+                         {DI8DEVTYPE_KEYBOARD, "Keys", "Keys", 0, 101}});
+  auto all = listed();
+  ASSERT_EQ(3u, all.size());
+  EXPECT_STREQ("Stick", all[0].tszInstanceName);
+  EXPECT_STREQ("Stick Pro", all[0].tszProductName);
+  EXPECT_STREQ("Pad", all[1].tszInstanceName);
+  EXPECT_EQ(2u, listed(DI8DEVCLASS_GAMECTRL).size());
+  EXPECT_EQ(0u, listed(DI8DEVCLASS_POINTER).size());
+  test::setInputDevices({});
+  EXPECT_TRUE(listed().empty());
+}
+
+TEST_F(DirectInputTest, CreateRefusesWhatItCannotHonour) {
+  void* out = nullptr;
+  EXPECT_EQ(DIERR_BETADIRECTINPUTVERSION,
+            DirectInput8Create(nullptr, 0x0700, IID_IDirectInput8A, &out, nullptr));
+  EXPECT_EQ(DIERR_OLDDIRECTINPUTVERSION,
+            DirectInput8Create(nullptr, 0x0900, IID_IDirectInput8A, &out, nullptr));
+  EXPECT_EQ(DIERR_NOINTERFACE, DirectInput8Create(nullptr, 0x0800, GUID{}, &out, nullptr));
+  EXPECT_EQ(DIERR_POINTER, DirectInput8Create(nullptr, 0x0800, IID_IDirectInput8A, nullptr, nullptr));
+  EXPECT_EQ(nullptr, out);
+  test::failDirectInputCall(test::DirectInputCall::Create, DIERR_OUTOFMEMORY);
+  EXPECT_EQ(DIERR_OUTOFMEMORY, DirectInput8Create(nullptr, 0x0800, IID_IDirectInput8A, &out, nullptr));
+  EXPECT_EQ(1, test::liveDirectInputCount());  // only the fixture's
+  IDirectInputDevice8A* d = nullptr;
+  EXPECT_EQ(DIERR_DEVICENOTREG, di->CreateDevice(GUID{}, &d, nullptr));
+  EXPECT_EQ(nullptr, d);
+}
+
+TEST_F(DirectInputTest, SetUpCallsCheckTheirArguments) {
+  test::setInputDevices({{DI8DEVTYPE_GAMEPAD, "Pad", "Pad", 2, 10},
+                         {DI8DEVTYPE_JOYSTICK, "Stick", "Stick", 2, 8}});
+  IDirectInputDevice8A* pad = open("Pad");
+  ASSERT_NE(nullptr, pad);
+  DIDEVCAPS caps;
+  EXPECT_EQ(DIERR_INVALIDPARAM, pad->GetCapabilities(&caps));  // size not set
+  caps.dwSize = sizeof(DIDEVCAPS);
+  EXPECT_EQ(DI_OK, pad->GetCapabilities(&caps));
+  EXPECT_EQ(DI8DEVTYPE_GAMEPAD, caps.dwDevType);
+  EXPECT_EQ(10u, caps.dwButtons);
+  // A gamepad has no standard format of its own; the mouse's does not fit it.
+  EXPECT_EQ(DIERR_INVALIDPARAM, pad->SetDataFormat(nullptr));
+  EXPECT_EQ(DIERR_INVALIDPARAM, pad->SetDataFormat(&c_dfDIMouse));
+  EXPECT_EQ(DIERR_INVALIDPARAM, pad->Acquire());  // no format yet
+  EXPECT_EQ(DIERR_INVALIDPARAM, pad->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND));
+
+  IDirectInputDevice8A* stick = open("Stick");
+  ASSERT_NE(nullptr, stick);
+  EXPECT_EQ(DI_OK, stick->SetDataFormat(&c_dfDIJoystick));
+  DIPROPDWORD p;
+  p.dwData = 40;
+  EXPECT_EQ(DIERR_INVALIDPARAM, stick->SetProperty(DIPROP_BUFFERSIZE, &p.diph));  // sizes unset
+  p.diph.dwSize = sizeof(DIPROPDWORD);
+  EXPECT_EQ(DIERR_UNSUPPORTED, stick->SetProperty(99, &p.diph));
+  EXPECT_EQ(DI_OK, stick->SetProperty(DIPROP_BUFFERSIZE, &p.diph));
+  EXPECT_EQ(DI_OK, stick->Acquire());
+  EXPECT_EQ(DI_NOEFFECT, stick->Acquire());
+  EXPECT_EQ(DIERR_ACQUIRED, stick->SetDataFormat(&c_dfDIJoystick));
+  std::vector<DIDEVICEOBJECTINSTANCEA> objects;
+  EXPECT_EQ(DI_OK, stick->EnumObjects(
+                       [](const DIDEVICEOBJECTINSTANCEA* o, void* ref) {
+                         static_cast<std::vector<DIDEVICEOBJECTINSTANCEA>*>(ref)->push_back(*o);
+                         return DIENUM_CONTINUE;
+                       },
+                       &objects, DIDFT_ALL));
+  ASSERT_EQ(10u, objects.size());
+  EXPECT_EQ(DIJOFS_BUTTON0, objects[2].dwOfs);
+}
+
+TEST_F(DirectInputTest, InjectedFailuresHitTheNamedDeviceOrAll) {
+  test::failDirectInputCall(test::DirectInputCall::GetCapabilities, DIERR_NOTINITIALIZED, "Mouse");
+  IDirectInputDevice8A* mouse = open("Mouse");
+  IDirectInputDevice8A* keys = open("Keyboard");
+  DIDEVCAPS caps;
+  caps.dwSize = sizeof(DIDEVCAPS);
+  EXPECT_EQ(DIERR_NOTINITIALIZED, mouse->GetCapabilities(&caps));
+  EXPECT_EQ(DI_OK, keys->GetCapabilities(&caps));
+  test::failDirectInputCall(test::DirectInputCall::GetCapabilities, DI_OK, "Mouse");
+  EXPECT_EQ(DI_OK, mouse->GetCapabilities(&caps));
+  test::failDirectInputCall(test::DirectInputCall::Poll, DIERR_GENERIC);
+  EXPECT_EQ(DIERR_GENERIC, mouse->Poll());
+  EXPECT_EQ(DIERR_GENERIC, keys->Poll());
+  test::clearDirectInputCalls();
+  keys->Poll();
+  EXPECT_EQ(std::vector<std::string>{"Keyboard.Poll"}, test::directInputCalls());
+}
+
+TEST_F(DirectInputTest, TheBufferKeepsItsSizeAndReportsAnOverflow) {
+  IDirectInputDevice8A* keys = ready("Keyboard", &c_dfDIKeyboard, 3);
+  ASSERT_NE(nullptr, keys);
+  test::advanceFakeClock(0.25);
+  const uint32_t codes[] = {DIK_W, DIK_A, DIK_S, DIK_D, DIK_SPACE};
+  for (uint32_t c : codes) EXPECT_EQ(c == DIK_D || c == DIK_SPACE ? 0 : 1, test::feedInputRecord(DI8DEVTYPE_KEYBOARD, c, 0x80));
+  HRESULT hr = DI_OK;
+  auto got = drain(keys, &hr);
+  EXPECT_EQ(DI_BUFFEROVERFLOW, hr);
+  ASSERT_EQ(3u, got.size());
+  EXPECT_EQ(DIK_W, got[0].dwOfs);
+  EXPECT_EQ(DIK_S, got[2].dwOfs);
+  EXPECT_EQ(0x80u, got[1].dwData);
+  EXPECT_LT(got[0].dwSequence, got[1].dwSequence);
+  EXPECT_EQ(GetTickCount(), got[0].dwTimeStamp);
+  // The overflow is reported once; the buffer is empty now.
+  got = drain(keys, &hr);
+  EXPECT_EQ(DI_OK, hr);
+  EXPECT_TRUE(got.empty());
+  // An offset outside the format is never buffered.
+  EXPECT_EQ(0, test::feedInputRecord(DI8DEVTYPE_KEYBOARD, 256, 0x80));
+  uint32_t n = 1;
+  EXPECT_EQ(DIERR_INVALIDPARAM, keys->GetDeviceData(20, nullptr, &n, 0));  // a 32-bit record size
+}
+
+TEST_F(DirectInputTest, OnlyAcquiredBufferedDevicesTakeRecords) {
+  IDirectInputDevice8A* mouse = open("Mouse");
+  EXPECT_EQ(0, test::feedInputRecord(DI8DEVTYPE_MOUSE, DIMOFS_X, 5));
+  uint32_t n = 8;
+  DIDEVICEOBJECTDATA r[8];
+  EXPECT_EQ(DIERR_NOTBUFFERED, mouse->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), r, &n, 0));
+  ASSERT_EQ(DI_OK, mouse->SetDataFormat(&c_dfDIMouse));
+  ASSERT_EQ(DI_OK, setBuffer(mouse, 8));
+  EXPECT_EQ(DIERR_NOTACQUIRED, mouse->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), r, &n, 0));
+  ASSERT_EQ(DI_OK, mouse->Acquire());
+  // The standard mouse format has four buttons: offset 16 never arrives.
+  EXPECT_EQ(0, test::feedInputRecord(DI8DEVTYPE_MOUSE, DIMOFS_BUTTON0 + 4, 0x80));
+  EXPECT_EQ(1, test::feedInputRecord(DI8DEVTYPE_MOUSE, DIMOFS_BUTTON0 + 3, 0x80));
+  EXPECT_EQ(DI_OK, mouse->Unacquire());
+  EXPECT_TRUE(test::inputDeviceState("Mouse").live);
+  EXPECT_EQ(0, test::inputDeviceState("Mouse").buffered);  // unacquiring drops the buffer
+}
+
+TEST_F(DirectInputTest, KeyMessagesBecomeKeyRecords) {
+  makeWindow();
+  IDirectInputDevice8A* keys = ready("Keyboard", &c_dfDIKeyboard);
+  ASSERT_NE(nullptr, keys);
+  struct KeyMessage {
+    uint32_t message;
+    WPARAM vk;
+    LPARAM data;
+    int records;  // how many the message gives
+    uint32_t code;
+    uint32_t value;
+  };
+  const LPARAM repeat = LPARAM(1) << 30;
+  const LPARAM extended = LPARAM(1) << 24;
+  const KeyMessage cases[] = {
+      {WM_KEYDOWN, 'W', 0, 1, DIK_W, 0x80},
+      {WM_KEYDOWN, 'W', repeat, 0, 0, 0},  // auto-repeat: no change
+      {WM_KEYUP, 'W', 0, 1, DIK_W, 0},
+      {WM_KEYUP, 'W', 0, 0, 0, 0},  // already up
+      {WM_KEYDOWN, VK_RETURN, 0, 1, DIK_RETURN, 0x80},
+      {WM_KEYDOWN, VK_RETURN, extended, 1, DIK_NUMPADENTER, 0x80},
+      {WM_KEYDOWN, 0, LPARAM(0x1D) << 16, 1, DIK_LCONTROL, 0x80},  // by scan code
+      {WM_SYSKEYDOWN, VK_MENU, 0, 1, DIK_LMENU, 0x80},
+      {WM_SYSKEYDOWN, VK_F4, 0, 1, DIK_F4, 0x80},
+      {WM_SYSKEYUP, VK_F4, 0, 1, DIK_F4, 0},
+      {WM_KEYDOWN, 0xBF, 0, 1, DIK_SLASH, 0x80},
+      {WM_KEYDOWN, 0x0C, 0, 0, 0, 0},  // a key without a code
+  };
+  for (const KeyMessage& c : cases) {
+    pump(c.message, c.vk, c.data);
+    auto got = drain(keys);
+    ASSERT_EQ(size_t(c.records), got.size()) << "vk " << c.vk;
+    if (c.records) {
+      EXPECT_EQ(c.code, got[0].dwOfs) << "vk " << c.vk;
+      EXPECT_EQ(c.value, got[0].dwData) << "vk " << c.vk;
+    }
+  }
+}
+
+TEST_F(DirectInputTest, MouseMessagesBecomeRelativeMotionButtonsAndWheel) {
+  makeWindow();
+  IDirectInputDevice8A* mouse = ready("Mouse", &c_dfDIMouse);
+  ASSERT_NE(nullptr, mouse);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  SetCursorPos(origin.x + 10, origin.y + 10);
+  pump(WM_MOUSEMOVE, 0, LPARAM((25 << 16) | 13));  // client (13, 25)
+  auto got = drain(mouse);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(DIMOFS_X, got[0].dwOfs);
+  EXPECT_EQ(3, int32_t(got[0].dwData));
+  EXPECT_EQ(DIMOFS_Y, got[1].dwOfs);
+  EXPECT_EQ(15, int32_t(got[1].dwData));
+  POINT cursor;
+  GetCursorPos(&cursor);
+  EXPECT_EQ(origin.x + 13, cursor.x);  // the system cursor moved with the mouse
+  EXPECT_EQ(origin.y + 25, cursor.y);
+  pump(WM_MOUSEMOVE, 0, LPARAM((25 << 16) | 3));  // leftwards only
+  got = drain(mouse);
+  ASSERT_EQ(1u, got.size());
+  EXPECT_EQ(-10, int32_t(got[0].dwData));
+
+  pump(WM_LBUTTONDOWN, 0, 0);
+  pump(WM_RBUTTONDOWN, 0, 0);
+  pump(WM_RBUTTONUP, 0, 0);
+  pump(WM_MBUTTONDOWN, 0, 0);
+  pump(WM_MOUSEWHEEL, WPARAM(uint16_t(-240)) << 16, 0);
+  pump(WM_MOUSEWHEEL, WPARAM(120) << 16, 0);
+  got = drain(mouse);
+  ASSERT_EQ(6u, got.size());
+  const uint32_t offsets[] = {12, 13, 13, 14, 8, 8};
+  const int32_t data[] = {0x80, 0x80, 0, 0x80, -240, 120};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(offsets[i], got[i].dwOfs) << i;
+    EXPECT_EQ(data[i], int32_t(got[i].dwData)) << i;
+  }
+
+  test::moveMouse(-4, 7);
+  got = drain(mouse);
+  ASSERT_EQ(2u, got.size());
+  EXPECT_EQ(-4, int32_t(got[0].dwData));
+  GetCursorPos(&cursor);
+  EXPECT_EQ(origin.x - 1, cursor.x);
+  EXPECT_EQ(origin.y + 32, cursor.y);
+}
+
+TEST_F(DirectInputTest, AForegroundDeviceLosesTheInputWithTheFocus) {
+  makeWindow();
+  IDirectInputDevice8A* keys = ready("Keyboard", &c_dfDIKeyboard);
+  ASSERT_NE(nullptr, keys);
+  EXPECT_EQ(DISCL_NONEXCLUSIVE | DISCL_FOREGROUND, test::inputDeviceState("Keyboard").cooperativeFlags);
+  test::pressInputKey(DIK_A, true);
+  test::activate(window, false);
+  EXPECT_FALSE(test::inputDeviceState("Keyboard").acquired);
+  HRESULT hr = DI_OK;
+  drain(keys, &hr);
+  EXPECT_EQ(DIERR_NOTACQUIRED, hr);
+  EXPECT_EQ(DIERR_OTHERAPPHASPRIO, keys->Acquire());
+  pump(WM_KEYUP, 'A', 0);
+  test::activate(window, true);
+  EXPECT_EQ(DI_OK, keys->Acquire());
+  EXPECT_TRUE(drain(keys).empty());  // what happened meanwhile is gone
+}
+
+TEST(SystemParameters, TheMouseSpeedIsAValueOfTheLayer) {
+  test::resetSystemParameters();
+  int speed = 0;
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETMOUSESPEED, 0, &speed, 0));
+  EXPECT_EQ(10, speed);
+  EXPECT_TRUE(SystemParametersInfoA(SPI_SETMOUSESPEED, 0, reinterpret_cast<void*>(intptr_t(17)), 0));
+  EXPECT_EQ(17, test::mouseSpeed());
+  EXPECT_FALSE(SystemParametersInfoA(SPI_SETMOUSESPEED, 0, reinterpret_cast<void*>(intptr_t(21)), 0));
+  EXPECT_FALSE(SystemParametersInfoA(SPI_SETMOUSESPEED, 0, nullptr, 0));
+  EXPECT_EQ(1, test::mouseSpeedSetCount());
+  test::setMouseSpeedReadFails(true);
+  EXPECT_FALSE(SystemParametersInfoA(SPI_GETMOUSESPEED, 0, &speed, 0));
+  EXPECT_FALSE(SystemParametersInfoA(0x1234, 0, &speed, 0));
+  test::resetSystemParameters();
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETMOUSESPEED, 0, &speed, 0));
+  EXPECT_EQ(10, speed);
+}
+
+}  // namespace
