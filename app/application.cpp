@@ -5,9 +5,11 @@
 #include "animation/animation_data_managers.h"
 #include "app/dwm.h"
 #include "app/game_setup.h"
+#include "app/input_connections.h"
 #include "app/launch_config.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/video_connections.h"
 #include "app/script_class_registrar.h"
 #include "characters/path_grid_data_manager.h"
 #include "core/config_store.h"
@@ -26,6 +28,7 @@
 #include "objects/object_repository.h"
 #include "platform/process.h"
 #include "render/render_core.h"
+#include "render/render_list_services.h"
 #include "render/video_system.h"
 #include "script/script_call.h"
 #include "script/script_engine.h"
@@ -107,14 +110,21 @@ Application::Application() {
   cameraMode = CAMERA_MODE_OBSERVER;
   cameraMask = "auto";
   scriptServices() = ScriptServices{this, saveGame};
+  connectVideoServices();
+  resourceServices() = ResourceServices{this, saveGame};
+  renderListServices().sound = sound;
   // The world side comes with the scenes; until then the input sees none.
   inputServices() = InputServices{this, nullptr};
+  connectInputServices();
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
 }
 
 Application::~Application() {
   scriptServices() = ScriptServices{};
+  disconnectVideoServices();
+  disconnectInputServices();
   inputServices() = InputServices{};
+  renderListServices().sound = nullptr;
   deleteMember("WaypointDataManager", waypointData, g_waypointData);
   deleteMember("SceneActionDataManager", sceneActions, g_sceneActions);
   deleteMember("LightSetLibrary", lightSets, g_lightSets);
@@ -135,6 +145,9 @@ Application::~Application() {
   deleteMember("InputSystem", input, g_input);
   deleteMember("GameSetup", gameSetup, g_gameSetup);
   deleteMember("FileDatabase", fileDatabase, g_fileDatabase);
+  // The managers deleted above still ask for the debug exit and the game
+  // core's section while they release their items.
+  resourceServices() = ResourceServices{};
   deleteMember("SaveGame", saveGame, g_saveGame);
   deleteMember("LaunchConfig", launchConfig, g_launchConfig);
   deleteMember("ConfigStore", config, g_config);
@@ -207,12 +220,9 @@ bool Application::initSystem() {
   Dwm::check();
   if (!launchConfig->isPackageBuild()) {
     if (!video->detectDesktop()) return false;
+    // The render device creates and shows the window, and starts the input.
     mainWindow->setKeepSystemCursor(true);
-    // The render device creates and shows the window; until it exists the
-    // window is made here in the default video mode.
-    if (!mainWindow->create()) return false;
-    mainWindow->setup(startArguments.instance);
-    mainWindow->show();
+    input->setInstance(startArguments.instance);
     if (!renderCore->initialize(1, 0)) return logError("render engine initialization failed");
     if (!renderCore->loadDeviceObjects()) {
       return logError("Fail to allocate render engine specifications data");
@@ -229,14 +239,14 @@ bool Application::initSystem() {
 }
 
 bool Application::initEngine() {
-  if (!lightSets->init()) return logError("Can't initialize light settings data");
-  if (!skyData->init()) return logError("Can't initialize sky settings data");
+  if (!lightSets->afterLoadInit()) return logError("Can't initialize light settings data");
+  if (!skyData->afterLoadInit()) return logError("Can't initialize sky settings data");
   if (debugSwitch(DEBUG_RESOURCE_LOG)) logSystem("Search for input devices");
   if (!scriptEngine->open()) return logError("Can't initialize script engine");
   if (!sound->start()) logError("Sound NOT initialized");
   if (!animation->init()) return logError("Animation core NOT initialized");
-  if (!questData->init()) return logError("Can't initialize quests engine");
-  if (!dialogData->init()) return logError("Can't initialize dialogs engine");
+  if (!questData->afterLoadInit()) return logError("Can't initialize quests engine");
+  if (!dialogData->afterLoadInit()) return logError("Can't initialize dialogs engine");
   logSystem("Engine initialization done");
   log->flush(true);
   return true;
@@ -245,19 +255,19 @@ bool Application::initEngine() {
 void Application::release() {
   logSystem("Release resources...");
   saveGame->releaseScenes();
-  waypointData->release();
+  waypointData->releaseAll();
   renderCore->releaseResources();
   renderCore->shutdown();
   video->releaseDevice();
   if (!launchConfig->skipsReleaseScript()) scriptEngine->runFunction("system_application_finished");
   sound->shutdown();
   questLogic->release();
-  sceneActions->release();
+  sceneActions->releaseAll();
   animation->release();
-  lightSets->release();
-  skyData->release();
-  questData->release();
-  dialogData->release();
+  lightSets->releaseAll();
+  skyData->releaseAll();
+  questData->releaseAll();
+  dialogData->releaseAll();
   scriptVariables->release();
   scriptEngine->close();
   mainLoop->releaseDevice();

@@ -11,6 +11,7 @@
 #include "core/camera_modes.h"
 #include "core/game_time.h"
 #include "input/input_services.h"
+#include "render/resource_services.h"
 #include "script/script_services.h"
 
 class AnimationDataManagers;
@@ -76,7 +77,8 @@ constexpr uint32_t APP_FLAG_2D_CAMERA = 1u << 6;
 constexpr uint32_t APP_FLAG_DEBUG_EXIT = 1u << 31;
 
 class Application : public ScriptApplicationService,
-                    public InputApplicationService {
+                    public InputApplicationService,
+                    public ResourceApplicationService {
  public:
   // Test hook: each member's name as it is created ("+Name") and deleted
   // ("-Name"). Set it before constructing the application.
@@ -97,6 +99,7 @@ class Application : public ScriptApplicationService,
   void exit(int code) override;
   bool isPackageBuild() const override;
   [[noreturn]] void debugExit(int code);
+  bool inDebugExit() const override { return (flags & APP_FLAG_DEBUG_EXIT) != 0; }
   bool setPause(bool on);
   bool setState(int state);
   void dispatchLaunchMode();

@@ -10,6 +10,7 @@
 #include "core/path_table.h"
 #include "files/image_files.h"
 #include "files/registry_key.h"
+#include "render/render_settings.h"
 #include "input/input_setup.h"
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
@@ -38,7 +39,7 @@ const SettingsReader kReaders[] = {
     {"readCompanionFollowSettings", nullptr},
     {"loadFfpLightSettings", nullptr},
     {"readSceneSettings", nullptr},
-    {"loadRenderSettings", nullptr},
+    {"loadRenderSettings", loadRenderSettings},
     {"loadModelSettings", nullptr},
     {"loadLightSettings", nullptr},
     {"readAnimationDebugSettings", nullptr},

@@ -56,6 +56,9 @@ class AppMainWindow {
   const platform::WideString& title() const { return m_title; }
   platform::HCURSOR customCursor() const { return m_customCursor; }
   bool systemCursorMode() const { return m_systemCursorMode; }
+  // Whether a refresh hands the chosen cursor to the window; the input's
+  // pointer shows and hides the system cursor only while it is set.
+  bool cursorUpdateOnRefresh() const { return m_cursorUpdateOnRefresh; }
 
   // Hands the characters of a key press to the interface's text input.
   bool keyToUnicode(uint32_t virtualKey, platform::LPARAM keyData);

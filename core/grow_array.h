@@ -1,6 +1,8 @@
 // The program's own container: a block of plain records moved with byte
 // copies, with exact capacity rules (a resize allocates exactly what is asked,
-// an insert doubles). `IntList` is its form for signed 32-bit integers.
+// an insert doubles). `IntList` is its form for signed 32-bit integers,
+// `U32Array` the one for unsigned values that the package and saved-game
+// savers write.
 #pragma once
 
 #include <cstdint>
@@ -226,4 +228,12 @@ class IntList : public GrowArray<int32_t> {
   // Releases the list and reads a u32 count and that many values: the bytes
   // read, or a negative error (the list is then empty).
   int32_t load(DataStream& stream) { return GrowArray<int32_t>::load(stream); }
+};
+
+// A list of unsigned 32-bit values with its stream form.
+class U32Array : public GrowArray<uint32_t> {
+ public:
+  // Writes the count as a u32, then the values: the bytes written, or the
+  // negative error of the first write that fails.
+  int32_t write(DataStream& stream) const { return save(stream); }
 };

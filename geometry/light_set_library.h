@@ -1,10 +1,12 @@
-// Light sets. Thin stand-in until geometry lands.
+// Light sets, the light-set data manager. Thin stand-in until geometry
+// lands: the descriptors of its database and nothing loaded.
 #pragma once
 
-class LightSetLibrary {
+#include "files/listed_data_manager.h"
+
+class LightSetLibrary : public ListedDataManager {
  public:
-  bool init() { return true; }
-  void release() {}
+  LightSetLibrary() : ListedDataManager({".txt", ".ls", 47, "Lightset DB", "", ""}) {}
 };
 
 extern LightSetLibrary* g_lightSets;

@@ -19,3 +19,13 @@ bool inputHasScene() {
   const InputWorldService* world = inputServices().world;
   return world && world->hasScene();
 }
+
+int inputSceneCameraControlKind() {
+  const InputWorldService* world = inputServices().world;
+  return world ? world->sceneCameraControlKind() : -1;
+}
+
+bool inputSceneCameraPose(Matrix34& pose) {
+  const InputWorldService* world = inputServices().world;
+  return world && world->sceneCameraPose(pose);
+}

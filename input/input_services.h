@@ -15,14 +15,35 @@ class InputApplicationService {
   virtual int effectiveCameraMode() const = 0;
 };
 
-// The main character's movement controller, as far as the camera rigs use it.
+// The main character's movement controller, as far as the input uses it.
 class InputModelController {
  public:
+  // Controller kinds of getType.
+  static constexpr int kCharacter = 1;
+  static constexpr int kBoat = 2;
+  static constexpr int kPosition = 3;
+
   virtual ~InputModelController() = default;
   // The height above the controlled model at which the rig places the eye.
   virtual float eyeHeight(bool recompute) = 0;
   // Adds the controlled model's position to the pose's position row.
   virtual void addModelPosition(Matrix34& pose) = 0;
+
+  virtual int getType() const = 0;
+  // Forgets the movement state (keys, run, automove).
+  virtual void resetState() = 0;
+  // The frame's mouse motion and wheel.
+  virtual void pointerMotion(float dx, float dy, float wheel) = 0;
+  virtual void setMoveForward(bool pressed) = 0;
+  virtual void setMoveBack(bool pressed) = 0;
+  virtual void setMoveLeft(bool pressed) = 0;
+  virtual void setMoveRight(bool pressed) = 0;
+  virtual void setRun(bool on) = 0;
+  virtual void flipRun() = 0;
+  // True ends the automatic forward movement, false toggles it; both
+  // release the four move keys.
+  virtual void automove(bool stop) = 0;
+  virtual void jump() = 0;
 };
 
 class InputWorldService {
@@ -31,6 +52,11 @@ class InputWorldService {
   virtual bool hasScene() const = 0;
   // Null without a main character or when it has no controller.
   virtual InputModelController* mainController() = 0;
+  // The current scene camera's control kind; -1 without a scene camera.
+  virtual int sceneCameraControlKind() const { return -1; }
+  // The current scene camera's pose (the axis rows and the position row of
+  // its world matrix); false without a scene or a scene camera.
+  virtual bool sceneCameraPose(Matrix34& pose) const { return false; }
 };
 
 struct InputServices {
@@ -46,3 +72,7 @@ int inputCameraMode();
 InputModelController* inputMainController();
 // Whether a scene is current; false while no world is connected.
 bool inputHasScene();
+// The scene camera's control kind, -1 without one or without a world.
+int inputSceneCameraControlKind();
+// The scene camera's pose; false without a scene camera or a world.
+bool inputSceneCameraPose(Matrix34& pose);

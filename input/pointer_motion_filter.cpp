@@ -114,17 +114,6 @@ void PointerMotionFilter::clearMotion() {
   m_pendingZoom = 0.0f;
 }
 
-void PointerMotionFilter::addMotion(float dx, float dy, const TimeFrame& frame) {
-  m_pendingYaw += dx;
-  m_pendingPitchMotion += dy;
-  if (dx != 0.0f || dy != 0.0f) m_lastInputTime = frame.system().total;
-}
-
-void PointerMotionFilter::addZoom(float w, const TimeFrame& frame) {
-  m_pendingZoom += speed() * w * 0.1f;
-  if (w != 0.0f) m_lastInputTime = frame.system().total;
-}
-
 void PointerMotionFilter::setMoveKey(uint32_t key, bool pressed, const TimeFrame& frame) {
   if (key != kMoveForward && key != kMoveBack && key != kMoveLeft && key != kMoveRight) return;
   const bool held = (m_flags & key) != 0;
@@ -181,12 +170,6 @@ void PointerMotionFilter::placeAt(float distance, float height, const TimeFrame&
   pose.t = Vector3(0.0f, height, -distance);
   setTarget(pose, Vector3(), true, false, frame);
   m_output = pose;
-}
-
-float PointerMotionFilter::speed() const {
-  if (m_flags & kSlow) return m_speeds[0];
-  if (m_flags & kFast) return m_speeds[2];
-  return m_speeds[1];
 }
 
 void PointerMotionFilter::start() {

@@ -38,10 +38,18 @@ class PointerMotionFilter {
 
   // Forgets the pending motion and both times.
   void clearMotion();
-  // Mouse motion: dx turns (yaw), dy pitches.
-  void addMotion(float dx, float dy, const TimeFrame& frame);
+  // Mouse motion: dx turns (yaw), dy pitches. Here, like the wheel's, so
+  // that the input's every-frame call of both stays cheap.
+  void addMotion(float dx, float dy, const TimeFrame& frame) {
+    m_pendingYaw += dx;
+    m_pendingPitchMotion += dy;
+    if (dx != 0.0f || dy != 0.0f) m_lastInputTime = frame.system().total;
+  }
   // Wheel motion, scaled by the speed selected now.
-  void addZoom(float w, const TimeFrame& frame);
+  void addZoom(float w, const TimeFrame& frame) {
+    m_pendingZoom += speed() * w * 0.1f;
+    if (w != 0.0f) m_lastInputTime = frame.system().total;
+  }
   // One of kMoveForward, kMoveBack, kMoveLeft, kMoveRight pressed or
   // released.
   void setMoveKey(uint32_t key, bool pressed, const TimeFrame& frame);
@@ -82,7 +90,11 @@ class PointerMotionFilter {
 
  private:
   void setFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
-  float speed() const;
+  float speed() const {
+    if (m_flags & kSlow) return m_speeds[0];
+    if (m_flags & kFast) return m_speeds[2];
+    return m_speeds[1];
+  }
   void integrate(double now);
   void start();
 

@@ -1,10 +1,12 @@
-// Data manager stand-in until dialogs, quests and screen actions land.
+// Dialog data manager. Thin stand-in until dialogs, quests and screen
+// actions land: the descriptors of its database and nothing loaded.
 #pragma once
 
-class DialogDataManager {
+#include "files/listed_data_manager.h"
+
+class DialogDataManager : public ListedDataManager {
  public:
-  bool init() { return true; }
-  void release() {}
+  DialogDataManager() : ListedDataManager({".xls", ".dlg", 43, "Game dialogs data", "", "@"}) {}
 };
 
 extern DialogDataManager* g_dialogData;

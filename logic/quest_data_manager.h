@@ -1,10 +1,12 @@
-// Data manager stand-in until dialogs, quests and screen actions land.
+// Quest data manager. Thin stand-in until dialogs, quests and screen
+// actions land: the descriptors of its database and nothing loaded.
 #pragma once
 
-class QuestDataManager {
+#include "files/listed_data_manager.h"
+
+class QuestDataManager : public ListedDataManager {
  public:
-  bool init() { return true; }
-  void release() {}
+  QuestDataManager() : ListedDataManager({".xls", ".quest", 42, "Game quests data", "", ""}) {}
 };
 
 extern QuestDataManager* g_questData;

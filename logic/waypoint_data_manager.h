@@ -1,10 +1,12 @@
-// Data manager stand-in until dialogs, quests and screen actions land.
+// Waypoint data manager. Thin stand-in until dialogs, quests and screen
+// actions land: the descriptors of its database and nothing loaded.
 #pragma once
 
-class WaypointDataManager {
+#include "files/listed_data_manager.h"
+
+class WaypointDataManager : public ListedDataManager {
  public:
-  bool init() { return true; }
-  void release() {}
+  WaypointDataManager() : ListedDataManager({".txt", ".wp", 50, "Game waypoints data", "", ""}) {}
 };
 
 extern WaypointDataManager* g_waypointData;

@@ -1,8 +1,14 @@
 // The DirectInput object, its devices and the records that the window pump
 // and tests feed them. All state sits in one table behind one lock; the
 // devices of every DirectInput object see the same attached-device list.
+// The calls a game makes every frame (Acquire, Poll, GetDeviceData) answer
+// without the lock while the device is acquired with nothing buffered and
+// the caller is the game's thread, from atomics the locked calls keep up
+// to date.
 #include "platform/dinput.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -30,7 +36,99 @@ using test::InputDeviceDescription;
 const char* const kCallNames[] = {"Create",        "EnumDevices",   "CreateDevice",
                                   "GetCapabilities", "EnumObjects", "SetCooperativeLevel",
                                   "SetDataFormat", "SetProperty",   "Acquire",
-                                  "Poll",          "GetDeviceData"};
+                                  "Poll",          "GetDeviceData", "Unacquire"};
+// Recorded like the calls a test can make fail, but never failing.
+constexpr uint32_t kUnacquireCall = uint32_t(DirectInputCall::GetDeviceData) + 1;
+
+// Whether this thread owns the call record below.
+thread_local bool t_ownsCallLog = false;
+
+// The call record for tests. A long run reads the devices every frame, so
+// it keeps the latest calls in bounded lists of entries that name their
+// device by an index into a table of names (0: the DirectInput object),
+// and makes their texts only when a test asks. The thread of the first
+// call (the game's) writes a ring of its own without the lock and without
+// an atomic read-modify-write; calls of other threads go under the lock
+// into a second list, each stamped with the number of the first thread's
+// calls before it, and reading merges the two.
+struct CallLog {
+  static constexpr uint64_t kSize = 8192;
+  static constexpr uint32_t kMaxNames = 0xFFFFFF;  // the device field's range
+
+  struct OtherCall {
+    uint64_t after;  // the owner's calls before this one
+    uint32_t call;
+    uint32_t device;
+  };
+
+  bool owner = false;  // whether a thread owns it yet; under the lock
+  // The owner's calls: each entry holds the low half of its position, the
+  // call and the device; the position tells an entry that the owner has
+  // overwritten meanwhile.
+  std::atomic<uint64_t> ring[kSize] = {};
+  std::atomic<uint64_t> count{0};  // the owner's calls so far
+  uint64_t start = 0;              // the owner's position at the last clear; under the lock
+  std::deque<OtherCall> others;    // under the lock
+  std::vector<std::string> names{std::string()};  // under the lock
+
+  static bool owned() { return t_ownsCallLog; }
+  // A call of the owner, with or without the lock.
+  void addOwn(uint32_t call, uint32_t device) {
+    const uint64_t at = count.load(std::memory_order_relaxed);
+    ring[at % kSize].store(uint64_t(uint32_t(at)) << 32 | uint64_t(call) << 24 | device,
+                           std::memory_order_relaxed);
+    count.store(at + 1, std::memory_order_release);
+  }
+  // A call under the lock; the first one names the owner.
+  void add(uint32_t call, uint32_t device) {
+    if (!owner) owner = t_ownsCallLog = true;
+    if (owned()) return addOwn(call, device);
+    if (others.size() >= kSize) others.pop_front();
+    others.push_back(OtherCall{count.load(std::memory_order_acquire), call, device});
+  }
+  // Under the lock.
+  void clear() {
+    start = count.load(std::memory_order_acquire);
+    others.clear();
+  }
+  // The index of a device name; names only ever join the table, and only
+  // once each (past the field's range, new names share its last index).
+  uint32_t nameId(const std::string& name) {
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) return uint32_t(i);
+    }
+    if (names.size() > kMaxNames) return kMaxNames;
+    names.push_back(name);
+    return uint32_t(names.size() - 1);
+  }
+  // The texts of the latest calls since the clear, oldest first; under the
+  // lock.
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    auto text = [&](uint32_t call, uint32_t device) {
+      const std::string& name = names[device];
+      out.push_back(name.empty() ? std::string(kCallNames[call]) : name + "." + kCallNames[call]);
+    };
+    const uint64_t end = count.load(std::memory_order_acquire);
+    uint64_t at = std::max(start, end > kSize ? end - kSize : 0);
+    auto ownUpTo = [&](uint64_t limit) {
+      for (; at < limit; ++at) {
+        const uint64_t entry = ring[at % kSize].load(std::memory_order_relaxed);
+        // Overwritten by the owner since `end` was read: no longer among
+        // the latest.
+        if (uint32_t(entry >> 32) != uint32_t(at)) continue;
+        text(uint32_t(entry >> 24) & 0xFF, uint32_t(entry) & 0xFFFFFF);
+      }
+    };
+    for (const OtherCall& c : others) {
+      ownUpTo(std::min(c.after, end));
+      text(c.call, c.device);
+    }
+    ownUpTo(end);
+    if (out.size() > kSize) out.erase(out.begin(), out.end() - long(kSize));
+    return out;
+  }
+};
 
 struct Attached {
   InputDeviceDescription description;
@@ -50,8 +148,10 @@ struct InputState {
   std::recursive_mutex lock;
   std::vector<Attached> attached;
   std::vector<Failure> failures;
+  // Whether `failures` has any entry, for the calls that skip the lock.
+  std::atomic<bool> anyFailure{false};
   std::vector<Device*> devices;
-  std::vector<std::string> calls;
+  CallLog calls;
   int liveObjects = 0;
   uint32_t sequence = 0;
   bool keys[256] = {};
@@ -89,22 +189,17 @@ InputState& st() {
   return *s;
 }
 
-// The call record for tests keeps the latest calls only: a long run reads
-// the devices every frame.
-void logCall(std::string text) {
-  auto& calls = st().calls;
-  if (calls.size() >= 8192) calls.erase(calls.begin(), calls.begin() + 4096);
-  calls.push_back(std::move(text));
-}
-
-// Logs the call and answers the failure a test set for it, or DI_OK.
-HRESULT enter(DirectInputCall call, const std::string& device) {
+// Records the call and answers the failure a test set for it, or DI_OK.
+// `device` is the index of the device's name in the call record.
+HRESULT enter(DirectInputCall call, uint32_t device) {
   InputState& s = st();
-  logCall(device.empty() ? kCallNames[int(call)] : device + "." + kCallNames[int(call)]);
+  s.calls.add(uint32_t(call), device);
+  if (s.failures.empty()) return DI_OK;
+  const std::string& name = s.calls.names[device];
   HRESULT any = DI_OK;
   for (const Failure& f : s.failures) {
     if (f.call != call) continue;
-    if (!f.name.empty() && f.name == device) return f.result;
+    if (!f.name.empty() && f.name == name) return f.result;
     if (f.name.empty()) any = f.result;
   }
   return any;
@@ -112,7 +207,10 @@ HRESULT enter(DirectInputCall call, const std::string& device) {
 
 class Device final : public IDirectInputDevice8A {
  public:
-  explicit Device(const Attached& attached) : m_attached(attached) {}
+  explicit Device(const Attached& attached)
+      : m_attached(attached),
+        m_state(st()),
+        m_name(m_state.calls.nameId(attached.description.instanceName)) {}
 
   const std::string& name() const { return m_attached.description.instanceName; }
   uint32_t kind() const { return kindOf(m_attached.description.devType); }
@@ -140,7 +238,7 @@ class Device final : public IDirectInputDevice8A {
 
   HRESULT GetCapabilities(DIDEVCAPS* caps) override {
     std::lock_guard<std::recursive_mutex> g(st().lock);
-    if (HRESULT hr = enter(DirectInputCall::GetCapabilities, name())) return hr;
+    if (HRESULT hr = enter(DirectInputCall::GetCapabilities, m_name)) return hr;
     if (!caps) return DIERR_POINTER;
     if (caps->dwSize != sizeof(DIDEVCAPS)) return DIERR_INVALIDPARAM;
     caps->dwFlags = DIDC_ATTACHED;
@@ -156,7 +254,7 @@ class Device final : public IDirectInputDevice8A {
     std::vector<DIDEVICEOBJECTINSTANCEA> objects;
     {
       std::lock_guard<std::recursive_mutex> g(st().lock);
-      if (HRESULT hr = enter(DirectInputCall::EnumObjects, name())) return hr;
+      if (HRESULT hr = enter(DirectInputCall::EnumObjects, m_name)) return hr;
       if (!callback) return DIERR_INVALIDPARAM;
       objects = objectList(flags);
     }
@@ -168,7 +266,7 @@ class Device final : public IDirectInputDevice8A {
 
   HRESULT SetCooperativeLevel(HWND window, uint32_t flags) override {
     std::lock_guard<std::recursive_mutex> g(st().lock);
-    if (HRESULT hr = enter(DirectInputCall::SetCooperativeLevel, name())) return hr;
+    if (HRESULT hr = enter(DirectInputCall::SetCooperativeLevel, m_name)) return hr;
     const uint32_t share = flags & (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE);
     const uint32_t focus = flags & (DISCL_FOREGROUND | DISCL_BACKGROUND);
     if (share == 0 || share == (DISCL_EXCLUSIVE | DISCL_NONEXCLUSIVE) || focus == 0 ||
@@ -179,12 +277,13 @@ class Device final : public IDirectInputDevice8A {
     if (m_acquired) return DIERR_ACQUIRED;
     m_window = window;
     m_cooperative = flags;
+    m_focusWindow.store((flags & DISCL_FOREGROUND) ? window : nullptr, std::memory_order_relaxed);
     return DI_OK;
   }
 
   HRESULT SetDataFormat(const DIDATAFORMAT* format) override {
     std::lock_guard<std::recursive_mutex> g(st().lock);
-    if (HRESULT hr = enter(DirectInputCall::SetDataFormat, name())) return hr;
+    if (HRESULT hr = enter(DirectInputCall::SetDataFormat, m_name)) return hr;
     if (!format) return DIERR_INVALIDPARAM;
     if (m_acquired) return DIERR_ACQUIRED;
     const uint32_t k = kind();
@@ -199,7 +298,7 @@ class Device final : public IDirectInputDevice8A {
 
   HRESULT SetProperty(uint32_t property, const DIPROPHEADER* header) override {
     std::lock_guard<std::recursive_mutex> g(st().lock);
-    if (HRESULT hr = enter(DirectInputCall::SetProperty, name())) return hr;
+    if (HRESULT hr = enter(DirectInputCall::SetProperty, m_name)) return hr;
     if (property != DIPROP_BUFFERSIZE) return DIERR_UNSUPPORTED;
     if (!header) return DIERR_POINTER;
     if (header->dwSize != sizeof(DIPROPDWORD) || header->dwHeaderSize != sizeof(DIPROPHEADER) ||
@@ -211,52 +310,46 @@ class Device final : public IDirectInputDevice8A {
     if (size > kMaxInputBufferSize) return DIERR_INVALIDPARAM;
     m_bufferSize = size;
     while (m_buffer.size() > m_bufferSize) m_buffer.pop_back();
+    publish();
     return DI_OK;
   }
 
   HRESULT Acquire() override {
-    std::lock_guard<std::recursive_mutex> g(st().lock);
-    if (HRESULT hr = enter(DirectInputCall::Acquire, name())) return hr;
-    if (!m_format) return DIERR_INVALIDPARAM;
-    if (!holdsFocus()) return DIERR_OTHERAPPHASPRIO;
-    if (m_acquired) return DI_NOEFFECT;
-    m_acquired = true;
-    return DI_OK;
+    // Acquired means a format is set, and no format can be set meanwhile.
+    if (quietlyAcquired(kAcquired, kAcquired)) {
+      m_state.calls.addOwn(uint32_t(DirectInputCall::Acquire), m_name);
+      return DI_NOEFFECT;
+    }
+    return acquireLocked();
   }
 
   HRESULT Unacquire() override {
     std::lock_guard<std::recursive_mutex> g(st().lock);
-    logCall(name() + ".Unacquire");
+    st().calls.add(kUnacquireCall, m_name);
     if (!m_acquired) return DI_NOEFFECT;
     dropAcquisition();
     return DI_OK;
   }
 
   HRESULT Poll() override {
-    std::lock_guard<std::recursive_mutex> g(st().lock);
-    if (HRESULT hr = enter(DirectInputCall::Poll, name())) return hr;
-    if (!isAcquired()) return DIERR_NOTACQUIRED;
     // Keyboards and mice need no polling; a success that did nothing.
-    return DI_NOEFFECT;
+    if (quietlyAcquired(kAcquired, kAcquired)) {
+      m_state.calls.addOwn(uint32_t(DirectInputCall::Poll), m_name);
+      return DI_NOEFFECT;
+    }
+    return pollLocked();
   }
 
   HRESULT GetDeviceData(uint32_t recordSize, DIDEVICEOBJECTDATA* records, uint32_t* inOut,
                         uint32_t flags) override {
-    std::lock_guard<std::recursive_mutex> g(st().lock);
-    if (HRESULT hr = enter(DirectInputCall::GetDeviceData, name())) return hr;
-    if (!inOut) return DIERR_POINTER;
-    if (recordSize != sizeof(DIDEVICEOBJECTDATA)) return DIERR_INVALIDPARAM;
-    if (m_bufferSize == 0) return DIERR_NOTBUFFERED;
-    if (!isAcquired()) return DIERR_NOTACQUIRED;
-    size_t n = m_buffer.size() < *inOut ? m_buffer.size() : size_t(*inOut);
-    if (records) {
-      for (size_t i = 0; i < n; ++i) records[i] = m_buffer[i];
+    // The idle frame's read: nothing buffered and no overflow to report.
+    if (inOut && recordSize == sizeof(DIDEVICEOBJECTDATA) &&
+        quietlyAcquired(kAcquired | kBuffered | kHasData, kAcquired | kBuffered)) {
+      m_state.calls.addOwn(uint32_t(DirectInputCall::GetDeviceData), m_name);
+      *inOut = 0;
+      return DI_OK;
     }
-    if (!(flags & DIGDD_PEEK)) m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(n));
-    *inOut = uint32_t(n);
-    const bool overflowed = m_overflow;
-    if (!(flags & DIGDD_PEEK)) m_overflow = false;
-    return overflowed ? DI_BUFFEROVERFLOW : DI_OK;
+    return getDeviceDataLocked(recordSize, records, inOut, flags);
   }
 
   // Buffers one record when the device takes input now; false otherwise
@@ -266,14 +359,16 @@ class Device final : public IDirectInputDevice8A {
     if (offset >= m_format->dwDataSize) return false;
     if (m_buffer.size() >= m_bufferSize) {
       m_overflow = true;
+      publish();
       return false;
     }
-    DIDEVICEOBJECTDATA r;
+    DIDEVICEOBJECTDATA r{};
     r.dwOfs = offset;
     r.dwData = data;
     r.dwTimeStamp = GetTickCount();
     r.dwSequence = ++st().sequence;
     m_buffer.push_back(r);
+    publish();
     return true;
   }
 
@@ -290,7 +385,73 @@ class Device final : public IDirectInputDevice8A {
   }
 
  private:
+  // Bits of m_quick.
+  static constexpr uint32_t kAcquired = 0x1;
+  static constexpr uint32_t kBuffered = 0x2;  // a buffer size is set
+  static constexpr uint32_t kHasData = 0x4;   // records or an overflow wait
+
   ~Device() override = default;
+
+  // Copies what the calls that skip the lock look at; under the lock, after
+  // every change of it.
+  void publish() {
+    const uint32_t quick = (m_acquired ? kAcquired : 0u) | (m_bufferSize ? kBuffered : 0u) |
+                           (!m_buffer.empty() || m_overflow ? kHasData : 0u);
+    m_quick.store(quick, std::memory_order_release);
+  }
+
+  // The per-frame calls when they cannot answer without the lock; out of
+  // line, so that the quiet answers need no stack frame.
+  [[gnu::noinline]] HRESULT acquireLocked() {
+    std::lock_guard<std::recursive_mutex> g(m_state.lock);
+    if (HRESULT hr = enter(DirectInputCall::Acquire, m_name)) return hr;
+    if (!m_format) return DIERR_INVALIDPARAM;
+    if (!holdsFocus()) return DIERR_OTHERAPPHASPRIO;
+    if (m_acquired) return DI_NOEFFECT;
+    m_acquired = true;
+    publish();
+    return DI_OK;
+  }
+
+  [[gnu::noinline]] HRESULT pollLocked() {
+    std::lock_guard<std::recursive_mutex> g(m_state.lock);
+    if (HRESULT hr = enter(DirectInputCall::Poll, m_name)) return hr;
+    if (!isAcquired()) return DIERR_NOTACQUIRED;
+    return DI_NOEFFECT;
+  }
+
+  [[gnu::noinline]] HRESULT getDeviceDataLocked(uint32_t recordSize, DIDEVICEOBJECTDATA* records,
+                                                uint32_t* inOut, uint32_t flags) {
+    std::lock_guard<std::recursive_mutex> g(m_state.lock);
+    if (HRESULT hr = enter(DirectInputCall::GetDeviceData, m_name)) return hr;
+    if (!inOut) return DIERR_POINTER;
+    if (recordSize != sizeof(DIDEVICEOBJECTDATA)) return DIERR_INVALIDPARAM;
+    if (m_bufferSize == 0) return DIERR_NOTBUFFERED;
+    if (!isAcquired()) return DIERR_NOTACQUIRED;
+    size_t n = m_buffer.size() < *inOut ? m_buffer.size() : size_t(*inOut);
+    if (records) {
+      for (size_t i = 0; i < n; ++i) records[i] = m_buffer[i];
+    }
+    if (n && !(flags & DIGDD_PEEK)) m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(n));
+    *inOut = uint32_t(n);
+    const bool overflowed = m_overflow;
+    if (!(flags & DIGDD_PEEK)) m_overflow = false;
+    publish();
+    return overflowed ? DI_BUFFEROVERFLOW : DI_OK;
+  }
+
+  // Whether a call may answer without the lock: made by the thread that
+  // owns the call record, no test failure set, the bits of m_quick under
+  // `mask` equal to `want` (kAcquired among them), and the focus still
+  // held. Everything else, the loss of focus that unacquires the device
+  // included, takes the locked path.
+  bool quietlyAcquired(uint32_t mask, uint32_t want) const {
+    if (!m_state.calls.owned()) return false;
+    if (m_state.anyFailure.load(std::memory_order_acquire)) return false;
+    if ((m_quick.load(std::memory_order_acquire) & mask) != want) return false;
+    const HWND focus = m_focusWindow.load(std::memory_order_relaxed);
+    return !focus || GetForegroundWindow() == focus;
+  }
 
   // A foreground device takes input only while its window is the active one.
   bool holdsFocus() const {
@@ -308,6 +469,7 @@ class Device final : public IDirectInputDevice8A {
     m_acquired = false;
     m_buffer.clear();
     m_overflow = false;
+    publish();
   }
 
   std::vector<DIDEVICEOBJECTINSTANCEA> objectList(uint32_t flags) const {
@@ -335,6 +497,8 @@ class Device final : public IDirectInputDevice8A {
   }
 
   Attached m_attached;
+  InputState& m_state;
+  uint32_t m_name;  // in the call record
   uint32_t m_refs = 1;
   HWND m_window = nullptr;
   uint32_t m_cooperative = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;
@@ -343,6 +507,10 @@ class Device final : public IDirectInputDevice8A {
   bool m_acquired = false;
   bool m_overflow = false;
   std::deque<DIDEVICEOBJECTDATA> m_buffer;
+  std::atomic<uint32_t> m_quick{0};
+  // The window whose activation a foreground device needs; null for a
+  // background device.
+  std::atomic<HWND> m_focusWindow{nullptr};
 };
 
 bool inClass(uint32_t deviceClass, uint32_t kind) {
@@ -389,7 +557,7 @@ class DirectInputObject final : public IDirectInput8A {
     std::vector<DIDEVICEINSTANCEA> list;
     {
       std::lock_guard<std::recursive_mutex> g(st().lock);
-      if (HRESULT hr = enter(DirectInputCall::EnumDevices, "")) return hr;
+      if (HRESULT hr = enter(DirectInputCall::EnumDevices, 0)) return hr;
       if (!callback) return DIERR_INVALIDPARAM;
       for (const Attached& a : st().attached) {
         if (!inClass(deviceClass, kindOf(a.description.devType))) continue;
@@ -415,8 +583,8 @@ class DirectInputObject final : public IDirectInput8A {
     for (const Attached& a : st().attached) {
       if (a.instance == instance) found = &a;
     }
-    if (HRESULT hr = enter(DirectInputCall::CreateDevice,
-                           found ? found->description.instanceName : std::string())) {
+    const uint32_t name = found ? st().calls.nameId(found->description.instanceName) : 0;
+    if (HRESULT hr = enter(DirectInputCall::CreateDevice, name)) {
       return hr;
     }
     if (!device) return DIERR_POINTER;
@@ -553,7 +721,7 @@ void mouseButton(int button, bool down) {
 HRESULT DirectInput8Create(void* instance, uint32_t version, const GUID& iid, void** out,
                            void* outer) {
   std::lock_guard<std::recursive_mutex> g(st().lock);
-  if (HRESULT hr = enter(DirectInputCall::Create, "")) return hr;
+  if (HRESULT hr = enter(DirectInputCall::Create, 0)) return hr;
   if (!out) return DIERR_POINTER;
   *out = nullptr;
   if (version > DIRECTINPUT_VERSION) return DIERR_OLDDIRECTINPUTVERSION;
@@ -615,6 +783,7 @@ void resetDirectInput() {
   std::lock_guard<std::recursive_mutex> g(st().lock);
   addDevices(st(), defaultDevices());
   st().failures.clear();
+  st().anyFailure.store(false, std::memory_order_release);
   std::memset(st().keys, 0, sizeof st().keys);
 }
 
@@ -628,6 +797,7 @@ void failDirectInputCall(DirectInputCall call, HRESULT result, const std::string
     }
   }
   if (result != DI_OK) list.push_back(Failure{call, result, instanceName});
+  st().anyFailure.store(!list.empty(), std::memory_order_release);
 }
 
 int feedInputRecord(uint32_t devType, uint32_t offset, uint32_t data) {
@@ -667,7 +837,7 @@ int liveDirectInputCount() {
 
 std::vector<std::string> directInputCalls() {
   std::lock_guard<std::recursive_mutex> g(st().lock);
-  return st().calls;
+  return st().calls.texts();
 }
 
 void clearDirectInputCalls() {

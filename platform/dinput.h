@@ -243,13 +243,15 @@ struct DIPROPDWORD {
 
 // One buffered record. The fields are those of the platform's record; its
 // size differs from the 20 bytes of a 32-bit build, so callers pass
-// sizeof(DIDEVICEOBJECTDATA).
+// sizeof(DIDEVICEOBJECTDATA). Like the platform's, it is a plain record
+// without initial values, so a reader's buffer of hundreds of records costs
+// nothing to set up every frame; `{}` zeroes one.
 struct DIDEVICEOBJECTDATA {
-  uint32_t dwOfs = 0;        // the byte offset of the input in the device state
-  uint32_t dwData = 0;       // axes: signed motion; buttons and keys: bit 7 down
-  uint32_t dwTimeStamp = 0;  // GetTickCount when the record arrived
-  uint32_t dwSequence = 0;   // increasing over all devices
-  uintptr_t uAppData = 0;
+  uint32_t dwOfs;        // the byte offset of the input in the device state
+  uint32_t dwData;       // axes: signed motion; buttons and keys: bit 7 down
+  uint32_t dwTimeStamp;  // GetTickCount when the record arrived
+  uint32_t dwSequence;   // increasing over all devices
+  uintptr_t uAppData;
 };
 
 // The action record of an action map; the engine's device-input tables
@@ -368,7 +370,8 @@ struct InputDeviceState {
 InputDeviceState inputDeviceState(const std::string& instanceName);
 int liveInputDeviceCount();
 int liveDirectInputCount();
-// "Create", "EnumDevices", "<instance name>.Acquire", ... in call order.
+// "Create", "EnumDevices", "<instance name>.Acquire", ... in call order: the
+// latest 8,192 since the last clear.
 std::vector<std::string> directInputCalls();
 void clearDirectInputCalls();
 

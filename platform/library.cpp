@@ -14,6 +14,7 @@ struct ModuleObject {
 namespace {
 
 struct Libraries {
+  Libraries() : registered(builtinLibraries()) {}
   std::mutex lock;
   std::map<std::string, std::map<std::string, FARPROC>> registered;
   int loaded = 0;

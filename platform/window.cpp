@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -36,17 +37,26 @@ struct WindowSystem {
   // the system owns every window object until the process ends.
   std::vector<std::unique_ptr<WindowObject>> owned;
   std::deque<MSG> queue;
-  HWND foreground = nullptr;
+  // Changed under the lock, read without it: input devices ask for it on
+  // every call. Only a live window is ever the foreground one.
+  std::atomic<HWND> foreground{nullptr};
   HWND focus = nullptr;
   HCURSOR cursor = nullptr;
   int cursorCount = 0;
-  POINT cursorPos;
+  // x in the low half, y in the high half: the input reads it every frame
+  // without the lock; it is set under it.
+  std::atomic<uint64_t> cursorPos{0};
   bool clipped = false;
   RECT clip;
   int screenWidth = 1920;
   int screenHeight = 1080;
   RECT workArea{0, 0, 1920, 1040};
 };
+
+uint64_t packPoint(int32_t x, int32_t y) { return uint64_t(uint32_t(y)) << 32 | uint32_t(x); }
+POINT unpackPoint(uint64_t packed) {
+  return POINT{int32_t(uint32_t(packed)), int32_t(uint32_t(packed >> 32))};
+}
 
 WindowSystem& ws() {
   // Never destroyed: the application object, destroyed at process exit,
@@ -207,10 +217,7 @@ HWND SetForegroundWindow(HWND w) {
   return old;
 }
 
-HWND GetForegroundWindow() {
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
-  return ws().foreground;
-}
+HWND GetForegroundWindow() { return ws().foreground.load(std::memory_order_acquire); }
 
 HWND SetFocus(HWND w) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
@@ -279,7 +286,7 @@ bool PostMessageA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
   m.wParam = wParam;
   m.lParam = lParam;
   m.time = GetTickCount();
-  m.pt = ws().cursorPos;
+  m.pt = unpackPoint(ws().cursorPos.load(std::memory_order_relaxed));
   ws().queue.push_back(m);
   return true;
 }
@@ -377,9 +384,8 @@ int ShowCursor(bool show) {
 }
 
 bool GetCursorPos(POINT* p) {
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
   if (!p) return false;
-  *p = ws().cursorPos;
+  *p = unpackPoint(ws().cursorPos.load(std::memory_order_relaxed));
   return true;
 }
 
@@ -392,7 +398,7 @@ bool SetCursorPos(int x, int y) {
     if (y < c.top) y = c.top;
     if (y >= c.bottom) y = c.bottom - 1;
   }
-  ws().cursorPos = POINT{x, y};
+  ws().cursorPos.store(packPoint(x, y), std::memory_order_relaxed);
   return true;
 }
 

@@ -43,11 +43,13 @@ class ScriptVariableTemplate : public DataManager {
   // it; a set flag is refused with -1.
   int32_t readSingleFile(MemoryStream& stream, const char* name, int mode) override;
   using DataManager::readSingleFile;
-  int32_t exportItem() { return 0; }
-  int32_t writeSinglePackage(DataStream& stream, const char* name);
-  bool compileSource() { return false; }
-  bool afterLoadInit() { return loadEmbeddedDefaults(); }
-  void releaseAll() { m_root.reset(); }
+  int32_t writeSinglePackage(DataStream& stream, const char* name) override;
+  // The spreadsheet compiler is not part of the game.
+  bool compileSource(const char* source, DataStream& destination, const char* name) override {
+    return false;
+  }
+  bool afterLoadInit() override { return loadEmbeddedDefaults(); }
+  void releaseAll() override { m_root.reset(); }
   virtual int domain() const = 0;
 
   // Fills the tree from the block built into the program; false when the

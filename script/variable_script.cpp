@@ -7,6 +7,9 @@
 #include <limits>
 
 #include "core/text_convert.h"
+// GCC 12 with the sanitizers warns inside luabind's argument conversion
+// about an optional it fills before use.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "script/lua_binding.h"
 #include "script/script_errors.h"
 #include "script/script_variables.h"

@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/process.h"
+#include "render/resource_services.h"
 #include "script/script_services.h"
 
 class Scene;
 
-class SaveGame : public ScriptGameCoreService {
+class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
  public:
   // Bit value 2: set while a queued script call runs.
   static constexpr uint32_t kFlagScriptCall = 2;
@@ -20,6 +23,14 @@ class SaveGame : public ScriptGameCoreService {
     flags = running ? flags | kFlagScriptCall : flags & ~kFlagScriptCall;
     return was;
   }
+  // The reload around a device recreation: the events "game.onStartReload"
+  // and "game.onFinishReload". Until the game core lands they are only
+  // kept, in order, in `raisedEvents`.
+  void startReload() { raisedEvents.push_back("game.onStartReload"); }
+  void finishReload() { raisedEvents.push_back("game.onFinishReload"); }
+  platform::CriticalSection& loaderSection() override { return criticalSection; }
+  // No loading frame is drawn until scenes load: nothing to show or pump.
+  void progressStep(int stage, float fraction) override {}
 
   uint32_t flags = 0;
   // Names the launch modes copy from the path table.
@@ -29,6 +40,10 @@ class SaveGame : public ScriptGameCoreService {
   std::string savedGameName;
   std::string stillFrameName;
   std::string gameId = "undefined";
+  std::vector<std::string> raisedEvents;
+  // Guards every resource's device allocation and the drawing of a loading
+  // frame; taken by spinning on a non-blocking enter.
+  platform::CriticalSection criticalSection;
 };
 
 extern SaveGame* g_saveGame;

@@ -1,10 +1,12 @@
-// Sky settings data. Thin stand-in until the sky lands.
+// Sky settings data, the sky data manager. Thin stand-in until the sky
+// lands: the descriptors of its database and nothing loaded.
 #pragma once
 
-class SkyDataManager {
+#include "files/listed_data_manager.h"
+
+class SkyDataManager : public ListedDataManager {
  public:
-  bool init() { return true; }
-  void release() {}
+  SkyDataManager() : ListedDataManager({".txt", ".sky", 48, "Sky colors DB", "", ""}) {}
 };
 
 extern SkyDataManager* g_skyData;

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <functional>
+// GCC 12 with the sanitizers warns inside <regex> about its own temporaries.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <stdexcept>
 #include <string>

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+// GCC 12 with the sanitizers warns inside <regex> about its own temporaries.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <set>
 #include <sstream>

@@ -1,7 +1,11 @@
 // The data-manager loading loops over the file database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "files/data_manager.h"
 #include "tests/files/database_fixture.h"
@@ -32,6 +36,11 @@ class RecordingManager : public DataManager {
     singleNameSeen = name;
     return singleResult;
   }
+  bool compileSource(const char* source, DataStream& destination, const char* name) override {
+    return false;
+  }
+  bool afterLoadInit() override { return true; }
+  void releaseAll() override { items.clear(); }
 
   std::map<std::string, std::string> items;
   std::string failItem;
@@ -102,4 +111,50 @@ TEST_F(DataManagerTest, ASingleFileIsReadInsteadOfThePackageFiles) {
   EXPECT_FALSE(missing.loadFromDatabase(0));
   EXPECT_TRUE(log.has("Expected single file data for package [Game waypoints data]"));
   EXPECT_TRUE(log.has("Can't initialize Game waypoints data from single file"));
+}
+
+// A manager without a reader: every file of its package is reported, and the
+// loop still visits all of them.
+class NoReaderManager : public RecordingManager {
+ public:
+  NoReaderManager() : RecordingManager(nullptr, "", "") {}
+  int32_t readItem(MemoryStream& stream, const char* name, int mode) override {
+    seen.push_back(name);
+    return -1;
+  }
+  std::vector<std::string> seen;
+};
+
+TEST_F(DataManagerTest, AReaderAnsweringMinusOneReportsEveryFile) {
+  NoReaderManager m;
+  LogCapture log;
+  EXPECT_FALSE(m.loadFromDatabase(0));
+  std::sort(m.seen.begin(), m.seen.end());
+  EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), m.seen);
+  for (const char* name : {"a", "b", "c"}) {
+    EXPECT_EQ(1, log.count(std::string("Can't read resource [") + name + "] data")) << name;
+  }
+}
+
+TEST_F(DataManagerTest, AnEmptySingleFileTextMeansFileByFile) {
+  // Either text alone is not a single file: the package files are read.
+  for (auto texts : {std::make_pair("", "globals"), std::make_pair(".ptxt4", "")}) {
+    RecordingManager m(nullptr, texts.first, texts.second);
+    EXPECT_FALSE(m.hasSingleFile());
+    EXPECT_TRUE(m.loadFromDatabase(0));
+    EXPECT_EQ(3u, m.items.size());
+    EXPECT_TRUE(m.single.empty());
+  }
+}
+
+TEST_F(DataManagerTest, TheToolOperationsOfTheBaseAreStubs) {
+  RecordingManager m(nullptr, "", "");
+  MemoryStream out;
+  EXPECT_EQ(0, m.exportItem(out, "a"));
+  EXPECT_EQ(0, m.writeSinglePackage(out, "a"));
+  EXPECT_EQ(0, out.size());
+  DataManager& base = m;
+  EXPECT_EQ(nullptr, base.namePrefix());
+  EXPECT_EQ(0, base.valueFlag());
+  EXPECT_TRUE(base.isEnabled());
 }

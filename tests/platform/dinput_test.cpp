@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -365,6 +368,173 @@ TEST_F(DirectInputTest, AForegroundDeviceLosesTheInputWithTheFocus) {
   test::activate(window, true);
   EXPECT_EQ(DI_OK, keys->Acquire());
   EXPECT_TRUE(drain(keys).empty());  // what happened meanwhile is gone
+}
+
+// An acquired device with nothing buffered answers the frame's calls
+// without the lock; whatever else holds (records, an overflow, an injected
+// failure, a lost focus, a bad argument) must still answer as before.
+TEST_F(DirectInputTest, TheIdleFrameCallsAnswerLikeTheOthers) {
+  makeWindow();
+  IDirectInputDevice8A* keys = ready("Keyboard", &c_dfDIKeyboard, 1);
+  ASSERT_NE(nullptr, keys);
+  auto frame = [&](HRESULT acquire, HRESULT poll, HRESULT read, uint32_t records) {
+    EXPECT_EQ(acquire, keys->Acquire());
+    EXPECT_EQ(poll, keys->Poll());
+    DIDEVICEOBJECTDATA r[4];
+    uint32_t n = 4;
+    EXPECT_EQ(read, keys->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), r, &n, 0));
+    if (read >= 0) {
+      EXPECT_EQ(records, n);
+    }
+  };
+  test::clearDirectInputCalls();
+  frame(DI_NOEFFECT, DI_NOEFFECT, DI_OK, 0);
+  EXPECT_EQ((std::vector<std::string>{"Keyboard.Acquire", "Keyboard.Poll",
+                                      "Keyboard.GetDeviceData"}),
+            test::directInputCalls());
+
+  // One record kept, one dropped: both the record and the overflow arrive,
+  // once.
+  EXPECT_EQ(1, test::feedInputRecord(DI8DEVTYPE_KEYBOARD, DIK_Q, 0x80));
+  EXPECT_EQ(0, test::feedInputRecord(DI8DEVTYPE_KEYBOARD, DIK_W, 0x80));
+  frame(DI_NOEFFECT, DI_NOEFFECT, DI_BUFFEROVERFLOW, 1);
+  frame(DI_NOEFFECT, DI_NOEFFECT, DI_OK, 0);
+
+  uint32_t n = 4;
+  EXPECT_EQ(DIERR_POINTER, keys->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), nullptr, nullptr, 0));
+  EXPECT_EQ(DIERR_INVALIDPARAM, keys->GetDeviceData(20, nullptr, &n, 0));
+
+  test::failDirectInputCall(test::DirectInputCall::GetDeviceData, DIERR_GENERIC, "Keyboard");
+  frame(DI_NOEFFECT, DI_NOEFFECT, DIERR_GENERIC, 0);
+  test::failDirectInputCall(test::DirectInputCall::GetDeviceData, DI_OK, "Keyboard");
+  test::failDirectInputCall(test::DirectInputCall::Acquire, DIERR_NOTINITIALIZED);
+  test::failDirectInputCall(test::DirectInputCall::Poll, DIERR_NOTINITIALIZED, "Keyboard");
+  frame(DIERR_NOTINITIALIZED, DIERR_NOTINITIALIZED, DI_OK, 0);
+  test::resetDirectInput();
+  frame(DI_NOEFFECT, DI_NOEFFECT, DI_OK, 0);
+
+  // The focus goes with no other call in between: the next call finds it.
+  test::activate(window, false);
+  EXPECT_EQ(DIERR_NOTACQUIRED, keys->Poll());
+  frame(DIERR_OTHERAPPHASPRIO, DIERR_NOTACQUIRED, DIERR_NOTACQUIRED, 0);
+  test::activate(window, true);
+  frame(DI_OK, DI_NOEFFECT, DI_OK, 0);
+  EXPECT_EQ(DI_OK, keys->Unacquire());
+  frame(DI_OK, DI_NOEFFECT, DI_OK, 0);
+}
+
+// The window pump feeds records on its own thread while the game reads the
+// device every frame: every record the device took arrives, once, in order.
+TEST_F(DirectInputTest, RecordsFedFromAnotherThreadAllArriveOnce) {
+  IDirectInputDevice8A* mouse = ready("Mouse", &c_dfDIMouse, 8);
+  ASSERT_NE(nullptr, mouse);
+  std::atomic<bool> done{false};
+  int taken = 0;
+  std::thread pump([&] {
+    for (int i = 0; i < 20000; ++i) {
+      taken += test::feedInputRecord(DI8DEVTYPE_MOUSE, DIMOFS_X, uint32_t(i));
+    }
+    done = true;
+  });
+  int arrived = 0;
+  uint32_t lastSequence = 0;
+  uint32_t lastData = 0;
+  bool inOrder = true;
+  for (bool last = false; !last;) {
+    last = done;  // one more read once the pump has finished
+    EXPECT_EQ(DI_NOEFFECT, mouse->Acquire());
+    EXPECT_EQ(DI_NOEFFECT, mouse->Poll());
+    DIDEVICEOBJECTDATA r[8];
+    uint32_t n = 8;
+    const HRESULT hr = mouse->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), r, &n, 0);
+    ASSERT_TRUE(hr == DI_OK || hr == DI_BUFFEROVERFLOW) << hr;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (arrived > 0 && (r[i].dwSequence <= lastSequence || r[i].dwData <= lastData)) {
+        inOrder = false;
+      }
+      lastSequence = r[i].dwSequence;
+      lastData = r[i].dwData;
+      ++arrived;
+    }
+  }
+  pump.join();
+  EXPECT_GT(taken, 0);
+  EXPECT_EQ(taken, arrived);
+  EXPECT_TRUE(inOrder);
+  EXPECT_EQ(0, test::inputDeviceState("Mouse").buffered);
+}
+
+// The call record keeps the latest calls in order, whichever thread made
+// them and whether or not they took the lock. The test's thread made the
+// process's first call, so it owns the record; the others are stamped into
+// it.
+TEST_F(DirectInputTest, TheCallRecordKeepsTheLatestCallsOfEveryThread) {
+  IDirectInputDevice8A* mouse = ready("Mouse", &c_dfDIMouse);
+  IDirectInputDevice8A* keys = ready("Keyboard", &c_dfDIKeyboard);
+  ASSERT_TRUE(mouse && keys);
+  auto onOtherThread = [](auto call) { std::thread(call).join(); };
+  test::clearDirectInputCalls();
+  keys->Poll();
+  onOtherThread([&] { mouse->Poll(); });
+  keys->Acquire();
+  onOtherThread([&] { mouse->Acquire(); });
+  EXPECT_EQ((std::vector<std::string>{"Keyboard.Poll", "Mouse.Poll", "Keyboard.Acquire",
+                                      "Mouse.Acquire"}),
+            test::directInputCalls());
+
+  // Only the latest 8,192 calls are kept.
+  test::clearDirectInputCalls();
+  for (int i = 0; i < 5000; ++i) mouse->Poll();
+  for (int i = 0; i < 5000; ++i) keys->Poll();
+  std::vector<std::string> calls = test::directInputCalls();
+  ASSERT_EQ(8192u, calls.size());
+  EXPECT_EQ(3192, std::count(calls.begin(), calls.begin() + 3192, "Mouse.Poll"));
+  EXPECT_EQ(5000, std::count(calls.begin() + 3192, calls.end(), "Keyboard.Poll"));
+  test::clearDirectInputCalls();
+  onOtherThread([&] { mouse->Poll(); });
+  for (int i = 0; i < 8191; ++i) keys->Poll();
+  calls = test::directInputCalls();
+  ASSERT_EQ(8192u, calls.size());
+  EXPECT_EQ("Mouse.Poll", calls.front());
+  keys->Poll();
+  calls = test::directInputCalls();
+  ASSERT_EQ(8192u, calls.size());
+  EXPECT_EQ(8192, std::count(calls.begin(), calls.end(), "Keyboard.Poll"));
+
+  // This thread and another call at once while a third reads.
+  test::clearDirectInputCalls();
+  std::atomic<bool> calling{true};
+  std::thread other([&] {
+    for (int i = 0; i < 2000; ++i) {
+      mouse->Poll();
+      if (i % 100 == 0) mouse->SetDataFormat(nullptr);  // refused
+    }
+  });
+  bool whole = true;
+  std::thread reader([&] {
+    while (calling) {
+      for (const std::string& c : test::directInputCalls()) {
+        if (c != "Mouse.Poll" && c != "Keyboard.Poll" && c != "Mouse.SetDataFormat") whole = false;
+      }
+    }
+  });
+  for (int i = 0; i < 3000; ++i) keys->Poll();
+  other.join();
+  calling = false;
+  reader.join();
+  EXPECT_TRUE(whole);
+  calls = test::directInputCalls();
+  ASSERT_EQ(5020u, calls.size());
+  EXPECT_EQ(3000, std::count(calls.begin(), calls.end(), "Keyboard.Poll"));
+  std::vector<std::string> mouseCalls;
+  for (const std::string& c : calls) {
+    if (c.compare(0, 6, "Mouse.") == 0) mouseCalls.push_back(c);
+  }
+  ASSERT_EQ(2020u, mouseCalls.size());
+  EXPECT_EQ("Mouse.Poll", mouseCalls[0]);
+  EXPECT_EQ("Mouse.SetDataFormat", mouseCalls[1]);
+  EXPECT_EQ("Mouse.Poll", mouseCalls[101]);
+  EXPECT_EQ("Mouse.SetDataFormat", mouseCalls[102]);
 }
 
 TEST(SystemParameters, TheMouseSpeedIsAValueOfTheLayer) {

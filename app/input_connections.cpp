@@ -1,0 +1,50 @@
+// The application's side of the input's window service.
+#include "app/input_connections.h"
+
+#include "app/main_window.h"
+#include "input/input_system.h"
+#include "input/input_window_service.h"
+#include "render/render_settings.h"
+
+namespace {
+
+class MainWindowForInput : public InputWindowService {
+ public:
+  platform::HWND handle() const override { return g_mainWindow ? g_mainWindow->handle() : nullptr; }
+  bool isFullscreen() const override { return g_mainWindow && g_mainWindow->isFullscreen(); }
+  bool isClosing() const override { return g_mainWindow && g_mainWindow->isClosing(); }
+  void markClosing() override {
+    if (g_mainWindow) g_mainWindow->markClosing();
+  }
+  void screenToNormalized(float x, float y, float* outX, float* outY) const override {
+    if (g_mainWindow) {
+      g_mainWindow->screenToNormalized(x, y, outX, outY);
+    } else {
+      *outX = -1.0f;
+      *outY = -1.0f;
+    }
+  }
+  bool managesSystemCursor() const override {
+    return g_mainWindow && g_mainWindow->cursorUpdateOnRefresh();
+  }
+  void showSystemCursor(bool show) override {
+    if (g_mainWindow) g_mainWindow->refreshCursor(show, false);
+  }
+  // The window keeps no flags of its own for this: whether its handle
+  // exists is asked of it directly wherever it matters.
+  void setWindowPresent(bool) override {}
+  float virtualWidth() const override { return float(renderSettings().sfVirtualWidth); }
+  float virtualHeight() const override { return float(renderSettings().sfVirtualHeight); }
+};
+
+MainWindowForInput g_windowForInput;
+
+}  // namespace
+
+void connectInputServices() {
+  if (g_input) g_input->setWindow(&g_windowForInput);
+}
+
+void disconnectInputServices() {
+  if (g_input) g_input->setWindow(nullptr);
+}

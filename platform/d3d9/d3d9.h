@@ -1,0 +1,189 @@
+// The Direct3D 9 interfaces the engine calls: the Direct3D object (adapters,
+// modes, capability checks, device creation), the device with its state
+// setters and draws, its resources (vertex and index buffers, vertex
+// declarations, textures, shaders) and its queries. Each is an abstract
+// interface with reference counting, so the software device of this layer
+// (software_*.h) can later sit beside another backend.
+// The library "d3d9.dll" with its entry "Direct3DCreate9" is present by
+// default through LoadLibraryA (d3d9_test.h can take it away).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9/d3d9_resource_types.h"
+#include "platform/d3d9/d3d9_states.h"
+#include "platform/d3d9/d3d9_types.h"
+
+namespace platform {
+
+class IDirect3DDevice9;
+class IDirect3DQuery9;
+class IDirect3DVertexBuffer9;
+class IDirect3DIndexBuffer9;
+class IDirect3DVertexDeclaration9;
+class IDirect3DBaseTexture9;
+class IDirect3DTexture9;
+class IDirect3DVertexShader9;
+class IDirect3DPixelShader9;
+
+class IDirect3DUnknown {
+ public:
+  virtual uint32_t AddRef() = 0;
+  // Drops one reference; the object is destroyed at 0. The count left.
+  virtual uint32_t Release() = 0;
+
+ protected:
+  virtual ~IDirect3DUnknown() = default;
+};
+
+class IDirect3D9 : public IDirect3DUnknown {
+ public:
+  virtual uint32_t GetAdapterCount() = 0;
+  virtual HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
+                                       D3DADAPTER_IDENTIFIER9* identifier) = 0;
+  virtual uint32_t GetAdapterModeCount(uint32_t adapter, D3DFORMAT format) = 0;
+  virtual HRESULT EnumAdapterModes(uint32_t adapter, D3DFORMAT format, uint32_t mode,
+                                   D3DDISPLAYMODE* out) = 0;
+  virtual HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* out) = 0;
+  virtual HRESULT CheckDeviceType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                  D3DFORMAT backBufferFormat, bool windowed) = 0;
+  virtual HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                    uint32_t usage, D3DRESOURCETYPE resourceType,
+                                    D3DFORMAT checkFormat) = 0;
+  virtual HRESULT CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type,
+                                             D3DFORMAT surfaceFormat, bool windowed,
+                                             D3DMULTISAMPLE_TYPE multiSample,
+                                             uint32_t* qualityLevels) = 0;
+  virtual HRESULT CheckDepthStencilMatch(uint32_t adapter, D3DDEVTYPE type,
+                                         D3DFORMAT adapterFormat, D3DFORMAT renderTargetFormat,
+                                         D3DFORMAT depthStencilFormat) = 0;
+  virtual HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) = 0;
+  virtual HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWindow,
+                               uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
+                               IDirect3DDevice9** device) = 0;
+};
+
+class IDirect3DDevice9 : public IDirect3DUnknown {
+ public:
+  virtual HRESULT TestCooperativeLevel() = 0;
+  virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
+  virtual HRESULT BeginScene() = 0;
+  virtual HRESULT EndScene() = 0;
+  // Source and destination rectangles may be null (the whole buffer); the
+  // override window and the dirty region must be null here.
+  virtual HRESULT Present(const RECT* source, const RECT* destination, HWND overrideWindow,
+                          const void* dirtyRegion) = 0;
+  virtual HRESULT Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color,
+                        float z, uint32_t stencil) = 0;
+  virtual HRESULT SetViewport(const D3DVIEWPORT9* viewport) = 0;
+  virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
+  virtual void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) = 0;
+  virtual void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) = 0;
+  virtual HRESULT SetClipPlane(uint32_t index, const float* plane) = 0;
+  virtual HRESULT GetClipPlane(uint32_t index, float* plane) = 0;
+  virtual HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) = 0;
+
+  // Resources. `sharedHandle` must be null.
+  virtual HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                                     IDirect3DVertexBuffer9** buffer, void** sharedHandle) = 0;
+  virtual HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format,
+                                    D3DPOOL pool, IDirect3DIndexBuffer9** buffer,
+                                    void** sharedHandle) = 0;
+  // Levels 0 makes the whole chain down to 1 x 1.
+  virtual HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                                D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                                void** sharedHandle) = 0;
+  // The list ends with D3DDECL_END().
+  virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                          IDirect3DVertexDeclaration9** declaration) = 0;
+  // The byte code begins with its version token and ends with the end token.
+  virtual HRESULT CreateVertexShader(const uint32_t* function,
+                                     IDirect3DVertexShader9** shader) = 0;
+  virtual HRESULT CreatePixelShader(const uint32_t* function, IDirect3DPixelShader9** shader) = 0;
+
+  // State. The device holds a reference to every object bound to it.
+  virtual HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) = 0;
+  virtual HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) = 0;
+  virtual HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                       uint32_t value) = 0;
+  virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
+  virtual HRESULT SetLight(uint32_t index, const D3DLIGHT9* light) = 0;
+  virtual HRESULT LightEnable(uint32_t index, int32_t enable) = 0;
+  virtual HRESULT SetMaterial(const D3DMATERIAL9* material) = 0;
+  virtual HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) = 0;
+  virtual HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer,
+                                  uint32_t offset, uint32_t stride) = 0;
+  virtual HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) = 0;
+  virtual HRESULT SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) = 0;
+  virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;
+  virtual HRESULT SetPixelShader(IDirect3DPixelShader9* shader) = 0;
+
+  // Draws from the bound streams (and indices), inside the scene brackets.
+  virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
+                                uint32_t primitiveCount) = 0;
+  virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex,
+                                       uint32_t minVertexIndex, uint32_t numVertices,
+                                       uint32_t startIndex, uint32_t primitiveCount) = 0;
+};
+
+class IDirect3DVertexBuffer9 : public IDirect3DUnknown {
+ public:
+  // Size 0 locks from the offset to the end.
+  virtual HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
+  virtual HRESULT Unlock() = 0;
+  virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
+};
+
+class IDirect3DIndexBuffer9 : public IDirect3DUnknown {
+ public:
+  virtual HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
+  virtual HRESULT Unlock() = 0;
+  virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
+};
+
+class IDirect3DVertexDeclaration9 : public IDirect3DUnknown {
+ public:
+  // Without `elements` only the count (the end marker included) is given.
+  virtual HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count) = 0;
+};
+
+class IDirect3DBaseTexture9 : public IDirect3DUnknown {
+ public:
+  virtual uint32_t GetLevelCount() = 0;
+  virtual D3DRESOURCETYPE GetType() = 0;
+};
+
+class IDirect3DTexture9 : public IDirect3DBaseTexture9 {
+ public:
+  virtual HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) = 0;
+  // A null rectangle locks the whole level.
+  virtual HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                           uint32_t flags) = 0;
+  virtual HRESULT UnlockRect(uint32_t level) = 0;
+};
+
+// Shaders hand their byte code back: without `data` only its size in bytes.
+class IDirect3DVertexShader9 : public IDirect3DUnknown {
+ public:
+  virtual HRESULT GetFunction(void* data, uint32_t* size) = 0;
+};
+
+class IDirect3DPixelShader9 : public IDirect3DUnknown {
+ public:
+  virtual HRESULT GetFunction(void* data, uint32_t* size) = 0;
+};
+
+class IDirect3DQuery9 : public IDirect3DUnknown {
+ public:
+  virtual D3DQUERYTYPE GetType() = 0;
+  virtual uint32_t GetDataSize() = 0;
+  virtual HRESULT Issue(uint32_t flags) = 0;
+  // S_OK once the commands before the last issue are done, S_FALSE while
+  // they are not.
+  virtual HRESULT GetData(void* data, uint32_t size, uint32_t flags) = 0;
+};
+
+// The entry point of the library, as GetProcAddress hands it out.
+using Direct3DCreate9Proc = IDirect3D9* (*)(uint32_t sdkVersion);
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+// The test interface of the software Direct3D 9: the adapters that the
+// Direct3D object describes (names, shader versions, capability bits, modes,
+// formats, multisample types), failures scripted per call, device loss, the
+// presence of the library and its entry, the record of every call and the
+// record of every draw with the state it was drawn in.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/d3d9/d3d9_states.h"
+#include "platform/d3d9/d3d9_types.h"
+#include "platform/d3d9/software_device_state.h"
+
+namespace platform {
+
+class SoftwareDevice9;
+
+namespace test {
+
+// One adapter as the Direct3D object reports it. The defaults describe a
+// HAL adapter with vertex and pixel shaders 2.0, hardware transform and
+// lighting and a pure device.
+struct D3D9Adapter {
+  D3D9Adapter();
+
+  std::string description;
+  std::string driver;
+  std::string deviceName;
+  uint32_t vendorId = 0;
+  uint32_t deviceId = 0;
+  uint32_t vertexShaderVersion = D3DVS_VERSION(2, 0);
+  uint32_t pixelShaderVersion = D3DPS_VERSION(2, 0);
+  uint32_t devCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE;
+  uint32_t textureFilterCaps = 0;
+  uint32_t textureAddressCaps = 0;
+  uint32_t maxAnisotropy = 16;
+  uint32_t presentationIntervals = 0;
+  // The full-screen modes of format X8R8G8B8.
+  std::vector<D3DDISPLAYMODE> modes;
+  // The current mode; a width of 0 follows the desktop's display settings.
+  D3DDISPLAYMODE displayMode;
+  // Multisample types with their quality levels (none is always offered).
+  std::vector<std::pair<D3DMULTISAMPLE_TYPE, uint32_t>> multiSamples;
+  std::vector<D3DFORMAT> backBufferFormats;
+  std::vector<D3DFORMAT> depthStencilFormats;
+  // What GetDeviceCaps answers for HAL, REF and SW: the default HAL answers,
+  // the reference rasteriser is not installed and no software device is
+  // registered.
+  HRESULT capsResult[3] = {D3D_OK, D3DERR_NOTAVAILABLE, D3DERR_INVALIDCALL};
+
+  // The capabilities this description gives a device type.
+  D3DCAPS9 caps(uint32_t ordinal, D3DDEVTYPE type) const;
+};
+
+// A scripted failure of one method (by its name, "CreateDevice", "Present",
+// "CreateQuery", "CreateVertexBuffer", "SetLight", "VertexBuffer::Lock",
+// "Texture::LockRect", ...): after `skip` successful calls, `times` calls
+// return `result` (-1: every later call).
+struct D3D9Failure {
+  HRESULT result = E_FAIL;
+  int skip = 0;
+  int times = -1;
+};
+
+struct D3D9Script {
+  std::vector<D3D9Adapter> adapters = std::vector<D3D9Adapter>(1);
+  std::map<std::string, D3D9Failure> failures;
+  // How many times GetData of an event query answers S_FALSE after an issue.
+  int queryPolls = 1;
+};
+
+// The description the Direct3D objects answer from (change it before the
+// engine enumerates).
+D3D9Script& d3d9Script();
+
+// One recorded call: the device's serial number (0 for the Direct3D object),
+// the query's serial number for query calls, the resource's for resource
+// calls ("VertexBuffer::Lock", ...), the method, its result, its numeric
+// arguments in order and, for Present, the source rectangle. Bound objects
+// appear among the arguments by their serial numbers (0 for none), matrices
+// as their 16 floats row by row, lights as index, type, diffuse colour,
+// position, direction and range, materials as their 17 floats.
+struct D3D9Call {
+  int device = 0;
+  int query = 0;
+  int object = 0;
+  std::string method;
+  HRESULT result = D3D_OK;
+  std::vector<double> args;
+  bool hasRect = false;
+  RECT rect;
+};
+std::vector<D3D9Call> d3d9Calls();
+std::vector<D3D9Call> d3d9Calls(const std::string& method);
+// The calls of one resource.
+std::vector<D3D9Call> d3d9ObjectCalls(int object);
+// Empties the record of calls and the record of draws.
+void clearD3D9Calls();
+
+// One draw that passed its checks, with the device's whole state at the
+// time: DrawPrimitive fills start (the first vertex) and primitiveCount,
+// DrawIndexedPrimitive all fields.
+struct D3D9Draw {
+  int device = 0;
+  std::string method;
+  D3DPRIMITIVETYPE type = D3DPT_TRIANGLELIST;
+  int32_t baseVertexIndex = 0;
+  uint32_t minVertexIndex = 0;
+  uint32_t numVertices = 0;
+  uint32_t start = 0;
+  uint32_t primitiveCount = 0;
+  std::shared_ptr<const SoftwareDeviceState> state;
+};
+std::vector<D3D9Draw> d3d9Draws();
+
+// Vertex and index buffers, declarations, textures and shaders not yet
+// released, of all devices.
+int liveD3D9ResourceCount();
+
+// Every live device is lost; the display stays held by "another program"
+// for the next `heldCreates` CreateDevice calls, which answer
+// D3DERR_DEVICELOST (-1: until restoreD3D9Display).
+void loseD3D9Devices(int heldCreates);
+void restoreD3D9Display();
+
+// The newest device that is still alive, or null.
+SoftwareDevice9* currentD3D9Device();
+int liveD3D9DeviceCount();
+
+// "d3d9.dll" is gone, or it lacks its entry "Direct3DCreate9".
+void removeD3D9Library();
+void removeD3D9Entry();
+// The default adapter, no failures, no loss, the library with its entry,
+// an empty record.
+void resetD3D9();
+
+}  // namespace test
+}  // namespace platform

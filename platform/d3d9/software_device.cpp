@@ -1,0 +1,348 @@
+// The software device: its buffers, the scene brackets, Clear and Present on
+// real pixels, viewports, gamma ramps, clip planes, loss and queries. The
+// state setters are in software_device_states.cpp, resource creation in
+// software_device_resources.cpp, the draws in software_draw.cpp.
+#include "platform/d3d9/software_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/software_state.h"
+
+namespace platform {
+
+void SoftwareSurface::resize(uint32_t w, uint32_t h, D3DFORMAT f) {
+  width = w;
+  height = h;
+  format = f;
+  pixels.assign(size_t(w) * h, 0u);
+}
+
+uint32_t SoftwareSurface::pixel(uint32_t x, uint32_t y) const {
+  return x < width && y < height ? pixels[size_t(y) * width + x] : 0u;
+}
+
+void SoftwareSurface::fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t value) {
+  const int32_t left = std::max(0, x1), top = std::max(0, y1);
+  const int32_t right = std::min(int32_t(width), x2), bottom = std::min(int32_t(height), y2);
+  if (left >= right) return;
+  for (int32_t y = top; y < bottom; ++y) {
+    std::fill_n(pixels.begin() + (size_t(y) * width + size_t(left)), size_t(right - left), value);
+  }
+}
+
+int depthBitsOf(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_D32: return 32;
+    case D3DFMT_D15S1: return 15;
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D24X4S4: return 24;
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE: return 16;
+    default: return 0;
+  }
+}
+
+int stencilBitsOf(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_D15S1: return 1;
+    case D3DFMT_D24S8: return 8;
+    case D3DFMT_D24X4S4: return 4;
+    default: return 0;
+  }
+}
+
+SoftwareDevice9::SoftwareDevice9(IDirect3D9* owner, uint32_t adapter, D3DDEVTYPE type,
+                                 HWND window, uint32_t behaviorFlags,
+                                 const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps)
+    : m_owner(owner),
+      m_serial(0),
+      m_adapter(adapter),
+      m_type(type),
+      m_window(window),
+      m_behaviorFlags(behaviorFlags),
+      m_parameters(parameters),
+      m_caps(caps),
+      m_state(parameters, caps) {
+  m_owner->AddRef();
+  m_backBuffer.resize(parameters.BackBufferWidth, parameters.BackBufferHeight,
+                      parameters.BackBufferFormat);
+  m_front.resize(parameters.BackBufferWidth, parameters.BackBufferHeight,
+                 parameters.BackBufferFormat);
+  if (parameters.EnableAutoDepthStencil) {
+    const size_t count = size_t(parameters.BackBufferWidth) * parameters.BackBufferHeight;
+    m_depth.width = parameters.BackBufferWidth;
+    m_depth.height = parameters.BackBufferHeight;
+    m_depth.format = parameters.AutoDepthStencilFormat;
+    m_depth.depth.assign(count, 1.0f);
+    m_depth.stencil.assign(count, 0);
+  }
+  // The identity ramp until the program sets its own.
+  for (int i = 0; i < 256; ++i) {
+    const uint16_t v = uint16_t(i * 257);
+    m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = v;
+  }
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  m_serial = d3d9::shared().nextDevice++;
+  d3d9::shared().live.push_back(this);
+}
+
+SoftwareDevice9::~SoftwareDevice9() {
+  // The references of the bindings go with the device.
+  if (m_declaration) m_declaration->Release();
+  for (SoftwareVertexBuffer9* stream : m_streams) {
+    if (stream) stream->Release();
+  }
+  if (m_indices) m_indices->Release();
+  for (SoftwareTexture9* texture : m_textures) {
+    if (texture) texture->Release();
+  }
+  if (m_vertexShader) m_vertexShader->Release();
+  if (m_pixelShader) m_pixelShader->Release();
+  {
+    std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+    auto& live = d3d9::shared().live;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  }
+  m_owner->Release();
+}
+
+void SoftwareDevice9::record(const char* method, HRESULT result, std::vector<double> args,
+                             const RECT* rect) const {
+  d3d9::record(m_serial, 0, method, result, std::move(args), rect);
+}
+
+uint32_t SoftwareDevice9::AddRef() { return ++m_references; }
+
+uint32_t SoftwareDevice9::Release() {
+  const uint32_t left = --m_references;
+  if (left == 0) {
+    record("Release", D3D_OK, {});
+    delete this;
+  }
+  return left;
+}
+
+HRESULT SoftwareDevice9::TestCooperativeLevel() {
+  HRESULT r = d3d9::scriptedFailure("TestCooperativeLevel");
+  if (r == D3D_OK && m_lost) {
+    std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+    r = d3d9::shared().displayHeld != 0 ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
+  }
+  record("TestCooperativeLevel", r, {});
+  return r;
+}
+
+HRESULT SoftwareDevice9::GetDeviceCaps(D3DCAPS9* caps) {
+  HRESULT r = caps ? D3D_OK : D3DERR_INVALIDCALL;
+  if (caps) *caps = m_caps;
+  record("GetDeviceCaps", r, {});
+  return r;
+}
+
+HRESULT SoftwareDevice9::BeginScene() {
+  HRESULT r = m_inScene ? D3DERR_INVALIDCALL : d3d9::scriptedFailure("BeginScene");
+  if (r == D3D_OK) m_inScene = true;
+  record("BeginScene", r, {});
+  return r;
+}
+
+HRESULT SoftwareDevice9::EndScene() {
+  HRESULT r = !m_inScene ? D3DERR_INVALIDCALL : d3d9::scriptedFailure("EndScene");
+  if (r == D3D_OK) m_inScene = false;
+  record("EndScene", r, {});
+  return r;
+}
+
+HRESULT SoftwareDevice9::Present(const RECT* source, const RECT* destination, HWND overrideWindow,
+                                 const void* dirtyRegion) {
+  HRESULT r = D3D_OK;
+  // Only a copying swap chain presents a part of its buffer.
+  if ((source || destination) && m_parameters.SwapEffect != D3DSWAPEFFECT_COPY) {
+    r = D3DERR_INVALIDCALL;
+  }
+  if (overrideWindow || dirtyRegion) r = D3DERR_INVALIDCALL;
+  RECT area{0, 0, int32_t(m_backBuffer.width), int32_t(m_backBuffer.height)};
+  if (r == D3D_OK && source) {
+    if (source->left < 0 || source->top < 0 || source->right > area.right ||
+        source->bottom > area.bottom || source->left >= source->right ||
+        source->top >= source->bottom) {
+      r = D3DERR_INVALIDCALL;
+    } else {
+      area = *source;
+    }
+  }
+  if (r == D3D_OK) r = d3d9::scriptedFailure("Present");
+  if (r == D3D_OK && m_lost) r = D3DERR_DEVICELOST;
+  if (r == D3D_OK) {
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+      const size_t row = size_t(y) * m_backBuffer.width;
+      std::copy(m_backBuffer.pixels.begin() + row + area.left,
+                m_backBuffer.pixels.begin() + row + area.right,
+                m_front.pixels.begin() + row + area.left);
+    }
+    ++m_presents;
+  }
+  record("Present", r, {destination ? 1.0 : 0.0}, source);
+  return r;
+}
+
+HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags,
+                               D3DCOLOR color, float z, uint32_t stencil) {
+  HRESULT r = D3D_OK;
+  if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
+      flags == 0) {
+    r = D3DERR_INVALIDCALL;
+  }
+  if ((flags & D3DCLEAR_ZBUFFER) && m_depth.depth.empty()) r = D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_STENCIL) && stencilBitsOf(m_depth.format) == 0) r = D3DERR_INVALIDCALL;
+  if (z < 0.0f || z > 1.0f) r = D3DERR_INVALIDCALL;
+  if (r == D3D_OK) r = d3d9::scriptedFailure("Clear");
+  if (r == D3D_OK) {
+    // Every rectangle is cut to the viewport; without rectangles the whole
+    // viewport is cleared.
+    const D3DVIEWPORT9& viewport = m_state.viewport;
+    const D3DRECT whole{int32_t(viewport.X), int32_t(viewport.Y),
+                        int32_t(viewport.X + viewport.Width),
+                        int32_t(viewport.Y + viewport.Height)};
+    const uint32_t n = count > 0 ? count : 1;
+    for (uint32_t i = 0; i < n; ++i) {
+      D3DRECT c = count > 0 ? rects[i] : whole;
+      c.x1 = std::max(c.x1, whole.x1);
+      c.y1 = std::max(c.y1, whole.y1);
+      c.x2 = std::min(c.x2, whole.x2);
+      c.y2 = std::min(c.y2, whole.y2);
+      if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
+      if (flags & D3DCLEAR_TARGET) m_backBuffer.fill(c.x1, c.y1, c.x2, c.y2, color);
+      for (int32_t y = c.y1; y < c.y2 && !m_depth.depth.empty(); ++y) {
+        for (int32_t x = c.x1; x < c.x2; ++x) {
+          const size_t at = size_t(y) * m_depth.width + size_t(x);
+          if (flags & D3DCLEAR_ZBUFFER) m_depth.depth[at] = z;
+          if (flags & D3DCLEAR_STENCIL) m_depth.stencil[at] = uint8_t(stencil);
+        }
+      }
+    }
+  }
+  record("Clear", r, {double(count), double(flags), double(color), double(z), double(stencil)});
+  return r;
+}
+
+HRESULT SoftwareDevice9::SetViewport(const D3DVIEWPORT9* v) {
+  HRESULT r = D3D_OK;
+  if (!v || uint64_t(v->X) + v->Width > m_backBuffer.width ||
+      uint64_t(v->Y) + v->Height > m_backBuffer.height || v->MinZ < 0.0f || v->MaxZ > 1.0f ||
+      v->MinZ > v->MaxZ) {
+    r = D3DERR_INVALIDCALL;
+  }
+  if (r == D3D_OK) r = d3d9::scriptedFailure("SetViewport");
+  if (r == D3D_OK) changeState().viewport = *v;
+  if (v) {
+    record("SetViewport", r,
+           {double(v->X), double(v->Y), double(v->Width), double(v->Height), double(v->MinZ),
+            double(v->MaxZ)});
+  } else {
+    record("SetViewport", r, {});
+  }
+  return r;
+}
+
+HRESULT SoftwareDevice9::GetViewport(D3DVIEWPORT9* v) {
+  if (!v) return D3DERR_INVALIDCALL;
+  *v = m_state.viewport;
+  return D3D_OK;
+}
+
+void SoftwareDevice9::SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) {
+  // A window has no ramp of its own: the call does nothing there.
+  const bool applies = ramp && swapChain == 0 && !m_parameters.Windowed;
+  if (applies) m_gamma = *ramp;
+  record("SetGammaRamp", D3D_OK,
+         {double(swapChain), double(flags), ramp ? double(ramp->red[255]) : -1.0,
+          ramp ? double(ramp->red[128]) : -1.0});
+}
+
+void SoftwareDevice9::GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) {
+  if (ramp && swapChain == 0) *ramp = m_gamma;
+}
+
+HRESULT SoftwareDevice9::SetClipPlane(uint32_t index, const float* plane) {
+  HRESULT r = (!plane || index >= m_caps.MaxUserClipPlanes) ? D3DERR_INVALIDCALL
+                                                            : d3d9::scriptedFailure("SetClipPlane");
+  if (r == D3D_OK) {
+    std::copy(plane, plane + 4, changeState().clipPlanes.begin() + size_t(index) * 4);
+  }
+  if (plane) {
+    record("SetClipPlane", r,
+           {double(index), double(plane[0]), double(plane[1]), double(plane[2]), double(plane[3])});
+  } else {
+    record("SetClipPlane", r, {double(index)});
+  }
+  return r;
+}
+
+HRESULT SoftwareDevice9::GetClipPlane(uint32_t index, float* plane) {
+  if (!plane || index >= m_caps.MaxUserClipPlanes) return D3DERR_INVALIDCALL;
+  const auto at = m_state.clipPlanes.begin() + size_t(index) * 4;
+  std::copy(at, at + 4, plane);
+  return D3D_OK;
+}
+
+HRESULT SoftwareDevice9::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
+  HRESULT r = type == D3DQUERYTYPE_EVENT ? d3d9::scriptedFailure("CreateQuery")
+                                         : D3DERR_NOTAVAILABLE;
+  int serial = 0;
+  if (query) *query = nullptr;
+  // Without an out pointer the call only asks whether the type is supported.
+  if (r == D3D_OK && query) {
+    auto* made = new SoftwareQuery9(this, type);
+    serial = made->serial();
+    *query = made;
+  }
+  d3d9::record(m_serial, serial, "CreateQuery", r, {double(type)});
+  return r;
+}
+
+SoftwareQuery9::SoftwareQuery9(SoftwareDevice9* device, D3DQUERYTYPE type)
+    : m_device(device), m_type(type) {
+  m_device->AddRef();
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  m_serial = d3d9::shared().nextQuery++;
+}
+
+uint32_t SoftwareQuery9::AddRef() { return ++m_references; }
+
+uint32_t SoftwareQuery9::Release() {
+  const uint32_t left = --m_references;
+  if (left == 0) {
+    d3d9::record(m_device->serial(), m_serial, "Query::Release", D3D_OK, {});
+    SoftwareDevice9* device = m_device;
+    delete this;
+    device->Release();
+  }
+  return left;
+}
+
+HRESULT SoftwareQuery9::Issue(uint32_t flags) {
+  HRESULT r = (flags & ~(D3DISSUE_END | D3DISSUE_BEGIN)) ? D3DERR_INVALIDCALL
+                                                       : d3d9::scriptedFailure("Issue");
+  if (r == D3D_OK && (flags & D3DISSUE_END)) {
+    std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+    m_pending = std::max(0, d3d9::shared().script.queryPolls);
+  }
+  d3d9::record(m_device->serial(), m_serial, "Issue", r, {double(flags)});
+  return r;
+}
+
+HRESULT SoftwareQuery9::GetData(void* data, uint32_t size, uint32_t flags) {
+  HRESULT r = (size != 0 && !data) ? D3DERR_INVALIDCALL : d3d9::scriptedFailure("GetData");
+  if (r == D3D_OK && m_device->isLost()) r = D3DERR_DEVICELOST;
+  if (r == D3D_OK && m_pending > 0) {
+    --m_pending;
+    r = S_FALSE;
+  }
+  d3d9::record(m_device->serial(), m_serial, "GetData", r, {double(size), double(flags)});
+  return r;
+}
+
+}  // namespace platform

@@ -1,0 +1,257 @@
+// The software Direct3D 9: the Direct3D object that answers from the
+// scripted adapters (d3d9_test.h), the device over real pixel buffers and its
+// event queries. The device keeps a back buffer and a depth-stencil buffer in
+// memory; Clear writes them, Present copies the back buffer into a front
+// image that tests and screenshots read. Scene brackets, viewports, gamma
+// ramps, clip planes and the whole pipeline state (software_device_state.h)
+// are kept and checked as the platform checks them; resources live in
+// memory (software_resources.h); every call is recorded. Draws are checked
+// against the bound declaration, streams and indices and recorded with the
+// state in force; nothing is rasterised yet, a rasteriser goes behind
+// `rasterise` (software_draw.cpp).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/d3d9/software_device_state.h"
+#include "platform/d3d9/software_resources.h"
+
+namespace platform {
+
+// A colour surface of 32-bit pixels (D3DCOLOR order), top row first.
+struct SoftwareSurface {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  std::vector<uint32_t> pixels;
+
+  void resize(uint32_t w, uint32_t h, D3DFORMAT f);
+  uint32_t pixel(uint32_t x, uint32_t y) const;
+  // Fills the part of [x1, x2) x [y1, y2) that lies on the surface.
+  void fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t value);
+};
+
+// A depth-stencil surface: one depth value and one stencil value per pixel.
+struct SoftwareDepthBuffer {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  std::vector<float> depth;
+  std::vector<uint8_t> stencil;
+};
+
+// Depth and stencil bits of a depth-stencil format (0 for others).
+int depthBitsOf(D3DFORMAT format);
+int stencilBitsOf(D3DFORMAT format);
+
+class SoftwareDirect3D9 : public IDirect3D9 {
+ public:
+  SoftwareDirect3D9();
+
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  uint32_t GetAdapterCount() override;
+  HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
+                               D3DADAPTER_IDENTIFIER9* identifier) override;
+  uint32_t GetAdapterModeCount(uint32_t adapter, D3DFORMAT format) override;
+  HRESULT EnumAdapterModes(uint32_t adapter, D3DFORMAT format, uint32_t mode,
+                           D3DDISPLAYMODE* out) override;
+  HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* out) override;
+  HRESULT CheckDeviceType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                          D3DFORMAT backBufferFormat, bool windowed) override;
+  HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                            uint32_t usage, D3DRESOURCETYPE resourceType,
+                            D3DFORMAT checkFormat) override;
+  HRESULT CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
+                                     bool windowed, D3DMULTISAMPLE_TYPE multiSample,
+                                     uint32_t* qualityLevels) override;
+  HRESULT CheckDepthStencilMatch(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                 D3DFORMAT renderTargetFormat,
+                                 D3DFORMAT depthStencilFormat) override;
+  HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+  HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWindow,
+                       uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
+                       IDirect3DDevice9** device) override;
+
+ private:
+  ~SoftwareDirect3D9() override = default;
+  // The scripted adapter, or null for an ordinal out of range.
+  const test::D3D9Adapter* adapter(uint32_t ordinal) const;
+  // D3D_OK when the device type of the adapter answers its caps.
+  HRESULT usable(const test::D3D9Adapter& a, D3DDEVTYPE type) const;
+  HRESULT checkPresentParameters(const test::D3D9Adapter& a, D3DPRESENT_PARAMETERS& p,
+                                 HWND window) const;
+
+  uint32_t m_references = 1;
+};
+
+class SoftwareDevice9 : public IDirect3DDevice9 {
+ public:
+  SoftwareDevice9(IDirect3D9* owner, uint32_t adapter, D3DDEVTYPE type, HWND window,
+                  uint32_t behaviorFlags, const D3DPRESENT_PARAMETERS& parameters,
+                  const D3DCAPS9& caps);
+
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  HRESULT TestCooperativeLevel() override;
+  HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Present(const RECT* source, const RECT* destination, HWND overrideWindow,
+                  const void* dirtyRegion) override;
+  HRESULT Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color, float z,
+                uint32_t stencil) override;
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+  HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+  void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) override;
+  void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) override;
+  HRESULT SetClipPlane(uint32_t index, const float* plane) override;
+  HRESULT GetClipPlane(uint32_t index, float* plane) override;
+  HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
+
+  HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                             IDirect3DVertexBuffer9** buffer, void** sharedHandle) override;
+  HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DIndexBuffer9** buffer, void** sharedHandle) override;
+  HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                        void** sharedHandle) override;
+  HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                  IDirect3DVertexDeclaration9** declaration) override;
+  HRESULT CreateVertexShader(const uint32_t* function, IDirect3DVertexShader9** shader) override;
+  HRESULT CreatePixelShader(const uint32_t* function, IDirect3DPixelShader9** shader) override;
+
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) override;
+  HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) override;
+  HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                               uint32_t value) override;
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT SetLight(uint32_t index, const D3DLIGHT9* light) override;
+  HRESULT LightEnable(uint32_t index, int32_t enable) override;
+  HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+  HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+  HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                          uint32_t stride) override;
+  HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+  HRESULT SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) override;
+  HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+  HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
+                        uint32_t primitiveCount) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex,
+                               uint32_t minVertexIndex, uint32_t numVertices,
+                               uint32_t startIndex, uint32_t primitiveCount) override;
+
+  // What tests read.
+  int serial() const { return m_serial; }
+  uint32_t adapterOrdinal() const { return m_adapter; }
+  D3DDEVTYPE deviceType() const { return m_type; }
+  HWND window() const { return m_window; }
+  uint32_t behaviorFlags() const { return m_behaviorFlags; }
+  const D3DPRESENT_PARAMETERS& presentParameters() const { return m_parameters; }
+  const SoftwareSurface& backBuffer() const { return m_backBuffer; }
+  const SoftwareSurface& frontImage() const { return m_front; }
+  const SoftwareDepthBuffer& depthBuffer() const { return m_depth; }
+  bool inScene() const { return m_inScene; }
+  bool isLost() const { return m_lost; }
+  int presentCount() const { return m_presents; }
+  void markLost() { m_lost = true; }
+  // The pipeline state now, and a shared copy of it (made again only after
+  // a change).
+  const SoftwareDeviceState& state() const { return m_state; }
+  std::shared_ptr<const SoftwareDeviceState> snapshot();
+  // The bound objects.
+  SoftwareVertexDeclaration9* boundDeclaration() const { return m_declaration; }
+  SoftwareVertexBuffer9* boundStream(uint32_t stream) const {
+    return stream < kSoftwareStreams ? m_streams[stream] : nullptr;
+  }
+  SoftwareIndexBuffer9* boundIndices() const { return m_indices; }
+  SoftwareTexture9* boundTexture(uint32_t sampler) const;
+  SoftwareVertexShader9* boundVertexShader() const { return m_vertexShader; }
+  SoftwarePixelShader9* boundPixelShader() const { return m_pixelShader; }
+
+ private:
+  ~SoftwareDevice9() override;
+  void record(const char* method, HRESULT result, std::vector<double> args,
+              const RECT* rect = nullptr) const;
+  // The state for writing: the shared copy no longer matches it.
+  SoftwareDeviceState& changeState() {
+    m_snapshot.reset();
+    return m_state;
+  }
+  // Whether a resource was made by this device.
+  template <typename T>
+  bool owns(const T* resource) const {
+    return resource && resource->deviceSerial() == m_serial;
+  }
+  // D3D_OK when a draw of `vertices` vertices from `first` on (as the
+  // streams see them) reads only memory of the bound streams.
+  HRESULT checkStreams(int64_t first, int64_t last) const;
+  HRESULT checkDrawCommon(D3DPRIMITIVETYPE type, uint32_t primitiveCount,
+                          uint32_t* vertexCount) const;
+  // Records a draw that passed its checks and hands it on.
+  void acceptDraw(test::D3D9Draw draw);
+  // Where a rasteriser will turn a checked draw into pixels of the current
+  // render target; nothing is drawn yet.
+  void rasterise(const test::D3D9Draw& draw) {}
+
+  IDirect3D9* m_owner;
+  int m_serial;
+  uint32_t m_references = 1;
+  uint32_t m_adapter;
+  D3DDEVTYPE m_type;
+  HWND m_window;
+  uint32_t m_behaviorFlags;
+  D3DPRESENT_PARAMETERS m_parameters;
+  D3DCAPS9 m_caps;
+  SoftwareSurface m_backBuffer;
+  SoftwareSurface m_front;
+  SoftwareDepthBuffer m_depth;
+  D3DGAMMARAMP m_gamma;
+  SoftwareDeviceState m_state;
+  std::shared_ptr<const SoftwareDeviceState> m_snapshot;
+  // The objects bound, each holding one reference.
+  SoftwareVertexDeclaration9* m_declaration = nullptr;
+  SoftwareVertexBuffer9* m_streams[kSoftwareStreams] = {};
+  SoftwareIndexBuffer9* m_indices = nullptr;
+  SoftwareTexture9* m_textures[kSoftwareSamplers] = {};
+  SoftwareVertexShader9* m_vertexShader = nullptr;
+  SoftwarePixelShader9* m_pixelShader = nullptr;
+  bool m_inScene = false;
+  bool m_lost = false;
+  int m_presents = 0;
+};
+
+class SoftwareQuery9 : public IDirect3DQuery9 {
+ public:
+  SoftwareQuery9(SoftwareDevice9* device, D3DQUERYTYPE type);
+
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  D3DQUERYTYPE GetType() override { return m_type; }
+  uint32_t GetDataSize() override { return 0; }
+  HRESULT Issue(uint32_t flags) override;
+  HRESULT GetData(void* data, uint32_t size, uint32_t flags) override;
+
+  int serial() const { return m_serial; }
+
+ private:
+  ~SoftwareQuery9() override = default;
+
+  SoftwareDevice9* m_device;
+  D3DQUERYTYPE m_type;
+  int m_serial;
+  uint32_t m_references = 1;
+  // GetData answers S_FALSE this many more times.
+  int m_pending = 0;
+};
+
+// The library's entry point.
+IDirect3D9* softwareDirect3DCreate9(uint32_t sdkVersion);
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// The full pipeline state of a software Direct3D 9 device: render, sampler,
+// texture-stage and transform states, lights, material, viewport, clip
+// planes and the bound objects (by serial number). The device keeps one;
+// every recorded draw holds a copy of the one in force.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/d3d9/d3d9_resource_types.h"
+#include "platform/d3d9/d3d9_states.h"
+#include "platform/d3d9/d3d9_types.h"
+
+namespace platform {
+
+// The 16 pixel samplers, the displacement-map sampler and the four vertex
+// samplers.
+constexpr uint32_t kSoftwareSamplers = 21;
+constexpr uint32_t kSoftwareStages = 8;
+constexpr uint32_t kSoftwareStreams = 16;
+// View, projection, texture 0 to 7 and world matrices 0 to 3.
+constexpr uint32_t kSoftwareTransforms = 14;
+constexpr uint32_t kSoftwareWorldMatrices = 4;
+
+struct SoftwareLight {
+  D3DLIGHT9 light{};
+  bool enabled = false;
+};
+
+struct SoftwareStream {
+  int buffer = 0;  // serial number, 0 for none
+  uint32_t offset = 0;
+  uint32_t stride = 0;
+};
+
+struct SoftwareDeviceState {
+  // The defaults of a new device with these present parameters and caps.
+  SoftwareDeviceState(const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
+
+  uint32_t renderStates[kD3DRenderStateLimit];
+  uint32_t samplerStates[kSoftwareSamplers][kD3DSamplerStateLimit];
+  uint32_t stageStates[kSoftwareStages][kD3DStageStateLimit];
+  D3DMATRIX transforms[kSoftwareTransforms];
+  // Lights by index; an index is made by its first SetLight or LightEnable.
+  std::map<uint32_t, SoftwareLight> lights;
+  D3DMATERIAL9 material;
+  D3DVIEWPORT9 viewport;
+  // Four floats for each user clip plane of the caps.
+  std::vector<float> clipPlanes;
+  // Bound objects by serial number, 0 for none.
+  int vertexDeclaration = 0;
+  SoftwareStream streams[kSoftwareStreams];
+  int indices = 0;
+  int textures[kSoftwareSamplers] = {};
+  int vertexShader = 0;
+  int pixelShader = 0;
+
+  // Readers by the platform's names; an unknown name reads 0 (identity for
+  // transforms).
+  uint32_t renderState(D3DRENDERSTATETYPE state) const;
+  uint32_t samplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type) const;
+  uint32_t stageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const;
+  const D3DMATRIX& transform(D3DTRANSFORMSTATETYPE state) const;
+  // True when the light exists and is enabled.
+  bool lightEnabled(uint32_t index) const;
+
+  // Slots of the arrays above, -1 for a name the device does not know.
+  static int samplerSlot(uint32_t sampler);
+  static int transformSlot(uint32_t state);
+  static bool isRenderState(uint32_t state);
+  static bool isStageState(uint32_t type);
+};
+
+}  // namespace platform

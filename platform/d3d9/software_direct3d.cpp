@@ -1,0 +1,418 @@
+// The software Direct3D object: adapters, modes and capability checks answered
+// from the scripted description, and device creation with the checks the
+// platform makes of the behaviour flags and the present parameters.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/software_device.h"
+#include "platform/d3d9/software_state.h"
+#include "platform/display.h"
+
+namespace platform {
+
+namespace test {
+
+D3D9Adapter::D3D9Adapter() {
+  // No four-digit model number: the engine's card classification then gives
+  // the highest class.
+  description = "Software Rasteriser Display Adapter";
+  driver = "softd3d9.dll";
+  deviceName = "\\\\.\\DISPLAY1";
+  textureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR |
+                      D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MIPFPOINT |
+                      D3DPTFILTERCAPS_MIPFLINEAR | D3DPTFILTERCAPS_MAGFPOINT |
+                      D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MAGFANISOTROPIC;
+  textureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
+                       D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV |
+                       D3DPTADDRESSCAPS_MIRRORONCE;
+  presentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE |
+                          D3DPRESENT_INTERVAL_TWO | D3DPRESENT_INTERVAL_THREE |
+                          D3DPRESENT_INTERVAL_FOUR;
+  const uint32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},
+                               {1280, 720},  {1280, 800},  {1280, 1024}, {1366, 768},
+                               {1600, 900},  {1680, 1050}, {1920, 1080}};
+  for (const auto& size : sizes) {
+    for (uint32_t rate : {60u, 75u}) modes.push_back({size[0], size[1], rate, D3DFMT_X8R8G8B8});
+  }
+  multiSamples = {{D3DMULTISAMPLE_2_SAMPLES, 1}, {D3DMULTISAMPLE_4_SAMPLES, 1}};
+  backBufferFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
+  depthStencilFormats = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8};
+}
+
+D3DCAPS9 D3D9Adapter::caps(uint32_t ordinal, D3DDEVTYPE type) const {
+  D3DCAPS9 c;
+  c.DeviceType = type;
+  c.AdapterOrdinal = ordinal;
+  c.PresentationIntervals = presentationIntervals;
+  c.DevCaps = devCaps;
+  c.TextureFilterCaps = textureFilterCaps;
+  c.CubeTextureFilterCaps = textureFilterCaps;
+  c.VolumeTextureFilterCaps = textureFilterCaps;
+  c.TextureAddressCaps = textureAddressCaps;
+  c.VolumeTextureAddressCaps = textureAddressCaps;
+  c.MaxTextureWidth = 4096;
+  c.MaxTextureHeight = 4096;
+  c.MaxVolumeExtent = 512;
+  c.MaxTextureRepeat = 8192;
+  c.MaxTextureAspectRatio = 4096;
+  c.MaxAnisotropy = maxAnisotropy;
+  c.MaxVertexW = 1e10f;
+  c.MaxTextureBlendStages = 8;
+  c.MaxSimultaneousTextures = 8;
+  c.MaxActiveLights = 8;
+  c.MaxUserClipPlanes = 6;
+  c.MaxVertexBlendMatrices = 4;
+  c.MaxVertexBlendMatrixIndex = 0;
+  c.MaxPointSize = 64.0f;
+  c.MaxPrimitiveCount = 0xFFFFF;
+  c.MaxVertexIndex = 0xFFFFF;
+  c.MaxStreams = 16;
+  c.MaxStreamStride = 255;
+  c.VertexShaderVersion = vertexShaderVersion;
+  c.MaxVertexShaderConst = 256;
+  c.PixelShaderVersion = pixelShaderVersion;
+  c.PixelShader1xMaxValue = 8.0f;
+  c.NumSimultaneousRTs = 1;
+  c.MaxVShaderInstructionsExecuted = 65535;
+  c.MaxPShaderInstructionsExecuted = 65535;
+  return c;
+}
+
+}  // namespace test
+
+namespace {
+
+int typeIndex(D3DDEVTYPE type) {
+  switch (type) {
+    case D3DDEVTYPE_HAL: return 0;
+    case D3DDEVTYPE_REF: return 1;
+    case D3DDEVTYPE_SW: return 2;
+  }
+  return -1;
+}
+
+bool contains(const std::vector<D3DFORMAT>& list, D3DFORMAT format) {
+  return std::find(list.begin(), list.end(), format) != list.end();
+}
+
+bool isDepthFormat(D3DFORMAT format) { return depthBitsOf(format) > 0; }
+
+// Quality levels of a multisample type, 0 when the adapter lacks it.
+uint32_t qualityLevelsOf(const test::D3D9Adapter& a, D3DMULTISAMPLE_TYPE type) {
+  for (const auto& entry : a.multiSamples) {
+    if (entry.first == type) return entry.second;
+  }
+  return type == D3DMULTISAMPLE_NONE ? 1 : 0;
+}
+
+D3DDISPLAYMODE displayModeOf(const test::D3D9Adapter& a) {
+  if (a.displayMode.Width != 0) return a.displayMode;
+  D3DDISPLAYMODE mode;
+  DEVMODEA settings;
+  if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &settings)) {
+    mode.Width = settings.dmPelsWidth;
+    mode.Height = settings.dmPelsHeight;
+    mode.RefreshRate = settings.dmDisplayFrequency;
+  } else {
+    mode.Width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
+    mode.Height = uint32_t(GetSystemMetrics(SM_CYSCREEN));
+    mode.RefreshRate = 60;
+  }
+  mode.Format = D3DFMT_X8R8G8B8;
+  return mode;
+}
+
+void recordCall(const char* method, HRESULT result, std::initializer_list<double> args) {
+  d3d9::record(0, 0, method, result, args);
+}
+
+}  // namespace
+
+SoftwareDirect3D9::SoftwareDirect3D9() = default;
+
+uint32_t SoftwareDirect3D9::AddRef() { return ++m_references; }
+
+uint32_t SoftwareDirect3D9::Release() {
+  const uint32_t left = --m_references;
+  if (left == 0) delete this;
+  return left;
+}
+
+const test::D3D9Adapter* SoftwareDirect3D9::adapter(uint32_t ordinal) const {
+  const auto& adapters = d3d9::shared().script.adapters;
+  return ordinal < adapters.size() ? &adapters[ordinal] : nullptr;
+}
+
+HRESULT SoftwareDirect3D9::usable(const test::D3D9Adapter& a, D3DDEVTYPE type) const {
+  const int index = typeIndex(type);
+  if (index < 0) return D3DERR_INVALIDCALL;
+  return a.capsResult[index];
+}
+
+uint32_t SoftwareDirect3D9::GetAdapterCount() {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const uint32_t count = uint32_t(d3d9::shared().script.adapters.size());
+  recordCall("GetAdapterCount", D3D_OK, {double(count)});
+  return count;
+}
+
+HRESULT SoftwareDirect3D9::GetAdapterIdentifier(uint32_t ordinal, uint32_t flags,
+                                                D3DADAPTER_IDENTIFIER9* id) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  HRESULT r = (!a || !id) ? D3DERR_INVALIDCALL : d3d9::scriptedFailure("GetAdapterIdentifier");
+  if (r == D3D_OK) {
+    *id = D3DADAPTER_IDENTIFIER9();
+    std::strncpy(id->Driver, a->driver.c_str(), sizeof id->Driver - 1);
+    std::strncpy(id->Description, a->description.c_str(), sizeof id->Description - 1);
+    std::strncpy(id->DeviceName, a->deviceName.c_str(), sizeof id->DeviceName - 1);
+    id->VendorId = a->vendorId;
+    id->DeviceId = a->deviceId;
+  }
+  recordCall("GetAdapterIdentifier", r, {double(ordinal), double(flags)});
+  return r;
+}
+
+uint32_t SoftwareDirect3D9::GetAdapterModeCount(uint32_t ordinal, D3DFORMAT format) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  uint32_t count = 0;
+  if (a) {
+    for (const D3DDISPLAYMODE& m : a->modes) count += m.Format == format ? 1 : 0;
+  }
+  recordCall("GetAdapterModeCount", D3D_OK, {double(ordinal), double(format), double(count)});
+  return count;
+}
+
+HRESULT SoftwareDirect3D9::EnumAdapterModes(uint32_t ordinal, D3DFORMAT format, uint32_t mode,
+                                            D3DDISPLAYMODE* out) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  HRESULT r = (!a || !out) ? D3DERR_INVALIDCALL : d3d9::scriptedFailure("EnumAdapterModes");
+  if (r == D3D_OK) {
+    r = D3DERR_INVALIDCALL;
+    uint32_t index = 0;
+    for (const D3DDISPLAYMODE& m : a->modes) {
+      if (m.Format != format) continue;
+      if (index++ == mode) {
+        *out = m;
+        r = D3D_OK;
+        break;
+      }
+    }
+  }
+  recordCall("EnumAdapterModes", r, {double(ordinal), double(format), double(mode)});
+  return r;
+}
+
+HRESULT SoftwareDirect3D9::GetAdapterDisplayMode(uint32_t ordinal, D3DDISPLAYMODE* out) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  HRESULT r = (!a || !out) ? D3DERR_INVALIDCALL : d3d9::scriptedFailure("GetAdapterDisplayMode");
+  if (r == D3D_OK) *out = displayModeOf(*a);
+  recordCall("GetAdapterDisplayMode", r, {double(ordinal)});
+  return r;
+}
+
+HRESULT SoftwareDirect3D9::CheckDeviceType(uint32_t ordinal, D3DDEVTYPE type,
+                                           D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
+                                           bool windowed) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  HRESULT r = !a ? D3DERR_INVALIDCALL : usable(*a, type);
+  if (r == D3D_OK) r = d3d9::scriptedFailure("CheckDeviceType");
+  if (r == D3D_OK) {
+    // The display runs in X8R8G8B8 only; a window shares the display's format.
+    const bool ok = adapterFormat == D3DFMT_X8R8G8B8 &&
+                    contains(a->backBufferFormats, backBufferFormat) &&
+                    (!windowed || displayModeOf(*a).Format == adapterFormat);
+    if (!ok) r = D3DERR_NOTAVAILABLE;
+  }
+  recordCall("CheckDeviceType", r,
+             {double(ordinal), double(type), double(adapterFormat), double(backBufferFormat),
+              windowed ? 1.0 : 0.0});
+  return r;
+}
+
+HRESULT SoftwareDirect3D9::CheckDeviceFormat(uint32_t ordinal, D3DDEVTYPE type,
+                                             D3DFORMAT adapterFormat, uint32_t usage,
+                                             D3DRESOURCETYPE resourceType,
+                                             D3DFORMAT checkFormat) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  HRESULT r = !a ? D3DERR_INVALIDCALL : usable(*a, type);
+  if (r == D3D_OK) r = d3d9::scriptedFailure("CheckDeviceFormat");
+  if (r == D3D_OK) {
+    bool ok;
+    if (usage & D3DUSAGE_DEPTHSTENCIL) {
+      ok = contains(a->depthStencilFormats, checkFormat);
+    } else {
+      ok = contains(a->backBufferFormats, checkFormat) && !isDepthFormat(checkFormat);
+    }
+    if (adapterFormat != D3DFMT_X8R8G8B8) ok = false;
+    if (!ok) r = D3DERR_NOTAVAILABLE;
+  }
+  recordCall("CheckDeviceFormat", r,
+             {double(ordinal), double(type), double(adapterFormat), double(usage),
+              double(resourceType), double(checkFormat)});
+  return r;
+}
+
+HRESULT SoftwareDirect3D9::CheckDeviceMultiSampleType(uint32_t ordinal, D3DDEVTYPE type,
+                                                      D3DFORMAT surfaceFormat, bool windowed,
+                                                      D3DMULTISAMPLE_TYPE multiSample,
+                                                      uint32_t* qualityLevels) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  HRESULT r = !a ? D3DERR_INVALIDCALL : usable(*a, type);
+  if (r == D3D_OK) r = d3d9::scriptedFailure("CheckDeviceMultiSampleType");
+  uint32_t levels = 0;
+  if (r == D3D_OK) {
+    const bool known = contains(a->backBufferFormats, surfaceFormat) ||
+                       contains(a->depthStencilFormats, surfaceFormat);
+    levels = known ? qualityLevelsOf(*a, multiSample) : 0;
+    if (levels == 0) r = D3DERR_NOTAVAILABLE;
+  }
+  if (qualityLevels) *qualityLevels = levels;
+  recordCall("CheckDeviceMultiSampleType", r,
+             {double(ordinal), double(type), double(surfaceFormat), windowed ? 1.0 : 0.0,
+              double(multiSample)});
+  return r;
+}
+
+HRESULT SoftwareDirect3D9::CheckDepthStencilMatch(uint32_t ordinal, D3DDEVTYPE type,
+                                                  D3DFORMAT adapterFormat,
+                                                  D3DFORMAT renderTargetFormat,
+                                                  D3DFORMAT depthStencilFormat) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  HRESULT r = !a ? D3DERR_INVALIDCALL : usable(*a, type);
+  if (r == D3D_OK) r = d3d9::scriptedFailure("CheckDepthStencilMatch");
+  if (r == D3D_OK && !(contains(a->depthStencilFormats, depthStencilFormat) &&
+                       contains(a->backBufferFormats, renderTargetFormat))) {
+    r = D3DERR_NOTAVAILABLE;
+  }
+  recordCall("CheckDepthStencilMatch", r,
+             {double(ordinal), double(type), double(adapterFormat), double(renderTargetFormat),
+              double(depthStencilFormat)});
+  return r;
+}
+
+HRESULT SoftwareDirect3D9::GetDeviceCaps(uint32_t ordinal, D3DDEVTYPE type, D3DCAPS9* caps) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  HRESULT r = (!a || !caps) ? D3DERR_INVALIDCALL : usable(*a, type);
+  if (r == D3D_OK) r = d3d9::scriptedFailure("GetDeviceCaps");
+  if (r == D3D_OK) *caps = a->caps(ordinal, type);
+  recordCall("GetDeviceCaps", r, {double(ordinal), double(type)});
+  return r;
+}
+
+HRESULT SoftwareDirect3D9::checkPresentParameters(const test::D3D9Adapter& a,
+                                                  D3DPRESENT_PARAMETERS& p, HWND window) const {
+  if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (p.BackBufferCount == 0) p.BackBufferCount = 1;
+  if (p.BackBufferCount > 3) return D3DERR_INVALIDCALL;
+  if (p.SwapEffect == D3DSWAPEFFECT_COPY && p.BackBufferCount != 1) return D3DERR_INVALIDCALL;
+  if (p.MultiSampleType != D3DMULTISAMPLE_NONE) {
+    const uint32_t levels = qualityLevelsOf(a, p.MultiSampleType);
+    if (levels == 0 || p.MultiSampleQuality >= levels) return D3DERR_INVALIDCALL;
+    if (p.SwapEffect != D3DSWAPEFFECT_DISCARD) return D3DERR_INVALIDCALL;
+  }
+  const uint32_t interval = p.PresentationInterval;
+  if (interval != D3DPRESENT_INTERVAL_DEFAULT) {
+    const bool single = interval == D3DPRESENT_INTERVAL_IMMEDIATE ||
+                        interval == D3DPRESENT_INTERVAL_ONE || interval == D3DPRESENT_INTERVAL_TWO ||
+                        interval == D3DPRESENT_INTERVAL_THREE ||
+                        interval == D3DPRESENT_INTERVAL_FOUR;
+    if (!single || !(a.presentationIntervals & interval)) return D3DERR_INVALIDCALL;
+    // A window presents at once or with the display's own pace.
+    if (p.Windowed && interval != D3DPRESENT_INTERVAL_IMMEDIATE &&
+        interval != D3DPRESENT_INTERVAL_ONE) {
+      return D3DERR_INVALIDCALL;
+    }
+  }
+  if (p.Windowed) {
+    if (p.FullScreen_RefreshRateInHz != 0) return D3DERR_INVALIDCALL;
+    if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = displayModeOf(a).Format;
+    if (p.BackBufferWidth == 0 || p.BackBufferHeight == 0) {
+      RECT client;
+      if (!GetClientRect(window, &client)) return D3DERR_INVALIDCALL;
+      if (p.BackBufferWidth == 0) p.BackBufferWidth = uint32_t(std::max(1, client.right));
+      if (p.BackBufferHeight == 0) p.BackBufferHeight = uint32_t(std::max(1, client.bottom));
+    }
+  } else {
+    bool found = false;
+    for (const D3DDISPLAYMODE& m : a.modes) {
+      if (m.Width == p.BackBufferWidth && m.Height == p.BackBufferHeight &&
+          m.RefreshRate == p.FullScreen_RefreshRateInHz && m.Format == D3DFMT_X8R8G8B8) {
+        found = true;
+      }
+    }
+    if (!found) return D3DERR_INVALIDCALL;
+  }
+  if (!contains(a.backBufferFormats, p.BackBufferFormat)) return D3DERR_INVALIDCALL;
+  if (p.EnableAutoDepthStencil && !contains(a.depthStencilFormats, p.AutoDepthStencilFormat)) {
+    return D3DERR_INVALIDCALL;
+  }
+  // A software buffer of more than 16384 pixels on a side is not made.
+  if (p.BackBufferWidth > 16384 || p.BackBufferHeight > 16384) return D3DERR_OUTOFVIDEOMEMORY;
+  return D3D_OK;
+}
+
+HRESULT SoftwareDirect3D9::CreateDevice(uint32_t ordinal, D3DDEVTYPE type, HWND focusWindow,
+                                        uint32_t behaviorFlags,
+                                        D3DPRESENT_PARAMETERS* parameters,
+                                        IDirect3DDevice9** device) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  auto finish = [&](HRESULT r) {
+    recordCall("CreateDevice", r,
+               {double(ordinal), double(type), double(behaviorFlags),
+                parameters ? double(parameters->BackBufferWidth) : 0.0,
+                parameters ? double(parameters->BackBufferHeight) : 0.0,
+                parameters ? double(parameters->Windowed) : 0.0});
+    return r;
+  };
+  if (device) *device = nullptr;
+  const test::D3D9Adapter* a = adapter(ordinal);
+  if (!a || !device || !parameters) return finish(D3DERR_INVALIDCALL);
+  HRESULT r = usable(*a, type);
+  if (r != D3D_OK) return finish(r == D3DERR_NOTAVAILABLE ? r : D3DERR_INVALIDCALL);
+  HWND window = parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
+  if (!window || !IsWindow(window)) return finish(D3DERR_INVALIDCALL);
+
+  const D3DCAPS9 caps = a->caps(ordinal, type);
+  const uint32_t processing = behaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING |
+                                               D3DCREATE_HARDWARE_VERTEXPROCESSING |
+                                               D3DCREATE_MIXED_VERTEXPROCESSING);
+  const bool one = processing == D3DCREATE_SOFTWARE_VERTEXPROCESSING ||
+                   processing == D3DCREATE_HARDWARE_VERTEXPROCESSING ||
+                   processing == D3DCREATE_MIXED_VERTEXPROCESSING;
+  if (!one) return finish(D3DERR_INVALIDCALL);
+  const bool tnl = (caps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) != 0;
+  if (processing != D3DCREATE_SOFTWARE_VERTEXPROCESSING && !tnl) return finish(D3DERR_INVALIDCALL);
+  if ((behaviorFlags & D3DCREATE_PUREDEVICE) &&
+      (processing != D3DCREATE_HARDWARE_VERTEXPROCESSING ||
+       !(caps.DevCaps & D3DDEVCAPS_PUREDEVICE))) {
+    return finish(D3DERR_INVALIDCALL);
+  }
+
+  r = d3d9::scriptedFailure("CreateDevice");
+  if (r != D3D_OK) return finish(r);
+  int& held = d3d9::shared().displayHeld;
+  if (held != 0) {
+    // Another program holds the display: the platform answers "lost".
+    if (held > 0) --held;
+    return finish(D3DERR_DEVICELOST);
+  }
+  D3DPRESENT_PARAMETERS checked = *parameters;
+  r = checkPresentParameters(*a, checked, window);
+  if (r != D3D_OK) return finish(r);
+  *parameters = checked;
+  *device = new SoftwareDevice9(this, ordinal, type, window, behaviorFlags, checked, caps);
+  return finish(D3D_OK);
+}
+
+}  // namespace platform

@@ -1,0 +1,293 @@
+// The software device's resources: buffer and texture locks over their own
+// memory, the element list of a declaration, the byte code of a shader.
+#include "platform/d3d9/software_resources.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/software_state.h"
+
+namespace platform {
+
+namespace d3d9 {
+
+int newResourceSerial() {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  ++shared().liveResources;
+  return shared().nextResource++;
+}
+
+void resourceDestroyed() {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  --shared().liveResources;
+}
+
+}  // namespace d3d9
+
+namespace {
+
+constexpr uint32_t kBufferLockFlags = D3DLOCK_READONLY | D3DLOCK_NOSYSLOCK | D3DLOCK_NOOVERWRITE |
+                                      D3DLOCK_DISCARD | D3DLOCK_DONOTWAIT |
+                                      D3DLOCK_NO_DIRTY_UPDATE;
+
+}  // namespace
+
+HRESULT SoftwareBufferMemory::lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  if (flags & ~kBufferLockFlags) return D3DERR_INVALIDCALL;
+  // Giving the memory up or promising not to touch what is drawn is only
+  // for buffers made dynamic.
+  if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !(usage & D3DUSAGE_DYNAMIC)) {
+    return D3DERR_INVALIDCALL;
+  }
+  if ((flags & D3DLOCK_DISCARD) && (flags & D3DLOCK_READONLY)) return D3DERR_INVALIDCALL;
+  if (offset >= bytes.size()) return D3DERR_INVALIDCALL;
+  if (size == 0) size = uint32_t(bytes.size()) - offset;
+  if (uint64_t(offset) + size > bytes.size()) return D3DERR_INVALIDCALL;
+  ++locks;
+  *data = bytes.data() + offset;
+  return D3D_OK;
+}
+
+HRESULT SoftwareBufferMemory::unlock() {
+  if (locks == 0) return D3DERR_INVALIDCALL;
+  --locks;
+  return D3D_OK;
+}
+
+HRESULT SoftwareVertexBuffer9::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+  HRESULT r = d3d9::scriptedFailure("VertexBuffer::Lock");
+  if (r == D3D_OK) {
+    r = memory.lock(offset, size, data, flags);
+  } else if (data) {
+    *data = nullptr;
+  }
+  d3d9::recordObject(deviceSerial(), serial(), "VertexBuffer::Lock", r,
+                     {double(offset), double(size), double(flags)});
+  return r;
+}
+
+HRESULT SoftwareVertexBuffer9::Unlock() {
+  const HRESULT r = memory.unlock();
+  d3d9::recordObject(deviceSerial(), serial(), "VertexBuffer::Unlock", r, {});
+  return r;
+}
+
+HRESULT SoftwareVertexBuffer9::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  desc->Format = D3DFMT_VERTEXDATA;
+  desc->Type = D3DRTYPE_VERTEXBUFFER;
+  desc->Usage = memory.usage;
+  desc->Pool = memory.pool;
+  desc->Size = uint32_t(memory.bytes.size());
+  desc->FVF = fvf;
+  return D3D_OK;
+}
+
+HRESULT SoftwareIndexBuffer9::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+  HRESULT r = d3d9::scriptedFailure("IndexBuffer::Lock");
+  if (r == D3D_OK) {
+    r = memory.lock(offset, size, data, flags);
+  } else if (data) {
+    *data = nullptr;
+  }
+  d3d9::recordObject(deviceSerial(), serial(), "IndexBuffer::Lock", r,
+                     {double(offset), double(size), double(flags)});
+  return r;
+}
+
+HRESULT SoftwareIndexBuffer9::Unlock() {
+  const HRESULT r = memory.unlock();
+  d3d9::recordObject(deviceSerial(), serial(), "IndexBuffer::Unlock", r, {});
+  return r;
+}
+
+HRESULT SoftwareIndexBuffer9::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  desc->Format = format;
+  desc->Type = D3DRTYPE_INDEXBUFFER;
+  desc->Usage = memory.usage;
+  desc->Pool = memory.pool;
+  desc->Size = uint32_t(memory.bytes.size());
+  return D3D_OK;
+}
+
+uint32_t SoftwareIndexBuffer9::index(uint32_t at) const {
+  const uint8_t* p = memory.bytes.data() + size_t(at) * indexSize();
+  if (indexSize() == 2) return uint32_t(p[0]) | (uint32_t(p[1]) << 8);
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+HRESULT SoftwareVertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* out, uint32_t* count) {
+  if (!count) return D3DERR_INVALIDCALL;
+  const uint32_t needed = uint32_t(elements.size()) + 1;
+  if (!out) {
+    *count = needed;
+    return D3D_OK;
+  }
+  std::copy(elements.begin(), elements.end(), out);
+  out[elements.size()] = D3DDECL_END();
+  *count = needed;
+  return D3D_OK;
+}
+
+TextureFormatLayout textureFormatLayout(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_A8B8G8R8: case D3DFMT_X8B8G8R8:
+    case D3DFMT_A2R10G10B10: case D3DFMT_A2B10G10R10: case D3DFMT_G16R16: case D3DFMT_Q8W8V8U8:
+    case D3DFMT_G16R16F: case D3DFMT_R32F:
+      return {4, false};
+    case D3DFMT_R8G8B8:
+      return {3, false};
+    case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4:
+    case D3DFMT_A8R3G3B2: case D3DFMT_X4R4G4B4: case D3DFMT_A8L8: case D3DFMT_V8U8:
+    case D3DFMT_L16: case D3DFMT_R16F:
+      return {2, false};
+    case D3DFMT_R3G3B2: case D3DFMT_A8: case D3DFMT_L8: case D3DFMT_A4L4:
+      return {1, false};
+    case D3DFMT_A16B16G16R16: case D3DFMT_A16B16G16R16F: case D3DFMT_G32R32F:
+      return {8, false};
+    case D3DFMT_A32B32G32R32F:
+      return {16, false};
+    case D3DFMT_DXT1:
+      return {8, true};
+    case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5:
+      return {16, true};
+    default:
+      return {};
+  }
+}
+
+SoftwareTexture9::SoftwareTexture9(int deviceSerial, uint32_t width, uint32_t height,
+                                   uint32_t levelCount, uint32_t usage, D3DFORMAT format,
+                                   D3DPOOL pool)
+    : SoftwareResource(deviceSerial), usage(usage), format(format), pool(pool) {
+  const TextureFormatLayout layout = textureFormatLayout(format);
+  levels.resize(levelCount);
+  for (uint32_t i = 0; i < levelCount; ++i) {
+    SoftwareTextureLevel& level = levels[i];
+    level.width = std::max(1u, width >> i);
+    level.height = std::max(1u, height >> i);
+    if (layout.blocks) {
+      level.pitch = std::max(1u, (level.width + 3) / 4) * layout.bytes;
+      level.rows = std::max(1u, (level.height + 3) / 4);
+    } else {
+      level.pitch = level.width * layout.bytes;
+      level.rows = level.height;
+    }
+    level.bytes.assign(size_t(level.pitch) * level.rows, 0);
+  }
+}
+
+HRESULT SoftwareTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
+  if (level >= levels.size() || !desc) return D3DERR_INVALIDCALL;
+  desc->Format = format;
+  desc->Type = D3DRTYPE_SURFACE;
+  desc->Usage = usage;
+  desc->Pool = pool;
+  desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+  desc->MultiSampleQuality = 0;
+  desc->Width = levels[level].width;
+  desc->Height = levels[level].height;
+  return D3D_OK;
+}
+
+HRESULT SoftwareTexture9::LockRect(uint32_t levelIndex, D3DLOCKED_RECT* locked, const RECT* rect,
+                                   uint32_t flags) {
+  HRESULT r = D3D_OK;
+  if (locked) *locked = D3DLOCKED_RECT();
+  const TextureFormatLayout layout = textureFormatLayout(format);
+  if (levelIndex >= levels.size() || !locked) r = D3DERR_INVALIDCALL;
+  // Render targets and textures of video memory that are not dynamic are
+  // out of the program's reach.
+  if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) r = D3DERR_INVALIDCALL;
+  if (pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC)) r = D3DERR_INVALIDCALL;
+  if ((flags & D3DLOCK_DISCARD) && !(usage & D3DUSAGE_DYNAMIC)) r = D3DERR_INVALIDCALL;
+  if (r == D3D_OK && levels[levelIndex].locked) r = D3DERR_INVALIDCALL;
+  RECT area{0, 0, 0, 0};
+  if (r == D3D_OK) {
+    const SoftwareTextureLevel& level = levels[levelIndex];
+    area = RECT{0, 0, int32_t(level.width), int32_t(level.height)};
+    if (rect) {
+      const bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
+                          rect->top < rect->bottom && rect->right <= area.right &&
+                          rect->bottom <= area.bottom;
+      // A compressed level is locked in whole blocks.
+      const bool aligned =
+          !layout.blocks || (rect->left % 4 == 0 && rect->top % 4 == 0 &&
+                             (rect->right % 4 == 0 || rect->right == area.right) &&
+                             (rect->bottom % 4 == 0 || rect->bottom == area.bottom));
+      if (!inside || !aligned) r = D3DERR_INVALIDCALL;
+      area = *rect;
+    }
+  }
+  if (r == D3D_OK) r = d3d9::scriptedFailure("Texture::LockRect");
+  if (r == D3D_OK) {
+    SoftwareTextureLevel& level = levels[levelIndex];
+    const size_t at = layout.blocks ? size_t(area.top / 4) * level.pitch +
+                                          size_t(area.left / 4) * layout.bytes
+                                    : size_t(area.top) * level.pitch +
+                                          size_t(area.left) * layout.bytes;
+    level.locked = true;
+    locked->Pitch = int32_t(level.pitch);
+    locked->pBits = level.bytes.data() + at;
+  }
+  d3d9::recordObject(deviceSerial(), serial(), "Texture::LockRect", r,
+                     {double(levelIndex), double(area.left), double(area.top),
+                      double(area.right), double(area.bottom), double(flags)});
+  return r;
+}
+
+HRESULT SoftwareTexture9::UnlockRect(uint32_t level) {
+  HRESULT r = (level < levels.size() && levels[level].locked) ? D3D_OK : D3DERR_INVALIDCALL;
+  if (r == D3D_OK) levels[level].locked = false;
+  d3d9::recordObject(deviceSerial(), serial(), "Texture::UnlockRect", r, {double(level)});
+  return r;
+}
+
+template <typename Interface>
+HRESULT SoftwareShader9<Interface>::GetFunction(void* data, uint32_t* size) {
+  if (!size) return D3DERR_INVALIDCALL;
+  const uint32_t bytes = uint32_t(tokens.size() * sizeof(uint32_t));
+  if (!data) {
+    *size = bytes;
+    return D3D_OK;
+  }
+  if (*size < bytes) return D3DERR_INVALIDCALL;
+  std::memcpy(data, tokens.data(), bytes);
+  *size = bytes;
+  return D3D_OK;
+}
+
+template class SoftwareShader9<IDirect3DVertexShader9>;
+template class SoftwareShader9<IDirect3DPixelShader9>;
+
+std::vector<uint32_t> readShaderTokens(const uint32_t* function, uint32_t kind, uint32_t highest) {
+  if (!function) return {};
+  const uint32_t version = function[0];
+  if ((version >> 16) != kind || (highest >> 16) != kind) return {};
+  const uint32_t major = D3DSHADER_VERSION_MAJOR(version);
+  const uint32_t minor = D3DSHADER_VERSION_MINOR(version);
+  // The shader models of the platform: 1.0 to 1.1 (vertex) or 1.4 (pixel),
+  // 2.0, the extended 2.x and 3.0.
+  const bool model = (major == 1 && minor <= (kind == 0xFFFF ? 4u : 1u)) ||
+                     (major == 2 && minor <= 1) || (major == 3 && minor == 0);
+  if (!model || (version & 0xFFFF) > (highest & 0xFFFF)) return {};
+  // The code has no length of its own: it runs to its end token. The bound
+  // keeps a code without one from running on for ever.
+  constexpr size_t kLongest = size_t(1) << 20;
+  size_t i = 1;
+  while (i < kLongest) {
+    const uint32_t token = function[i];
+    if (token == 0x0000FFFFu) return std::vector<uint32_t>(function, function + i + 1);
+    if ((token & 0xFFFFu) == 0xFFFEu) {
+      i += 1 + ((token >> 16) & 0x7FFFu);
+    } else {
+      ++i;
+    }
+  }
+  return {};
+}
+
+}  // namespace platform

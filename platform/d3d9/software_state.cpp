@@ -1,0 +1,151 @@
+// The shared state of the software Direct3D objects and the test interface
+// that reads and scripts it.
+#include "platform/d3d9/software_state.h"
+
+#include "platform/d3d9/software_device.h"
+
+namespace platform {
+namespace d3d9 {
+
+namespace {
+
+// The record keeps this many calls; older ones are dropped.
+constexpr size_t kRecordLimit = 100000;
+// Draws carry a copy of the state, so fewer of them are kept.
+constexpr size_t kDrawRecordLimit = 4096;
+
+void append(test::D3D9Call call) {
+  auto& calls = shared().calls;
+  calls.push_back(std::move(call));
+  if (calls.size() > kRecordLimit) calls.erase(calls.begin(), calls.begin() + kRecordLimit / 2);
+}
+
+}  // namespace
+
+SharedState& shared() {
+  // Never destroyed: the application object, destroyed at process exit,
+  // still releases its Direct3D objects from its destructor.
+  static SharedState* s = new SharedState();
+  return *s;
+}
+
+HRESULT scriptedFailure(const char* method) {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  if (shared().script.failures.empty()) return D3D_OK;
+  auto it = shared().script.failures.find(method);
+  if (it == shared().script.failures.end()) return D3D_OK;
+  test::D3D9Failure& failure = it->second;
+  if (failure.skip > 0) {
+    --failure.skip;
+    return D3D_OK;
+  }
+  if (failure.times == 0) return D3D_OK;
+  if (failure.times > 0) --failure.times;
+  return failure.result;
+}
+
+void record(int device, int query, const char* method, HRESULT result, std::vector<double> args,
+            const RECT* rect) {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  test::D3D9Call call;
+  call.device = device;
+  call.query = query;
+  call.method = method;
+  call.result = result;
+  call.args = std::move(args);
+  if (rect) {
+    call.hasRect = true;
+    call.rect = *rect;
+  }
+  append(std::move(call));
+}
+
+void recordObject(int device, int object, const char* method, HRESULT result,
+                  std::vector<double> args) {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  test::D3D9Call call;
+  call.device = device;
+  call.object = object;
+  call.method = method;
+  call.result = result;
+  call.args = std::move(args);
+  append(std::move(call));
+}
+
+void recordDraw(test::D3D9Draw draw) {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  auto& draws = shared().draws;
+  draws.push_back(std::move(draw));
+  if (draws.size() > kDrawRecordLimit) {
+    draws.erase(draws.begin(), draws.begin() + kDrawRecordLimit / 2);
+  }
+}
+
+}  // namespace d3d9
+
+namespace test {
+
+D3D9Script& d3d9Script() { return d3d9::shared().script; }
+
+std::vector<D3D9Call> d3d9Calls() {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  return std::vector<D3D9Call>(d3d9::shared().calls.begin(), d3d9::shared().calls.end());
+}
+
+std::vector<D3D9Call> d3d9Calls(const std::string& method) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  std::vector<D3D9Call> out;
+  for (const D3D9Call& call : d3d9::shared().calls) {
+    if (call.method == method) out.push_back(call);
+  }
+  return out;
+}
+
+std::vector<D3D9Call> d3d9ObjectCalls(int object) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  std::vector<D3D9Call> out;
+  for (const D3D9Call& call : d3d9::shared().calls) {
+    if (call.object == object) out.push_back(call);
+  }
+  return out;
+}
+
+void clearD3D9Calls() {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  d3d9::shared().calls.clear();
+  d3d9::shared().draws.clear();
+}
+
+std::vector<D3D9Draw> d3d9Draws() {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  return std::vector<D3D9Draw>(d3d9::shared().draws.begin(), d3d9::shared().draws.end());
+}
+
+int liveD3D9ResourceCount() {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  return d3d9::shared().liveResources;
+}
+
+void loseD3D9Devices(int heldCreates) {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  for (SoftwareDevice9* device : d3d9::shared().live) device->markLost();
+  d3d9::shared().displayHeld = heldCreates;
+}
+
+void restoreD3D9Display() {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  d3d9::shared().displayHeld = 0;
+}
+
+SoftwareDevice9* currentD3D9Device() {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  return d3d9::shared().live.empty() ? nullptr : d3d9::shared().live.back();
+}
+
+int liveD3D9DeviceCount() {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  return int(d3d9::shared().live.size());
+}
+
+}  // namespace test
+}  // namespace platform

@@ -1,0 +1,49 @@
+// The state the software Direct3D objects share: the scripted description,
+// the record of calls, the held display and the live devices. Internal to
+// platform/d3d9.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/d3d9/d3d9_test.h"
+
+namespace platform {
+namespace d3d9 {
+
+struct SharedState {
+  std::recursive_mutex lock;
+  test::D3D9Script script;
+  std::deque<test::D3D9Call> calls;
+  // CreateDevice calls still refused because another program holds the
+  // display (-1: until restored).
+  int displayHeld = 0;
+  std::vector<SoftwareDevice9*> live;
+  int nextDevice = 1;
+  int nextQuery = 1;
+  int nextResource = 1;
+  int liveResources = 0;
+  std::deque<test::D3D9Draw> draws;
+};
+
+SharedState& shared();
+
+// D3D_OK, or the result scripted for this call of `method`.
+HRESULT scriptedFailure(const char* method);
+
+// Appends a call to the record; the oldest calls are dropped beyond a bound
+// so a long run does not grow without end.
+void record(int device, int query, const char* method, HRESULT result, std::vector<double> args,
+            const RECT* rect = nullptr);
+// The same for a call of a resource (by its serial number).
+void recordObject(int device, int object, const char* method, HRESULT result,
+                  std::vector<double> args);
+// Appends a draw to the record of draws, bounded the same way.
+void recordDraw(test::D3D9Draw draw);
+
+// Registers "d3d9.dll" with its entry with the library service.
+void registerLibrary(bool withEntry);
+
+}  // namespace d3d9
+}  // namespace platform

@@ -1,0 +1,20 @@
+#include "render/render_list_services.h"
+
+#include "platform/clock.h"
+
+RenderListServices& renderListServices() {
+  static RenderListServices services;
+  return services;
+}
+
+platform::CriticalSection& renderListSection() {
+  if (RenderListSoundService* sound = renderListServices().sound) return sound->soundSection();
+  static platform::CriticalSection own;
+  return own;
+}
+
+SoundSectionLock::SoundSectionLock() : m_section(renderListSection()) {
+  while (!m_section.tryEnter()) platform::Sleep(1);
+}
+
+SoundSectionLock::~SoundSectionLock() { m_section.leave(); }

@@ -1,0 +1,70 @@
+// The resource kinds of the render core's seven managers, as seams: each
+// kind's resource type with its descriptor. The subsystem that owns a kind
+// (models, sprites, particles, scenes, lights, fonts) derives its resource
+// from the type here and installs its header reader; until it does, the
+// header step makes a bare resource object and reads nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "render/resource_holder.h"
+#include "render/resource_object.h"
+
+template <typename T>
+class SeamResource : public ResourceObject {
+ public:
+  // Creates the resource object in `holder.resource` and reads the header:
+  // the bytes read, or a negative error.
+  using HeaderReader = int32_t (*)(const char* name, DataStream& stream, ResourceHolder<T>& holder);
+
+  // The kind's header reader, installed by the subsystem that owns the kind.
+  static HeaderReader& headerReader() {
+    static HeaderReader reader = nullptr;
+    return reader;
+  }
+  static int32_t readHeader(const char* name, DataStream& stream, ResourceHolder<T>& holder) {
+    if (HeaderReader reader = headerReader()) return reader(name, stream, holder);
+    holder.resource = new T();
+    return 0;
+  }
+};
+
+class ZelkModelData : public SeamResource<ZelkModelData> {};
+class ZelkSpriteData : public SeamResource<ZelkSpriteData> {};
+class ZelkParticleData : public SeamResource<ZelkParticleData> {};
+class ZelkSceneDataInstance : public SeamResource<ZelkSceneDataInstance> {};
+class ZelkFontHandler : public SeamResource<ZelkFontHandler> {};
+
+// A light is destroyed without the release line.
+class ZelkLightData : public SeamResource<ZelkLightData> {
+ public:
+  static constexpr bool kReleaseMessage = false;
+};
+
+// A movie resource is only its name: its header reader consults no file and
+// always succeeds.
+class MovieBinkData : public ResourceObject {
+ public:
+  static constexpr int kNameMax = 127;
+  static constexpr bool kHeaderLookup = false;
+
+  explicit MovieBinkData(const char* name);
+  static int32_t readHeader(const char* name, DataStream& stream,
+                            ResourceHolder<MovieBinkData>& holder);
+
+  const char* name() const { return m_name; }
+
+ private:
+  char m_name[kNameMax + 1] = {};
+};
+
+inline constexpr ResourceKind kModelResourceKind{"model", "object", ".mh4", "", ".mx4", "", ""};
+inline constexpr ResourceKind kSpriteResourceKind{"sprite data", "sprite", ".sprite", "", "", "",
+                                                  ""};
+inline constexpr ResourceKind kParticleResourceKind{
+    "particle data", "particle", ".effect", "", "", ".xls", ""};
+inline constexpr ResourceKind kSceneResourceKind{"scene data", "scene", ".ms4", "", "", "", ""};
+inline constexpr ResourceKind kLightResourceKind{"ZelkLight", "light", "", "", "", "", ""};
+inline constexpr ResourceKind kFontResourceKind{"font data", "font", ".font4", "", "", "", ""};
+// The movie kind's texts come with the movie textures; these stand in.
+inline constexpr ResourceKind kMovieResourceKind{"movie data", "movie", ".bik", "", "", "", ""};

@@ -1,0 +1,66 @@
+// The seven resource managers that the render core owns, one per render
+// kind, and the set of them in the render core's order of construction:
+// lights, models, sprites, movies, particles, scenes, fonts.
+#pragma once
+
+#include <memory>
+
+#include "files/data_manager.h"
+#include "render/render_resource_kinds.h"
+#include "render/resource_manager.h"
+
+class MovieTextureInstance;
+
+// Models report their loading progress: stage 2 while unreferenced ones are
+// released, stage 8 while they are allocated.
+class ModelDataManager : public ZelkResourceManager<ZelkModelData, 2, 8> {};
+
+class SpriteDataManager : public ZelkResourceManager<ZelkSpriteData> {};
+
+class MovieDataManager : public ZelkResourceManager<MovieBinkData> {
+ public:
+  // The playing movie instances; they remove themselves from it.
+  GrowArray<MovieTextureInstance*> instances;
+};
+
+// Particle data is a resource manager and at the same time the data manager
+// of the particle database. Its data-manager `releaseAll` (shutdown) destroys
+// every item; the device release of the render core's passes is the
+// resource manager's, reached through that base:
+// `static_cast<ParticleDataManager::Resources&>(particles).releaseAll()`.
+class ParticleDataManager : public ZelkResourceManager<ZelkParticleData>, public DataManager {
+ public:
+  using Resources = ZelkResourceManager<ZelkParticleData>;
+
+  const char* sourceExtension() const override { return ".xls"; }
+  const char* packageExtension() const override { return ".txt"; }
+  int kindNumber() const override { return 14; }
+  const char* title() const override { return "Particles Database"; }
+  // Effects are read by name through their holders, not by the loading loop.
+  int32_t readItem(MemoryStream& stream, const char* name, int mode) override { return -1; }
+  bool compileSource(const char* source, DataStream& destination, const char* name) override {
+    return false;
+  }
+  bool afterLoadInit() override { return true; }
+  void releaseAll() override { destroyItems(); }
+};
+
+class SceneDataManager : public ZelkResourceManager<ZelkSceneDataInstance> {};
+class LightDataManager : public ZelkResourceManager<ZelkLightData> {};
+class FontData : public ZelkResourceManager<ZelkFontHandler> {};
+
+// The render core's managers, made in its order and deleted in the reverse.
+struct RenderResources {
+  RenderResources();
+  ~RenderResources();
+  RenderResources(const RenderResources&) = delete;
+  RenderResources& operator=(const RenderResources&) = delete;
+
+  std::unique_ptr<LightDataManager> lightData;
+  std::unique_ptr<ModelDataManager> modelData;
+  std::unique_ptr<SpriteDataManager> spriteData;
+  std::unique_ptr<MovieDataManager> movieData;
+  std::unique_ptr<ParticleDataManager> particleData;
+  std::unique_ptr<SceneDataManager> sceneData;
+  std::unique_ptr<FontData> fontData;
+};

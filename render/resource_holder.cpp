@@ -1,0 +1,25 @@
+#include "render/resource_holder.h"
+
+#include "core/game_time.h"
+#include "files/file_database.h"
+#include "platform/text.h"
+
+ResourceHolderBase::ResourceHolderBase(const ResourceKind& kind, const char* name) : m_kind(&kind) {
+  setName(name);
+}
+
+void ResourceHolderBase::setName(const char* name) {
+  int n = 0;
+  for (; name && name[n] && n < kNameMax; ++n) m_name[n] = platform::toLowerAnsi(name[n]);
+  m_name[n] = '\0';
+}
+
+bool ResourceHolderBase::readKindFile(MemoryStream& target, const char* extension) const {
+  if (!g_fileDatabase) return false;
+  const uint32_t id = g_fileDatabase->findFile(extension, m_name, m_kind->group);
+  return id != 0 && g_fileDatabase->readResource(target, id);
+}
+
+void ResourceHolderBase::restartLoadClock() {
+  if (g_gameTime) g_gameTime->real1.restart();
+}

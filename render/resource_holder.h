@@ -1,0 +1,208 @@
+// The load state of one named resource: the resource object it owns, the
+// name, the flags and the kind's descriptor, and the steps that take a
+// resource from nothing to allocated on the device and back: the header
+// step, the data step, the device allocation (under the game core's
+// section), the deallocation and the release.
+#pragma once
+
+#include <cstdint>
+
+#include "core/log.h"
+#include "core/memory_stream.h"
+#include "render/resource_services.h"
+
+// The texts that name a kind in messages and find its files; empty texts
+// for what a kind does not have.
+struct ResourceKind {
+  const char* title;           // the kind's name in messages
+  const char* referrerWord;    // what the referrers are called in messages
+  const char* headerExtension;
+  const char* headerCompanionExtension;
+  const char* dataExtension;
+  const char* sourceExtension;
+  const char* group;           // the file-database group of the lookups
+};
+
+class ResourceHolderBase {
+ public:
+  static constexpr uint32_t kHeaderLoaded = 0x2;  // the resource object exists
+  static constexpr uint32_t kDataInMemory = 0x4;
+  static constexpr uint32_t kAllocated = 0x100;
+  static constexpr uint32_t kSecondAllocation = 0x200;
+  // A step is running, or one failed: a failed holder refuses every later
+  // load and allocation without a message.
+  static constexpr uint32_t kBusy = 0x8000;
+  static constexpr int kNameMax = 255;
+
+  ResourceHolderBase(const ResourceKind& kind, const char* name);
+
+  // Stores the name lower-cased, cut at 255 characters.
+  void setName(const char* name);
+  const char* name() const { return m_name; }
+  const ResourceKind& kind() const { return *m_kind; }
+  const char* title() const { return m_kind->title; }
+
+  bool isBusy() const { return (flags & kBusy) != 0; }
+  bool headerLoaded() const { return (flags & kHeaderLoaded) != 0; }
+  bool dataInMemory() const { return (flags & kDataInMemory) != 0; }
+  bool isAllocated() const { return (flags & kAllocated) != 0; }
+
+  uint32_t flags = 0;
+
+ protected:
+  // Reads this resource's file of the extension through the file database;
+  // false when it is not there or cannot be read.
+  bool readKindFile(MemoryStream& target, const char* extension) const;
+  // The loading time must not reach the game clock.
+  static void restartLoadClock();
+
+ private:
+  const ResourceKind* m_kind;
+  char m_name[kNameMax + 1] = {};
+};
+
+// `T` is a `ResourceObject` kind that also provides the kind's header reader
+// as `static int32_t T::readHeader(name, stream, holder)`, which creates the
+// resource object in `holder.resource` and answers the bytes read or a
+// negative error.
+template <typename T>
+class ResourceHolder : public ResourceHolderBase {
+ public:
+  ResourceHolder(const ResourceKind& kind, const char* name) : ResourceHolderBase(kind, name) {}
+  // A resource left by a failed load is deleted here, not leaked.
+  ~ResourceHolder() { delete resource; }
+  ResourceHolder(const ResourceHolder&) = delete;
+  ResourceHolder& operator=(const ResourceHolder&) = delete;
+
+  // Reads the header from `stream`, or from the kind's header file when none
+  // is given, and creates the resource object.
+  bool loadHeader(DataStream* stream = nullptr);
+  bool loadData();
+  // Loads the data when needed, then allocates the resource on the device.
+  bool allocate();
+  // Back to nothing: deallocated, data freed, the resource deleted.
+  void release();
+  // Back to the header-loaded state; `flag` 0 from the ageing and the
+  // unreferenced release, 1 from the release-all pass. Always true.
+  bool deallocate(int flag);
+
+  T* resource = nullptr;
+};
+
+template <typename T>
+bool ResourceHolder<T>::loadHeader(DataStream* stream) {
+  if (isBusy()) return false;
+  if (headerLoaded()) {
+    return logResourceError("Can't twice load %s [%s] header resource: Already in RAM", title(),
+                            name());
+  }
+  flags |= kBusy;
+  MemoryStream file;
+  DataStream* source = stream;
+  if (!source) {
+    if (T::kHeaderLookup && !readKindFile(file, kind().headerExtension)) {
+      return logResourceError("Can't load %s resource [%s] header: header resource not found",
+                              title(), name());
+    }
+    source = &file;
+  }
+  int32_t result = 0;
+  try {
+    result = T::readHeader(name(), *source, *this);
+  } catch (...) {
+    delete resource;
+    resource = nullptr;
+    return logResourceError("Exception: Failed to load %s [%s] header", title(), name());
+  }
+  if (result < 0) return logResourceError("Fail read %s [%s] header", title(), name());
+  if (!resource) return logResourceError("Fail while load %s [%s] header", title(), name());
+  flags &= ~kBusy;
+  restartLoadClock();
+  flags |= kHeaderLoaded;
+  return true;
+}
+
+template <typename T>
+bool ResourceHolder<T>::loadData() {
+  if (isBusy()) return false;
+  if (!headerLoaded()) {
+    return logResourceError("Can't load %s [%s] data resource: First load header", title(), name());
+  }
+  if (dataInMemory()) {
+    return logResourceError("Can't twice load %s [%s] data resource: Already in RAM", title(),
+                            name());
+  }
+  flags |= kBusy;
+  const char* extension = kind().dataExtension;
+  if (extension && *extension) {
+    MemoryStream data;
+    if (!readKindFile(data, extension)) {
+      return logResourceError("Can't load %s resource [%s] data: resource not found", title(),
+                              name());
+    }
+    int32_t result = 0;
+    try {
+      if (resource) result = resource->readData(data, name());
+    } catch (...) {
+      delete resource;
+      resource = nullptr;
+      return logResourceError("Exception: Failed to load %s [%s] data", title(), name());
+    }
+    if (result < 0) return logResourceError("Fail read %s [%s] data", title(), name());
+    if (!resource) return logResourceError("Fail while load %s [%s] data", title(), name());
+  }
+  flags = (flags | kDataInMemory) & ~kBusy;
+  restartLoadClock();
+  return true;
+}
+
+template <typename T>
+bool ResourceHolder<T>::allocate() {
+  if (isBusy()) return false;
+  if (isAllocated()) return true;
+  if (!dataInMemory() && !loadData()) return false;
+  flags |= kBusy;
+  bool ok = false;
+  {
+    GameCoreSectionLock lock;
+    try {
+      ok = resource && resource->allocate(name());
+    } catch (...) {
+      ok = false;
+    }
+  }
+  flags &= ~kBusy;
+  if (!ok) return logResourceError("Can't allocate %s [%s]: Allocation failed", title(), name());
+  flags |= kAllocated;
+  restartLoadClock();
+  return true;
+}
+
+template <typename T>
+bool ResourceHolder<T>::deallocate(int flag) {
+  if (isAllocated()) {
+    flags &= ~kAllocated;
+    if (resource) resource->releaseAllocation(flag);
+  }
+  if (flags & kSecondAllocation) {
+    flags &= ~kSecondAllocation;
+    if (resource) resource->releaseSecondAllocation();
+  }
+  if (dataInMemory() && resource) resource->freeData();
+  flags &= ~kDataInMemory;
+  return true;
+}
+
+template <typename T>
+void ResourceHolder<T>::release() {
+  if (isAllocated()) deallocate(0);
+  if (dataInMemory() && resource) resource->freeData();
+  flags &= ~kDataInMemory;
+  if (headerLoaded() && resource) {
+    if (T::kReleaseMessage) logResource("Release %s [%s]", title(), name());
+    resource->prepareDelete(name());
+    delete resource;
+    resource = nullptr;
+  }
+  flags &= ~kHeaderLoaded;
+}
