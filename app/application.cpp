@@ -6,6 +6,7 @@
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/input_connections.h"
+#include "app/script_connections.h"
 #include "app/launch_config.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
@@ -116,6 +117,7 @@ Application::Application() {
   // The world side comes with the scenes; until then the input sees none.
   inputServices() = InputServices{this, nullptr};
   connectInputServices();
+  connectScriptServices();
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
 }
 
@@ -123,6 +125,7 @@ Application::~Application() {
   scriptServices() = ScriptServices{};
   disconnectVideoServices();
   disconnectInputServices();
+  disconnectScriptServices();
   inputServices() = InputServices{};
   renderListServices().sound = nullptr;
   deleteMember("WaypointDataManager", waypointData, g_waypointData);
@@ -486,8 +489,9 @@ bool Application::runScriptFunction(const char* function, const char* argument) 
 // The 2D interface arrives later; until then no item takes typed text.
 bool Application::stillFrameInputChar(char16_t) { return false; }
 
-// The options object switches the video mode; until it exists nothing changes.
-void Application::toggleFullscreen() {}
+void Application::toggleFullscreen() {
+  if (gameSetup) gameSetup->toggleFullscreen();
+}
 
 int Application::effectiveCameraMode() const {
   return (flags & APP_FLAG_FORCE_PLAYER_CAMERA) ? CAMERA_MODE_PLAYER : cameraMode;

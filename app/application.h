@@ -17,6 +17,7 @@
 class AnimationDataManagers;
 class ThisMainWindow;
 class ConfigStore;
+class DataStream;
 class DialogDataManager;
 class FileDatabase;
 class GameSetup;
@@ -128,6 +129,14 @@ class Application : public ScriptApplicationService,
   bool stillFrameInputChar(char16_t character);
   // Switches between window and full screen through the options.
   void toggleFullscreen();
+
+  // The body of a saved game: the application's own section, then the
+  // subsystems' sections in their fixed order (application_state.cpp). The
+  // bytes, or the first negative result.
+  int32_t saveState(DataStream& stream);
+  int32_t loadState(DataStream& stream);
+  // Test hook: the name of each part and step of the two as it runs.
+  static void setStateTrace(std::function<void(const std::string&)> trace);
 
   // CAMERA_MODE_PLAYER while APP_FLAG_FORCE_PLAYER_CAMERA is set, else the
   // camera mode.

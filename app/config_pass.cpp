@@ -4,6 +4,7 @@
 #include "app/config_pass.h"
 
 #include "app/application.h"
+#include "app/game_setup.h"
 #include "app/main_loop.h"
 #include "core/config_store.h"
 #include "core/log.h"
@@ -14,6 +15,7 @@
 #include "input/input_setup.h"
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
+#include "sound/sound_volume_settings.h"
 #include "world/save_game.h"
 
 namespace {
@@ -58,10 +60,10 @@ const SettingsReader kReaders[] = {
     {"readPvsSettings", nullptr},
     {"readGameIniKeys", nullptr},
     {"loadModelRenderSettings", nullptr},
-    {"readSoundConfig", nullptr},
+    {"readSoundConfig", readSoundConfig},
     {"readCompanionSettings", nullptr},
     {"readPathfindSettings", nullptr},
-    {"readSetupDefaults", nullptr},
+    {"readSetupDefaults", readSetupDefaults},
     {"readDefaultButtonBindings", readDefaultButtonBindings},
     {"readStillFrameSettings", nullptr},
     {"readScriptVariablesConfig", readScriptVariablesConfig},

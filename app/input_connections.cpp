@@ -1,10 +1,14 @@
-// The application's side of the input's window service.
+// The application's side of the input's window service, and the interface
+// registry in which the pointer finds its limit items.
 #include "app/input_connections.h"
 
 #include "app/main_window.h"
 #include "input/input_system.h"
 #include "input/input_window_service.h"
+#include "render/render_core.h"
 #include "render/render_settings.h"
+#include "render/still_frame_services.h"
+#include "ui/still_frame_pointer_limits.h"
 
 namespace {
 
@@ -33,18 +37,29 @@ class MainWindowForInput : public InputWindowService {
   // The window keeps no flags of its own for this: whether its handle
   // exists is asked of it directly wherever it matters.
   void setWindowPresent(bool) override {}
+  bool setSystemCursor(const char* name) override {
+    return g_mainWindow && g_mainWindow->setSystemCursor(name != nullptr, name);
+  }
   float virtualWidth() const override { return float(renderSettings().sfVirtualWidth); }
   float virtualHeight() const override { return float(renderSettings().sfVirtualHeight); }
 };
 
 MainWindowForInput g_windowForInput;
+StillFramePointerLimits g_pointerLimits;
 
 }  // namespace
 
 void connectInputServices() {
-  if (g_input) g_input->setWindow(&g_windowForInput);
+  g_pointerLimits.setSource([]() -> StillFrameData* {
+    return g_renderCore && g_renderCore->stillFrame ? &g_renderCore->stillFrame->data() : nullptr;
+  });
+  if (!g_input) return;
+  g_input->setWindow(&g_windowForInput);
+  g_input->setItemRegistry(&g_pointerLimits);
 }
 
 void disconnectInputServices() {
-  if (g_input) g_input->setWindow(nullptr);
+  if (!g_input) return;
+  g_input->setWindow(nullptr);
+  g_input->setItemRegistry(nullptr);
 }

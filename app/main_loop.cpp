@@ -99,14 +99,17 @@ void MainLoop::pumpMessages() {
   if (!ok) g_app->failed = true;
 }
 
-void MainLoop::drain() {
+bool MainLoop::drain() {
+  bool any = false;
   for (;;) {
     bool work = false;
     if (g_questLogic && g_questLogic->run()) work = true;
     if (g_sfModules && g_sfModules->dispatchSignals(1)) work = true;
     if (g_scriptEngine && g_scriptEngine->runDueCalls()) work = true;
     if (!work) break;
+    any = true;
   }
+  return any;
 }
 
 void ThisMainLoop::scriptTick() {

@@ -28,8 +28,8 @@ class MainLoop {
   bool loadScene(const char* name);
 
   // Asks the quest runtime, the interface modules and the script host for
-  // pending work until none reports more.
-  void drain();
+  // pending work until none reports more; whether any work was done.
+  bool drain();
 
   // The fixed step in seconds: 1 / min_simulation_fps (at least 1 per second).
   double fixedStep() const { return 1.0 / m_minSimulationFps; }

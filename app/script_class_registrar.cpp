@@ -1,28 +1,84 @@
 #include "app/script_class_registrar.h"
 
+#include "app/game_setup.h"
+#include "input/input_system.h"
 #include "script/blender_script.h"
 #include "script/color_script.h"
 #include "script/script_variables.h"
 #include "script/script_world.h"
 #include "script/timer_core.h"
 
+namespace {
+
+// Registrations of subsystems that are not built yet. Each keeps its step's
+// place in the order; the owning subsystem's registration replaces it.
+void registerScreenActionsScript(lua_State*, ScriptBindings&) {}  // "ScreenActions", "actions"
+void registerDialogDataManagerScript(lua_State*) {}               // "DialogDataManager"
+void registerDialogScript(lua_State*) {}                          // "Dialog"
+void registerParticleScript(lua_State*) {}                        // "Particle"
+// "StillFrame", "UnicodeEdit", "Texture", "stillframe"
+void registerStillFrameScript(lua_State*) {}
+void registerGameScriptClass(lua_State*) {}   // "Game", "game"
+void registerQuestScript(lua_State*) {}       // "quest"
+void registerModelScript(lua_State*) {}       // "Object"
+void registerSpriteScript(lua_State*) {}      // "Sprite"
+void registerLightScript(lua_State*) {}       // "Light"
+void registerControllerScript(lua_State*) {}  // the model controllers
+void registerSoundScriptClasses(lua_State*) {}  // "SoundManager", "Sound", "soundManager"
+void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the layer, "sfmanager"
+void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
+void registerAnimationsScript(lua_State*) {}                      // "animations"
+void registerMorphScript(lua_State*) {}                           // "Morph", "morphs"
+void registerIntersectionScript(lua_State*) {}                    // "IntersectionHelper"
+
+}  // namespace
+
 std::vector<ScriptClassRegistration> scriptClassRegistrations() {
   return {
       // The S_EVENT globals come first: every later registration may use them.
-      {"World", [](lua_State* state, ScriptBindings& bindings) {
+      {2, "World",
+       [](lua_State* state, ScriptBindings& bindings) {
          registerWorldScriptClasses(state, bindings.world());
        }},
-      // Screen actions, dialogs, particles and the 2D interface come here.
-      {"Timer", [](lua_State* state, ScriptBindings&) { registerTimerScriptClasses(state); }},
-      // Input, the game core, the options and quests come here.
-      {"Variable", [](lua_State* state, ScriptBindings&) {
+      {3, "ScreenActions",
+       [](lua_State* state, ScriptBindings& bindings) {
+         registerScreenActionsScript(state, bindings);
+       }},
+      {4, "DialogDataManager",
+       [](lua_State* state, ScriptBindings&) { registerDialogDataManagerScript(state); }},
+      {5, "Dialog", [](lua_State* state, ScriptBindings&) { registerDialogScript(state); }},
+      {6, "Particle", [](lua_State* state, ScriptBindings&) { registerParticleScript(state); }},
+      {7, "StillFrame", [](lua_State* state, ScriptBindings&) { registerStillFrameScript(state); }},
+      {8, "Timer", [](lua_State* state, ScriptBindings&) { registerTimerScriptClasses(state); }},
+      {9, "Input",
+       [](lua_State* state, ScriptBindings&) {
+         if (g_input) g_input->registerScript(state);
+       }},
+      {10, "Game", [](lua_State* state, ScriptBindings&) { registerGameScriptClass(state); }},
+      {11, "GameSetup",
+       [](lua_State* state, ScriptBindings&) { GameSetup::registerScript(state); }},
+      {12, "Quest", [](lua_State* state, ScriptBindings&) { registerQuestScript(state); }},
+      {13, "Variable",
+       [](lua_State* state, ScriptBindings&) {
          if (g_scriptVariables) g_scriptVariables->registerScript(state);
        }},
-      // Models, sprites, lights and controllers come here.
-      {"Color", [](lua_State* state, ScriptBindings&) { registerColor(state); }},
-      // Sound comes here.
-      {"Blender", [](lua_State* state, ScriptBindings&) { registerBlender(state); }},
-      // Interface modules, triggers, animations, morphs and intersection
-      // volumes follow.
+      {14, "Object", [](lua_State* state, ScriptBindings&) { registerModelScript(state); }},
+      {15, "Sprite", [](lua_State* state, ScriptBindings&) { registerSpriteScript(state); }},
+      {16, "Light", [](lua_State* state, ScriptBindings&) { registerLightScript(state); }},
+      {17, "Controller",
+       [](lua_State* state, ScriptBindings&) { registerControllerScript(state); }},
+      {18, "Color", [](lua_State* state, ScriptBindings&) { registerColor(state); }},
+      {19, "Sound", [](lua_State* state, ScriptBindings&) { registerSoundScriptClasses(state); }},
+      {20, "Blender", [](lua_State* state, ScriptBindings&) { registerBlender(state); }},
+      {21, "SFModule", [](lua_State* state, ScriptBindings&) { registerModuleScript(state); }},
+      {22, "Trigger",
+       [](lua_State* state, ScriptBindings& bindings) {
+         registerTriggerScript(state, bindings.triggers());
+       }},
+      {23, "Animations",
+       [](lua_State* state, ScriptBindings&) { registerAnimationsScript(state); }},
+      {24, "Morph", [](lua_State* state, ScriptBindings&) { registerMorphScript(state); }},
+      {25, "IntersectionHelper",
+       [](lua_State* state, ScriptBindings&) { registerIntersectionScript(state); }},
   };
 }

@@ -1,11 +1,19 @@
 // The application's side of the render device's services.
 #include "app/video_connections.h"
 
+#include <memory>
+#include <string>
+
 #include "app/application.h"
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/main_window.h"
+#include "render/render_core.h"
+#include "render/render_scene_services.h"
+#include "render/texture_manager.h"
 #include "render/video_services.h"
+#include "ui/still_frame_registry.h"
+#include "world/render_world_stand_in.h"
 #include "world/save_game.h"
 
 namespace {
@@ -54,7 +62,10 @@ class GameCoreForVideo : public VideoGameCoreService {
   }
   // No scene, so no sky, until scenes land.
   bool skyClear(ARGBColor&, float&) override { return false; }
-  void flushSkyBatch() override {}
+  void flushSkyBatch() override {
+    SkySystem* sky = g_renderCore ? g_renderCore->sky.get() : nullptr;
+    if (sky && sky->hasPendingBatch()) sky->drawPendingBatch();
+  }
 };
 
 class ApplicationForVideo : public VideoApplicationService {
@@ -69,10 +80,21 @@ class ApplicationForVideo : public VideoApplicationService {
   }
 };
 
+class ApplicationForRender : public RenderApplicationService {
+ public:
+  int32_t effectiveCameraMode() override {
+    return g_app ? g_app->effectiveCameraMode() : CAMERA_MODE_OBSERVER;
+  }
+  // No activity forbids post effects until the game's activities land.
+  bool activityAllowsPostEffects() override { return true; }
+};
+
 MainWindowForVideo g_windowForVideo;
 OptionsForVideo g_optionsForVideo;
 GameCoreForVideo g_gameCoreForVideo;
 ApplicationForVideo g_applicationForVideo;
+ApplicationForRender g_applicationForRender;
+RenderWorldStandIn g_worldForRender;
 
 }  // namespace
 
@@ -84,6 +106,19 @@ void connectVideoServices() {
   services.application = &g_applicationForVideo;
   // The cameras fit the viewport once they land.
   services.camera = nullptr;
+  renderCoreServices() = RenderCoreServices{&g_worldForRender, &g_applicationForRender};
+  if (g_renderCore) {
+    // The interface shows an image only when the texture manager knows it.
+    auto registry = std::make_unique<StillFrameRegistry>();
+    registry->setSourceCheck([](const std::string& name) {
+      return g_renderCore && g_renderCore->textureManager->find(name) != nullptr;
+    });
+    g_renderCore->setStillFrame(std::move(registry));
+    g_renderCore->setSky(std::make_unique<SkySystemStandIn>());
+  }
 }
 
-void disconnectVideoServices() { videoServices() = VideoServices(); }
+void disconnectVideoServices() {
+  videoServices() = VideoServices();
+  renderCoreServices() = RenderCoreServices();
+}

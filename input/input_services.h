@@ -44,6 +44,11 @@ class InputModelController {
   // release the four move keys.
   virtual void automove(bool stop) = 0;
   virtual void jump() = 0;
+  // The crouch and the held-item states, toggled or set.
+  virtual void flipCrouch() = 0;
+  virtual void setCrouch(bool on) = 0;
+  virtual void flipItem() = 0;
+  virtual void setItem(bool on) = 0;
 };
 
 class InputWorldService {

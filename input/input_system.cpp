@@ -21,6 +21,7 @@ InputSystem::InputSystem() : m_bridge(m_hook, m_filter) {
   m_devices.setSinks(
       InputDeviceSinks{&m_virtual.buttons, &m_virtual.pointer, &m_virtual.camera});
   m_virtual.buttons.setServices(&m_bridge);
+  m_virtual.pointer.setServices(nullptr, m_limitItems);
 }
 
 InputSystem::~InputSystem() {
@@ -40,6 +41,11 @@ void InputSystem::setWindow(InputWindowService* window) {
 void InputSystem::setLimitItems(PointerLimitItems* items) {
   m_limitItems = items;
   m_virtual.pointer.setServices(m_window, items);
+}
+
+void InputSystem::setItemRegistry(PointerLimitItemRegistry* registry) {
+  m_placement.setRegistry(registry);
+  setLimitItems(&m_placement);
 }
 
 bool InputSystem::start() {

@@ -15,11 +15,13 @@
 #include "input/input_interface_hook.h"
 #include "input/input_virtual_devices.h"
 #include "input/pointer_camera_rig.h"
+#include "input/pointer_limit_items.h"
 #include "input/pointer_motion_filter.h"
 
 class DataStream;
 class InputWindowService;
 class PointerLimitItems;
+struct lua_State;
 
 class InputSystem {
  public:
@@ -37,8 +39,13 @@ class InputSystem {
   // the interface's virtual screen), the program's module handle for
   // DirectInput, and the interface items that can limit the pointer.
   void setWindow(InputWindowService* window);
+  InputWindowService* window() const { return m_window; }
   void setInstance(void* instance) { m_devices.setInstance(instance); }
   void setLimitItems(PointerLimitItems* items);
+  // The interface's item registry through which the pointer's own limit
+  // items are found; null while the interface has none.
+  void setItemRegistry(PointerLimitItemRegistry* registry);
+  PointerLimitItemRegistry* itemRegistry() const { return m_placement.registry(); }
 
   // Re-creates the devices and clears the buttons' transient state; false
   // (logged) when DirectInput or every device is missing. The started bit
@@ -76,6 +83,10 @@ class InputSystem {
   // Puts back the Windows mouse speed saved at construction, once.
   void restoreMouseSpeed() { m_virtual.setup.restoreMouseSpeed(); }
 
+  // The input's script classes and the global "input", in the order the
+  // scripts rely on; true.
+  static bool registerScript(lua_State* state);
+
   uint32_t flags() const { return m_flags; }
   bool started() const { return (m_flags & kStarted) != 0; }
   bool locked() const { return (m_flags & kLocked) != 0; }
@@ -102,7 +113,8 @@ class InputSystem {
   FixedCameraRig m_fixedRig;
   InputButtonBridge m_bridge;
   InputWindowService* m_window = nullptr;
-  PointerLimitItems* m_limitItems = nullptr;
+  PointerLimitPlacement m_placement;
+  PointerLimitItems* m_limitItems = &m_placement;
 };
 
 // The application's input system while it owns one.

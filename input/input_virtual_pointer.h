@@ -12,10 +12,11 @@ class DataStream;
 class InputSetup;
 class InputVirtualPointer;
 class InputWindowService;
+class PointerLimitItem;
 
-// The interface items that can limit the pointer. Implemented where the
-// interface lives; without it a pointer with an item name set stays where
-// it is.
+// The interface items that can limit the pointer (pointer_limit_items.h
+// places it by the interface's registry); without it a pointer with an item
+// name set stays where it is.
 class PointerLimitItems {
  public:
   virtual ~PointerLimitItems() = default;
@@ -48,6 +49,13 @@ class InputVirtualPointer {
   void followSystemCursor();
   // Limits to the whole virtual screen, no items, no pending motion.
   void reset();
+  // The item whose mask confines the pointer; null removes it. While set,
+  // minX..maxY are the pointer's box around its position.
+  void setLimitItem(PointerLimitItem* item);
+  // The item that turns with the pointer like a dial; null removes it and
+  // its mark. The pivot (minX, minY) is the current position and maxX the
+  // item's angle at this moment.
+  void setRotationLimitItem(PointerLimitItem* item);
 
   int32_t write(DataStream& stream) const;
   int32_t read(DataStream& stream);

@@ -24,6 +24,10 @@ class InputWindowService {
   virtual void showSystemCursor(bool show) = 0;
   // Tells the window whether its handle exists, as the pointer sees it.
   virtual void setWindowPresent(bool present) = 0;
+  // A named system cursor for the pointer (the window matches the name
+  // lower-cased against its table), or the game's own cursor again for null
+  // or an empty name. The window's answer; false without a window.
+  virtual bool setSystemCursor(const char* name) { return false; }
 
   // The interface's virtual screen, in which the pointer moves.
   virtual float virtualWidth() const { return 1024.0f; }

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "core/log.h"
+#include "platform/text.h"
 #include "render/d3d_errors.h"
 
 using namespace platform;
@@ -104,7 +105,7 @@ const char* deviceTypeName(int type) {
 
 int gpuClassFromName(const char* identifier) {
   std::string lower = identifier ? identifier : "";
-  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : lower) c = platform::toLowerAnsi(c);
   // The model number is the first run of more than three digits; shorter
   // runs before it are forgotten.
   std::string number;

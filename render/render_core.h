@@ -1,40 +1,133 @@
-// The render core. Thin stand-in until rendering lands: it creates the
-// device at the first initialisation, owns the render state cache (made
-// ready at the first device creation and reset whenever the device objects
-// are made again), and its frame checks the device and begins the frame
-// without drawing anything (render_core.cpp).
+// The render core: the owner of the vertex declarations, the render lists,
+// the state cache, the shader manager, the seven resource managers, the
+// texture manager, the procedural textures, the sky and the interface
+// system. It runs their initialisation, loading, release and ageing passes
+// (render_core.cpp, render_core_passes.cpp), the splash and the draw commit
+// (render_core_draw.cpp) and the frame with its post effects
+// (render_frame.cpp, render_frame_hdr.cpp).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
-struct TimeFrame;
-class RenderStateCache;
+#include "render/render_debug_core.h"
+#include "render/render_list_services.h"
 
-class RenderCore {
+struct TimeFrame;
+class MaterialStateBlock;
+class ProcHdrTargets;
+class ProcTextureTable;
+class RenderLists;
+class RenderSceneCamera;
+class RenderStateCache;
+class ShaderManager;
+class SkySystem;
+class StillFrameSystem;
+class TextureManager;
+class VertexDeclarationTable;
+class LightDataManager;
+class ModelDataManager;
+class SpriteDataManager;
+class MovieDataManager;
+class ParticleDataManager;
+class SceneDataManager;
+class FontData;
+struct RenderResources;
+
+class RenderCore : public RenderListCoreService {
  public:
+  // The step reporter's witness: every labelled step of the initialisation
+  // and loading sequences, and the named steps of the release passes, in the
+  // order they run.
+  using StepTrace = std::function<void(const char* label)>;
+  static void setStepTrace(StepTrace trace);
+
   RenderCore();
-  ~RenderCore();
+  ~RenderCore() override;
   RenderCore(const RenderCore&) = delete;
   RenderCore& operator=(const RenderCore&) = delete;
 
-  bool initialize(int first, int second);
-  bool initDevice(int first, int second);
-  bool loadDeviceObjects();
-  bool ensureDeviceObjects() { return loadDeviceObjects(); }
-  bool loadResources(bool reload) { return true; }
-  bool loadTexturesAndMovies(bool reload) { return true; }
-  void showSplash() {}
-  void releaseResources() { deviceObjectsLoaded = false; }
-  void shutdown() {}
-  void updateStillFrame(const TimeFrame& frame) {}
-  void ageResources(const TimeFrame& frame) {}
-  bool renderFrame();
+  // Members made by later subsystems, handed over by the application (or a
+  // test). The core owns them from then on; without them it draws no
+  // interface, shows no splash and has no sky.
+  void setStillFrame(std::unique_ptr<StillFrameSystem> system);
+  void setSky(std::unique_ptr<SkySystem> system);
+  // Replaces the procedural targets' stand-in.
+  void setProcTargets(std::unique_ptr<ProcHdrTargets> targets);
 
+  bool initialize(int32_t a, int32_t b);
+  bool initDevice(int32_t a, int32_t b);
+  bool loadDeviceObjects();
+  bool ensureDeviceObjects();
+  bool loadResources(bool reload);
+  bool loadTexturesAndMovies(bool reload);
+  void releaseResources();
+  void resetLoadedFlags();
+  void releaseUnusedResources();
+  void ageResources();
+  void ageResources(const TimeFrame&) { ageResources(); }
+  void shutdown();
+  bool showSplash();
+
+  // The last step before every draw call: the material state, the current
+  // programs, the state cache's flush.
+  void commitDrawState(bool forcePixel);
+  // No texture on any of the block's 16 stages, applied at once.
+  void clearTextureStages(MaterialStateBlock& block);
+
+  // The frame (render_frame.cpp).
+  bool renderFrame();
+  bool renderSceneWithPostEffects(RenderSceneCamera& camera);
+  bool renderHdrEffects();
+  bool drawStillFrame();
+  bool drawStillFrameOnly();
+  void hidePostEffectLayers(bool bloom, bool depthOfField);
+  bool hidePostEffectLayers();
+  bool updateStillFrame(const TimeFrame& frame);
+
+  // What the render lists ask of the core.
+  bool sceneCameraView(Matrix34& view) override;
+  bool detailsMinimum() override;
+  void resetCurrentShaders() override;
+
+  // Members in their order of construction.
+  RenderDebugCore debugCore;
+  std::unique_ptr<VertexDeclarationTable> vertexDeclarations;
+  std::unique_ptr<RenderLists> renderLists;
   std::unique_ptr<RenderStateCache> stateCache;
+  std::unique_ptr<ShaderManager> shaderManager;
+  // lightData, modelData, spriteData, movieData, particleData, sceneData and
+  // fontData, reached through the accessors below.
+  std::unique_ptr<RenderResources> resources;
+  std::unique_ptr<TextureManager> textureManager;
+  std::unique_ptr<ProcTextureTable> procTextures;
+  std::unique_ptr<SkySystem> sky;
+  std::unique_ptr<StillFrameSystem> stillFrame;
+  std::unique_ptr<ProcHdrTargets> procTargets;
+
+  LightDataManager& lightData();
+  ModelDataManager& modelData();
+  SpriteDataManager& spriteData();
+  MovieDataManager& movieData();
+  ParticleDataManager& particleData();
+  SceneDataManager& sceneData();
+  FontData& fontData();
+
   bool deviceObjectsLoaded = false;
   // The post-effect switch, copied from the video system every frame.
-  int postEffects = 0;
-  int frameCounter = 0;  // 0..999
+  int32_t postEffects = 0;
+  // Real time of the last periodic model maintenance; negative before it.
+  double lastModelTouch = -1.0;
+  int32_t frameCounter = 0;  // 0..999
+
+ private:
+  // Reports a labelled step; the step's result never fails a sequence.
+  static bool step(const char* label, bool result);
+  // The program commit of `commitDrawState`: the current vertex and pixel
+  // programs upload their constants and bind their device shaders.
+  void commitPrograms(bool forcePixel);
+  void maintainModels();
 };
 
 extern RenderCore* g_renderCore;

@@ -29,7 +29,12 @@ class SeamResource : public ResourceObject {
   }
 };
 
-class ZelkModelData : public SeamResource<ZelkModelData> {};
+class ZelkModelData : public SeamResource<ZelkModelData> {
+ public:
+  // The periodic maintenance of the model's mesh instances, which the frame
+  // runs every 5 s for the models whose data are in memory.
+  virtual void maintain() {}
+};
 class ZelkSpriteData : public SeamResource<ZelkSpriteData> {};
 class ZelkParticleData : public SeamResource<ZelkParticleData> {};
 class ZelkSceneDataInstance : public SeamResource<ZelkSceneDataInstance> {};

@@ -106,6 +106,8 @@ class RenderStateCache {
   uint32_t stageState(uint32_t stage, platform::D3DTEXTURESTAGESTATETYPE type) const;
   const platform::D3DMATRIX& transform(platform::D3DTRANSFORMSTATETYPE state) const;
   const platform::D3DVIEWPORT9& viewport() const { return m_viewport.wanted; }
+  // The Direct3D device the cache writes to; null without one.
+  platform::IDirect3DDevice9* targetDevice() const { return device(); }
   platform::IDirect3DVertexShader9* vertexShader() const { return m_vertexShader.wanted; }
   platform::IDirect3DPixelShader9* pixelShader() const { return m_pixelShader.wanted; }
   // The newest saved block; the stack must not be empty.

@@ -4,6 +4,7 @@
 // the registrations themselves live in the *_script.cpp units.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,8 +20,10 @@ struct TriggersScriptObject {
 
 class ScriptBindings;
 
-// One step of the registrar: a subsystem's script classes.
+// One step of the registrar: a subsystem's script classes. Step 1 (opening
+// the binding layer) is the registrar's own; the list starts at step 2.
 struct ScriptClassRegistration {
+  int step;
   const char* name;
   void (*registerClasses)(lua_State* state, ScriptBindings& bindings);
 };
@@ -34,10 +37,16 @@ class ScriptBindings {
 
   // The registrations that every new state receives, in order.
   void setRegistrations(std::vector<ScriptClassRegistration> steps) { m_steps = std::move(steps); }
-  // Opens the binding layer on the state and runs every registration.
+  // Opens the binding layer on the state and runs every registration; each
+  // class bound by a step gets the watch entry ("__towatch") on the
+  // metatable of its instances.
   void registerAll(lua_State* state);
   // Makes `handler` the error handler of the binding layer's protected calls.
   static void installErrorHandler(int (*handler)(lua_State*));
+  // Test hook: called with each step's number and name just before it runs.
+  void setStepTrace(std::function<void(int step, const char* name)> trace) {
+    m_trace = std::move(trace);
+  }
 
   TriggersScriptObject& triggers() { return m_triggers; }
   const TriggersScriptObject& triggers() const { return m_triggers; }
@@ -46,6 +55,11 @@ class ScriptBindings {
 
  private:
   std::vector<ScriptClassRegistration> m_steps;
+  std::function<void(int, const char*)> m_trace;
   TriggersScriptObject m_triggers;
   std::unique_ptr<ScriptWorld> m_world;
 };
+
+// Adds "__towatch" to the instance metatable of every class bound to the
+// state so far (classes that have it already are left alone).
+void installObjectWatch(lua_State* state);

@@ -9,8 +9,13 @@ ScriptBindings::ScriptBindings() : m_world(std::make_unique<ScriptWorld>()) {}
 ScriptBindings::~ScriptBindings() = default;
 
 void ScriptBindings::registerAll(lua_State* state) {
+  if (m_trace) m_trace(1, "binding layer");
   luabind::open(state);
-  for (const ScriptClassRegistration& step : m_steps) step.registerClasses(state, *this);
+  for (const ScriptClassRegistration& step : m_steps) {
+    if (m_trace) m_trace(step.step, step.name);
+    step.registerClasses(state, *this);
+    installObjectWatch(state);
+  }
 }
 
 void ScriptBindings::installErrorHandler(int (*handler)(lua_State*)) {

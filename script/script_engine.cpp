@@ -84,3 +84,12 @@ int32_t ScriptEngine::loadState(DataStream& stream) {
   r.add(m_bindings.world().events().read(stream));
   return r.result();
 }
+
+bool ScriptEngine::raiseActionOver() { return m_bindings.world().fireEvent(ON_ACTION_OVER); }
+bool ScriptEngine::raiseActionOut() { return m_bindings.world().fireEvent(ON_ACTION_OUT); }
+bool ScriptEngine::raiseActionLayerOver() {
+  return m_bindings.world().fireEvent(ON_ACTION_LAYER_OVER);
+}
+bool ScriptEngine::raiseActionLayerOut() {
+  return m_bindings.world().fireEvent(ON_ACTION_LAYER_OUT);
+}

@@ -56,6 +56,15 @@ class ScriptEngine {
   // Runs the due queued calls; true when any ran.
   bool runDueCalls() { return m_context->runDueCalls(); }
 
+  // The World's action-cursor events, raised by the scene camera when the
+  // object or action layer under its cursor changes. It raises the "out"
+  // events while the old target is still current and the "over" events once
+  // the new one is stored, so the handlers can ask the World what it is.
+  bool raiseActionOver();
+  bool raiseActionOut();
+  bool raiseActionLayerOver();
+  bool raiseActionLayerOut();
+
   bool disabled() const { return m_context->disabled(); }
   void setDisabled(bool on) { m_context->setDisabled(on); }
 

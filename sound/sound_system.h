@@ -1,10 +1,12 @@
-// The sound system. Thin stand-in until sound lands: there is no device; it
-// holds the critical section that guards all sound state, which the render
-// lists also take while they prepare and draw.
+// The sound system. Thin stand-in until sound lands: there is no device and
+// no sound plays; it holds the critical section that guards all sound state,
+// which the render lists also take while they prepare and draw, and the
+// volume record that the options copy in and out.
 #pragma once
 
 #include "platform/process.h"
 #include "render/render_list_services.h"
+#include "sound/sound_volume_settings.h"
 
 struct TimeFrame;
 
@@ -16,8 +18,27 @@ class SoundSystem : public RenderListSoundService {
 
   platform::CriticalSection& soundSection() override { return m_section; }
 
+  // Re-applies the current volumes to every sound of the channel lists,
+  // under the sound lock; false when a sound refused it. Without sounds
+  // there is nothing to refuse; `volumeRefreshes` counts the passes.
+  bool refreshAllVolumes() {
+    m_section.enter();
+    ++volumeRefreshes;
+    m_section.leave();
+    return true;
+  }
+  // The wave-out mixer's master volume control arrives with sound; until
+  // then the record's master is the only master volume.
+  bool hasSystemVolume() const { return false; }
+  float getSystemVolume() const { return m_systemVolume; }
+  void setSystemVolume(float volume) { m_systemVolume = volume; }
+
+  SoundVolumeSettings volumes;
+  int volumeRefreshes = 0;
+
  private:
   platform::CriticalSection m_section;
+  float m_systemVolume = 1.0f;
 };
 
 extern SoundSystem* g_sound;

@@ -9,6 +9,7 @@
 #include "render/resource_services.h"
 #include "script/script_services.h"
 
+class DataStream;
 class Scene;
 
 class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
@@ -18,6 +19,15 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
 
   Scene* currentScene() const { return nullptr; }
   bool releaseScenes() { return true; }
+  // The game core's section of a saved game, the loading progress and the
+  // steps that bring a loaded world back. Until scenes land the section is
+  // empty and there is no scene to push, no progress to show and no input
+  // state to restore.
+  int32_t writeState(DataStream& stream) const { return 0; }
+  int32_t readState(DataStream& stream) { return 0; }
+  void startProgress() {}
+  bool pushCurrentScene() { return true; }
+  bool resetInputAndRestore() { return true; }
   bool setQueuedCallRunning(bool running) override {
     const bool was = (flags & kFlagScriptCall) != 0;
     flags = running ? flags | kFlagScriptCall : flags & ~kFlagScriptCall;

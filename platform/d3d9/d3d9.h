@@ -117,6 +117,11 @@ class IDirect3DDevice9 : public IDirect3DUnknown {
   virtual HRESULT SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) = 0;
   virtual HRESULT SetVertexShader(IDirect3DVertexShader9* shader) = 0;
   virtual HRESULT SetPixelShader(IDirect3DPixelShader9* shader) = 0;
+  // Float constant registers: `count` four-float registers from `start` on.
+  virtual HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) = 0;
+  virtual HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) = 0;
+  virtual HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) = 0;
+  virtual HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) = 0;
 
   // Draws from the bound streams (and indices), inside the scene brackets.
   virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,

@@ -83,7 +83,8 @@ D3D9Script& d3d9Script();
 // arguments in order and, for Present, the source rectangle. Bound objects
 // appear among the arguments by their serial numbers (0 for none), matrices
 // as their 16 floats row by row, lights as index, type, diffuse colour,
-// position, direction and range, materials as their 17 floats.
+// position, direction and range, materials as their 17 floats, shader
+// constants as the start register, the register count and the floats.
 struct D3D9Call {
   int device = 0;
   int query = 0;

@@ -140,6 +140,10 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   HRESULT SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) override;
   HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
   HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+  HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) override;
+  HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) override;
 
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
                         uint32_t primitiveCount) override;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/d3d9_resource_types.h"
@@ -22,6 +23,15 @@ constexpr uint32_t kSoftwareStreams = 16;
 // View, projection, texture 0 to 7 and world matrices 0 to 3.
 constexpr uint32_t kSoftwareTransforms = 14;
 constexpr uint32_t kSoftwareWorldMatrices = 4;
+// Float constant registers of four floats each: vertex shader model 2.0 to
+// 3.0 and pixel shader model 3.0 (2.0 uses the first 32).
+constexpr uint32_t kSoftwareVertexConstants = 256;
+constexpr uint32_t kSoftwarePixelConstants = 224;
+
+struct SoftwareShaderConstants {
+  float vertex[kSoftwareVertexConstants][4] = {};
+  float pixel[kSoftwarePixelConstants][4] = {};
+};
 
 struct SoftwareLight {
   D3DLIGHT9 light{};
@@ -55,6 +65,13 @@ struct SoftwareDeviceState {
   int textures[kSoftwareSamplers] = {};
   int vertexShader = 0;
   int pixelShader = 0;
+  // Float constant registers, zero at creation. The block is shared with
+  // the copies that recorded draws hold and copied only when written while
+  // shared, so a draw's copy of the state stays cheap.
+  std::shared_ptr<SoftwareShaderConstants> constants =
+      std::make_shared<SoftwareShaderConstants>();
+  const float* vertexConstant(uint32_t r) const { return constants->vertex[r]; }
+  const float* pixelConstant(uint32_t r) const { return constants->pixel[r]; }
 
   // Readers by the platform's names; an unknown name reads 0 (identity for
   // transforms).

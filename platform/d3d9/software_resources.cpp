@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d9/shader_tokens.h"
 #include "platform/d3d9/software_state.h"
 
 namespace platform {
@@ -275,18 +276,11 @@ std::vector<uint32_t> readShaderTokens(const uint32_t* function, uint32_t kind, 
                      (major == 2 && minor <= 1) || (major == 3 && minor == 0);
   if (!model || (version & 0xFFFF) > (highest & 0xFFFF)) return {};
   // The code has no length of its own: it runs to its end token. The bound
-  // keeps a code without one from running on for ever.
+  // keeps a code without one from running on for ever; callers that hold
+  // content check its length against the body first (D3DXGetShaderSize).
   constexpr size_t kLongest = size_t(1) << 20;
-  size_t i = 1;
-  while (i < kLongest) {
-    const uint32_t token = function[i];
-    if (token == 0x0000FFFFu) return std::vector<uint32_t>(function, function + i + 1);
-    if ((token & 0xFFFFu) == 0xFFFEu) {
-      i += 1 + ((token >> 16) & 0x7FFFu);
-    } else {
-      ++i;
-    }
-  }
+  const size_t count = shaderTokenCount(function, kLongest);
+  if (count > 0) return std::vector<uint32_t>(function, function + count);
   return {};
 }
 

@@ -1,11 +1,32 @@
 -- The sample game's start script. The engine runs "game_start" when the game
--- loop begins; it starts a timer whose handler ends the program.
+-- loop begins; it names the handlers of the forward key, removes the splash,
+-- shows the 2D interface (frames are drawn from then on) and starts a timer
+-- whose handler ends the program.
 
 function game_start()
   log("game_start: the sample game has started")
+  -- The options take the live settings and write them to "setup.ini".
+  setup:init()
+  setup:apply()
+  input.button.onBtnFwDown = "sample_forward_pressed"
+  input.button.onBtnFwUp = "sample_forward_released"
+  input:lock()
+  input:unlock()
+  world:deleteSystemSplash()
+  world.camera = World.Stillframe
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
   timer:setEvent(onAction, "sample_quit_timer")
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
+end
+
+-- The interface owns the pointer in the Stillframe camera, so a press of
+-- the forward key (W) posts nothing and its release always does.
+function sample_forward_pressed()
+  log("forward key pressed")
+end
+
+function sample_forward_released()
+  log("forward key released")
 end
 
 function sample_quit_timer(timer)

@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -21,8 +22,10 @@ struct RunResult {
 };
 
 RunResult runGame(const TempDir& home) {
-  const char* build = testBinaryDir();
-  std::string game = std::string(build ? build : ".") + "/bin/game";
+  // The game in a program folder of its own, beside the shader package its
+  // shader device loads.
+  TempDir program;
+  std::string game = placeGameWithShaders(program);
   std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
                         home.host() + "' '" + game + "' 2>&1";
   RunResult r;

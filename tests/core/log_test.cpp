@@ -23,6 +23,7 @@
 #include "core/path_table.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -382,12 +383,13 @@ TEST(StreamPrintf, WritesTheFormattedTextWithoutTerminator) {
 // The program as a person runs it: the log lands in the per-user folder and
 // every line after the first has the log's format.
 TEST(LogFile, AGameRunWritesItsLogInTheLineFormat) {
-  const char* build = testBinaryDir();
+  TempDir program;
+  const std::string game = placeGameWithShaders(program);
   for (bool blocked : {false, true}) {
     TempDir home;
     if (blocked) home.writeFile("data/fenwold", "a file where the per-user folder should be");
     std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
-                          home.host() + "' '" + build + "/bin/game' >/dev/null 2>&1";
+                          home.host() + "' '" + game + "' >/dev/null 2>&1";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "blocked: " << blocked;

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/files/package_fixture.h"
+#include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -22,7 +23,8 @@ class StartupTest : public ::testing::Test {
     platform::test::installFakeClock(10.0);
     root.writeFile("data.txt", "run-time root\n");
     root.writeFile("bin/game.dat", makePackage({{".lua@bin",
-                                                 {{"main", "function game_start() world:quitGame() end"}}}}));
+                                                 {{"main", "function game_start() world:quitGame() end"}}},
+                                                shaderPackageSection()}));
     platform::test::setModuleFileName(root.enginePath("bin/game"));
   }
   void TearDown() override {

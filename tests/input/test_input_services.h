@@ -21,7 +21,8 @@ class TestController : public InputModelController {
   void addModelPosition(Matrix34& pose) override { pose.t.addVector3(position); }
 
   // The other calls as texts: "reset", "motion 2 -3 0", "forward 1",
-  // "back 0", "left 1", "right 0", "run 1", "fliprun", "automove 1", "jump".
+  // "back 0", "left 1", "right 0", "run 1", "fliprun", "automove 1", "jump",
+  // "flipcrouch", "crouch 1", "flipitem", "item 0".
   int getType() const override { return type; }
   void resetState() override { calls.push_back("reset"); }
   void pointerMotion(float dx, float dy, float wheel) override {
@@ -35,6 +36,10 @@ class TestController : public InputModelController {
   void flipRun() override { calls.push_back("fliprun"); }
   void automove(bool stop) override { calls.push_back(stop ? "automove 1" : "automove 0"); }
   void jump() override { calls.push_back("jump"); }
+  void flipCrouch() override { calls.push_back("flipcrouch"); }
+  void setCrouch(bool on) override { calls.push_back(on ? "crouch 1" : "crouch 0"); }
+  void flipItem() override { calls.push_back("flipitem"); }
+  void setItem(bool on) override { calls.push_back(on ? "item 1" : "item 0"); }
 
   std::vector<std::string> take() {
     std::vector<std::string> out;

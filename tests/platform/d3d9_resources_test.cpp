@@ -336,9 +336,9 @@ TEST_F(D3D9ResourceTest, ShadersAreCheckedByTheirVersionTokenAndKept) {
       {false, 0x12345678u, D3DERR_INVALIDCALL},
   };
   for (const Case& c : cases) {
-    // A comment that holds an end token does not end the code.
+    // A comment that holds an end token does not end the code (then a nop).
     const uint32_t code[] = {c.version, 0x0002FFFEu, 0x0000FFFFu, 0x42424242u,
-                             0x02000001u, 0x0000FFFFu};
+                             0x00000000u, 0x0000FFFFu};
     uint32_t size = 0;
     if (c.vertex) {
       IDirect3DVertexShader9* shader = nullptr;

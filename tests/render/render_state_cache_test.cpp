@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "core/path_table.h"
+#include "files/file_database.h"
 #include "render/render_state_cache.h"
 #include "tests/render/video_fixture.h"
+#include "tests/support/shader_runtime.h"
+#include "tests/support/test_support.h"
 
 using namespace platform;
 
@@ -102,6 +106,30 @@ class LetterboxCamera : public VideoCameraService {
 }  // namespace
 
 TEST_F(StateCacheTest, TheRenderCoreReadiesTheCacheAtCreationAndWithTheDeviceObjects) {
+  // The second phase loads the shader package from the package beside the
+  // program.
+  TempDir folder;
+  folder.writeFile("game.dat", shaderGamePackage());
+  PathTable paths;
+  for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                   PATH_RULES_ALT_ROOT}) {
+    paths.set(slot, folder.engine());
+  }
+  paths.set(PATH_LANGUAGE, "en");
+  FileDatabase database;
+  PathTable* savedPaths = g_paths;
+  FileDatabase* savedDatabase = g_fileDatabase;
+  g_paths = &paths;
+  g_fileDatabase = &database;
+  struct Restore {
+    PathTable* paths;
+    FileDatabase* database;
+    ~Restore() {
+      g_paths = paths;
+      g_fileDatabase = database;
+    }
+  } restore{savedPaths, savedDatabase};
+  ASSERT_TRUE(database.init(false));
   makeVideo();
   ASSERT_TRUE(core.initialize(1, 0));
   // The reset's first direct call reached the new device.

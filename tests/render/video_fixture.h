@@ -1,7 +1,7 @@
 // The surroundings of the video system in a test: the built-in
 // configuration, the software Direct3D with its default adapter on a
 // 1024 x 768 desktop, a fake clock, the input with the platform's default
-// mouse and keyboard, the render-core stand-in, and
+// mouse and keyboard, the render core, and
 // fake window, options, game-core and application services that record
 // what the device asks of them.
 #pragma once

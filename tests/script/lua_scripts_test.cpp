@@ -65,6 +65,10 @@ int logContains(lua_State* L) {
   lua_pushboolean(L, g_log->contains(luaL_checkstring(L, 1)));
   return 1;
 }
+int logSize(lua_State* L) {
+  lua_pushnumber(L, double(g_log->messages().size()));
+  return 1;
+}
 int logClear(lua_State*) {
   g_log->clear();
   return 0;
@@ -100,8 +104,9 @@ void registerTestFunctions(lua_State* L) {
   const luaL_Reg functions[] = {{"advance", advance},       {"advance_scene", advanceScene},
                                 {"script_tick", scriptTick}, {"log_has", logHas},
                                 {"log_count", logCount},     {"log_contains", logContains},
-                                {"log_clear", logClear},     {"set_debug", setDebug},
-                                {"with_scene", withScene},   {"blender_update", blenderUpdate},
+                                {"log_clear", logClear},     {"log_size", logSize},
+                                {"set_debug", setDebug},     {"with_scene", withScene},
+                                {"blender_update", blenderUpdate},
                                 {"blender_state", blenderState}, {nullptr, nullptr}};
   for (const luaL_Reg* f = functions; f->name; ++f) {
     lua_pushcfunction(L, f->func);

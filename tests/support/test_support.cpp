@@ -7,7 +7,9 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/window.h"
+#include "tests/support/shader_runtime.h"
 
 LogCapture::LogCapture() {
   m_id = addLogListener([this](const LogMessage& m) { m_messages.push_back(m); });
@@ -81,9 +83,15 @@ RunSurroundings::RunSurroundings(double clockStart) {
   setenv("XDG_RUNTIME_DIR", home.host().c_str(), 1);
   platform::test::installFakeClock(clockStart);
   platform::test::clearMessageQueue();
+  program.writeFile("bin/game.dat", shaderGamePackage());
+  std::string name = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  platform::test::setModuleFileName(program.enginePath("bin/" + name));
 }
 
-RunSurroundings::~RunSurroundings() { platform::test::removeFakeClock(); }
+RunSurroundings::~RunSurroundings() {
+  platform::test::setModuleFileName("");
+  platform::test::removeFakeClock();
+}
 
 void writeNamedList(MemoryStream& stream, uint32_t count, uint16_t nameLength) {
   stream.writeValue(count);

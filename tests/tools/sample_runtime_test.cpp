@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/script/script_host.h"
+#include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
 #include "tools/respack/respack.h"
 
@@ -83,6 +84,7 @@ TEST(SampleRuntime, AStartFunctionThatRaisesEndsTheProgramAsAFailedStart) {
       "main");
   ASSERT_FALSE(chunk.empty());
   source.writeFile(".script.compiled/main.lua", chunk);
+  source.writeFile(".shared/shaders_0050.sbin", fixedShaderContainer());
   std::ostringstream out, err;
   ASSERT_TRUE(buildPackages({source.host(), root.hostPath("bin"), "en", 0}, out, err)) << err.str();
   root.writeFile("data.txt", "root");
@@ -107,6 +109,11 @@ TEST(SampleRuntime, MutatedPackagesNeitherCrashNorHangTheEngine) {
   source.writeFile(".texture/en/logo/logo.png", std::string(900, 'p') + "png");
   std::ostringstream out, err;
   ASSERT_TRUE(buildPackages({source.host(), root.hostPath("bin"), "en", 0}, out, err)) << err.str();
+  // The shader package the engine starts with, in the set-1 package that
+  // the mutations leave alone.
+  TempDir shaders;
+  shaders.writeFile(".shared/shaders_0050.sbin", fixedShaderContainer());
+  ASSERT_TRUE(buildPackages({shaders.host(), root.hostPath("bin"), "en", 1}, out, err)) << err.str();
   root.writeFile("data.txt", "root");
   std::filesystem::copy_file(runtimeDir() + "/bin/game", root.hostPath("bin/game"));
   std::string good = readHostFile(root.hostPath("bin/game.dat"));

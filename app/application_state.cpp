@@ -1,0 +1,151 @@
+// The application's part of a saved game: its own section (the application
+// flags and the camera mask), the subsystems' sections in their fixed order,
+// and the steps around them that bring a loaded world back.
+#include <functional>
+#include <string>
+
+#include "app/application.h"
+#include "core/field_io.h"
+#include "core/log.h"
+#include "input/input_system.h"
+#include "logic/quest_logic.h"
+#include "objects/object_repository.h"
+#include "script/script_engine.h"
+#include "script/script_variables.h"
+#include "world/save_game.h"
+
+namespace {
+
+// The camera mask field holds 127 characters and its terminator.
+constexpr size_t kCameraMaskMax = 127;
+
+std::function<void(const std::string&)>& stateTrace() {
+  static std::function<void(const std::string&)> trace;
+  return trace;
+}
+
+void trace(const char* step) {
+  if (stateTrace()) stateTrace()(step);
+}
+
+// The 2D interface system saves and restores the interface modules once it
+// lands; until then their section is empty and there is nothing to restore.
+int32_t saveInterfaceModules(DataStream&) { return 0; }
+int32_t loadInterfaceModules(DataStream&) { return 0; }
+void restoreInterfaceModules(int) {}
+
+// The model data manager arrives with the geometry; until then no model has
+// data to put on the device.
+bool allocateModelDataWithProgress() { return true; }
+
+}  // namespace
+
+void Application::setStateTrace(std::function<void(const std::string&)> trace) {
+  stateTrace() = std::move(trace);
+}
+
+int32_t Application::saveState(DataStream& stream) {
+  FieldWriter w(stream);
+  trace("write flags");
+  w.u32(flags);
+  trace("write camera mask");
+  w.text16(cameraMask.size() > kCameraMaskMax ? cameraMask.substr(0, kCameraMaskMax) : cameraMask);
+  if (!w) return w.result();
+  const struct {
+    const char* name;
+    std::function<int32_t()> write;
+  } sections[] = {
+      {"write game core", [&] { return saveGame->writeState(stream); }},
+      {"write quest runtime", [&] { return questLogic->write(stream); }},
+      {"write script engine", [&] { return scriptEngine->saveState(stream); }},
+      {"write input", [&] { return input->write(stream); }},
+      {"write clocks", [&] { return gameTime->write(stream); }},
+      {"write script variables", [&] { return scriptVariables->save(stream); }},
+      {"write game objects", [&] { return objects->save(stream); }},
+      {"write interface modules", [&] { return saveInterfaceModules(stream); }},
+  };
+  for (const auto& section : sections) {
+    trace(section.name);
+    w.add(section.write());
+    if (!w) return w.result();
+  }
+  return w.result();
+}
+
+int32_t Application::loadState(DataStream& stream) {
+  trace("release scenes");
+  if (!saveGame->releaseScenes()) {
+    logError("---------Fail to release current scenes data---------");
+    log->flush(true);
+    return -1;
+  }
+  trace("reset globals");
+  scriptVariables->resetGlobals();
+  cameraMode = CAMERA_MODE_STILLFRAME;
+
+  FieldReader r(stream);
+  trace("read flags");
+  uint32_t savedFlags = 0;
+  r.u32(savedFlags);
+  if (!r) return r.result();
+  flags = savedFlags;
+  trace("read camera mask");
+  cameraMask.clear();
+  std::string mask;
+  r.text16(mask, kCameraMaskMax);
+  if (!r) {
+    // Only a corrupt body holds a longer mask: the writer never makes one.
+    if (r.lastTextLength() > kCameraMaskMax) {
+      logError("Invalid camera mask length [%u] in saved game", unsigned(r.lastTextLength()));
+    }
+    return r.result();
+  }
+  cameraMask = mask;
+
+  const struct {
+    const char* name;
+    std::function<int32_t()> read;
+  } sections[] = {
+      {"read game core", [&] { return saveGame->readState(stream); }},
+      {"read quest runtime", [&] { return questLogic->read(stream); }},
+      {"read script engine", [&] { return scriptEngine->loadState(stream); }},
+      {"read input", [&] { return input->read(stream); }},
+      {"read clocks", [&] { return gameTime->read(stream); }},
+      {"read script variables", [&] { return scriptVariables->restore(stream); }},
+  };
+  for (const auto& section : sections) {
+    trace(section.name);
+    r.add(section.read());
+    if (!r) return r.result();
+  }
+  trace("start progress");
+  saveGame->startProgress();
+  trace("restore modules 1");
+  restoreInterfaceModules(1);
+  trace("read game objects");
+  r.add(objects->load(stream));
+  if (!r) return r.result();
+  trace("read interface modules");
+  r.add(loadInterfaceModules(stream));
+  if (!r) return r.result();
+  if (saveGame->currentScene()) {
+    trace("push scene");
+    if (!saveGame->pushCurrentScene()) {
+      logError("Fail to push loaded scene");
+      log->flush(true);
+      return -1;
+    }
+    if (!allocateModelDataWithProgress()) {
+      logError("Fail to re-allocate model textures");
+      return -1;
+    }
+  }
+  trace("restore modules 0");
+  restoreInterfaceModules(0);
+  trace("reset input and restore");
+  if (!saveGame->resetInputAndRestore()) {
+    logError("---------Fail to initialize new scenes data---------");
+    return -1;
+  }
+  return r.result();
+}

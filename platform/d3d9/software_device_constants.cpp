@@ -1,0 +1,70 @@
+// The software device's float shader constant registers: kept in the
+// pipeline state (so every recorded draw sees the values in force) and
+// recorded call by call. A range past the registers of the kind is refused.
+#include <cstring>
+
+#include "platform/d3d9/software_device.h"
+#include "platform/d3d9/software_state.h"
+
+namespace platform {
+
+namespace {
+
+bool inRange(uint32_t start, uint32_t count, uint32_t registers) {
+  return start <= registers && count <= registers - start;
+}
+
+// The state's register block, made its own first when a recorded draw
+// still shares it.
+SoftwareShaderConstants& writableConstants(SoftwareDeviceState& state) {
+  if (state.constants.use_count() > 1) {
+    state.constants = std::make_shared<SoftwareShaderConstants>(*state.constants);
+  }
+  return *state.constants;
+}
+
+std::vector<double> constantArgs(uint32_t start, const float* data, uint32_t count) {
+  std::vector<double> args{double(start), double(count)};
+  if (data) args.insert(args.end(), data, data + size_t(count) * 4);
+  return args;
+}
+
+}  // namespace
+
+HRESULT SoftwareDevice9::SetVertexShaderConstantF(uint32_t start, const float* data,
+                                                  uint32_t count) {
+  const bool ok = data && inRange(start, count, kSoftwareVertexConstants);
+  HRESULT r = ok ? d3d9::scriptedFailure("SetVertexShaderConstantF") : D3DERR_INVALIDCALL;
+  if (r == D3D_OK && count > 0 &&
+      std::memcmp(m_state.constants->vertex[start], data, size_t(count) * 16) != 0) {
+    std::memcpy(writableConstants(changeState()).vertex[start], data, size_t(count) * 16);
+  }
+  record("SetVertexShaderConstantF", r, constantArgs(start, ok ? data : nullptr, count));
+  return r;
+}
+
+HRESULT SoftwareDevice9::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) {
+  if (!data || !inRange(start, count, kSoftwareVertexConstants)) return D3DERR_INVALIDCALL;
+  if (count > 0) std::memcpy(data, m_state.constants->vertex[start], size_t(count) * 16);
+  return D3D_OK;
+}
+
+HRESULT SoftwareDevice9::SetPixelShaderConstantF(uint32_t start, const float* data,
+                                                 uint32_t count) {
+  const bool ok = data && inRange(start, count, kSoftwarePixelConstants);
+  HRESULT r = ok ? d3d9::scriptedFailure("SetPixelShaderConstantF") : D3DERR_INVALIDCALL;
+  if (r == D3D_OK && count > 0 &&
+      std::memcmp(m_state.constants->pixel[start], data, size_t(count) * 16) != 0) {
+    std::memcpy(writableConstants(changeState()).pixel[start], data, size_t(count) * 16);
+  }
+  record("SetPixelShaderConstantF", r, constantArgs(start, ok ? data : nullptr, count));
+  return r;
+}
+
+HRESULT SoftwareDevice9::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) {
+  if (!data || !inRange(start, count, kSoftwarePixelConstants)) return D3DERR_INVALIDCALL;
+  if (count > 0) std::memcpy(data, m_state.constants->pixel[start], size_t(count) * 16);
+  return D3D_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+// The shader part of D3DX9 that the engine calls: the plain byte buffer and
+// the constant table read from the "CTAB" comment block of compiled vertex
+// and pixel shader byte code. The table's setters write the float constant
+// registers of a Direct3D device as each constant's class asks (a matrix by
+// rows or by columns). Only float4 registers are written; boolean and
+// integer register sets are refused. Byte code is content: every offset and
+// count of the block is checked against the body's length.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9/d3d9.h"
+
+namespace platform {
+
+// A handle names a constant of one table: the table hands out the address
+// of its stored name, and any setter also accepts the constant's name.
+using D3DXHANDLE = const char*;
+
+enum D3DXREGISTER_SET : uint32_t {
+  D3DXRS_BOOL = 0,
+  D3DXRS_INT4 = 1,
+  D3DXRS_FLOAT4 = 2,
+  D3DXRS_SAMPLER = 3,
+};
+
+enum D3DXPARAMETER_CLASS : uint32_t {
+  D3DXPC_SCALAR = 0,
+  D3DXPC_VECTOR = 1,
+  D3DXPC_MATRIX_ROWS = 2,
+  D3DXPC_MATRIX_COLUMNS = 3,
+  D3DXPC_OBJECT = 4,
+  D3DXPC_STRUCT = 5,
+};
+
+enum D3DXPARAMETER_TYPE : uint32_t {
+  D3DXPT_VOID = 0,
+  D3DXPT_BOOL = 1,
+  D3DXPT_INT = 2,
+  D3DXPT_FLOAT = 3,
+  D3DXPT_STRING = 4,
+  D3DXPT_TEXTURE = 5,
+  D3DXPT_TEXTURE1D = 6,
+  D3DXPT_TEXTURE2D = 7,
+  D3DXPT_TEXTURE3D = 8,
+  D3DXPT_TEXTURECUBE = 9,
+  D3DXPT_SAMPLER = 10,
+  D3DXPT_SAMPLER1D = 11,
+  D3DXPT_SAMPLER2D = 12,
+  D3DXPT_SAMPLER3D = 13,
+  D3DXPT_SAMPLERCUBE = 14,
+  D3DXPT_PIXELSHADER = 15,
+  D3DXPT_VERTEXSHADER = 16,
+  D3DXPT_PIXELFRAGMENT = 17,
+  D3DXPT_VERTEXFRAGMENT = 18,
+};
+
+struct D3DXVECTOR4 {
+  float x;
+  float y;
+  float z;
+  float w;
+};
+
+using D3DXMATRIX = D3DMATRIX;
+
+struct D3DXCONSTANTTABLE_DESC {
+  const char* Creator = nullptr;
+  uint32_t Version = 0;  // the shader's version token
+  uint32_t Constants = 0;
+};
+
+struct D3DXCONSTANT_DESC {
+  const char* Name = nullptr;
+  D3DXREGISTER_SET RegisterSet = D3DXRS_FLOAT4;
+  uint32_t RegisterIndex = 0;
+  uint32_t RegisterCount = 0;
+  D3DXPARAMETER_CLASS Class = D3DXPC_SCALAR;
+  D3DXPARAMETER_TYPE Type = D3DXPT_VOID;
+  uint32_t Rows = 0;
+  uint32_t Columns = 0;
+  uint32_t Elements = 0;
+  uint32_t StructMembers = 0;
+  uint32_t Bytes = 0;
+  const void* DefaultValue = nullptr;
+};
+
+class ID3DXBuffer : public IDirect3DUnknown {
+ public:
+  virtual void* GetBufferPointer() = 0;
+  virtual uint32_t GetBufferSize() = 0;
+};
+
+class ID3DXConstantTable : public IDirect3DUnknown {
+ public:
+  // The CTAB block's bytes (after its four-character code).
+  virtual const void* GetBufferPointer() = 0;
+  virtual uint32_t GetBufferSize() = 0;
+  virtual HRESULT GetDesc(D3DXCONSTANTTABLE_DESC* desc) = 0;
+  // `count` holds the room of `desc` on entry (1 for one record) and the
+  // records written on return.
+  virtual HRESULT GetConstantDesc(D3DXHANDLE constant, D3DXCONSTANT_DESC* desc,
+                                  uint32_t* count) = 0;
+  // The top-level constant of that table order, or null; members of
+  // structures are not handed out (a non-null parent answers null).
+  virtual D3DXHANDLE GetConstant(D3DXHANDLE parent, uint32_t index) = 0;
+  virtual D3DXHANDLE GetConstantByName(D3DXHANDLE parent, const char* name) = 0;
+  // The sampler register of a sampler constant, or -1 (as unsigned).
+  virtual uint32_t GetSamplerIndex(D3DXHANDLE constant) = 0;
+
+  // Setters: the values go to the constant's registers on `device`, never
+  // past the registers the constant declares.
+  virtual HRESULT SetFloat(IDirect3DDevice9* device, D3DXHANDLE constant, float value) = 0;
+  virtual HRESULT SetFloatArray(IDirect3DDevice9* device, D3DXHANDLE constant, const float* values,
+                                uint32_t count) = 0;
+  virtual HRESULT SetVector(IDirect3DDevice9* device, D3DXHANDLE constant,
+                            const D3DXVECTOR4* vector) = 0;
+  virtual HRESULT SetVectorArray(IDirect3DDevice9* device, D3DXHANDLE constant,
+                                 const D3DXVECTOR4* vectors, uint32_t count) = 0;
+  virtual HRESULT SetMatrix(IDirect3DDevice9* device, D3DXHANDLE constant,
+                            const D3DXMATRIX* matrix) = 0;
+  virtual HRESULT SetMatrixArray(IDirect3DDevice9* device, D3DXHANDLE constant,
+                                 const D3DXMATRIX* matrices, uint32_t count) = 0;
+  virtual HRESULT SetMatrixTranspose(IDirect3DDevice9* device, D3DXHANDLE constant,
+                                     const D3DXMATRIX* matrix) = 0;
+  virtual HRESULT SetMatrixTransposeArray(IDirect3DDevice9* device, D3DXHANDLE constant,
+                                          const D3DXMATRIX* matrices, uint32_t count) = 0;
+};
+
+// Shader byte-code tokens.
+constexpr uint32_t kShaderEndToken = 0x0000FFFFu;
+constexpr uint32_t kShaderCommentOpcode = 0xFFFEu;
+constexpr uint32_t shaderCommentToken(uint32_t dwords) {
+  return kShaderCommentOpcode | (dwords << 16);
+}
+// The four-character code "CTAB" as a little-endian token.
+constexpr uint32_t kConstantTableCode = 0x42415443u;
+
+// A zero-filled buffer of `bytes` bytes.
+HRESULT D3DXCreateBuffer(uint32_t bytes, ID3DXBuffer** buffer);
+
+// The constant table of a compiled vs or ps body of `bytes` bytes. Our
+// layer takes the body's length so that nothing past it is ever read:
+// D3DXERR_INVALIDDATA for a body without a version token, a CTAB block or
+// an end token inside it, or with a block whose offsets leave it.
+HRESULT D3DXGetShaderConstantTable(const uint32_t* function, uint32_t bytes,
+                                   ID3DXConstantTable** table);
+
+// The size in bytes of the byte code up to and with its end token, or 0
+// when no end token lies within `bytes` (comments are stepped over by their
+// length, instructions of shader model 2 and later by theirs).
+uint32_t D3DXGetShaderSize(const uint32_t* function, uint32_t bytes);
+
+constexpr HRESULT D3DXERR_INVALIDDATA = int32_t(0x88760B59u);
+
+}  // namespace platform

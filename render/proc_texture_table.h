@@ -1,0 +1,42 @@
+// The procedural textures of the render core: 26 texture slots in a fixed
+// order (index 4 unused) that the texture manager and the procedural
+// targets fill.
+#pragma once
+
+#include <cstdint>
+
+#include "render/texture_slot.h"
+
+class TextureManager;
+
+class ProcTextureTable {
+ public:
+  static constexpr int kSlots = 26;
+  enum Index {
+    kHdr1 = 15,
+    kHdr2 = 16,
+    kHdr3 = 17,
+    kHdr4 = 18,
+    kHdr5 = 19,
+    kDepth = 22,
+    kPoissonDof = 23,
+  };
+
+  ProcTextureTable();
+  ProcTextureTable(const ProcTextureTable&) = delete;
+  ProcTextureTable& operator=(const ProcTextureTable&) = delete;
+
+  bool init() { return true; }
+  // Every slot's release with argument 1.
+  void releaseAll();
+  // Points every slot without a texture at the manager's texture of its
+  // name, when there is one.
+  void attachTextures(const TextureManager& textures);
+
+  TextureSlot& slot(int index) { return m_slots[index]; }
+  // Case-insensitive; null when no slot has that name.
+  TextureSlot* find(const char* name);
+
+ private:
+  TextureSlot m_slots[kSlots];
+};

@@ -1,0 +1,77 @@
+// The sample's start script in a whole run: it names the forward key's
+// handlers, locks and unlocks the input, removes the splash and switches to
+// the Stillframe camera, so frames are drawn until its timer ends the run;
+// a W key posted to the window reaches its release handler.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "app/main_window.h"
+#include "core/camera_modes.h"
+#include "platform/clock.h"
+#include "platform/dinput.h"
+#include "platform/window.h"
+#include "tests/script/script_host.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::string sampleStartScript() {
+  const char* source = testSourceDir();
+  return readHostFile(std::string(source ? source : ".") + "/sample/scripts/main.lua");
+}
+
+class SampleScriptTest : public ::testing::Test {
+ protected:
+  SampleScriptTest() { platform::test::resetDirectInput(); }
+  ~SampleScriptTest() override { platform::test::resetDirectInput(); }
+
+  RunSurroundings surroundings;  // before the application, gone after it
+  MemoryScripts scripts;
+  Application app;
+};
+
+}  // namespace
+
+TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
+  const std::string text = sampleStartScript();
+  ASSERT_FALSE(text.empty());
+  const std::string chunk = compileLua(text, "main");
+  ASSERT_FALSE(chunk.empty());
+  scripts.add("main", chunk);
+  app.scriptEngine->setResourceReader(&scripts);
+  LogCapture log;
+  int frames = 0;
+  int rendered = 0;
+  app.mainLoop->setStepTrace([&](const char* step) {
+    const std::string s = step;
+    if (s == "render") ++rendered;
+    if (s != "config") return;
+    ++frames;
+    // The fake clock moves 20 ms a frame, so the 0.25 s timer ends the run
+    // after about a dozen frames; the cap only keeps a broken run finite.
+    platform::test::advanceFakeClock(0.02);
+    if (frames == 2 || frames == 3) {
+      platform::PostMessageA(g_mainWindow->handle(),
+                             frames == 2 ? platform::WM_KEYDOWN : platform::WM_KEYUP, 'W', 0);
+    }
+    if (frames == 300) app.exit(0);
+  });
+  EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
+  EXPECT_LT(frames, 300) << "the timer never ended the run";
+  EXPECT_TRUE(log.contains("log():game_start: the sample game has started"));
+  EXPECT_EQ(1, log.count(">>>>>>>>>>>>>>>>>>>>>>>>>>> Inputs Locked"));
+  EXPECT_TRUE(log.has("Delete system splash"));
+  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
+  // The Stillframe camera owns the pointer: the press posts nothing, the
+  // release runs its handler.
+  EXPECT_TRUE(log.contains("log():forward key released")) << ::testing::PrintToString(log.texts());
+  EXPECT_FALSE(log.contains("log():forward key pressed"));
+  EXPECT_TRUE(log.contains("log():timer [sample_quit] fired: quitting"));
+  EXPECT_TRUE(log.has("Called exit from script"));
+  // Without a scene only the Stillframe camera lets the frames be drawn.
+  EXPECT_GT(rendered, 0);
+  EXPECT_EQ(frames, rendered);
+}

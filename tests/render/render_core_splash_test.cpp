@@ -1,0 +1,168 @@
+// The splash screen and the import of external textures: the splash item,
+// a missing image, a source that cannot be set, and names that would leave
+// the executable's folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/config_store.h"
+#include "files/image_buffer.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "render/render_core.h"
+#include "render/render_settings.h"
+#include "render/texture_manager.h"
+#include "tests/render/render_core_fixture.h"
+#include "tests/support/stream_mutator.h"
+
+using namespace platform;
+using namespace platform::test;
+
+namespace {
+
+class SplashTest : public RenderCoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(core.initialize(1, 0));
+    steps.clear();
+  }
+
+  // A 4 x 2 JPEG at `relative` in the executable's folder.
+  void writeImage(const std::string& relative) {
+    ImageBuffer image;
+    ASSERT_TRUE(image.allocateForDecode(4, 2, 3));
+    for (int i = 0; i < image.size(); ++i) image.pixels()[i] = uint8_t(i * 9);
+    ASSERT_TRUE(image.saveToFile(folder.enginePath(relative), ImageBuffer::SAVE_JPEG, 90));
+  }
+
+  void setSplash(const std::string& name) { config.parseText({"[game]", "splash = " + name}, true, false); }
+};
+
+TEST_F(SplashTest, TheSplashImageBecomesAnInterfaceItemShownInOneFrame) {
+  folder.writeFile("assets/.keep", "");
+  writeImage("assets/splash_1.jpg");
+  setSplash("assets\\splash_1.jpg");
+  clearD3D9Calls();
+  ASSERT_TRUE(core.showSplash());
+  EXPECT_TRUE(log.has("Import external texture [assets\\splash_1.jpg]."));
+  StillFrameScriptDataItem* splash = items->findByName("sys_splash");
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->order, 1000000);
+  EXPECT_EQ(splash->source, "splash_1");
+  EXPECT_FLOAT_EQ(splash->x, 0.0f);
+  EXPECT_FLOAT_EQ(splash->y, 0.0f);
+  EXPECT_FLOAT_EQ(splash->width, float(renderSettings().sfVirtualWidth));
+  EXPECT_FLOAT_EQ(splash->height, float(renderSettings().sfVirtualHeight));
+  EXPECT_TRUE(items->allocated());
+  EXPECT_EQ(items->lastDrawn(0), (std::vector<std::string>{"sys_splash"}));
+  EXPECT_EQ(d3d9Calls("Present").size(), 1u);
+  EXPECT_FALSE(d3d9Calls("CreateVertexDeclaration").empty());
+  ManagedTexture* texture = core.textureManager->find("splash_1");
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->width, 4);
+  EXPECT_EQ(texture->height, 2);
+}
+
+TEST_F(SplashTest, AMissingSplashLogsNothingAndStartUpGoesOn) {
+  setSplash("assets\\absent.jpg");
+  log.clear();
+  clearD3D9Calls();
+  EXPECT_TRUE(core.showSplash());
+  EXPECT_TRUE(log.messages().empty()) << log.texts().front();
+  EXPECT_EQ(items->itemCount(), 0u);
+  EXPECT_TRUE(d3d9Calls("Present").empty());
+}
+
+TEST_F(SplashTest, ASourceThatCannotBeSetIsReportedAndStartUpGoesOn) {
+  writeImage("splash_1.jpg");
+  setSplash("splash_1.jpg");
+  items->setSourceCheck([](const std::string&) { return false; });
+  clearD3D9Calls();
+  EXPECT_TRUE(core.showSplash());
+  EXPECT_EQ(log.count("Can't setup splash texture splash_1"), 1);
+  EXPECT_TRUE(d3d9Calls("Present").empty());
+}
+
+TEST_F(SplashTest, TheBuiltInSplashIsInTheAssetsFolder) {
+  ConfigStore builtIn;
+  builtIn.loadDefaults();
+  EXPECT_EQ(builtIn.readString("game", "splash", ""), "assets\\splash_screen.jpg");
+}
+
+TEST_F(SplashTest, ASplashThatCannotBePresentedFailsTheSplash) {
+  writeImage("splash_1.jpg");
+  setSplash("splash_1.jpg");
+  d3d9Script().failures["BeginScene"] = D3D9Failure{E_FAIL, 0, 1};
+  EXPECT_FALSE(core.showSplash());
+}
+
+TEST(ExternalNames, OnlyRelativeNamesInsideTheFolderPass) {
+  struct Case {
+    const char* name;
+    bool inside;
+  } cases[] = {
+      {"assets\\splash_screen.jpg", true},
+      {"assets/splash.png", true},
+      {"splash.jpg", true},
+      {"..x.jpg", true},
+      {"a\\.\\b.jpg", true},
+      {"", false},
+      {"..\\x.jpg", false},
+      {"../x.jpg", false},
+      {"assets\\..\\..\\x.jpg", false},
+      {"assets/..", false},
+      {"...\\x.jpg", false},
+      {".. \\x.jpg", false},
+      {"\\windows\\x.jpg", false},
+      {"/etc/passwd", false},
+      {"C:\\x.jpg", false},
+      {"c:x.jpg", false},
+      {"x.jpg:stream", false},
+      {"\\\\server\\share\\x.jpg", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isNameInsideFolder(c.name), c.inside) << c.name;
+}
+
+TEST_F(SplashTest, ImportRefusesNamesOutsideTheFolderAndTwiceTheSameName) {
+  writeImage("x.jpg");
+  TextureManager& textures = *core.textureManager;
+  log.clear();
+  EXPECT_FALSE(textures.importExternalTexture("..\\x.jpg", 0));
+  EXPECT_TRUE(log.contains("[..\\x.jpg]"));
+  EXPECT_EQ(log.messages().front().level, LOG_ERROR);
+  EXPECT_EQ(textures.find("x"), nullptr);
+
+  EXPECT_TRUE(textures.importExternalTexture("x.jpg", 0));
+  EXPECT_FALSE(textures.importExternalTexture("X.JPG", 0));
+  EXPECT_TRUE(log.has("Can't register external texture [X.JPG]: Texture already registered in game DB"));
+}
+
+TEST_F(SplashTest, AFileThatIsNoImageIsNotImported) {
+  folder.writeFile("broken.jpg", "not an image at all");
+  EXPECT_FALSE(core.textureManager->importExternalTexture("broken.jpg", 0));
+  EXPECT_EQ(core.textureManager->find("broken"), nullptr);
+}
+
+TEST_F(SplashTest, DamagedImagesAreRefusedOrImportedWithoutHarm) {
+  writeImage("seed.jpg");
+  const std::string seed = folder.readFile("seed.jpg");
+  ASSERT_FALSE(seed.empty());
+  StreamMutator mutator(18);
+  TextureManager& textures = *core.textureManager;
+  const size_t before = textures.count();
+  size_t imported = 0;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "m" + std::to_string(i) + ".jpg";
+    folder.writeFile(name, mutator.mutate(seed, 2));
+    if (textures.importExternalTexture(name, 0)) {
+      ++imported;
+      ManagedTexture* texture = textures.find("m" + std::to_string(i));
+      ASSERT_NE(texture, nullptr);
+      EXPECT_GT(texture->width, 0);
+      EXPECT_GT(texture->height, 0);
+    }
+  }
+  EXPECT_EQ(textures.count(), before + imported);
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The frame's post effects: the depth pass and its masks, the chain of
+// procedural targets with the two interface layers, the switches that skip
+// parts of it, and a failing chain that turns the effects off.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9_test.h"
+#include "render/proc_texture_table.h"
+#include "render/render_core.h"
+#include "render/render_settings.h"
+#include "render/texture_slot.h"
+#include "tests/render/render_core_fixture.h"
+
+using namespace platform;
+using namespace platform::test;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char kBloom[] = "hdr_effect_bloom";
+const char kDof[] = "hdr_effect_depth_of_field";
+
+// A registry that notes the colour-write mask whenever an item is deleted.
+class MaskNotingRegistry : public StillFrameRegistry {
+ public:
+  explicit MaskNotingRegistry(RenderCore* core) : core(core) {}
+  void deleteByName(const std::string& name) override {
+    deletions.push_back(name + " mask=" +
+                        std::to_string(core->stateCache->renderState(D3DRS_COLORWRITEENABLE)));
+    StillFrameRegistry::deleteByName(name);
+  }
+  RenderCore* core;
+  Lines deletions;
+};
+
+class PostEffectsTest : public RenderCoreTest {
+ protected:
+  void SetUp() override {
+    auto registry = std::make_unique<MaskNotingRegistry>(&core);
+    noting = registry.get();
+    items = registry.get();
+    core.setStillFrame(std::move(registry));
+    start();
+    scene.camera = &camera;
+    video->postProcessing = true;
+  }
+
+  void effects(int depth, int bloom) {
+    video->profile().ppDepth = depth;
+    video->profile().ppBloom = bloom;
+  }
+
+  bool frame() {
+    const bool drawn = video->renderFrame();
+    video->presentFrame();
+    return drawn;
+  }
+
+  std::vector<D3D9Call> depthClears() const {
+    std::vector<D3D9Call> out;
+    for (const D3D9Call& call : d3d9Calls("Clear")) {
+      if (call.args[1] == double(D3DCLEAR_ZBUFFER)) out.push_back(call);
+    }
+    return out;
+  }
+
+  MaskNotingRegistry* noting = nullptr;
+};
+
+TEST_F(PostEffectsTest, DepthOfFieldAloneShowsItsLayerAndDeletesTheBloomLayer) {
+  effects(1, 0);
+  items->create(kBloom, -1);
+  clearD3D9Calls();
+  ASSERT_TRUE(frame());
+
+  EXPECT_EQ(targets->calls, (Lines{"downscale prochdr3 0", "blur prochdr3>prochdr2 1,0 5 5 0",
+                                   "blur prochdr2>prochdr1 0,1 5 5 0",
+                                   "poisson prochdr3+prochdr1>procpoissondof"}));
+  EXPECT_EQ(items->findByName(kBloom), nullptr);
+  EXPECT_EQ(noting->deletions, (Lines{"hdr_effect_bloom mask=15"}));
+  StillFrameScriptDataItem* layer = items->findByName(kDof);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->order, -2);
+  EXPECT_EQ(layer->source, "procpoissondof");
+  EXPECT_EQ(layer->flags & 0x1000u, 0x1000u);
+  EXPECT_EQ(layer->flags & 0x400u, 0u);
+  EXPECT_EQ(layer->sourceFlags & 0xCu, 0u);
+  EXPECT_FLOAT_EQ(layer->colour[0], 0.5f);
+  EXPECT_FLOAT_EQ(layer->colour[3], 1.0f);
+  EXPECT_FLOAT_EQ(layer->width, float(renderSettings().sfVirtualWidth));
+  EXPECT_FLOAT_EQ(layer->height, float(renderSettings().sfVirtualHeight));
+  // The layer lies under the interface.
+  EXPECT_EQ(items->lastDrawn(1), (Lines{kDof}));
+
+  // The depth pass ran with the alpha-only mask after a depth clear, and the
+  // scene was restarted around the chain.
+  EXPECT_TRUE(traced("camera.depth mask=8"));
+  const std::vector<D3D9Call> clears = depthClears();
+  ASSERT_EQ(clears.size(), 1u);
+  EXPECT_EQ(clears[0].args[3], 1.0);
+  EXPECT_EQ(d3d9Calls("BeginScene").size(), 2u);
+  EXPECT_EQ(d3d9Calls("EndScene").size(), 2u);
+  EXPECT_EQ(camera.mask(), 7u);
+}
+
+TEST_F(PostEffectsTest, BloomRunsItsBlursAroundTheBrightPass) {
+  effects(0, 1);
+  items->create(kDof, -2);
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(targets->calls,
+            (Lines{"downscale prochdr3 0", "blur prochdr3>prochdr5 4,0 5 5 1",
+                   "blur prochdr5>prochdr4 0,4 5 5 -1", "bright prochdr4>prochdr5",
+                   "blur prochdr5>prochdr4 4,0 5 5 0", "blur prochdr4>prochdr5 0,4 5 5 0"}));
+  EXPECT_EQ(items->findByName(kDof), nullptr);
+  StillFrameScriptDataItem* layer = items->findByName(kBloom);
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->order, -1);
+  EXPECT_EQ(layer->source, "prochdr5");
+  EXPECT_EQ(layer->flags & 0x1400u, 0x1400u);
+  // No depth pass without depth of field.
+  EXPECT_TRUE(depthClears().empty());
+  EXPECT_FALSE(traced("camera.depth mask=8"));
+}
+
+TEST_F(PostEffectsTest, BothOffAboveMinimumDeletesBothLayersWithoutDownScaling) {
+  effects(0, 0);
+  items->create(kBloom, -1);
+  items->create(kDof, -2);
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(targets->calls.empty());
+  EXPECT_EQ(noting->deletions, (Lines{"hdr_effect_bloom mask=15", "hdr_effect_depth_of_field mask=15"}));
+  EXPECT_EQ(camera.mask(), 7u);
+  EXPECT_EQ(items->itemCount(), 0u);
+}
+
+TEST_F(PostEffectsTest, TheDebugSwitchesSkipTheBlurs) {
+  struct Case {
+    const char* key;
+    int depth, bloom;
+    Lines calls;
+  } cases[] = {
+      {"HDR_debug_downscale", 1, 1,
+       {"downscale prochdr3 0", "poisson prochdr3+prochdr1>procpoissondof", "bright prochdr4>prochdr5"}},
+      {"HDR_disable_depth_blur", 1, 0,
+       {"downscale prochdr3 0", "poisson prochdr3+prochdr1>procpoissondof"}},
+      {"HDR_disable_bloom_blur", 0, 1, {"downscale prochdr3 0", "bright prochdr4>prochdr5"}},
+  };
+  for (const Case& c : cases) {
+    setKey("render", c.key, "yes");
+    effects(c.depth, c.bloom);
+    targets->calls.clear();
+    ASSERT_TRUE(frame());
+    EXPECT_EQ(targets->calls, c.calls) << c.key;
+    setKey("render", c.key, "no");
+  }
+}
+
+TEST_F(PostEffectsTest, AFailingBlurTurnsBothEffectsOffFromTheNextFrameOn) {
+  effects(1, 1);
+  ASSERT_TRUE(frame());
+  ASSERT_NE(items->findByName(kDof), nullptr);
+  ASSERT_NE(items->findByName(kBloom), nullptr);
+
+  targets->failing.insert("blur");
+  targets->calls.clear();
+  log.clear();
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(log.count("Can't render blur X in Bloom scene"), 1);
+  EXPECT_EQ(log.count("Failed Post-processing effects disabled"), 1);
+  EXPECT_EQ(video->profile().ppDepth, 0);
+  EXPECT_EQ(video->profile().ppBloom, 0);
+
+  targets->failing.clear();
+  targets->calls.clear();
+  log.clear();
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(targets->calls.empty());
+  EXPECT_EQ(items->findByName(kDof), nullptr);
+  EXPECT_EQ(items->findByName(kBloom), nullptr);
+  EXPECT_FALSE(log.contains("Post-processing"));
+}
+
+TEST_F(PostEffectsTest, TheChainsMessagesNameTheirStep) {
+  struct Case {
+    const char* failing;
+    int depth, bloom;
+    const char* message;
+  } cases[] = {
+      {"bright", 0, 1, "Can't render bright in Bloom scene"},
+      {"poisson", 1, 0, nullptr},
+      {"downscale", 1, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    effects(c.depth, c.bloom);
+    targets->failing = {c.failing};
+    log.clear();
+    ASSERT_TRUE(frame());
+    if (c.message) {
+      EXPECT_EQ(log.count(c.message), 1) << c.failing;
+    }
+    EXPECT_EQ(log.count("Failed Post-processing effects disabled"), 1) << c.failing;
+    EXPECT_EQ(video->profile().ppDepth + video->profile().ppBloom, 0) << c.failing;
+  }
+}
+
+TEST_F(PostEffectsTest, EffectsOffOrNotAllowedHideTheLayersWithoutTheChain) {
+  struct Case {
+    bool postProcessing;
+    bool allowed;
+  } cases[] = {{false, true}, {true, false}};
+  for (const Case& c : cases) {
+    effects(1, 1);
+    items->create(kBloom, -1);
+    items->create(kDof, -2);
+    application.allowsPostEffects = c.allowed;
+    video->postProcessing = c.postProcessing;
+    targets->calls.clear();
+    clearD3D9Calls();
+    ASSERT_TRUE(frame());
+    EXPECT_TRUE(targets->calls.empty());
+    EXPECT_EQ(items->itemCount(), 0u);
+    EXPECT_TRUE(depthClears().empty());
+    EXPECT_EQ(d3d9Calls("BeginScene").size(), 1u);
+  }
+}
+
+TEST_F(PostEffectsTest, MinimumDetailsSkipEveryPostEffectStep) {
+  effects(1, 1);
+  video->profile().details = 0;
+  items->create(kBloom, -1);
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(targets->calls.empty());
+  // Not even the layers are touched at minimum.
+  EXPECT_NE(items->findByName(kBloom), nullptr);
+}
+
+TEST_F(PostEffectsTest, WithoutTheTargetTexturesTheChainFailsQuietly) {
+  effects(1, 1);
+  core.procTextures->slot(ProcTextureTable::kHdr3).mainHandler = nullptr;
+  ASSERT_TRUE(frame());
+  EXPECT_TRUE(targets->calls.empty());
+  EXPECT_EQ(log.count("Failed Post-processing effects disabled"), 1);
+}
+
+TEST(ProcHdrTargetsStandInTest, ABlurOfASourceWithoutTextureIsRefused) {
+  LogCapture log;
+  ProcHdrTargetsStandIn targets;
+  TextureSlot empty;
+  empty.set(0, "ProcHDR3", 0, 0, 0);
+  EXPECT_FALSE(targets.renderGaussianBlur(empty, nullptr, 1.0f, 0.0f, 5.0f, 5, 0));
+  EXPECT_TRUE(log.has("Can't generate [prochdr3] procedure texture: source not allocated"));
+  EXPECT_TRUE(targets.calls.empty());
+}
+
+}  // namespace

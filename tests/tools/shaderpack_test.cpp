@@ -1,0 +1,220 @@
+// The shader-package tool: its source language, the package bytes, the
+// command line, and the sample's package loading in the shader manager.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/memory_stream.h"
+#include "files/resource_container.h"
+#include "render/shader_manager.h"
+#include "render/video_system.h"
+#include "tests/render/shader_package_fixture.h"
+#include "tests/support/golden_bytes.h"
+#include "tests/support/test_support.h"
+#include "tools/respack/respack.h"
+#include "tools/shaderpack/shaderpack.h"
+
+namespace {
+
+std::vector<ShaderPackProgram> parse(const std::string& text, std::string* errors = nullptr) {
+  std::vector<ShaderPackProgram> programs;
+  std::ostringstream err;
+  bool ok = parseShaderPackSource(text, programs, err);
+  if (errors) *errors = err.str();
+  EXPECT_TRUE(ok || errors) << err.str();
+  return programs;
+}
+
+std::string package(const std::vector<ShaderPackProgram>& programs) {
+  MemoryStream out;
+  EXPECT_GE(writeShaderPackage(programs, out), 0);
+  return bytesOf(out);
+}
+
+std::string bodyText(uint32_t version) {
+  std::vector<uint8_t> body = platform::writeShaderBodyBytes(version, {});
+  return std::string(body.begin(), body.end());
+}
+
+std::string le32(uint32_t v) {
+  return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+}
+
+}  // namespace
+
+TEST(ShaderPackTest, PackageIsAContainerOfBodiesInNameOrder) {
+  std::vector<ShaderPackProgram> programs = parse(
+      "# two programs, out of order\n"
+      "program vs_2_0B\n"
+      "\n"
+      "program ps_2_0A   # trailing comment\r\n");
+  ASSERT_EQ(2u, programs.size());
+  std::string vs = bodyText(platform::kVertexShader20);
+  std::string ps = bodyText(platform::kPixelShader20);
+  // Each body opens with its version token and closes with the end token.
+  EXPECT_EQ(std::string("\x00\x02\xFE\xFF", 4), vs.substr(0, 4));
+  EXPECT_EQ(std::string("\x00\x02\xFF\xFF", 4), ps.substr(0, 4));
+  EXPECT_EQ(std::string("\xFF\xFF\x00\x00", 4), vs.substr(vs.size() - 4));
+  // Count, then per item: u16 name length, name, u32 data length, data.
+  std::string expected = std::string("\x02\x00\x00\x00", 4) + std::string("\x07\x00", 2) +
+                         "ps_2_0A" + le32(uint32_t(ps.size())) + ps +
+                         std::string("\x07\x00", 2) + "vs_2_0B" + le32(uint32_t(vs.size())) + vs;
+  EXPECT_EQ(expected, package(programs));
+}
+
+TEST(ShaderPackTest, ConstantsReadBackThroughTheEngine) {
+  std::vector<ShaderPackProgram> programs = parse(
+      "program vs_2_0VS_TEST\n"
+      "constant mWorldViewProjection matrix_columns float float4 0 4\n"
+      "constant vTT0 vector float float4 4 1\n"
+      "constant fTime scalar float float4 5 1\n"
+      "constant mBones matrix_rows float float4 8 234 rows=3 elements=78\n"
+      "constant sDiffuseMap object sampler2d sampler 2 1\n");
+  MemoryStream stream;
+  ASSERT_GE(writeShaderPackage(programs, stream), 0);
+  stream.seekTo(0);
+  ResourceContainer container("render shaders", PATH_SHADER_PACKAGE);
+  ASSERT_GE(container.read(stream), 0);
+  MemoryStream* body = container.find("vs_2_0VS_TEST", false);
+  ASSERT_NE(nullptr, body);
+  platform::ID3DXConstantTable* table = nullptr;
+  ASSERT_EQ(platform::D3D_OK,
+            platform::D3DXGetShaderConstantTable(reinterpret_cast<const uint32_t*>(body->buffer()),
+                                                 uint32_t(body->size()), &table));
+  struct Expect {
+    const char* name;
+    platform::D3DXPARAMETER_CLASS cls;
+    platform::D3DXPARAMETER_TYPE type;
+    platform::D3DXREGISTER_SET set;
+    uint32_t index, count, rows, columns, elements;
+  } expected[] = {
+      {"mWorldViewProjection", platform::D3DXPC_MATRIX_COLUMNS, platform::D3DXPT_FLOAT,
+       platform::D3DXRS_FLOAT4, 0, 4, 4, 4, 1},
+      {"vTT0", platform::D3DXPC_VECTOR, platform::D3DXPT_FLOAT, platform::D3DXRS_FLOAT4, 4, 1, 1,
+       4, 1},
+      {"fTime", platform::D3DXPC_SCALAR, platform::D3DXPT_FLOAT, platform::D3DXRS_FLOAT4, 5, 1, 1,
+       1, 1},
+      {"mBones", platform::D3DXPC_MATRIX_ROWS, platform::D3DXPT_FLOAT, platform::D3DXRS_FLOAT4, 8,
+       234, 3, 4, 78},
+      {"sDiffuseMap", platform::D3DXPC_OBJECT, platform::D3DXPT_SAMPLER2D,
+       platform::D3DXRS_SAMPLER, 2, 1, 1, 1, 1},
+  };
+  platform::D3DXCONSTANTTABLE_DESC tableDesc;
+  ASSERT_EQ(platform::D3D_OK, table->GetDesc(&tableDesc));
+  EXPECT_EQ(platform::kVertexShader20, tableDesc.Version);
+  ASSERT_EQ(5u, tableDesc.Constants);
+  for (uint32_t i = 0; i < 5; ++i) {
+    platform::D3DXCONSTANT_DESC desc;
+    uint32_t count = 1;
+    ASSERT_EQ(platform::D3D_OK, table->GetConstantDesc(table->GetConstant(nullptr, i), &desc, &count));
+    const Expect& e = expected[i];
+    EXPECT_STREQ(e.name, desc.Name);
+    EXPECT_EQ(e.cls, desc.Class) << e.name;
+    EXPECT_EQ(e.type, desc.Type) << e.name;
+    EXPECT_EQ(e.set, desc.RegisterSet) << e.name;
+    EXPECT_EQ(e.index, desc.RegisterIndex) << e.name;
+    EXPECT_EQ(e.count, desc.RegisterCount) << e.name;
+    EXPECT_EQ(e.rows, desc.Rows) << e.name;
+    EXPECT_EQ(e.columns, desc.Columns) << e.name;
+    EXPECT_EQ(e.elements, desc.Elements) << e.name;
+  }
+  table->Release();
+}
+
+TEST(ShaderPackTest, RefusesMalformedSources) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"constant vTT0 vector float float4 0 1\n", "line 1: a constant before the first program"},
+      {"program vs_2_0A\nprogram vs_2_0A\n", "line 2: the program [vs_2_0A] is listed twice"},
+      {"program vs_1_1A\n", "starts with neither vs_2_0 nor ps_2_0"},
+      {"program vs_2_0\n", "starts with neither vs_2_0 nor ps_2_0"},
+      {"program\n", "a program line is: program FULLNAME"},
+      {"shader vs_2_0A\n", "unknown line [shader]"},
+      {"program vs_2_0A\nconstant x vector float float4 0\n", "a constant line is"},
+      {"program vs_2_0A\nconstant x vec float float4 0 1\n", "unknown class [vec]"},
+      {"program vs_2_0A\nconstant x vector half float4 0 1\n", "unknown type [half]"},
+      {"program vs_2_0A\nconstant x vector float float3 0 1\n", "unknown register set [float3]"},
+      {"program vs_2_0A\nconstant x vector float float4 -1 1\n", "bad register [-1]"},
+      {"program vs_2_0A\nconstant x vector float float4 70000 1\n", "bad register [70000]"},
+      {"program vs_2_0A\nconstant x vector float float4 0 1x\n", "bad count [1x]"},
+      {"program vs_2_0A\nconstant x vector float float4 0 1 depth=2\n", "unknown option [depth=2]"},
+      {"program vs_2_0A\nconstant x vector float float4 0 1 elements=0\n", "bad value in [elements=0]"},
+      {"program vs_2_0A\nconstant x vector float float4 0 1 rows\n", "bad value in [rows]"},
+  };
+  for (const Case& c : cases) {
+    std::vector<ShaderPackProgram> programs;
+    std::ostringstream err;
+    EXPECT_FALSE(parseShaderPackSource(c.source, programs, err)) << c.source;
+    EXPECT_NE(std::string::npos, err.str().find(c.message)) << c.source << " -> " << err.str();
+  }
+  std::string longName = "program vs_2_0" + std::string(122, 'x') + "\n";
+  std::vector<ShaderPackProgram> programs;
+  std::ostringstream err;
+  EXPECT_FALSE(parseShaderPackSource(longName, programs, err));
+  EXPECT_NE(std::string::npos, err.str().find("longer than 127"));
+}
+
+TEST(ShaderPackTest, CommandLine) {
+  TempDir dir;
+  dir.writeFile("in.txt", "program ps_2_0P\nconstant vTT0 vector float float4 0 1\n");
+  std::ostringstream out, err;
+  auto run = [&](std::vector<std::string> args) {
+    std::vector<const char*> argv{"shaderpack"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return shaderpackMain(int(argv.size()), argv.data(), out, err);
+  };
+  EXPECT_EQ(2, run({dir.hostPath("in.txt")}));
+  EXPECT_EQ(1, run({dir.hostPath("missing.txt"), dir.hostPath("out.sbin")}));
+  EXPECT_NE(std::string::npos, err.str().find("can't read"));
+  EXPECT_EQ(0, run({dir.hostPath("in.txt"), dir.hostPath("sub/out.sbin")})) << err.str();
+  EXPECT_EQ(package(parse("program ps_2_0P\nconstant vTT0 vector float float4 0 1\n")),
+            dir.readFile("sub/out.sbin"));
+  dir.writeFile("bad.txt", "program x\n");
+  EXPECT_EQ(1, run({dir.hostPath("bad.txt"), dir.hostPath("bad.sbin")}));
+}
+
+namespace {
+using SamplePackageTest = ShaderPackageTest;
+}  // namespace
+
+TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
+  std::string text = readHostFile(std::string(testSourceDir()) + "/sample/shaders/shaders.txt");
+  ASSERT_FALSE(text.empty());
+  std::vector<ShaderPackProgram> programs = parse(text);
+  installPackageBytes(package(programs));
+  ShaderManager manager;
+  LogCapture log;
+  ASSERT_TRUE(manager.load()) << ::testing::PrintToString(log.texts());
+  int loaded = 0;
+  for (int slot = 0; slot < kLoadedVertexSlots; ++slot) {
+    ShaderProgram& p = manager.vertexProgram(slot);
+    EXPECT_EQ(p.hasSource(), p.isLoaded()) << slot;
+    loaded += p.isLoaded() ? 1 : 0;
+  }
+  for (int slot = 0; slot < kLoadedPixelSlots; ++slot) {
+    ShaderProgram& p = manager.pixelProgram(slot);
+    EXPECT_EQ(p.hasSource(), p.isLoaded()) << slot;
+    loaded += p.isLoaded() ? 1 : 0;
+  }
+  // Every program of the source is a fixed program the manager loads.
+  EXPECT_EQ(int(programs.size()), loaded);
+  // The passes find the constants they set.
+  EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
+  EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones
+  EXPECT_NE(nullptr, manager.pixelProgram(16).binding(0));    // sDiffuseMap
+  EXPECT_NE(nullptr, manager.pixelProgram(2).binding(14));    // vColorAmbient
+  EXPECT_FALSE(log.contains("Unsupported"));
+}
+
+TEST(SampleShaderPackage, TheRuntimeGamePackageHoldsIt) {
+  const char* binary = std::getenv("ENGINE_TEST_BINARY");
+  std::string dir = std::string(binary ? binary : ".") + "/runtime";
+  std::ostringstream out, err;
+  ASSERT_TRUE(listPackage(dir + "/bin/game.dat", out, err)) << err.str();
+  EXPECT_NE(std::string::npos, out.str().find("section .sbin"));
+  EXPECT_NE(std::string::npos, out.str().find("  shaders_0050 offset "));
+}

@@ -1,0 +1,102 @@
+// The interface registry stand-in: items by name, their device bookkeeping
+// and the passes that list what they would draw.
+#include "ui/still_frame_registry.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "platform/text.h"
+
+namespace {
+
+bool sameName(const std::string& a, const std::string& b) {
+  return platform::compareNoCase(a, b) == 0;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<StillFrameRegistryItem>>::iterator StillFrameRegistry::findItem(
+    const std::string& name) {
+  return std::find_if(m_items.begin(), m_items.end(),
+                      [&](const std::unique_ptr<StillFrameRegistryItem>& item) {
+                        return sameName(item->name, name);
+                      });
+}
+
+StillFrameScriptDataItem* StillFrameRegistry::create(const std::string& name, int32_t order) {
+  auto found = findItem(name);
+  if (found != m_items.end()) m_items.erase(found);
+  auto item = std::make_unique<StillFrameRegistryItem>();
+  item->name = name;
+  item->order = order;
+  m_items.push_back(std::move(item));
+  return m_items.back().get();
+}
+
+StillFrameScriptDataItem* StillFrameRegistry::findByName(const std::string& name) {
+  auto found = findItem(name);
+  return found == m_items.end() ? nullptr : found->get();
+}
+
+void StillFrameRegistry::deleteByName(const std::string& name) {
+  auto found = findItem(name);
+  if (found != m_items.end()) m_items.erase(found);
+}
+
+void StillFrameRegistry::deleteItem(StillFrameScriptDataItem* item) {
+  auto found = std::find_if(m_items.begin(), m_items.end(),
+                            [&](const std::unique_ptr<StillFrameRegistryItem>& own) {
+                              return own.get() == item;
+                            });
+  if (found != m_items.end()) m_items.erase(found);
+}
+
+bool StillFrameRegistry::setSource(StillFrameScriptDataItem& item, const std::string& textureName) {
+  if (textureName.empty()) return false;
+  if (m_sourceCheck && !m_sourceCheck(textureName)) return false;
+  item.source = textureName;
+  return true;
+}
+
+bool StillFrameRegistry::initCore() {
+  m_coreReady = true;
+  return true;
+}
+
+bool StillFrameRegistry::allocate() {
+  if (m_allocated) return logError("Can't allocate stillframe twice");
+  m_allocated = true;
+  return true;
+}
+
+bool StillFrameRegistry::allocateItems() {
+  for (auto& item : m_items) item->resourcesAllocated = true;
+  return true;
+}
+
+void StillFrameRegistry::releaseDeviceResources() {
+  for (auto& item : m_items) item->resourcesAllocated = false;
+  m_allocated = false;
+}
+
+void StillFrameRegistry::clearAll() { m_items.clear(); }
+
+void StillFrameRegistry::render(int32_t pass) {
+  std::vector<const StillFrameRegistryItem*> chosen;
+  for (const auto& item : m_items) {
+    if ((item->order < 0) == (pass == 1)) chosen.push_back(item.get());
+  }
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [](const StillFrameRegistryItem* a, const StillFrameRegistryItem* b) {
+                     return a->order < b->order;
+                   });
+  std::vector<std::string>& drawn = m_drawn[pass ? 1 : 0];
+  drawn.clear();
+  for (const StillFrameRegistryItem* item : chosen) drawn.push_back(item->name);
+  ++m_passes;
+}
+
+bool StillFrameRegistry::update(const TimeFrame&) {
+  ++m_updates;
+  return true;
+}

@@ -1,0 +1,72 @@
+// The interface system's stand-in: a registry of named items with the
+// device-object and pass bookkeeping the render core drives, until the
+// interface itself lands. Passes record what they would draw.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render/still_frame_services.h"
+#include "ui/still_frame_limit_item.h"
+
+// An item of the registry; ui-only fields go here as the interface grows.
+// Each can also limit the pointer (its mask is set through `mask`).
+struct StillFrameRegistryItem : StillFrameLimitItem {
+  // Set by `allocateItems`, cleared with the device resources.
+  bool resourcesAllocated = false;
+};
+
+class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
+ public:
+  // Decides whether a texture name can back an item's image; without one
+  // every non-empty name can.
+  using SourceCheck = std::function<bool(const std::string& textureName)>;
+
+  StillFrameRegistry() = default;
+  ~StillFrameRegistry() override = default;
+  StillFrameRegistry(const StillFrameRegistry&) = delete;
+  StillFrameRegistry& operator=(const StillFrameRegistry&) = delete;
+
+  void setSourceCheck(SourceCheck check) { m_sourceCheck = std::move(check); }
+
+  // StillFrameData
+  StillFrameScriptDataItem* create(const std::string& name, int32_t order) override;
+  StillFrameScriptDataItem* findByName(const std::string& name) override;
+  void deleteByName(const std::string& name) override;
+  void deleteItem(StillFrameScriptDataItem* item) override;
+  bool setSource(StillFrameScriptDataItem& item, const std::string& textureName) override;
+
+  // StillFrameSystem
+  StillFrameData& data() override { return *this; }
+  bool initCore() override;
+  bool allocate() override;
+  bool allocated() const override { return m_allocated; }
+  bool allocateItems() override;
+  void releaseDeviceResources() override;
+  void clearAll() override;
+  // Pass 1 takes the items of negative order (the layers under the
+  // interface), pass 0 the others; each in ascending order.
+  void render(int32_t pass) override;
+  bool update(const TimeFrame& frame) override;
+
+  size_t itemCount() const { return m_items.size(); }
+  // Item names in the order of the last pass drawn, by pass.
+  const std::vector<std::string>& lastDrawn(int32_t pass) const { return m_drawn[pass ? 1 : 0]; }
+  bool coreReady() const { return m_coreReady; }
+  int32_t passesDrawn() const { return m_passes; }
+  int32_t updates() const { return m_updates; }
+
+ private:
+  std::vector<std::unique_ptr<StillFrameRegistryItem>>::iterator findItem(const std::string& name);
+
+  std::vector<std::unique_ptr<StillFrameRegistryItem>> m_items;
+  SourceCheck m_sourceCheck;
+  bool m_coreReady = false;
+  bool m_allocated = false;
+  std::vector<std::string> m_drawn[2];
+  int32_t m_passes = 0;
+  int32_t m_updates = 0;
+};
