@@ -1,0 +1,20 @@
+// Vectors and transforms as f32 fields of volume records (rows X, Y, Z, then
+// the translation).
+#pragma once
+
+#include "core/field_io.h"
+#include "core/matrix34.h"
+
+inline FieldWriter& writeVector3(FieldWriter& w, const Vector3& v) { return w.f32(v.x).f32(v.y).f32(v.z); }
+
+inline FieldReader& readVector3(FieldReader& r, Vector3& v) { return r.f32(v.x).f32(v.y).f32(v.z); }
+
+inline FieldWriter& writeMatrix34(FieldWriter& w, const Matrix34& m) {
+  for (const Vector3& row : m.axes.row) writeVector3(w, row);
+  return writeVector3(w, m.t);
+}
+
+inline FieldReader& readMatrix34(FieldReader& r, Matrix34& m) {
+  for (Vector3& row : m.axes.row) readVector3(r, row);
+  return readVector3(r, m.t);
+}
