@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/config_store.h"
+#include "render/material_state_block.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct RenderReader {
 // reader named here without a function until it connects one.
 RenderReader g_readers[] = {
     {"readVirtualScreenSettings", readVirtualScreenSettings},
-    {"readAlphaSettings", nullptr},
+    {"readAlphaSettings", loadAlphaSettings},
     {"readShadowSettings", nullptr},
     {"readConsoleSettings", nullptr},
     {"readSkySettings", nullptr},

@@ -1,8 +1,5 @@
 #include "render/shader_manager.h"
 
-#include <cmath>
-
-#include "core/game_time.h"
 #include "core/log.h"
 #include "render/material_state_block.h"
 #include "render/render_state_cache.h"
@@ -11,10 +8,6 @@
 #include "render/video_system.h"
 
 namespace {
-// The shader time runs in real time and wraps so that its float keeps
-// enough precision for the wave animations.
-constexpr double kShaderTimeWrap = 300.0;
-
 bool fixedFunctionDevice() { return g_video && g_video->device.isFixedFunction(); }
 }  // namespace
 
@@ -158,17 +151,7 @@ bool ShaderManager::resetCurrentShaders() {
   return true;
 }
 
-void ShaderManager::updateSharedValues() {
-  if (m_stateCache) m_stateCache->setVertexShader(nullptr);
-  if (g_gameTime) {
-    m_sharedValues.time = float(std::fmod(g_gameTime->frameRealTime(), kShaderTimeWrap));
-  }
-  if (m_cameraSource) m_cameraSource->copyCameraMatrices(m_sharedValues);
-  if (m_stateCache) {
-    m_stateCache->setTransform(platform::D3DTS_VIEW, m_sharedValues.view);
-    m_stateCache->setTransform(platform::D3DTS_PROJECTION, m_sharedValues.projection);
-  }
-}
+void ShaderManager::updateSharedValues() { m_sharedValues.update(m_stateCache, m_cameraSource); }
 
 void ShaderManager::releaseDeviceShaders() {
   if (!m_loaded) return;
