@@ -100,18 +100,7 @@ bool RenderStateCache::initialize() {
     m_transformApplied.matrices[t] = identityMatrix();
     m_transformChanged[t] = false;
   }
-  m_declaration = {kNoVertexLayout, kNoVertexLayout};
-  m_stream = {nullptr, nullptr};
-  m_stride = {0, 0};
-  m_indices = {nullptr, nullptr};
-  std::memset(m_lightWanted, 0, sizeof m_lightWanted);
-  std::memset(m_lightApplied, 0, sizeof m_lightApplied);
-  std::memset(m_lightEnableWanted, 0, sizeof m_lightEnableWanted);
-  std::memset(m_lightEnableApplied, 0, sizeof m_lightEnableApplied);
-  std::memset(&m_material, 0, sizeof m_material);
-  m_viewport = {kZeroViewport, kZeroViewport};
-  m_vertexShader = {nullptr, nullptr};
-  m_pixelShader = {nullptr, nullptr};
+  clearBindings();
   return true;
 }
 
@@ -122,6 +111,11 @@ void RenderStateCache::invalidate() {
   for (bool& changed : m_stageChanged) changed = true;
   std::memset(m_renderApplied, 0xFF, sizeof m_renderApplied);
   for (bool& changed : m_transformChanged) changed = true;
+  clearBindings();
+}
+
+// Bindings, lights, material, viewport and shaders, both wanted and applied.
+void RenderStateCache::clearBindings() {
   m_declaration = {kNoVertexLayout, kNoVertexLayout};
   m_stream = {nullptr, nullptr};
   m_stride = {0, 0};

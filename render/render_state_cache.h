@@ -117,6 +117,7 @@ class RenderStateCache {
   bool fixedFunctionStages = false;
 
  private:
+  void clearBindings();
   template <typename T>
   struct Pair {
     T wanted;
