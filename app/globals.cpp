@@ -34,7 +34,6 @@ QuestLogic* g_questLogic = nullptr;
 SceneActionDataManager* g_sceneActions = nullptr;
 WaypointDataManager* g_waypointData = nullptr;
 SFModuleScriptManager* g_sfModules = nullptr;
-ObjectRepository* g_objects = nullptr;
 SoundSystem* g_sound = nullptr;
 SaveGame* g_saveGame = nullptr;
 SkyDataManager* g_skyData = nullptr;

@@ -8,6 +8,7 @@
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/main_window.h"
+#include "geometry/vertex_declaration_table.h"
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
 #include "render/texture_manager.h"
@@ -115,6 +116,7 @@ void connectVideoServices() {
     });
     g_renderCore->setStillFrame(std::move(registry));
     g_renderCore->setSky(std::make_unique<SkySystemStandIn>());
+    g_renderCore->setVertexDeclarations(std::make_unique<VertexDeclarationTable>());
   }
 }
 

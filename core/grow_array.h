@@ -228,6 +228,13 @@ class IntList : public GrowArray<int32_t> {
   // Releases the list and reads a u32 count and that many values: the bytes
   // read, or a negative error (the list is then empty).
   int32_t load(DataStream& stream) { return GrowArray<int32_t>::load(stream); }
+  // The position of the first element equal to `value`, or -1.
+  int32_t indexOf(int32_t value) const {
+    for (int32_t i = 0; i < count(); ++i) {
+      if ((*this)[i] == value) return i;
+    }
+    return -1;
+  }
 };
 
 // A list of unsigned 32-bit values with its stream form.

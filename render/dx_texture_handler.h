@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <string>
 
+namespace platform {
+class IDirect3DBaseTexture9;
+}
+
 class DXTextureHandler {
  public:
   virtual ~DXTextureHandler() = default;
+
+  // The device texture that binding sets on a stage; null while none is made.
+  virtual platform::IDirect3DBaseTexture9* deviceTexture() const { return nullptr; }
 
   // The name text, which interface items also use as an image source.
   std::string name;

@@ -14,7 +14,7 @@
 #include "render/shader_manager.h"
 #include "render/still_frame_services.h"
 #include "render/texture_manager.h"
-#include "render/vertex_declaration_table.h"
+#include "render/texture_slot_binding.h"
 #include "render/video_system.h"
 
 RenderCore* g_renderCore = nullptr;
@@ -42,21 +42,22 @@ bool RenderCore::step(const char* label, bool result) {
 }
 
 RenderCore::RenderCore()
-    : vertexDeclarations(new VertexDeclarationTable()),
-      renderLists(new RenderLists()),
+    : renderLists(new RenderLists()),
       stateCache(new RenderStateCache()),
       shaderManager(new ShaderManager()),
       resources(new RenderResources()),
       textureManager(new TextureManager()),
       procTextures(new ProcTextureTable()),
       procTargets(new ProcHdrTargetsStandIn()) {
-  stateCache->setDeclarationSource(vertexDeclarations.get());
   shaderManager->attachStateCache(stateCache.get());
   g_renderLists = renderLists.get();
   renderListServices().core = this;
+  slotOperations.reset(new RenderTextureSlotOperations(*this));
+  textureSlotOperations() = slotOperations.get();
 }
 
 RenderCore::~RenderCore() {
+  if (textureSlotOperations() == slotOperations.get()) textureSlotOperations() = nullptr;
   procTargets.reset();
   step("delete sky", true);
   sky.reset();
@@ -87,10 +88,16 @@ RenderCore::~RenderCore() {
   step("delete shader manager", true);
   shaderManager.reset();
   step("delete vertex declarations", true);
+  stateCache->setDeclarationSource(nullptr);
   vertexDeclarations.reset();
   step("delete state cache", true);
   stateCache.reset();
   step("delete debug core", true);
+}
+
+void RenderCore::setVertexDeclarations(std::unique_ptr<VertexDeclarationTableService> table) {
+  stateCache->setDeclarationSource(table.get());
+  vertexDeclarations = std::move(table);
 }
 
 void RenderCore::setStillFrame(std::unique_ptr<StillFrameSystem> system) {

@@ -25,7 +25,8 @@ class ShaderManager;
 class SkySystem;
 class StillFrameSystem;
 class TextureManager;
-class VertexDeclarationTable;
+class TextureSlotOperations;
+class VertexDeclarationTableService;
 class LightDataManager;
 class ModelDataManager;
 class SpriteDataManager;
@@ -55,6 +56,9 @@ class RenderCore : public RenderListCoreService {
   void setSky(std::unique_ptr<SkySystem> system);
   // Replaces the procedural targets' stand-in.
   void setProcTargets(std::unique_ptr<ProcHdrTargets> targets);
+  // The vertex declaration table of the geometry, which the state cache
+  // then asks for declarations; without one no layout has a declaration.
+  void setVertexDeclarations(std::unique_ptr<VertexDeclarationTableService> table);
 
   bool initialize(int32_t a, int32_t b);
   bool initDevice(int32_t a, int32_t b);
@@ -93,7 +97,7 @@ class RenderCore : public RenderListCoreService {
 
   // Members in their order of construction.
   RenderDebugCore debugCore;
-  std::unique_ptr<VertexDeclarationTable> vertexDeclarations;
+  std::unique_ptr<VertexDeclarationTableService> vertexDeclarations;
   std::unique_ptr<RenderLists> renderLists;
   std::unique_ptr<RenderStateCache> stateCache;
   std::unique_ptr<ShaderManager> shaderManager;
@@ -105,6 +109,9 @@ class RenderCore : public RenderListCoreService {
   std::unique_ptr<SkySystem> sky;
   std::unique_ptr<StillFrameSystem> stillFrame;
   std::unique_ptr<ProcHdrTargets> procTargets;
+  // The texture slots' allocate, bind and release, connected while the
+  // core lives.
+  std::unique_ptr<TextureSlotOperations> slotOperations;
 
   LightDataManager& lightData();
   ModelDataManager& modelData();
@@ -117,6 +124,8 @@ class RenderCore : public RenderListCoreService {
   bool deviceObjectsLoaded = false;
   // The post-effect switch, copied from the video system every frame.
   int32_t postEffects = 0;
+  // Set while a secondary view (the mirror) is drawn; water is left out.
+  bool secondaryRender = false;
   // Real time of the last periodic model maintenance; negative before it.
   double lastModelTouch = -1.0;
   int32_t frameCounter = 0;  // 0..999

@@ -11,7 +11,6 @@
 #include "render/shader_manager.h"
 #include "render/still_frame_services.h"
 #include "render/texture_manager.h"
-#include "render/vertex_declaration_table.h"
 
 bool RenderCore::showSplash() {
   const std::string name =
@@ -32,7 +31,7 @@ bool RenderCore::showSplash() {
   }
   const RenderSettings& settings = renderSettings();
   splash->setRect(0.0f, 0.0f, float(settings.sfVirtualWidth), float(settings.sfVirtualHeight));
-  vertexDeclarations->create();
+  if (vertexDeclarations) vertexDeclarations->create();
   return drawStillFrameOnly();
 }
 

@@ -12,10 +12,9 @@
 #include "render/shader_manager.h"
 #include "render/still_frame_services.h"
 #include "render/texture_manager.h"
-#include "render/vertex_declaration_table.h"
 
 bool RenderCore::loadDeviceObjects() {
-  step("load streams", vertexDeclarations->create());
+  step("load streams", !vertexDeclarations || vertexDeclarations->create());
   // The splash may have allocated the interface already.
   step("load stillframe data",
        !stillFrame || stillFrame->allocated() || stillFrame->allocate());
@@ -64,7 +63,7 @@ void RenderCore::releaseResources() {
   step("release particles", true);
   static_cast<ParticleDataManager::Resources&>(particleData()).releaseAll();
   step("release vertex declarations", true);
-  vertexDeclarations->releaseAll();
+  if (vertexDeclarations) vertexDeclarations->releaseAll();
   step("release sky", true);
   if (sky) sky->releaseAll();
   step("release stillframe", true);

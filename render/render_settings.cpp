@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/config_store.h"
+#include "render/ffp_settings.h"
 #include "render/material_state_block.h"
 
 namespace {
@@ -22,7 +23,7 @@ RenderReader g_readers[] = {
     {"readShadowSettings", nullptr},
     {"readConsoleSettings", nullptr},
     {"readSkySettings", nullptr},
-    {"readFfpSettings", nullptr},
+    {"readFfpSettings", loadFfpSettings},
     {"readRenderCacheSettings", nullptr},
     {"readSfModuleSettings", nullptr},
 };

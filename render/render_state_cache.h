@@ -23,6 +23,16 @@ class VertexDeclarationSource {
   virtual const char* layoutName(int layout) = 0;
 };
 
+// The declaration table as its owner, the render core, drives it: made on
+// the device when the core loads its device objects, released with its
+// device data (a lost device, shutdown).
+class VertexDeclarationTableService : public VertexDeclarationSource {
+ public:
+  // False when there is no device or the device refuses a declaration.
+  virtual bool create() = 0;
+  virtual bool releaseAll() = 0;
+};
+
 // The layout id that means "no layout".
 constexpr int kNoVertexLayout = 50;
 

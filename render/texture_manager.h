@@ -24,6 +24,7 @@ bool isNameInsideFolder(const std::string& name);
 class ManagedTexture : public DXTextureHandler {
  public:
   ~ManagedTexture() override { releaseDevice(); }
+  platform::IDirect3DBaseTexture9* deviceTexture() const override { return texture; }
   void releaseDevice();
 
   platform::IDirect3DTexture9* texture = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/object_repository.h"
 #include "platform/process.h"
 #include "render/resource_services.h"
 #include "script/script_services.h"
@@ -18,7 +19,12 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   static constexpr uint32_t kFlagScriptCall = 2;
 
   Scene* currentScene() const { return nullptr; }
-  bool releaseScenes() { return true; }
+  // No scene is ever loaded yet; what remains is every object still in the
+  // repository.
+  bool releaseScenes() {
+    if (g_objects) g_objects->releaseAll();
+    return true;
+  }
   // The game core's section of a saved game, the loading progress and the
   // steps that bring a loaded world back. Until scenes land the section is
   // empty and there is no scene to push, no progress to show and no input

@@ -1,9 +1,10 @@
 // The Direct3D 9 interfaces the engine calls: the Direct3D object (adapters,
 // modes, capability checks, device creation), the device with its state
 // setters and draws, its resources (vertex and index buffers, vertex
-// declarations, textures, shaders) and its queries. Each is an abstract
-// interface with reference counting, so the software device of this layer
-// (software_*.h) can later sit beside another backend.
+// declarations, textures and cube textures with the surfaces of their levels,
+// shaders) and its queries. Each is an abstract interface with reference
+// counting, so the software device of this layer (software_*.h) can later sit
+// beside another backend.
 // The library "d3d9.dll" with its entry "Direct3DCreate9" is present by
 // default through LoadLibraryA (d3d9_test.h can take it away).
 #pragma once
@@ -23,6 +24,8 @@ class IDirect3DIndexBuffer9;
 class IDirect3DVertexDeclaration9;
 class IDirect3DBaseTexture9;
 class IDirect3DTexture9;
+class IDirect3DCubeTexture9;
+class IDirect3DSurface9;
 class IDirect3DVertexShader9;
 class IDirect3DPixelShader9;
 
@@ -93,6 +96,10 @@ class IDirect3DDevice9 : public IDirect3DUnknown {
   virtual HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                                 D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                                 void** sharedHandle) = 0;
+  // A cube of six square faces, each with the same level chain.
+  virtual HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
+                                    D3DFORMAT format, D3DPOOL pool,
+                                    IDirect3DCubeTexture9** texture, void** sharedHandle) = 0;
   // The list ends with D3DDECL_END().
   virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                           IDirect3DVertexDeclaration9** declaration) = 0;
@@ -165,6 +172,27 @@ class IDirect3DTexture9 : public IDirect3DBaseTexture9 {
   virtual HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
                            uint32_t flags) = 0;
   virtual HRESULT UnlockRect(uint32_t level) = 0;
+  // A level as a surface; the surface holds a reference to the texture.
+  virtual HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) = 0;
+};
+
+class IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
+ public:
+  virtual HRESULT GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) = 0;
+  virtual HRESULT LockRect(D3DCUBEMAP_FACES face, uint32_t level, D3DLOCKED_RECT* locked,
+                           const RECT* rect, uint32_t flags) = 0;
+  virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, uint32_t level) = 0;
+  virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t level,
+                                    IDirect3DSurface9** surface) = 0;
+};
+
+// One level of a texture (or of a cube face): its pixels under the same
+// locking rules as the texture's own LockRect.
+class IDirect3DSurface9 : public IDirect3DUnknown {
+ public:
+  virtual HRESULT GetDesc(D3DSURFACE_DESC* desc) = 0;
+  virtual HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) = 0;
+  virtual HRESULT UnlockRect() = 0;
 };
 
 // Shaders hand their byte code back: without `data` only its size in bytes.

@@ -29,6 +29,16 @@ enum D3DPOOL : uint32_t {
   D3DPOOL_SCRATCH = 3,
 };
 
+// The six faces of a cube texture.
+enum D3DCUBEMAP_FACES : uint32_t {
+  D3DCUBEMAP_FACE_POSITIVE_X = 0,
+  D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+  D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+  D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+  D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+  D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+};
+
 // Lock flags.
 constexpr uint32_t D3DLOCK_READONLY = 0x10;
 constexpr uint32_t D3DLOCK_NOSYSLOCK = 0x800;

@@ -38,6 +38,12 @@ struct D3D9Adapter {
   uint32_t textureFilterCaps = 0;
   uint32_t textureAddressCaps = 0;
   uint32_t maxAnisotropy = 16;
+  // The largest texture sides the device accepts.
+  uint32_t maxTextureWidth = 4096;
+  uint32_t maxTextureHeight = 4096;
+  // The formats textures and cube textures may have (CheckDeviceFormat for
+  // them answers the same); empty: every format the device can lay out.
+  std::vector<D3DFORMAT> textureFormats;
   uint32_t presentationIntervals = 0;
   // The full-screen modes of format X8R8G8B8.
   std::vector<D3DDISPLAYMODE> modes;
@@ -59,12 +65,22 @@ struct D3D9Adapter {
 // A scripted failure of one method (by its name, "CreateDevice", "Present",
 // "CreateQuery", "CreateVertexBuffer", "SetLight", "VertexBuffer::Lock",
 // "Texture::LockRect", ...): after `skip` successful calls, `times` calls
-// return `result` (-1: every later call).
+// return `result` (-1: every later call). A creation call that asks for a
+// pool fails only for the pools in `pools` (bit 1 << pool); calls for other
+// pools neither fail nor count.
 struct D3D9Failure {
   HRESULT result = E_FAIL;
   int skip = 0;
   int times = -1;
+  uint32_t pools = 0xFFFFFFFFu;
+  // Texture creation ("CreateTexture", "CreateCubeTexture") fails only for
+  // the formats listed (none listed: every format) and only when the width
+  // or height is at least `minSide`; other calls neither fail nor count.
+  std::vector<D3DFORMAT> formats = {};
+  uint32_t minSide = 0;
 };
+// The `pools` bit of a pool.
+constexpr uint32_t poolBit(D3DPOOL pool) { return 1u << uint32_t(pool); }
 
 struct D3D9Script {
   std::vector<D3D9Adapter> adapters = std::vector<D3D9Adapter>(1);

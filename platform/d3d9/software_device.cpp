@@ -98,6 +98,9 @@ SoftwareDevice9::~SoftwareDevice9() {
   for (SoftwareTexture9* texture : m_textures) {
     if (texture) texture->Release();
   }
+  for (SoftwareCubeTexture9* texture : m_cubeTextures) {
+    if (texture) texture->Release();
+  }
   if (m_vertexShader) m_vertexShader->Release();
   if (m_pixelShader) m_pixelShader->Release();
   {

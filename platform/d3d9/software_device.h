@@ -19,6 +19,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/software_device_state.h"
 #include "platform/d3d9/software_resources.h"
+#include "platform/d3d9/software_texture.h"
 
 namespace platform {
 
@@ -120,6 +121,9 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                         D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
                         void** sharedHandle) override;
+  HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, D3DFORMAT format,
+                            D3DPOOL pool, IDirect3DCubeTexture9** texture,
+                            void** sharedHandle) override;
   HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                   IDirect3DVertexDeclaration9** declaration) override;
   HRESULT CreateVertexShader(const uint32_t* function, IDirect3DVertexShader9** shader) override;
@@ -176,6 +180,7 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   }
   SoftwareIndexBuffer9* boundIndices() const { return m_indices; }
   SoftwareTexture9* boundTexture(uint32_t sampler) const;
+  SoftwareCubeTexture9* boundCubeTexture(uint32_t sampler) const;
   SoftwareVertexShader9* boundVertexShader() const { return m_vertexShader; }
   SoftwarePixelShader9* boundPixelShader() const { return m_pixelShader; }
 
@@ -223,7 +228,9 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   SoftwareVertexDeclaration9* m_declaration = nullptr;
   SoftwareVertexBuffer9* m_streams[kSoftwareStreams] = {};
   SoftwareIndexBuffer9* m_indices = nullptr;
+  // A sampler holds a plain texture or a cube texture, never both.
   SoftwareTexture9* m_textures[kSoftwareSamplers] = {};
+  SoftwareCubeTexture9* m_cubeTextures[kSoftwareSamplers] = {};
   SoftwareVertexShader9* m_vertexShader = nullptr;
   SoftwarePixelShader9* m_pixelShader = nullptr;
   bool m_inScene = false;

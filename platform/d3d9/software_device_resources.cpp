@@ -45,7 +45,7 @@ HRESULT SoftwareDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uin
                                             void** sharedHandle) {
   HRESULT r = buffer ? checkBuffer(length, usage, pool, sharedHandle) : D3DERR_INVALIDCALL;
   if (buffer) *buffer = nullptr;
-  if (r == D3D_OK) r = d3d9::scriptedFailure("CreateVertexBuffer");
+  if (r == D3D_OK) r = d3d9::scriptedFailure("CreateVertexBuffer", pool);
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwareVertexBuffer9(m_serial, length, usage, fvf, pool);
@@ -63,7 +63,7 @@ HRESULT SoftwareDevice9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DF
   HRESULT r = buffer ? checkBuffer(length, usage, pool, sharedHandle) : D3DERR_INVALIDCALL;
   if (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) r = D3DERR_INVALIDCALL;
   if (buffer) *buffer = nullptr;
-  if (r == D3D_OK) r = d3d9::scriptedFailure("CreateIndexBuffer");
+  if (r == D3D_OK) r = d3d9::scriptedFailure("CreateIndexBuffer", pool);
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwareIndexBuffer9(m_serial, length, usage, format, pool);
@@ -104,7 +104,9 @@ HRESULT SoftwareDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t
     }
     if (bytes > kLargestResource) r = D3DERR_OUTOFVIDEOMEMORY;
   }
-  if (r == D3D_OK) r = d3d9::scriptedFailure("CreateTexture");
+  if (r == D3D_OK) {
+    r = textureCreationRefusal(m_adapter, "CreateTexture", pool, format, width, height);
+  }
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwareTexture9(m_serial, width, height, count, usage, format, pool);

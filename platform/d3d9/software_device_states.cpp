@@ -213,16 +213,22 @@ HRESULT SoftwareDevice9::SetIndices(IDirect3DIndexBuffer9* buffer) {
 
 HRESULT SoftwareDevice9::SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) {
   const int slot = SoftwareDeviceState::samplerSlot(sampler);
-  SoftwareTexture9* ours = nullptr;
+  SoftwareTexture9* flat = nullptr;
+  SoftwareCubeTexture9* cube = nullptr;
   if (texture && texture->GetType() == D3DRTYPE_TEXTURE) {
-    ours = dynamic_cast<SoftwareTexture9*>(texture);
+    flat = dynamic_cast<SoftwareTexture9*>(texture);
+  } else if (texture && texture->GetType() == D3DRTYPE_CUBETEXTURE) {
+    cube = dynamic_cast<SoftwareCubeTexture9*>(texture);
   }
-  const HRESULT r = (slot < 0 || (texture && !owns(ours))) ? D3DERR_INVALIDCALL : D3D_OK;
-  if (r == D3D_OK && ours != m_textures[slot]) {
-    rebind(m_textures[slot], ours);
-    changeState().textures[slot] = ours ? ours->serial() : 0;
+  const bool ours = flat ? owns(flat) : owns(cube);
+  const HRESULT r = (slot < 0 || (texture && !ours)) ? D3DERR_INVALIDCALL : D3D_OK;
+  const int serial = flat ? flat->serial() : cube ? cube->serial() : 0;
+  if (r == D3D_OK && (flat != m_textures[slot] || cube != m_cubeTextures[slot])) {
+    rebind(m_textures[slot], flat);
+    rebind(m_cubeTextures[slot], cube);
+    changeState().textures[slot] = serial;
   }
-  record("SetTexture", r, {double(sampler), double(ours ? ours->serial() : 0)});
+  record("SetTexture", r, {double(sampler), double(serial)});
   return r;
 }
 

@@ -50,8 +50,8 @@ D3DCAPS9 D3D9Adapter::caps(uint32_t ordinal, D3DDEVTYPE type) const {
   c.VolumeTextureFilterCaps = textureFilterCaps;
   c.TextureAddressCaps = textureAddressCaps;
   c.VolumeTextureAddressCaps = textureAddressCaps;
-  c.MaxTextureWidth = 4096;
-  c.MaxTextureHeight = 4096;
+  c.MaxTextureWidth = maxTextureWidth;
+  c.MaxTextureHeight = maxTextureHeight;
   c.MaxVolumeExtent = 512;
   c.MaxTextureRepeat = 8192;
   c.MaxTextureAspectRatio = 4096;
@@ -246,6 +246,10 @@ HRESULT SoftwareDirect3D9::CheckDeviceFormat(uint32_t ordinal, D3DDEVTYPE type,
     bool ok;
     if (usage & D3DUSAGE_DEPTHSTENCIL) {
       ok = contains(a->depthStencilFormats, checkFormat);
+    } else if ((resourceType == D3DRTYPE_TEXTURE || resourceType == D3DRTYPE_CUBETEXTURE) &&
+               !(usage & D3DUSAGE_RENDERTARGET)) {
+      ok = textureFormatLayout(checkFormat).bytes != 0 &&
+           (a->textureFormats.empty() || contains(a->textureFormats, checkFormat));
     } else {
       ok = contains(a->backBufferFormats, checkFormat) && !isDepthFormat(checkFormat);
     }

@@ -1,8 +1,9 @@
 // The software device's draws: the checks the platform makes of a draw
 // against the scene brackets, the bound declaration, streams and indices
-// (every vertex and index read must lie in its buffer, no buffer may be
-// locked), then the record with the state in force, then the rasteriser's
-// turn. A lost device takes draws and does nothing, as the platform does.
+// (every vertex and index read must lie in its buffer, the declaration must
+// fit each stream's stride, no buffer may be locked), then the record with
+// the state in force, then the rasteriser's turn. A lost device takes draws
+// and does nothing, as the platform does.
 #include <algorithm>
 
 #include "platform/d3d9/software_device.h"
@@ -57,6 +58,9 @@ HRESULT SoftwareDevice9::checkStreams(int64_t first, int64_t last) const {
     const SoftwareVertexBuffer9* buffer = m_streams[s];
     if (!buffer || buffer->memory.locks > 0) return D3DERR_INVALIDCALL;
     const SoftwareStream& stream = m_state.streams[s];
+    // Each vertex's elements lie within its stride, or the stage would read
+    // the next vertex's bytes as this one's.
+    if (ends[s] > stream.stride) return D3DERR_INVALIDCALL;
     // The last byte read is that of the last vertex's farthest element.
     const uint64_t end = uint64_t(stream.offset) + uint64_t(last) * stream.stride + ends[s];
     if (end > buffer->memory.bytes.size()) return D3DERR_INVALIDCALL;

@@ -7,6 +7,7 @@
 
 #include "platform/d3d9/shader_tokens.h"
 #include "platform/d3d9/software_state.h"
+#include "platform/d3d9/software_texture.h"
 
 namespace platform {
 
@@ -145,8 +146,14 @@ TextureFormatLayout textureFormatLayout(D3DFORMAT format) {
     case D3DFMT_A8R3G3B2: case D3DFMT_X4R4G4B4: case D3DFMT_A8L8: case D3DFMT_V8U8:
     case D3DFMT_L16: case D3DFMT_R16F:
       return {2, false};
-    case D3DFMT_R3G3B2: case D3DFMT_A8: case D3DFMT_L8: case D3DFMT_A4L4:
+    case D3DFMT_R3G3B2: case D3DFMT_A8: case D3DFMT_L8: case D3DFMT_A4L4: case D3DFMT_P8:
       return {1, false};
+    case D3DFMT_A8P8: case D3DFMT_L6V5U5: case D3DFMT_CxV8U8:
+      return {2, false};
+    case D3DFMT_X8L8V8U8: case D3DFMT_V16U16: case D3DFMT_A2W10V10U10:
+      return {4, false};
+    case D3DFMT_Q16W16V16U16:
+      return {8, false};
     case D3DFMT_A16B16G16R16: case D3DFMT_A16B16G16R16F: case D3DFMT_G32R32F:
       return {8, false};
     case D3DFMT_A32B32G32R32F:
@@ -163,82 +170,20 @@ TextureFormatLayout textureFormatLayout(D3DFORMAT format) {
 SoftwareTexture9::SoftwareTexture9(int deviceSerial, uint32_t width, uint32_t height,
                                    uint32_t levelCount, uint32_t usage, D3DFORMAT format,
                                    D3DPOOL pool)
-    : SoftwareResource(deviceSerial), usage(usage), format(format), pool(pool) {
-  const TextureFormatLayout layout = textureFormatLayout(format);
-  levels.resize(levelCount);
-  for (uint32_t i = 0; i < levelCount; ++i) {
-    SoftwareTextureLevel& level = levels[i];
-    level.width = std::max(1u, width >> i);
-    level.height = std::max(1u, height >> i);
-    if (layout.blocks) {
-      level.pitch = std::max(1u, (level.width + 3) / 4) * layout.bytes;
-      level.rows = std::max(1u, (level.height + 3) / 4);
-    } else {
-      level.pitch = level.width * layout.bytes;
-      level.rows = level.height;
-    }
-    level.bytes.assign(size_t(level.pitch) * level.rows, 0);
-  }
-}
+    : SoftwareResource(deviceSerial),
+      levels(makeTextureLevels(width, height, levelCount, format)),
+      usage(usage),
+      format(format),
+      pool(pool) {}
 
 HRESULT SoftwareTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
   if (level >= levels.size() || !desc) return D3DERR_INVALIDCALL;
-  desc->Format = format;
-  desc->Type = D3DRTYPE_SURFACE;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->MultiSampleType = D3DMULTISAMPLE_NONE;
-  desc->MultiSampleQuality = 0;
-  desc->Width = levels[level].width;
-  desc->Height = levels[level].height;
+  describeTextureLevel(levels[level], format, usage, pool, desc);
   return D3D_OK;
 }
 
-HRESULT SoftwareTexture9::LockRect(uint32_t levelIndex, D3DLOCKED_RECT* locked, const RECT* rect,
-                                   uint32_t flags) {
-  HRESULT r = D3D_OK;
-  if (locked) *locked = D3DLOCKED_RECT();
-  const TextureFormatLayout layout = textureFormatLayout(format);
-  if (levelIndex >= levels.size() || !locked) r = D3DERR_INVALIDCALL;
-  // Render targets and textures of video memory that are not dynamic are
-  // out of the program's reach.
-  if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) r = D3DERR_INVALIDCALL;
-  if (pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC)) r = D3DERR_INVALIDCALL;
-  if ((flags & D3DLOCK_DISCARD) && !(usage & D3DUSAGE_DYNAMIC)) r = D3DERR_INVALIDCALL;
-  if (r == D3D_OK && levels[levelIndex].locked) r = D3DERR_INVALIDCALL;
-  RECT area{0, 0, 0, 0};
-  if (r == D3D_OK) {
-    const SoftwareTextureLevel& level = levels[levelIndex];
-    area = RECT{0, 0, int32_t(level.width), int32_t(level.height)};
-    if (rect) {
-      const bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
-                          rect->top < rect->bottom && rect->right <= area.right &&
-                          rect->bottom <= area.bottom;
-      // A compressed level is locked in whole blocks.
-      const bool aligned =
-          !layout.blocks || (rect->left % 4 == 0 && rect->top % 4 == 0 &&
-                             (rect->right % 4 == 0 || rect->right == area.right) &&
-                             (rect->bottom % 4 == 0 || rect->bottom == area.bottom));
-      if (!inside || !aligned) r = D3DERR_INVALIDCALL;
-      area = *rect;
-    }
-  }
-  if (r == D3D_OK) r = d3d9::scriptedFailure("Texture::LockRect");
-  if (r == D3D_OK) {
-    SoftwareTextureLevel& level = levels[levelIndex];
-    const size_t at = layout.blocks ? size_t(area.top / 4) * level.pitch +
-                                          size_t(area.left / 4) * layout.bytes
-                                    : size_t(area.top) * level.pitch +
-                                          size_t(area.left) * layout.bytes;
-    level.locked = true;
-    locked->Pitch = int32_t(level.pitch);
-    locked->pBits = level.bytes.data() + at;
-  }
-  d3d9::recordObject(deviceSerial(), serial(), "Texture::LockRect", r,
-                     {double(levelIndex), double(area.left), double(area.top),
-                      double(area.right), double(area.bottom), double(flags)});
-  return r;
-}
+// LockRect and GetSurfaceLevel are with the other level locks in
+// software_texture.cpp.
 
 HRESULT SoftwareTexture9::UnlockRect(uint32_t level) {
   HRESULT r = (level < levels.size() && levels[level].locked) ? D3D_OK : D3DERR_INVALIDCALL;

@@ -128,6 +128,7 @@ class SoftwareTexture9 : public SoftwareResource<IDirect3DTexture9> {
   HRESULT LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
                    uint32_t flags) override;
   HRESULT UnlockRect(uint32_t level) override;
+  HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) override;
 
   std::vector<SoftwareTextureLevel> levels;
   uint32_t usage;

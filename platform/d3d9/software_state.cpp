@@ -29,12 +29,16 @@ SharedState& shared() {
   return *s;
 }
 
-HRESULT scriptedFailure(const char* method) {
+HRESULT scriptedFailure(const char* method) { return scriptedFailure(method, D3DPOOL(-1)); }
+
+HRESULT scriptedFailure(const char* method, D3DPOOL pool) {
   std::lock_guard<std::recursive_mutex> g(shared().lock);
   if (shared().script.failures.empty()) return D3D_OK;
   auto it = shared().script.failures.find(method);
   if (it == shared().script.failures.end()) return D3D_OK;
   test::D3D9Failure& failure = it->second;
+  // A call without a pool (-1) is taken by every failure.
+  if (uint32_t(pool) < 32 && !(failure.pools & test::poolBit(pool))) return D3D_OK;
   if (failure.skip > 0) {
     --failure.skip;
     return D3D_OK;

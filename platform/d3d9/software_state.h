@@ -31,6 +31,8 @@ SharedState& shared();
 
 // D3D_OK, or the result scripted for this call of `method`.
 HRESULT scriptedFailure(const char* method);
+// The same for a creation call that asks for `pool`.
+HRESULT scriptedFailure(const char* method, D3DPOOL pool);
 
 // Appends a call to the record; the oldest calls are dropped beyond a bound
 // so a long run does not grow without end.

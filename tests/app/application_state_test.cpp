@@ -94,10 +94,11 @@ TEST_F(ApplicationStateTest, TheBodyFollowsTheFieldTable) {
       section([&](DataStream& s) { return app.scriptVariables->save(s); });
   EXPECT_EQ(95u, clocks.size());
   // Flags 0x44 (pause and the 2D camera bits), the mask as a u16 length and
-  // its bytes, then the sections; the game core, quest, object and module
-  // sections are empty until their subsystems land.
-  const std::string expected =
-      hex("44 00 00 00  06 00") + "dialog" + engine + input + clocks + variables;
+  // its bytes, then the sections; the game core, quest and module sections
+  // are empty until their subsystems land, and the object section of an
+  // empty repository is a table of 0 slots and the end marker 16.
+  const std::string expected = hex("44 00 00 00  06 00") + "dialog" + engine + input + clocks +
+                               variables + hex("00 00 00 00  10 00 00 00");
   EXPECT_EQ(hexOf(expected), hexOf(body));
 }
 

@@ -127,6 +127,16 @@ TEST_F(D3D9DrawTest, DrawsThatReadOutsideWhatIsBoundAreRefused) {
          t.device->SetStreamSource(0, t.vertices, 64, 20);
          return t.device->DrawPrimitive(D3DPT_POINTLIST, 0, 1);
        }},
+      {"a declaration wider than the stride",
+       [](D3D9DrawTest& t) {
+         t.device->SetStreamSource(0, t.vertices, 0, 16);
+         return t.device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+       }},
+      {"a declaration wider than the stride, not indexed",
+       [](D3D9DrawTest& t) {
+         t.device->SetStreamSource(0, t.vertices, 0, 12);
+         return t.device->DrawPrimitive(D3DPT_POINTLIST, 0, 1);
+       }},
       {"locked vertex buffer",
        [](D3D9DrawTest& t) {
          void* data = nullptr;

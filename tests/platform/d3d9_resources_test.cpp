@@ -144,6 +144,45 @@ TEST_F(D3D9ResourceTest, BuffersAreMadeOnlyWithValidArguments) {
   vb->Release();
 }
 
+TEST_F(D3D9ResourceTest, AFailureScriptedForSomePoolsRefusesOnlyThose) {
+  // The default pool refused twice; calls for other pools pass and do not
+  // use the failure up.
+  test::d3d9Script().failures["CreateVertexBuffer"] = {D3DERR_OUTOFVIDEOMEMORY, 0, 2,
+                                                      test::poolBit(D3DPOOL_DEFAULT)};
+  test::d3d9Script().failures["CreateIndexBuffer"] = {
+      D3DERR_OUTOFVIDEOMEMORY, 0, -1,
+      test::poolBit(D3DPOOL_MANAGED) | test::poolBit(D3DPOOL_SYSTEMMEM)};
+  struct Step {
+    bool vertices;
+    D3DPOOL pool;
+    HRESULT expected;
+  };
+  const Step steps[] = {
+      {true, D3DPOOL_MANAGED, D3D_OK},
+      {true, D3DPOOL_DEFAULT, D3DERR_OUTOFVIDEOMEMORY},
+      {true, D3DPOOL_SYSTEMMEM, D3D_OK},
+      {true, D3DPOOL_DEFAULT, D3DERR_OUTOFVIDEOMEMORY},
+      {true, D3DPOOL_DEFAULT, D3D_OK},
+      {false, D3DPOOL_DEFAULT, D3D_OK},
+      {false, D3DPOOL_MANAGED, D3DERR_OUTOFVIDEOMEMORY},
+      {false, D3DPOOL_SYSTEMMEM, D3DERR_OUTOFVIDEOMEMORY},
+  };
+  int i = 0;
+  for (const Step& step : steps) {
+    HRESULT r;
+    if (step.vertices) {
+      IDirect3DVertexBuffer9* vb = nullptr;
+      r = device->CreateVertexBuffer(20, 0, 0, step.pool, &vb, nullptr);
+      if (vb) vb->Release();
+    } else {
+      IDirect3DIndexBuffer9* ib = nullptr;
+      r = device->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, step.pool, &ib, nullptr);
+      if (ib) ib->Release();
+    }
+    EXPECT_EQ(step.expected, r) << "step " << i++;
+  }
+}
+
 TEST_F(D3D9ResourceTest, TextureLevelsKeepTheirFormatsAsBytes) {
   struct Case {
     D3DFORMAT format;

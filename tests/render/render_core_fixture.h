@@ -23,6 +23,19 @@
 #include "tests/support/shader_runtime.h"
 #include "ui/still_frame_registry.h"
 
+// The geometry's declaration table as the core drives it: made and released.
+class RecordingDeclarations : public VertexDeclarationTableService {
+ public:
+  bool create() override { return made = true; }
+  bool releaseAll() override {
+    made = false;
+    return true;
+  }
+  platform::IDirect3DVertexDeclaration9* declaration(int) override { return nullptr; }
+  const char* layoutName(int) override { return "none"; }
+  bool made = false;
+};
+
 class RecordingSky : public SkySystem {
  public:
   explicit RecordingSky(Trace* trace) : trace(trace) {}
@@ -104,6 +117,9 @@ class RenderCoreTest : public VideoTest {
     auto standIn = std::make_unique<ProcHdrTargetsStandIn>();
     targets = standIn.get();
     core.setProcTargets(std::move(standIn));
+    auto recordingDeclarations = std::make_unique<RecordingDeclarations>();
+    declarations = recordingDeclarations.get();
+    core.setVertexDeclarations(std::move(recordingDeclarations));
     renderCoreServices() = RenderCoreServices{&scene, &application};
     RenderCore::setStepTrace([this](const char* label) { steps.push_back(label); });
     savedPaths = g_paths;
@@ -166,6 +182,7 @@ class RenderCoreTest : public VideoTest {
   TestApplicationForRender application;
   StillFrameRegistry* items = nullptr;
   RecordingSky* sky = nullptr;
+  RecordingDeclarations* declarations = nullptr;
   ProcHdrTargetsStandIn* targets = nullptr;
   TempDir folder;
   PathTable paths;

@@ -56,7 +56,7 @@ TEST_F(SplashTest, TheSplashImageBecomesAnInterfaceItemShownInOneFrame) {
   EXPECT_TRUE(items->allocated());
   EXPECT_EQ(items->lastDrawn(0), (std::vector<std::string>{"sys_splash"}));
   EXPECT_EQ(d3d9Calls("Present").size(), 1u);
-  EXPECT_FALSE(d3d9Calls("CreateVertexDeclaration").empty());
+  EXPECT_TRUE(declarations->made);
   ManagedTexture* texture = core.textureManager->find("splash_1");
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(texture->width, 4);

@@ -15,7 +15,6 @@
 #include "render/render_resources.h"
 #include "render/shader_manager.h"
 #include "render/texture_manager.h"
-#include "render/vertex_declaration_table.h"
 #include "tests/render/render_core_fixture.h"
 
 using namespace platform;
@@ -44,7 +43,7 @@ TEST_F(RenderCoreTest, TheTwoInitialisationPhasesRunTheirStepsInOrder) {
   EXPECT_EQ(steps, (Steps{"load streams", "load stillframe data", "setup RT textures"}));
   EXPECT_TRUE(core.deviceObjectsLoaded);
   EXPECT_TRUE(items->allocated());
-  EXPECT_TRUE(core.vertexDeclarations->created());
+  EXPECT_TRUE(declarations->made);
 
   steps.clear();
   ASSERT_TRUE(core.initialize(1, 1));
@@ -89,7 +88,7 @@ TEST_F(RenderCoreTest, ReleasingTwiceInARowIsHarmless) {
   EXPECT_LT(afterFirst, live);
   EXPECT_FALSE(core.deviceObjectsLoaded);
   EXPECT_FALSE(items->allocated());
-  EXPECT_FALSE(core.vertexDeclarations->created());
+  EXPECT_FALSE(declarations->made);
   EXPECT_EQ(core.textureManager->find("prochdr1")->texture, nullptr);
 
   core.releaseResources();
@@ -101,7 +100,7 @@ TEST_F(RenderCoreTest, ReleasingTwiceInARowIsHarmless) {
 
   // The device objects come back whole after the release.
   ASSERT_TRUE(core.ensureDeviceObjects());
-  EXPECT_TRUE(core.vertexDeclarations->created());
+  EXPECT_TRUE(declarations->made);
   EXPECT_TRUE(items->allocated());
 }
 
@@ -128,7 +127,7 @@ TEST_F(RenderCoreTest, ALostDeviceReleasesAndReloadsThroughTheCoresPasses) {
   EXPECT_LT(at("load RT textures"), at("load textures"));
   EXPECT_TRUE(core.deviceObjectsLoaded);
   EXPECT_TRUE(items->allocated());
-  EXPECT_TRUE(core.vertexDeclarations->created());
+  EXPECT_TRUE(declarations->made);
   EXPECT_NE(core.textureManager->find("prochdr3")->texture, nullptr);
   EXPECT_EQ(items->lastDrawn(0), (std::vector<std::string>{"hud"}));
 }

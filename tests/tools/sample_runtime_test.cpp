@@ -86,7 +86,7 @@ TEST(SampleRuntime, AStartFunctionThatRaisesEndsTheProgramAsAFailedStart) {
   source.writeFile(".script.compiled/main.lua", chunk);
   source.writeFile(".shared/shaders_0050.sbin", fixedShaderContainer());
   std::ostringstream out, err;
-  ASSERT_TRUE(buildPackages({source.host(), root.hostPath("bin"), "en", 0}, out, err)) << err.str();
+  ASSERT_TRUE(buildPackages({source.host(), root.hostPath("bin"), "en", 0, ""}, out, err)) << err.str();
   root.writeFile("data.txt", "root");
   std::filesystem::copy_file(runtimeDir() + "/bin/game", root.hostPath("bin/game"));
   TempDir home;
@@ -108,12 +108,12 @@ TEST(SampleRuntime, MutatedPackagesNeitherCrashNorHangTheEngine) {
   source.writeFile(".sound/music/theme.ogg", "bbbbbbbbbbbbbbbbbbbb");
   source.writeFile(".texture/en/logo/logo.png", std::string(900, 'p') + "png");
   std::ostringstream out, err;
-  ASSERT_TRUE(buildPackages({source.host(), root.hostPath("bin"), "en", 0}, out, err)) << err.str();
+  ASSERT_TRUE(buildPackages({source.host(), root.hostPath("bin"), "en", 0, ""}, out, err)) << err.str();
   // The shader package the engine starts with, in the set-1 package that
   // the mutations leave alone.
   TempDir shaders;
   shaders.writeFile(".shared/shaders_0050.sbin", fixedShaderContainer());
-  ASSERT_TRUE(buildPackages({shaders.host(), root.hostPath("bin"), "en", 1}, out, err)) << err.str();
+  ASSERT_TRUE(buildPackages({shaders.host(), root.hostPath("bin"), "en", 1, ""}, out, err)) << err.str();
   root.writeFile("data.txt", "root");
   std::filesystem::copy_file(runtimeDir() + "/bin/game", root.hostPath("bin/game"));
   std::string good = readHostFile(root.hostPath("bin/game.dat"));

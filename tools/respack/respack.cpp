@@ -20,6 +20,7 @@
 #include "files/rule_folder_walk.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "tools/respack/extra_kinds.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ class Packer {
     ResourceRules rules(RULES_MAIN);
     if (!rules.load(false)) return fail("can't read the built-in resource rules");
     rules.filter();
+    if (!m_options.extraKinds.empty() && !addExtraKinds(rules)) return false;
     std::string suffix = m_options.set == 0 ? std::string() : std::to_string(m_options.set);
     int written = 0;
     for (size_t g = 0; g < rules.packages().size(); ++g) {
@@ -140,6 +142,19 @@ class Packer {
   bool fail(const std::string& text) {
     m_err << "respack: " << text << "\n";
     return false;
+  }
+
+  // The listed kinds join the rules of their packages, after the built-in
+  // ones, so their sections follow the built-in sections.
+  bool addExtraKinds(ResourceRules& rules) {
+    std::vector<ExtraKind> extra;
+    if (!readExtraKinds(m_options.extraKinds, rules.packages(), extra, m_err)) return false;
+    for (const ExtraKind& kind : extra) {
+      for (RulePackage& p : rules.packages()) {
+        if (p.name == kind.package) p.rules.push_back(kind.rule);
+      }
+    }
+    return true;
   }
 
   bool collect(PackageBuild& build, const ResourceRule& rule, const std::string& folder) {
@@ -232,6 +247,7 @@ class Packer {
 
 void usage(std::ostream& err) {
   err << "usage: respack build SOURCE_ROOT OUTPUT_ROOT [--lang LANG] [--set N]\n"
+         "                     [--extra-kinds LIST]\n"
          "       respack list PACKAGE\n";
 }
 
@@ -290,6 +306,8 @@ int respackMain(int argc, const char* const* argv, std::ostream& out, std::ostre
       }
       if (args[i] == "--lang") {
         options.language = args[i + 1];
+      } else if (args[i] == "--extra-kinds") {
+        options.extraKinds = args[i + 1];
       } else if (args[i] == "--set") {
         char* end = nullptr;
         long set = std::strtol(args[i + 1].c_str(), &end, 10);

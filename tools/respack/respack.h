@@ -1,7 +1,9 @@
 // The package tool: builds the resource package files that the built-in
 // main rules name from a source tree, and lists a package's index.
 //   respack build SOURCE_ROOT OUTPUT_ROOT [--lang LANG] [--set N]
+//                 [--extra-kinds LIST]
 //   respack list PACKAGE
+// LIST names kinds that no built-in rule packs (see extra_kinds.h).
 #pragma once
 
 #include <ostream>
@@ -12,10 +14,11 @@ struct RespackOptions {
   std::string outputRoot;
   std::string language = "en";  // what "$" stands for in the rule folders
   int set = 0;                  // 0 the base set; N appends N to the names
+  std::string extraKinds;       // host path of the list of extra kinds; "" none
 };
 
-// Writes one package file per package of the main rules that has at least
-// one existing source folder; false (reported on `err`) on bad input.
+// Writes one package file per package of the main rules (with the listed
+// extra kinds) that has at least one existing source folder; false (reported on `err`) on bad input.
 bool buildPackages(const RespackOptions& options, std::ostream& out, std::ostream& err);
 // Prints a package's sections, entries and folders; false when its index
 // cannot be read.

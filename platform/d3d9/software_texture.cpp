@@ -1,0 +1,323 @@
+// Texture levels under the platform's lock rules, cube textures, the surfaces
+// of single levels, and the checks and scripted refusals of texture creation.
+#include "platform/d3d9/software_texture.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/d3d9/software_device.h"
+#include "platform/d3d9/software_state.h"
+
+namespace platform {
+
+namespace {
+
+// No single texture of the software device takes more memory than this.
+constexpr uint64_t kLargestTexture = uint64_t(256) << 20;
+
+constexpr uint32_t kTextureUsage =
+    D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP;
+
+uint32_t fullChain(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  for (uint32_t size = std::max(width, height); size > 1; size >>= 1) ++levels;
+  return levels;
+}
+
+uint64_t chainBytes(uint32_t width, uint32_t height, uint32_t count, D3DFORMAT format) {
+  const TextureFormatLayout layout = textureFormatLayout(format);
+  uint64_t bytes = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t w = std::max(1u, width >> i), h = std::max(1u, height >> i);
+    bytes += layout.blocks ? ((w + 3) / 4) * ((h + 3) / 4) * layout.bytes : w * h * layout.bytes;
+  }
+  return bytes;
+}
+
+std::vector<double> areaArgs(std::vector<double> head, const RECT& area, uint32_t flags) {
+  head.insert(head.end(), {double(area.left), double(area.top), double(area.right),
+                           double(area.bottom), double(flags)});
+  return head;
+}
+
+}  // namespace
+
+std::vector<SoftwareTextureLevel> makeTextureLevels(uint32_t width, uint32_t height,
+                                                    uint32_t count, D3DFORMAT format) {
+  const TextureFormatLayout layout = textureFormatLayout(format);
+  std::vector<SoftwareTextureLevel> levels(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    SoftwareTextureLevel& level = levels[i];
+    level.width = std::max(1u, width >> i);
+    level.height = std::max(1u, height >> i);
+    if (layout.blocks) {
+      level.pitch = std::max(1u, (level.width + 3) / 4) * layout.bytes;
+      level.rows = std::max(1u, (level.height + 3) / 4);
+    } else {
+      level.pitch = level.width * layout.bytes;
+      level.rows = level.height;
+    }
+    level.bytes.assign(size_t(level.pitch) * level.rows, 0);
+  }
+  return levels;
+}
+
+void describeTextureLevel(const SoftwareTextureLevel& level, D3DFORMAT format, uint32_t usage,
+                          D3DPOOL pool, D3DSURFACE_DESC* desc) {
+  desc->Format = format;
+  desc->Type = D3DRTYPE_SURFACE;
+  desc->Usage = usage;
+  desc->Pool = pool;
+  desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+  desc->MultiSampleQuality = 0;
+  desc->Width = level.width;
+  desc->Height = level.height;
+}
+
+HRESULT lockTextureLevel(SoftwareTextureLevel& level, D3DFORMAT format, uint32_t usage,
+                         D3DPOOL pool, const RECT* rect, uint32_t flags, const char* method,
+                         D3DLOCKED_RECT* locked, RECT* area) {
+  HRESULT r = D3D_OK;
+  if (locked) *locked = D3DLOCKED_RECT();
+  const TextureFormatLayout layout = textureFormatLayout(format);
+  if (!locked) r = D3DERR_INVALIDCALL;
+  // Render targets and textures of video memory that are not dynamic are
+  // out of the program's reach.
+  if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) r = D3DERR_INVALIDCALL;
+  if (pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC)) r = D3DERR_INVALIDCALL;
+  if ((flags & D3DLOCK_DISCARD) && !(usage & D3DUSAGE_DYNAMIC)) r = D3DERR_INVALIDCALL;
+  if (r == D3D_OK && level.locked) r = D3DERR_INVALIDCALL;
+  *area = RECT{0, 0, int32_t(level.width), int32_t(level.height)};
+  if (rect) {
+    const bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
+                        rect->top < rect->bottom && rect->right <= area->right &&
+                        rect->bottom <= area->bottom;
+    // A compressed level is locked in whole blocks.
+    const bool aligned =
+        !layout.blocks || (rect->left % 4 == 0 && rect->top % 4 == 0 &&
+                           (rect->right % 4 == 0 || rect->right == area->right) &&
+                           (rect->bottom % 4 == 0 || rect->bottom == area->bottom));
+    if (!inside || !aligned) r = D3DERR_INVALIDCALL;
+    *area = *rect;
+  }
+  if (r == D3D_OK) r = d3d9::scriptedFailure(method);
+  if (r == D3D_OK) {
+    const size_t at = layout.blocks ? size_t(area->top / 4) * level.pitch +
+                                          size_t(area->left / 4) * layout.bytes
+                                    : size_t(area->top) * level.pitch +
+                                          size_t(area->left) * layout.bytes;
+    level.locked = true;
+    locked->Pitch = int32_t(level.pitch);
+    locked->pBits = level.bytes.data() + at;
+  }
+  return r;
+}
+
+HRESULT unlockTextureLevel(SoftwareTextureLevel& level) {
+  if (!level.locked) return D3DERR_INVALIDCALL;
+  level.locked = false;
+  return D3D_OK;
+}
+
+HRESULT textureCreationRefusal(uint32_t adapterOrdinal, const char* method, D3DPOOL pool,
+                               D3DFORMAT format, uint32_t width, uint32_t height) {
+  {
+    std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+    const test::D3D9Script& script = d3d9::shared().script;
+    if (adapterOrdinal < script.adapters.size()) {
+      const auto& formats = script.adapters[adapterOrdinal].textureFormats;
+      if (!formats.empty() && std::find(formats.begin(), formats.end(), format) == formats.end()) {
+        return D3DERR_INVALIDCALL;
+      }
+    }
+    auto it = script.failures.find(method);
+    if (it == script.failures.end()) return D3D_OK;
+    const test::D3D9Failure& failure = it->second;
+    if (!failure.formats.empty() &&
+        std::find(failure.formats.begin(), failure.formats.end(), format) ==
+            failure.formats.end()) {
+      return D3D_OK;
+    }
+    if (failure.minSide > 0 && std::max(width, height) < failure.minSide) return D3D_OK;
+  }
+  return d3d9::scriptedFailure(method, pool);
+}
+
+// The plain texture's level as a surface, and its locks.
+
+HRESULT SoftwareTexture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) {
+  HRESULT r = (surface && level < levels.size()) ? D3D_OK : D3DERR_INVALIDCALL;
+  if (surface) *surface = nullptr;
+  if (r == D3D_OK) r = d3d9::scriptedFailure("Texture::GetSurfaceLevel");
+  int made = 0;
+  if (r == D3D_OK) {
+    auto* ours = new SoftwareLevelSurface9(deviceSerial(), this, &levels[level], format, usage, pool);
+    made = ours->serial();
+    *surface = ours;
+  }
+  d3d9::recordObject(deviceSerial(), serial(), "Texture::GetSurfaceLevel", r,
+                     {double(level), double(made)});
+  return r;
+}
+
+HRESULT SoftwareTexture9::LockRect(uint32_t levelIndex, D3DLOCKED_RECT* locked, const RECT* rect,
+                                   uint32_t flags) {
+  RECT area{0, 0, 0, 0};
+  HRESULT r = D3DERR_INVALIDCALL;
+  if (levelIndex < levels.size()) {
+    r = lockTextureLevel(levels[levelIndex], format, usage, pool, rect, flags, "Texture::LockRect",
+                         locked, &area);
+  } else if (locked) {
+    *locked = D3DLOCKED_RECT();
+  }
+  d3d9::recordObject(deviceSerial(), serial(), "Texture::LockRect", r,
+                     areaArgs({double(levelIndex)}, area, flags));
+  return r;
+}
+
+// Cube textures.
+
+SoftwareCubeTexture9::SoftwareCubeTexture9(int deviceSerial, uint32_t edgeLength,
+                                           uint32_t levelCount, uint32_t usage, D3DFORMAT format,
+                                           D3DPOOL pool)
+    : SoftwareResource(deviceSerial), usage(usage), format(format), pool(pool) {
+  for (auto& face : faces) face = makeTextureLevels(edgeLength, edgeLength, levelCount, format);
+}
+
+SoftwareTextureLevel* SoftwareCubeTexture9::level(uint32_t face, uint32_t index) {
+  if (face >= 6 || index >= faces[face].size()) return nullptr;
+  return &faces[face][index];
+}
+
+HRESULT SoftwareCubeTexture9::GetLevelDesc(uint32_t index, D3DSURFACE_DESC* desc) {
+  if (index >= faces[0].size() || !desc) return D3DERR_INVALIDCALL;
+  describeTextureLevel(faces[0][index], format, usage, pool, desc);
+  return D3D_OK;
+}
+
+HRESULT SoftwareCubeTexture9::LockRect(D3DCUBEMAP_FACES face, uint32_t index,
+                                       D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) {
+  RECT area{0, 0, 0, 0};
+  HRESULT r = D3DERR_INVALIDCALL;
+  if (SoftwareTextureLevel* at = level(face, index)) {
+    r = lockTextureLevel(*at, format, usage, pool, rect, flags, "CubeTexture::LockRect", locked,
+                         &area);
+  } else if (locked) {
+    *locked = D3DLOCKED_RECT();
+  }
+  d3d9::recordObject(deviceSerial(), serial(), "CubeTexture::LockRect", r,
+                     areaArgs({double(face), double(index)}, area, flags));
+  return r;
+}
+
+HRESULT SoftwareCubeTexture9::UnlockRect(D3DCUBEMAP_FACES face, uint32_t index) {
+  SoftwareTextureLevel* at = level(face, index);
+  const HRESULT r = at ? unlockTextureLevel(*at) : D3DERR_INVALIDCALL;
+  d3d9::recordObject(deviceSerial(), serial(), "CubeTexture::UnlockRect", r,
+                     {double(face), double(index)});
+  return r;
+}
+
+HRESULT SoftwareCubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t index,
+                                                IDirect3DSurface9** surface) {
+  SoftwareTextureLevel* at = level(face, index);
+  HRESULT r = (surface && at) ? D3D_OK : D3DERR_INVALIDCALL;
+  if (surface) *surface = nullptr;
+  if (r == D3D_OK) r = d3d9::scriptedFailure("CubeTexture::GetCubeMapSurface");
+  int made = 0;
+  if (r == D3D_OK) {
+    auto* ours = new SoftwareLevelSurface9(deviceSerial(), this, at, format, usage, pool);
+    made = ours->serial();
+    *surface = ours;
+  }
+  d3d9::recordObject(deviceSerial(), serial(), "CubeTexture::GetCubeMapSurface", r,
+                     {double(face), double(index), double(made)});
+  return r;
+}
+
+// Surfaces of levels.
+
+SoftwareLevelSurface9::SoftwareLevelSurface9(int deviceSerial, IDirect3DBaseTexture9* container,
+                                             SoftwareTextureLevel* level, D3DFORMAT format,
+                                             uint32_t usage, D3DPOOL pool)
+    : SoftwareResource(deviceSerial),
+      container(container),
+      level(level),
+      format(format),
+      usage(usage),
+      pool(pool) {
+  container->AddRef();
+}
+
+SoftwareLevelSurface9::~SoftwareLevelSurface9() { container->Release(); }
+
+HRESULT SoftwareLevelSurface9::GetDesc(D3DSURFACE_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  describeTextureLevel(*level, format, usage, pool, desc);
+  return D3D_OK;
+}
+
+HRESULT SoftwareLevelSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect,
+                                        uint32_t flags) {
+  RECT area{0, 0, 0, 0};
+  const HRESULT r =
+      lockTextureLevel(*level, format, usage, pool, rect, flags, "Surface::LockRect", locked,
+                       &area);
+  d3d9::recordObject(deviceSerial(), serial(), "Surface::LockRect", r, areaArgs({}, area, flags));
+  return r;
+}
+
+HRESULT SoftwareLevelSurface9::UnlockRect() {
+  const HRESULT r = unlockTextureLevel(*level);
+  d3d9::recordObject(deviceSerial(), serial(), "Surface::UnlockRect", r, {});
+  return r;
+}
+
+// The device's cube texture creation, checked as its plain textures are.
+
+HRESULT SoftwareDevice9::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
+                                           D3DFORMAT format, D3DPOOL pool,
+                                           IDirect3DCubeTexture9** texture,
+                                           void** sharedHandle) {
+  HRESULT r = D3D_OK;
+  if (texture) *texture = nullptr;
+  const TextureFormatLayout layout = textureFormatLayout(format);
+  if (!texture || sharedHandle || edgeLength == 0 || edgeLength > m_caps.MaxTextureWidth ||
+      edgeLength > m_caps.MaxTextureHeight || (usage & ~kTextureUsage) ||
+      pool > D3DPOOL_SCRATCH || layout.bytes == 0) {
+    r = D3DERR_INVALIDCALL;
+  }
+  if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) r = D3DERR_INVALIDCALL;
+  if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) r = D3DERR_INVALIDCALL;
+  const uint32_t chain = fullChain(edgeLength, edgeLength);
+  uint32_t count = levels == 0 ? chain : levels;
+  if (count > chain) r = D3DERR_INVALIDCALL;
+  if (usage & D3DUSAGE_AUTOGENMIPMAP) {
+    if (levels > 1) r = D3DERR_INVALIDCALL;
+    count = 1;
+  }
+  if (r == D3D_OK && chainBytes(edgeLength, edgeLength, count, format) * 6 > kLargestTexture) {
+    r = D3DERR_OUTOFVIDEOMEMORY;
+  }
+  if (r == D3D_OK) {
+    r = textureCreationRefusal(m_adapter, "CreateCubeTexture", pool, format, edgeLength,
+                               edgeLength);
+  }
+  int serial = 0;
+  if (r == D3D_OK) {
+    auto* made = new SoftwareCubeTexture9(m_serial, edgeLength, count, usage, format, pool);
+    serial = made->serial();
+    *texture = made;
+  }
+  record("CreateCubeTexture", r,
+         {double(edgeLength), double(levels), double(usage), double(format), double(pool),
+          double(serial)});
+  return r;
+}
+
+SoftwareCubeTexture9* SoftwareDevice9::boundCubeTexture(uint32_t sampler) const {
+  const int slot = SoftwareDeviceState::samplerSlot(sampler);
+  return slot >= 0 ? m_cubeTextures[slot] : nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// The programmable water passes: an ambient pass with the wave, normal and
+// reflection or environment textures, and an additive light pass.
+#include <cstdint>
+
+#include "render/dx_texture_handler.h"
+#include "render/element_pass_steps.h"
+#include "render/element_passes.h"
+#include "render/element_scene_services.h"
+#include "render/material.h"
+#include "render/material_state_block.h"
+#include "render/model_element.h"
+#include "render/proc_texture_table.h"
+#include "render/shader_families.h"
+#include "render/shader_manager.h"
+#include "render/texture_slot.h"
+#include "render/vertex_data.h"
+#include "render/video_system.h"
+
+using namespace element_pass;
+
+namespace {
+
+// The water kind of the variant by material type: 26 gives 1, 27 gives 0,
+// 28 gives 2.
+int32_t waterParameter(int32_t type) {
+  if (type == 26) return 1;
+  if (type == 28) return 2;
+  return 0;
+}
+
+void bindWaterTextures(PassTools& tools, bool reflection) {
+  ShaderProgram* pixel = tools.pixel();
+  ProcTextureTable& proc = *tools.procTextures;
+  bindSampler(proc.find("water20_wave"), pixel, kSLightMap);
+  bindSampler(proc.find("water20_normal"), pixel, kSNormalMap);
+  if (!reflection) {
+    ElementSceneService* scene = elementSceneService();
+    TextureSlot* environment = scene ? scene->environmentTexture() : nullptr;
+    bindSampler(environment, pixel, kSSpecularMap);
+    bindSampler(environment, pixel, kSCubeMap);
+    return;
+  }
+  TextureSlot* mirror = proc.find("ProcMirror");
+  DXTextureHandler* texture = mirror ? mirror->currentHandler() : nullptr;
+  if (!texture) return;
+  bindSampler(mirror, pixel, kSSpecularMap);
+  setVector(tools.vertex(), kVTT1, float(texture->width), float(texture->height), 0.0f, 0.0f);
+}
+
+// Both water families share the pass; they differ in the specular choice
+// of the light pass.
+bool renderWater(const ElementPassArgs& args, MultyShaderWaterBase& family, WaterSetup& s,
+                 bool fixedSpecular) {
+  PassTools tools(args);
+  if (!tools.ok || !g_video || args.material->opacity == 0.0f) return false;
+  Material& material = *args.material;
+  ModelElement& element = *args.element;
+
+  const VideoSettings& profile = g_video->profile();
+  const bool reflection =
+      profile.details > kDetailsMinimum && profile.waterReflection == 1 && profile.water > 0;
+  s.AMBIENT = reflection ? 1 : 4;
+  s.BONES = bonesParameter(args);
+  s.LIGHT = s.LMODE = s.SPECULAR = 0;
+  s.WAVE = material.waveMode;
+  s.WATER = waterParameter(material.type);
+
+  if (args.lightPass < 1) {
+    if (!selectVariant(tools, family, material)) return false;
+    prepare(tools, args, args.light, args.subPass, args.part);
+    if (VertexData* b = binding(tools.pixel(), kSDiffuseMap)) {
+      // What the family's samplers make of a colour is theirs to decide.
+      b->set(material.ambientColor.r + material.diffuseColor.r,
+             material.ambientColor.g + material.diffuseColor.g,
+             material.ambientColor.b + material.diffuseColor.b, material.opacity);
+    }
+    setSolidFill(tools);
+    bindWaterTextures(tools, reflection);
+    draw(tools, args, args.part);
+  }
+  if (args.lightPass < 0) return false;
+
+  s.AMBIENT = 0;
+  const int32_t a = args.light;
+  if (a < 0 || a >= element.lightCount()) return false;
+  const uint32_t flags = element.lightFlags(a);
+  s.SPECULAR = fixedSpecular ? 1 : material.specularMode;
+  s.LMODE = !lightOptionBit8(flags) ? 0 : lightOptionBit9(flags, args.subPass) ? 2 : 1;
+  s.LIGHT = lightOptionBit15(flags) ? 1 : 2;
+  if (!selectVariant(tools, family, material)) return false;
+  prepare(tools, args, a, args.subPass, args.part);
+  setSolidFill(tools);
+  tools.state->setBlend(7);
+  bindWaterTextures(tools, reflection);
+  draw(tools, args, args.part);
+  return true;
+}
+
+}  // namespace
+
+bool renderElementWater20(const ElementPassArgs& args) {
+  PassTools tools(args);
+  if (!tools.ok) return false;
+  MultyShaderWater20& family = tools.shaders->water20();
+  return renderWater(args, family, family.setup, true);
+}
+
+bool renderElementWaterNormal20(const ElementPassArgs& args) {
+  PassTools tools(args);
+  if (!tools.ok) return false;
+  MultyShaderWaterNorm20& family = tools.shaders->waterNorm20();
+  return renderWater(args, family, family.setup, false);
+}

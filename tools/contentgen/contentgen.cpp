@@ -1,0 +1,270 @@
+// The content writer's command line and its JPEG and PNG output.
+#include "tools/contentgen/contentgen.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/folders.h"
+#include "core/memory_stream.h"
+#include "core/win_file_stream.h"
+#include "files/image_buffer.h"
+#include "files/png_image.h"
+#include "platform/files.h"
+
+namespace {
+
+// Large enough for any texture the engine takes; bounds the memory a typo
+// on the command line can ask for.
+constexpr uint32_t kMaxSide = 8192;
+constexpr int kJpegQuality = 90;
+
+struct Request {
+  std::string command;  // "dds" or "jpg"
+  std::string path;     // host path
+  DdsLayout layout;
+  bool levelsGiven = false;
+  bool sizeGiven = false;
+  PatternSpec pattern;
+};
+
+bool parseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      text.size() > 9) {
+    return false;
+  }
+  const unsigned long v = std::strtoul(text.c_str(), nullptr, 10);
+  if (v < low || v > high) return false;
+  out = uint32_t(v);
+  return true;
+}
+
+bool parseSize(const std::string& text, uint32_t& width, uint32_t& height) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) {
+    if (!parseNumber(text, 1, kMaxSide, width)) return false;
+    height = width;
+    return true;
+  }
+  return parseNumber(text.substr(0, x), 1, kMaxSide, width) &&
+         parseNumber(text.substr(x + 1), 1, kMaxSide, height);
+}
+
+bool parseColour(const std::string& text, Rgba& out) {
+  if ((text.size() != 6 && text.size() != 8) ||
+      text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    return false;
+  }
+  const unsigned long v = std::strtoul(text.c_str(), nullptr, 16);
+  const unsigned long rgba = text.size() == 6 ? (v << 8 | 0xFF) : v;
+  out = Rgba{uint8_t(rgba >> 24), uint8_t(rgba >> 16), uint8_t(rgba >> 8), uint8_t(rgba)};
+  return true;
+}
+
+bool endsWith(const std::string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i) {
+    char c = text[text.size() - end.size() + i];
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != end[i]) return false;
+  }
+  return true;
+}
+
+void usage(std::ostream& err) {
+  err << "usage: contentgen dds FILE --size W[xH] [--format dxt1|a8r8g8b8] [--cube] [--levels N]\n"
+         "                  [--pattern checker|gradient] [--cell N] [--colors RRGGBB,RRGGBB]\n"
+         "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient] [--cell N]\n"
+         "                  [--colors RRGGBB,RRGGBB]\n";
+}
+
+// Reads the options after the command and the file; false (reported) on
+// anything it does not know or cannot use.
+bool parseOptions(const std::vector<std::string>& args, Request& request, std::ostream& err) {
+  const bool dds = request.command == "dds";
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    if (dds && option == "--cube") {
+      request.layout.cube = true;
+      continue;
+    }
+    const bool known = option == "--size" || option == "--pattern" || option == "--cell" ||
+                       option == "--colors" || (dds && (option == "--format" || option == "--levels"));
+    if (!known) {
+      err << "contentgen: unknown option [" << option << "] for " << request.command << "\n";
+      return false;
+    }
+    if (i + 1 >= args.size()) {
+      err << "contentgen: option [" << option << "] needs a value\n";
+      return false;
+    }
+    const std::string& value = args[++i];
+    bool ok = true;
+    if (option == "--size") {
+      ok = parseSize(value, request.layout.width, request.layout.height);
+      request.sizeGiven = ok;
+    } else if (dds && option == "--format") {
+      if (value == "dxt1") {
+        request.layout.format = DdsFormat::Dxt1;
+      } else if (value == "a8r8g8b8") {
+        request.layout.format = DdsFormat::A8R8G8B8;
+      } else {
+        ok = false;
+      }
+    } else if (dds && option == "--levels") {
+      ok = parseNumber(value, 1, 32, request.layout.levels);
+      request.levelsGiven = ok;
+    } else if (option == "--pattern") {
+      if (value == "checker") {
+        request.pattern.kind = PatternKind::Checker;
+      } else if (value == "gradient") {
+        request.pattern.kind = PatternKind::Gradient;
+      } else {
+        ok = false;
+      }
+    } else if (option == "--cell") {
+      ok = parseNumber(value, 1, kMaxSide, request.pattern.cell);
+    } else {
+      const size_t comma = value.find(',');
+      ok = comma != std::string::npos && parseColour(value.substr(0, comma), request.pattern.first) &&
+           parseColour(value.substr(comma + 1), request.pattern.second);
+    }
+    if (!ok) {
+      err << "contentgen: bad value [" << value << "] for " << option << "\n";
+      return false;
+    }
+  }
+  if (!request.sizeGiven) {
+    err << "contentgen: --size is required\n";
+    return false;
+  }
+  if (!dds) {
+    if (!endsWith(request.path, ".jpg")) {
+      err << "contentgen: the jpg command writes a file named *.jpg, not [" << request.path << "]\n";
+      return false;
+    }
+    return true;
+  }
+  DdsLayout& layout = request.layout;
+  if (layout.cube && layout.width != layout.height) {
+    err << "contentgen: a cube map needs square faces, not " << layout.width << "x"
+        << layout.height << "\n";
+    return false;
+  }
+  const uint32_t full = fullMipCount(layout.width, layout.height);
+  if (!request.levelsGiven) {
+    layout.levels = full;
+  } else if (layout.levels > full) {
+    err << "contentgen: a " << layout.width << "x" << layout.height << " texture has at most "
+        << full << " levels\n";
+    return false;
+  }
+  return true;
+}
+
+bool writeHostFile(const std::string& hostPath, MemoryStream& content, std::ostream& err) {
+  const std::string path = platform::toEnginePath(hostPath);
+  createFoldersForFile(path);
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
+  if (!file || file->writeExact(content.buffer(), content.size()) < 0) {
+    err << "contentgen: can't write [" << hostPath << "]\n";
+    return false;
+  }
+  return true;
+}
+
+int writeDds(const Request& request, std::ostream& out, std::ostream& err) {
+  const DdsLayout& layout = request.layout;
+  std::vector<RgbaImage> faces;
+  for (int face = 0; face < (layout.cube ? 6 : 1); ++face) {
+    faces.push_back(makePattern(request.pattern, layout.width, layout.height, layout.cube ? face : -1));
+  }
+  const uint64_t bytes = ddsFileBytes(layout);
+  if (bytes >= uint64_t(INT32_MAX)) {
+    err << "contentgen: [" << request.path << "] would not fit in 2 GiB\n";
+    return 1;
+  }
+  MemoryStream content;
+  if (!content.reserve(int32_t(bytes)) || writeDdsFile(content, layout, faces) < 0) {
+    err << "contentgen: can't encode [" << request.path << "]\n";
+    return 1;
+  }
+  if (!writeHostFile(request.path, content, err)) return 1;
+  out << "contentgen: " << request.path << ": " << layout.width << "x" << layout.height << " "
+      << (layout.format == DdsFormat::Dxt1 ? "DXT1" : "A8R8G8B8") << ", " << layout.levels
+      << (layout.levels == 1 ? " level" : " levels") << (layout.cube ? ", cube" : "") << ", "
+      << content.size() << " bytes\n";
+  return 0;
+}
+
+}  // namespace
+
+RgbaImage makeRadialAlpha(uint32_t width, uint32_t height) {
+  RgbaImage alpha(width, height);
+  // Distances in doubled pixel units from the centre, so odd and even sizes
+  // both stay in integers.
+  const int64_t cx = int64_t(width) - 1, cy = int64_t(height) - 1;
+  const int64_t corner = cx * cx + cy * cy;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const int64_t dx = 2 * int64_t(x) - cx, dy = 2 * int64_t(y) - cy;
+      // Linear in the squared distance: cheap, smooth and exact.
+      const int64_t value = corner == 0 ? 255 : 255 - (255 * (dx * dx + dy * dy) + corner / 2) / corner;
+      const uint8_t a = uint8_t(value < 0 ? 0 : value);
+      alpha.at(x, y) = Rgba{a, a, a, 255};
+    }
+  }
+  return alpha;
+}
+
+bool writeJpegWithAlpha(const RgbaImage& colour, const std::string& jpgPath,
+                        const std::string& pngPath, std::ostream& err) {
+  const RgbaImage alpha = makeRadialAlpha(colour.width, colour.height);
+  ImageBuffer image;
+  if (!image.allocate(int32_t(colour.width), int32_t(colour.height), 3)) {
+    err << "contentgen: can't allocate a " << colour.width << "x" << colour.height << " image\n";
+    return false;
+  }
+  PngImage grey;
+  if (!grey.allocate(colour.width, colour.height, PngImage::kGrey)) {
+    err << "contentgen: can't allocate a " << colour.width << "x" << colour.height << " image\n";
+    return false;
+  }
+  for (uint32_t y = 0; y < colour.height; ++y) {
+    for (uint32_t x = 0; x < colour.width; ++x) {
+      const Rgba& p = colour.at(x, y);
+      uint8_t* target = image.pixelAt(int(x), int(y));  // images keep B, G, R
+      target[0] = p.b;
+      target[1] = p.g;
+      target[2] = p.r;
+      grey.rows[y][x] = alpha.at(x, y).r;
+    }
+  }
+  MemoryStream jpeg, png;
+  if (!image.save(jpeg, ImageBuffer::SAVE_JPEG, kJpegQuality) || !writePngStream(png, grey)) {
+    err << "contentgen: can't encode [" << jpgPath << "]\n";
+    return false;
+  }
+  return writeHostFile(jpgPath, jpeg, err) && writeHostFile(pngPath, png, err);
+}
+
+int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (args.size() < 2 || (args[0] != "dds" && args[0] != "jpg")) {
+    usage(err);
+    return 2;
+  }
+  Request request;
+  request.command = args[0];
+  request.path = args[1];
+  if (!parseOptions(args, request, err)) {
+    usage(err);
+    return 2;
+  }
+  if (request.command == "dds") return writeDds(request, out, err);
+  const RgbaImage colour = makePattern(request.pattern, request.layout.width, request.layout.height);
+  const std::string pngPath = request.path.substr(0, request.path.size() - 4) + ".png";
+  if (!writeJpegWithAlpha(colour, request.path, pngPath, err)) return 1;
+  out << "contentgen: " << request.path << " and " << pngPath << ": " << colour.width << "x"
+      << colour.height << "\n";
+  return 0;
+}

@@ -1,0 +1,28 @@
+// The content writer: makes texture files for the sample and the tests from
+// generated patterns, so that real images exist without any drawn by hand.
+//   contentgen dds FILE --size W[xH] [--format dxt1|a8r8g8b8] [--cube]
+//                  [--levels N] [PATTERN OPTIONS]
+//   contentgen jpg FILE.jpg --size W[xH] [PATTERN OPTIONS]
+// A DDS file has the full mip chain unless --levels says how many levels
+// (1: none). "jpg" writes the colour picture as FILE.jpg and beside it
+// FILE.png, a grey picture of the same size that the loader takes as the
+// colour picture's alpha (opaque in the middle, fading to the corners).
+// Pattern options: --pattern checker|gradient, --cell N (checker square
+// side), --colors RRGGBB[AA],RRGGBB[AA] (the two colours).
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "tools/contentgen/dds_writer.h"
+
+// Writes the colour picture as a JPEG file and its alpha as a grey PNG file
+// (host paths); false (reported on `err`) when either cannot be written.
+bool writeJpegWithAlpha(const RgbaImage& colour, const std::string& jpgPath,
+                        const std::string& pngPath, std::ostream& err);
+// The alpha picture "jpg" writes: 255 at the centre falling linearly to 0
+// at the corners.
+RgbaImage makeRadialAlpha(uint32_t width, uint32_t height);
+// The command line; the process exit code (2 for a usage error, 1 when a
+// file cannot be written).
+int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
