@@ -1,0 +1,156 @@
+// The file-backed texture handlers (packed ".dds", image-cache and external
+// image) and the choice of kind for a texture name.
+#include <memory>
+
+#include "core/log.h"
+#include "platform/d3dx9/d3dx9_texture.h"
+#include "render/d3d_errors.h"
+#include "render/dx_texture_handler.h"
+#include "render/texture_function_list.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr size_t kNameMax = 255;
+constexpr size_t kPathMax = 1023;
+
+// Load flags of the packed kind's creation.
+constexpr uint32_t kLoadNoMipmaps = 0x20;
+
+bool hasFile(const std::string& name, const char* extension) {
+  TextureHandlerServices* services = textureHandlerServices();
+  return services && services->hasFile(name, extension);
+}
+
+// The last path component (either slash kind) without its extension.
+std::string baseName(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = last.rfind('.');
+  if (dot != std::string::npos) last.resize(dot);
+  return last.substr(0, kNameMax);
+}
+
+}  // namespace
+
+const char* DXTextureHandler::plainTextureName(const char* name) {
+  static std::string plain;
+  if (!name) name = "";
+  if (name[0] != '>') {
+    plain = name;
+    return plain.c_str();
+  }
+  static std::unique_ptr<TextureFunctionList> list;
+  if (!list) list = std::make_unique<TextureFunctionList>();
+  list->parse(name);
+  plain = list->name();
+  return plain.c_str();
+}
+
+DXTextureHandler* DXTextureHandler::create(const std::string& name, int32_t request) {
+  switch (request) {
+    case 0:
+    case 1:
+      return new DXPackedTextureHandler(name);
+    case kRequestCompressed:
+      return new DXCompressedPackedTextureHandler(name);
+    case kRequestAutomatic: {
+      if (hasFile(name, ".dds")) return new DXPackedTextureHandler(name);
+      const std::string plain = plainTextureName(name.c_str());
+      if (hasFile(plain, ".jpg") || hasFile(plain, ".png")) {
+        return new DXCompressedPackedTextureHandler(name);
+      }
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+DXPackedTextureHandler::DXPackedTextureHandler(const std::string& name) {
+  this->name = name.substr(0, kNameMax);
+  state |= kStateAlpha;
+}
+
+void DXPackedTextureHandler::probe() {
+  state |= kStateProbed;
+  TextureHandlerServices* services = textureHandlerServices();
+  std::vector<uint8_t> bytes;
+  if (!services || !services->readFile(name, ".dds", bytes)) return;
+  D3DXIMAGE_INFO info;
+  const HRESULT result = D3DXGetImageInfoFromFileInMemory(
+      bytes.data(), static_cast<uint32_t>(bytes.size()), &info);
+  if (result != D3D_OK) {
+    logSystemError("Cannot get alpha channel info for texture [%s]. Reason: [%s]", name.c_str(),
+                   d3dErrorText(result));
+    return;
+  }
+  switch (info.Format) {
+    case D3DFMT_DXT2:
+    case D3DFMT_DXT3:
+    case D3DFMT_DXT4:
+    case D3DFMT_DXT5:
+      state |= kStateAlpha;
+      break;
+    default:
+      state &= ~kStateAlpha;
+  }
+}
+
+bool DXPackedTextureHandler::allocate() {
+  if (texture) return true;
+  if (!hasFile(name, ".dds")) return logError("Missed texture [%s.dds]", name.c_str());
+  std::vector<uint8_t> bytes;
+  if (!textureHandlerServices()->readFile(name, ".dds", bytes)) return false;
+  const uint32_t flags = (options & kOptionNoMipmaps) ? kLoadNoMipmaps : 0;
+  return createFromFileInMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), flags);
+}
+
+DXCompressedPackedTextureHandler::DXCompressedPackedTextureHandler(const std::string& name) {
+  this->name = name.substr(0, kNameMax);
+}
+
+void DXCompressedPackedTextureHandler::probe() {
+  state &= ~kStateAlpha;
+  state |= kStateProbed;
+  if (hasFile(plainTextureName(name.c_str()), ".png")) state |= kStateAlpha;
+}
+
+bool DXCompressedPackedTextureHandler::allocate() {
+  // Without a movie decoder no instance is ever attached, so an existing
+  // texture is always kept.
+  if (texture) return true;
+  if (options & kOptionMovie) return true;
+  TextureHandlerServices* services = textureHandlerServices();
+  if (!services) {
+    return logResourceError("TGA file [%s] not found int targa image cache", name.c_str());
+  }
+  return services->allocateFromImage(*this);
+}
+
+void DXCompressedPackedTextureHandler::releaseSource() {
+  // Movie instances come with the movie decoder; until then none is held.
+  movie = nullptr;
+  if (state & kStateImageUse) {
+    state &= ~kStateImageUse;
+    if (TextureHandlerServices* services = textureHandlerServices()) {
+      services->dropImageUse(*this);
+    }
+  }
+}
+
+DXFileTextureHandler::DXFileTextureHandler(const std::string& path) {
+  this->path = path.substr(0, kPathMax);
+  name = baseName(this->path);
+  state |= kStateAlpha;
+}
+
+bool DXFileTextureHandler::allocate() {
+  if (texture) return true;
+  TextureHandlerServices* services = textureHandlerServices();
+  if (!services) {
+    return logResourceError("Can't open memory map to external texture [%s]", path.c_str());
+  }
+  return services->allocateFromImage(*this);
+}
