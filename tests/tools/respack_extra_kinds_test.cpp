@@ -10,6 +10,7 @@
 #include "files/file_database.h"
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/respack_fixture.h"
 #include "tools/contentgen/dds_writer.h"
 #include "tools/respack/extra_kinds.h"
 #include "tools/respack/respack.h"
@@ -22,27 +23,8 @@ const char kDdsList[] =
     "kind .dds@game .texture/$/game/level1 /art.dat#\r\n"
     "  kind   .dds@ui\t.texture\\$\\game\\.menu   /game.dat#\n";
 
-class RespackExtraKinds : public ::testing::Test {
+class RespackExtraKinds : public RespackFixture {
  protected:
-  void SetUp() override {
-    savedPaths = g_paths;
-    g_paths = &paths;
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      paths.set(slot, out.engine());
-    }
-    paths.set(PATH_LANGUAGE, "en");
-  }
-  void TearDown() override { g_paths = savedPaths; }
-
-  int respack(std::vector<std::string> args) {
-    args.insert(args.begin(), "respack");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    stdoutText.str("");
-    stderrText.str("");
-    return respackMain(int(argv.size()), argv.data(), stdoutText, stderrText);
-  }
   static std::vector<RulePackage> mainRules() {
     ResourceRules rules(RULES_MAIN);
     EXPECT_TRUE(rules.load(false));
@@ -56,13 +38,7 @@ class RespackExtraKinds : public ::testing::Test {
     return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
   }
 
-  TempDir src;
-  TempDir out;
   TempDir lists;
-  PathTable paths;
-  PathTable* savedPaths = nullptr;
-  std::ostringstream stdoutText;
-  std::ostringstream stderrText;
 };
 
 }  // namespace

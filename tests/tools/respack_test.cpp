@@ -11,43 +11,18 @@
 #include "platform/files.h"
 #include "tests/support/golden_bytes.h"
 #include "tests/support/test_support.h"
+#include "tests/tools/respack_fixture.h"
 #include "tools/respack/respack.h"
 
 namespace {
 
-class RespackTest : public ::testing::Test {
+class RespackTest : public RespackFixture {
  protected:
-  void SetUp() override {
-    savedPaths = g_paths;
-    g_paths = &paths;
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      paths.set(slot, out.engine());
-    }
-    paths.set(PATH_LANGUAGE, "en");
-  }
-  void TearDown() override { g_paths = savedPaths; }
-
-  int respack(std::vector<std::string> args) {
-    args.insert(args.begin(), "respack");
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-    stdoutText.str("");
-    stderrText.str("");
-    return respackMain(int(argv.size()), argv.data(), stdoutText, stderrText);
-  }
   static std::string read(FileDatabase& db, const char* ext, const char* name, const char* group) {
     MemoryStream target;
     if (!db.loadResource(target, ext, name, group)) return "<failed>";
     return std::string(reinterpret_cast<const char*>(target.buffer()), size_t(target.size()));
   }
-
-  TempDir src;
-  TempDir out;
-  PathTable paths;
-  PathTable* savedPaths = nullptr;
-  std::ostringstream stdoutText;
-  std::ostringstream stderrText;
 };
 
 }  // namespace
