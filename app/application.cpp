@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "animation/animation_data_managers.h"
+#include "animation/morph_channel_array.h"
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/input_connections.h"
@@ -119,10 +120,12 @@ Application::Application() {
   connectInputServices();
   connectScriptServices();
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
+  setMeshMorphChannelsFactory(&createMorphChannelArray);
 }
 
 Application::~Application() {
   scriptServices() = ScriptServices{};
+  setMeshMorphChannelsFactory(nullptr);
   disconnectVideoServices();
   disconnectInputServices();
   disconnectScriptServices();

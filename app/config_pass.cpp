@@ -11,7 +11,10 @@
 #include "core/path_table.h"
 #include "files/image_files.h"
 #include "files/registry_key.h"
+#include "geometry/zelk_light.h"
+#include "geometry/model_render_settings.h"
 #include "render/render_settings.h"
+#include "render/texture_settings.h"
 #include "input/input_setup.h"
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
@@ -39,7 +42,7 @@ struct SettingsReader {
 const SettingsReader kReaders[] = {
     {"readMainLoopSettings", readMainLoopSettings},
     {"readCompanionFollowSettings", nullptr},
-    {"loadFfpLightSettings", nullptr},
+    {"loadFfpLightSettings", loadFfpLightSettings},
     {"readSceneSettings", nullptr},
     {"loadRenderSettings", loadRenderSettings},
     {"loadModelSettings", nullptr},
@@ -47,7 +50,7 @@ const SettingsReader kReaders[] = {
     {"readAnimationDebugSettings", nullptr},
     {"loadParticleSettings", nullptr},
     {"loadSpriteSettings", nullptr},
-    {"loadTextureSettings", nullptr},
+    {"loadTextureSettings", loadTextureSettings},
     {"readSoundDistances", nullptr},
     {"readMovieSettings", nullptr},
     {"readGameCameraSettings", nullptr},
@@ -59,7 +62,7 @@ const SettingsReader kReaders[] = {
     {"readBoatSettings", nullptr},
     {"readPvsSettings", nullptr},
     {"readGameIniKeys", nullptr},
-    {"loadModelRenderSettings", nullptr},
+    {"loadModelRenderSettings", loadModelRenderSettings},
     {"readSoundConfig", readSoundConfig},
     {"readCompanionSettings", nullptr},
     {"readPathfindSettings", nullptr},

@@ -112,7 +112,7 @@ void connectVideoServices() {
     // The interface shows an image only when the texture manager knows it.
     auto registry = std::make_unique<StillFrameRegistry>();
     registry->setSourceCheck([](const std::string& name) {
-      return g_renderCore && g_renderCore->textureManager->find(name) != nullptr;
+      return g_renderCore && g_renderCore->textureManager->findHandler(name.c_str()) != nullptr;
     });
     g_renderCore->setStillFrame(std::move(registry));
     g_renderCore->setSky(std::make_unique<SkySystemStandIn>());

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_video.h"
 #include "geometry/zelk_mesh_stream_layouts.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
@@ -32,45 +33,22 @@ constexpr int kVertices = 30000;
 // and a filled stream of the widest layout.
 struct Upload {
   explicit Upload(bool fixedFunction) {
-    WNDCLASSA wc;
-    wc.lpfnWndProc = &DefWindowProcA;
-    wc.lpszClassName = "MeshStreamUploadBench";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "MeshStreamUploadBench", "bench", 0, 0, 0, 640, 480);
-    video.reset(new VideoSystem());
-    g_video = video.get();
-    D3DPRESENT_PARAMETERS p;
-    p.BackBufferWidth = 640;
-    p.BackBufferHeight = 480;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = 1;
-    video->direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
-                                  &video->device.d3dDevice);
-    device = video->device.d3dDevice;
-    video->device.vertexProcessing = 2;
-    video->device.fixedFunction = fixedFunction;
+    host.video->device.vertexProcessing = 2;
+    host.video->device.fixedFunction = fixedFunction;
     uint8_t* bytes = stream.vertexData();
     for (int i = 0; i < stream.byteSize(); ++i) bytes[i] = uint8_t(i * 31 + 7);
   }
   ~Upload() {
     stream.deviceBuffer.release();
-    g_video = nullptr;
-    video.reset();  // releases the device
-    DestroyWindow(window);
-    UnregisterClassA("MeshStreamUploadBench");
   }
 
-  HWND window = nullptr;
-  std::unique_ptr<VideoSystem> video;
-  IDirect3DDevice9* device = nullptr;
+  BenchVideo host{"MeshStreamUploadBench", 640, 480, false, true};
   ZelkMeshStream_ZelkMS2_W_LMC_BUMP stream{kVertices};
 };
 
 void fill(benchmark::State& state, bool fixedFunction) {
   Upload upload(fixedFunction);
-  if (!upload.stream.createDeviceBuffer(upload.stream.deviceBuffer, upload.device, 0)) {
+  if (!upload.stream.createDeviceBuffer(upload.stream.deviceBuffer, upload.host.device, 0)) {
     state.SkipWithError("no device buffer");
     return;
   }
@@ -85,7 +63,7 @@ void fill(benchmark::State& state, bool fixedFunction) {
 void upload(benchmark::State& state, bool fixedFunction) {
   Upload upload(fixedFunction);
   for (auto _ : state) {
-    if (!upload.stream.uploadToDevice(upload.device, 0)) state.SkipWithError("the upload failed");
+    if (!upload.stream.uploadToDevice(upload.host.device, 0)) state.SkipWithError("the upload failed");
     upload.stream.deviceBuffer.release();
     test::clearD3D9Calls();
   }

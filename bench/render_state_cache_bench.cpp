@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_video.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/library.h"
@@ -115,24 +116,6 @@ class OneDeclaration : public VertexDeclarationSource {
 // A device of 1024 x 768 with the frame's meshes, shaders and blocks.
 struct Scene {
   Scene() {
-    WNDCLASSA wc;
-    wc.lpfnWndProc = &DefWindowProcA;
-    wc.lpszClassName = "StateCacheBench";
-    RegisterClassA(&wc);
-    window = CreateWindowExA(0, "StateCacheBench", "bench", 0, 0, 0, 1024, 768);
-    video.reset(new VideoSystem());
-    D3DPRESENT_PARAMETERS p;
-    p.BackBufferWidth = 1024;
-    p.BackBufferHeight = 768;
-    p.BackBufferFormat = D3DFMT_X8R8G8B8;
-    p.BackBufferCount = 1;
-    p.SwapEffect = D3DSWAPEFFECT_COPY;
-    p.Windowed = 1;
-    p.EnableAutoDepthStencil = 1;
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    video->direct3D->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                  &p, &video->device.d3dDevice);
-    device = video->device.d3dDevice;
     const D3DVERTEXELEMENT9 elements[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
         {0, 12, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
@@ -195,9 +178,6 @@ struct Scene {
       pixelShaders[m]->Release();
     }
     declarations.decl->Release();
-    video.reset();
-    DestroyWindow(window);
-    UnregisterClassA("StateCacheBench");
   }
 
   void cacheFrame(RenderStateCache& cache) {
@@ -267,9 +247,8 @@ struct Scene {
     for (Call::Kind kind : {Call::kWorld, Call::kMesh, Call::kShaders}) apply({kind, {}, last});
   }
 
-  HWND window = nullptr;
-  std::unique_ptr<VideoSystem> video;
-  IDirect3DDevice9* device = nullptr;
+  BenchVideo host{"StateCacheBench", 1024, 768, true, false};
+  IDirect3DDevice9* device = host.device;
   OneDeclaration declarations;
   IDirect3DVertexBuffer9* vertices[kMeshes] = {};
   IDirect3DIndexBuffer9* indices[kMeshes] = {};
@@ -291,7 +270,7 @@ int stateCalls() {
 void BM_CacheFrame(benchmark::State& state) {
   Scene scene;
   RenderStateCache cache;
-  cache.attach(&scene.video->device);
+  cache.attach(&scene.host.video->device);
   cache.setDeclarationSource(&scene.declarations);
   cache.initialize();
   cache.reset();

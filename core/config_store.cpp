@@ -69,7 +69,15 @@ int32_t g_defaultsSize = 0;
 }  // namespace
 
 bool isConfigName(const std::string& name) {
-  return fieldName(name).find_first_of("\r\n=[]") == std::string::npos;
+  const std::string field = fieldName(name);
+  if (field.find_first_of("\r\n=") != std::string::npos) return false;
+  // Brackets only as one index after a base name ("time[CacheRenderTime_MESH]"),
+  // which no file can take for a category line.
+  const size_t open = field.find('[');
+  if (open == std::string::npos) return field.find(']') == std::string::npos;
+  const size_t close = field.find(']');
+  return open > 0 && close == field.size() - 1 && close > open + 1 &&
+         field.find_first_of("[]", open + 1) == close;
 }
 
 ConfigCategory::ConfigCategory(const std::string& name) : m_name(fieldName(name)) {}
@@ -98,7 +106,8 @@ const ConfigVariable* ConfigCategory::find(const std::string& name) const {
 }
 
 ConfigCategory& ConfigStore::category(const std::string& name) {
-  if (!isConfigName(name)) {
+  // A category line ends at its first "]", so a category has no index.
+  if (!isConfigName(name) || fieldName(name).find_first_of("[]") != std::string::npos) {
     logError("Invalid configuration category name [%s]", printableName(name).c_str());
     m_refused = std::make_unique<ConfigCategory>(std::string());
     return *m_refused;

@@ -16,8 +16,10 @@
 class DataStream;
 
 // Whether a category or variable name can stand in the text form: a line
-// break, "=", "[" or "]" would let a name add lines or categories to
-// "setup.ini", so such names are refused where they enter the store.
+// break, "=" or a stray "[" or "]" would let a name add lines or categories
+// to "setup.ini", so such names are refused where they enter the store. A
+// variable may end in one bracketed index ("render_cache_time[CacheRenderTime_MESH]");
+// a category may not.
 bool isConfigName(const std::string& name);
 
 class ConfigCategory {

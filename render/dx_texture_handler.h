@@ -65,6 +65,13 @@ class DXTextureHandler {
   static constexpr int32_t kType2D = 0;
   static constexpr int32_t kTypeCube = 1;
   static constexpr int32_t kTypeUnknown = 4;
+  // Load flags of `createFromFileInMemory`.
+  static constexpr uint32_t kLoadUncompressed = 0x2;
+  static constexpr uint32_t kLoadCompress = 0x4;
+  static constexpr uint32_t kLoadAlpha = 0x8;
+  static constexpr uint32_t kLoadLinearMip = 0x10;
+  static constexpr uint32_t kLoadNoMip = 0x20;
+  static constexpr uint32_t kLoadLinear = 0x40;
   // Kind requests of `create`.
   static constexpr int32_t kRequestCompressed = 2;
   static constexpr int32_t kRequestAutomatic = 6;

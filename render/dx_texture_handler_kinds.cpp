@@ -15,9 +15,6 @@ namespace {
 constexpr size_t kNameMax = 255;
 constexpr size_t kPathMax = 1023;
 
-// Load flags of the packed kind's creation.
-constexpr uint32_t kLoadNoMipmaps = 0x20;
-
 bool hasFile(const std::string& name, const char* extension) {
   TextureHandlerServices* services = textureHandlerServices();
   return services && services->hasFile(name, extension);
@@ -103,7 +100,7 @@ bool DXPackedTextureHandler::allocate() {
   if (!hasFile(name, ".dds")) return logError("Missed texture [%s.dds]", name.c_str());
   std::vector<uint8_t> bytes;
   if (!textureHandlerServices()->readFile(name, ".dds", bytes)) return false;
-  const uint32_t flags = (options & kOptionNoMipmaps) ? kLoadNoMipmaps : 0;
+  const uint32_t flags = (options & kOptionNoMipmaps) ? kLoadNoMip : 0;
   return createFromFileInMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), flags);
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "render/element_passes.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/material_state_block.h"
 #include "render/model_element.h"
 #include "render/multy_shader.h"
@@ -36,16 +36,16 @@ int32_t bonesParameter(const ElementPassArgs& args) {
   return std::clamp<int32_t>(args.element->boneCount(args.lod), 0, 4);
 }
 
-int32_t parallaxParameter(const Material& material) {
+int32_t parallaxParameter(const MaterialInstance& material) {
   if (!material.hasHeightMap()) return 0;
   return material.relief() ? 2 : 1;
 }
 
-bool selectVariant(PassTools& tools, MultyShader& family, Material& material) {
+bool selectVariant(PassTools& tools, MultyShader& family, MaterialInstance& material) {
   tools.state->setDepthFunction(6);
   tools.shaders->selectVariant(family);
   if (tools.vertex() && tools.pixel()) return true;
-  material.reduceToPlain();
+  material.failureReset();
   return false;
 }
 

@@ -9,7 +9,7 @@
 #include "platform/d3d9/d3d9.h"
 
 struct ElementPassArgs;
-class Material;
+class MaterialInstance;
 class MultyShader;
 class ProcTextureTable;
 class RenderStateCache;
@@ -62,11 +62,11 @@ struct PassTools {
 // The element's bone count for the level of detail, at most 4.
 int32_t bonesParameter(const ElementPassArgs& args);
 // 0 without a height map, 1 with one, 2 with one and the relief flag.
-int32_t parallaxParameter(const Material& material);
+int32_t parallaxParameter(const MaterialInstance& material);
 
 // Depth function 6, then the family's variant. Without both programs the
 // material falls back to a plain one and the result is false.
-bool selectVariant(PassTools& tools, MultyShader& family, Material& material);
+bool selectVariant(PassTools& tools, MultyShader& family, MaterialInstance& material);
 // vTT0 (1, 1, 0, 0), then the element's per-draw constants.
 void prepare(PassTools& tools, const ElementPassArgs& args, int32_t light, int32_t subPass,
              int32_t part);

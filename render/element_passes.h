@@ -10,7 +10,7 @@
 
 #include "platform/d3d9/d3d9.h"
 
-class Material;
+class MaterialInstance;
 class ModelElement;
 class ObjectContext;
 struct SceneShadowRecord;
@@ -20,7 +20,7 @@ struct ElementPassArgs {
   // The render side of the element's model (opaque to the passes; handed
   // back to the element).
   ObjectContext* context = nullptr;
-  Material* material = nullptr;
+  MaterialInstance* material = nullptr;
   ModelElement* element = nullptr;
   int32_t lod = 0;
   // The element's light, or -1 for none.

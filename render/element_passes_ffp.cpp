@@ -9,7 +9,7 @@
 #include "core/argb_color.h"
 #include "render/ffp_settings.h"
 #include "render/ffp_stage_setup.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/model_element.h"
 #include "render/render_core.h"
 #include "render/render_device.h"
@@ -75,7 +75,7 @@ ARGBColor ffpMeanColor(const ARGBColor& a, const ARGBColor& b) {
 
 RenderCore* ffpPassCore(const ElementPassArgs& args) {
   if (!g_renderCore || !args.material || !args.element) return nullptr;
-  const Material& m = *args.material;
+  const MaterialInstance& m = *args.material;
   if (ffpSettings().disableOverlayRender && m.overlay) return nullptr;
   if (m.opacity == 0.0f) return nullptr;
   return g_renderCore;
@@ -97,10 +97,10 @@ bool ffpDraw(RenderCore& core, const ElementPassArgs& args) {
 bool renderElementFfpDiffuse(const ElementPassArgs& args) {
   RenderCore* core = ffpPassCore(args);
   if (!core) return false;
-  Material& m = *args.material;
+  MaterialInstance& m = *args.material;
   RenderStateCache& cache = *core->stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, true, args.part);
-  bindSlot(&m.firstSlot, 0, m.filterKind);
+  bindSlot(&m.slots[MaterialInstance::kDiffuse], 0, m.filterKind());
   setFfpStage(cache, 0,
               {D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTOP_MODULATE, D3DTA_TEXTURE,
                D3DTA_TFACTOR, 0, D3DTA_CURRENT});
@@ -117,12 +117,12 @@ bool renderElementFfpDiffuse(const ElementPassArgs& args) {
 bool renderElementFfpDiffuseLightmap(const ElementPassArgs& args) {
   RenderCore* core = ffpPassCore(args);
   if (!core) return false;
-  Material& m = *args.material;
+  MaterialInstance& m = *args.material;
   RenderStateCache& cache = *core->stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, true, args.part);
-  bindSlot(&m.firstSlot, 0, m.filterKind);
+  bindSlot(&m.slots[MaterialInstance::kDiffuse], 0, m.filterKind());
   setFfpStage(cache, 0, kTextureTimesFactor);
-  bindSlot(&m.secondSlot, 1, 1);
+  bindSlot(&m.slots[MaterialInstance::kLightmap], 1, 1);
   setFfpStage(cache, 1,
               {D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT,
                K, 1, D3DTA_CURRENT});
@@ -139,18 +139,18 @@ bool renderElementFfpLinkedDiffuse(const ElementPassArgs& args) {
   if (args.lightPass < 0) return renderElementFfpDiffuseLightmap(args);
   RenderCore* core = ffpPassCore(args);
   if (!core) return false;
-  Material& m = *args.material;
+  MaterialInstance& m = *args.material;
   RenderStateCache& cache = *core->stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, ffpSettings().disableLighting,
                                args.part);
   cache.setRenderState(D3DRS_TEXTUREFACTOR,
                        opacityFactor(ffpMeanColor(m.mainColor, m.globalColor), m.opacity));
   cache.setRenderState(D3DRS_AMBIENT, 0);
-  bindSlot(m.linkedSlot, 0, m.filterKind);
+  bindSlot(m.linkedSlot, 0, m.filterKind());
   FfpStage first = kTextureTimesFactor;
   first.result = D3DTA_TEMP;
   setFfpStage(cache, 0, first);
-  bindSlot(&m.secondSlot, 1, 1);
+  bindSlot(&m.slots[MaterialInstance::kLightmap], 1, 1);
   setFfpStage(cache, 1, kLinkedLightAdd);
   setFfpStage(cache, 2, kLinkedCombine);
   setFfpStage(cache, 3, kFfpStageOff);
@@ -162,11 +162,11 @@ bool renderElementFfpDefault(const ElementPassArgs& args) {
   if (args.lightPass < 0) return renderElementFfpDiffuse(args);
   RenderCore* core = ffpPassCore(args);
   if (!core) return false;
-  Material& m = *args.material;
+  MaterialInstance& m = *args.material;
   RenderStateCache& cache = *core->stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, ffpSettings().disableLighting,
                                args.part);
-  bindSlot(m.linkedSlot, 0, m.filterKind);
+  bindSlot(m.linkedSlot, 0, m.filterKind());
   setFfpStage(cache, 0,
               {D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
                D3DTA_DIFFUSE, 0, D3DTA_CURRENT});
@@ -181,15 +181,15 @@ void renderElementExtraPass(const ElementPassArgs& args) {
   if (!g_renderCore || !args.material || !args.element) return;
   RenderCore& core = *g_renderCore;
   ffpClearPrograms(core);
-  Material& m = *args.material;
+  MaterialInstance& m = *args.material;
   if (m.opacity == 0.0f) return;
   RenderStateCache& cache = *core.stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, false, args.part);
   cache.setRenderState(D3DRS_TEXTUREFACTOR,
                        opacityFactor(ffpMeanColor(m.mainColor, m.globalColor), 1.0f));
   cache.setRenderState(D3DRS_AMBIENT, 0);
-  bindSlot(&m.extraPassSlot, 0, m.filterKind);
-  bindSlot(&m.secondSlot, 1, 1);
+  bindSlot(&m.slots[MaterialInstance::kLightMask], 0, m.filterKind());
+  bindSlot(&m.slots[MaterialInstance::kLightmap], 1, 1);
   FfpStage first = kTextureTimesFactor;
   first.texCoordIndex = 1;
   first.result = D3DTA_TEMP;
@@ -204,7 +204,7 @@ void renderElementExtraPass(const ElementPassArgs& args) {
 
 bool renderElementFfpForType(const ElementPassArgs& args) {
   if (!args.material) return false;
-  switch (args.material->type) {
+  switch (args.material->type()) {
     case 0: case 1: case 2: case 19: case 21:
       return renderElementFfpDiffuseLightmap(args);
     case 3: case 4: case 5: case 18: case 20:
@@ -218,6 +218,6 @@ bool renderElementFfpForType(const ElementPassArgs& args) {
     default:
       // Every other type up to 32; the plain type 62 and the rest above
       // have no fixed-function pass.
-      return args.material->type <= 32 ? renderElementFfpDefault(args) : false;
+      return args.material->type() <= 32 ? renderElementFfpDefault(args) : false;
   }
 }

@@ -9,7 +9,7 @@
 #include "render/element_passes.h"
 #include "render/ffp_settings.h"
 #include "render/ffp_stage_setup.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/material_state_block.h"
 #include "render/model_element.h"
 #include "render/proc_texture_table.h"
@@ -45,7 +45,7 @@ D3DMATRIX waveTransform(float scale, float speedX, float speedY, float t) {
 
 void ambientPass(RenderCore& core, const ElementPassArgs& args, float t) {
   const FfpSettings& s = ffpSettings();
-  Material& m = *args.material;
+  MaterialInstance& m = *args.material;
   RenderStateCache& cache = *core.stateCache;
   for (int i = 0; i < FfpSettings::kWaveStages; ++i) {
     cache.setTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + i),
@@ -63,7 +63,7 @@ void ambientPass(RenderCore& core, const ElementPassArgs& args, float t) {
 }
 
 void lightPass(RenderCore& core, const ElementPassArgs& args) {
-  Material& m = *args.material;
+  MaterialInstance& m = *args.material;
   RenderStateCache& cache = *core.stateCache;
   setFfpStage(cache, 0,
               {D3DTOP_SELECTARG1, D3DTA_TEXTURE, K, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
@@ -110,10 +110,10 @@ bool renderElementFfpWater(const ElementPassArgs& args) {
   if (!core) return false;
   ffpClearPrograms(*core);
   const FfpSettings& s = ffpSettings();
-  Material& m = *args.material;
+  MaterialInstance& m = *args.material;
   RenderStateCache& cache = *core->stateCache;
   for (int32_t stage = 0; stage < FfpSettings::kWaveStages; ++stage) {
-    if (!waterFrameStage(stage)) m.firstSlot.bind(stage, m.filterKind, 0);
+    if (!waterFrameStage(stage)) m.slots[MaterialInstance::kDiffuse].bind(stage, m.filterKind(), 0);
   }
 
   const float t = float(worldTime());

@@ -5,7 +5,7 @@
 
 #include "render/element_pass_steps.h"
 #include "render/element_passes.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/material_state_block.h"
 #include "render/model_element.h"
 #include "render/render_scene_services.h"
@@ -19,12 +19,11 @@ using namespace element_pass;
 namespace {
 
 // The material constants of the dynamic pass's lit draws.
-void setMaterialConstants(PassTools& tools, const Material& material) {
-  static const MaterialData kNoData;
-  const MaterialData& data = material.data ? *material.data : kNoData;
+void setMaterialConstants(PassTools& tools, const MaterialInstance& material) {
+  const float* d = material.directions;
   ShaderProgram* pixel = tools.pixel();
-  if (VertexData* b = binding(pixel, kVLightV1)) b->set4(data.lightV1);
-  if (VertexData* b = binding(pixel, kVLightV2)) b->set4(data.lightV2);
+  setVector(pixel, kVLightV1, d[0], d[1], d[2], 0.0f);
+  setVector(pixel, kVLightV2, d[3], d[4], d[5], 0.0f);
   if (VertexData* b = binding(pixel, kVColorMain)) b->dirty = true;
   setSolidFill(tools);
 }
@@ -39,7 +38,7 @@ float inverseOrZero(float x) { return x == 0.0f ? 0.0f : 1.0f / x; }
 bool renderElementDynamic20(const ElementPassArgs& args) {
   PassTools tools(args);
   if (!tools.ok || args.material->opacity == 0.0f) return false;
-  Material& material = *args.material;
+  MaterialInstance& material = *args.material;
   ModelElement& element = *args.element;
 
   const int32_t a = args.light;
@@ -55,7 +54,7 @@ bool renderElementDynamic20(const ElementPassArgs& args) {
   s.AMBIENT = material.ambientMode;
   s.ENVMAP = material.environmentMode;
   s.SPECULAR = material.specularMode;
-  s.WAVE = material.waveMode;
+  s.WAVE = material.waves.count;
   if (hasLight) {
     const uint32_t flags = element.lightFlags(a);
     s.LIGHT = lightOptionBit15(flags) ? 1 : 2;
@@ -120,14 +119,14 @@ bool renderElementDynamic20(const ElementPassArgs& args) {
 bool renderElementUnlit20(const ElementPassArgs& args) {
   PassTools tools(args);
   if (!tools.ok || args.material->opacity == 0.0f) return false;
-  Material& material = *args.material;
+  MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
   MultyShaderDynamic20::Setup& s = family.setup;
   s.DEPTH = s.ENVMAP = s.LIGHT = s.LMASK = s.LMODE = s.SPECULAR = 0;
   s.NORMALMAP = material.normalMapMode;
   s.AMBIENT = material.ambientMode;
   s.TERRAIN = material.terrainMode;
-  s.WAVE = material.waveMode;
+  s.WAVE = material.waves.count;
   s.BONES = bonesParameter(args);
   s.PARALLAX = parallaxParameter(material);
   if (!selectVariant(tools, family, material)) return false;
@@ -139,11 +138,11 @@ bool renderElementUnlit20(const ElementPassArgs& args) {
 bool renderElementMaterial62(const ElementPassArgs& args) {
   PassTools tools(args);
   if (!tools.ok || args.material->opacity == 0.0f || detailsMinimum()) return false;
-  Material& material = *args.material;
+  MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
   MultyShaderDynamic20::Setup& s = family.setup;
   s.DEPTH = s.NORMALMAP = s.ENVMAP = s.LIGHT = s.LMASK = s.LMODE = s.SPECULAR = 0;
-  s.WAVE = material.waveMode;
+  s.WAVE = material.waves.count;
   s.TERRAIN = material.terrainMode;
   s.AMBIENT = 1;
   s.PARALLAX = parallaxParameter(material);
@@ -162,14 +161,14 @@ bool renderElementMaterial62(const ElementPassArgs& args) {
 bool renderElementDepth(const ElementPassArgs& args) {
   PassTools tools(args);
   if (!tools.ok || args.material->opacity == 0.0f) return false;
-  Material& material = *args.material;
+  MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
   MultyShaderDynamic20::Setup& s = family.setup;
   s.PARALLAX = s.TERRAIN = s.NORMALMAP = s.ENVMAP = s.LIGHT = s.LMASK = s.LMODE = s.SPECULAR = 0;
   s.DEPTH = 1;
   // Blended and alpha-tested surfaces need their texture's alpha in depth.
   s.AMBIENT = (material.blendMode > 1 || material.alphaTestMode > 0) ? 1 : 0;
-  s.WAVE = material.waveMode;
+  s.WAVE = material.waves.count;
   s.BONES = bonesParameter(args);
   if (!selectVariant(tools, family, material)) return false;
   prepare(tools, args, args.light, args.subPass, args.part);

@@ -7,7 +7,7 @@
 #include "render/element_pass_steps.h"
 #include "render/element_passes.h"
 #include "render/element_scene_services.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/material_state_block.h"
 #include "render/model_element.h"
 #include "render/proc_texture_table.h"
@@ -130,12 +130,12 @@ bool renderElementShadowReceive(const ElementPassArgs& args, const SceneShadowRe
 bool renderElementShadowMap(const ElementPassArgs& args, const D3DMATRIX& viewProjection) {
   PassTools tools(args);
   if (!tools.ok || args.material->opacity == 0.0f) return false;
-  Material& material = *args.material;
+  MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
   MultyShaderDynamic20::Setup& s = family.setup;
   s.DEPTH = s.PARALLAX = s.TERRAIN = s.NORMALMAP = s.ENVMAP = s.LIGHT = s.LMASK = s.LMODE =
       s.SPECULAR = 0;
-  s.WAVE = material.waveMode;
+  s.WAVE = material.waves.count;
   s.BONES = bonesParameter(args);
   s.AMBIENT = 1;
   if (!selectVariant(tools, family, material)) return false;

@@ -6,7 +6,7 @@
 #include "render/element_pass_steps.h"
 #include "render/element_passes.h"
 #include "render/element_scene_services.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/material_state_block.h"
 #include "render/model_element.h"
 #include "render/proc_texture_table.h"
@@ -53,7 +53,7 @@ bool renderWater(const ElementPassArgs& args, MultyShaderWaterBase& family, Wate
                  bool fixedSpecular) {
   PassTools tools(args);
   if (!tools.ok || !g_video || args.material->opacity == 0.0f) return false;
-  Material& material = *args.material;
+  MaterialInstance& material = *args.material;
   ModelElement& element = *args.element;
 
   const VideoSettings& profile = g_video->profile();
@@ -62,8 +62,8 @@ bool renderWater(const ElementPassArgs& args, MultyShaderWaterBase& family, Wate
   s.AMBIENT = reflection ? 1 : 4;
   s.BONES = bonesParameter(args);
   s.LIGHT = s.LMODE = s.SPECULAR = 0;
-  s.WAVE = material.waveMode;
-  s.WATER = waterParameter(material.type);
+  s.WAVE = material.waves.count;
+  s.WATER = waterParameter(material.type());
 
   if (args.lightPass < 1) {
     if (!selectVariant(tools, family, material)) return false;

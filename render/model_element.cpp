@@ -2,7 +2,7 @@
 #include "render/model_element.h"
 
 #include "render/element_passes.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/render_core.h"
 #include "render/video_system.h"
 
@@ -11,13 +11,13 @@ bool ModelElement::renderPasses(const ElementPassArgs& elementArgs) {
   ElementPassArgs args = elementArgs;
   args.element = this;
   if (g_video->device.isFixedFunction()) return renderElementFfpForType(args);
-  const int32_t type = args.material->type;
+  const int32_t type = args.material->type();
   if (type == 16 || type == 17) return renderElementUnlit20(args);
   if (type >= 26 && type <= 28) {
     if (g_renderCore && g_renderCore->secondaryRender) return false;
     return g_video->profile().water == 2 ? renderElementWater20(args)
                                          : renderElementWaterNormal20(args);
   }
-  if (type == Material::kPlainType) return renderElementMaterial62(args);
+  if (type == MaterialInstance::kPlainType) return renderElementMaterial62(args);
   return renderElementDynamic20(args);
 }

@@ -9,7 +9,7 @@
 #include "core/matrix34.h"
 
 struct ElementPassArgs;
-class Material;
+class MaterialInstance;
 class ObjectContext;
 class ShaderProgram;
 
@@ -37,16 +37,16 @@ class ModelElement {
   // Sets the per-draw constants of both programs: world matrices, bones,
   // the light's constants for a light index (-1 none) and the material
   // colours. False when the element cannot be prepared.
-  virtual bool render(ObjectContext* context, Material& material, int32_t lod,
+  virtual bool render(ObjectContext* context, MaterialInstance& material, int32_t lod,
                       ShaderProgram* vertex, ShaderProgram* pixel, int32_t light, int32_t subPass,
                       int32_t part) = 0;
   // Sets the fixed-function lights of the element for the draw.
-  virtual void setupFfpLights(ObjectContext* context, Material& material, int32_t lod,
+  virtual void setupFfpLights(ObjectContext* context, MaterialInstance& material, int32_t lod,
                               bool noLighting, int32_t part) = 0;
   // Draws the part (-1 every part), twice for a two-sided material; each
   // draw ends with the render core's draw commit and the device's draw call.
-  virtual bool drawPart(ObjectContext* context, Material& material, int32_t lod, int32_t part,
-                        int32_t flag) = 0;
+  virtual bool drawPart(ObjectContext* context, MaterialInstance& material, int32_t lod,
+                        int32_t part, int32_t flag) = 0;
   // The world transform of the element's model attachment.
   virtual bool attachmentWorldTransform(Matrix34& transform, ObjectContext* context) = 0;
 

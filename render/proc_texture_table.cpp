@@ -56,10 +56,10 @@ void ProcTextureTable::releaseAll() {
   for (TextureSlot& slot : m_slots) slot.release(1);
 }
 
-void ProcTextureTable::attachTextures(const TextureManager& textures) {
+void ProcTextureTable::attachTextures(TextureManager& textures) {
   for (TextureSlot& slot : m_slots) {
-    if (!slot.enabled || slot.mainHandler) continue;
-    if (ManagedTexture* texture = textures.find(slot.name)) slot.mainHandler = texture;
+    if (!slot.enabled || slot.mainHandler || !textures.findHandler(slot.name)) continue;
+    textures.attachToSlot(0, slot.name, slot, 0);
   }
 }
 

@@ -29,9 +29,9 @@ class ProcTextureTable {
   bool init() { return true; }
   // Every slot's release with argument 1.
   void releaseAll();
-  // Points every slot without a texture at the manager's texture of its
-  // name, when there is one.
-  void attachTextures(const TextureManager& textures);
+  // Attaches every enabled slot without a handler to the manager's
+  // registered handler of its name, when there is one.
+  void attachTextures(TextureManager& textures);
 
   TextureSlot& slot(int index) { return m_slots[index]; }
   // Case-insensitive; null when no slot has that name.

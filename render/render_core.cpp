@@ -52,12 +52,12 @@ RenderCore::RenderCore()
   shaderManager->attachStateCache(stateCache.get());
   g_renderLists = renderLists.get();
   renderListServices().core = this;
-  slotOperations.reset(new RenderTextureSlotOperations(*this));
-  textureSlotOperations() = slotOperations.get();
+  slotServices.reset(new RenderTextureSlotServices(*this));
+  textureSlotServices() = slotServices.get();
 }
 
 RenderCore::~RenderCore() {
-  if (textureSlotOperations() == slotOperations.get()) textureSlotOperations() = nullptr;
+  if (textureSlotServices() == slotServices.get()) textureSlotServices() = nullptr;
   procTargets.reset();
   step("delete sky", true);
   sky.reset();
@@ -121,7 +121,8 @@ FontData& RenderCore::fontData() { return *resources->fontData; }
 
 bool RenderCore::initialize(int32_t a, int32_t b) {
   if (!a || !b) {
-    step("init texture manager", textureManager->init());
+    textureManager->registerProceduralHandlers();
+    step("init texture manager", true);
     if (!g_video || !g_video->device.recreate()) return logError("Can't initialize video device");
   }
   if (!initDevice(a, b)) return false;

@@ -25,7 +25,7 @@ class ShaderManager;
 class SkySystem;
 class StillFrameSystem;
 class TextureManager;
-class TextureSlotOperations;
+class TextureSlotServices;
 class VertexDeclarationTableService;
 class LightDataManager;
 class ModelDataManager;
@@ -109,9 +109,8 @@ class RenderCore : public RenderListCoreService {
   std::unique_ptr<SkySystem> sky;
   std::unique_ptr<StillFrameSystem> stillFrame;
   std::unique_ptr<ProcHdrTargets> procTargets;
-  // The texture slots' allocate, bind and release, connected while the
-  // core lives.
-  std::unique_ptr<TextureSlotOperations> slotOperations;
+  // What texture slots need of the core, connected while the core lives.
+  std::unique_ptr<TextureSlotServices> slotServices;
 
   LightDataManager& lightData();
   ModelDataManager& modelData();

@@ -16,7 +16,7 @@ bool RenderCore::showSplash() {
   const std::string name =
       g_config ? g_config->readString("game", "splash", "splash_screen.jpg") : "splash_screen.jpg";
   // No image, no splash: the start-up goes on without a word.
-  if (!textureManager->importExternalTexture(name, 0)) return true;
+  if (!textureManager->importExternalTexture(name, false)) return true;
   PathParts path(name);
   if (!stillFrame) return true;
   if (!stillFrame->allocated() && !stillFrame->allocate()) return false;

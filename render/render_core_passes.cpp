@@ -33,7 +33,7 @@ bool RenderCore::ensureDeviceObjects() {
 
 bool RenderCore::loadResources(bool reload) {
   (void)reload;
-  step("load RT textures", textureManager->load(0, 0));
+  step("load RT textures", textureManager->allocateAll(false, false));
   step("load stillframe data", stillFrame ? stillFrame->allocateItems() : true);
   step("load shaders", shaderManager->reloadAfterDevice());
   step("load misc render objects", sky ? sky->restore() : true);
@@ -45,7 +45,8 @@ bool RenderCore::loadResources(bool reload) {
 }
 
 bool RenderCore::loadTexturesAndMovies(bool reload) {
-  step("load textures", textureManager->load(1, reload ? 1 : 0));
+  // The progress steps do nothing while no loading progress is shown.
+  step("load textures", textureManager->allocateAll(true, reload));
   step("load movies", movieData().allocateAll(false));
   return true;
 }
@@ -69,7 +70,7 @@ void RenderCore::releaseResources() {
   step("release stillframe", true);
   if (stillFrame) stillFrame->releaseDeviceResources();
   step("release textures", true);
-  textureManager->releaseTextures();
+  textureManager->releaseAllTextures();
   step("release movies", true);
   movieData().releaseAll();
   deviceObjectsLoaded = false;
@@ -82,11 +83,11 @@ void RenderCore::resetLoadedFlags() {
   movieData().loaded = false;
   particleData().loaded = false;
   sceneData().loaded = false;
-  textureManager->loaded = false;
+  textureManager->allocated = false;
 }
 
 void RenderCore::releaseUnusedResources() {
-  textureManager->releaseUnreferenced();
+  textureManager->releaseUnused();
   modelData().releaseUnreferenced(true);
   spriteData().releaseUnreferenced(false);
   movieData().releaseUnreferenced(false);
@@ -135,7 +136,7 @@ void RenderCore::shutdown() {
   step("release sky", true);
   if (sky) sky->release();
   step("destroy texture manager", true);
-  textureManager->destroy();
+  textureManager->destroyHandlers();
   step("destroy fonts", true);
   fontData().destroyItems();
   step("free render buckets", true);

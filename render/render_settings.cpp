@@ -7,6 +7,7 @@
 #include "core/config_store.h"
 #include "render/ffp_settings.h"
 #include "render/material_state_block.h"
+#include "render/render_cache_settings.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ RenderReader g_readers[] = {
     {"readConsoleSettings", nullptr},
     {"readSkySettings", nullptr},
     {"readFfpSettings", loadFfpSettings},
-    {"readRenderCacheSettings", nullptr},
+    {"readRenderCacheSettings", readRenderCacheSettings},
     {"readSfModuleSettings", nullptr},
 };
 

@@ -1,157 +1,172 @@
-// The texture manager stand-in: render targets, imported images and the
-// check on external names.
+// The texture manager's handler array and its passes: lookup and creation
+// by name, attaching to slots, allocate-all, the releases and destruction,
+// and the file database side of the handlers' services.
 #include "render/texture_manager.h"
 
-#include <cctype>
+#include <cstring>
 
-#include "core/file_mapping.h"
+#include "core/debug_switches.h"
 #include "core/log.h"
-#include "core/path_parts.h"
-#include "core/path_table.h"
-#include "files/image_buffer.h"
-#include "platform/files.h"
+#include "core/memory_stream.h"
+#include "files/file_database.h"
 #include "platform/text.h"
-#include "render/video_system.h"
-
-using namespace platform;
-
-const char* const TextureManager::kRenderTargetNames[6] = {
-    "prochdr1", "prochdr2", "prochdr3", "prochdr4", "prochdr5", "procpoissondof"};
+#include "render/resource_services.h"
+#include "render/targa_image_cache.h"
+#include "render/texture_function_list.h"
+#include "render/texture_settings.h"
+#include "render/texture_slot.h"
 
 namespace {
 
-// A component Windows would resolve to the parent folder: two or more dots,
-// possibly followed by dots and spaces that it strips.
-bool isParentComponent(const std::string& component) {
-  size_t dots = 0;
-  for (char c : component) {
-    if (c == '.') {
-      ++dots;
-    } else if (c != ' ') {
-      return false;
-    }
-  }
-  return dots >= 2;
+constexpr size_t kNameMax = 255;
+
+int compareName(DXTextureHandler* const& handler, const char* name) {
+  return std::strcmp(handler->name.c_str(), name);
+}
+
+// Answers an exists-only query for a name that is not registered: nothing
+// is created, so the answer points at a handler that stands for no source.
+DXTextureHandler* existenceMark() {
+  static DXTextureHandler mark;
+  return &mark;
 }
 
 }  // namespace
 
-bool isNameInsideFolder(const std::string& name) {
-  if (name.empty() || name[0] == '\\' || name[0] == '/') return false;
-  // A drive ("C:x", "C:\x") or an alternate stream ("x:y") both need a colon.
-  if (name.find(':') != std::string::npos) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string::npos) end = name.size();
-    if (isParentComponent(name.substr(start, end - start))) return false;
-    start = end + 1;
+TextureManager::TextureManager() : m_imageCache(std::make_unique<TargaImageCacheManager>()) {
+  textureHandlerServices() = this;
+  // Dilation masks named by texture functions come from the same cache as
+  // the images they apply to; the cache disconnects itself when it goes.
+  TextureFunctionList::setImageSource(m_imageCache.get());
+}
+
+TextureManager::~TextureManager() {
+  destroyHandlers();
+  if (textureHandlerServices() == this) textureHandlerServices() = nullptr;
+}
+
+DXTextureHandler* TextureManager::findHandler(const char* name) const {
+  if (!name) return nullptr;
+  const int32_t at = m_handlers.findSorted(name, compareName);
+  return at < 0 ? nullptr : m_handlers[at];
+}
+
+bool TextureManager::insert(DXTextureHandler* handler) {
+  int32_t at = 0;
+  if (m_handlers.findSorted(handler->name.c_str(), compareName, &at) >= 0 ||
+      m_handlers.insert(at, handler) < 0) {
+    delete handler;
+    return false;
   }
   return true;
 }
 
-void ManagedTexture::releaseDevice() {
-  if (texture) texture->Release();
-  texture = nullptr;
-}
-
-bool TextureManager::init() {
-  loaded = false;
-  return true;
-}
-
-bool TextureManager::createRenderTargets() {
-  for (int i = 0; i < 6; ++i) {
-    const std::string name = kRenderTargetNames[i];
-    if (m_textures.count(name)) continue;
-    auto target = std::make_unique<ManagedTexture>();
-    target->name = name;
-    target->renderTarget = true;
-    // The scene copies and the combined depth of field are full size; the
-    // blur stages work at half size.
-    target->divisor = (i == 0 || i == 5) ? 1 : 2;
-    m_textures[name] = std::move(target);
+DXTextureHandler* TextureManager::getHandler(const char* name, int32_t request, bool existsOnly) {
+  if (!name) return nullptr;
+  if (DXTextureHandler* found = findHandler(name)) return found;
+  // Handlers keep at most 255 characters; a longer name would be stored
+  // under another name than the one its place was searched for.
+  if (std::strlen(name) > kNameMax) {
+    logError("Can't register texture [%.255s...]: name too long", name);
+    return nullptr;
   }
-  return true;
+  DXTextureHandler* made = DXTextureHandler::create(name, request);
+  if (!made) return nullptr;
+  if (existsOnly) {
+    delete made;
+    return existenceMark();
+  }
+  return insert(made) ? made : nullptr;
 }
 
-bool TextureManager::load(int32_t first, int32_t second) {
-  if (first != 0) {
-    // Scene textures are read by the texture code once it lands; imported
-    // images are complete already.
-    loaded = true;
-    return true;
+bool TextureManager::attachToSlot(int32_t frame, const char* name, TextureSlot& slot,
+                                  uint32_t options) {
+  if (!slot.enabled) return false;
+  const int32_t request = (options & DXTextureHandler::kOptionMovie)
+                              ? DXTextureHandler::kRequestCompressed
+                              : DXTextureHandler::kRequestAutomatic;
+  DXTextureHandler* handler = getHandler(name, request, false);
+  return handler && handler->attach(frame, slot, options);
+}
+
+bool TextureManager::allocateAll(bool force, bool showProgress) {
+  const bool caching = textureCaching();
+  const auto eligible = [caching](const DXTextureHandler& h) {
+    return h.references > 0 && !h.texture &&
+           !(h.options & DXTextureHandler::kOptionManualAllocation) &&
+           !(caching && h.lastUse < 0.0);
+  };
+  int32_t total = 0;
+  if (showProgress) {
+    for (DXTextureHandler* h : m_handlers) total += eligible(*h) ? 1 : 0;
+    if (total < 1) total = 1;
   }
-  IDirect3DDevice9* device = g_video ? g_video->device.d3dDevice : nullptr;
-  if (!device) return false;
-  const D3DPRESENT_PARAMETERS& present = g_video->device.presentParameters;
   bool ok = true;
-  for (auto& entry : m_textures) {
-    ManagedTexture& target = *entry.second;
-    if (!target.renderTarget || target.texture) continue;
-    const uint32_t width = present.BackBufferWidth / uint32_t(target.divisor);
-    const uint32_t height = present.BackBufferHeight / uint32_t(target.divisor);
-    target.width = int32_t(width > 0 ? width : 1);
-    target.height = int32_t(height > 0 ? height : 1);
-    if (device->CreateTexture(uint32_t(target.width), uint32_t(target.height), 1,
-                              D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                              &target.texture, nullptr) != D3D_OK) {
-      target.texture = nullptr;
-      ok = logError("Can't create render target texture [%s]", target.name.c_str());
+  int32_t done = 0;
+  for (int32_t i = 0; i < m_handlers.count(); ++i) {
+    DXTextureHandler& h = *m_handlers[i];
+    if (!eligible(h)) continue;
+    if (force || (h.options & DXTextureHandler::kOptionRenderTarget)) {
+      if (!h.allocate()) ok = logSystemError("Can't allocate texture handler [%s]", h.name.c_str());
     }
+    if (showProgress) resourceProgressStep(kAllocateStage, float(++done) / float(total));
   }
+  if (showProgress) resourceProgressStep(kAllocateStage, 1.0f);
+  allocated = true;
   return ok;
 }
 
-void TextureManager::releaseTextures() {
-  for (auto& entry : m_textures) entry.second->releaseDevice();
-}
-
-void TextureManager::releaseUnreferenced() {
-  // Nothing refers to textures by count yet: imported images stay until the
-  // manager is destroyed, since the interface may still show them.
-}
-
-void TextureManager::age() { ++ageings; }
-
-void TextureManager::destroy() {
-  m_textures.clear();
-  loaded = false;
-}
-
-ManagedTexture* TextureManager::find(const std::string& name) const {
-  auto found = m_textures.find(lowerAnsi(name));
-  return found == m_textures.end() ? nullptr : found->second.get();
-}
-
-bool TextureManager::importExternalTexture(const std::string& name, uint32_t flags) {
-  if (!isNameInsideFolder(name)) {
-    return logError("Can't import external texture [%s]: the name leaves the game folder",
-                    name.c_str());
+void TextureManager::releaseUnused() {
+  const auto unused = [](const DXTextureHandler& h) { return !h.texture && h.references == 0; };
+  int32_t total = 0;
+  for (DXTextureHandler* h : m_handlers) total += unused(*h) ? 1 : 0;
+  if (total < 1) total = 1;
+  int32_t done = 0;
+  for (int32_t i = 0; i < m_handlers.count(); ++i) {
+    DXTextureHandler& h = *m_handlers[i];
+    if (!unused(h)) continue;
+    h.release();
+    h.ageingDeadline = 0.0;
+    resourceProgressStep(kReleaseStage, float(++done) / float(total));
   }
-  PathParts parts(name);
-  if (parts.empty()) return false;
-  parts.stripExtension();
-  const std::string key = lowerAnsi(parts.last());
-  if (m_textures.count(key)) {
-    return logError("Can't register external texture [%s]: Texture already registered in game DB",
-                    name.c_str());
-  }
-  if (!g_paths) return false;
-  const std::string path = g_paths->get(PATH_EXTERNAL_ROOT) + "\\" + name;
-  // A missing image is no error: the caller goes on without it.
-  const uint32_t attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
-  FileMapView view;
-  if (!view.ownMapping().open(path, false) || !view.map(0, 0)) return false;
-  ImageBuffer image;
-  if (!image.loadFromMap(view, false)) return false;
-  auto texture = std::make_unique<ManagedTexture>();
-  texture->name = key;
-  texture->width = image.width();
-  texture->height = image.height();
-  texture->importFlags = flags;
-  m_textures[key] = std::move(texture);
-  logSystem("Import external texture [%s].", name.c_str());
+  resourceProgressStep(kReleaseStage, 1.0f);
+  allocated = false;
+}
+
+void TextureManager::releaseAllTextures() {
+  if (resourceLog()) logSystem("Deallocate all textures");
+  for (int32_t i = 0; i < m_handlers.count(); ++i) m_handlers[i]->release();
+  allocated = false;
+}
+
+void TextureManager::destroyHandlers() {
+  for (int32_t i = 0; i < m_handlers.count(); ++i) delete m_handlers[i];
+  m_handlers.release();
+  ageingCursor = 0;
+  m_imageCache->destroyEntries();
+}
+
+bool TextureManager::textureCaching() { return textureSettings().enableTextureCaching; }
+
+bool TextureManager::resourceLog() { return debugSwitch(DEBUG_RESOURCE_LOG); }
+
+bool TextureManager::hasFile(const std::string& name, const char* extension) {
+  // The database keeps its names in lower case.
+  return g_fileDatabase &&
+         g_fileDatabase->findFile(extension, platform::lowerAnsi(name).c_str(), "") != 0;
+}
+
+bool TextureManager::readFile(const std::string& name, const char* extension,
+                              std::vector<uint8_t>& out) {
+  out.clear();
+  if (!g_fileDatabase) return false;
+  const uint32_t id = g_fileDatabase->findFile(extension, platform::lowerAnsi(name).c_str(), "");
+  MemoryStream bytes;
+  if (id == 0 || !g_fileDatabase->readResource(bytes, id)) return false;
+  if (bytes.size() > 0) out.assign(bytes.buffer(), bytes.buffer() + bytes.size());
   return true;
+}
+
+void TextureManager::dropImageUse(DXTextureHandler& handler) {
+  m_imageCache->releaseUse(handler.name.c_str());
 }

@@ -1,8 +1,7 @@
-// The texture code's slot operations as the render core connects them until
-// the texture manager proper lands: allocation finds the manager's textures
-// by name, binding sets the slot's current texture on a stage through the
-// material state with the stage's address and filter states, and a release
-// lets go of the handlers.
+// The render core's side of texture slots: the texture manager finds and
+// attaches handlers, the video profile and device give quality, address
+// modes and sampler filter presets, and the material state and state cache
+// take a stage's texture and sampler states.
 #pragma once
 
 #include <cstdint>
@@ -11,27 +10,26 @@
 
 class RenderCore;
 
-class RenderTextureSlotOperations : public TextureSlotOperations {
+class RenderTextureSlotServices : public TextureSlotServices {
  public:
-  // Animated slots find their frames as the name with a four-digit frame
-  // number; frame 0 is the main handler.
-  static constexpr uint32_t kAnimated = 0x10000;
+  // Sampler sets are the device's filter presets.
+  static constexpr int32_t kSamplerSets = 18;
 
-  explicit RenderTextureSlotOperations(RenderCore& core) : m_core(core) {}
+  explicit RenderTextureSlotServices(RenderCore& core) : m_core(core) {}
 
-  // True for a disabled slot or one that already holds its textures, and
-  // when the manager knows the slot's texture (an animated slot: frame 0).
-  bool allocateForQuality(TextureSlot& slot, uint32_t flags) override;
-  // `filterKind` picks the device's sampler filter preset; a nonzero `flag`
-  // asks for the highest filtering, which only applies above the minimum
-  // details. A stage outside 0..15 is left alone: stage numbers come from
-  // content (shader constant tables).
-  void bind(TextureSlot& slot, int32_t stage, int32_t filterKind, int32_t flag) override;
-  // `bind` for each listed register, reading at most eight entries.
-  void bindToStages(TextureSlot& slot, const int32_t* registers, int32_t filterKind,
-                    int32_t flag) override;
-  // The manager owns the handlers: the slot only forgets them.
-  void release(TextureSlot& slot, int32_t flag) override;
+  bool handlerExists(const char* name, int32_t request) override;
+  bool attachToSlot(int32_t frame, const char* name, TextureSlot& slot,
+                    uint32_t options) override;
+  Profile profile() override;
+  // As the texture handlers see it (the texture manager's setting).
+  bool textureCaching() override;
+  double frameTime() override;
+  void setStageTexture(int32_t stage, DXTextureHandler* handler) override;
+  void setSamplerState(int32_t stage, uint32_t type, uint32_t value) override;
+  int32_t addressModeCount() override;
+  uint32_t addressMode(int32_t index) override;
+  bool samplerFilters(int32_t samplerSet, bool full, uint32_t filters[3]) override;
+  uint32_t maxAnisotropy(bool full) override;
 
  private:
   RenderCore& m_core;

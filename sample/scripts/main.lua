@@ -1,7 +1,8 @@
 -- The sample game's start script. The engine runs "game_start" when the game
 -- loop begins; it names the handlers of the forward key, removes the splash,
--- shows the 2D interface (frames are drawn from then on) and starts a timer
--- whose handler ends the program.
+-- imports an image from beside the executable as a texture, shows the 2D
+-- interface (frames are drawn from then on) and starts a timer whose handler
+-- ends the program.
 
 function game_start()
   log("game_start: the sample game has started")
@@ -13,6 +14,9 @@ function game_start()
   input:lock()
   input:unlock()
   world:deleteSystemSplash()
+  -- An image beside the executable (not a packaged name) becomes a texture.
+  local imported = world:importExternalTexture("assets\\sample_logo.tga")
+  log("sample logo imported: ", tostring(imported))
   world.camera = World.Stillframe
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
   timer:setEvent(onAction, "sample_quit_timer")

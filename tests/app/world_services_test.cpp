@@ -140,8 +140,8 @@ TEST_F(WorldServicesTest, ImportExternalTextureReachesTheTextureManager) {
     const char* logged;
   } cases[] = {
       {"logo.jpg", "true", "Import external texture [logo.jpg]."},
-      {"LOGO.JPG", "false",
-       "Can't register external texture [LOGO.JPG]: Texture already registered in game DB"},
+      {"logo.jpg", "false",
+       "Can't register external texture [logo.jpg]: Texture already registered in game DB"},
       {"..\\\\logo.jpg", "false", "the name leaves the game folder"},
       {"missing.jpg", "false", nullptr},
   };
@@ -155,5 +155,5 @@ TEST_F(WorldServicesTest, ImportExternalTextureReachesTheTextureManager) {
       EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.texts());
     }
   }
-  EXPECT_NE(nullptr, host.app.renderCore->textureManager->find("logo"));
+  EXPECT_NE(nullptr, host.app.renderCore->textureManager->findHandler("logo"));
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,7 @@
 #include "render/dx_texture_handler.h"
 #include "render/element_passes.h"
 #include "render/element_scene_services.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/model_element.h"
 #include "render/proc_texture_table.h"
 #include "render/shader_manager.h"
@@ -144,8 +145,9 @@ class RecordingElement : public ModelElement {
   }
   int32_t lightCount() const override { return int32_t(lights.size()); }
   uint32_t lightFlags(int32_t index) const override { return lights.at(size_t(index)); }
-  bool render(ObjectContext*, Material&, int32_t, ShaderProgram* vertex, ShaderProgram* pixel,
-              int32_t light, int32_t subPass, int32_t part) override {
+  bool render(ObjectContext*, MaterialInstance& material, int32_t, ShaderProgram* vertex,
+              ShaderProgram* pixel, int32_t light, int32_t subPass, int32_t part) override {
+    if (onRender) onRender(material, vertex, pixel);
     ElementCall call;
     call.what = "render";
     call.vertex = vertex;
@@ -156,7 +158,8 @@ class RecordingElement : public ModelElement {
     calls.push_back(call);
     return true;
   }
-  void setupFfpLights(ObjectContext*, Material&, int32_t, bool noLighting, int32_t part) override {
+  void setupFfpLights(ObjectContext*, MaterialInstance&, int32_t, bool noLighting,
+                      int32_t part) override {
     ElementCall call;
     call.what = "ffpLights";
     call.noLighting = noLighting;
@@ -165,7 +168,7 @@ class RecordingElement : public ModelElement {
   }
   // Commits as a mesh does, then draws one triangle with the declaration
   // and stream bound straight on the device.
-  bool drawPart(ObjectContext*, Material&, int32_t, int32_t part, int32_t) override {
+  bool drawPart(ObjectContext*, MaterialInstance&, int32_t, int32_t part, int32_t) override {
     ElementCall call;
     call.what = "draw";
     call.part = part;
@@ -187,6 +190,9 @@ class RecordingElement : public ModelElement {
     return n;
   }
 
+  // What the element does with its material at `render` (as a model binds
+  // it), when set.
+  std::function<void(MaterialInstance&, ShaderProgram*, ShaderProgram*)> onRender;
   std::vector<int32_t> bones{0, 0, 0};
   std::vector<uint32_t> lights;
   Matrix34 attachment{1.0f};
@@ -233,7 +239,7 @@ class ElementPassTest : public RenderCoreTest {
     // The fixed programs the shadow-receive and rain-map passes make current.
     for (int slot : {2, 17}) addFixedVertex(slot);
     for (int slot : {2, 16}) addFixedPixel(slot);
-    material.firstSlot.set(0, "rock", 1, 1, 0);
+    material.slots[MaterialInstance::kDiffuse].set(0, "rock", 1, 1, 0);
     args.context = nullptr;
     args.material = &material;
     args.element = &element;
@@ -241,7 +247,8 @@ class ElementPassTest : public RenderCoreTest {
 
   void TearDown() override {
     elementSceneService() = nullptr;
-    for (TextureSlot* slot : {&elementScene.environment, &material.heightMapSlot}) {
+    for (TextureSlot* slot :
+         {&elementScene.environment, &material.slots[MaterialInstance::kHeightMap]}) {
       slot->mainHandler = nullptr;
     }
     for (int i = 0; i < ProcTextureTable::kSlots; ++i) {
@@ -345,6 +352,6 @@ class ElementPassTest : public RenderCoreTest {
   TestElementScene elementScene;
   DeviceTextureHandler environmentTexture;
   std::deque<DeviceTextureHandler> procHandlers;
-  Material material;
+  MaterialInstance material;
   ElementPassArgs args;
 };

@@ -17,7 +17,7 @@
 #include "core/game_time.h"
 #include "render/element_passes.h"
 #include "render/ffp_settings.h"
-#include "render/material.h"
+#include "render/material_instance.h"
 #include "render/material_state_block.h"
 #include "render/proc_texture_table.h"
 #include "render/render_state_cache.h"
@@ -71,12 +71,12 @@ class FfpPassTest : public VideoTest {
       ASSERT_EQ(D3D_OK, device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                               &h->texture, nullptr));
     }
-    material.firstSlot.set(0, "rock", 1, 1, 1);
-    material.firstSlot.mainHandler = &first;
-    material.secondSlot.set(0, "rock_lm", 0, 0, 1);
-    material.secondSlot.mainHandler = &second;
-    material.extraPassSlot.set(0, "rock_extra", 1, 1, 1);
-    material.extraPassSlot.mainHandler = &extra;
+    material.slots[MaterialInstance::kDiffuse].set(0, "rock", 1, 1, 1);
+    material.slots[MaterialInstance::kDiffuse].mainHandler = &first;
+    material.slots[MaterialInstance::kLightmap].set(0, "rock_lm", 0, 0, 1);
+    material.slots[MaterialInstance::kLightmap].mainHandler = &second;
+    material.slots[MaterialInstance::kLightMask].set(0, "rock_extra", 1, 1, 1);
+    material.slots[MaterialInstance::kLightMask].mainHandler = &extra;
     linkedSlot.set(0, "rock_linked", 1, 1, 1);
     linkedSlot.mainHandler = &linked;
     material.linkedSlot = &linkedSlot;
@@ -95,7 +95,7 @@ class FfpPassTest : public VideoTest {
   }
 
   void TearDown() override {
-    for (TextureSlot* slot : {&material.firstSlot, &material.secondSlot, &material.extraPassSlot,
+    for (TextureSlot* slot : {&material.slots[MaterialInstance::kDiffuse], &material.slots[MaterialInstance::kLightmap], &material.slots[MaterialInstance::kLightMask],
                               &linkedSlot, water}) {
       if (!slot) continue;
       slot->mainHandler = nullptr;
@@ -177,7 +177,7 @@ class FfpPassTest : public VideoTest {
   }
 
   RecordingElement element;
-  Material material;
+  MaterialInstance material;
   TextureSlot linkedSlot;
   DeviceTextureHandler first, second, extra, linked, wave0, wave1, wave3;
   GameTime clock;
@@ -323,7 +323,7 @@ TEST_F(FfpPassTest, TheMaterialTypeChoosesThePass) {
   for (const auto& e : expected) {
     SCOPED_TRACE("type " + std::to_string(e.first));
     clean();
-    material.type = e.first;
+    material.header.type = e.first;
     ElementPassArgs a = args;
     a.lightPass = 0;
     const bool drew = renderElementFfpForType(a);
@@ -347,7 +347,7 @@ TEST_F(FfpPassTest, TheElementRendererUsesThemOnTheFixedFunctionDevice) {
   for (int32_t type : {3, 62, 40}) {
     SCOPED_TRACE("type " + std::to_string(type));
     clean();
-    material.type = type;
+    material.header.type = type;
     const bool drew = element.renderPasses(args);
     EXPECT_EQ(type == 3, drew);
     EXPECT_EQ(type == 3 ? 1u : 0u, d3d9Draws().size());

@@ -49,7 +49,7 @@ TEST_F(ElementPassTest, TwoLightsWithAnEnvironmentDrawThreeTimesTheLastTwoAdding
   const Dynamic secondLight = dynamicSetup([](Dynamic& s) { s.LIGHT = 2; });
   for (const Dynamic& s : {firstLight, environmentAlone, secondLight}) addDynamic(s);
   installBodies();
-  material.type = 3;
+  material.header.type = 3;
   material.ambientMode = 1;
   material.environmentMode = 1;
   material.blendMode = 2;
@@ -99,11 +99,9 @@ TEST_F(ElementPassTest, TheLitDrawHandsOverTheMaterialLightVectors) {
   });
   addDynamic(lit);
   installBodies();
-  MaterialData data;
-  data.lightV1[0] = 0.5f;
-  data.lightV1[3] = 2.0f;
-  data.lightV2[1] = -1.0f;
-  material.data = &data;
+  material.directions[0] = 0.5f;
+  material.directions[2] = 2.0f;
+  material.directions[4] = -1.0f;
   // Bit 15 gives LIGHT 1; bit 8 without bit 9 gives LMODE 1.
   element.lights = {(1u << 15) | (1u << 8)};
   core.shaderManager->materialState().setBlend(0);
@@ -115,7 +113,7 @@ TEST_F(ElementPassTest, TheLitDrawHandsOverTheMaterialLightVectors) {
   const std::vector<test::D3D9Draw> draws = d3d9Draws();
   ASSERT_EQ(1u, draws.size());
   EXPECT_EQ(dynamicShaders(lit), drawnShaders(draws[0]));
-  expectVector(draws[0].state->pixelConstant(kLightV1), 0.5f, 0, 0, 2, "vLightV1");
+  expectVector(draws[0].state->pixelConstant(kLightV1), 0.5f, 0, 2, 0, "vLightV1");
   expectVector(draws[0].state->pixelConstant(kLightV2), 0, -1, 0, 0, "vLightV2");
   // A first pass keeps the material's own blend.
   EXPECT_EQ(0u, state(draws[0], D3DRS_ALPHABLENDENABLE));
@@ -152,16 +150,16 @@ TEST_F(ElementPassTest, LightBitsNineAndTenCountOnlyInTheFirstSubPass) {
   EXPECT_EQ(uint32_t(D3DBLEND_ONE), state(draws[1], D3DRS_DESTBLEND));
 }
 
-TEST_F(ElementPassTest, AReliefHeightMapFailsTheMaterialAtEveryDraw) {
+TEST_F(ElementPassTest, AReliefHeightMapFailsTheMaterialWhichThenDrawsNothing) {
   installBodies();
   DeviceTextureHandler heightMap;
-  material.heightMapSlot.set(0, "rock_height", 1, 1, 0);
-  material.heightMapSlot.mainHandler = &heightMap;
-  material.type = 7;
+  material.slots[MaterialInstance::kHeightMap].set(0, "rock_height", 1, 1, 0);
+  material.slots[MaterialInstance::kHeightMap].mainHandler = &heightMap;
+  material.header.type = 7;
   material.ambientMode = 2;
   material.specularMode = 1;
   material.normalMapMode = 1;
-  material.flags = Material::kReliefFlag | 0x8f | 0x100;
+  material.flags = MaterialInstance::kReliefFlag | 0x8f | 0x100;
   element.lights = {0};
   ElementPassArgs pass = args;
   pass.light = 0;
@@ -171,20 +169,21 @@ TEST_F(ElementPassTest, AReliefHeightMapFailsTheMaterialAtEveryDraw) {
   EXPECT_FALSE(element.renderPasses(pass));
   EXPECT_TRUE(
       failures.has("Failed material [7]: [AMBIENT=2][ENVMAP=0][SPEC=1][TERRAIN=0][NMAP=1]"));
-  EXPECT_EQ(Material::kPlainType, material.type);
+  EXPECT_EQ(MaterialInstance::kPlainType, material.type());
   EXPECT_EQ(1, material.ambientMode);
   EXPECT_EQ(0, material.specularMode);
   EXPECT_EQ(0, material.normalMapMode);
-  EXPECT_EQ(Material::kReliefFlag | 0x100u, material.flags);
+  EXPECT_EQ(MaterialInstance::kReliefFlag | 0x100u, material.flags);
+  EXPECT_FLOAT_EQ(0.0f, material.opacity);
 
-  // The plain pass asks for the same parallax while the height map stays.
+  // A failed material has no opacity left: the plain pass it now goes to
+  // draws nothing and does not fail it again.
   EXPECT_FALSE(element.renderPasses(pass));
   EXPECT_FALSE(element.renderPasses(pass));
-  EXPECT_EQ(2, failures.count(
-                   "Failed material [62]: [AMBIENT=1][ENVMAP=0][SPEC=0][TERRAIN=0][NMAP=0]"));
+  EXPECT_FALSE(failures.contains("Failed material [62]"));
   EXPECT_TRUE(d3d9Draws().empty());
   EXPECT_EQ(0, element.count("draw"));
-  material.heightMapSlot.mainHandler = nullptr;
+  material.slots[MaterialInstance::kHeightMap].mainHandler = nullptr;
 }
 
 TEST_F(ElementPassTest, OpacityZeroDrawsNothingInAnyPass) {
@@ -265,7 +264,7 @@ TEST_F(ElementPassTest, WaterQualityPicksTheFamily) {
     addWater(core.shaderManager->waterNorm20(), normalLight);
     installBodies();
     element.calls.clear();
-    material.type = 28;
+    material.header.type = 28;
     element.lights = {1u << 15};
     ElementPassArgs pass = args;
     pass.light = 0;
@@ -302,7 +301,7 @@ TEST_F(ElementPassTest, WaterWithoutReflectionShowsTheSceneEnvironment) {
   giveProcTexture("ProcMirror", 64, 32);
   video->profile().water = 2;
   video->profile().waterReflection = 0;
-  material.type = 26;
+  material.header.type = 26;
   ElementPassArgs pass = args;
   pass.lightPass = -1;
   // Without light passes only the ambient pass draws, and that is no light
@@ -331,7 +330,7 @@ TEST_F(ElementPassTest, WaterWithReflectionShowsTheMirror) {
   DeviceTextureHandler& mirror = giveProcTexture("ProcMirror", 64, 32);
   video->profile().water = 2;
   video->profile().waterReflection = 1;
-  material.type = 27;
+  material.header.type = 27;
   ElementPassArgs pass = args;
   pass.lightPass = -1;
   EXPECT_FALSE(element.renderPasses(pass));
@@ -346,7 +345,7 @@ TEST_F(ElementPassTest, WaterWithReflectionShowsTheMirror) {
 
 TEST_F(ElementPassTest, WaterIsLeftOutOfASecondaryView) {
   installBodies();
-  material.type = 26;
+  material.header.type = 26;
   core.secondaryRender = true;
   EXPECT_FALSE(element.renderPasses(args));
   core.secondaryRender = false;
@@ -558,9 +557,9 @@ TEST_F(ElementPassTest, UnlitPlainAndRainPassesTakeTheirPrograms) {
   core.shaderManager->materialState().setBlend(2);
   core.shaderManager->materialState().setAlphaTest(MaterialStateBlock::kAlphaSharp);
 
-  material.type = 16;
+  material.header.type = 16;
   EXPECT_TRUE(element.renderPasses(pass));
-  material.type = 62;
+  material.header.type = 62;
   EXPECT_TRUE(element.renderPasses(pass));
   EXPECT_TRUE(renderElementContextPass(pass));
 
@@ -599,7 +598,7 @@ TEST_F(ElementPassTest, MinimumDetailsTakeTheFixedFunctionPasses) {
   for (const Case& c : {Case{3, 1}, Case{62, 0}, Case{40, 0}}) {
     SCOPED_TRACE(c.type);
     platform::test::clearD3D9Calls();
-    material.type = c.type;
+    material.header.type = c.type;
     element.renderPasses(args);
     EXPECT_EQ(c.draws, d3d9Draws().size());
   }
@@ -613,29 +612,29 @@ TEST_F(ElementPassTest, ModesOutsideTheFamilyFailTheMaterialCleanly) {
   installBodies();
   // Material modes come from content; one the family has no value for
   // selects nothing.
-  const std::vector<std::pair<const char*, std::function<void(Material&)>>> cases = {
-      {"ambient", [](Material& m) { m.ambientMode = 99; }},
-      {"environment", [](Material& m) { m.environmentMode = -3; }},
+  const std::vector<std::pair<const char*, std::function<void(MaterialInstance&)>>> cases = {
+      {"ambient", [](MaterialInstance& m) { m.ambientMode = 99; }},
+      {"environment", [](MaterialInstance& m) { m.environmentMode = -3; }},
       // Unlit and without environment the normal map would be dropped.
-      {"normal map", [](Material& m) {
+      {"normal map", [](MaterialInstance& m) {
          m.ambientMode = 3;
          m.normalMapMode = 7;
        }},
-      {"terrain", [](Material& m) { m.terrainMode = 3; }},
-      {"wave", [](Material& m) { m.waveMode = 5; }},
+      {"terrain", [](MaterialInstance& m) { m.terrainMode = 3; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
     platform::test::clearD3D9Calls();
     LogCapture log;
-    material.type = 5;
+    material.header.type = 5;
     material.ambientMode = 1;
     c.second(material);
     EXPECT_FALSE(element.renderPasses(args));
     EXPECT_TRUE(log.contains("Failed material [5]"));
-    EXPECT_EQ(Material::kPlainType, material.type);
+    EXPECT_EQ(MaterialInstance::kPlainType, material.type());
     EXPECT_TRUE(d3d9Draws().empty());
-    // As a plain material it draws again.
+    // As a plain material given its opacity back it draws again.
+    material.opacity = 1.0f;
     EXPECT_TRUE(element.renderPasses(args));
     ASSERT_EQ(1u, d3d9Draws().size());
     EXPECT_EQ(dynamicShaders(plain), drawnShaders(d3d9Draws()[0]));

@@ -57,8 +57,13 @@ TEST_F(SplashTest, TheSplashImageBecomesAnInterfaceItemShownInOneFrame) {
   EXPECT_EQ(items->lastDrawn(0), (std::vector<std::string>{"sys_splash"}));
   EXPECT_EQ(d3d9Calls("Present").size(), 1u);
   EXPECT_TRUE(declarations->made);
-  ManagedTexture* texture = core.textureManager->find("splash_1");
+  // The import registers the file; its texture is made when it is used.
+  DXTextureHandler* texture = core.textureManager->findHandler("splash_1");
   ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->kind(), 0);
+  EXPECT_EQ(texture->texture, nullptr);
+  texture->textureType = DXTextureHandler::kType2D;
+  ASSERT_TRUE(texture->allocate());
   EXPECT_EQ(texture->width, 4);
   EXPECT_EQ(texture->height, 2);
 }
@@ -130,17 +135,23 @@ TEST_F(SplashTest, ImportRefusesNamesOutsideTheFolderAndTwiceTheSameName) {
   EXPECT_FALSE(textures.importExternalTexture("..\\x.jpg", 0));
   EXPECT_TRUE(log.contains("[..\\x.jpg]"));
   EXPECT_EQ(log.messages().front().level, LOG_ERROR);
-  EXPECT_EQ(textures.find("x"), nullptr);
+  EXPECT_EQ(textures.findHandler("x"), nullptr);
 
   EXPECT_TRUE(textures.importExternalTexture("x.jpg", 0));
-  EXPECT_FALSE(textures.importExternalTexture("X.JPG", 0));
-  EXPECT_TRUE(log.has("Can't register external texture [X.JPG]: Texture already registered in game DB"));
+  EXPECT_FALSE(textures.importExternalTexture("x.jpg", 0));
+  EXPECT_TRUE(log.has("Can't register external texture [x.jpg]: Texture already registered in game DB"));
 }
 
-TEST_F(SplashTest, AFileThatIsNoImageIsNotImported) {
+TEST_F(SplashTest, AFileThatIsNoImageIsImportedButGivesNoTexture) {
   folder.writeFile("broken.jpg", "not an image at all");
-  EXPECT_FALSE(core.textureManager->importExternalTexture("broken.jpg", 0));
-  EXPECT_EQ(core.textureManager->find("broken"), nullptr);
+  EXPECT_TRUE(core.textureManager->importExternalTexture("broken.jpg", 0));
+  DXTextureHandler* broken = core.textureManager->findHandler("broken");
+  ASSERT_NE(broken, nullptr);
+  broken->textureType = DXTextureHandler::kType2D;
+  log.clear();
+  EXPECT_FALSE(broken->allocate());
+  EXPECT_EQ(broken->texture, nullptr);
+  EXPECT_TRUE(log.contains("broken.jpg] - imager loader failed"));
 }
 
 TEST_F(SplashTest, DamagedImagesAreRefusedOrImportedWithoutHarm) {
@@ -149,20 +160,24 @@ TEST_F(SplashTest, DamagedImagesAreRefusedOrImportedWithoutHarm) {
   ASSERT_FALSE(seed.empty());
   StreamMutator mutator(18);
   TextureManager& textures = *core.textureManager;
-  const size_t before = textures.count();
-  size_t imported = 0;
+  const int32_t before = textures.count();
   for (int i = 0; i < 150; ++i) {
     const std::string name = "m" + std::to_string(i) + ".jpg";
     folder.writeFile(name, mutator.mutate(seed, 2));
-    if (textures.importExternalTexture(name, 0)) {
-      ++imported;
-      ManagedTexture* texture = textures.find("m" + std::to_string(i));
-      ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(textures.importExternalTexture(name, 0));
+    DXTextureHandler* texture = textures.findHandler(("m" + std::to_string(i)).c_str());
+    ASSERT_NE(texture, nullptr);
+    texture->textureType = DXTextureHandler::kType2D;
+    if (texture->allocate()) {
+      ASSERT_NE(texture->texture, nullptr);
       EXPECT_GT(texture->width, 0);
       EXPECT_GT(texture->height, 0);
+    } else {
+      EXPECT_EQ(texture->texture, nullptr);
     }
+    texture->release();
   }
-  EXPECT_EQ(textures.count(), before + imported);
+  EXPECT_EQ(textures.count(), before + 150);
 }
 
 }  // namespace

@@ -69,10 +69,10 @@ TEST_F(RenderCoreTest, LoadingRunsItsLabelledStepsAndMarksTheSceneModels) {
   EXPECT_TRUE(traced("sky.restore"));
   EXPECT_TRUE(traced("scene.modelsDirty"));
   // The render targets now have their device textures.
-  ManagedTexture* hdr1 = core.textureManager->find("ProcHDR1");
+  DXTextureHandler* hdr1 = core.textureManager->findHandler("prochdr1");
   ASSERT_NE(hdr1, nullptr);
   EXPECT_NE(hdr1->texture, nullptr);
-  EXPECT_TRUE(core.textureManager->loaded);
+  EXPECT_TRUE(core.textureManager->allocated);
 }
 
 TEST_F(RenderCoreTest, ReleasingTwiceInARowIsHarmless) {
@@ -89,7 +89,7 @@ TEST_F(RenderCoreTest, ReleasingTwiceInARowIsHarmless) {
   EXPECT_FALSE(core.deviceObjectsLoaded);
   EXPECT_FALSE(items->allocated());
   EXPECT_FALSE(declarations->made);
-  EXPECT_EQ(core.textureManager->find("prochdr1")->texture, nullptr);
+  EXPECT_EQ(core.textureManager->findHandler("prochdr1")->texture, nullptr);
 
   core.releaseResources();
   EXPECT_EQ(liveD3D9ResourceCount(), afterFirst);
@@ -128,7 +128,7 @@ TEST_F(RenderCoreTest, ALostDeviceReleasesAndReloadsThroughTheCoresPasses) {
   EXPECT_TRUE(core.deviceObjectsLoaded);
   EXPECT_TRUE(items->allocated());
   EXPECT_TRUE(declarations->made);
-  EXPECT_NE(core.textureManager->find("prochdr3")->texture, nullptr);
+  EXPECT_NE(core.textureManager->findHandler("prochdr3")->texture, nullptr);
   EXPECT_EQ(items->lastDrawn(0), (std::vector<std::string>{"hud"}));
 }
 
@@ -153,7 +153,7 @@ TEST_F(RenderCoreTest, ShutdownReleasesThenDestroysInOrder) {
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(items->itemCount(), 0u);
-  EXPECT_EQ(core.textureManager->count(), 0u);
+  EXPECT_EQ(core.textureManager->count(), 0);
   EXPECT_EQ(core.procTextures->slot(ProcTextureTable::kHdr1).mainHandler, nullptr);
   EXPECT_TRUE(traced("sky.release"));
   EXPECT_EQ(core.debugCore.smoother.stageCount(), 0);
@@ -268,7 +268,7 @@ TEST_F(RenderCoreTest, ResettingTheLoadedFlagsClearsEveryManagersFlag) {
   ASSERT_TRUE(core.loadResources(false));
   ASSERT_TRUE(core.loadTexturesAndMovies(false));
   ASSERT_TRUE(core.modelData().loaded);
-  ASSERT_TRUE(core.textureManager->loaded);
+  ASSERT_TRUE(core.textureManager->allocated);
   core.resetLoadedFlags();
   EXPECT_TRUE(traced("sky.resetRenderer"));
   EXPECT_FALSE(core.modelData().loaded);
@@ -276,13 +276,13 @@ TEST_F(RenderCoreTest, ResettingTheLoadedFlagsClearsEveryManagersFlag) {
   EXPECT_FALSE(core.movieData().loaded);
   EXPECT_FALSE(static_cast<ParticleDataManager::Resources&>(core.particleData()).loaded);
   EXPECT_FALSE(core.sceneData().loaded);
-  EXPECT_FALSE(core.textureManager->loaded);
+  EXPECT_FALSE(core.textureManager->allocated);
 }
 
 TEST_F(RenderCoreTest, TheDrawCommitAppliesTheBlockAndFlushesTheCache) {
   start();
-  ManagedTexture* hdr = core.textureManager->find("prochdr2");
-  ASSERT_TRUE(core.textureManager->load(0, 0));
+  DXTextureHandler* hdr = core.textureManager->findHandler("prochdr2");
+  ASSERT_TRUE(core.textureManager->allocateAll(false, false));
   ASSERT_NE(hdr->texture, nullptr);
   clearD3D9Calls();
   MaterialStateBlock& block = core.shaderManager->materialState();
@@ -308,9 +308,9 @@ TEST_F(RenderCoreTest, TheDrawCommitAppliesTheBlockAndFlushesTheCache) {
 
 TEST_F(RenderCoreTest, ClearingTheStagesSendsNoTextureToEachStageOnce) {
   start();
-  ASSERT_TRUE(core.textureManager->load(0, 0));
+  ASSERT_TRUE(core.textureManager->allocateAll(false, false));
   MaterialStateBlock& block = core.shaderManager->materialState();
-  block.setTexture(0, core.textureManager->find("prochdr1")->texture);
+  block.setTexture(0, core.textureManager->findHandler("prochdr1")->texture);
   block.apply(*core.stateCache);
   clearD3D9Calls();
   core.releaseUnusedResources();

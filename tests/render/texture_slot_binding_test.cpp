@@ -1,8 +1,8 @@
-// The render core's texture slot operations against the software device:
-// binding a slot's current texture with its address and filter states,
-// binding to the sampler registers a shader's constant table lists (which
-// may name stages the device does not have), allocation by name and
-// release.
+// Texture slots on the render core against the software device: binding a
+// slot's current texture with its address and filter states, binding to
+// the sampler registers a shader's constant table lists (which may name
+// stages the device does not have), allocation through the texture manager
+// and release.
 #include "render/texture_slot_binding.h"
 
 #include <gtest/gtest.h>
@@ -121,7 +121,7 @@ TEST_F(TextureSlotBindingTest, BindSetsTheTextureWithAddressAndFilterStates) {
     slot.kind = c.kind;
     slot.addressU = c.addressU;
     slot.addressV = c.addressV;
-    slot.bind(5, c.filterKind, c.flag);
+    slot.bind(5, c.filterKind, c.flag != 0);
     commit();
     EXPECT_EQ(texture.serial(), deviceState().textures[5]);
     EXPECT_EQ(c.u, sampler(5, D3DSAMP_ADDRESSU));
@@ -206,17 +206,20 @@ TEST_F(TextureSlotBindingTest, AStageListEndsAtANegativeEntryOrAfterEight) {
   slot.bindToStages(nullptr, 0, 0);
 }
 
-TEST_F(TextureSlotBindingTest, AllocationFindsTheManagersTextureAndReleaseForgetsIt) {
+TEST_F(TextureSlotBindingTest, AllocationAttachesTheManagersHandlerAndReleaseDetachesIt) {
   ASSERT_TRUE(core.textureManager->createRenderTargets());
   TextureSlot target;
   target.set(0, "ProcHDR2", 0, 0, 0);
   EXPECT_TRUE(target.allocateForQuality(0));
-  EXPECT_EQ(core.textureManager->find("prochdr2"), target.mainHandler);
+  DXTextureHandler* handler = core.textureManager->getHandler("prochdr2", 6, true);
+  ASSERT_NE(nullptr, handler);
+  EXPECT_EQ(handler, target.mainHandler);
+  EXPECT_EQ(1, handler->references);
 
   TextureSlot missing;
   missing.set(0, "no_such_texture", 1, 1, 1);
-  EXPECT_FALSE(missing.allocateForQuality(0));
-  EXPECT_FALSE(missing.allocateForQuality(RenderTextureSlotOperations::kAnimated));
+  EXPECT_FALSE(missing.allocateForQuality(0, true));
+  EXPECT_FALSE(missing.allocateForQuality(TextureSlot::kAnimated, true));
   EXPECT_EQ(nullptr, missing.mainHandler);
 
   TextureSlot disabled;
@@ -224,8 +227,9 @@ TEST_F(TextureSlotBindingTest, AllocationFindsTheManagersTextureAndReleaseForget
 
   target.currentFrame = 3;
   std::strcpy(target.name, ">f>prochdr2");
-  target.release(1);
+  target.release(0);
   EXPECT_EQ(nullptr, target.mainHandler);
+  EXPECT_EQ(0, handler->references);
   EXPECT_EQ(0, target.currentFrame);
   EXPECT_STREQ("prochdr2", target.name);
 }

@@ -10,6 +10,7 @@
 
 #include "render/dx_texture_handler.h"
 #include "render/resource_services.h"
+#include "tests/render/fake_texture_slot_services.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -21,27 +22,6 @@ bool allZero(const char* buffer, int from, int to) {
   return true;
 }
 
-// Records the slot operations and releases like the texture code would.
-class RecordingOperations : public TextureSlotOperations {
- public:
-  bool allocateForQuality(TextureSlot&, uint32_t flags) override {
-    calls.push_back("allocate " + std::to_string(flags));
-    return true;
-  }
-  void bind(TextureSlot&, int32_t stage, int32_t filterKind, int32_t flag) override {
-    calls.push_back("bind " + std::to_string(stage) + " " + std::to_string(filterKind) + " " +
-                    std::to_string(flag));
-  }
-  void bindToStages(TextureSlot&, const int32_t*, int32_t, int32_t) override {
-    calls.push_back("bindToStages");
-  }
-  void release(TextureSlot& slot, int32_t flag) override {
-    calls.push_back("release " + std::to_string(flag) + " " + slot.setupName);
-    slot.mainHandler = nullptr;
-  }
-  std::vector<std::string> calls;
-};
-
 class DebugExit : public ResourceApplicationService {
  public:
   bool inDebugExit() const override { return true; }
@@ -50,7 +30,6 @@ class DebugExit : public ResourceApplicationService {
 class TextureSlotTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    textureSlotOperations() = nullptr;
     resourceServices() = ResourceServices{};
   }
 };
@@ -125,26 +104,27 @@ TEST_F(TextureSlotTest, CurrentHandlerFollowsTheFrameIndex) {
 }
 
 TEST_F(TextureSlotTest, DestroyingAnUnreleasedSlotReportsOnceAndReleases) {
-  RecordingOperations operations;
-  textureSlotOperations() = &operations;
-  DXTextureHandler texture;
+  FakeSlotServices services;
+  FakeSlotHandler& texture = services.add("water_normal");
   LogCapture log;
   {
     TextureSlot slot;
     slot.set(0, "Water_Normal", 1, 1, 1);
-    slot.mainHandler = &texture;
+    ASSERT_TRUE(slot.allocate(1, 0, 0, true, false));
+    EXPECT_EQ(1, texture.references);
   }
   EXPECT_EQ(log.count("Unreleased texture handler to [water_normal]. re-Call release from "
                       "destructor"),
             1);
   EXPECT_EQ(log.messages().size(), 1u);
-  EXPECT_EQ(operations.calls, std::vector<std::string>{"release 0 water_normal"});
+  // Released with mode 0: the reference is given back, the texture kept.
+  EXPECT_EQ(0, texture.references);
+  EXPECT_EQ(0, texture.releases);
 }
 
 TEST_F(TextureSlotTest, DestructorIsQuietWhenReleasedOrInTheDebugExit) {
-  RecordingOperations operations;
-  textureSlotOperations() = &operations;
-  DXTextureHandler texture;
+  FakeSlotServices services;
+  FakeSlotHandler& texture = services.add("b");
   DebugExit debugExit;
   LogCapture log;
   { TextureSlot released; released.set(0, "a", 0, 0, 1); }
@@ -152,10 +132,10 @@ TEST_F(TextureSlotTest, DestructorIsQuietWhenReleasedOrInTheDebugExit) {
   {
     TextureSlot slot;
     slot.set(0, "b", 0, 0, 1);
-    slot.mainHandler = &texture;
+    ASSERT_TRUE(slot.allocate(1, 0, 0, true, false));
   }
   EXPECT_TRUE(log.messages().empty());
-  EXPECT_TRUE(operations.calls.empty());
+  EXPECT_EQ(1, texture.references);  // nobody releases during the debug exit
 }
 
 TEST_F(TextureSlotTest, WithoutTextureCodeAReleaseDropsHandlersAndRestoresTheName) {
@@ -169,21 +149,9 @@ TEST_F(TextureSlotTest, WithoutTextureCodeAReleaseDropsHandlersAndRestoresTheNam
   EXPECT_EQ(slot.mainHandler, nullptr);
   EXPECT_EQ(slot.frameHandlers.count(), 0);
   EXPECT_STREQ(slot.name, "sky");
+  LogCapture log;
   EXPECT_FALSE(slot.allocateForQuality(0));
-}
-
-TEST_F(TextureSlotTest, OperationsGoToTheConnectedTextureCode) {
-  RecordingOperations operations;
-  textureSlotOperations() = &operations;
-  TextureSlot slot;
-  slot.set(0, "Sky", 0, 0, 1);
-  const int32_t registers[] = {0, 3, -1};
-  EXPECT_TRUE(slot.allocateForQuality(0x300));
-  slot.bind(2, 15, 0);
-  slot.bindToStages(registers, 0, 0);
-  slot.release(1);
-  EXPECT_EQ(operations.calls, (std::vector<std::string>{"allocate 768", "bind 2 15 0",
-                                                         "bindToStages", "release 1 sky"}));
+  EXPECT_TRUE(log.messages().empty());
 }
 
 }  // namespace

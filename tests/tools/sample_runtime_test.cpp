@@ -71,6 +71,10 @@ TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
   EXPECT_NE(std::string::npos, log.find("log():timer [sample_quit] fired: quitting")) << log;
   EXPECT_NE(std::string::npos, log.find("Called exit from script")) << log;
   EXPECT_EQ(std::string::npos, log.find("SCRIPT crashed")) << log;
+  // The splash and the start script's image come from beside the engine.
+  EXPECT_NE(std::string::npos, log.find("Import external texture [assets\\splash_screen.jpg]."))
+      << log;
+  EXPECT_NE(std::string::npos, log.find("log():sample logo imported: true")) << log;
 }
 
 TEST(SampleRuntime, AStartFunctionThatRaisesEndsTheProgramAsAFailedStart) {

@@ -10,6 +10,7 @@
 #include "files/image_buffer.h"
 #include "files/png_image.h"
 #include "platform/files.h"
+#include "tools/contentgen/lightset_compiler.h"
 
 namespace {
 
@@ -74,7 +75,8 @@ void usage(std::ostream& err) {
   err << "usage: contentgen dds FILE --size W[xH] [--format dxt1|a8r8g8b8] [--cube] [--levels N]\n"
          "                  [--pattern checker|gradient] [--cell N] [--colors RRGGBB,RRGGBB]\n"
          "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient] [--cell N]\n"
-         "                  [--colors RRGGBB,RRGGBB]\n";
+         "                  [--colors RRGGBB,RRGGBB]\n"
+         "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -249,6 +251,7 @@ bool writeJpegWithAlpha(const RgbaImage& colour, const std::string& jpgPath,
 
 int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && args[0] == "lightset") return lightsetCommand(args, out, err);
   if (args.size() < 2 || (args[0] != "dds" && args[0] != "jpg")) {
     usage(err);
     return 2;

@@ -9,6 +9,8 @@
 // colour picture's alpha (opaque in the middle, fading to the corners).
 // Pattern options: --pattern checker|gradient, --cell N (checker square
 // side), --colors RRGGBB[AA],RRGGBB[AA] (the two colours).
+//   contentgen lightset SOURCE.txt FILE.ls [--name NAME]
+// compiles a light-set source text (lightset_compiler.h).
 #pragma once
 
 #include <ostream>

@@ -1,0 +1,51 @@
+// The shared record fields.
+#include "geometry/record_fields.h"
+
+#include <algorithm>
+#include <cstdint>
+
+FieldReader& readCutText(FieldReader& r, int prefixBytes, std::string& out, size_t keep) {
+  uint32_t length = 0;
+  if (prefixBytes == 1) {
+    uint8_t n = 0;
+    r.u8(n);
+    length = n;
+  } else {
+    uint16_t n = 0;
+    r.u16(n);
+    length = n;
+  }
+  if (!r) return r;
+  const int32_t left = r.remaining();
+  if (left < 0 || length > uint32_t(left)) return r.fail();
+  std::string text(length, '\0');
+  if (length) r.bytes(&text[0], int32_t(length));
+  if (!r) return r;
+  if (text.size() > keep) text.resize(keep);
+  // A zero byte inside the stored text ends the name as the fixed field
+  // would.
+  text.resize(std::min(text.size(), text.find('\0')));
+  out.swap(text);
+  return r;
+}
+
+FieldWriter& writeCutText(FieldWriter& w, int prefixBytes, const std::string& text, size_t keep) {
+  const std::string cut = text.substr(0, std::min(keep, text.find('\0')));
+  return prefixBytes == 1 ? w.text8(cut) : w.text16(cut);
+}
+
+FieldReader& readVector3(FieldReader& r, Vector3& v) { return r.f32(v.x).f32(v.y).f32(v.z); }
+
+FieldWriter& writeVector3(FieldWriter& w, const Vector3& v) {
+  return w.f32(v.x).f32(v.y).f32(v.z);
+}
+
+FieldReader& readMatrix34(FieldReader& r, Matrix34& m) {
+  for (Vector3& row : m.axes.row) readVector3(r, row);
+  return readVector3(r, m.t);
+}
+
+FieldWriter& writeMatrix34(FieldWriter& w, const Matrix34& m) {
+  for (const Vector3& row : m.axes.row) writeVector3(w, row);
+  return writeVector3(w, m.t);
+}
