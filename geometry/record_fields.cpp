@@ -33,19 +33,3 @@ FieldWriter& writeCutText(FieldWriter& w, int prefixBytes, const std::string& te
   const std::string cut = text.substr(0, std::min(keep, text.find('\0')));
   return prefixBytes == 1 ? w.text8(cut) : w.text16(cut);
 }
-
-FieldReader& readVector3(FieldReader& r, Vector3& v) { return r.f32(v.x).f32(v.y).f32(v.z); }
-
-FieldWriter& writeVector3(FieldWriter& w, const Vector3& v) {
-  return w.f32(v.x).f32(v.y).f32(v.z);
-}
-
-FieldReader& readMatrix34(FieldReader& r, Matrix34& m) {
-  for (Vector3& row : m.axes.row) readVector3(r, row);
-  return readVector3(r, m.t);
-}
-
-FieldWriter& writeMatrix34(FieldWriter& w, const Matrix34& m) {
-  for (const Vector3& row : m.axes.row) writeVector3(w, row);
-  return writeVector3(w, m.t);
-}

@@ -1,15 +1,14 @@
-// Shared fields of the world-data records: vectors and transforms as rows of
-// f32, and bounded texts. A name field holds at most 127 characters; a stored
-// text that is longer is cut to them while the surplus bytes are skipped, so
-// the rest of the record still lines up.
+// Shared fields of the world-data records: bounded texts, with the vectors
+// and transforms of core/matrix_fields.h. A name field holds at most 127
+// characters; a stored text that is longer is cut to them while the surplus
+// bytes are skipped, so the rest of the record still lines up.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "core/field_io.h"
-#include "core/matrix34.h"
-#include "core/vector3.h"
+#include "core/matrix_fields.h"
 
 constexpr size_t kRecordNameLength = 127;
 
@@ -21,10 +20,3 @@ FieldReader& readCutText(FieldReader& r, int prefixBytes, std::string& out,
 // The text cut to `keep` characters with a u8 or u16 length.
 FieldWriter& writeCutText(FieldWriter& w, int prefixBytes, const std::string& text,
                           size_t keep = kRecordNameLength);
-
-// x, y, z as three f32.
-FieldReader& readVector3(FieldReader& r, Vector3& v);
-FieldWriter& writeVector3(FieldWriter& w, const Vector3& v);
-// 48 bytes: the x, y, z axis rows, then the translation row.
-FieldReader& readMatrix34(FieldReader& r, Matrix34& m);
-FieldWriter& writeMatrix34(FieldWriter& w, const Matrix34& m);

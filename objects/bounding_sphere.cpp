@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "objects/intersection_fields.h"
+#include "core/matrix_fields.h"
 
 float normaliseAxis(Vector3& axis) {
   float length = axis.length();

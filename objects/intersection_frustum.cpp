@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "objects/bounding_sphere.h"
-#include "objects/intersection_fields.h"
+#include "core/matrix_fields.h"
 
 void IntersectionFrustum::setupPerspective(float horizontalDeg, float verticalDeg, float nearDistance,
                                            float farDistance) {

@@ -1,7 +1,7 @@
 // Set-up and record of the oriented box volume.
 #include "objects/intersection_obbox.h"
 
-#include "objects/intersection_fields.h"
+#include "core/matrix_fields.h"
 
 void IntersectionOBBox::setup(const Matrix34& matrix, const Vector3& halfSizes) {
   m_placement = matrix;

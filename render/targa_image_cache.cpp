@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "core/file_mapping.h"
+#include "core/memory_stream.h"
 #include "core/game_time.h"
 #include "core/log.h"
 #include "files/file_database.h"
@@ -26,32 +26,17 @@ std::string holderFormOf(const char* name) {
   return out;
 }
 
-// A mapped file of the database, unmapped on every way out of the decode
-// (the image codecs may throw on memory exhaustion).
-class MappedFile {
- public:
-  explicit MappedFile(uint32_t id) : m_id(id) {
-    uint32_t size = 0;
-    m_view = g_fileDatabase->openMap(id, &size);
-  }
-  ~MappedFile() {
-    if (m_view) g_fileDatabase->closeMap(m_id);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
+// The whole bytes of a database file: a packed file is stored as a block
+// (compressed when that saved space), which the read unpacks.
+bool readWhole(uint32_t id, MemoryStream& out) {
+  return g_fileDatabase->readResource(out, id) && out.size() > 0;
+}
 
-  const FileMapView* view() const { return m_view; }
-
- private:
-  uint32_t m_id;
-  FileMapView* m_view = nullptr;
-};
-
-bool isPng(const FileMapView& view) {
+bool isPng(MemoryStream& bytes) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (!view.data() || view.length() < 8) return false;
+  if (!bytes.buffer() || bytes.size() < 8) return false;
   for (int i = 0; i < 8; ++i) {
-    if (view.data()[i] != kSignature[i]) return false;
+    if (bytes.buffer()[i] != kSignature[i]) return false;
   }
   return true;
 }
@@ -198,20 +183,20 @@ bool TargaImageCacheManager::decodeFiles(TargaImageCacheItem& item, const char* 
 
   ImageBuffer& image = item.image;
   if (jpgId) {
-    MappedFile jpg(jpgId);
-    if (!jpg.view() || !image.loadFromMap(*jpg.view(), false)) return false;
+    MemoryStream jpg;
+    if (!readWhole(jpgId, jpg) || !image.loadFromStream(jpg, false)) return false;
   }
   if (pngId) {
-    MappedFile png(pngId);
-    if (!png.view()) {
+    MemoryStream png;
+    if (!readWhole(pngId, png)) {
       logError("Invalid alpha channel texture %s%s", name, ".png");
       // Without a colour image there is nothing left to show.
       return jpgId != 0;
     }
-    if (!jpgId) return isPng(*png.view()) && image.loadFromMap(*png.view(), false);
+    if (!jpgId) return isPng(png) && image.loadFromStream(png, false);
     // The alpha step refuses a ".png" of another size than the ".jpg" and
     // leaves the colour image as it was.
-    if (!image.loadAlphaFromView(*png.view(), false)) {
+    if (!image.loadPngAlpha(png, false)) {
       logError("Can't load alpha channel data from file %s%s", name, ".png");
     }
   }

@@ -127,8 +127,10 @@ TEST_F(ImageCacheTest, DecodesEachFileCombination) {
   usePackage({{"both", jpegBytes(4, 2)},
               {"jpgonly", jpegBytes(4, 2)},
               {"mismatch", jpegBytes(4, 2)},
-              {"badjpg", "not an image at all"}},
+              {"badjpg", "not an image at all"},
+              {"packed", jpegBytes(4, 2), true}},
              {{"both", pngBytes(4, 2, true)},
+              {"packed", pngBytes(4, 2, true), true},
               {"pngonly", pngBytes(4, 2, false)},
               {"mismatch", pngBytes(3, 2, true)},
               {"badpng", "\x89PNG\r\n\x1a\n broken"},
@@ -136,6 +138,8 @@ TEST_F(ImageCacheTest, DecodesEachFileCombination) {
   const DecodeCase cases[] = {
       {"both", true, 4, 2, 4, kPng | kJpg | kAlpha, ""},
       {"jpgonly", true, 4, 2, 3, kJpg, ""},
+      // Stored as compressed blocks in the package.
+      {"packed", true, 4, 2, 4, kPng | kJpg | kAlpha, ""},
       {"pngonly", true, 4, 2, 4, kPng | kAlpha, ""},
       {"mismatch", true, 4, 2, 3, kPng | kJpg | kAlpha,
        "Can't load alpha channel data from file mismatch.png"},

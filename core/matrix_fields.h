@@ -1,13 +1,17 @@
-// Vectors and transforms as f32 fields of volume records (rows X, Y, Z, then
-// the translation).
+// Vectors and transforms as f32 fields of binary records: x, y, z, and a
+// transform as its X, Y and Z axis rows, then the translation (48 bytes).
 #pragma once
 
 #include "core/field_io.h"
 #include "core/matrix34.h"
 
-inline FieldWriter& writeVector3(FieldWriter& w, const Vector3& v) { return w.f32(v.x).f32(v.y).f32(v.z); }
+inline FieldWriter& writeVector3(FieldWriter& w, const Vector3& v) {
+  return w.f32(v.x).f32(v.y).f32(v.z);
+}
 
-inline FieldReader& readVector3(FieldReader& r, Vector3& v) { return r.f32(v.x).f32(v.y).f32(v.z); }
+inline FieldReader& readVector3(FieldReader& r, Vector3& v) {
+  return r.f32(v.x).f32(v.y).f32(v.z);
+}
 
 inline FieldWriter& writeMatrix34(FieldWriter& w, const Matrix34& m) {
   for (const Vector3& row : m.axes.row) writeVector3(w, row);
