@@ -14,6 +14,7 @@
 
 #include "core/argb_color.h"
 #include "core/blender_header.h"
+#include "core/path_table.h"
 #include "script/blender_script.h"
 #include "script/color_script.h"
 #include "tests/script/script_host.h"
@@ -154,6 +155,10 @@ TEST_P(LuaScripts, EveryTestFunctionSucceeds) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     ScriptHost host;
+    // Files the scripts save (the tools INI) go to a folder of their own.
+    TempDir user;
+    g_paths->set(PATH_APP_DATA, user.engine());
+    g_paths->set(PATH_USER_FOLDER_NAME, "user");
     TimerCoreAPI sceneTimers;
     LogCapture log;
     g_log = &log;
