@@ -1,0 +1,183 @@
+// The mesh record in both modes, its parts and bounding boxes.
+#include "geometry/mesh_records.h"
+
+#include <memory>
+#include <vector>
+
+#include "core/field_io.h"
+#include "core/log.h"
+#include "geometry/record_fields.h"
+#include "geometry/zelk_mesh.h"
+
+namespace {
+
+// The least a part can take: its range, the material header with four
+// disabled slots, and its box.
+constexpr int32_t kMinPartBytes = 6 * 4 + 116 + 4 + kMeshBoundingBoxBytes;
+// Magic, layout id and vertex count.
+constexpr int32_t kMinStreamRecordBytes = 12;
+// The device buffer holds 16-bit indices.
+constexpr uint32_t kIndexLimit = 65536;
+
+int32_t readHeaderMode(ZelkMesh& mesh, DataStream& stream, bool hasBaked) {
+  mesh.release(3);
+  FieldReader r(stream);
+  uint32_t magic = 0;
+  uint32_t partCount = 0;
+  r.u32(magic).check(magic == kZelkMeshMagic);
+  r.count(partCount, kMinPartBytes);
+  if (r) {
+    mesh.parts.reserve(partCount);
+    for (uint32_t i = 0; i < partCount && r; ++i) {
+      mesh.parts.push_back(std::make_unique<MeshPart>());
+      r.add(readMeshPart(*mesh.parts.back(), stream));
+    }
+  }
+  readMatrix34(r, mesh.transform);
+  readMatrix34(r, mesh.skinBase);
+  if (r) r.add(readMeshBoundingBox(mesh.box, stream));
+  if (r) r.add(readMeshSkinData(mesh, stream, hasBaked));
+
+  if (mesh.parts.empty()) {
+    mesh.flags |= ZelkMesh::kEmptyOrBad;
+  } else {
+    mesh.flags &= ~uint32_t(ZelkMesh::kEmptyOrBad);
+  }
+  if (mesh.baked.matrices.empty()) {
+    mesh.flags &= ~uint32_t(ZelkMesh::kBakedAnimation);
+  } else {
+    mesh.flags |= ZelkMesh::kBakedAnimation;
+  }
+  return r.result();
+}
+
+// A damaged file must fail here rather than make the first draw read
+// outside the device buffers.
+bool partsFitData(const ZelkMesh& mesh, const char* modelName, const char* elementName) {
+  const char* model = modelName ? modelName : "NULL";
+  const char* element = elementName ? elementName : "";
+  for (size_t i = 0; i < mesh.indices.size(); ++i) {
+    if (mesh.indices[i] < kIndexLimit) continue;
+    logError("Mesh [%s.%s]: index %u (%u) does not fit a 16-bit index buffer", model, element,
+             unsigned(i), unsigned(mesh.indices[i]));
+    return false;
+  }
+  for (size_t p = 0; p < mesh.parts.size(); ++p) {
+    const MeshPartRange& range = mesh.parts[p]->range;
+    const bool streamPresent = range.stream < mesh.streams.size() && mesh.streams[range.stream];
+    const uint64_t end = uint64_t(range.firstIndex) + range.indexCount;
+    const uint32_t vertices = streamPresent ? uint32_t(mesh.streams[range.stream]->vertexCount()) : 0;
+    bool fits = streamPresent && range.vertexCount <= vertices && end <= mesh.indices.size() &&
+                uint64_t(range.triangleCount) * 3 <= range.indexCount;
+    for (uint64_t i = range.firstIndex; fits && i < end; ++i) fits = mesh.indices[size_t(i)] < vertices;
+    if (fits) continue;
+    logError("Mesh [%s.%s]: part %u lies outside its stream %u or the index list", model, element,
+             unsigned(p), unsigned(range.stream));
+    return false;
+  }
+  return true;
+}
+
+int32_t readDataMode(ZelkMesh& mesh, DataStream& stream, const char* modelName,
+                     const char* elementName) {
+  FieldReader r(stream);
+  uint32_t magic = 0;
+  uint32_t streamCount = 0;
+  r.u32(magic).check(magic == kZelkMeshMagic);
+  r.count(streamCount, kMinStreamRecordBytes);
+  if (!r) return r.result();
+  if (streamCount != mesh.streams.size()) mesh.streams.resize(streamCount);
+  for (auto& entry : mesh.streams) {
+    if (entry) {
+      r.add(entry->read(stream));
+    } else {
+      r.add(readMeshStream(stream, entry));
+    }
+    if (!r) return r.result();
+  }
+
+  uint32_t indexCount = 0;
+  r.count(indexCount, 4);
+  if (!r) return r.result();
+  std::vector<uint32_t> indices(indexCount);
+  for (uint32_t& index : indices) r.u32(index);
+  if (!r) return r.result();
+  mesh.indices = std::move(indices);
+
+  if (!partsFitData(mesh, modelName, elementName)) {
+    mesh.flags |= ZelkMesh::kEmptyOrBad;
+    return -1;
+  }
+  mesh.flags |= ZelkMesh::kDataLoaded;
+  return r.result();
+}
+
+}  // namespace
+
+int32_t readMeshBoundingBox(MeshBoundingBox& box, DataStream& stream) {
+  FieldReader r(stream);
+  readVector3(r, box.halfSize);
+  readMatrix34(r, box.transform);
+  r.i32(box.boneIndex);
+  return r.result();
+}
+
+int32_t writeMeshBoundingBox(const MeshBoundingBox& box, DataStream& stream) {
+  FieldWriter w(stream);
+  writeVector3(w, box.halfSize);
+  writeMatrix34(w, box.transform);
+  w.i32(box.boneIndex);
+  return w.result();
+}
+
+int32_t readMeshPart(MeshPart& part, DataStream& stream) {
+  FieldReader r(stream);
+  MeshPartRange& range = part.range;
+  r.u32(range.stream).u32(range.carried).u32(range.vertexCount);
+  r.u32(range.firstIndex).u32(range.indexCount).u32(range.triangleCount);
+  if (r) r.add(part.material.read(stream));
+  if (r) r.add(readMeshBoundingBox(part.box, stream));
+  return r.result();
+}
+
+int32_t writeMeshPart(const MeshPart& part, DataStream& stream) {
+  FieldWriter w(stream);
+  const MeshPartRange& range = part.range;
+  w.u32(range.stream).u32(range.carried).u32(range.vertexCount);
+  w.u32(range.firstIndex).u32(range.indexCount).u32(range.triangleCount);
+  if (w) w.add(part.material.write(stream));
+  if (w) w.add(writeMeshBoundingBox(part.box, stream));
+  return w.result();
+}
+
+int32_t readZelkMesh(ZelkMesh& mesh, DataStream& stream, bool headerMode, bool hasBaked,
+                     const char* modelName, const char* elementName) {
+  return headerMode ? readHeaderMode(mesh, stream, hasBaked)
+                    : readDataMode(mesh, stream, modelName, elementName);
+}
+
+int32_t writeZelkMesh(ZelkMesh& mesh, DataStream& stream, bool headerMode, bool hasBaked) {
+  FieldWriter w(stream);
+  w.u32(kZelkMeshMagic);
+  if (headerMode) {
+    for (auto& part : mesh.parts) part->range.triangleCount = part->range.indexCount / 3;
+    w.u32(uint32_t(mesh.parts.size()));
+    for (const auto& part : mesh.parts) {
+      if (w) w.add(writeMeshPart(*part, stream));
+    }
+    writeMatrix34(w, mesh.transform);
+    writeMatrix34(w, mesh.skinBase);
+    if (w) w.add(writeMeshBoundingBox(mesh.box, stream));
+    if (w) w.add(writeMeshSkinData(mesh, stream, hasBaked));
+    return w.result();
+  }
+  w.u32(uint32_t(mesh.streams.size()));
+  for (auto& entry : mesh.streams) {
+    // A stream dropped by a failed upload has nothing left to write.
+    w.check(entry != nullptr);
+    if (w) w.add(entry->write(stream));
+  }
+  w.u32(uint32_t(mesh.indices.size()));
+  for (uint32_t index : mesh.indices) w.u32(index);
+  return w.result();
+}
