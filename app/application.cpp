@@ -12,6 +12,7 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/video_connections.h"
+#include "app/world_connections.h"
 #include "app/script_class_registrar.h"
 #include "characters/path_grid_data_manager.h"
 #include "core/config_store.h"
@@ -21,6 +22,7 @@
 #include "core/stage_guard.h"
 #include "files/file_database.h"
 #include "geometry/light_set_library.h"
+#include "geometry/model_files.h"
 #include "input/input_system.h"
 #include "logic/dialog_data_manager.h"
 #include "logic/quest_data_manager.h"
@@ -31,6 +33,7 @@
 #include "platform/process.h"
 #include "render/render_core.h"
 #include "render/render_list_services.h"
+#include "render/render_resource_kinds.h"
 #include "render/video_system.h"
 #include "script/script_call.h"
 #include "script/script_engine.h"
@@ -38,6 +41,7 @@
 #include "script/timer_core.h"
 #include "sound/sound_system.h"
 #include "world/save_game.h"
+#include "world/seam_scene.h"
 #include "world/sky_data_manager.h"
 
 Application* g_app = nullptr;
@@ -119,16 +123,20 @@ Application::Application() {
   inputServices() = InputServices{this, nullptr};
   connectInputServices();
   connectScriptServices();
+  connectWorldServices();
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
   setMeshMorphChannelsFactory(&createMorphChannelArray);
+  installModelHeaderReader();
 }
 
 Application::~Application() {
   scriptServices() = ScriptServices{};
   setMeshMorphChannelsFactory(nullptr);
+  ZelkModelData::headerReader() = nullptr;
   disconnectVideoServices();
   disconnectInputServices();
   disconnectScriptServices();
+  disconnectWorldServices();
   inputServices() = InputServices{};
   renderListServices().sound = nullptr;
   deleteMember("WaypointDataManager", waypointData, g_waypointData);
@@ -260,6 +268,7 @@ bool Application::initEngine() {
 
 void Application::release() {
   logSystem("Release resources...");
+  releaseSeamScene();
   saveGame->releaseScenes();
   waypointData->releaseAll();
   renderCore->releaseResources();
@@ -389,6 +398,7 @@ bool Application::setState(int state) {
   if (gameState != STATE_RELEASE_FAILED) gameState = state;
   if (state == STATE_GAME_LOOP) {
     logSystem("Enter game loop mode");
+    startSeamScene();
     const char* start = nullptr;
     switch (launchConfig->launchMode()) {
       case LAUNCH_MODE_PLAY_GAME:
@@ -464,14 +474,23 @@ bool Application::setState(int state) {
   return gameState < STATE_RELEASE;
 }
 
-bool Application::hasScene() const { return saveGame && saveGame->currentScene() != nullptr; }
+bool Application::hasScene() const {
+  return (saveGame && saveGame->currentScene() != nullptr) || currentSeamScene() != nullptr;
+}
 
-// Scenes arrive with the world; until then there is never a current scene.
+// Until scenes load from their data the current scene is the seam scene,
+// which has no timers and no waypoints.
 void Application::sceneUpdateTimers(const TimeFrame&) {}
 void Application::sceneUpdateWaypointLinks(const TimeFrame&, int, int) {}
-void Application::sceneUpdateFinish(const TimeFrame&) {}
-void Application::sceneUpdateMotion(const TimeFrame&) {}
-void Application::sceneUpdateAnimation(const TimeFrame&) {}
+void Application::sceneUpdateFinish(const TimeFrame& frame) {
+  if (SeamScene* scene = currentSeamScene()) scene->beginFrame(frame, 0);
+}
+void Application::sceneUpdateMotion(const TimeFrame& frame) {
+  if (SeamScene* scene = currentSeamScene()) scene->updateStep(frame, 0);
+}
+void Application::sceneUpdateAnimation(const TimeFrame& frame) {
+  if (SeamScene* scene = currentSeamScene()) scene->animateStep(frame, 0);
+}
 
 bool Application::addScriptEvent(const ScriptCall& call, const char* label) {
   logSystem("%s: Add script event %s", label ? label : "", call.text().c_str());

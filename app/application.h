@@ -10,7 +10,9 @@
 
 #include "core/camera_modes.h"
 #include "core/game_time.h"
+#include "core/matrix34.h"
 #include "input/input_services.h"
+#include "objects/object_handle.h"
 #include "render/resource_services.h"
 #include "script/script_services.h"
 
@@ -20,11 +22,13 @@ class ConfigStore;
 class DataStream;
 class DialogDataManager;
 class FileDatabase;
+class GameObject;
 class GameSetup;
 class InputSystem;
 class LaunchConfig;
 class LightSetLibrary;
 class Log;
+class Model;
 class ObjectRepository;
 class PathGridDataManager;
 class PathTable;
@@ -33,6 +37,7 @@ class QuestLogic;
 class RenderCore;
 class SaveGame;
 class SceneActionDataManager;
+class SceneCamera;
 class ScriptCall;
 class ScriptEngine;
 class ScriptVariables;
@@ -119,6 +124,18 @@ class Application : public ScriptApplicationService,
   void sceneUpdateFinish(const TimeFrame& frame);
   void sceneUpdateMotion(const TimeFrame& frame);
   void sceneUpdateAnimation(const TimeFrame& frame);
+  // The game-world facade's operations on the current scene
+  // (application_world.cpp); each answers as without a scene when there is
+  // none.
+  Model* createModel(const char* resource, const char* instanceName, const Matrix34& placement,
+                     uint32_t flags);
+  ObjectHandle findObject(const char* name, bool report);
+  // The current scene's camera of that name (null or "": the current one).
+  SceneCamera* sceneCamera(const char* name);
+  bool isObjectInScreen(GameObject& object);
+  const char* currentSceneName() const;
+  int32_t countObjectsOfType(int32_t type) const;
+  std::string objectNameAt(int32_t type, int32_t index) const;
   // Queues a script call as an event of the window or the input, logging
   // "<label>: Add script event <call>".
   bool addScriptEvent(const ScriptCall& call, const char* label);

@@ -16,6 +16,7 @@
 #include "render/render_settings.h"
 #include "render/texture_settings.h"
 #include "input/input_setup.h"
+#include "objects/model_settings.h"
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
 #include "sound/sound_volume_settings.h"
@@ -45,7 +46,7 @@ const SettingsReader kReaders[] = {
     {"loadFfpLightSettings", loadFfpLightSettings},
     {"readSceneSettings", nullptr},
     {"loadRenderSettings", loadRenderSettings},
-    {"loadModelSettings", nullptr},
+    {"loadModelSettings", loadModelSettings},
     {"loadLightSettings", nullptr},
     {"readAnimationDebugSettings", nullptr},
     {"loadParticleSettings", nullptr},
@@ -57,7 +58,7 @@ const SettingsReader kReaders[] = {
     {"readSceneCameraSettings", nullptr},
     {"readSfHelperSettings", nullptr},
     {"readExportSettings", readExportSettings},
-    {"loadModelActionSettings", nullptr},
+    {"loadModelActionSettings", loadModelActionSettings},
     {"readCharacterSettings", nullptr},
     {"readBoatSettings", nullptr},
     {"readPvsSettings", nullptr},

@@ -1,6 +1,7 @@
 #include "app/script_class_registrar.h"
 
 #include "app/game_setup.h"
+#include "app/scene_seam_script.h"
 #include "input/input_system.h"
 #include "script/blender_script.h"
 #include "script/color_script.h"
@@ -39,6 +40,7 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
       {2, "World",
        [](lua_State* state, ScriptBindings& bindings) {
          registerWorldScriptClasses(state, bindings.world());
+         registerSceneSeamScript(state);
        }},
       {3, "ScreenActions",
        [](lua_State* state, ScriptBindings& bindings) {

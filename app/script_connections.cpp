@@ -15,7 +15,7 @@
 #include "render/still_frame_services.h"
 #include "render/texture_manager.h"
 #include "script/script_world_services.h"
-#include "world/no_scene_facade.h"
+#include "world/seam_scene_facade.h"
 
 namespace {
 
@@ -90,7 +90,8 @@ class InterfaceForScripts : public ScriptInterfaceService {
 ApplicationForScripts g_applicationForScripts;
 CameraRigForScripts g_rigForScripts;
 InterfaceForScripts g_interfaceForScripts;
-NoSceneFacade g_noSceneFacade;
+// Answers from the seam scene while it is current, else as without a scene.
+SeamSceneFacade g_worldFacade;
 
 }  // namespace
 
@@ -119,7 +120,7 @@ bool applicationSetCameraMode(int mode) {
 
 void connectScriptServices() {
   ScriptWorldServices& services = scriptWorldServices();
-  services.facade = &g_noSceneFacade;
+  services.facade = &g_worldFacade;
   services.application = &g_applicationForScripts;
   services.cameraRig = &g_rigForScripts;
   services.interfaceItems = &g_interfaceForScripts;

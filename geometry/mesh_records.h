@@ -24,7 +24,8 @@ int32_t writeMeshPart(const MeshPart& part, DataStream& stream);
 int32_t readMeshBone(MeshBone& bone, DataStream& stream);
 int32_t writeMeshBone(const MeshBone& bone, DataStream& stream);
 
-// The matrix count must be `boneCount` times a frame count above 0.
+// The matrix count must be `boneCount` times a frame count above 0, or
+// both 0 for an empty block.
 int32_t readMeshBakedAnimation(MeshBakedAnimation& baked, uint32_t boneCount, DataStream& stream);
 int32_t writeMeshBakedAnimation(const MeshBakedAnimation& baked, DataStream& stream);
 

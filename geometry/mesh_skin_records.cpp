@@ -42,8 +42,10 @@ int32_t readMeshBakedAnimation(MeshBakedAnimation& baked, uint32_t boneCount, Da
   uint32_t frames = 0;
   uint32_t matrixCount = 0;
   r.f32(rate).u32(frames).count(matrixCount, kMatrixBytes);
-  // The player indexes the list as bone * frames + frame.
-  r.check(frames > 0 && uint64_t(boneCount) * frames == matrixCount);
+  // The player indexes the list as bone * frames + frame. An element whose
+  // other levels of detail are baked stores an empty block for this one.
+  const bool empty = frames == 0 && matrixCount == 0;
+  r.check(empty || (frames > 0 && uint64_t(boneCount) * frames == matrixCount));
   if (!r) return r.result();
   std::vector<Matrix34> matrices(matrixCount);
   for (Matrix34& m : matrices) readMatrix34(r, m);

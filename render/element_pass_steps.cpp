@@ -6,7 +6,7 @@
 #include "render/element_passes.h"
 #include "render/material_instance.h"
 #include "render/material_state_block.h"
-#include "render/model_element.h"
+#include "render/model_element_instance.h"
 #include "render/multy_shader.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"

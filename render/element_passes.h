@@ -1,7 +1,7 @@
 // The passes that draw one part of one model element: the programmable
 // passes (shader variants, element_passes_programmable*.cpp) and the
 // fixed-function passes (texture stage set-ups, element_passes_ffp*.cpp).
-// The element's renderer (`ModelElement::renderPasses`) picks one by the
+// The element's renderer (`ModelElementInstance::renderPasses`) picks one by the
 // material's type; the depth, shadow and rain-map passes are called by the
 // element's own routines.
 #pragma once
@@ -11,7 +11,7 @@
 #include "platform/d3d9/d3d9.h"
 
 class MaterialInstance;
-class ModelElement;
+class ModelElementInstance;
 class ObjectContext;
 struct SceneShadowRecord;
 
@@ -21,7 +21,7 @@ struct ElementPassArgs {
   // back to the element).
   ObjectContext* context = nullptr;
   MaterialInstance* material = nullptr;
-  ModelElement* element = nullptr;
+  ModelElementInstance* element = nullptr;
   int32_t lod = 0;
   // The element's light, or -1 for none.
   int32_t light = -1;

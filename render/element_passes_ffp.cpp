@@ -10,7 +10,7 @@
 #include "render/ffp_settings.h"
 #include "render/ffp_stage_setup.h"
 #include "render/material_instance.h"
-#include "render/model_element.h"
+#include "render/model_element_instance.h"
 #include "render/render_core.h"
 #include "render/render_device.h"
 #include "render/render_state_cache.h"

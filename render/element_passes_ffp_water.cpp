@@ -11,7 +11,7 @@
 #include "render/ffp_stage_setup.h"
 #include "render/material_instance.h"
 #include "render/material_state_block.h"
-#include "render/model_element.h"
+#include "render/model_element_instance.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
 #include "render/render_state_cache.h"

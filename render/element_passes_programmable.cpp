@@ -7,7 +7,7 @@
 #include "render/element_passes.h"
 #include "render/material_instance.h"
 #include "render/material_state_block.h"
-#include "render/model_element.h"
+#include "render/model_element_instance.h"
 #include "render/render_scene_services.h"
 #include "render/render_settings.h"
 #include "render/shader_families.h"
@@ -39,7 +39,7 @@ bool renderElementDynamic20(const ElementPassArgs& args) {
   PassTools tools(args);
   if (!tools.ok || args.material->opacity == 0.0f) return false;
   MaterialInstance& material = *args.material;
-  ModelElement& element = *args.element;
+  ModelElementInstance& element = *args.element;
 
   const int32_t a = args.light;
   const bool hasLight = a >= 0 && a < element.lightCount();

@@ -9,7 +9,7 @@
 #include "render/element_scene_services.h"
 #include "render/material_instance.h"
 #include "render/material_state_block.h"
-#include "render/model_element.h"
+#include "render/model_element_instance.h"
 #include "render/proc_texture_table.h"
 #include "render/shader_families.h"
 #include "render/shader_manager.h"

@@ -8,7 +8,7 @@
 #include "render/element_scene_services.h"
 #include "render/material_instance.h"
 #include "render/material_state_block.h"
-#include "render/model_element.h"
+#include "render/model_element_instance.h"
 #include "render/proc_texture_table.h"
 #include "render/shader_families.h"
 #include "render/shader_manager.h"
@@ -54,7 +54,7 @@ bool renderWater(const ElementPassArgs& args, MultyShaderWaterBase& family, Wate
   PassTools tools(args);
   if (!tools.ok || !g_video || args.material->opacity == 0.0f) return false;
   MaterialInstance& material = *args.material;
-  ModelElement& element = *args.element;
+  ModelElementInstance& element = *args.element;
 
   const VideoSettings& profile = g_video->profile();
   const bool reflection =

@@ -1,32 +1,23 @@
-// The render side of live objects and the draw records it files into the
-// render lists: `ObjectContext`, `RenderDrawEntry` and `RenderDrawBucket`.
-// A context is held by a `RenderObjectLink` (render_object_link.h).
+// The render side of the live instances of one resource, `ObjectContext`,
+// and its kind codes. A context is held by a `RenderObjectLink`
+// (render_object_link.h) and files `RenderDrawEntry`s into the render lists'
+// buckets (render_draw_bucket.h).
 #pragma once
 
 #include <cstdint>
 
 #include "core/matrix34.h"
+#include "render/render_draw_bucket.h"
 
 class RenderObjectLink;
 
-// One draw record: the link of the context that filed it and six words that
-// only that context reads back when it draws the entry.
-struct RenderDrawEntry {
-  RenderObjectLink* link;
-  int32_t instance;   // the context's own instance number (may be negative)
-  int32_t values[3];  // e.g. element, part and detail level of a model
-  float sortDistance;  // orders the entries of a bucket
-  float extra;        // 0 where the context has none
-};
-
-// A bucket of entries under one key. It is a plain record so that the rows
-// can move buckets with byte copies; the entry block is grown by doubling
-// from 1 and zero-filled, and freed by the lists (`RenderLists::freeBuckets`).
-struct RenderDrawBucket {
-  int32_t key;
-  RenderDrawEntry* entries;
-  int32_t capacity;
-  int32_t count;
+// What a context is the render side of; not the game-object type codes.
+enum ObjectContextKind : int32_t {
+  ObjectContextKind_PLAIN = 0,
+  ObjectContextKind_MODEL = 1,
+  ObjectContextKind_PARTICLE = 2,
+  ObjectContextKind_SPRITE = 5,
+  ObjectContextKind_SCENE = 6,
 };
 
 // The render side of the live instances of one resource. Created with `new`
@@ -38,12 +29,12 @@ class ObjectContext {
   ObjectContext(const ObjectContext&) = delete;
   ObjectContext& operator=(const ObjectContext&) = delete;
 
-  // 0 plain, 1 model, 2 particle, 5 sprite, 6 scene.
-  virtual int32_t contextKind() const { return 0; }
+  virtual ObjectContextKind contextKind() const { return ObjectContextKind_PLAIN; }
   // A context that deletes itself (from its own prepare or draw) leaves its
   // link without a context, which the lists then notice and step over.
   virtual ~ObjectContext();
-  // Files the entries of the visible instances for this camera.
+  // Files the entries of the visible instances for this camera (distances
+  // are measured from its translation).
   virtual void collect(const Matrix34& camera) = 0;
   // Whether anything is to be drawn this frame; the link keeps the answer.
   virtual bool updateInstances() { return false; }
@@ -55,12 +46,14 @@ class ObjectContext {
   }
   // Draws the instances into the depth pass; true when handled.
   virtual bool renderDepthPass() { return false; }
-  // Draws into a shadow or top-down area map with the target's three values.
+  // Draws the instances into the top-down area pass (the rain map) with the
+  // area's origin x, z and a further value of the caller.
   virtual bool renderShadowPass(float x, float z, float a) {
     (void)x, (void)z, (void)a;
     return false;
   }
-  // True when no instance is registered any more.
+  // True when no instance is registered any more; a subclass reports the
+  // ones still registered. The lists never ask: a resource's release does.
   virtual bool checkReleased() { return true; }
 
   // The link that holds this context; every entry it files names it.

@@ -9,6 +9,7 @@
 #include "core/grow_array.h"
 #include "core/matrix34.h"
 #include "render/object_context.h"
+#include "render/render_draw_bucket.h"
 #include "render/render_object_link.h"
 
 class RenderLists {
@@ -36,17 +37,21 @@ class RenderLists {
   void drawScene();
   void drawDepthPass();
   void resetFixedFunctionShaders();
-  void drawShadows(float a, float b, float c);
+  // Every link's shadow pass, in list order, without the section: the
+  // top-down area pass with the area's origin x, z and a further value.
+  void drawShadows(float x, float z, float a);
+  void renderShadowPass(float x, float z, float a) { drawShadows(x, z, a); }
+  // The whole top-down area pass of a procedural target: the lock bit set,
+  // a prepare, every link's shadow pass, the lock bit cleared.
+  void renderTopDownArea(float x, float z, float a);
   void freeBuckets();
 
-  // Files an entry into the bucket of `key` in `row` (0 or 1), making the
-  // bucket at its sorted place when it is new. Entries of a bucket stay
-  // ordered by sort distance; distances within 0.0001 count as equal and
-  // the newer one goes before the one the search met. False when the row is
-  // not 0 or 1 or memory runs out.
+  // Files an entry into `row` (0 or 1) by `fileDrawEntry`. False when the
+  // row is not 0 or 1 or memory runs out.
   bool fileEntry(int32_t row, int32_t key, const RenderDrawEntry& entry);
 
   RenderObjectLink* firstLink() const { return m_first; }
+  RenderObjectLink* lastLink() const { return m_last; }
   static RenderObjectLink* nextLink(const RenderObjectLink* link) { return link->m_next; }
 
   // The view record every context prepares with; shared by all lists, and
@@ -54,11 +59,15 @@ class RenderLists {
   static Matrix34& renderCamera();
 
   uint32_t flags = 0;
-  GrowArray<RenderDrawBucket> rows[2];
+  RenderDrawRow rows[2];
 
  private:
   friend class RenderObjectLink;
 
+  // Visits the links in list order; a link may leave the chain during its
+  // own visit without ending the walk.
+  template <typename Visit>
+  void forEachLink(Visit visit);
   // Puts the link directly after the first one (or as the only one).
   void insertLink(RenderObjectLink* link);
   void removeLink(RenderObjectLink* link);

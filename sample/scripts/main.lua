@@ -1,8 +1,9 @@
 -- The sample game's start script. The engine runs "game_start" when the game
 -- loop begins; it names the handlers of the forward key, removes the splash,
--- imports an image from beside the executable as a texture, shows the 2D
--- interface (frames are drawn from then on) and starts a timer whose handler
--- ends the program.
+-- imports an image from beside the executable as a texture, places two
+-- models of the packed crate in the scene and lists the scene's models,
+-- shows the 2D interface (frames are drawn from then on) and starts a timer
+-- whose handler ends the program.
 
 function game_start()
   log("game_start: the sample game has started")
@@ -17,10 +18,23 @@ function game_start()
   -- An image beside the executable (not a packaged name) becomes a texture.
   local imported = world:importExternalTexture("assets\\sample_logo.tga")
   log("sample logo imported: ", tostring(imported))
+  place_models()
   world.camera = World.Stillframe
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
   timer:setEvent(onAction, "sample_quit_timer")
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
+end
+
+-- The scene the engine starts with the game loop takes models by resource
+-- name; the visitor is a second-rank NPC, which low video details hide.
+function place_models()
+  scene_seam:create_model("crate", "crate_1", 0, 0, -4)
+  scene_seam:create_model("crate", "npc2_visitor", 2, 0, -5)
+  local count = world:enum_obj(World.OBJ_OBJECT)
+  log("scene models: ", count)
+  for i = 1, count do
+    log("scene model ", i, ": ", world:enum_obj_name(World.OBJ_OBJECT, i))
+  end
 end
 
 -- The interface owns the pointer in the Stillframe camera, so a press of

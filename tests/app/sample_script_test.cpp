@@ -1,7 +1,8 @@
 // The sample's start script in a whole run: it names the forward key's
-// handlers, locks and unlocks the input, removes the splash and switches to
-// the Stillframe camera, so frames are drawn until its timer ends the run;
-// a W key posted to the window reaches its release handler.
+// handlers, locks and unlocks the input, removes the splash, places two
+// crates in the scene and lists them, and switches to the Stillframe camera,
+// so frames are drawn until its timer ends the run; a W key posted to the
+// window reaches its release handler.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,9 @@
 #include "platform/dinput.h"
 #include "platform/window.h"
 #include "tests/script/script_host.h"
+#include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
+#include "tests/world/seam_world_fixture.h"
 
 namespace {
 
@@ -25,7 +28,15 @@ std::string sampleStartScript() {
 
 class SampleScriptTest : public ::testing::Test {
  protected:
-  SampleScriptTest() { platform::test::resetDirectInput(); }
+  SampleScriptTest() {
+    platform::test::resetDirectInput();
+    // The packed crate the sample's models are made of.
+    std::unique_ptr<ZelkModelDefault> crate = seam_world::makeModel({"box", "lid_hide"});
+    std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+    crate->release();
+    sections.push_back(shaderPackageSection());
+    surroundings.program.writeFile("bin/game.dat", makePackage(sections));
+  }
   ~SampleScriptTest() override { platform::test::resetDirectInput(); }
 
   RunSurroundings surroundings;  // before the application, gone after it
@@ -64,6 +75,9 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():game_start: the sample game has started"));
   EXPECT_EQ(1, log.count(">>>>>>>>>>>>>>>>>>>>>>>>>>> Inputs Locked"));
   EXPECT_TRUE(log.has("Delete system splash"));
+  EXPECT_TRUE(log.contains("log():scene models: 2")) << ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.contains("log():scene model 1: crate_1"));
+  EXPECT_TRUE(log.contains("log():scene model 2: npc2_visitor"));
   EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
   // The Stillframe camera owns the pointer: the press posts nothing, the
   // release runs its handler.
@@ -71,7 +85,7 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_FALSE(log.contains("log():forward key pressed"));
   EXPECT_TRUE(log.contains("log():timer [sample_quit] fired: quitting"));
   EXPECT_TRUE(log.has("Called exit from script"));
-  // Without a scene only the Stillframe camera lets the frames be drawn.
+  // The scene current since the game loop began lets every frame be drawn.
   EXPECT_GT(rendered, 0);
   EXPECT_EQ(frames, rendered);
 }

@@ -200,7 +200,7 @@ TEST(MeshRecords, BakedAnimationMustHoldBonesTimesFrames) {
     bool ok;
   } cases[] = {
       {"one bone, two frames", bakedBytes(2, 2, 2), true},
-      {"no frames", bakedBytes(0, 0, 0), false},
+      {"matrices without frames", bakedBytes(0, 1, 1), false},
       {"fewer matrices than bones x frames", bakedBytes(2, 1, 1), false},
       {"more matrices than bones x frames", bakedBytes(2, 3, 3), false},
       {"matrix count past the bytes", bakedBytes(0x10000000u, 0x10000000u, 1), false},
@@ -222,6 +222,16 @@ TEST(MeshRecords, BakedAnimationMustHoldBonesTimesFrames) {
     EXPECT_EQ(30.0f, mesh.baked.rate);
     EXPECT_EQ(hexOf(bytes), hexOf(writeBytes(mesh, true, true)));
   }
+}
+
+// Every level of detail of a baked element stores the block; one without an
+// animation stores it empty and is not marked baked.
+TEST(MeshRecords, EmptyBakedBlockReadsAsNoAnimation) {
+  ZelkMesh mesh;
+  std::string bytes = kHeaderBytes + bakedBytes(0, 0, 0);
+  EXPECT_EQ(int32_t(bytes.size()), readBytes(mesh, bytes, true, true));
+  EXPECT_EQ(0u, mesh.flags & ZelkMesh::kBakedAnimation);
+  EXPECT_EQ(hexOf(bytes), hexOf(writeBytes(mesh, true, true)));
 }
 
 TEST(MeshRecords, LongBoneNamesAreCutAndTheRecordStaysInLine) {

@@ -21,7 +21,7 @@
 #include "render/element_passes.h"
 #include "render/element_scene_services.h"
 #include "render/material_instance.h"
-#include "render/model_element.h"
+#include "render/model_element_instance.h"
 #include "render/proc_texture_table.h"
 #include "render/shader_manager.h"
 #include "render/shader_package.h"
@@ -138,7 +138,7 @@ struct ElementCall {
   bool noLighting = false;
 };
 
-class RecordingElement : public ModelElement {
+class RecordingElement : public ModelElementInstance {
  public:
   int32_t boneCount(int32_t lod) const override {
     return lod >= 0 && lod < int32_t(bones.size()) ? bones[lod] : 0;

@@ -11,6 +11,7 @@
 #include "files/png_image.h"
 #include "platform/files.h"
 #include "tools/contentgen/lightset_compiler.h"
+#include "tools/contentgen/model_command.h"
 
 namespace {
 
@@ -76,7 +77,9 @@ void usage(std::ostream& err) {
          "                  [--pattern checker|gradient] [--cell N] [--colors RRGGBB,RRGGBB]\n"
          "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient] [--cell N]\n"
          "                  [--colors RRGGBB,RRGGBB]\n"
-         "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n";
+         "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
+         "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
+         "       contentgen describe FILE.mh4\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -163,17 +166,6 @@ bool parseOptions(const std::vector<std::string>& args, Request& request, std::o
   return true;
 }
 
-bool writeHostFile(const std::string& hostPath, MemoryStream& content, std::ostream& err) {
-  const std::string path = platform::toEnginePath(hostPath);
-  createFoldersForFile(path);
-  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
-  if (!file || file->writeExact(content.buffer(), content.size()) < 0) {
-    err << "contentgen: can't write [" << hostPath << "]\n";
-    return false;
-  }
-  return true;
-}
-
 int writeDds(const Request& request, std::ostream& out, std::ostream& err) {
   const DdsLayout& layout = request.layout;
   std::vector<RgbaImage> faces;
@@ -199,6 +191,17 @@ int writeDds(const Request& request, std::ostream& out, std::ostream& err) {
 }
 
 }  // namespace
+
+bool writeHostFile(const std::string& hostPath, MemoryStream& content, std::ostream& err) {
+  const std::string path = platform::toEnginePath(hostPath);
+  createFoldersForFile(path);
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
+  if (!file || file->writeExact(content.buffer(), content.size()) < 0) {
+    err << "contentgen: can't write [" << hostPath << "]\n";
+    return false;
+  }
+  return true;
+}
 
 RgbaImage makeRadialAlpha(uint32_t width, uint32_t height) {
   RgbaImage alpha(width, height);
@@ -252,6 +255,8 @@ bool writeJpegWithAlpha(const RgbaImage& colour, const std::string& jpgPath,
 int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!args.empty() && args[0] == "lightset") return lightsetCommand(args, out, err);
+  if (!args.empty() && args[0] == "model") return modelCommand(args, out, err);
+  if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
   if (args.size() < 2 || (args[0] != "dds" && args[0] != "jpg")) {
     usage(err);
     return 2;

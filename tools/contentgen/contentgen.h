@@ -11,12 +11,22 @@
 // side), --colors RRGGBB[AA],RRGGBB[AA] (the two colours).
 //   contentgen lightset SOURCE.txt FILE.ls [--name NAME]
 // compiles a light-set source text (lightset_compiler.h).
+//   contentgen model DESCRIPTION.txt OUTDIR [--name NAME]
+//   contentgen describe FILE.mh4
+// write a model's files from a readable description and print a model
+// header's XML description (model_command.h).
 #pragma once
 
 #include <ostream>
 #include <string>
 
 #include "tools/contentgen/dds_writer.h"
+
+class MemoryStream;
+
+// Writes the bytes to a host path, making its folders; false (reported on
+// `err`) when the file cannot be written.
+bool writeHostFile(const std::string& hostPath, MemoryStream& content, std::ostream& err);
 
 // Writes the colour picture as a JPEG file and its alpha as a grey PNG file
 // (host paths); false (reported on `err`) when either cannot be written.

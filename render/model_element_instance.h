@@ -24,9 +24,9 @@ inline bool lightOptionBit10(uint32_t flags, int32_t subPass) {
   return subPass == 0 && (flags & (1u << 10)) != 0;
 }
 
-class ModelElement {
+class ModelElementInstance {
  public:
-  virtual ~ModelElement() = default;
+  virtual ~ModelElementInstance() = default;
 
   // The skinning bones of a level of detail.
   virtual int32_t boneCount(int32_t lod) const = 0;

@@ -1,12 +1,12 @@
 // The element renderer's choice of pass by material type.
-#include "render/model_element.h"
+#include "render/model_element_instance.h"
 
 #include "render/element_passes.h"
 #include "render/material_instance.h"
 #include "render/render_core.h"
 #include "render/video_system.h"
 
-bool ModelElement::renderPasses(const ElementPassArgs& elementArgs) {
+bool ModelElementInstance::renderPasses(const ElementPassArgs& elementArgs) {
   if (!elementArgs.material || !g_video) return false;
   ElementPassArgs args = elementArgs;
   args.element = this;

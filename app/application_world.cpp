@@ -1,0 +1,55 @@
+// The application's game-world operations on the current scene: the seam
+// scene until scenes load from their data.
+#include "app/application.h"
+
+#include <string>
+
+#include "camera/scene_camera_seam.h"
+#include "core/log.h"
+#include "objects/model.h"
+#include "world/seam_scene.h"
+
+Model* Application::createModel(const char* resource, const char* instanceName,
+                                const Matrix34& placement, uint32_t flags) {
+  SeamScene* scene = currentSeamScene();
+  return scene ? scene->createModel(resource, instanceName, placement, flags) : nullptr;
+}
+
+ObjectHandle Application::findObject(const char* name, bool report) {
+  if (SeamScene* scene = currentSeamScene()) return scene->findObject(name, report);
+  if (report) logError("Can't find game object with name [%s]", name ? name : "");
+  return ObjectHandle();
+}
+
+SceneCamera* Application::sceneCamera(const char* name) {
+  SeamScene* scene = currentSeamScene();
+  if (!scene) return nullptr;
+  SceneCamera* current = scene->currentCamera();
+  if (!name || !*name) return current;
+  // The seam scene has the one camera.
+  const auto* seam = dynamic_cast<const SceneCameraSeam*>(current);
+  return seam && std::string(seam->name()) == name ? current : nullptr;
+}
+
+// The seam scene has no screen sprite, so every object is in screen.
+bool Application::isObjectInScreen(GameObject&) { return true; }
+
+const char* Application::currentSceneName() const {
+  const SeamScene* scene = currentSeamScene();
+  return scene ? scene->name() : "";
+}
+
+int32_t Application::countObjectsOfType(int32_t type) const {
+  const SeamScene* scene = currentSeamScene();
+  return scene ? scene->countObjectsOfType(type) : 0;
+}
+
+std::string Application::objectNameAt(int32_t type, int32_t index) const {
+  if (const SeamScene* scene = currentSeamScene()) return scene->objectNameAt(type, index);
+  // Without a scene every list is empty, so no index is valid.
+  const bool listed = type == GameObjectType_PARTICLE || type == GameObjectType_MODEL ||
+                      type == GameObjectType_SPRITE;
+  if (listed) logError("Can't enum  obj name for index [%i]: INDEX IS INVALID", index);
+  else logError("Can't enum  obj name for index [%i]", index);
+  return "INVALID";
+}

@@ -1,0 +1,14 @@
+// Connects the seams of the subsystems above scene objects: the models'
+// animation component and controller factory, and the seam scene that is
+// current from the start of the game loop until the release.
+#pragma once
+
+void connectWorldServices();
+// Also ends the seam scene if it is still there.
+void disconnectWorldServices();
+
+// Makes the seam scene (named after the scene path slot) with its camera,
+// pushes it and makes it current; nothing when one is current already.
+void startSeamScene();
+// Pops, releases and deletes the seam scene with its models.
+void releaseSeamScene();

@@ -1,0 +1,74 @@
+// Light resources made for the lights of model data.
+#include "geometry/light_resource.h"
+
+#include <string>
+
+#include "core/log.h"
+#include "geometry/zelk_light.h"
+#include "platform/text.h"
+#include "render/resource_services.h"
+
+namespace {
+
+// Holders keep lower-cased names; finding must ask the same way.
+std::string holderName(const char* resourceName) {
+  std::string name = resourceName ? resourceName : "";
+  for (char& c : name) c = platform::toLowerAnsi(c);
+  if (name.size() > size_t(ResourceHolderBase::kNameMax)) name.resize(ResourceHolderBase::kNameMax);
+  return name;
+}
+
+}  // namespace
+
+bool ModelLightData::allocate(const char*) { return m_light->allocate(); }
+
+void ModelLightData::releaseAllocation(int) { m_light->deallocate(); }
+
+bool registerModelLight(LightDataManager& manager, const char* resourceName, ZelkLight& light) {
+  const std::string name = holderName(resourceName);
+  LightResource* item = manager.find(name.c_str());
+  if (!item) {
+    item = new LightResource(kLightResourceKind, name.c_str());
+    if (!manager.insert(item)) {
+      delete item;
+      return logResourceError("Can't load %s [%s]: Load failed", kLightResourceKind.title,
+                              name.c_str());
+    }
+  }
+  ResourceHolder<ZelkLightData>& holder = item->holder;
+  if (!holder.headerLoaded()) {
+    delete holder.resource;
+    holder.resource = new ModelLightData(light);
+    holder.flags |= ResourceHolderBase::kHeaderLoaded | ResourceHolderBase::kDataInMemory;
+    if (holder.isAllocated()) {
+      holder.flags &= ~ResourceHolderBase::kAllocated;
+      bool ok = false;
+      {
+        GameCoreSectionLock lock;
+        ok = holder.resource->allocate(holder.name());
+      }
+      if (ok) {
+        holder.flags |= ResourceHolderBase::kAllocated;
+      } else {
+        logResourceError("Can't allocate %s [%s]: Allocation failed", holder.title(),
+                         holder.name());
+      }
+    }
+  }
+  if (!holder.headerLoaded()) {
+    return logResourceError("Can't load %s [%s]: Load failed", holder.title(), holder.name());
+  }
+  return true;
+}
+
+void unregisterModelLight(LightDataManager& manager, const char* resourceName,
+                          const ZelkLight& light) {
+  LightResource* item = manager.find(holderName(resourceName).c_str());
+  if (!item) return;
+  ResourceHolder<ZelkLightData>& holder = item->holder;
+  auto* data = dynamic_cast<ModelLightData*>(holder.resource);
+  if (!data || &data->light() != &light) return;
+  delete holder.resource;
+  holder.resource = nullptr;
+  holder.flags &= ~(ResourceHolderBase::kHeaderLoaded | ResourceHolderBase::kDataInMemory);
+}

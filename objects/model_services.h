@@ -1,0 +1,214 @@
+// What a model asks of the subsystems above scene objects: the scene that
+// holds it, the scene camera, its animation component, its movement
+// controller and its lip-sync player. Each is an interface implemented by
+// the later subsystem and connected by the application at start-up; until
+// one is connected the factories here give a thin stand-in or nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/game_time.h"
+#include "core/matrix34.h"
+#include "core/vector3.h"
+#include "objects/object_handle.h"
+
+class DataStream;
+class GameObject;
+class Intersection;
+class Model;
+class ModelElement;
+class ZelkMesh;
+
+// The scene camera as models see it.
+class SceneCamera {
+ public:
+  virtual ~SceneCamera() = default;
+
+  // Unit axis rows; the position is the translation row.
+  virtual const Matrix34& transform() const = 0;
+  // The default distance for action points.
+  virtual float actionRange() const = 0;
+  // The view volume; its `intersects` tests boxes and spheres.
+  virtual const Intersection& frustum() const = 0;
+  // 0..10; 10 lets the game camera mode decide, 7 is the screen placement.
+  virtual int32_t placementKind() const = 0;
+  // Set while the camera mode puts the camera on the current screen.
+  virtual bool assignedToScreen() const = 0;
+  // The camera's area test of a box; a camera without areas accepts all.
+  virtual bool areaAccepts(const Intersection& box) const {
+    (void)box;
+    return true;
+  }
+};
+
+// The scene that holds a model: what models read of it and the lists and
+// registries they enter.
+class ModelScene {
+ public:
+  virtual ~ModelScene() = default;
+
+  virtual ObjectHandle handle() const = 0;
+  virtual const char* name() const = 0;
+  // Null when the scene has no current camera.
+  virtual SceneCamera* currentCamera() = 0;
+  // 0 morning, 1 day, 2 evening, 3 nighttime.
+  virtual int32_t lightRule() const = 0;
+  virtual bool showsShadowReceivers() const = 0;
+  virtual bool showsPathGrid() const = 0;
+
+  // The visibility registry. Entering may set the model's area index.
+  virtual bool addToVisibility(Model& model) = 0;
+  virtual void removeFromVisibility(Model& model) = 0;
+  virtual void markAreaActive(int32_t area) = 0;
+  // Whether the area lists the element as visible.
+  virtual bool areaShowsElement(int32_t area, int32_t element) const = 0;
+
+  // The soft shadows' sets, kept sorted by handle.
+  virtual void addShadowReceiver(ObjectHandle model) = 0;
+  virtual void removeShadowReceiver(ObjectHandle model) = 0;
+  virtual void addShadowCaster(ObjectHandle model) = 0;
+  virtual void removeShadowCaster(ObjectHandle model) = 0;
+
+  // The most light passes an element draw may use at a level of detail.
+  virtual uint32_t lightPassLimit(int32_t lod) const = 0;
+
+  // A model of the scene by exact instance name, or null.
+  virtual Model* findModel(const char* name) = 0;
+
+  // Particles and lights of the scene; null or false while the scene has
+  // none of them. A paused particle waits for an animation event.
+  virtual GameObject* createParticle(const char* resource, const char* instanceName,
+                                     const Vector3& size, const Matrix34& placement,
+                                     bool paused) = 0;
+  virtual GameObject* findParticle(const char* name) = 0;
+  virtual bool removeParticle(GameObject* particle) = 0;
+  virtual GameObject* createLight(const char* resource, const char* instanceName,
+                                  const Matrix34& placement) = 0;
+  virtual bool deleteLight(GameObject* light) = 0;
+  // Switches a light of the scene on or off (its shown flag).
+  virtual void setLightShown(GameObject* light, bool shown) {
+    (void)light, (void)shown;
+  }
+  // Adds the scene's lights that reach the element to the list.
+  virtual bool collectLightsInRange(ModelElement& element, std::vector<ObjectHandle>& list) = 0;
+};
+
+// The per-model animation component: the skeleton (the model data's bones
+// sorted by name), the two layers and the pose.
+class ModelAnimation {
+ public:
+  enum Channel : int32_t { kBody = 0, kFace = 1 };
+  // An idle sequence holds two or more animations that take turns.
+  enum Mode : int32_t { kPlay = 0, kAppend = 1, kIdle = 2 };
+
+  virtual ~ModelAnimation() = default;
+
+  // The index of the bone of that name, or -1.
+  virtual int32_t findBone(const char* name) const = 0;
+  virtual int32_t boneCount() const = 0;
+  // A bone's model-space matrix (second: its second matrix); false for an
+  // index outside the skeleton.
+  virtual bool boneMatrix(int32_t bone, Matrix34& out, bool second = false) const = 0;
+  // The parent bone's index, -1 for a root or an index outside the skeleton.
+  virtual int32_t boneParent(int32_t bone) const {
+    (void)bone;
+    return -1;
+  }
+
+  virtual bool update(const TimeFrame& frame, bool outOfView) = 0;
+  virtual bool computePose(const TimeFrame& frame, bool full, bool mainCharacter) = 0;
+  virtual bool prepareLayers() = 0;
+  virtual bool finishLayers() = 0;
+  // Parses the sequence text (a bare animation name plays repeated without
+  // end) and plays or appends it on the channel; false when it cannot.
+  virtual bool playSequence(const char* text, int32_t channel, int32_t mode) = 0;
+  // Whether either channel plays.
+  virtual bool isPlaying() const { return false; }
+  // Element meshes that the skeleton drives.
+  virtual bool bindMesh(ZelkMesh& mesh, bool fixedFunction) = 0;
+  virtual void unbindMesh(ZelkMesh& mesh) = 0;
+
+  virtual int32_t save(DataStream& stream) = 0;
+  virtual int32_t load(DataStream& stream) = 0;
+};
+
+using ModelAnimationFactory = std::unique_ptr<ModelAnimation> (*)(Model& model);
+// Connected by the application; null restores the stand-in.
+void setModelAnimationFactory(ModelAnimationFactory factory);
+// The connected factory's answer, or a stand-in without bones that plays
+// nothing.
+std::unique_ptr<ModelAnimation> createModelAnimation(Model& model);
+
+enum ModelControllerType : int32_t {
+  ModelControllerType_NONE = 0,
+  ModelControllerType_CHARACTER = 1,
+  ModelControllerType_BOAT = 2,
+  ModelControllerType_POSITION = 3,
+};
+
+// The movement controller of a model. The operations keep the order of the
+// controller's table; those with a body are the base controller's.
+class ModelController {
+ public:
+  virtual ~ModelController() = default;
+
+  virtual ModelControllerType kind() const = 0;
+  virtual bool update(const TimeFrame& frame) = 0;
+  virtual void takeTransform(const Matrix34& transform, const TimeFrame& frame) = 0;
+  virtual void resetPositionSmoother(const Vector3& position) = 0;
+  virtual void resetMotion() = 0;
+  virtual bool isActive() const = 0;
+  virtual void deselectMainCharacter() = 0;
+  virtual void selectMainCharacter() = 0;
+  virtual void sequenceStarts() = 0;
+  virtual void setAnimationSet(const char* name) = 0;
+  // True when the controller handles the argument.
+  virtual bool offerAction(const char* argument) {
+    (void)argument;
+    return true;
+  }
+  virtual bool setWaypointTarget(const char* name, bool direct);
+  virtual bool go2trajectory(const char* poseName, bool flag);
+  virtual void release() = 0;
+  virtual bool lookTarget(Vector3& out) {
+    (void)out;
+    return false;
+  }
+  virtual void stop() = 0;
+  virtual bool follow(const char* name, float speed, float distance) = 0;
+  virtual int32_t save(DataStream& stream) = 0;
+  virtual int32_t load(DataStream& stream) = 0;
+  virtual bool push() = 0;
+  virtual bool pop() = 0;
+  virtual void scaleChanged(const Vector3& scale) = 0;
+};
+
+using ModelControllerFactory = std::unique_ptr<ModelController> (*)(int32_t kind, Model& model);
+void setModelControllerFactory(ModelControllerFactory factory);
+// Kind 1 character, 2 boat, 3 position; null for any other kind and while
+// no factory is connected.
+std::unique_ptr<ModelController> createModelController(int32_t kind, Model& model);
+
+// The lip-sync player of one track on a model's face.
+class MorphPlayer {
+ public:
+  virtual ~MorphPlayer() = default;
+
+  virtual bool push() = 0;
+  virtual bool pop() = 0;
+  virtual bool play() = 0;
+  virtual void stop() = 0;
+  virtual bool playing() const = 0;
+  // Seconds.
+  virtual float duration() const = 0;
+  virtual const char* getName() const = 0;
+};
+
+// Makes the player of a track (its resource looked up or created by the
+// animation core); null, with the animation core's own message, when the
+// track cannot be had, and null while nothing is connected.
+using MorphPlayerFactory = std::unique_ptr<MorphPlayer> (*)(const char* track, Model& model);
+void setMorphPlayerFactory(MorphPlayerFactory factory);
+std::unique_ptr<MorphPlayer> createMorphPlayer(const char* track, Model& model);

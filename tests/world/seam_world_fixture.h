@@ -1,0 +1,90 @@
+// A world for the seam tests: a whole application object (its members as in
+// a run, without the start-up stages) whose file database reads one package
+// written here, holding small model files built in the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
+#include "files/file_database.h"
+#include "geometry/model_files.h"
+#include "geometry/zelk_model.h"
+#include "tests/files/package_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace seam_world {
+
+// A model of one element per name with empty levels of detail; the first
+// element's most detailed mesh carries the bones, in the order given.
+inline std::unique_ptr<ZelkModelDefault> makeModel(const std::vector<std::string>& elements,
+                                                   const std::vector<std::string>& bones = {}) {
+  auto model = std::make_unique<ZelkModelDefault>();
+  for (const std::string& name : elements) {
+    auto element = std::make_unique<ModelElementData>();
+    element->name = name;
+    for (ZelkMesh& mesh : element->meshes) mesh.flags |= ZelkMesh::kEmptyOrBad;
+    model->elements.push_back(std::move(element));
+  }
+  float offset = 0.0f;
+  for (const std::string& name : bones) {
+    MeshBone bone;
+    bone.name = name;
+    bone.bind = Matrix34(1.0f);
+    bone.bind.t = Vector3(0.0f, offset, 0.0f);
+    bone.offset = Matrix34(1.0f);
+    bone.offset.t = Vector3(offset, 0.0f, 0.0f);
+    offset += 1.0f;
+    model->elements.front()->meshes[0].bones.push_back(bone);
+  }
+  return model;
+}
+
+// The ".mh4" and ".mx4" entries of a model of that name.
+inline std::vector<FixtureSection> modelSections(
+    const std::vector<std::pair<std::string, ZelkModelDefault*>>& models) {
+  std::vector<FixtureFile> headers;
+  std::vector<FixtureFile> bodies;
+  for (const auto& entry : models) {
+    MemoryStream header;
+    MemoryStream body;
+    EXPECT_GE(writeModelHeader(*entry.second, header), 0);
+    EXPECT_GE(entry.second->write(body, false), 0);
+    headers.push_back(FixtureFile(entry.first, bytesOf(header)));
+    bodies.push_back(FixtureFile(entry.first, bytesOf(body)));
+  }
+  return {FixtureSection(".mh4", headers), FixtureSection(".mx4", bodies)};
+}
+
+}  // namespace seam_world
+
+class SeamWorldTest : public ::testing::Test {
+ protected:
+  // "crate": elements box and lid, bones root, hinge and lamp (stored
+  // unsorted); "broken": the same header without a body.
+  SeamWorldTest() {
+    crate = seam_world::makeModel({"box", "lid"}, {"root", "hinge", "lamp"});
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      app.paths->set(slot, root.engine());
+    }
+    app.paths->set(PATH_LANGUAGE, "en");
+    std::vector<FixtureSection> sections =
+        seam_world::modelSections({{"crate", crate.get()}, {"broken", crate.get()}});
+    // "broken" has its header but no body.
+    sections[1].files.pop_back();
+    root.writeFile("art.dat", makePackage(sections));
+    databaseReady = app.fileDatabase->init(false);
+  }
+  ~SeamWorldTest() override { crate->release(); }
+
+  TempDir root;
+  Application app;
+  std::unique_ptr<ZelkModelDefault> crate;
+  bool databaseReady = false;
+};

@@ -1,0 +1,407 @@
+// The parser of the readable model description.
+#include "tools/contentgen/model_description.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "geometry/model_property.h"
+
+namespace {
+
+constexpr size_t kMaxName = 127;
+// The palette slot of a bone is one byte, 1-based.
+constexpr size_t kMaxBones = 255;
+
+int timeOfDayIndex(const std::string& word) {
+  for (int i = 0; i < ModelProperty::kTimesOfDay; ++i) {
+    if (word == kTimeOfDayNames[i]) return i;
+  }
+  return -1;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+// One line's words with the reading helpers every statement shares; the
+// first problem is kept as the line's message.
+class LineReader {
+ public:
+  explicit LineReader(std::vector<std::string> words) : m_words(std::move(words)) {}
+
+  bool failed() const { return !m_error.empty(); }
+  const std::string& error() const { return m_error; }
+  bool fail(const std::string& message) {
+    if (m_error.empty()) m_error = message;
+    return false;
+  }
+  bool atEnd() const { return m_next >= m_words.size(); }
+
+  bool word(std::string& out, const char* what) {
+    if (atEnd()) return fail(std::string(what) + " is missing");
+    out = m_words[m_next++];
+    return true;
+  }
+  bool name(std::string& out, const char* what) {
+    if (!word(out, what)) return false;
+    return checkName(out);
+  }
+  bool checkName(const std::string& text) {
+    if (text.empty() || text.size() > kMaxName) {
+      return fail("the name [" + text + "] is not 1 to 127 characters");
+    }
+    return true;
+  }
+  bool number(float& out, const std::string& option) {
+    std::string text;
+    if (atEnd()) return fail("[" + option + "] needs a number");
+    text = m_words[m_next++];
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value)) {
+      return fail("[" + text + "] is not a number (for " + option + ")");
+    }
+    out = value;
+    return true;
+  }
+  bool vector(Vector3& out, const std::string& option) {
+    return number(out.x, option) && number(out.y, option) && number(out.z, option);
+  }
+  bool whole(uint32_t& out, const std::string& option) {
+    std::string text;
+    if (!word(text, option.c_str())) return false;
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
+      return fail("[" + text + "] is not a whole number (for " + option + ")");
+    }
+    out = uint32_t(std::strtoul(text.c_str(), nullptr, 10));
+    return true;
+  }
+  // The next option word; false at the end of the line or when the option
+  // was seen before on this line (reported) and is not `repeatable`.
+  bool option(std::string& out, const char* repeatable = "") {
+    if (atEnd()) return false;
+    out = m_words[m_next++];
+    if (!m_seen.insert(out).second && out != repeatable) {
+      return fail("the option [" + out + "] is given twice");
+    }
+    return true;
+  }
+  bool seen(const char* option) const { return m_seen.count(option) != 0; }
+  bool unknownOption(const std::string& option, const std::string& statement) {
+    return fail("unknown option [" + option + "] for " + statement);
+  }
+
+ private:
+  std::vector<std::string> m_words;
+  size_t m_next = 1;  // after the statement word
+  std::set<std::string> m_seen;
+  std::string m_error;
+};
+
+class DescriptionParser {
+ public:
+  explicit DescriptionParser(ModelDescription& out) : m_out(out) {}
+
+  // False with the line's message in `error`.
+  bool parseLine(const std::vector<std::string>& words, std::string& error) {
+    LineReader line(words);
+    const std::string& statement = words[0];
+    bool ok = false;
+    if (statement == "source_position") {
+      ok = once(line, "source_position") && line.vector(m_out.sourcePosition, statement);
+    } else if (statement == "texture_set") {
+      ok = once(line, "texture_set") && line.whole(m_out.textureSet, statement);
+    } else if (statement == "lightrule") {
+      ok = lightRule(line);
+    } else if (statement == "element") {
+      ok = element(line);
+    } else if (statement == "bone") {
+      ok = bone(line);
+    } else if (statement == "light") {
+      ok = light(line);
+    } else if (statement == "attachment") {
+      ok = attachment(line);
+    } else if (statement == "action") {
+      ok = action(line);
+    } else if (statement == "rule") {
+      ok = rule(line);
+    } else if (statement == "animation") {
+      ok = animation(line);
+    } else {
+      line.fail("unknown statement [" + statement + "]");
+    }
+    if (ok && !line.failed() && !line.atEnd()) {
+      std::string extra;
+      line.word(extra, "");
+      line.fail("unexpected [" + extra + "] after " + statement);
+    }
+    error = line.error();
+    return error.empty();
+  }
+
+ private:
+  bool once(LineReader& line, const std::string& statement) {
+    if (!m_statementsSeen.insert(statement).second) return line.fail(statement + " is given twice");
+    return true;
+  }
+
+  bool uniqueName(LineReader& line, const std::string& kind, const std::string& name) {
+    if (!m_names.insert(kind + "\n" + name).second) {
+      return line.fail(kind + " [" + name + "] is listed twice");
+    }
+    return true;
+  }
+
+  bool lightRule(LineReader& line) {
+    std::string time, set;
+    if (!line.word(time, "the time of day") || !line.name(set, "the light set")) return false;
+    const int index = timeOfDayIndex(time);
+    if (index < 0) return line.fail("unknown time of day [" + time + "]");
+    if (!m_out.lightRules[index].empty()) return line.fail("the light rule of " + time + " is given twice");
+    m_out.lightRules[index] = set;
+    return true;
+  }
+
+  bool element(LineReader& line) {
+    ElementDescription e;
+    if (!line.name(e.name, "the element name") || !uniqueName(line, "element", e.name)) return false;
+    std::string option, boneList;
+    while (line.option(option)) {
+      if (option == "size") {
+        line.vector(e.size, option);
+      } else if (option == "at") {
+        line.vector(e.at, option);
+      } else if (option == "texture") {
+        line.name(e.texture, "the texture name");
+      } else if (option == "lods") {
+        uint32_t lods = 0;
+        if (line.whole(lods, option) && (lods < 1 || lods > 3)) {
+          line.fail("lods " + std::to_string(lods) + " is not 1 to 3");
+        }
+        e.lods = int(lods);
+      } else if (option == "bones") {
+        line.word(boneList, "the bone list");
+      } else if (option == "skin") {
+        line.name(e.skin, "the skin bone");
+      } else if (option == "shadow") {
+        e.castsShadow = true;
+      } else if (option == "receive") {
+        e.receivesShadow = true;
+      } else {
+        line.unknownOption(option, "element");
+      }
+      if (line.failed()) return false;
+    }
+    if (line.failed()) return false;
+    if (!line.seen("size")) return line.fail("element [" + e.name + "] needs a size");
+    if (!(e.size.x > 0.0f && e.size.y > 0.0f && e.size.z > 0.0f)) {
+      return line.fail("the size of element [" + e.name + "] is not above 0");
+    }
+    if (e.texture.empty()) return line.fail("element [" + e.name + "] needs a texture");
+    if (!boneList.empty()) {
+      std::set<std::string> names;
+      for (const std::string& b : splitList(boneList)) {
+        if (!line.checkName(b)) return false;
+        if (!names.insert(b).second) return line.fail("the bone [" + b + "] is listed twice");
+        e.bones.push_back(BoneDescription{b, Vector3()});
+      }
+      if (e.bones.size() > kMaxBones) return line.fail("an element has at most 255 bones");
+      if (e.skin.empty()) e.skin = e.bones.back().name;
+      if (!names.count(e.skin)) {
+        return line.fail("the skin bone [" + e.skin + "] is not a bone of [" + e.name + "]");
+      }
+    } else if (!e.skin.empty()) {
+      return line.fail("skin needs bones");
+    }
+    m_out.elements.push_back(std::move(e));
+    return true;
+  }
+
+  bool bone(LineReader& line) {
+    if (m_out.elements.empty()) return line.fail("bone comes before any element");
+    ElementDescription& e = m_out.elements.back();
+    std::string name, option;
+    if (!line.name(name, "the bone name")) return false;
+    BoneDescription* found = nullptr;
+    for (BoneDescription& b : e.bones) {
+      if (b.name == name) found = &b;
+    }
+    if (!found) return line.fail("element [" + e.name + "] has no bone [" + name + "]");
+    if (!line.option(option) || option != "at") {
+      return line.fail("a bone line is: bone BONE at X Y Z");
+    }
+    return line.vector(found->at, option);
+  }
+
+  bool light(LineReader& line) {
+    LightDescription l;
+    std::string kind, option;
+    if (!line.word(kind, "the light kind")) return false;
+    if (kind != "point") return line.fail("unknown light kind [" + kind + "] (only point)");
+    if (!line.name(l.name, "the light name") || !uniqueName(line, "light", l.name)) return false;
+    while (line.option(option, "lightset")) {
+      if (option == "colour") {
+        line.vector(l.colour, option);
+      } else if (option == "radius") {
+        line.number(l.radius, option);
+      } else if (option == "at") {
+        line.vector(l.at, option);
+      } else if (option == "bone") {
+        line.name(l.bone, "the bone name");
+      } else if (option == "attenuated") {
+        l.attenuated = true;
+      } else if (option == "lightset") {
+        std::string time, set;
+        if (line.word(time, "the time of day") && line.name(set, "the light set")) {
+          const int index = timeOfDayIndex(time);
+          if (index < 0) {
+            line.fail("unknown time of day [" + time + "]");
+          } else if (!l.lightSets[index].empty()) {
+            line.fail("the light set of " + time + " is given twice");
+          } else {
+            l.lightSets[index] = set;
+          }
+        }
+      } else {
+        line.unknownOption(option, "light");
+      }
+      if (line.failed()) return false;
+    }
+    if (line.failed()) return false;
+    if (!line.seen("colour")) return line.fail("light [" + l.name + "] needs a colour");
+    if (!(l.radius > 0.0f)) return line.fail("light [" + l.name + "] needs a radius above 0");
+    m_out.lights.push_back(std::move(l));
+    return true;
+  }
+
+  bool attachment(LineReader& line) {
+    AttachmentDescription a;
+    std::string option;
+    if (!line.name(a.name, "the attachment name") || !uniqueName(line, "attachment", a.name)) return false;
+    while (line.option(option)) {
+      if (option == "effect") {
+        line.name(a.effect, "the effect name");
+      } else if (option == "bone") {
+        line.name(a.bone, "the bone name");
+      } else if (option == "at") {
+        line.vector(a.at, option);
+      } else if (option == "size") {
+        line.vector(a.size, option);
+      } else {
+        line.unknownOption(option, "attachment");
+      }
+      if (line.failed()) return false;
+    }
+    if (line.failed()) return false;
+    if (a.effect.empty()) return line.fail("attachment [" + a.name + "] needs an effect");
+    if (a.bone.empty()) return line.fail("attachment [" + a.name + "] needs a bone");
+    m_out.attachments.push_back(std::move(a));
+    return true;
+  }
+
+  bool action(LineReader& line) {
+    ActionDescription a;
+    std::string option;
+    if (!line.name(a.name, "the action name") || !uniqueName(line, "action", a.name)) return false;
+    while (line.option(option)) {
+      if (option == "size") {
+        line.vector(a.size, option);
+      } else if (option == "at") {
+        line.vector(a.at, option);
+      } else if (option == "spot") {
+        line.vector(a.spot, option);
+      } else if (option == "bone") {
+        line.name(a.bone, "the bone name");
+      } else {
+        line.unknownOption(option, "action");
+      }
+      if (line.failed()) return false;
+    }
+    if (line.failed()) return false;
+    if (!line.seen("size")) return line.fail("action [" + a.name + "] needs a size");
+    m_out.actions.push_back(std::move(a));
+    return true;
+  }
+
+  bool rule(LineReader& line) {
+    RuleDescription r;
+    if (!line.name(r.id, "the rule id") || !uniqueName(line, "rule", r.id)) return false;
+    m_out.rules.push_back(std::move(r));
+    return true;
+  }
+
+  bool animation(LineReader& line) {
+    if (m_out.rules.empty()) return line.fail("animation comes before any rule");
+    AnimationDescription a;
+    std::string option, flagList;
+    if (!line.name(a.name, "the animation name")) return false;
+    while (line.option(option)) {
+      if (option == "speed") {
+        line.number(a.speed, option);
+      } else if (option == "flags") {
+        line.word(flagList, "the flag list");
+      } else {
+        line.unknownOption(option, "animation");
+      }
+      if (line.failed()) return false;
+    }
+    if (line.failed()) return false;
+    if (!line.seen("speed")) return line.fail("animation [" + a.name + "] needs a speed");
+    if (!flagList.empty()) {
+      for (const std::string& flag : splitList(flagList)) {
+        int bit = 0;
+        while (ruleAnimationFlagName(bit) && flag != ruleAnimationFlagName(bit)) ++bit;
+        if (!ruleAnimationFlagName(bit)) return line.fail("unknown animation flag [" + flag + "]");
+        a.flags |= 1u << bit;
+      }
+    }
+    m_out.rules.back().animations.push_back(std::move(a));
+    return true;
+  }
+
+  ModelDescription& m_out;
+  std::set<std::string> m_names;           // kind, line feed, name
+  std::set<std::string> m_statementsSeen;  // statements allowed once
+};
+
+}  // namespace
+
+bool parseModelDescription(const std::string& text, const std::string& label,
+                           ModelDescription& out, std::ostream& err) {
+  out = ModelDescription();
+  DescriptionParser parser(out);
+  std::istringstream lines(text);
+  std::string raw;
+  for (int number = 1; std::getline(lines, raw); ++number) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::vector<std::string> words;
+    std::string error;
+    std::string current;
+    for (const char c : raw) {
+      if (c == ' ' || c == '\t') {
+        if (!current.empty()) words.push_back(current);
+        current.clear();
+      } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+        error = "a control character";
+        break;
+      } else {
+        current += c;
+      }
+    }
+    if (!current.empty()) words.push_back(current);
+    if (error.empty() && (words.empty() || words[0][0] == '#')) continue;
+    if (error.empty() && parser.parseLine(words, error)) continue;
+    err << "contentgen: " << label << " line " << number << ": " << error << "\n";
+    return false;
+  }
+  return true;
+}

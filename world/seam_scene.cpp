@@ -1,0 +1,281 @@
+// The seam scene: its model list, registries and the object phases.
+#include "world/seam_scene.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/text_helpers.h"
+#include "objects/model.h"
+#include "objects/model_resource.h"
+#include "render/render_core.h"
+#include "render/render_resources.h"
+
+namespace {
+
+SeamScene* g_currentSeamScene = nullptr;
+
+Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get()); }
+
+}  // namespace
+
+SeamScene* currentSeamScene() { return g_currentSeamScene; }
+void setCurrentSeamScene(SeamScene* scene) { g_currentSeamScene = scene; }
+
+SeamScene::SeamScene(const char* name) : GameObject(name), m_name(name ? name : "") {
+  if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
+}
+
+SeamScene::~SeamScene() {
+  release();
+  if (g_currentSeamScene == this) g_currentSeamScene = nullptr;
+}
+
+bool SeamScene::push() {
+  if (m_pushed) return logError("Can't push %s [%s] twice", "scene", m_name.c_str());
+  m_pushed = true;
+  bool ok = true;
+  for (ObjectHandle handle : m_models) {
+    Model* model = modelOf(handle);
+    if (model && model->shownAndPresent() && !model->pushed() && !model->push()) ok = false;
+  }
+  return ok;
+}
+
+bool SeamScene::pop(bool flag) {
+  if (!m_pushed) return logError("Can't pop %s [%s]: push first", "scene", m_name.c_str());
+  bool ok = true;
+  for (ObjectHandle handle : m_models) {
+    Model* model = modelOf(handle);
+    if (model && model->pushed() && !model->pop(flag)) ok = false;
+  }
+  m_pushed = false;
+  return ok;
+}
+
+bool SeamScene::release() {
+  // Deleting a model may reach back into the scene's sets, so the list is
+  // taken over first.
+  std::vector<ObjectHandle> models;
+  models.swap(m_models);
+  for (ObjectHandle handle : models) {
+    Model* model = modelOf(handle);
+    if (!model) continue;
+    if (model->pushed()) model->pop(false);
+    model->release();
+    delete model;
+  }
+  m_pushed = false;
+  m_visible.clear();
+  m_receivers.clear();
+  m_casters.clear();
+  return true;
+}
+
+uint32_t SeamScene::staggerMask(int32_t position) const {
+  if (m_forceFull) return (1u << kStaggerJobs) - 1;
+  uint32_t mask = 0;
+  for (int k = 0; k < kStaggerJobs; ++k) {
+    if (m_dividers[k] > 0 && position % m_dividers[k] == m_counters[k]) mask |= 1u << k;
+  }
+  return mask;
+}
+
+bool SeamScene::runPhase(Phase phase, const TimeFrame& frame) {
+  // A phase may create or delete objects, so the list is walked by copy and
+  // each entry resolved as it comes.
+  const std::vector<ObjectHandle> list = m_models;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool linked = pass == 1;
+    for (size_t i = 0; i < list.size(); ++i) {
+      GameObject* object = list[i].get();
+      if (!object || object->link().target().isNull() == linked) continue;
+      const uint32_t mask = staggerMask(int32_t(i));
+      bool ok = true;
+      switch (phase) {
+        case Phase::Frame: ok = object->beginFrame(frame, mask); break;
+        case Phase::Motion: ok = object->updateStep(frame, mask); break;
+        case Phase::Animation: ok = object->animateStep(frame, mask); break;
+        case Phase::Render: ok = object->prepareRender(frame, mask); break;
+      }
+      if (!ok) ++m_phaseFailures;
+    }
+  }
+  return true;
+}
+
+bool SeamScene::beginFrame(const TimeFrame& frame, uint32_t) {
+  runPhase(Phase::Frame, frame);
+  allocateModelData();
+  return true;
+}
+
+void SeamScene::allocateModelData() {
+  if (!g_renderCore || !g_renderCore->resources) return;
+  ModelDataManager& manager = g_renderCore->modelData();
+  auto waiting = [&manager] {
+    int32_t count = 0;
+    for (const ModelDataManager::Item* item : manager.items) {
+      if (item->referrerCount() > 0 && !item->holder.isAllocated()) ++count;
+    }
+    return count;
+  };
+  // What a scene's loading pass does for the resources of its objects:
+  // pushed models refer to their data, which is read and allocated here.
+  // Data that failed is tried again only once the set of waiting items
+  // changes, so a broken file is reported once, not every frame.
+  const int32_t before = waiting();
+  if (before == 0 || before == m_unallocatedAfterPass) return;
+  manager.allocateAll(false);
+  m_unallocatedAfterPass = waiting();
+}
+
+bool SeamScene::updateStep(const TimeFrame& frame, uint32_t) {
+  runPhase(Phase::Motion, frame);
+  // The staggered jobs move on to the next share of the objects.
+  for (int k = 0; k < kStaggerJobs; ++k) {
+    if (m_dividers[k] > 0) m_counters[k] = (m_counters[k] + 1) % m_dividers[k];
+  }
+  return true;
+}
+
+bool SeamScene::animateStep(const TimeFrame& frame, uint32_t) {
+  return runPhase(Phase::Animation, frame);
+}
+
+bool SeamScene::prepareRender(const TimeFrame& frame, uint32_t) {
+  return runPhase(Phase::Render, frame);
+}
+
+bool SeamScene::refreshLighting() {
+  for (ObjectHandle handle : m_models) {
+    if (GameObject* object = handle.get()) object->refreshLighting();
+  }
+  return true;
+}
+
+bool SeamScene::addToVisibility(Model& model) {
+  const ObjectHandle handle(&model);
+  if (std::find(m_visible.begin(), m_visible.end(), handle) != m_visible.end()) {
+    return logError("Can't register object [%s] in PVS: already exist", model.instanceName());
+  }
+  // The seam has no areas: every area is visible and the model keeps none.
+  m_visible.push_back(handle);
+  return true;
+}
+
+void SeamScene::removeFromVisibility(Model& model) {
+  const ObjectHandle handle(&model);
+  m_visible.erase(std::remove(m_visible.begin(), m_visible.end(), handle), m_visible.end());
+}
+
+uint32_t SeamScene::lightPassLimit(int32_t lod) const {
+  return lod >= 0 && lod < kLods ? m_lightPassLimits[lod] : 0;
+}
+
+void SeamScene::setLightPassLimit(int32_t lod, uint32_t limit) {
+  if (lod >= 0 && lod < kLods) m_lightPassLimits[lod] = limit;
+}
+
+void SeamScene::addSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
+  auto at = std::lower_bound(set.begin(), set.end(), handle);
+  if (at == set.end() || *at != handle) set.insert(at, handle);
+}
+
+void SeamScene::removeSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
+  auto at = std::lower_bound(set.begin(), set.end(), handle);
+  if (at != set.end() && *at == handle) set.erase(at);
+}
+
+Model* SeamScene::findModel(const char* name) {
+  if (!name) return nullptr;
+  for (ObjectHandle handle : m_models) {
+    Model* model = modelOf(handle);
+    if (model && std::strcmp(model->instanceName(), name) == 0) return model;
+  }
+  return nullptr;
+}
+
+Model* SeamScene::createModel(const char* resource, const char* instanceName,
+                              const Matrix34& placement, uint32_t creationFlags) {
+  const char* name = instanceName ? instanceName : "";
+  if (*name && findModel(name)) {
+    logError("Model with name [%s] already exist in this scene", name);
+    return nullptr;
+  }
+  ModelResource* source = requestModelResource(resource ? resource : "");
+  if (!source) {
+    logError("Can't create model [%s]: resource not found", resource ? resource : "");
+    return nullptr;
+  }
+  Model* model = source->createModel(this, name, false);
+  if (!model) return nullptr;
+  // Both steps log their own reasons.
+  if (!model->createModelObject(placement, creationFlags) || !model->validate()) {
+    model->release();
+    delete model;
+    return nullptr;
+  }
+  m_models.push_back(ObjectHandle(model));
+  // A failed push keeps the model: what could be pushed of it is drawn.
+  if (m_pushed && model->shownAndPresent()) model->push();
+  return model;
+}
+
+bool SeamScene::removeModel(Model* model) {
+  const ObjectHandle handle(model);
+  auto at = std::find(m_models.begin(), m_models.end(), handle);
+  if (!model || handle.isNull() || at == m_models.end()) {
+    return logError("Can't find model object [%s] in scene [%s]",
+                    model ? model->instanceName() : "NULL", m_name.c_str());
+  }
+  m_models.erase(at);
+  if (model->pushed()) model->pop(false);
+  model->release();
+  delete model;
+  return true;
+}
+
+const std::vector<ObjectHandle>* SeamScene::listOf(int32_t type) const {
+  switch (type) {
+    case GameObjectType_PARTICLE: return &m_particles;
+    case GameObjectType_MODEL: return &m_models;
+    case GameObjectType_SPRITE: return &m_sprites;
+    default: return nullptr;
+  }
+}
+
+int32_t SeamScene::countObjectsOfType(int32_t type) const {
+  const std::vector<ObjectHandle>* list = listOf(type);
+  return list ? int32_t(list->size()) : 0;
+}
+
+std::string SeamScene::objectNameAt(int32_t type, int32_t index) const {
+  const std::vector<ObjectHandle>* list = listOf(type);
+  if (!list) {
+    logError("Can't enum  obj name for index [%i]", index);
+    return "INVALID";
+  }
+  if (index < 1 || index > int32_t(list->size())) {
+    logError("Can't enum  obj name for index [%i]: INDEX IS INVALID", index);
+    return "INVALID";
+  }
+  const GameObject* object = (*list)[size_t(index - 1)].get();
+  return object ? object->instanceName() : "NULL";
+}
+
+int32_t SeamScene::findObjectIndex(int32_t type, const char* name) const {
+  const std::vector<ObjectHandle>* list = listOf(type);
+  if (!list || !name) return 0;
+  for (size_t i = 0; i < list->size(); ++i) {
+    const GameObject* object = (*list)[i].get();
+    if (object && std::strcmp(object->instanceName(), name) == 0) return int32_t(i) + 1;
+  }
+  return 0;
+}
+
+ObjectHandle SeamScene::findObject(const char* name, bool report) {
+  if (Model* model = findModel(name)) return ObjectHandle(model);
+  if (report) logError("Can't find game object with name [%s]", name ? name : "");
+  return ObjectHandle();
+}

@@ -1,0 +1,149 @@
+// The scene while scene data cannot be loaded yet: one scene object that
+// holds the models scripts create in it, with what models ask of their scene
+// (a camera, the light rule, a visibility registry in which every area is
+// visible, the soft-shadow sets, light-pass limits) and the object phases it
+// runs each frame and each fixed step. Particles, lights, sprites, waypoints
+// and the sky come with the game core.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "objects/game_object.h"
+#include "objects/model_services.h"
+
+class SeamScene : public GameObject, public ModelScene {
+ public:
+  static constexpr int32_t kLods = 3;
+  // Every LOD may use as many light passes as the device has light slots.
+  static constexpr uint32_t kDefaultLightPassLimit = 8;
+  static constexpr int kStaggerJobs = 4;
+
+  explicit SeamScene(const char* name);
+  // Releases and deletes the models still in the scene.
+  ~SeamScene() override;
+
+  // GameObject. The phases run the scene's objects: those without a link
+  // target first, then the linked ones.
+  GameObjectType objectType() const override { return GameObjectType_SCENE; }
+  const char* instanceName() const override { return m_name.c_str(); }
+  ObjectHandle ownerHandle() const override { return ObjectHandle(); }
+  bool push() override;
+  bool pop(bool flag) override;
+  // Nothing of the seam scene goes into a saved game.
+  int32_t save(DataStream&) override { return 0; }
+  int32_t load(DataStream&) override { return 0; }
+  bool validate() override { return true; }
+  bool updateStep(const TimeFrame& frame, uint32_t stagger) override;
+  bool animateStep(const TimeFrame& frame, uint32_t stagger) override;
+  // Also lets the model data manager allocate what pushed models refer to.
+  bool beginFrame(const TimeFrame& frame, uint32_t stagger) override;
+  bool prepareRender(const TimeFrame& frame, uint32_t stagger) override;
+  bool refreshLighting() override;
+  bool release() override;
+
+  // ModelScene.
+  ObjectHandle handle() const override { return GameObject::handle(); }
+  const char* name() const override { return m_name.c_str(); }
+  SceneCamera* currentCamera() override { return m_camera; }
+  int32_t lightRule() const override { return m_lightRule; }
+  bool showsShadowReceivers() const override { return m_showReceivers; }
+  bool showsPathGrid() const override { return m_showGrid; }
+  bool addToVisibility(Model& model) override;
+  void removeFromVisibility(Model& model) override;
+  void markAreaActive(int32_t) override {}
+  bool areaShowsElement(int32_t, int32_t) const override { return true; }
+  void addShadowReceiver(ObjectHandle model) override { addSorted(m_receivers, model); }
+  void removeShadowReceiver(ObjectHandle model) override { removeSorted(m_receivers, model); }
+  void addShadowCaster(ObjectHandle model) override { addSorted(m_casters, model); }
+  void removeShadowCaster(ObjectHandle model) override { removeSorted(m_casters, model); }
+  uint32_t lightPassLimit(int32_t lod) const override;
+  Model* findModel(const char* name) override;
+  GameObject* createParticle(const char*, const char*, const Vector3&, const Matrix34&,
+                             bool) override {
+    return nullptr;
+  }
+  GameObject* findParticle(const char*) override { return nullptr; }
+  bool removeParticle(GameObject*) override { return false; }
+  GameObject* createLight(const char*, const char*, const Matrix34&) override { return nullptr; }
+  bool deleteLight(GameObject*) override { return false; }
+  bool collectLightsInRange(ModelElement&, std::vector<ObjectHandle>&) override { return false; }
+
+  // The facade's operations on this scene.
+  // A model of the resource, placed, validated, entered in the model list
+  // and pushed when the scene is pushed and the model shown; null, logged,
+  // on failure.
+  Model* createModel(const char* resource, const char* instanceName, const Matrix34& placement,
+                     uint32_t creationFlags);
+  bool removeModel(Model* model);
+  // The length of the list of particles (0), models (1) or sprites (11);
+  // 0 for a type without a list.
+  int32_t countObjectsOfType(int32_t type) const;
+  // Entry n, counted from 1: its instance name, "NULL" for an empty entry,
+  // "INVALID" (logged) for a bad index or a type without a list.
+  std::string objectNameAt(int32_t type, int32_t index) const;
+  // The position (from 1) of the entry of exactly that name, or 0.
+  int32_t findObjectIndex(int32_t type, const char* name) const;
+  // The handle of the model of that instance name, 0 when none ("Can't find
+  // game object with name [%s]" when `report`).
+  ObjectHandle findObject(const char* name, bool report);
+
+  void setCamera(SceneCamera* camera) { m_camera = camera; }
+  void setLightRule(int32_t rule) { m_lightRule = rule; }
+  void setShowsShadowReceivers(bool on) { m_showReceivers = on; }
+  void setShowsPathGrid(bool on) { m_showGrid = on; }
+  void setLightPassLimit(int32_t lod, uint32_t limit);
+  // Divider k spreads staggered job k over the objects (0 or less: never).
+  void setStaggerDivider(int job, int32_t divider) { m_dividers[job] = divider; }
+  // The next steps give every object every staggered job.
+  void forceFullUpdate(bool on) { m_forceFull = on; }
+  // The staggered jobs due this step for the object at that position of
+  // its list: bit k when the position modulo divider k equals the job's
+  // counter, which each motion step moves on.
+  uint32_t staggerMask(int32_t position) const;
+
+  bool pushed() const { return m_pushed; }
+  const std::vector<ObjectHandle>& models() const { return m_models; }
+  const std::vector<ObjectHandle>& visibilityEntries() const { return m_visible; }
+  const std::vector<ObjectHandle>& shadowReceivers() const { return m_receivers; }
+  const std::vector<ObjectHandle>& shadowCasters() const { return m_casters; }
+  // Phase steps that returned false since the scene was made.
+  int32_t phaseFailures() const { return m_phaseFailures; }
+
+ private:
+  enum class Phase { Frame, Motion, Animation, Render };
+  bool runPhase(Phase phase, const TimeFrame& frame);
+  // The model data manager's allocate-all pass, when pushed models wait
+  // for their data.
+  void allocateModelData();
+  const std::vector<ObjectHandle>* listOf(int32_t type) const;
+  static void addSorted(std::vector<ObjectHandle>& set, ObjectHandle handle);
+  static void removeSorted(std::vector<ObjectHandle>& set, ObjectHandle handle);
+
+  std::string m_name;
+  SceneCamera* m_camera = nullptr;
+  int32_t m_lightRule = 1;
+  bool m_showReceivers = false;
+  bool m_showGrid = false;
+  bool m_pushed = false;
+  bool m_forceFull = false;
+  uint32_t m_lightPassLimits[kLods] = {kDefaultLightPassLimit, kDefaultLightPassLimit,
+                                       kDefaultLightPassLimit};
+  int32_t m_dividers[kStaggerJobs] = {1, 1, 1, 1};
+  int32_t m_counters[kStaggerJobs] = {0, 0, 0, 0};
+  int32_t m_phaseFailures = 0;
+  // Items still waiting after the last allocation pass.
+  int32_t m_unallocatedAfterPass = 0;
+  // The object lists by type; only models are made yet.
+  std::vector<ObjectHandle> m_particles;
+  std::vector<ObjectHandle> m_models;
+  std::vector<ObjectHandle> m_sprites;
+  std::vector<ObjectHandle> m_visible;
+  std::vector<ObjectHandle> m_receivers;
+  std::vector<ObjectHandle> m_casters;
+};
+
+// The scene current since the game loop began, or null.
+SeamScene* currentSeamScene();
+void setCurrentSeamScene(SeamScene* scene);

@@ -1,0 +1,14 @@
+// The game-world facade over the seam scene: the object lists answer from
+// the current seam scene; everything else (sky, weather, waypoints, links,
+// scene objects as script instances) answers as without a scene, since the
+// seam scene has none of it.
+#pragma once
+
+#include "world/no_scene_facade.h"
+
+class SeamSceneFacade : public NoSceneFacade {
+ public:
+  int countObjectsOfType(int type) const override;
+  std::string objectNameAt(int type, int index) const override;
+  int findObjectIndex(int type, const char* name) const override;
+};
