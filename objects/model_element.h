@@ -196,6 +196,8 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   int32_t clampedLod() const { return currentLod >= 0 && currentLod < kLods ? currentLod : 0; }
   // The part whose material `material` is, in the current LOD; -1 if none.
   int32_t partOf(const MaterialInstance& material, int32_t lod) const;
+  // The pass arguments of a part of the current LOD.
+  ElementPassArgs partArgs(ObjectContext* context, int32_t part);
   bool drawWithLights(float distanceSquared, ObjectContext* context, int32_t part, int32_t pass);
 
   Model& m_model;

@@ -51,6 +51,16 @@ void fetchShared(ShaderProgram* program, int index, int kind) {
 
 }  // namespace
 
+ElementPassArgs ModelElement::partArgs(ObjectContext* context, int32_t part) {
+  ElementPassArgs args;
+  args.context = context;
+  args.material = &current().materials[size_t(part)]->material;
+  args.element = this;
+  args.lod = clampedLod();
+  args.part = part;
+  return args;
+}
+
 bool ModelElement::renderPart(float d2, ObjectContext* context, int32_t part, int32_t pass) {
   if (!pushed()) return false;
   const uint64_t mf = m_model.flags;
@@ -86,12 +96,7 @@ bool ModelElement::renderPart(float d2, ObjectContext* context, int32_t part, in
     lightPassCount += light->passCount();
   }
 
-  ElementPassArgs args;
-  args.context = context;
-  args.material = &target.material;
-  args.element = this;
-  args.lod = clampedLod();
-  args.part = part;
+  ElementPassArgs args = partArgs(context, part);
 
   if (!fixedFunctionMode() && lod.lit() && !m_drawLights.empty()) {
     ModelScene* scene = m_model.owner();
@@ -134,12 +139,7 @@ bool ModelElement::renderWhole(float d2, ObjectContext* context, int32_t pass) {
   if (!fixedFunctionMode()) return drawn;
   ModelElementLod& lod = current();
   for (int32_t i = 0; i < lod.partCount(); ++i) {
-    ElementPassArgs args;
-    args.context = context;
-    args.material = &lod.materials[size_t(i)]->material;
-    args.element = this;
-    args.lod = clampedLod();
-    args.part = i;
+    ElementPassArgs args = partArgs(context, i);
     renderElementExtraPass(args);
     drawPart(context, *args.material, args.lod, i, 0);
   }
@@ -151,12 +151,7 @@ bool ModelElement::renderDepth(ObjectContext* context) {
   ModelElementLod& lod = current();
   bool drawn = false;
   for (int32_t i = 0; i < lod.partCount(); ++i) {
-    ElementPassArgs args;
-    args.context = context;
-    args.material = &lod.materials[size_t(i)]->material;
-    args.element = this;
-    args.lod = clampedLod();
-    args.part = i;
+    ElementPassArgs args = partArgs(context, i);
     // The depth pass answers false even when it drew.
     renderElementDepth(args);
     drawn = true;
@@ -168,12 +163,7 @@ bool ModelElement::renderShadowReceiver(ObjectContext* context, const SceneShado
   if (!shown() || !pushed() || !(flags & kReceivesShadows)) return false;
   ModelElementLod& lod = current();
   for (int32_t i = 0; i < lod.partCount(); ++i) {
-    ElementPassArgs args;
-    args.context = context;
-    args.material = &lod.materials[size_t(i)]->material;
-    args.element = this;
-    args.lod = clampedLod();
-    args.part = i;
+    ElementPassArgs args = partArgs(context, i);
     renderElementShadowReceive(args, shadow);
   }
   return lod.partCount() > 0;
@@ -184,12 +174,7 @@ bool ModelElement::renderShadowCaster(ObjectContext* context,
   if (!shown() || !pushed()) return false;
   ModelElementLod& lod = current();
   for (int32_t i = 0; i < lod.partCount(); ++i) {
-    ElementPassArgs args;
-    args.context = context;
-    args.material = &lod.materials[size_t(i)]->material;
-    args.element = this;
-    args.lod = clampedLod();
-    args.part = i;
+    ElementPassArgs args = partArgs(context, i);
     renderElementShadowMap(args, viewProjection);
   }
   return lod.partCount() > 0;

@@ -40,7 +40,6 @@ class RenderLists {
   // Every link's shadow pass, in list order, without the section: the
   // top-down area pass with the area's origin x, z and a further value.
   void drawShadows(float x, float z, float a);
-  void renderShadowPass(float x, float z, float a) { drawShadows(x, z, a); }
   // The whole top-down area pass of a procedural target: the lock bit set,
   // a prepare, every link's shadow pass, the lock bit cleared.
   void renderTopDownArea(float x, float z, float a);

@@ -210,8 +210,11 @@ Model* SeamScene::createModel(const char* resource, const char* instanceName,
   }
   Model* model = source->createModel(this, name, false);
   if (!model) return nullptr;
-  // Both steps log their own reasons.
+  // Both steps log their own reasons first.
   if (!model->createModelObject(placement, creationFlags) || !model->validate()) {
+    logError("---------------------- CRITICAL SCENE ERROR --------------------------------");
+    logError("Fail to initialize object [%s](model [%s]) for scene [%s]", name,
+             resource ? resource : "", m_name.c_str());
     model->release();
     delete model;
     return nullptr;

@@ -94,6 +94,10 @@ TEST_F(SeamSceneTest, RefusedModelsAreNotListed) {
   EXPECT_TRUE(log.has("Model with name [crate_1] already exist in this scene"));
   EXPECT_EQ(nullptr, scene.createModel("barrel", "barrel_1", at(1, 0, 0), 0));
   EXPECT_TRUE(log.has("Resource for model [barrel] is invalid")) << ::testing::PrintToString(log.texts());
+  // A model that fails its completion (here: no name) is reported and removed.
+  EXPECT_EQ(nullptr, scene.createModel("crate", "", at(1, 0, 0), 0));
+  EXPECT_TRUE(log.has("---------------------- CRITICAL SCENE ERROR --------------------------------"));
+  EXPECT_TRUE(log.has("Fail to initialize object [](model [crate]) for scene [game]"));
   EXPECT_EQ(1, scene.countObjectsOfType(GameObjectType_MODEL));
   EXPECT_EQ(0, scene.findObjectIndex(GameObjectType_MODEL, "barrel_1"));
   EXPECT_EQ(ObjectHandle(), scene.findObject("barrel_1", false));
