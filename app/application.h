@@ -136,6 +136,11 @@ class Application : public ScriptApplicationService,
   const char* currentSceneName() const;
   int32_t countObjectsOfType(int32_t type) const;
   std::string objectNameAt(int32_t type, int32_t index) const;
+  // The saved-game loader's re-creation of a scene and of a model in its
+  // owner scene (the current one when the owner is not a scene); null,
+  // logged, on failure.
+  GameObject* createSceneForLoading(const char* name);
+  Model* createModelForLoading(const char* resource, ObjectHandle owner);
   // Queues a script call as an event of the window or the input, logging
   // "<label>: Add script event <call>".
   bool addScriptEvent(const ScriptCall& call, const char* label);

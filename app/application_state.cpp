@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "app/world_connections.h"
 #include "core/field_io.h"
 #include "core/log.h"
 #include "input/input_system.h"
@@ -13,6 +14,7 @@
 #include "script/script_engine.h"
 #include "script/script_variables.h"
 #include "world/save_game.h"
+#include "world/seam_scene.h"
 
 namespace {
 
@@ -74,6 +76,7 @@ int32_t Application::saveState(DataStream& stream) {
 
 int32_t Application::loadState(DataStream& stream) {
   trace("release scenes");
+  releaseSeamScene();
   if (!saveGame->releaseScenes()) {
     logError("---------Fail to release current scenes data---------");
     log->flush(true);
@@ -125,6 +128,11 @@ int32_t Application::loadState(DataStream& stream) {
   trace("read game objects");
   r.add(objects->load(stream));
   if (!r) return r.result();
+  // A loaded seam scene holds its models unpushed; pushing it registers
+  // them with their render contexts.
+  if (SeamScene* scene = currentSeamScene()) {
+    if (!scene->pushed()) scene->push();
+  }
   trace("read interface modules");
   r.add(loadInterfaceModules(stream));
   if (!r) return r.result();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/world_connections.h"
 #include "camera/scene_camera_seam.h"
 #include "core/log.h"
 #include "objects/model.h"
@@ -19,6 +20,20 @@ ObjectHandle Application::findObject(const char* name, bool report) {
   if (SeamScene* scene = currentSeamScene()) return scene->findObject(name, report);
   if (report) logError("Can't find game object with name [%s]", name ? name : "");
   return ObjectHandle();
+}
+
+GameObject* Application::createSceneForLoading(const char* name) {
+  return createSeamSceneForLoading(name);
+}
+
+Model* Application::createModelForLoading(const char* resource, ObjectHandle owner) {
+  SeamScene* scene = dynamic_cast<SeamScene*>(owner.get());
+  if (!scene) scene = currentSeamScene();
+  if (!scene) {
+    logError("Can't create model [%s] for loading", resource ? resource : "");
+    return nullptr;
+  }
+  return scene->createModelForLoading(resource);
 }
 
 SceneCamera* Application::sceneCamera(const char* name) {

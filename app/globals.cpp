@@ -27,7 +27,6 @@
 AnimationDataManagers* g_animation = nullptr;
 GameSetup* g_gameSetup = nullptr;
 PathGridDataManager* g_pathGrids = nullptr;
-LightSetLibrary* g_lightSets = nullptr;
 DialogDataManager* g_dialogData = nullptr;
 QuestDataManager* g_questData = nullptr;
 QuestLogic* g_questLogic = nullptr;

@@ -3,6 +3,8 @@
 // current from the start of the game loop until the release.
 #pragma once
 
+class SeamScene;
+
 void connectWorldServices();
 // Also ends the seam scene if it is still there.
 void disconnectWorldServices();
@@ -12,3 +14,8 @@ void disconnectWorldServices();
 void startSeamScene();
 // Pops, releases and deletes the seam scene with its models.
 void releaseSeamScene();
+
+// A seam scene re-created by the saved-game loader under its saved name:
+// given the camera and made current, not pushed (the load pushes it once
+// its objects are read). A current seam scene is released first.
+SeamScene* createSeamSceneForLoading(const char* name);

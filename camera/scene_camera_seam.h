@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "objects/intersection_frustum.h"
 #include "objects/model_services.h"
@@ -24,7 +25,8 @@ class SceneCameraSeam : public SceneCamera {
 
   // Moves the camera; the frustum follows.
   void place(const Matrix34& transform);
-  void setActionRange(float range) { m_actionRange = range; }
+  // The camera's own action range, which `resetActionRange` restores.
+  void setOwnActionRange(float range) { m_ownActionRange = m_actionRange = range; }
   void setPlacementKind(int32_t kind) { m_placementKind = kind; }
   void setAssignedToScreen(bool assigned) { m_assignedToScreen = assigned; }
   const char* name() const { return m_name.c_str(); }
@@ -35,11 +37,31 @@ class SceneCameraSeam : public SceneCamera {
   int32_t placementKind() const override { return m_placementKind; }
   bool assignedToScreen() const override { return m_assignedToScreen; }
 
+  // Action points: a perspective projection of the frustum onto the back
+  // buffer; offers are recorded, newest last, for whoever chooses a target.
+  struct ActionOffer {
+    ObjectHandle model;
+    int32_t index = 0;
+  };
+  static constexpr size_t kMaxOffers = 256;
+  bool worldToScreen(const Vector3& point, float& x, float& y) const override;
+  void offerActionPoint(Model& model, int32_t index) override;
+  void setActionRange(float range, float second) override;
+  void resetActionRange() override;
+  // Nothing reflects until the reflection camera is built.
+  void updateReflection(const Intersection&, const Matrix34&) override {}
+  const std::vector<ActionOffer>& offers() const { return m_offers; }
+  void clearOffers() { m_offers.clear(); }
+  float secondActionRange() const { return m_secondActionRange; }
+
  private:
   std::string m_name;
   Matrix34 m_transform{1.0f};
   IntersectionFrustum m_frustum;
   float m_actionRange = kDefaultActionRange;
+  float m_ownActionRange = kDefaultActionRange;
+  float m_secondActionRange = 0.0f;
+  std::vector<ActionOffer> m_offers;
   int32_t m_placementKind = kPlacementByMode;
   bool m_assignedToScreen = false;
 };

@@ -28,6 +28,10 @@ void setTerms(LightSetTerms& t, float global, float main, float ambient, float d
 
 }  // namespace
 
+// Set by the application while it holds the library; the models below it
+// look their sets up through it.
+LightSetLibrary* g_lightSets = nullptr;
+
 LightSetLibrary::~LightSetLibrary() = default;
 
 int32_t LightSetLibrary::readItem(MemoryStream&, const char*, int) {

@@ -99,6 +99,7 @@ bool Model::createModelObject(const Matrix34& placement, uint32_t creationFlags)
     m_animation->update(frame, false);
     m_animation->computePose(frame, true, (flags & kMainCharacter) != 0);
   }
+  actionPoints.update();
 
   if (areaIndex >= 0 && m_owner) m_owner->markAreaActive(areaIndex);
   return true;
@@ -244,15 +245,4 @@ bool Model::release() {
   m_animation.reset();
   property.clearEntries();
   return true;
-}
-
-int32_t Model::save(DataStream& stream) {
-  // The model payload comes with the saved-game work; nothing is written yet.
-  (void)stream;
-  return 0;
-}
-
-int32_t Model::load(DataStream& stream) {
-  (void)stream;
-  return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/vector3.h"
 #include "geometry/model_property.h"
 #include "objects/game_object.h"
+#include "objects/model_action_points.h"
 #include "objects/model_services.h"
 #include "render/resource_item.h"
 
@@ -138,6 +139,37 @@ class Model : public GameObject, public ResourceReferrer {
   void registerShadowReceiver(bool receiver);
   void registerShadowCaster(bool caster);
 
+  // Motion, placement, bounds and lighting.
+  void copyWorldTransform(Matrix34& out) const { out = m_world; }
+  // Bone "bip01 head" in the world, else the world transform.
+  void getHeadTransform(Matrix34& out);
+  // The world transform turned a quarter turn about its y axis.
+  void getFacingBasis(Matrix34& out) const;
+  // The attachment's local transform carried by the scaled world transform.
+  bool attachmentWorldTransform(Matrix34& out, const ParticleAttachment& attachment) const;
+  // The controller's look target and the head transform; false without one.
+  bool getLookTarget(Vector3& target, Matrix34& head);
+  bool isAnimating() const;
+  float getEyeHeight(bool second);
+  bool computeBounds(const Matrix34& transform, Vector3& min, Vector3& max);
+  bool computeWorldBounds(Vector3& min, Vector3& max);
+  bool setTransformWithController(const Matrix34& transform, const TimeFrame& frame);
+  void moveTo(const Matrix34& transform, const TimeFrame& frame);
+  // As `moveTo`, then the controller's motion starts afresh.
+  void placeAt(const Matrix34& transform, const TimeFrame& frame);
+  // The axis rows' lengths become the scale.
+  bool setTransformNormalized(const Matrix34& transform);
+  bool faceDirection(const Vector3& direction);
+  bool teleport(const char* waypoint, float distance);
+  void forceUpdate(const TimeFrame& frame);
+  // Once per frame from the render context: whether the model is drawn.
+  bool updateRenderState();
+  void followMainCharacter();
+  bool applyLightset();
+  // Adds the lights of the shown elements; true when the list is not empty.
+  bool collectLights(std::vector<ObjectHandle>& list);
+  void unregisterShadows();
+
   bool shownAndPresent() const { return (flags & (kShown | kPresent)) == (kShown | kPresent); }
   bool pushed() const { return (flags & kPushed) != 0; }
   // The model data when ready (the header is loaded on demand), else null.
@@ -166,6 +198,8 @@ class Model : public GameObject, public ResourceReferrer {
   float lookDistance = 4.0f;
   // Negative: not following the main character.
   float walkDistance = -1.0f;
+  // One per action item of the model data; placed at every animation step.
+  ModelActionPoints actionPoints{*this};
 
  private:
   // The texts of a particle or light attached to the model.
@@ -180,6 +214,8 @@ class Model : public GameObject, public ResourceReferrer {
   bool decideShadowCaster();
   // The model's level of detail choice of a motion step.
   void chooseLods();
+  // The connected reflection of every visible reflective element.
+  void updateReflections();
   // Bit 35 set and no element in view: the steps are skipped.
   bool offView() const { return (flags & kUpdateInViewOnly) && !(flags & kInView); }
 

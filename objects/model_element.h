@@ -14,6 +14,7 @@
 #include "render/material_instance.h"
 #include "render/model_element_instance.h"
 
+class DataStream;
 class LightSet;
 class ModelElement;
 class MeshAnimInstance;
@@ -183,6 +184,12 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   // The world matrix of a draw: the model's transform with its scale on
   // the axes.
   Matrix34 drawTransform() const;
+
+  // The element's eight bytes of the model's saved payload: its flags (the
+  // texture set in the top byte) and its current LOD. Loading refuses a LOD
+  // outside 0..2 and leaves the element unpushed, without lights.
+  int32_t save(DataStream& stream) const;
+  int32_t load(DataStream& stream);
 
   uint32_t lightPassCount = 0;
   uint32_t flags = 0;

@@ -60,3 +60,7 @@ void setMorphPlayerFactory(MorphPlayerFactory factory) { g_morphFactory = factor
 std::unique_ptr<MorphPlayer> createMorphPlayer(const char* track, Model& model) {
   return g_morphFactory ? g_morphFactory(track, model) : nullptr;
 }
+
+bool controllerFollowsMainCharacter(ModelControllerType kind) {
+  return kind == ModelControllerType_CHARACTER;
+}

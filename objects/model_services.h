@@ -11,6 +11,7 @@
 
 #include "core/game_time.h"
 #include "core/matrix34.h"
+#include "core/quaternion.h"
 #include "core/vector3.h"
 #include "objects/object_handle.h"
 
@@ -40,6 +41,22 @@ class SceneCamera {
   virtual bool areaAccepts(const Intersection& box) const {
     (void)box;
     return true;
+  }
+
+  // Action points and reflections. A camera without a lens projects
+  // nothing (false), takes no offers and keeps its ranges.
+  virtual bool worldToScreen(const Vector3& point, float& x, float& y) const {
+    (void)point;
+    x = y = 0.0f;
+    return false;
+  }
+  // The model's action point `index` as a candidate action target.
+  virtual void offerActionPoint(Model& model, int32_t index) { (void)model, (void)index; }
+  virtual void setActionRange(float range, float second) { (void)range, (void)second; }
+  // Back to the camera's own ranges.
+  virtual void resetActionRange() {}
+  virtual void updateReflection(const Intersection& box, const Matrix34& attachment) {
+    (void)box, (void)attachment;
   }
 };
 
@@ -93,6 +110,36 @@ class ModelScene {
   }
   // Adds the scene's lights that reach the element to the list.
   virtual bool collectLightsInRange(ModelElement& element, std::vector<ObjectHandle>& list) = 0;
+
+  // Motion, lighting and companions. Until the game core is connected a
+  // scene has no main character, no waypoints, no light areas and no place
+  // for a companion, and every model counts as in the current screen.
+  virtual Model* mainCharacter() { return nullptr; }
+  virtual bool mainDialogActive() const { return false; }
+  virtual bool isObjectInScreen(const Model& model) const {
+    (void)model;
+    return true;
+  }
+  // The application flags that let the main character skip the view tests.
+  virtual bool mainCharacterAlwaysDrawn() const { return false; }
+  // The pose of the waypoint of that name; false when the scene lacks it.
+  virtual bool findWaypoint(const char* name, Matrix34& out) {
+    (void)name, (void)out;
+    return false;
+  }
+  // A free place near the leader for a companion that fell behind.
+  virtual bool findCompanionPlace(const Model& companion, const Model& leader, Vector3& out) {
+    (void)companion, (void)leader, (void)out;
+    return false;
+  }
+  // The light-set name of the light area that holds the sphere, for the
+  // light rule; null when no area holds it.
+  virtual const char* lightAreaSet(const Vector3& centre, float radius, int32_t rule) {
+    (void)centre, (void)radius, (void)rule;
+    return nullptr;
+  }
+  // Draws the model into every soft-shadow receiver entry that lists it.
+  virtual void updateShadowReceivers(Model& model) { (void)model; }
 };
 
 // The per-model animation component: the skeleton (the model data's bones
@@ -126,6 +173,24 @@ class ModelAnimation {
   virtual bool playSequence(const char* text, int32_t channel, int32_t mode) = 0;
   // Whether either channel plays.
   virtual bool isPlaying() const { return false; }
+  // The root motion of the last update: false when there is none.
+  // `rotation` is applied to the model's axis rows.
+  virtual bool rootMotion(Vector3& translation, Quaternion& rotation) const {
+    (void)translation, (void)rotation;
+    return false;
+  }
+  virtual void clearRootMotion() {}
+  // The height offset of a bone marked for lowering the light probe;
+  // false when the bone carries no such mark.
+  virtual bool probeOffset(int32_t bone, float& offset) const {
+    (void)bone, (void)offset;
+    return false;
+  }
+  // Plays in step with another model's animation (a linked model).
+  virtual void applyLayerSettings(const ModelAnimation& other) { (void)other; }
+  virtual void updateTracker(const TimeFrame& frame, bool mainCharacter) {
+    (void)frame, (void)mainCharacter;
+  }
   // Element meshes that the skeleton drives.
   virtual bool bindMesh(ZelkMesh& mesh, bool fixedFunction) = 0;
   virtual void unbindMesh(ZelkMesh& mesh) = 0;
@@ -185,6 +250,11 @@ class ModelController {
   virtual void scaleChanged(const Vector3& scale) = 0;
 };
 
+// Whether controllers of that kind follow the main character when the
+// model's walk distance asks for it: characters do, boats and position
+// controllers do not.
+bool controllerFollowsMainCharacter(ModelControllerType kind);
+
 using ModelControllerFactory = std::unique_ptr<ModelController> (*)(int32_t kind, Model& model);
 void setModelControllerFactory(ModelControllerFactory factory);
 // Kind 1 character, 2 boat, 3 position; null for any other kind and while
@@ -204,6 +274,10 @@ class MorphPlayer {
   // Seconds.
   virtual float duration() const = 0;
   virtual const char* getName() const = 0;
+  // Samples the track into the face channel of the animation.
+  virtual void sample(ModelAnimation& animation, const TimeFrame& frame) {
+    (void)animation, (void)frame;
+  }
 };
 
 // Makes the player of a track (its resource looked up or created by the

@@ -1,87 +1,43 @@
-// A model's transforms and bones as others ask for them, its placement, and
-// the update phases the scene runs. The phases do what the present
-// subsystems allow: the motion step chooses the levels of detail and lets
-// the animation advance; the animation step follows links and computes the
-// pose.
-#include <cctype>
+// The update phases the scene runs over a model: the motion step (levels of
+// detail, root motion), the animation step (links, following the main
+// character, the controller, the pose), the once-a-frame step, the
+// preparation for drawing and the per-frame render-state update.
 #include <cmath>
-#include <string>
 
+#include "core/config_store.h"
 #include "core/log.h"
-#include "core/text_helpers.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_resource.h"
 
 namespace {
 
-bool differs(float a, float b) { return std::fabs(a - b) > 0.001f; }
+constexpr uint64_t kLodChangedModel = 1ull << 6;
 
-bool differs(const Vector3& a, const Vector3& b) {
-  return differs(a.x, b.x) || differs(a.y, b.y) || differs(a.z, b.z);
+// The companion settings of the character section; read when a follower
+// needs them, so a model that follows nobody never touches the store.
+float companionSetting(const char* key, float def) {
+  return g_config ? g_config->readFloat("character", key, def) : def;
+}
+
+Model* linkedModel(Model& model) {
+  if (model.link().target().isNull()) return nullptr;
+  GameObject* target = model.link().target().get();
+  return target && target->objectType() == GameObjectType_MODEL ? static_cast<Model*>(target)
+                                                                : nullptr;
 }
 
 }  // namespace
 
-bool Model::getWorldTransform(Matrix34& out) {
-  out = m_world;
-  return true;
-}
-
-int32_t Model::findBone(const char* boneName) {
-  return m_animation && boneName ? m_animation->findBone(boneName) : -1;
-}
-
-bool Model::getBoneWorldTransform(Matrix34& out, int32_t bone) {
-  bool found = false;
-  if (bone >= 0 && m_animation) found = m_animation->boneMatrix(bone, out);
-  // The position goes through the scaled placement, the axes through the
-  // unscaled rotation.
-  Vector3 position(out.t.x * m_scale.x, out.t.y * m_scale.y, out.t.z * m_scale.z);
-  m_world.transformPoint(position);
-  m_world.rotateAxes(out);
-  out.t = position;
-  return found;
-}
-
-bool Model::getParentBoneWorldTransform(Matrix34& out, int32_t bone) {
-  const int32_t parent = m_animation ? m_animation->boneParent(bone) : -1;
-  if (parent < 0) return false;
-  return getBoneWorldTransform(out, parent);
-}
-
-bool Model::setWorldTransform(const Matrix34& transform) {
-  bool moved = differs(transform.t, m_world.t);
-  for (int i = 0; i < 3 && !moved; ++i) moved = differs(transform.axes.row[i], m_world.axes.row[i]);
-  m_world = transform;
-  m_inverseWorld.setInverse(m_world);
-  if (!moved) return false;
-  flags |= kMoved;
-  if (areaIndex >= 0) flags |= kAreaDue;
-  flags |= kLightsDue | kLightSetDue | kBoundsChanged;
-  for (auto& element : elements) element->updateBoxes();
-  return true;
-}
-
-void Model::setScale(const Vector3& scale) {
-  m_scale = scale;
-  setWorldTransform(m_world);
-  if (m_controller) m_controller->scaleChanged(m_scale);
-}
-
-bool Model::updateLink(const TimeFrame& frame) {
-  if (link().target().isNull()) {
-    return logError("Can't update model link [%s]: link not initialized", m_instanceName);
+void Model::updateReflections() {
+  SceneCamera* camera = m_owner ? m_owner->currentCamera() : nullptr;
+  if (!camera) return;
+  for (auto& element : elements) {
+    const uint32_t wanted = ModelElement::kVisible | ModelElement::kReflective;
+    if ((element->flags & wanted) == wanted) {
+      camera->updateReflection(element->current().box, element->drawTransform());
+    }
   }
-  Matrix34 world;
-  if (!link().evaluate(world)) return false;
-  flags |= kLightSetDue | kAreaDue | kLightsDue | kBoundsChanged;
-  setWorldTransform(world);
-  if (m_controller) {
-    m_controller->takeTransform(world, frame);
-    m_controller->resetPositionSmoother(world.t);
-  }
-  return true;
 }
 
 void Model::chooseLods() {
@@ -100,15 +56,32 @@ void Model::chooseLods() {
 
 bool Model::updateStep(const TimeFrame& frame, uint32_t stagger) {
   flags &= ~kMoved;
-  if (offView() || !shownAndPresent()) return true;
-  if ((flags & kVisible) && ((flags & kCollectLightsAlways) || (stagger & 1u))) {
-    flags |= kLightsDue;
-  }
+  if (offView()) return true;
+  if (m_morph && m_animation) m_morph->sample(*m_animation, frame);
+  if (!shownAndPresent()) return true;
+  const bool wasVisible = (flags & kVisible) != 0;
+  if (wasVisible && ((flags & kCollectLightsAlways) || (stagger & 1u))) flags |= kLightsDue;
   chooseLods();
-  if (m_animation) {
-    const bool outOfView = !(flags & kInView) && !(flags & (1ull << 6));
-    m_animation->update(frame, outOfView);
+  if ((stagger & 2u) && wasVisible) updateReflections();
+  if (!m_animation) return true;
+  const bool outOfView = !(flags & kInView) && !(flags & kLodChangedModel);
+  m_animation->update(frame, outOfView);
+
+  Vector3 translation;
+  Quaternion rotation;
+  if (!m_animation->rootMotion(translation, rotation)) return true;
+  if (link().target().isNull()) {
+    // The root translation is in model space: scaled, then turned with the
+    // model.
+    Vector3 step(translation.x * m_scale.x, translation.y * m_scale.y, translation.z * m_scale.z);
+    m_world.rotateVector(step);
+    Matrix34 moved = m_world;
+    moved.t.addVector3(step);
+    const Matrix33 turn = quaternionToMatrix3(rotation);
+    for (int i = 0; i < 3; ++i) moved.axes.row[i] = turn.apply(moved.axes.row[i]);
+    setWorldTransform(moved);
   }
+  m_animation->clearRootMotion();
   return true;
 }
 
@@ -116,40 +89,162 @@ bool Model::animateStep(const TimeFrame& frame, uint32_t stagger) {
   if (!shownAndPresent() || offView()) return true;
   if (fadeEnd > 0.0 && fadeEnd < frame.game().total) fadeEnd = -1.0;
   if (!link().target().isNull()) updateLink(frame);
+  if (m_controller && walkDistance >= 0.0f && !(m_owner && m_owner->mainDialogActive())) {
+    followMainCharacter();
+  }
+  Vector3 translation;
+  Quaternion rotation;
+  const bool rooted = m_animation && m_animation->rootMotion(translation, rotation);
+  if (m_controller &&
+      ((flags & (kNoRootBone | kHasSkeleton | (1ull << 15) | kHasController)) || rooted)) {
+    m_controller->update(frame);
+  }
   if (m_animation) {
-    const bool full = (stagger & 8u) && (flags & ((1ull << 6) | kHasSkeleton)) &&
+    Model* carrier = linkedModel(*this);
+    if ((flags & kInView) && carrier && carrier->animation()) {
+      m_animation->applyLayerSettings(*carrier->animation());
+    }
+    const bool full = (stagger & 8u) && (flags & (kLodChangedModel | kHasSkeleton)) &&
                       !(flags & kUpdateInViewOnly);
     m_animation->computePose(frame, full, (flags & kMainCharacter) != 0);
+  }
+  if ((flags & kVisible) && shownAndPresent()) {
+    actionPoints.update();
   }
   return true;
 }
 
 bool Model::beginFrame(const TimeFrame& frame, uint32_t stagger) {
+  (void)stagger;
   flags &= ~kForceVisible;
+  if (m_animation) m_animation->updateTracker(frame, (flags & kMainCharacter) != 0);
   return true;
 }
 
 bool Model::prepareRender(const TimeFrame& frame, uint32_t stagger) {
+  (void)frame, (void)stagger;
   if (offView() || !shownAndPresent()) return true;
   if ((flags & kVisible) && (flags & kMaterialsDue)) applyModelMaterialParameters(*this);
   updateModelSkinning(*this);
   if ((flags & kLightSetDue) || ((flags & kVisible) && (flags & kNoRootBone))) refreshLighting();
+  if ((flags & kInView) && (flags & kLightsDue)) {
+    flags &= ~kLightsDue;
+    if (m_owner) {
+      for (auto& element : elements) {
+        if (element->current().lit())
+          m_owner->collectLightsInRange(*element, element->lightHandles);
+      }
+    }
+  }
   return true;
 }
 
-bool Model::refreshLighting() {
-  flags &= ~kLightSetDue;
-  const int32_t rule = m_owner ? m_owner->lightRule() : 1;
-  std::string candidate;
-  if (rule >= 0 && rule < ModelProperty::kTimesOfDay) candidate = property.lightRules[rule];
-  for (char& c : candidate) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (GameObject* carrier = link().target().isNull() ? nullptr : link().target().get()) {
-    if (carrier->objectType() == GameObjectType_MODEL) {
-      candidate = static_cast<Model*>(carrier)->currentLightSet();
+bool Model::updateRenderState() {
+  const bool wasVisible = (flags & kVisible) != 0;
+  flags &= ~(kInView | kVisible);
+  if (!shownAndPresent()) return false;
+
+  if (flags & kForceVisible) {
+    flags |= kInView | kVisible;
+    for (auto& element : elements) {
+      element->flags |= ModelElement::kInView | ModelElement::kVisible;
+      for (auto& part : element->current().materials) {
+        part->flags |= ModelElementPart::kVisible | ModelElementPart::kMarked;
+      }
+    }
+    return true;
+  }
+  Model* carrier = linkedModel(*this);
+  if (carrier && !(carrier->flags & kInView)) return false;
+
+  SceneCamera* camera = m_owner ? m_owner->currentCamera() : nullptr;
+  if (camera && camera->assignedToScreen()) {
+    if (!m_owner->isObjectInScreen(*this)) return false;
+  } else if ((flags & kMainCharacter) && m_owner && m_owner->mainCharacterAlwaysDrawn()) {
+    flags |= kLightSetDue;
+    if (m_controller && m_controller->kind() == ModelControllerType_CHARACTER) {
+      for (auto& element : elements) element->updateBoxes();
+      return true;
     }
   }
-  // The light sets themselves are applied once the scene's light areas and
-  // the element lighting exist; the model keeps the name it chose.
-  if (!candidate.empty()) copyToNameBuffer(m_currentLightSet, candidate.c_str());
-  return true;
+
+  for (auto& element : elements) element->updateBoxes();
+  if (flags & kAreaDue) {
+    flags &= ~kAreaDue;
+    if (m_owner) m_owner->markAreaActive(areaIndex);
+  }
+  for (auto& element : elements) {
+    element->updateVisibility();
+    if (element->flags & ModelElement::kVisible) {
+      flags |= kVisible;
+      flags &= ~kPlacedUnseen;
+    }
+    if (element->flags & ModelElement::kInView) flags |= kInView;
+  }
+  if (!wasVisible && (flags & kVisible) && m_animation) {
+    // The first drawn frame shows the pose of now, not of the last step
+    // the model took while out of sight.
+    TimeFrame now;
+    if (g_gameTime) now.capture(*g_gameTime);
+    m_animation->computePose(now, true, (flags & kMainCharacter) != 0);
+  }
+  return (flags & kVisible) || (flags & kLodChangedModel);
+}
+
+void Model::followMainCharacter() {
+  Model* leader = m_owner ? m_owner->mainCharacter() : nullptr;
+  if (walkDistance > 0.0f && !(flags & kMainCharacter) && leader && leader != this) {
+    const bool seen = (flags & kVisible) && shownAndPresent();
+    if (!seen) {
+      Matrix34 mine(1.0f);
+      Matrix34 theirs(1.0f);
+      getBoneWorldTransform(mine, 0);
+      leader->getBoneWorldTransform(theirs, 0);
+      const float dx = theirs.t.x - mine.t.x;
+      const float dz = theirs.t.z - mine.t.z;
+      const float limit = companionSetting("pathfind_companion_distance", 15.0f);
+      Vector3 place;
+      if (std::sqrt(dx * dx + dz * dz) > limit &&
+          m_owner->findCompanionPlace(*this, *leader, place)) {
+        Matrix34 pose = m_world;
+        pose.t = place;
+        const Vector3 offset(leader->worldTransform().t.x - place.x, 0.0f,
+                             leader->worldTransform().t.z - place.z);
+        const float length = offset.length();
+        if (length > 0.0f) {
+          const Vector3 x(offset.x / length, 0.0f, offset.z / length);
+          pose.axes.row[0] = x;
+          pose.axes.row[1] = Vector3(0.0f, 1.0f, 0.0f);
+          pose.axes.row[2] = Vector3(-x.z, 0.0f, x.x);
+        }
+        TimeFrame frame;
+        if (g_gameTime) frame.capture(*g_gameTime);
+        placeAt(pose, frame);
+      }
+    }
+  }
+  if (!m_controller || !controllerFollowsMainCharacter(m_controller->kind())) return;
+  if (walkDistance > 0.0f) {
+    if (m_controller->isActive() || !leader || leader == this) return;
+    const float coefficient = companionSetting("distance_walk_companion_coeff", 0.25f);
+    if (!m_controller->follow(leader->instanceName(), 1.0f, walkDistance * coefficient)) {
+      walkDistance = -1.0f;
+    }
+  } else if (walkDistance == 0.0f) {
+    m_controller->stop();
+    walkDistance = -1.0f;
+  }
+}
+
+void Model::forceUpdate(const TimeFrame& frame) {
+  flags |=
+      kInView | kVisible | kLodChangedModel | kLightSetDue | kAreaDue | kLightsDue | kSkinningDue;
+  updateStep(frame, 0);
+  animateStep(frame, 0);
+  prepareRender(frame, 0);
+  for (auto& element : elements) {
+    element->flags |= ModelElement::kLodChanged;
+    element->updateBoxes();
+  }
+  updateRenderState();
 }

@@ -196,6 +196,14 @@ Model* SeamScene::findModel(const char* name) {
   return nullptr;
 }
 
+Model* SeamScene::mainCharacter() {
+  for (ObjectHandle handle : m_models) {
+    Model* model = modelOf(handle);
+    if (model && (model->flags & Model::kMainCharacter)) return model;
+  }
+  return nullptr;
+}
+
 Model* SeamScene::createModel(const char* resource, const char* instanceName,
                               const Matrix34& placement, uint32_t creationFlags) {
   const char* name = instanceName ? instanceName : "";
@@ -222,6 +230,18 @@ Model* SeamScene::createModel(const char* resource, const char* instanceName,
   m_models.push_back(ObjectHandle(model));
   // A failed push keeps the model: what could be pushed of it is drawn.
   if (m_pushed && model->shownAndPresent()) model->push();
+  return model;
+}
+
+Model* SeamScene::createModelForLoading(const char* resource) {
+  const char* name = resource ? resource : "";
+  ModelResource* source = requestModelResource(name);
+  Model* model = source ? source->createModel(this, nullptr, true) : nullptr;
+  if (!model) {
+    logError("Can't create model [%s] for loading", name);
+    return nullptr;
+  }
+  m_models.push_back(ObjectHandle(model));
   return model;
 }
 

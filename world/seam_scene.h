@@ -69,6 +69,11 @@ class SeamScene : public GameObject, public ModelScene {
   GameObject* createLight(const char*, const char*, const Matrix34&) override { return nullptr; }
   bool deleteLight(GameObject*) override { return false; }
   bool collectLightsInRange(ModelElement&, std::vector<ObjectHandle>&) override { return false; }
+  // The model selected as main character, or null. Without the game core
+  // there are no dialogs, waypoints, light areas or companion places: the
+  // scene keeps the defaults that find none, and soft-shadow receivers
+  // draw nothing.
+  Model* mainCharacter() override;
 
   // The facade's operations on this scene.
   // A model of the resource, placed, validated, entered in the model list
@@ -77,6 +82,11 @@ class SeamScene : public GameObject, public ModelScene {
   Model* createModel(const char* resource, const char* instanceName, const Matrix34& placement,
                      uint32_t creationFlags);
   bool removeModel(Model* model);
+  // A model of the resource re-created for the saved-game loader: no name,
+  // no placement (its payload brings them), entered in the model list but
+  // not pushed; the scene's push after the load pushes it. Null, logged
+  // ("Can't create model [%s] for loading"), when the resource is missing.
+  Model* createModelForLoading(const char* resource);
   // The length of the list of particles (0), models (1) or sprites (11);
   // 0 for a type without a list.
   int32_t countObjectsOfType(int32_t type) const;

@@ -1,7 +1,8 @@
 -- The sample game's start script. The engine runs "game_start" when the game
 -- loop begins; it names the handlers of the forward key, removes the splash,
 -- imports an image from beside the executable as a texture, places two
--- models of the packed crate in the scene and lists the scene's models,
+-- models of the packed crate in the scene (one far off, drawn at its least
+-- detailed level) and lists the scene's models,
 -- shows the 2D interface (frames are drawn from then on) and starts a timer
 -- whose handler ends the program.
 
@@ -25,11 +26,28 @@ function game_start()
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
 end
 
+-- The crate's detail distances: its full model nearer than 10, its middle
+-- level from 10 and its least detailed level from 30 (the same on the
+-- fixed-function path). A model resource reads them when its first model
+-- enters the scene, so they are set before any crate is placed.
+function set_detail_ranges()
+  globals:get("levelofdetails"):assign4table({
+    sample = { range = {
+      lod1 = { crate = 10 }, lod2 = { crate = 30 },
+      ffp_lod1 = { crate = 10 }, ffp_lod2 = { crate = 30 },
+    } },
+  })
+end
+
 -- The scene the engine starts with the game loop takes models by resource
 -- name; the visitor is a second-rank NPC, which low video details hide.
+-- "crate_far" stands beyond the crate's last detail distance from the
+-- scene's camera.
 function place_models()
+  set_detail_ranges()
   scene_seam:create_model("crate", "crate_1", 0, 0, -4)
   scene_seam:create_model("crate", "npc2_visitor", 2, 0, -5)
+  scene_seam:create_model("crate", "crate_far", 0, 0, -60)
   local count = world:enum_obj(World.OBJ_OBJECT)
   log("scene models: ", count)
   for i = 1, count do

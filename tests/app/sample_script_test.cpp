@@ -1,6 +1,7 @@
 // The sample's start script in a whole run: it names the forward key's
 // handlers, locks and unlocks the input, removes the splash, places two
-// crates in the scene and lists them, and switches to the Stillframe camera,
+// crates in the scene and lists them, gives the crate detail distances
+// through the globals (a third crate stands beyond the last), and switches to the Stillframe camera,
 // so frames are drawn until its timer ends the run; a W key posted to the
 // window reaches its release handler.
 #include <gtest/gtest.h>
@@ -17,7 +18,10 @@
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
+#include "objects/model.h"
+#include "objects/model_resource.h"
 #include "tests/world/seam_world_fixture.h"
+#include "world/seam_scene.h"
 
 namespace {
 
@@ -56,9 +60,15 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   LogCapture log;
   int frames = 0;
   int rendered = 0;
+  float lod2Range = -1.0f;
   app.mainLoop->setStepTrace([&](const char* step) {
     const std::string s = step;
     if (s == "render") ++rendered;
+    if (SeamScene* scene = currentSeamScene()) {
+      if (Model* far = scene->findModel("crate_far")) {
+        lod2Range = far->resource().ranges[ModelResource::kLod2];
+      }
+    }
     if (s != "config") return;
     ++frames;
     // The fake clock moves 20 ms a frame, so the 0.25 s timer ends the run
@@ -75,9 +85,13 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():game_start: the sample game has started"));
   EXPECT_EQ(1, log.count(">>>>>>>>>>>>>>>>>>>>>>>>>>> Inputs Locked"));
   EXPECT_TRUE(log.has("Delete system splash"));
-  EXPECT_TRUE(log.contains("log():scene models: 2")) << ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.contains("log():scene models: 3")) << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.contains("log():scene model 1: crate_1"));
   EXPECT_TRUE(log.contains("log():scene model 2: npc2_visitor"));
+  EXPECT_TRUE(log.contains("log():scene model 3: crate_far"));
+  // The globals' range 30, squared as models compare it; crate_far stands
+  // 60 away from the camera.
+  EXPECT_FLOAT_EQ(900.0f, lod2Range);
   EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
   // The Stillframe camera owns the pointer: the press posts nothing, the
   // release runs its handler.

@@ -46,7 +46,7 @@ TEST(SceneCameraSeamTest, KeepsItsSettingsAndCutsItsName) {
   EXPECT_EQ(std::string(127, 'c'), camera.name());
   EXPECT_EQ(SceneCameraSeam::kPlacementByMode, camera.placementKind());
   EXPECT_FLOAT_EQ(SceneCameraSeam::kDefaultActionRange, camera.actionRange());
-  camera.setActionRange(6.5f);
+  camera.setOwnActionRange(6.5f);
   camera.setPlacementKind(7);
   camera.setAssignedToScreen(true);
   EXPECT_FLOAT_EQ(6.5f, camera.actionRange());

@@ -1,6 +1,6 @@
 // Model elements under test: a model made in memory (its data built from a
-// list of elements, each with its three meshes), a scene and a camera that
-// answer what the test sets, and a repository for the model's life.
+// list of elements, each with its three meshes) in the fake scene, which has
+// its own camera, and a repository for the model's life.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,79 +12,11 @@
 #include "geometry/zelk_mesh.h"
 #include "geometry/zelk_mesh_stream.h"
 #include "geometry/zelk_model.h"
-#include "objects/intersection.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_resource.h"
+#include "tests/objects/model_fakes.h"
 #include "tests/objects/test_game_objects.h"
-
-// A volume that accepts every other volume or none.
-class AnswerVolume : public Intersection {
- public:
-  IntersectionType type() const override { return IntersectionType_SPHERE; }
-  bool intersects(const Intersection*) const override { return accept; }
-  void setTransform(const Matrix34&) override {}
-  void setupUniform(const Matrix34&, float) override {}
-  void setupHalfSizes(const Matrix34&, const Vector3&) override {}
-  const Matrix34& transform() const override { return placement; }
-  float radius() const override { return 0.0f; }
-  int32_t save(DataStream&) const override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
-
-  bool accept = true;
-  Matrix34 placement{1.0f};
-};
-
-class TestSceneCamera : public SceneCamera {
- public:
-  const Matrix34& transform() const override { return placement; }
-  float actionRange() const override { return 10.0f; }
-  const Intersection& frustum() const override { return volume; }
-  int32_t placementKind() const override { return 10; }
-  bool assignedToScreen() const override { return onScreen; }
-  bool areaAccepts(const Intersection&) const override { return areaAccept; }
-
-  Matrix34 placement{1.0f};
-  AnswerVolume volume;
-  bool onScreen = false;
-  bool areaAccept = true;
-};
-
-class TestModelScene : public ModelScene {
- public:
-  ObjectHandle handle() const override { return ObjectHandle(); }
-  const char* name() const override { return "scene"; }
-  SceneCamera* currentCamera() override { return hasCamera ? &camera : nullptr; }
-  int32_t lightRule() const override { return 1; }
-  bool showsShadowReceivers() const override { return false; }
-  bool showsPathGrid() const override { return false; }
-  bool addToVisibility(Model&) override { return true; }
-  void removeFromVisibility(Model&) override {}
-  void markAreaActive(int32_t) override {}
-  bool areaShowsElement(int32_t, int32_t element) const override {
-    return element < int32_t(areaElements.size()) && areaElements[size_t(element)];
-  }
-  void addShadowReceiver(ObjectHandle) override {}
-  void removeShadowReceiver(ObjectHandle) override {}
-  void addShadowCaster(ObjectHandle) override {}
-  void removeShadowCaster(ObjectHandle) override {}
-  uint32_t lightPassLimit(int32_t) const override { return passLimit; }
-  Model* findModel(const char*) override { return nullptr; }
-  GameObject* createParticle(const char*, const char*, const Vector3&, const Matrix34&,
-                             bool) override {
-    return nullptr;
-  }
-  GameObject* findParticle(const char*) override { return nullptr; }
-  bool removeParticle(GameObject*) override { return false; }
-  GameObject* createLight(const char*, const char*, const Matrix34&) override { return nullptr; }
-  bool deleteLight(GameObject*) override { return false; }
-  bool collectLightsInRange(ModelElement&, std::vector<ObjectHandle>&) override { return false; }
-
-  TestSceneCamera camera;
-  bool hasCamera = true;
-  std::vector<bool> areaElements;
-  uint32_t passLimit = 8;
-};
 
 // What one level of detail of a test element holds.
 struct LodRecipe {
@@ -180,7 +112,7 @@ class ModelKit {
   }
 
   RepositoryScope repository;
-  TestModelScene scene;
+  FakeModelScene scene;
   ModelResource resource;
   ZelkModelDefault* data = nullptr;
   std::unique_ptr<Model> model;

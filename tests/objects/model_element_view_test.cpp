@@ -78,7 +78,7 @@ TEST(ModelElementBoxes, OnAScreenNearerBoxesSortFirst) {
   ModelElement& deck = kit.element(0);
   deck.updateBoxes();
   EXPECT_EQ(0, deck.sortKey);
-  kit.scene.camera.onScreen = true;
+  kit.scene.ownCamera.onScreen = true;
   deck.updateBoxes();
   EXPECT_EQ(int32_t(100000000.0 - 10000.0 * std::sqrt(14.0)), deck.sortKey);
 }
@@ -110,9 +110,9 @@ TEST(ModelElementVisibility, TheViewTestsDecideElementAndParts) {
     ModelKit kit(oneDeck());
     kit.model->areaIndex = 0;
     kit.scene.areaElements = {c.area};
-    kit.scene.camera.onScreen = c.onScreen;
-    kit.scene.camera.volume.accept = c.frustum;
-    kit.scene.camera.areaAccept = c.partArea;
+    kit.scene.ownCamera.onScreen = c.onScreen;
+    kit.scene.ownCamera.volume.accept = c.frustum;
+    kit.scene.ownCamera.areaAccept = c.partArea;
     ModelElement& deck = kit.element(0);
     ASSERT_TRUE(deck.push());
     if (c.beyondHide) deck.flags |= ModelElement::kBeyondHide;
@@ -132,7 +132,7 @@ TEST(ModelElementVisibility, ReceiversAndGridsFollowTheSceneSwitches) {
   EXPECT_EQ(0u, deck.flags & kSeen);
 
   // Without a camera nothing is decided.
-  kit.scene.hasCamera = false;
+  kit.scene.camera = nullptr;
   deck.flags |= kSeen;
   deck.updateVisibility();
   EXPECT_EQ(kSeen, deck.flags & kSeen);

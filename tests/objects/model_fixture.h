@@ -1,5 +1,5 @@
-// Models without a scene subsystem: a fake scene and camera that record
-// what models ask of them, a fake animation with a chosen skeleton, model
+// Models without a scene subsystem: the fake scene (without a current camera
+// until a test gives one), a fake animation with a chosen skeleton, model
 // resources whose data is built in the test, and the video details that the
 // NPC rule reads.
 #pragma once
@@ -12,107 +12,13 @@
 #include <vector>
 
 #include "geometry/zelk_model.h"
-#include "objects/intersection_sphere.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_resource.h"
 #include "render/video_system.h"
+#include "tests/objects/model_fakes.h"
 #include "tests/objects/test_game_objects.h"
 #include "tests/support/test_support.h"
-
-class FakeSceneCamera : public SceneCamera {
- public:
-  FakeSceneCamera() { volume.setupUniform(Matrix34(1.0f), 1000.0f); }
-  const Matrix34& transform() const override { return placement; }
-  float actionRange() const override { return 5.0f; }
-  const Intersection& frustum() const override { return volume; }
-  int32_t placementKind() const override { return 0; }
-  bool assignedToScreen() const override { return false; }
-
-  Matrix34 placement{1.0f};
-  IntersectionSphere volume;
-};
-
-class FakeModelScene : public ModelScene {
- public:
-  ObjectHandle handle() const override { return ObjectHandle(); }
-  const char* name() const override { return "test_scene"; }
-  SceneCamera* currentCamera() override { return camera; }
-  int32_t lightRule() const override { return rule; }
-  bool showsShadowReceivers() const override { return false; }
-  bool showsPathGrid() const override { return false; }
-  bool addToVisibility(Model& model) override {
-    visible.push_back(&model);
-    return true;
-  }
-  void removeFromVisibility(Model& model) override {
-    visible.erase(std::remove(visible.begin(), visible.end(), &model), visible.end());
-  }
-  void markAreaActive(int32_t area) override { activeAreas.push_back(area); }
-  bool areaShowsElement(int32_t, int32_t) const override { return true; }
-  void addShadowReceiver(ObjectHandle h) override { receivers.push_back(h); }
-  void removeShadowReceiver(ObjectHandle h) override { erase(receivers, h); }
-  void addShadowCaster(ObjectHandle h) override { casters.push_back(h); }
-  void removeShadowCaster(ObjectHandle h) override { erase(casters, h); }
-  uint32_t lightPassLimit(int32_t) const override { return 4; }
-  Model* findModel(const char* name) override {
-    for (Model* model : models) {
-      if (std::string(model->instanceName()) == name) return model;
-    }
-    return nullptr;
-  }
-  // With `makeObjects` the scene makes small stand-in objects for the
-  // particles and lights that models ask for; otherwise it has none.
-  GameObject* createParticle(const char* resource, const char* instance, const Vector3& size,
-                             const Matrix34&, bool paused) override {
-    particleRequests.push_back(std::string(instance) + (paused ? " paused" : " running"));
-    if (!makeObjects) return nullptr;
-    particles.push_back(std::make_unique<TestObject>(GameObjectType_PARTICLE, resource, instance));
-    particleSizes.push_back(size);
-    return particles.back().get();
-  }
-  GameObject* findParticle(const char* name) override {
-    for (auto& particle : particles) {
-      if (particle->instance == name) return particle.get();
-    }
-    return nullptr;
-  }
-  bool removeParticle(GameObject* particle) override { return drop(particles, particle); }
-  GameObject* createLight(const char* resource, const char* instance, const Matrix34&) override {
-    lightRequests.push_back(std::string(resource) + " as " + instance);
-    if (!makeObjects) return nullptr;
-    lights.push_back(std::make_unique<TestObject>(GameObjectType_LIGHT, resource, instance));
-    return lights.back().get();
-  }
-  bool deleteLight(GameObject* light) override { return drop(lights, light); }
-  bool collectLightsInRange(ModelElement&, std::vector<ObjectHandle>&) override { return false; }
-
-  static bool drop(std::vector<std::unique_ptr<TestObject>>& list, GameObject* object) {
-    for (auto it = list.begin(); it != list.end(); ++it) {
-      if (it->get() != object) continue;
-      list.erase(it);
-      return true;
-    }
-    return false;
-  }
-  static void erase(std::vector<ObjectHandle>& list, ObjectHandle h) {
-    list.erase(std::remove(list.begin(), list.end(), h), list.end());
-  }
-
-  SceneCamera* camera = nullptr;
-  int32_t rule = 1;
-  std::vector<Model*> models;
-  std::vector<Model*> visible;
-  std::vector<int32_t> activeAreas;
-  std::vector<ObjectHandle> receivers;
-  std::vector<ObjectHandle> casters;
-  std::vector<std::string> particleRequests;
-  std::vector<std::string> lightRequests;
-  bool makeObjects = false;
-  std::vector<std::unique_ptr<TestObject>> particles;
-  std::vector<Vector3> particleSizes;
-  std::vector<std::unique_ptr<TestObject>> lights;
-};
 
 // A skeleton of the bones named (sorted as the animation keeps them) and a
 // record of what the model asked.
@@ -167,6 +73,7 @@ class ModelTest : public ::testing::Test {
   ModelTest() {
     savedVideo = g_video;
     g_video = &video;
+    scene.camera = nullptr;
     setModelAnimationFactory(&ModelTest::makeAnimation);
     skeleton().clear();
   }

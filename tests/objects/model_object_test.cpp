@@ -323,7 +323,7 @@ TEST_F(ModelObjectTest, MotionStepChoosesLevelsByCameraDistance) {
   r.ranges[ModelResource::kHide] = 100.0f;  // 10 units, squared
   r.rangesApply = true;
   Model* m = model(r, "crate_1");
-  FakeSceneCamera camera;
+  FakeSceneCamera& camera = scene.ownCamera;
   struct Case {
     const char* name;
     float cameraZ;

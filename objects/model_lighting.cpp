@@ -1,0 +1,104 @@
+// How a model chooses and applies its light set, gathers the lights of its
+// elements, and leaves the scene's soft-shadow sets.
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "core/log.h"
+#include "core/text_helpers.h"
+#include "geometry/light_set.h"
+#include "geometry/light_set_library.h"
+#include "objects/model.h"
+#include "objects/model_element.h"
+#include "objects/model_settings.h"
+
+namespace {
+
+// The point whose light area lights the model: the pelvis or the body bone
+// (lowered by its offset when the bone is marked for it) when the skeleton
+// has one, else the model's position.
+Vector3 lightProbe(Model& model) {
+  for (const char* bone : {"bip01 pelvis", "body"}) {
+    const int32_t index = model.findBone(bone);
+    if (index < 0) continue;
+    Matrix34 world(1.0f);
+    if (!model.getBoneWorldTransform(world, index)) continue;
+    float offset = 0.0f;
+    if (model.animation() && model.animation()->probeOffset(index, offset)) world.t.y -= offset;
+    return world.t;
+  }
+  return model.worldTransform().t;
+}
+
+}  // namespace
+
+bool Model::refreshLighting() {
+  flags &= ~kLightSetDue;
+  const int32_t rule = m_owner ? m_owner->lightRule() : 1;
+  std::string candidate;
+  if (rule >= 0 && rule < ModelProperty::kTimesOfDay) candidate = property.lightRules[rule];
+  for (char& c : candidate) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (GameObject* carrier = link().target().isNull() ? nullptr : link().target().get()) {
+    if (carrier->objectType() == GameObjectType_MODEL) {
+      candidate = static_cast<Model*>(carrier)->currentLightSet();
+    }
+  }
+
+  std::string chosen;
+  if (!candidate.empty()) {
+    // Without a light-set library (tools, tests of the model alone) the
+    // name is kept as it is; there is nothing to check it against.
+    if (g_lightSets) {
+      LightSet* set = g_lightSets->request(candidate.c_str(), true);
+      if (!set) {
+        return logError("Cannot find lightset with name [%s] for object [%s] (model [%s])",
+                        candidate.c_str(), m_instanceName, resourceName());
+      }
+      chosen = set->name;
+    } else {
+      chosen = candidate;
+    }
+  } else {
+    const char* area = m_owner
+                           ? m_owner->lightAreaSet(lightProbe(*this),
+                                                   modelSettings().lightAreaTestSphereRadius, rule)
+                           : nullptr;
+    if (!area) return logError("Can't setup dynamic lightset for model [%s]", m_instanceName);
+    chosen = area;
+  }
+  if (chosen.empty()) {
+    return logSystemError("Try to set model [%s] lightset to %s", m_instanceName, "NULL");
+  }
+  copyToNameBuffer(m_currentLightSet, chosen.c_str());
+  return applyLightset();
+}
+
+bool Model::applyLightset() {
+  if (!m_currentLightSet[0]) return false;
+  // Without a library the chosen name stands; the elements keep the light
+  // set they have.
+  if (!g_lightSets) return true;
+  LightSet* set = g_lightSets->request(m_currentLightSet, true);
+  if (!set) return false;
+  for (auto& element : elements) element->lightSet = set;
+  return true;
+}
+
+bool Model::collectLights(std::vector<ObjectHandle>& list) {
+  if (!shownAndPresent() || !(flags & kInView)) return !list.empty();
+  for (auto& element : elements) {
+    if (!element->shown()) continue;
+    for (ObjectHandle light : element->lightHandles) {
+      if (light.isNull()) continue;
+      GameObject* object = light.get();
+      if (!object || !object->isDisplayed()) continue;
+      if (std::find(list.begin(), list.end(), light) == list.end()) list.push_back(light);
+    }
+  }
+  return !list.empty();
+}
+
+void Model::unregisterShadows() {
+  registerShadowCaster(false);
+  registerShadowReceiver(false);
+}

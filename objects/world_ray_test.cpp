@@ -1,0 +1,12 @@
+// The ray-test seam: the connected test, or 0.0 for every ray.
+#include "objects/world_ray_test.h"
+
+namespace {
+WorldRayTest* g_rayTest = nullptr;
+}
+
+void setWorldRayTest(WorldRayTest* test) { g_rayTest = test; }
+
+float worldRayTest(const Vector3& origin, const Vector3& direction, float length, uint32_t mask) {
+  return g_rayTest ? g_rayTest->firstObstacle(origin, direction, length, mask) : 0.0f;
+}
