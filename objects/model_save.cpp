@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/field_io.h"
+#include "core/matrix_fields.h"
 #include "core/log.h"
+#include "geometry/record_fields.h"
 #include "geometry/zelk_model.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
@@ -17,32 +19,13 @@ namespace {
 constexpr uint32_t kMorphFollows = 256;
 constexpr uint32_t kMorphNone = 2048;
 
-void writeMatrix(FieldWriter& w, const Matrix34& m) {
-  for (int i = 0; i < 3; ++i) w.f32(m.axes.row[i].x).f32(m.axes.row[i].y).f32(m.axes.row[i].z);
-  w.f32(m.t.x).f32(m.t.y).f32(m.t.z);
-}
-
-void readMatrix(FieldReader& r, Matrix34& m) {
-  for (int i = 0; i < 3; ++i) r.f32(m.axes.row[i].x).f32(m.axes.row[i].y).f32(m.axes.row[i].z);
-  r.f32(m.t.x).f32(m.t.y).f32(m.t.z);
-}
-
 // A u16-length name into a 128-byte field: at most 127 characters are kept
 // and the surplus bytes are skipped, so a longer name cannot overrun it.
 void readName(FieldReader& r, char (&field)[Model::kNameMax + 1]) {
   std::memset(field, 0, sizeof(field));
-  uint16_t length = 0;
-  r.u16(length);
-  if (r.failed()) return;
-  const int32_t kept = length > Model::kNameMax ? int32_t(Model::kNameMax) : int32_t(length);
-  r.bytes(field, kept);
-  const int32_t surplus = int32_t(length) - kept;
-  if (r.failed() || surplus == 0) return;
-  if (r.remaining() < surplus || r.stream().seek(surplus, 1) != 0) {
-    r.fail();
-    return;
-  }
-  r.add(surplus);
+  std::string name;
+  readCutText(r, 2, name, Model::kNameMax);
+  if (r) std::memcpy(field, name.data(), name.size());
 }
 
 void writeHandles(FieldWriter& w, const std::vector<ObjectHandle>& handles) {
@@ -91,7 +74,7 @@ int32_t ModelElement::load(DataStream& stream) {
 int32_t Model::save(DataStream& stream) {
   FieldWriter w(stream);
   w.text16(m_instanceName);
-  writeMatrix(w, m_world);
+  writeMatrix34(w, m_world);
   w.f32(m_scale.x).f32(m_scale.y).f32(m_scale.z);
   w.f32(lookDistance).f32(walkDistance).u32(reserved);
   // The reserved name is always empty.
@@ -123,7 +106,7 @@ int32_t Model::load(DataStream& stream) {
   }
   FieldReader r(stream);
   readName(r, m_instanceName);
-  readMatrix(r, m_world);
+  readMatrix34(r, m_world);
   r.f32(m_scale.x).f32(m_scale.y).f32(m_scale.z);
   r.f32(lookDistance).f32(walkDistance).u32(reserved);
   char reservedName[kNameMax + 1];
