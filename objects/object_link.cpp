@@ -5,25 +5,10 @@
 #include <cstring>
 
 #include "core/field_io.h"
+#include "core/matrix_fields.h"
 #include "core/log.h"
 #include "core/text_helpers.h"
 #include "objects/game_object.h"
-
-namespace {
-
-void readMatrix(FieldReader& r, Matrix34& m) {
-  for (Vector3* row : {&m.axes.row[0], &m.axes.row[1], &m.axes.row[2], &m.t}) {
-    r.f32(row->x).f32(row->y).f32(row->z);
-  }
-}
-
-void writeMatrix(FieldWriter& w, const Matrix34& m) {
-  for (const Vector3* row : {&m.axes.row[0], &m.axes.row[1], &m.axes.row[2], &m.t}) {
-    w.f32(row->x).f32(row->y).f32(row->z);
-  }
-}
-
-}  // namespace
 
 ObjectLink::ObjectLink(GameObject* owner) : m_owner(owner) {}
 
@@ -76,7 +61,7 @@ bool ObjectLink::evaluate(Matrix34& out) {
 int32_t ObjectLink::save(DataStream& stream) const {
   FieldWriter w(stream);
   w.u32(m_target.value());
-  writeMatrix(w, m_local);
+  writeMatrix34(w, m_local);
   const size_t length = std::strlen(m_boneName);
   w.u16(uint16_t(length)).bytes(m_boneName, int32_t(length));
   return w.result();
@@ -89,7 +74,7 @@ int32_t ObjectLink::load(DataStream& stream) {
   Matrix34 local(0.0f);
   uint16_t length = 0;
   r.u32(target);
-  readMatrix(r, local);
+  readMatrix34(r, local);
   r.u16(length);
   // The writer never stores more than the field holds; a longer name is
   // cut at the field's end and the rest of it skipped.
