@@ -11,6 +11,7 @@
 #include "app/launch_config.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/module_connections.h"
 #include "app/video_connections.h"
 #include "app/world_connections.h"
 #include "app/script_class_registrar.h"
@@ -23,18 +24,18 @@
 #include "files/file_database.h"
 #include "geometry/light_set_library.h"
 #include "geometry/model_files.h"
+#include "geometry/zelk_model_sprite.h"
 #include "input/input_system.h"
 #include "logic/dialog_data_manager.h"
 #include "logic/quest_data_manager.h"
 #include "logic/quest_logic.h"
-#include "logic/scene_action_data_manager.h"
-#include "logic/waypoint_data_manager.h"
 #include "objects/object_repository.h"
 #include "platform/process.h"
 #include "render/render_core.h"
 #include "render/render_list_services.h"
 #include "render/render_resource_kinds.h"
 #include "render/video_system.h"
+#include "render/world_data_managers.h"
 #include "script/script_call.h"
 #include "script/script_engine.h"
 #include "script/script_variables.h"
@@ -42,7 +43,6 @@
 #include "sound/sound_system.h"
 #include "world/save_game.h"
 #include "world/seam_scene.h"
-#include "world/sky_data_manager.h"
 
 Application* g_app = nullptr;
 
@@ -124,19 +124,23 @@ Application::Application() {
   connectInputServices();
   connectScriptServices();
   connectWorldServices();
+  connectModuleServices();
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
   setMeshMorphChannelsFactory(&createMorphChannelArray);
   installModelHeaderReader();
+  installSpriteHeaderReader();
 }
 
 Application::~Application() {
   scriptServices() = ScriptServices{};
   setMeshMorphChannelsFactory(nullptr);
   ZelkModelData::headerReader() = nullptr;
+  ZelkSpriteData::headerReader() = nullptr;
   disconnectVideoServices();
   disconnectInputServices();
   disconnectScriptServices();
   disconnectWorldServices();
+  disconnectModuleServices();
   inputServices() = InputServices{};
   renderListServices().sound = nullptr;
   deleteMember("WaypointDataManager", waypointData, g_waypointData);

@@ -26,6 +26,7 @@ class GameObject;
 class GameSetup;
 class InputSystem;
 class LaunchConfig;
+class Light;
 class LightSetLibrary;
 class Log;
 class Model;
@@ -141,6 +142,12 @@ class Application : public ScriptApplicationService,
   // logged, on failure.
   GameObject* createSceneForLoading(const char* name);
   Model* createModelForLoading(const char* resource, ObjectHandle owner);
+  // Lights of the current scene: made from a light resource (null without
+  // a scene or on failure), found by exact name ("Can't find game light
+  // with name [%s]" when `report`), and re-created unnamed for the loader.
+  Light* createLight(const char* resource, const char* instanceName, const Matrix34& placement);
+  ObjectHandle findLight(const char* name, bool report);
+  Light* createLightForLoading(const char* resource, ObjectHandle owner);
   // Queues a script call as an event of the window or the input, logging
   // "<label>: Add script event <call>".
   bool addScriptEvent(const ScriptCall& call, const char* label);

@@ -2,12 +2,15 @@
 // scene until scenes load from their data.
 #include "app/application.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/world_connections.h"
 #include "camera/scene_camera_seam.h"
 #include "core/log.h"
+#include "objects/light.h"
 #include "objects/model.h"
+#include "objects/sprite.h"
 #include "world/seam_scene.h"
 
 Model* Application::createModel(const char* resource, const char* instanceName,
@@ -36,6 +39,29 @@ Model* Application::createModelForLoading(const char* resource, ObjectHandle own
   return scene->createModelForLoading(resource);
 }
 
+Light* Application::createLight(const char* resource, const char* instanceName,
+                                const Matrix34& placement) {
+  SeamScene* scene = currentSeamScene();
+  return scene ? static_cast<Light*>(scene->createLight(resource, instanceName, placement))
+               : nullptr;
+}
+
+ObjectHandle Application::findLight(const char* name, bool report) {
+  if (SeamScene* scene = currentSeamScene()) return scene->findLightHandle(name, report);
+  if (report) logError("Can't find game light with name [%s]", name ? name : "");
+  return ObjectHandle();
+}
+
+Light* Application::createLightForLoading(const char* resource, ObjectHandle owner) {
+  SeamScene* scene = dynamic_cast<SeamScene*>(owner.get());
+  if (!scene) scene = currentSeamScene();
+  if (!scene) {
+    logError("Can't create light [%s] for loading", resource ? resource : "");
+    return nullptr;
+  }
+  return scene->createLightForLoading(resource);
+}
+
 SceneCamera* Application::sceneCamera(const char* name) {
   SeamScene* scene = currentSeamScene();
   if (!scene) return nullptr;
@@ -46,8 +72,17 @@ SceneCamera* Application::sceneCamera(const char* name) {
   return seam && std::string(seam->name()) == name ? current : nullptr;
 }
 
-// The seam scene has no screen sprite, so every object is in screen.
-bool Application::isObjectInScreen(GameObject&) { return true; }
+// Only models and particles can be hidden by the current screen sprite.
+bool Application::isObjectInScreen(GameObject& object) {
+  SeamScene* scene = currentSeamScene();
+  const Sprite* screen = scene ? scene->currentScreen() : nullptr;
+  if (!screen) return true;
+  const std::vector<ObjectHandle>* hidden = nullptr;
+  if (object.objectType() == GameObjectType_MODEL) hidden = &screen->hiddenObjects;
+  if (object.objectType() == GameObjectType_PARTICLE) hidden = &screen->hiddenParticles;
+  const ObjectHandle handle = object.handle();
+  return !hidden || std::find(hidden->begin(), hidden->end(), handle) == hidden->end();
+}
 
 const char* Application::currentSceneName() const {
   const SeamScene* scene = currentSeamScene();

@@ -16,7 +16,10 @@
 #include "render/render_settings.h"
 #include "render/texture_settings.h"
 #include "input/input_setup.h"
+#include "objects/light_settings.h"
 #include "objects/model_settings.h"
+#include "objects/particle_settings.h"
+#include "objects/sprite_settings.h"
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
 #include "sound/sound_volume_settings.h"
@@ -47,10 +50,10 @@ const SettingsReader kReaders[] = {
     {"readSceneSettings", nullptr},
     {"loadRenderSettings", loadRenderSettings},
     {"loadModelSettings", loadModelSettings},
-    {"loadLightSettings", nullptr},
+    {"loadLightSettings", loadLightSettings},
     {"readAnimationDebugSettings", nullptr},
-    {"loadParticleSettings", nullptr},
-    {"loadSpriteSettings", nullptr},
+    {"loadParticleSettings", loadParticleSettings},
+    {"loadSpriteSettings", loadSpriteSettings},
     {"loadTextureSettings", loadTextureSettings},
     {"readSoundDistances", nullptr},
     {"readMovieSettings", nullptr},

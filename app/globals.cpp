@@ -11,18 +11,16 @@
 #include "logic/dialog_data_manager.h"
 #include "logic/quest_data_manager.h"
 #include "logic/quest_logic.h"
-#include "logic/scene_action_data_manager.h"
-#include "logic/waypoint_data_manager.h"
 #include "modules/sf_module_script_manager.h"
 #include "objects/object_repository.h"
 #include "render/render_core.h"
 #include "render/video_system.h"
+#include "render/world_data_managers.h"
 #include "script/script_engine.h"
 #include "script/script_variables.h"
 #include "script/timer_core.h"
 #include "sound/sound_system.h"
 #include "world/save_game.h"
-#include "world/sky_data_manager.h"
 
 AnimationDataManagers* g_animation = nullptr;
 GameSetup* g_gameSetup = nullptr;

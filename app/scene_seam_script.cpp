@@ -1,10 +1,21 @@
 // Script class "SceneSeam" and its global "scene_seam":
 // scene_seam:create_model(resource, name, x, y, z) creates a model of the
-// resource at that position in the current scene through the application.
+// resource at that position in the current scene through the application;
+// scene_seam:create_sprite(resource, name) a hidden sprite of the resource;
+// scene_seam:create_light(resource, name, x, y, z) a light of a registered
+// light resource ("crate.lamp"), and scene_seam:light(name) hands a light
+// of the scene to the script through the World's light lookup (the World's
+// own "light" is its light-mode property). scene_seam:model_lod(name) and
+// scene_seam:model_drawn(name) tell at which level of detail a model is
+// drawn and whether the last frame drew it.
 #include "app/scene_seam_script.h"
 
 #include "app/application.h"
+#include "objects/model.h"
+#include "objects/model_element.h"
+#include "world/seam_scene.h"
 #include "script/lua_binding.h"
+#include "script/script_world_services.h"
 
 namespace {
 
@@ -22,12 +33,61 @@ bool createModel(SceneSeamScript&, const char* resource, const char* name, float
   return g_app->createModel(resource ? resource : "", name ? name : "", placement, 0) != nullptr;
 }
 
+bool createSprite(SceneSeamScript&, const char* resource, const char* name) {
+  SeamScene* scene = currentSeamScene();
+  if (!scene) return false;
+  return scene->createSprite(resource ? resource : "", name ? name : "", Matrix34(1.0f)) != nullptr;
+}
+
+bool createLight(SceneSeamScript&, const char* resource, const char* name, float x, float y,
+                 float z) {
+  if (!g_app) return false;
+  Matrix34 placement(1.0f);
+  placement.t = Vector3(x, y, z);
+  return g_app->createLight(resource ? resource : "", name ? name : "", placement) != nullptr;
+}
+
+luabind::object findLight(lua_State* state, SceneSeamScript&, const char* name) {
+  ScriptWorldFacade* facade = scriptWorldServices().facade;
+  if (!facade || !facade->pushSceneObject(state, SceneObjectKind::Light, name ? name : "")) {
+    return luabind::object();
+  }
+  luabind::object light(luabind::from_stack(state, -1));
+  lua_pop(state, 1);
+  return light;
+}
+
+// The model of that instance name in the current seam scene, or null.
+Model* seamModel(const char* name) {
+  SeamScene* scene = currentSeamScene();
+  return scene && name ? scene->findModel(name) : nullptr;
+}
+
+// The level of detail the model's first element draws at; -1 without such a
+// model or element.
+int modelLod(SceneSeamScript&, const char* name) {
+  Model* model = seamModel(name);
+  if (!model || model->elements.empty()) return -1;
+  return model->elements.front()->currentLod;
+}
+
+// Whether the model's render context filed it for drawing in the last frame.
+bool modelDrawn(SceneSeamScript&, const char* name) {
+  Model* model = seamModel(name);
+  return model && (model->flags & Model::kVisible) != 0;
+}
+
 }  // namespace
 
 void registerSceneSeamScript(lua_State* state) {
   using namespace luabind;
   module(state)[class_<SceneSeamScript>("SceneSeam")
                     .def("classof", &classOf)
-                    .def("create_model", &createModel)];
+                    .def("create_model", &createModel)
+                    .def("create_sprite", &createSprite)
+                    .def("model_lod", &modelLod)
+                    .def("model_drawn", &modelDrawn)
+                    .def("create_light", &createLight)
+                    .def("light", &findLight)];
   globals(state)["scene_seam"] = &g_sceneSeam;
 }

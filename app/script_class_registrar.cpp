@@ -3,6 +3,8 @@
 #include "app/game_setup.h"
 #include "app/scene_seam_script.h"
 #include "input/input_system.h"
+#include "objects/light_script.h"
+#include "objects/sprite_script.h"
 #include "script/blender_script.h"
 #include "script/color_script.h"
 #include "script/script_variables.h"
@@ -22,8 +24,6 @@ void registerStillFrameScript(lua_State*) {}
 void registerGameScriptClass(lua_State*) {}   // "Game", "game"
 void registerQuestScript(lua_State*) {}       // "quest"
 void registerModelScript(lua_State*) {}       // "Object"
-void registerSpriteScript(lua_State*) {}      // "Sprite"
-void registerLightScript(lua_State*) {}       // "Light"
 void registerControllerScript(lua_State*) {}  // the model controllers
 void registerSoundScriptClasses(lua_State*) {}  // "SoundManager", "Sound", "soundManager"
 void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the layer, "sfmanager"

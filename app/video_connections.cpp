@@ -8,6 +8,7 @@
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/main_window.h"
+#include "app/world_connections.h"
 #include "geometry/vertex_declaration_table.h"
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
@@ -95,7 +96,6 @@ OptionsForVideo g_optionsForVideo;
 GameCoreForVideo g_gameCoreForVideo;
 ApplicationForVideo g_applicationForVideo;
 ApplicationForRender g_applicationForRender;
-RenderWorldStandIn g_worldForRender;
 
 }  // namespace
 
@@ -107,7 +107,7 @@ void connectVideoServices() {
   services.application = &g_applicationForVideo;
   // The cameras fit the viewport once they land.
   services.camera = nullptr;
-  renderCoreServices() = RenderCoreServices{&g_worldForRender, &g_applicationForRender};
+  renderCoreServices() = RenderCoreServices{&seamSceneForRender(), &g_applicationForRender};
   if (g_renderCore) {
     // The interface shows an image only when the texture manager knows it.
     auto registry = std::make_unique<StillFrameRegistry>();

@@ -6,16 +6,47 @@
 #include "animation/model_animation_seam.h"
 #include "app/application.h"
 #include "camera/scene_camera_seam.h"
+#include "camera/seam_render_camera.h"
 #include "characters/model_controller_factory.h"
 #include "core/path_table.h"
+#include "objects/light.h"
+#include "objects/light_services.h"
 #include "objects/model.h"
 #include "objects/model_services.h"
 #include "objects/object_loading_services.h"
+#include "objects/sprite.h"
+#include "render/render_core.h"
+#include "render/shader_manager.h"
+#include "world/render_world_stand_in.h"
 #include "world/seam_scene.h"
 
 namespace {
 
 std::unique_ptr<SceneCameraSeam> g_seamCamera;
+std::unique_ptr<SeamRenderCamera> g_seamRenderCamera;
+SeamSceneForRender g_seamSceneForRender;
+
+// The seam camera and its render side; the render core draws through it
+// and the shaders take their view and projection from it.
+SceneCameraSeam* makeSeamCamera() {
+  g_seamCamera = std::make_unique<SceneCameraSeam>("camera");
+  g_seamRenderCamera = std::make_unique<SeamRenderCamera>(*g_seamCamera);
+  g_seamSceneForRender.setCamera(g_seamRenderCamera.get());
+  if (g_renderCore && g_renderCore->shaderManager) {
+    g_renderCore->shaderManager->setCameraSource(g_seamRenderCamera.get());
+  }
+  return g_seamCamera.get();
+}
+
+void dropSeamCamera() {
+  g_seamSceneForRender.setCamera(nullptr);
+  if (g_renderCore && g_renderCore->shaderManager &&
+      g_renderCore->shaderManager->cameraSource() == g_seamRenderCamera.get()) {
+    g_renderCore->shaderManager->setCameraSource(nullptr);
+  }
+  g_seamRenderCamera.reset();
+  g_seamCamera.reset();
+}
 
 // The loader's facade: scenes and models come back into the seam scene;
 // every other kind answers as the stand-in does.
@@ -28,9 +59,37 @@ class SeamObjectLoading : public ObjectLoadingStandIn {
     if (g_app) return g_app->createModelForLoading(resource, owner);
     return ObjectLoadingStandIn::createModelForLoading(resource, owner);
   }
+  GameObject* createSpriteForLoading(const char* resource, ObjectHandle owner) override {
+    SeamScene* scene = dynamic_cast<SeamScene*>(owner.get());
+    if (!scene) scene = currentSeamScene();
+    if (scene) return scene->createSpriteForLoading(resource);
+    return ObjectLoadingStandIn::createSpriteForLoading(resource, owner);
+  }
+  GameObject* createLightForLoading(const char* resource, ObjectHandle owner) override {
+    if (g_app) return g_app->createLightForLoading(resource, owner);
+    return ObjectLoadingStandIn::createLightForLoading(resource, owner);
+  }
 };
 
 SeamObjectLoading g_objectLoading;
+
+// What lights ask of the application: the current scene's light-set mode
+// and its camera.
+class SeamLightApplication : public LightApplication {
+ public:
+  int32_t currentLightSetMode() const override {
+    const SeamScene* scene = currentSeamScene();
+    return scene ? scene->lightSetMode() : 1;
+  }
+  bool sceneCameraPosition(Vector3& out) const override {
+    SceneCamera* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    if (!camera) return false;
+    out = camera->transform().t;
+    return true;
+  }
+};
+
+SeamLightApplication g_lightApplication;
 
 }  // namespace
 
@@ -38,11 +97,15 @@ void connectWorldServices() {
   setModelAnimationFactory(&createModelAnimationSeam);
   setModelControllerFactory(&createControllerForModel);
   objectServices().loading = &g_objectLoading;
+  lightServices().application = &g_lightApplication;
+  connectSeamSpriteServices();
 }
 
 void disconnectWorldServices() {
   releaseSeamScene();
+  disconnectSeamSpriteServices();
   if (objectServices().loading == &g_objectLoading) objectServices().loading = nullptr;
+  if (lightServices().application == &g_lightApplication) lightServices().application = nullptr;
   setModelAnimationFactory(nullptr);
   setModelControllerFactory(nullptr);
 }
@@ -50,9 +113,8 @@ void disconnectWorldServices() {
 void startSeamScene() {
   if (currentSeamScene()) return;
   const char* name = g_paths ? g_paths->c_str(PATH_SCENE_NAME) : "";
-  g_seamCamera = std::make_unique<SceneCameraSeam>("camera");
   auto* scene = new SeamScene(name);
-  scene->setCamera(g_seamCamera.get());
+  scene->setCamera(makeSeamCamera());
   scene->push();
   setCurrentSeamScene(scene);
 }
@@ -64,14 +126,15 @@ void releaseSeamScene() {
     if (scene->pushed()) scene->pop(false);
     delete scene;
   }
-  g_seamCamera.reset();
+  dropSeamCamera();
 }
 
 SeamScene* createSeamSceneForLoading(const char* name) {
   releaseSeamScene();
-  g_seamCamera = std::make_unique<SceneCameraSeam>("camera");
   auto* scene = new SeamScene(name ? name : "");
-  scene->setCamera(g_seamCamera.get());
+  scene->setCamera(makeSeamCamera());
   setCurrentSeamScene(scene);
   return scene;
 }
+
+SeamSceneForRender& seamSceneForRender() { return g_seamSceneForRender; }

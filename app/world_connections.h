@@ -4,6 +4,7 @@
 #pragma once
 
 class SeamScene;
+class SeamSceneForRender;
 
 void connectWorldServices();
 // Also ends the seam scene if it is still there.
@@ -19,3 +20,7 @@ void releaseSeamScene();
 // given the camera and made current, not pushed (the load pushes it once
 // its objects are read). A current seam scene is released first.
 SeamScene* createSeamSceneForLoading(const char* name);
+
+// What the render core asks of the world: the seam scene's camera, once the
+// scene is made and pushed.
+SeamSceneForRender& seamSceneForRender();

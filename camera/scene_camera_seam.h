@@ -34,6 +34,7 @@ class SceneCameraSeam : public SceneCamera {
   const Matrix34& transform() const override { return m_transform; }
   float actionRange() const override { return m_actionRange; }
   const Intersection& frustum() const override { return m_frustum; }
+  const IntersectionFrustum& viewFrustum() const { return m_frustum; }
   int32_t placementKind() const override { return m_placementKind; }
   bool assignedToScreen() const override { return m_assignedToScreen; }
 

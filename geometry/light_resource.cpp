@@ -22,19 +22,33 @@ std::string holderName(const char* resourceName) {
 
 bool ModelLightData::allocate(const char*) { return m_light->allocate(); }
 
+ZelkLight* LightResource::record() const {
+  const auto* data = dynamic_cast<const ModelLightData*>(holder.resource);
+  return data ? &data->light() : nullptr;
+}
+
+LightResource* findLightResource(LightDataManager& manager, const char* resourceName) {
+  return dynamic_cast<LightResource*>(manager.find(holderName(resourceName).c_str()));
+}
+
+LightResource* requestLightResource(LightDataManager& manager, const char* resourceName) {
+  const std::string name = holderName(resourceName);
+  LightDataManager::Item* found = manager.find(name.c_str());
+  auto* item = found ? dynamic_cast<LightResource*>(found) : new LightResource(name.c_str());
+  if (found && item) return item;
+  if (!item || !manager.insert(item)) {
+    if (!found) delete item;
+    logResourceError("Can't load %s [%s]: Load failed", kLightResourceKind.title, name.c_str());
+    return nullptr;
+  }
+  return item;
+}
+
 void ModelLightData::releaseAllocation(int) { m_light->deallocate(); }
 
 bool registerModelLight(LightDataManager& manager, const char* resourceName, ZelkLight& light) {
-  const std::string name = holderName(resourceName);
-  LightResource* item = manager.find(name.c_str());
-  if (!item) {
-    item = new LightResource(kLightResourceKind, name.c_str());
-    if (!manager.insert(item)) {
-      delete item;
-      return logResourceError("Can't load %s [%s]: Load failed", kLightResourceKind.title,
-                              name.c_str());
-    }
-  }
+  LightResource* item = requestLightResource(manager, resourceName);
+  if (!item) return false;
   ResourceHolder<ZelkLightData>& holder = item->holder;
   if (!holder.headerLoaded()) {
     delete holder.resource;
@@ -63,7 +77,7 @@ bool registerModelLight(LightDataManager& manager, const char* resourceName, Zel
 
 void unregisterModelLight(LightDataManager& manager, const char* resourceName,
                           const ZelkLight& light) {
-  LightResource* item = manager.find(holderName(resourceName).c_str());
+  LightResource* item = findLightResource(manager, resourceName);
   if (!item) return;
   ResourceHolder<ZelkLightData>& holder = item->holder;
   auto* data = dynamic_cast<ModelLightData*>(holder.resource);

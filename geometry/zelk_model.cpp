@@ -9,6 +9,7 @@
 #include "geometry/light_resource.h"
 #include "geometry/mesh_anim_instance.h"
 #include "geometry/zelk_light.h"
+#include "geometry/zelk_model_sprite.h"
 #include "render/render_core.h"
 
 namespace {
@@ -117,6 +118,7 @@ bool ZelkModelDefault::registerLights(const char* modelName) {
   m_lightOwner = modelName ? modelName : "";
   LightDataManager* manager = lightManager();
   if (!manager) return true;
+  m_lightManager = manager;
   bool ok = true;
   for (size_t i = 0; i < lights.size(); ++i) {
     if (!lights[i]) continue;
@@ -168,7 +170,8 @@ bool ZelkModelDefault::release() {
 }
 
 void ZelkModelDefault::freeLights() {
-  LightDataManager* manager = lightManager();
+  LightDataManager* manager = m_lightManager ? m_lightManager : lightManager();
+  m_lightManager = nullptr;
   for (std::unique_ptr<ZelkLight>& light : lights) {
     if (!light) continue;
     if (manager) {
@@ -226,6 +229,7 @@ ZelkModel* createZelkModel(uint32_t kind) {
     case ZelkModelKind_Default:
       return new ZelkModelDefault();
     case ZelkModelKind_Sprite:
+      return new ZelkModelSprite();
     case ZelkModelKind_Grid:
       logError("Model kind %u (%s) can't be read: its reader is not part of this build", kind,
                modelKindName(kind));

@@ -20,6 +20,7 @@
 #include "render/render_resource_kinds.h"
 
 class DataStream;
+class LightDataManager;
 class MeshAnimInstance;
 class XmlNode;
 class ZelkLight;
@@ -138,10 +139,14 @@ class ZelkModelDefault : public ZelkModel {
 
   // The model name the lights were registered under.
   std::string m_lightOwner;
+  // The light data the lights were registered in: their holders must let
+  // go of the records also when the render core is already being taken
+  // down (and no longer reachable) as the model data is freed.
+  LightDataManager* m_lightManager = nullptr;
 };
 
 // A new model of the kind; null for an unknown kind and, until their
-// readers exist, for sprites and grids (logged).
+// reader exists, for grids (logged).
 ZelkModel* createZelkModel(uint32_t kind);
 
 // `read` in header mode, then `registerLights` (its result ignored) when

@@ -15,8 +15,9 @@ class ElementLight {
  public:
   virtual ~ElementLight() = default;
 
-  // Shown, active and lighting the render pass.
-  virtual bool lightsPass(int32_t pass) const = 0;
+  // Shown, active and lighting `material`, the material of the part being
+  // drawn (0 exterior, 1 interior).
+  virtual bool lightsPass(int32_t material) const = 0;
   // A fill light gives way to the summary lighting beyond the fill_light
   // distance.
   virtual bool isFillLight() const = 0;

@@ -261,7 +261,7 @@ int32_t ModelContext::renderRange(RenderDrawBucket& bucket, int32_t index, int32
       if (!group || group->members.empty()) continue;
       ModelElement* first = memberElement(group->members.front());
       ModelElement* e = first ? elementOf(&first->model(), j) : nullptr;
-      if (e) e->renderPart(0.0f, this, k, g);
+      if (e) e->renderPart(0.0f, this, k, 0, g);
       continue;
     }
     if (entry.instance >= instances.count()) continue;

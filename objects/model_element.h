@@ -150,8 +150,12 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   ModelElementLod& current() { return lods[clampedLod()]; }
   const ModelElementLod& current() const { return lods[clampedLod()]; }
 
-  // Drawing, called by the model's render context.
-  bool renderPart(float distanceSquared, ObjectContext* context, int32_t part, int32_t pass);
+  // Drawing, called by the model's render context. `pass` is the render
+  // pass the element's lights are asked about; `group`, when not negative,
+  // is the static instance group of the element's mesh that the draw goes
+  // through (the context files a group once, under its first member).
+  bool renderPart(float distanceSquared, ObjectContext* context, int32_t part, int32_t pass,
+                  int32_t group = -1);
   bool renderWhole(float distanceSquared, ObjectContext* context, int32_t pass);
   bool renderDepth(ObjectContext* context);
   bool renderShadowReceiver(ObjectContext* context, const SceneShadowRecord& shadow);
@@ -211,6 +215,8 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   int32_t m_index;
   // The lights marked for the current draw (indices into lightHandles).
   std::vector<int32_t> m_drawLights;
+  // The instance group of the part draw under way, or -1.
+  int32_t m_drawGroup = -1;
 };
 
 // Whether optional Info messages (hidden custom elements) are written; the

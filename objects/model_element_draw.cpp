@@ -31,14 +31,6 @@ ElementLight* lightOf(const ObjectHandle& handle) {
   return dynamic_cast<ElementLight*>(handle.get());
 }
 
-platform::D3DMATRIX toMatrix4(const Matrix34& w) {
-  const Vector3* r = w.axes.row;
-  return platform::D3DMATRIX{{{r[0].x, r[0].y, r[0].z, 0.0f},
-                              {r[1].x, r[1].y, r[1].z, 0.0f},
-                              {r[2].x, r[2].y, r[2].z, 0.0f},
-                              {w.t.x, w.t.y, w.t.z, 1.0f}}};
-}
-
 float determinant(const Matrix33& m) { return dot(m.row[0], cross(m.row[1], m.row[2])); }
 
 void setMatrix(ShaderProgram* program, int index, const platform::D3DMATRIX& m, int mode) {
@@ -61,8 +53,18 @@ ElementPassArgs ModelElement::partArgs(ObjectContext* context, int32_t part) {
   return args;
 }
 
-bool ModelElement::renderPart(float d2, ObjectContext* context, int32_t part, int32_t pass) {
+// Every render pass the context asks for lights the part by its own
+// material: the lights are asked about the exterior or the interior
+// material by the part's colour set.
+bool ModelElement::renderPart(float d2, ObjectContext* context, int32_t part, int32_t /*pass*/,
+                              int32_t group) {
   if (!pushed()) return false;
+  struct GroupScope {
+    int32_t& slot;
+    int32_t saved;
+    ~GroupScope() { slot = saved; }
+  } scope{m_drawGroup, m_drawGroup};
+  m_drawGroup = group;
   const uint64_t mf = m_model.flags;
   const bool wholeReceiver = (mf & Model::kShadowReceiver) && !(mf & Model::kPartialReceiver);
   if (wholeReceiver || (mf & Model::kGridDebug)) return false;
@@ -78,6 +80,7 @@ bool ModelElement::renderPart(float d2, ObjectContext* context, int32_t part, in
   if (part < 0 || part >= lod.partCount()) return false;
   ModelElementPart& target = *lod.materials[size_t(part)];
 
+  const int32_t lightMaterial = target.material.header.colourSet == 1 ? 1 : 0;
   target.lightPasses = 0;
   lightPassCount = 0;
   m_drawLights.clear();
@@ -85,7 +88,7 @@ bool ModelElement::renderPart(float d2, ObjectContext* context, int32_t part, in
   const float noLight = ranges[kRangeNoLight], fillLight = ranges[kRangeFillLight];
   for (size_t i = 0; i < lightHandles.size(); ++i) {
     ElementLight* light = lightOf(lightHandles[i]);
-    if (!light || !light->lightsPass(pass)) continue;
+    if (!light || !light->lightsPass(lightMaterial)) continue;
     const bool summaryOnly = (!detailsHigh() && noLight > 0.0f && noLight <= d2) ||
                              (light->isFillLight() && fillLight > 0.0f && fillLight <= d2);
     if (summaryOnly) {
@@ -279,6 +282,11 @@ bool ModelElement::drawPart(ObjectContext*, MaterialInstance&, int32_t lod, int3
   const char* modelName = m_model.instanceName();
   if (l.animInstance) return l.animInstance->drawPart(part, modelName, name());
   if (flags & kInstanced) {
+    const auto& groups = m->instanceGroups;
+    if (m_drawGroup >= 0 && m_drawGroup < int32_t(groups.size()) &&
+        groups[size_t(m_drawGroup)]->hasMember(this)) {
+      return groups[size_t(m_drawGroup)]->drawPart(part, modelName, name());
+    }
     // A group draws all its members at once: its first member draws it.
     for (const std::unique_ptr<MeshInstance>& group : m->instanceGroups) {
       if (!group->hasMember(this)) continue;

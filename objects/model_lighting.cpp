@@ -8,11 +8,30 @@
 #include "core/text_helpers.h"
 #include "geometry/light_set.h"
 #include "geometry/light_set_library.h"
+#include "objects/light.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_settings.h"
+#include "render/material_instance.h"
 
 namespace {
+
+// A light set's colours as the tints of the materials: entry 0 for the
+// exterior, entry 1 for the interior material. Each term goes to the tint
+// of its name; the specular term is the tint added to the ambient colour.
+void lightSetColours(const LightSet& set, ElementColourSet out[2]) {
+  const LightSetTerms* terms[2] = {&set.exterior, &set.interior};
+  for (int i = 0; i < 2; ++i) {
+    const LightSetTerms& t = *terms[i];
+    const LightSetColour* order[6] = {&t.ambient, &t.specular, &t.diffuse,
+                                      &t.env,     &t.main,     &t.global};
+    for (int k = 0; k < 6; ++k) {
+      out[i].tints[k][0] = order[k]->r;
+      out[i].tints[k][1] = order[k]->g;
+      out[i].tints[k][2] = order[k]->b;
+    }
+  }
+}
 
 // The point whose light area lights the model: the pelvis or the body bone
 // (lowered by its offset when the bone is marked for it) when the skeleton
@@ -80,7 +99,19 @@ bool Model::applyLightset() {
   if (!g_lightSets) return true;
   LightSet* set = g_lightSets->request(m_currentLightSet, true);
   if (!set) return false;
-  for (auto& element : elements) element->lightSet = set;
+  ElementColourSet colours[2];
+  lightSetColours(*set, colours);
+  for (auto& element : elements) {
+    element->lightSet = set;
+    for (ModelElementLod& lod : element->lods) {
+      for (auto& part : lod.materials) part->material.applyElementColours(colours, 2);
+    }
+  }
+  // The model's lights take its light set at their next relight.
+  for (ObjectHandle handle : lightHandles) {
+    if (handle.isNull()) continue;
+    if (Light* light = dynamic_cast<Light*>(handle.get())) light->refreshLighting();
+  }
   return true;
 }
 
@@ -90,8 +121,8 @@ bool Model::collectLights(std::vector<ObjectHandle>& list) {
     if (!element->shown()) continue;
     for (ObjectHandle light : element->lightHandles) {
       if (light.isNull()) continue;
-      GameObject* object = light.get();
-      if (!object || !object->isDisplayed()) continue;
+      const Light* object = dynamic_cast<const Light*>(light.get());
+      if (!object || !object->shownAndActive()) continue;
       if (std::find(list.begin(), list.end(), light) == list.end()) list.push_back(light);
     }
   }

@@ -64,14 +64,6 @@ D3DMATRIX shadowMatrix(const SceneShadowRecord& r) {
   return out;
 }
 
-D3DMATRIX toMatrix4(const Matrix34& w) {
-  const Vector3* r = w.axes.row;
-  return D3DMATRIX{{{r[0].x, r[0].y, r[0].z, 0.0f},
-                    {r[1].x, r[1].y, r[1].z, 0.0f},
-                    {r[2].x, r[2].y, r[2].z, 0.0f},
-                    {w.t.x, w.t.y, w.t.z, 1.0f}}};
-}
-
 }  // namespace
 
 bool renderElementShadowReceive(const ElementPassArgs& args, const SceneShadowRecord& shadow) {

@@ -1,8 +1,9 @@
 // The resource kinds of the render core's seven managers, as seams: each
-// kind's resource type with its descriptor. The subsystem that owns a kind
-// (models, sprites, particles, scenes, lights, fonts) derives its resource
-// from the type here and installs its header reader; until it does, the
-// header step makes a bare resource object and reads nothing.
+// kind's resource type with its descriptor (scene data is with the world
+// data, world_data_kinds.h). The subsystem that owns a kind (models,
+// sprites, particles, lights, fonts) derives its resource from the type here
+// and installs its header reader; until it does, the header step makes a
+// bare resource object and reads nothing.
 #pragma once
 
 #include <cstdint>
@@ -36,8 +37,9 @@ class ZelkModelData : public SeamResource<ZelkModelData> {
   virtual void maintain() {}
 };
 class ZelkSpriteData : public SeamResource<ZelkSpriteData> {};
-class ZelkParticleData : public SeamResource<ZelkParticleData> {};
-class ZelkSceneDataInstance : public SeamResource<ZelkSceneDataInstance> {};
+// The particle kind's resource base; objects/ derives the effect data
+// (`ZelkParticleData`) from it and installs the header reader.
+class ParticleDataResource : public SeamResource<ParticleDataResource> {};
 class ZelkFontHandler : public SeamResource<ZelkFontHandler> {};
 
 // A light is destroyed without the release line.
@@ -68,7 +70,6 @@ inline constexpr ResourceKind kSpriteResourceKind{"sprite data", "sprite", ".spr
                                                   ""};
 inline constexpr ResourceKind kParticleResourceKind{
     "particle data", "particle", ".effect", "", "", ".xls", ""};
-inline constexpr ResourceKind kSceneResourceKind{"scene data", "scene", ".ms4", "", "", "", ""};
 inline constexpr ResourceKind kLightResourceKind{"ZelkLight", "light", "", "", "", "", ""};
 inline constexpr ResourceKind kFontResourceKind{"font data", "font", ".font4", "", "", "", ""};
 // The movie kind's texts come with the movie textures; these stand in.

@@ -8,6 +8,7 @@
 #include "files/data_manager.h"
 #include "render/render_resource_kinds.h"
 #include "render/resource_manager.h"
+#include "render/world_data_managers.h"
 
 class MovieTextureInstance;
 
@@ -28,9 +29,9 @@ class MovieDataManager : public ZelkResourceManager<MovieBinkData> {
 // every item; the device release of the render core's passes is the
 // resource manager's, reached through that base:
 // `static_cast<ParticleDataManager::Resources&>(particles).releaseAll()`.
-class ParticleDataManager : public ZelkResourceManager<ZelkParticleData>, public DataManager {
+class ParticleDataManager : public ZelkResourceManager<ParticleDataResource>, public DataManager {
  public:
-  using Resources = ZelkResourceManager<ZelkParticleData>;
+  using Resources = ZelkResourceManager<ParticleDataResource>;
 
   const char* sourceExtension() const override { return ".xls"; }
   const char* packageExtension() const override { return ".txt"; }
@@ -45,7 +46,6 @@ class ParticleDataManager : public ZelkResourceManager<ZelkParticleData>, public
   void releaseAll() override { destroyItems(); }
 };
 
-class SceneDataManager : public ZelkResourceManager<ZelkSceneDataInstance> {};
 class LightDataManager : public ZelkResourceManager<ZelkLightData> {};
 class FontData : public ZelkResourceManager<ZelkFontHandler> {};
 

@@ -78,6 +78,7 @@ class ShaderManager : public ShaderProgramHost {
   // Where the shared values take the scene camera's matrices from; without
   // one they keep their previous values.
   void setCameraSource(ShaderCameraSource* source) { m_cameraSource = source; }
+  ShaderCameraSource* cameraSource() const { return m_cameraSource; }
   // Forgets `program` as a current program (it is about to be deleted).
   void forgetProgram(const ShaderProgram* program);
 

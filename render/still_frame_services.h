@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+struct StillFrameDrawRecord;
 struct TimeFrame;
 
 // An interface item as the engine's own code sets it up. A plain record so
@@ -55,6 +56,9 @@ class StillFrameData {
   // Points the item's image at the texture `textureName`; false (item left
   // as it was) when no such image can be shown.
   virtual bool setSource(StillFrameScriptDataItem& item, const std::string& textureName) = 0;
+  // Queues a draw record whose alpha is above 0.001, flushing the queue
+  // first when it is full; false when the record is not queued.
+  virtual bool queueDrawOrFlush(StillFrameDrawRecord& record) = 0;
 };
 
 // The interface system the render core drives.

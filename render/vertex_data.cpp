@@ -17,6 +17,14 @@ int clampedCount(uint32_t declared, int capacity) {
 
 }  // namespace
 
+platform::D3DMATRIX toMatrix4(const Matrix34& m) {
+  const Vector3* r = m.axes.row;
+  return platform::D3DMATRIX{{{r[0].x, r[0].y, r[0].z, 0.0f},
+                              {r[1].x, r[1].y, r[1].z, 0.0f},
+                              {r[2].x, r[2].y, r[2].z, 0.0f},
+                              {m.t.x, m.t.y, m.t.z, 1.0f}}};
+}
+
 void multiplyMatrices(const platform::D3DMATRIX& a, const platform::D3DMATRIX& b,
                       platform::D3DMATRIX& out) {
   platform::D3DMATRIX r;

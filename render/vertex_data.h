@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/matrix34.h"
 #include "core/vector3.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3dx9/d3dx9_shader.h"
@@ -157,6 +158,8 @@ struct VertexDataSampler : VertexData {
   void commit(bool dirtyOnly) override {}
 };
 
+// The 4x4 form of a placement: its rows, with (0, 0, 0, 1) as fourth column.
+platform::D3DMATRIX toMatrix4(const Matrix34& m);
 // Row-major 4x4 product a times b into `out` (which may be either operand).
 void multiplyMatrices(const platform::D3DMATRIX& a, const platform::D3DMATRIX& b,
                       platform::D3DMATRIX& out);

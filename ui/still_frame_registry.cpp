@@ -58,6 +58,18 @@ bool StillFrameRegistry::setSource(StillFrameScriptDataItem& item, const std::st
   return true;
 }
 
+bool StillFrameRegistry::queueDrawOrFlush(StillFrameDrawRecord& record) {
+  if (!(record.alpha > 0.001f)) return false;
+  if (m_queued.size() >= kDrawQueueSize) {
+    m_queued.clear();
+    ++m_flushes;
+  }
+  QueuedDraw draw{record, {}};
+  if (record.quads) draw.quads.assign(record.quads, record.quads + record.quadCount);
+  m_queued.push_back(std::move(draw));
+  return true;
+}
+
 bool StillFrameRegistry::initCore() {
   m_coreReady = true;
   return true;
@@ -93,6 +105,11 @@ void StillFrameRegistry::render(int32_t pass) {
   std::vector<std::string>& drawn = m_drawn[pass ? 1 : 0];
   drawn.clear();
   for (const StillFrameRegistryItem* item : chosen) drawn.push_back(item->name);
+  // The pass draws what was queued before it.
+  if (!m_queued.empty()) {
+    m_queued.clear();
+    ++m_flushes;
+  }
   ++m_passes;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/still_frame_draw_record.h"
 #include "render/still_frame_services.h"
 #include "ui/still_frame_limit_item.h"
 
@@ -38,6 +39,7 @@ class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
   void deleteByName(const std::string& name) override;
   void deleteItem(StillFrameScriptDataItem* item) override;
   bool setSource(StillFrameScriptDataItem& item, const std::string& textureName) override;
+  bool queueDrawOrFlush(StillFrameDrawRecord& record) override;
 
   // StillFrameSystem
   StillFrameData& data() override { return *this; }
@@ -59,6 +61,16 @@ class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
   int32_t passesDrawn() const { return m_passes; }
   int32_t updates() const { return m_updates; }
 
+  // A queued draw record as it was when queued, with a copy of its quads.
+  struct QueuedDraw {
+    StillFrameDrawRecord record;
+    std::vector<ParticleQuad> quads;
+  };
+  // The queue holds this many records; a full queue is flushed first.
+  static constexpr size_t kDrawQueueSize = 64;
+  const std::vector<QueuedDraw>& queuedDraws() const { return m_queued; }
+  int32_t drawFlushes() const { return m_flushes; }
+
  private:
   std::vector<std::unique_ptr<StillFrameRegistryItem>>::iterator findItem(const std::string& name);
 
@@ -69,4 +81,6 @@ class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
   std::vector<std::string> m_drawn[2];
   int32_t m_passes = 0;
   int32_t m_updates = 0;
+  std::vector<QueuedDraw> m_queued;
+  int32_t m_flushes = 0;
 };

@@ -34,11 +34,12 @@ SeamScene::~SeamScene() {
 bool SeamScene::push() {
   if (m_pushed) return logError("Can't push %s [%s] twice", "scene", m_name.c_str());
   m_pushed = true;
-  bool ok = true;
+  bool ok = pushLights();
   for (ObjectHandle handle : m_models) {
     Model* model = modelOf(handle);
     if (model && model->shownAndPresent() && !model->pushed() && !model->push()) ok = false;
   }
+  if (!pushSprites()) ok = false;
   return ok;
 }
 
@@ -49,6 +50,8 @@ bool SeamScene::pop(bool flag) {
     Model* model = modelOf(handle);
     if (model && model->pushed() && !model->pop(flag)) ok = false;
   }
+  if (!popSprites(flag)) ok = false;
+  if (!popLights(flag)) ok = false;
   m_pushed = false;
   return ok;
 }
@@ -65,6 +68,8 @@ bool SeamScene::release() {
     model->release();
     delete model;
   }
+  releaseSprites();
+  releaseLights();
   m_pushed = false;
   m_visible.clear();
   m_receivers.clear();
@@ -84,7 +89,8 @@ uint32_t SeamScene::staggerMask(int32_t position) const {
 bool SeamScene::runPhase(Phase phase, const TimeFrame& frame) {
   // A phase may create or delete objects, so the list is walked by copy and
   // each entry resolved as it comes.
-  const std::vector<ObjectHandle> list = m_models;
+  std::vector<ObjectHandle> list = m_models;
+  list.insert(list.end(), m_lights.begin(), m_lights.end());
   for (int pass = 0; pass < 2; ++pass) {
     const bool linked = pass == 1;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -151,6 +157,7 @@ bool SeamScene::refreshLighting() {
   for (ObjectHandle handle : m_models) {
     if (GameObject* object = handle.get()) object->refreshLighting();
   }
+  refreshLightsets();
   return true;
 }
 
@@ -301,4 +308,12 @@ ObjectHandle SeamScene::findObject(const char* name, bool report) {
   if (Model* model = findModel(name)) return ObjectHandle(model);
   if (report) logError("Can't find game object with name [%s]", name ? name : "");
   return ObjectHandle();
+}
+
+void SeamScene::markModelsDirty() {
+  for (ObjectHandle handle : m_models) {
+    if (Model* model = modelOf(handle)) {
+      model->flags |= Model::kSkinningDue | Model::kMaterialsDue;
+    }
+  }
 }

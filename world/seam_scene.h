@@ -11,9 +11,15 @@
 #include <vector>
 
 #include "objects/game_object.h"
+#include "objects/light_services.h"
 #include "objects/model_services.h"
 
-class SeamScene : public GameObject, public ModelScene {
+class Sprite;
+struct lua_State;
+
+class Light;
+
+class SeamScene : public GameObject, public ModelScene, public LightScene {
  public:
   static constexpr int32_t kLods = 3;
   // Every LOD may use as many light passes as the device has light slots.
@@ -66,9 +72,15 @@ class SeamScene : public GameObject, public ModelScene {
   }
   GameObject* findParticle(const char*) override { return nullptr; }
   bool removeParticle(GameObject*) override { return false; }
-  GameObject* createLight(const char*, const char*, const Matrix34&) override { return nullptr; }
-  bool deleteLight(GameObject*) override { return false; }
-  bool collectLightsInRange(ModelElement&, std::vector<ObjectHandle>&) override { return false; }
+  // Lights (seam_scene_lights.cpp). A new light is named, placed and
+  // pushed with a pushed scene; null, logged, when the name is taken.
+  GameObject* createLight(const char* resource, const char* instanceName,
+                          const Matrix34& placement) override;
+  bool deleteLight(GameObject* light) override;
+  void setLightShown(GameObject* light, bool shown) override;
+  // The element's list becomes the shown and active lights whose volumes
+  // reach the element's box.
+  bool collectLightsInRange(ModelElement& element, std::vector<ObjectHandle>& list) override;
   // The model selected as main character, or null. Without the game core
   // there are no dialogs, waypoints, light areas or companion places: the
   // scene keeps the defaults that find none, and soft-shadow receivers
@@ -99,7 +111,35 @@ class SeamScene : public GameObject, public ModelScene {
   // game object with name [%s]" when `report`).
   ObjectHandle findObject(const char* name, bool report);
 
+  // LightScene: the light-set mode is the scene's light rule.
+  int32_t lightSetMode() const override { return m_lightRule; }
+  GameObject* findLight(const char* name) override;
+  // An unnamed light for the saved-game loader, not pushed; null, logged
+  // ("Can't create light [%s] for loading"), when it cannot be made.
+  Light* createLightForLoading(const char* resource);
+  // The handle of the light of that name, 0 when none ("Can't find game
+  // light with name [%s]" when `report`).
+  ObjectHandle findLightHandle(const char* name, bool report);
+  // Every light of the scene relights at its next step.
+  void refreshLightsets();
+
+  // Sprites (seam_scene_sprites.cpp). A new sprite is named, placed and
+  // hidden; one for the saved-game loader is unnamed (its payload names
+  // it). Null, logged, on failure.
+  Sprite* createSprite(const char* resource, const char* name, const Matrix34& placement);
+  Sprite* createSpriteForLoading(const char* resource);
+  // The sprite of exactly that instance name, or null.
+  Sprite* findSprite(const char* name);
+  // The current screen: the sprite whose hidden lists apply; null for none.
+  Sprite* currentScreen() const;
+  void setCurrentScreen(Sprite* sprite);
+  // False for a model that the current screen hides.
+  bool isObjectInScreen(const Model& model) const override;
+
   void setCamera(SceneCamera* camera) { m_camera = camera; }
+  // After the device's data came back: the models upload their bones and
+  // material parameters again.
+  void markModelsDirty();
   void setLightRule(int32_t rule) { m_lightRule = rule; }
   void setShowsShadowReceivers(bool on) { m_showReceivers = on; }
   void setShowsPathGrid(bool on) { m_showGrid = on; }
@@ -115,6 +155,8 @@ class SeamScene : public GameObject, public ModelScene {
 
   bool pushed() const { return m_pushed; }
   const std::vector<ObjectHandle>& models() const { return m_models; }
+  const std::vector<ObjectHandle>& lights() const { return m_lights; }
+  const std::vector<ObjectHandle>& sprites() const { return m_sprites; }
   const std::vector<ObjectHandle>& visibilityEntries() const { return m_visible; }
   const std::vector<ObjectHandle>& shadowReceivers() const { return m_receivers; }
   const std::vector<ObjectHandle>& shadowCasters() const { return m_casters; }
@@ -124,6 +166,14 @@ class SeamScene : public GameObject, public ModelScene {
  private:
   enum class Phase { Frame, Motion, Animation, Render };
   bool runPhase(Phase phase, const TimeFrame& frame);
+  // The lights' share of push, pop and release (seam_scene_lights.cpp).
+  bool pushLights();
+  bool popLights(bool flag);
+  void releaseLights();
+  // The scene's push pushes its shown sprites; pop and release undo it.
+  bool pushSprites();
+  bool popSprites(bool flag);
+  void releaseSprites();
   // The model data manager's allocate-all pass, when pushed models wait
   // for their data.
   void allocateModelData();
@@ -149,6 +199,8 @@ class SeamScene : public GameObject, public ModelScene {
   std::vector<ObjectHandle> m_particles;
   std::vector<ObjectHandle> m_models;
   std::vector<ObjectHandle> m_sprites;
+  std::vector<ObjectHandle> m_lights;
+  ObjectHandle m_screen;
   std::vector<ObjectHandle> m_visible;
   std::vector<ObjectHandle> m_receivers;
   std::vector<ObjectHandle> m_casters;
@@ -157,3 +209,14 @@ class SeamScene : public GameObject, public ModelScene {
 // The scene current since the game loop began, or null.
 SeamScene* currentSeamScene();
 void setCurrentSeamScene(SeamScene* scene);
+
+// The World's "sprite" in the seam scene: pushes the script object of the
+// named sprite (an empty name: the current screen); false, logged, when
+// there is none.
+bool pushSeamSceneSprite(lua_State* state, SeamScene& scene, const char* name);
+// The scene's light of that name as a script "Light"; false, with "Can't
+// find game light with name [%s]", when there is none.
+bool pushSeamSceneLight(lua_State* state, SeamScene& scene, const char* name);
+// Connects the sprites' world service to the seam scene, and disconnects it.
+void connectSeamSpriteServices();
+void disconnectSeamSpriteServices();

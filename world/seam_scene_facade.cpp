@@ -33,3 +33,10 @@ int SeamSceneFacade::findObjectIndex(int type, const char* name) const {
   }
   return scene->findObjectIndex(type, name);
 }
+
+bool SeamSceneFacade::pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) {
+  SeamScene* scene = currentSeamScene();
+  if (scene && kind == SceneObjectKind::Sprite) return pushSeamSceneSprite(state, *scene, name);
+  if (scene && kind == SceneObjectKind::Light) return pushSeamSceneLight(state, *scene, name);
+  return NoSceneFacade::pushSceneObject(state, kind, name);
+}

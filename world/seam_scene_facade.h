@@ -11,4 +11,6 @@ class SeamSceneFacade : public NoSceneFacade {
   int countObjectsOfType(int type) const override;
   std::string objectNameAt(int type, int index) const override;
   int findObjectIndex(int type, const char* name) const override;
+  // The seam scene's sprites and lights; every other kind as without a scene.
+  bool pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) override;
 };

@@ -2,9 +2,10 @@
 -- loop begins; it names the handlers of the forward key, removes the splash,
 -- imports an image from beside the executable as a texture, places two
 -- models of the packed crate in the scene (one far off, drawn at its least
--- detailed level) and lists the scene's models,
--- shows the 2D interface (frames are drawn from then on) and starts a timer
--- whose handler ends the program.
+-- detailed level) and lists the scene's models, shows the scene's screen
+-- sprite with its door and starts a timer. Every frame draws the scene
+-- through its camera; the timer's handler reports how the crates were
+-- drawn, switches to the interface camera and ends the program.
 
 function game_start()
   log("game_start: the sample game has started")
@@ -20,7 +21,8 @@ function game_start()
   local imported = world:importExternalTexture("assets\\sample_logo.tga")
   log("sample logo imported: ", tostring(imported))
   place_models()
-  world.camera = World.Stillframe
+  switch_lamp()
+  place_screen()
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
   timer:setEvent(onAction, "sample_quit_timer")
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
@@ -55,8 +57,31 @@ function place_models()
   end
 end
 
--- The interface owns the pointer in the Stillframe camera, so a press of
--- the forward key (W) posts nothing and its release always does.
+-- Every crate brings the lamp of its model data as a light of the scene
+-- named after it ("crate_1.lamp"); the first crate's lamp is switched off
+-- through the Light class.
+function switch_lamp()
+  local lamp = scene_seam:light("crate_1.lamp")
+  if not lamp then return end
+  lamp:hide(0)
+  log("lamp crate_1.lamp switched off (", lamp:classof(), ")")
+end
+
+-- The scene's screen: a sprite of the sprite data "screen" (elements
+-- background, bg-sky and door). It starts hidden with its background
+-- elements visible; showing it loads their textures, and its door is shown
+-- through the Sprite class.
+function place_screen()
+  scene_seam:create_sprite("screen", "screen_1")
+  local screen = world:sprite("screen_1")
+  if not screen then return end
+  screen:show(0)
+  screen:element_show("door", 0)
+  log("screen door visible: ", tostring(screen:element_visible("door")))
+end
+
+-- The forward key (W): the scene's camera mode leaves the keys to the game,
+-- so its press and its release each run their handler.
 function sample_forward_pressed()
   log("forward key pressed")
 end
@@ -65,7 +90,19 @@ function sample_forward_released()
   log("forward key released")
 end
 
+-- The frames so far were drawn through the scene's camera: the near crate
+-- at its full model, the far one at its least detailed level.
+function report_models()
+  for _, name in ipairs({"crate_1", "crate_far"}) do
+    log("model ", name, " drawn: ", tostring(scene_seam:model_drawn(name)),
+        ", level of detail ", scene_seam:model_lod(name))
+  end
+end
+
 function sample_quit_timer(timer)
+  report_models()
+  -- The interface camera to end with: the scene stays as last drawn.
+  world.camera = World.Stillframe
   log("timer [", timer:id(), "] fired: quitting")
   world:quitGame()
 end

@@ -1,6 +1,7 @@
 // The sample's start script in a whole run: it names the forward key's
 // handlers, locks and unlocks the input, removes the splash, places two
-// crates in the scene and lists them, gives the crate detail distances
+// crates in the scene and lists them, shows its screen sprite and the
+// sprite's door, gives the crate detail distances
 // through the globals (a third crate stands beyond the last), and switches to the Stillframe camera,
 // so frames are drawn until its timer ends the run; a W key posted to the
 // window reaches its release handler.
@@ -12,6 +13,7 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "core/camera_modes.h"
+#include "geometry/zelk_light.h"
 #include "platform/clock.h"
 #include "platform/dinput.h"
 #include "platform/window.h"
@@ -36,8 +38,14 @@ class SampleScriptTest : public ::testing::Test {
     platform::test::resetDirectInput();
     // The packed crate the sample's models are made of.
     std::unique_ptr<ZelkModelDefault> crate = seam_world::makeModel({"box", "lid_hide"});
+    // Its lamp, as the sample's crate carries it.
+    crate->lights.emplace_back(createZelkLight(0));
+    crate->lights.back()->name = "lamp";
+    crate->lights.back()->setRadius(4.0f);
     std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
     crate->release();
+    // The screen sprite the start script shows.
+    sections.push_back(seam_world::spriteSection("screen", {"background", "bg-sky", "door"}));
     sections.push_back(shaderPackageSection());
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
@@ -89,14 +97,22 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():scene model 1: crate_1"));
   EXPECT_TRUE(log.contains("log():scene model 2: npc2_visitor"));
   EXPECT_TRUE(log.contains("log():scene model 3: crate_far"));
+  // The first crate's lamp, made with the crate, is switched off by script.
+  EXPECT_TRUE(log.contains("log():lamp crate_1.lamp switched off (Light)"))
+      << ::testing::PrintToString(log.texts());
   // The globals' range 30, squared as models compare it; crate_far stands
   // 60 away from the camera.
   EXPECT_FLOAT_EQ(900.0f, lod2Range);
   EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
-  // The Stillframe camera owns the pointer: the press posts nothing, the
-  // release runs its handler.
-  EXPECT_TRUE(log.contains("log():forward key released")) << ::testing::PrintToString(log.texts());
-  EXPECT_FALSE(log.contains("log():forward key pressed"));
+  // The screen sprite is shown, then its door through the Sprite class.
+  EXPECT_TRUE(log.has("Show sprite screen_1"));
+  EXPECT_TRUE(log.has("Script call: Show element [door] for sprite [screen_1]"));
+  EXPECT_TRUE(log.has("Show sprite element [screen_1.door] (screen)"));
+  EXPECT_TRUE(log.contains("log():screen door visible: true"));
+  // The scene's camera mode leaves the keys to the game: press and release
+  // each run their handler.
+  EXPECT_TRUE(log.contains("log():forward key pressed")) << ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.contains("log():forward key released"));
   EXPECT_TRUE(log.contains("log():timer [sample_quit] fired: quitting"));
   EXPECT_TRUE(log.has("Called exit from script"));
   // The scene current since the game loop began lets every frame be drawn.

@@ -141,7 +141,7 @@ TEST(ModelFiles, HeadersThatGiveNoModel) {
   } cases[] = {
       {"wrong magic", hex("96 00 84 fa 00 00 00 00") + body, nullptr},
       {"kind 3", hex("97 00 84 fa 03 00 00 00") + body, nullptr},
-      {"sprite kind", hex("97 00 84 fa 01 00 00 00") + body, "Model kind 1 (sprite)"},
+      {"sprite kind without its body", hex("97 00 84 fa 01 00 00 00") + body, nullptr},
       {"grid kind", hex("97 00 84 fa 02 00 00 00") + body, "Model kind 2 (grid)"},
       {"cut in the header block", hex("97 00 84 fa 00 00 00 00 00 00 00 00 00 00"), nullptr},
       {"no body", hex("97 00 84 fa 00 00 00 00") + body, nullptr},

@@ -45,7 +45,7 @@ class ZelkModelTest : public MeshDeviceTest {
     model.lights.back()->name = name;
   }
 
-  LightResource* lightHolder(const char* name) { return core.lightData().find(name); }
+  LightResource* lightHolder(const char* name) { return findLightResource(core.lightData(), name); }
 };
 
 TEST_F(ZelkModelTest, EmptyModelHasTheNegativeSizeAndAllocates) {

@@ -7,9 +7,7 @@
 #include "geometry/light_set_library.h"
 #include "logic/dialog_data_manager.h"
 #include "logic/quest_data_manager.h"
-#include "logic/scene_action_data_manager.h"
-#include "logic/waypoint_data_manager.h"
-#include "world/sky_data_manager.h"
+#include "render/world_data_managers.h"
 
 TEST(DataManagerDescriptors, EachManagerNamesItsDatabase) {
   struct Case {

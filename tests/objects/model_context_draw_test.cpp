@@ -3,12 +3,16 @@
 // leaves reflective elements out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "geometry/mesh_instance.h"
 #include "geometry/model_render_settings.h"
 #include "geometry/vertex_declaration_table.h"
 #include "objects/model_context.h"
 #include "render/render_lists.h"
+#include "geometry/light_set.h"
 #include "tests/objects/model_element_fixture.h"
+#include "tests/objects/test_element_light.h"
 #include "tests/render/element_pass_fixture.h"
 
 using namespace platform;
@@ -100,6 +104,60 @@ TEST_F(ModelContextDrawTest, TwoGroupedMembersDrawInOneCall) {
   ASSERT_EQ(1u, draws.size());
   EXPECT_EQ("DrawIndexedPrimitive", draws[0].method);
   EXPECT_EQ(2u, draws[0].primitiveCount);
+  (void)context;
+  letGo(kit);
+}
+
+// A group's entry carries the group's index; the draw still asks the lights
+// about the render pass, so the second group of a mesh is lit like the
+// first.
+TEST_F(ModelContextDrawTest, EachGroupDrawsThroughItsOwnIndexLitByTheRenderPass) {
+  modelRenderSettings().minInstancesPerGroup = 2;
+  Dynamic lit;
+  lit.AMBIENT = 1;
+  lit.LIGHT = 2;
+  addDynamic(lit);
+  installBodies();
+  ModelKit kit({deckRecipe()});
+  Model& second = kit.addModel("crate_2");
+  Model& third = kit.addModel("crate_3");
+  Model& fourth = kit.addModel("crate_4");
+  // Elements group only under the same light set: two groups of two.
+  LightSet day("day"), night("night");
+  kit.model->elements[0]->lightSet = &day;
+  second.elements[0]->lightSet = &day;
+  third.elements[0]->lightSet = &night;
+  fourth.elements[0]->lightSet = &night;
+  ModelContext& context = contextOf(kit, {kit.model.get(), &second, &third, &fourth});
+  ZelkMesh& mesh = kit.data->elements[0]->meshes[0];
+  ASSERT_EQ(2u, mesh.instanceGroups.size());
+  // The group's first member draws the group.
+  auto* lead = dynamic_cast<ModelElement*>(mesh.instanceGroups[1]->members.front());
+  ASSERT_NE(nullptr, lead);
+  TestLight lamp("lamp");
+  lamp.onlyMaterial = 0;
+  lead->lightHandles = {ObjectHandle(&lamp)};
+
+  g_renderLists->prepare();
+  std::vector<int32_t> filed;
+  for (const RenderDrawBucket& b : g_renderLists->rows[1]) {
+    for (int32_t i = 0; i < b.count; ++i) filed.push_back(b.entries[i].instance);
+  }
+  ASSERT_EQ(2u, filed.size());
+  EXPECT_NE(filed.end(), std::find(filed.begin(), filed.end(), ~1));
+  test::clearD3D9Calls();
+  g_renderLists->draw(1, false);
+
+  const std::vector<test::D3D9Draw> draws = d3d9Draws();
+  ASSERT_EQ(2u, draws.size());
+  int litDraws = 0;
+  for (const test::D3D9Draw& draw : draws) {
+    EXPECT_EQ(2u, draw.primitiveCount);
+    if (drawnShaders(draw) == dynamicShaders(lit)) ++litDraws;
+  }
+  EXPECT_EQ(1, litDraws);
+  EXPECT_EQ(1, lamp.constantSets);
+  lead->lightHandles.clear();
   (void)context;
   letGo(kit);
 }

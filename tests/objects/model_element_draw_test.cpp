@@ -7,9 +7,9 @@
 #include <functional>
 
 #include "geometry/vertex_declaration_table.h"
-#include "objects/element_light.h"
 #include "objects/model_settings.h"
 #include "tests/objects/model_element_fixture.h"
+#include "tests/objects/test_element_light.h"
 #include "tests/render/element_pass_fixture.h"
 
 using namespace platform;
@@ -32,31 +32,6 @@ ElementRecipe drawableElement(const char* name, uint32_t type) {
   recipe.lods[0].drawable = true;
   return recipe;
 }
-
-// A light object of the repository that lights every pass.
-class TestLight : public TestObject, public ElementLight {
- public:
-  explicit TestLight(std::string name, bool fill = false)
-      : TestObject(GameObjectType_LIGHT, "lamp", std::move(name)), fill(fill) {}
-  bool lightsPass(int32_t) const override { return true; }
-  bool isFillLight() const override { return fill; }
-  uint32_t passCount() const override { return 1; }
-  uint32_t optionFlags() const override { return 0; }
-  void addFfpContribution(ModelElement&) override { ++contributions; }
-  void setShaderConstants(ShaderProgram*, ShaderProgram*, const Matrix34&, int32_t) override {
-    ++constantSets;
-  }
-  bool ffpLight(D3DLIGHT9& out) const override {
-    out = D3DLIGHT9{};
-    out.Type = D3DLIGHT_POINT;
-    out.Range = 10.0f;
-    return true;
-  }
-
-  bool fill;
-  int contributions = 0;
-  int constantSets = 0;
-};
 
 Dynamic firstLight() {
   Dynamic s;
@@ -277,6 +252,36 @@ TEST_F(ModelElementDrawTest, LitPartsDrawAPassPerLightWithinTheRangesAndTheLimit
       EXPECT_EQ(dynamicShaders(c.variants[i]), drawnShaders(draws[i])) << i;
     }
     EXPECT_EQ(c.contributions, lamp.contributions + fill.contributions);
+    deck.lightHandles.clear();
+    kit.data->allocated = false;
+  }
+}
+
+// A light that lights only the interior material lights parts of colour set
+// 1 and leaves exterior parts to the unlit pass.
+TEST_F(ModelElementDrawTest, LightsAreAskedAboutThePartsOwnMaterial) {
+  video->profile().details = 1;
+  addDynamic(ambientOnly());
+  addDynamic(firstLight());
+  installBodies();
+  for (uint32_t colourSet : {0u, 1u}) {
+    SCOPED_TRACE(colourSet);
+    ModelKit kit({drawableElement("deck", 3)});
+    kit.data->allocated = true;
+    ModelElement& deck = kit.element(0);
+    ASSERT_TRUE(deck.push());
+    deck.current().materials[0]->material.header.colourSet = colourSet;
+    TestLight lamp("lamp");
+    lamp.onlyMaterial = 1;
+    deck.lightHandles = {ObjectHandle(&lamp)};
+    test::clearD3D9Calls();
+
+    EXPECT_TRUE(deck.renderPart(100.0f, nullptr, 0, 0));
+
+    const std::vector<test::D3D9Draw> draws = d3d9Draws();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(dynamicShaders(colourSet == 1 ? firstLight() : ambientOnly()),
+              drawnShaders(draws[0]));
     deck.lightHandles.clear();
     kit.data->allocated = false;
   }

@@ -3,7 +3,10 @@
 // of each; and the lights it gathers from its elements.
 #include <gtest/gtest.h>
 
+#include "geometry/light_resource.h"
 #include "geometry/light_set_library.h"
+#include "geometry/zelk_light.h"
+#include "objects/light.h"
 #include "tests/objects/model_motion_fixture.h"
 
 namespace {
@@ -33,6 +36,33 @@ TEST_F(ModelLightingTest, NamedSetOfTheTimeOfDay) {
   // Every element takes the set.
   ASSERT_NE(nullptr, m->elements[1]->lightSet);
   EXPECT_STREQ("default", m->elements[1]->lightSet->name);
+}
+
+// The materials of every level take the set's colours: the exterior terms
+// for colour set 0, the interior ones for colour set 1.
+TEST_F(ModelLightingTest, MaterialsTakeTheColoursOfTheirColourSet) {
+  ModelResource& r = resource("crate", {"box"});
+  Model* m = placed(r, "crate_1");
+  LightSet* set = library.request("default");
+  ASSERT_NE(nullptr, set);
+  set->exterior.ambient = LightSetColour{0.25f, 0.5f, 0.125f};
+  set->interior.ambient = LightSetColour{0.1f, 0.2f, 0.3f};
+  ModelElementLod& lod = m->elements[0]->lods[2];
+  for (uint32_t colourSet : {0u, 1u}) {
+    lod.materials.push_back(std::make_unique<ModelElementPart>());
+    lod.materials.back()->material.header.colourSet = colourSet;
+  }
+  m->property.lightRules[3] = "default";
+  motion.rule = 3;
+  ASSERT_TRUE(m->refreshLighting());
+  const ARGBColor& outside = lod.materials[0]->material.ambientColor;
+  const ARGBColor& inside = lod.materials[1]->material.ambientColor;
+  EXPECT_FLOAT_EQ(0.5f, outside.r);
+  EXPECT_FLOAT_EQ(1.0f, outside.g);
+  EXPECT_FLOAT_EQ(0.25f, outside.b);
+  EXPECT_FLOAT_EQ(0.2f, inside.r);
+  EXPECT_FLOAT_EQ(0.4f, inside.g);
+  EXPECT_FLOAT_EQ(0.6f, inside.b);
 }
 
 TEST_F(ModelLightingTest, MissingNamedSetFails) {
@@ -123,17 +153,23 @@ TEST_F(ModelLightingTest, ApplyingNeedsAKnownName) {
 TEST_F(ModelLightingTest, CollectLightsOnlyInView) {
   ModelResource& r = resource("lamp", {"post"});
   Model* m = placed(r, "lamp_1");
-  TestObject shown(GameObjectType_LIGHT, "light", "l1");
-  shown.displayed = true;
-  TestObject dark(GameObjectType_LIGHT, "light", "l2");
-  m->elements[0]->lightHandles = {shown.handle(), dark.handle(), shown.handle()};
+  // Lights count while shown and active; a switched-off one is left out.
+  std::unique_ptr<ZelkLight> record(createZelkLight(0));
+  LightResource lights("lamp.bulb");
+  lights.holder.resource = new ModelLightData(*record);
+  lights.holder.flags |= ResourceHolderBase::kHeaderLoaded;
+  std::unique_ptr<Light> on(lights.createLight(nullptr, "l1", false));
+  std::unique_ptr<Light> off(lights.createLight(nullptr, "l2", false));
+  off->setActive(false);
+  const ObjectHandle shown(on.get());
+  m->elements[0]->lightHandles = {shown, ObjectHandle(off.get()), shown};
 
   std::vector<ObjectHandle> list;
   m->flags &= ~Model::kInView;
   EXPECT_FALSE(m->collectLights(list));
   m->flags |= Model::kInView;
   EXPECT_TRUE(m->collectLights(list));
-  EXPECT_EQ(std::vector<ObjectHandle>{shown.handle()}, list);
+  EXPECT_EQ(std::vector<ObjectHandle>{shown}, list);
   // Already listed lights are not added twice.
   EXPECT_TRUE(m->collectLights(list));
   EXPECT_EQ(1u, list.size());

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "render/render_resources.h"
-#include "tests/render/resource_fixture.h"
+#include "tests/render/world_data_fixture.h"
 
 namespace {
 
@@ -21,6 +21,9 @@ class RenderResourcesTest : public ResourceTest {
                              {".font4", {{"main", "F"}}}});
     ASSERT_TRUE(db.init(false));
   }
+
+  // Scene data has no reader of its own yet.
+  ScopedWorldReader<ZelkSceneDataInstance> sceneReader;
 
   // Adds an item of the kind and loads its header.
   template <typename Manager>

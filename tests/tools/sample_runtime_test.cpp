@@ -69,6 +69,15 @@ TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
   // The start script ran, started its timer and ended the run from its handler.
   EXPECT_NE(std::string::npos, log.find("log():game_start: the sample game has started")) << log;
   EXPECT_NE(std::string::npos, log.find("log():timer [sample_quit] fired: quitting")) << log;
+  // The frames drew the scene through its camera: the packed crate near it
+  // at its full model, the far one at its least detailed level.
+  EXPECT_NE(std::string::npos, log.find("log():model crate_1 drawn: true, level of detail 0"))
+      << log;
+  EXPECT_NE(std::string::npos, log.find("log():model crate_far drawn: true, level of detail 2"))
+      << log;
+  // The shader package holds the programs the crate draws with.
+  EXPECT_EQ(std::string::npos, log.find("Can't find shader")) << log;
+  EXPECT_EQ(std::string::npos, log.find("Failed material")) << log;
   EXPECT_NE(std::string::npos, log.find("Called exit from script")) << log;
   EXPECT_EQ(std::string::npos, log.find("SCRIPT crashed")) << log;
   // The splash and the start script's image come from beside the engine.

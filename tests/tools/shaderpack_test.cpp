@@ -200,8 +200,15 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
     EXPECT_EQ(p.hasSource(), p.isLoaded()) << slot;
     loaded += p.isLoaded() ? 1 : 0;
   }
-  // Every program of the source is a fixed program the manager loads.
-  EXPECT_EQ(int(programs.size()), loaded);
+  // Every program of the source is a fixed program the manager loads, or a
+  // variant of the dynamic family, made when a material asks for it (the
+  // sample run finds those of the crate).
+  int variants = 0;
+  for (const ShaderPackProgram& program : programs) {
+    if (program.fullName.find("-dyn20") != std::string::npos) ++variants;
+  }
+  EXPECT_EQ(int(programs.size()) - variants, loaded);
+  EXPECT_EQ(2, variants);
   // The passes find the constants they set.
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones

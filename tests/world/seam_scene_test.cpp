@@ -1,6 +1,7 @@
 // The seam scene: models created in it by resource name, its object lists
 // as the world facade enumerates them, removal, push and pop, the registries
-// models enter, and the data allocation of its frame phase.
+// models enter, the data allocation of its frame phase and the camera the
+// render core draws through.
 #include "world/seam_scene.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "render/render_resources.h"
 #include "script/script_world_services.h"
 #include "tests/world/seam_world_fixture.h"
+#include "world/render_world_stand_in.h"
 #include "world/seam_scene_facade.h"
 
 namespace {
@@ -287,3 +289,44 @@ TEST_F(SeamSceneTest, ModelsSeeTheSceneCameraAndLightRule) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountingRenderCamera : public RenderSceneCamera {
+ public:
+  void prepareFrame() override {}
+  const Matrix34& viewRecord() const override { return view; }
+  const float* depthOfField() const override { return nullptr; }
+  void drawScene() override {}
+  void drawDepthPass() override {}
+  Matrix34 view{1.0f};
+};
+
+}  // namespace
+
+// The render core draws through the seam scene's camera only while that
+// scene is current and pushed (a scene being loaded is current unpushed);
+// the device's return marks the scene's models for fresh bones and material
+// parameters.
+TEST_F(SeamSceneTest, TheRenderSideSeesTheCameraOfTheCurrentPushedScene) {
+  ASSERT_TRUE(databaseReady);
+  SeamSceneForRender service;
+  CountingRenderCamera camera;
+  service.setCamera(&camera);
+  EXPECT_EQ(nullptr, service.currentCamera());
+  SeamScene scene("game");
+  Model* crate = scene.createModel("crate", "crate_1", at(0, 0, 0), 0);
+  ASSERT_NE(nullptr, crate);
+  setCurrentSeamScene(&scene);
+  EXPECT_EQ(nullptr, service.currentCamera());
+  ASSERT_TRUE(scene.push());
+  EXPECT_EQ(&camera, service.currentCamera());
+  crate->flags &= ~(Model::kSkinningDue | Model::kMaterialsDue);
+  service.markSceneModelsDirty();
+  EXPECT_EQ(Model::kSkinningDue | Model::kMaterialsDue,
+            crate->flags & (Model::kSkinningDue | Model::kMaterialsDue));
+  service.setCamera(nullptr);
+  EXPECT_EQ(nullptr, service.currentCamera());
+  setCurrentSeamScene(nullptr);
+  EXPECT_TRUE(scene.pop(false));
+}

@@ -15,6 +15,7 @@
 #include "files/file_database.h"
 #include "geometry/model_files.h"
 #include "geometry/zelk_model.h"
+#include "geometry/zelk_model_sprite.h"
 #include "tests/files/package_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -59,6 +60,22 @@ inline std::vector<FixtureSection> modelSections(
     bodies.push_back(FixtureFile(entry.first, bytesOf(body)));
   }
   return {FixtureSection(".mh4", headers), FixtureSection(".mx4", bodies)};
+}
+
+// The ".sprite" entry of a sprite of these elements; element "x" shows the
+// texture "tex_x".
+inline FixtureSection spriteSection(const std::string& name,
+                                    const std::vector<std::string>& elements) {
+  ZelkModelSprite sprite;
+  for (const std::string& element : elements) {
+    SpriteElementData data;
+    data.name = element;
+    data.texture = "tex_" + element;
+    sprite.elements.push_back(data);
+  }
+  MemoryStream header;
+  EXPECT_GE(writeModelHeader(sprite, header), 0);
+  return FixtureSection(".sprite", {FixtureFile(name, bytesOf(header))});
 }
 
 }  // namespace seam_world

@@ -10,8 +10,10 @@
 #include "files/image_buffer.h"
 #include "files/png_image.h"
 #include "platform/files.h"
+#include "tools/contentgen/effect_command.h"
 #include "tools/contentgen/lightset_compiler.h"
 #include "tools/contentgen/model_command.h"
+#include "tools/contentgen/sprite_command.h"
 
 namespace {
 
@@ -79,7 +81,9 @@ void usage(std::ostream& err) {
          "                  [--colors RRGGBB,RRGGBB]\n"
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
-         "       contentgen describe FILE.mh4\n";
+         "       contentgen describe FILE.mh4|FILE.sprite\n"
+         "       contentgen sprite DESCRIPTION.txt OUTDIR [--name NAME]\n"
+         "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -257,6 +261,8 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "lightset") return lightsetCommand(args, out, err);
   if (!args.empty() && args[0] == "model") return modelCommand(args, out, err);
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
+  if (!args.empty() && args[0] == "effect") return effectCommand(args, out, err);
+  if (!args.empty() && args[0] == "sprite") return spriteCommand(args, out, err);
   if (args.size() < 2 || (args[0] != "dds" && args[0] != "jpg")) {
     usage(err);
     return 2;

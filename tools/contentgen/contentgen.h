@@ -14,7 +14,13 @@
 //   contentgen model DESCRIPTION.txt OUTDIR [--name NAME]
 //   contentgen describe FILE.mh4
 // write a model's files from a readable description and print a model
-// header's XML description (model_command.h).
+// header's XML description (model_command.h); a ".sprite" file is a model
+// header too.
+//   contentgen sprite DESCRIPTION.txt OUTDIR [--name NAME]
+// writes a sprite's ".sprite" file from a readable description
+// (sprite_command.h).
+//   contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]
+// writes a particle effect from a readable description (effect_command.h).
 #pragma once
 
 #include <ostream>

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "geometry/model_property.h"
+#include "tools/contentgen/description_lines.h"
 
 namespace {
 
@@ -379,29 +380,8 @@ bool parseModelDescription(const std::string& text, const std::string& label,
                            ModelDescription& out, std::ostream& err) {
   out = ModelDescription();
   DescriptionParser parser(out);
-  std::istringstream lines(text);
-  std::string raw;
-  for (int number = 1; std::getline(lines, raw); ++number) {
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    std::vector<std::string> words;
-    std::string error;
-    std::string current;
-    for (const char c : raw) {
-      if (c == ' ' || c == '\t') {
-        if (!current.empty()) words.push_back(current);
-        current.clear();
-      } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-        error = "a control character";
-        break;
-      } else {
-        current += c;
-      }
-    }
-    if (!current.empty()) words.push_back(current);
-    if (error.empty() && (words.empty() || words[0][0] == '#')) continue;
-    if (error.empty() && parser.parseLine(words, error)) continue;
-    err << "contentgen: " << label << " line " << number << ": " << error << "\n";
-    return false;
-  }
-  return true;
+  return parseDescriptionLines(text, label, err,
+                               [&](const std::vector<std::string>& words, std::string& error) {
+                                 return parser.parseLine(words, error);
+                               });
 }

@@ -1,0 +1,14 @@
+// The settings of the light object: section "debug" key "debug_light_name"
+// and section "render" key "fill_color_diffuse_mult".
+#pragma once
+
+#include <string>
+
+struct LightSettings {
+  std::string debugLightName;
+  float fillColorDiffuseMult = 0.5f;
+};
+
+LightSettings& lightSettings();
+// Reads the two keys; run at every configuration pass.
+void loadLightSettings();

@@ -1,0 +1,54 @@
+// The resource types of the world data (scene data, screen actions, rain
+// maps, skies, waypoint sets) and their descriptors. Each type's header
+// reader is a seam: the scene code (scene data, rain maps, skies) and the
+// dialog code (screen actions, waypoint sets) replace these empty types with
+// their own and install their readers; until then a header read answers -1,
+// the load fails with "Fail read ..." and the holder stays invalid.
+#pragma once
+
+#include <cstdint>
+
+#include "render/resource_holder.h"
+#include "render/resource_object.h"
+
+// The header reader of one world-data kind: creates the resource object in
+// `holder.resource` and reads the header from `stream`; the bytes read, or a
+// negative error. A rain map's resource object reads its data part and
+// allocates its device part through its own `ResourceObject` operations.
+template <typename T>
+class WorldDataReader {
+ public:
+  virtual ~WorldDataReader() = default;
+  virtual int32_t readHeader(const char* name, DataStream& stream, ResourceHolder<T>& holder) = 0;
+
+  // The kind's installed reader, or none.
+  static WorldDataReader*& installed() {
+    static WorldDataReader* reader = nullptr;
+    return reader;
+  }
+};
+
+template <typename T>
+class WorldDataResource : public ResourceObject {
+ public:
+  static int32_t readHeader(const char* name, DataStream& stream, ResourceHolder<T>& holder) {
+    WorldDataReader<T>* reader = WorldDataReader<T>::installed();
+    return reader ? reader->readHeader(name, stream, holder) : -1;
+  }
+};
+
+class ZelkSceneDataInstance : public WorldDataResource<ZelkSceneDataInstance> {};
+class ZelkSceneActionData : public WorldDataResource<ZelkSceneActionData> {};
+class ZelkRainMapData : public WorldDataResource<ZelkRainMapData> {};
+class ZelkSkyDataInstance : public WorldDataResource<ZelkSkyDataInstance> {};
+class WaypointDataInstance : public WorldDataResource<WaypointDataInstance> {};
+
+// Kind label, item label, header extension, -, data extension, source extension.
+inline constexpr ResourceKind kSceneResourceKind{"scene data", "scene", ".ms4", "", "", "", ""};
+inline constexpr ResourceKind kSceneActionResourceKind{
+    "actions data", "actions", ".as", "", "", ".txt", ""};
+inline constexpr ResourceKind kRainMapResourceKind{
+    "rain data", "rain", ".rain", "", ".raindata", ".xls", ""};
+inline constexpr ResourceKind kSkyResourceKind{"sky data", "sky", ".sky", "", "", ".txt", ""};
+inline constexpr ResourceKind kWaypointResourceKind{
+    "waypoints data", "waypoints", ".wp", "", "", ".txt", ""};

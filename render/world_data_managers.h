@@ -1,0 +1,102 @@
+// The resource managers of the world data. Scene data belongs to the render
+// core; screen actions, rain maps, skies and waypoint sets are at the same
+// time the data managers of their databases (descriptors, kind code and
+// title), made by the application (the rain maps by their owner). All use
+// the generic steps with the kind's resource bound in.
+#pragma once
+
+#include "files/data_manager.h"
+#include "files/listed_data_manager.h"
+#include "render/resource_manager.h"
+#include "render/world_data_items.h"
+
+class SceneDataManager : public ZelkResourceManager<ZelkSceneDataInstance> {};
+
+template <typename T>
+class WorldDataManager : public ZelkResourceManager<T>, public DataManager {
+ public:
+  // The device release of the render passes, which the data manager's
+  // `releaseAll` hides: `static_cast<Manager::Resources&>(m).releaseAll()`.
+  using Resources = ZelkResourceManager<T>;
+
+  explicit WorldDataManager(const DataManagerDescriptors& descriptors) : m_d(descriptors) {}
+
+  const char* sourceExtension() const override { return m_d.sourceExtension; }
+  const char* packageExtension() const override { return m_d.packageExtension; }
+  int kindNumber() const override { return m_d.kindNumber; }
+  const char* title() const override { return m_d.title; }
+  const char* group() const override { return m_d.group; }
+  const char* namePrefix() const override { return m_d.namePrefix; }
+  // Items are read by name through their holders, not by the loading loop.
+  int32_t readItem(MemoryStream& stream, const char* name, int mode) override { return -1; }
+  // The source import comes with the kind's own subsystem.
+  bool compileSource(const char* source, DataStream& destination, const char* name) override {
+    return false;
+  }
+  bool afterLoadInit() override { return true; }
+  // Shutdown: every item released and deleted.
+  void releaseAll() override { Resources::destroyItems(); }
+
+ protected:
+  // The item of `name` (lower-cased as holders keep it) of the kind `Item`,
+  // made and entered when there is none; null when the name is taken by an
+  // item of another kind or it cannot be entered.
+  template <typename Item>
+  Item* requestItem(const char* name);
+
+ private:
+  DataManagerDescriptors m_d;
+};
+
+// Scene names are the rain maps' names.
+class RainMapDataManager : public WorldDataManager<ZelkRainMapData> {
+ public:
+  RainMapDataManager() : WorldDataManager({".xls", ".rain", 52, "Rain map database", "", ""}) {}
+  RainMapResource* request(const char* name) { return requestItem<RainMapResource>(name); }
+};
+
+class SkyDataManager : public WorldDataManager<ZelkSkyDataInstance> {
+ public:
+  SkyDataManager() : WorldDataManager({".txt", ".sky", 48, "Sky colors DB", "", ""}) {}
+  SkyResource* request(const char* name) { return requestItem<SkyResource>(name); }
+};
+
+class SceneActionDataManager : public WorldDataManager<ZelkSceneActionData> {
+ public:
+  SceneActionDataManager() : WorldDataManager({".txt", ".as", 51, "Screen actions data", "", ""}) {}
+  ScreenActionResource* request(const char* name) {
+    return requestItem<ScreenActionResource>(name);
+  }
+  // Shutdown: every item's resource released; the items stay until the
+  // manager goes.
+  void releaseAll() override;
+};
+
+class WaypointDataManager : public WorldDataManager<WaypointDataInstance> {
+ public:
+  WaypointDataManager() : WorldDataManager({".txt", ".wp", 50, "Game waypoints data", "", ""}) {}
+  WaypointResource* request(const char* name) { return requestItem<WaypointResource>(name); }
+  // As the screen actions' release.
+  void releaseAll() override;
+};
+
+// Lower-cased and cut as a holder keeps its name.
+void worldDataItemName(const char* name, char (&out)[ResourceHolderBase::kNameMax + 1]);
+
+template <typename T>
+template <typename Item>
+Item* WorldDataManager<T>::requestItem(const char* name) {
+  char key[ResourceHolderBase::kNameMax + 1];
+  worldDataItemName(name, key);
+  if (typename Resources::Item* found = Resources::find(key)) return dynamic_cast<Item*>(found);
+  Item* item = new Item(key);
+  if (!Resources::insert(item)) {
+    delete item;
+    return nullptr;
+  }
+  return item;
+}
+
+extern SkyDataManager* g_skyData;
+extern SceneActionDataManager* g_sceneActions;
+extern WaypointDataManager* g_waypointData;

@@ -1,0 +1,103 @@
+// Saved games holding the seam scene's lights: the object section written by
+// the application and read back re-creates each light unnamed in its scene
+// under its old handle, its payload names and switches it, its link finds
+// its model again, and the scene's push after the load pushes it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/world_connections.h"
+#include "core/memory_stream.h"
+#include "geometry/zelk_light.h"
+#include "objects/light.h"
+#include "objects/model.h"
+#include "script/script_variables.h"
+#include "tests/world/seam_world_fixture.h"
+#include "world/seam_scene.h"
+
+namespace {
+
+Matrix34 at(float x, float y, float z) {
+  Matrix34 m(1.0f);
+  m.t = Vector3(x, y, z);
+  return m;
+}
+
+class LightLoadingTest : public ::testing::Test {
+ protected:
+  // "crate" carries the point light "lamp".
+  LightLoadingTest() {
+    crate = seam_world::makeModel({"box"});
+    crate->lights.emplace_back(createZelkLight(0));
+    crate->lights.back()->name = "lamp";
+    crate->lights.back()->setRadius(4.0f);
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      app.paths->set(slot, root.engine());
+    }
+    app.paths->set(PATH_LANGUAGE, "en");
+    root.writeFile("art.dat", makePackage(seam_world::modelSections({{"crate", crate.get()}})));
+    databaseReady = app.fileDatabase->init(false);
+  }
+  ~LightLoadingTest() override { crate->release(); }
+
+  TempDir root;
+  Application app;
+  std::unique_ptr<ZelkModelDefault> crate;
+  bool databaseReady = false;
+};
+
+TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
+  ASSERT_TRUE(databaseReady);
+  startSeamScene();
+  SeamScene* scene = currentSeamScene();
+  ASSERT_NE(nullptr, scene);
+  Model* model = scene->createModel("crate", "crate_1", at(0, 0, -4), 0);
+  ASSERT_NE(nullptr, model);
+  auto* extra = dynamic_cast<Light*>(scene->createLight("crate.lamp", "extra", at(5, 0, 0)));
+  ASSERT_NE(nullptr, extra);
+  extra->setActive(false);
+  const uint32_t lampHandle = scene->findLightHandle("crate_1.lamp", false).value();
+  const uint32_t extraHandle = ObjectHandle(extra).value();
+  const uint32_t extraFlags = extra->flags();
+
+  app.scriptVariables->loadDefaults();
+  MemoryStream saved;
+  ASSERT_GT(app.saveState(saved), 0);
+  const std::string body = bytesOf(saved);
+  MemoryStream stream(body.data(), int32_t(body.size()));
+  LogCapture log;
+  ASSERT_EQ(int32_t(body.size()), app.loadState(stream)) << ::testing::PrintToString(log.texts());
+  EXPECT_FALSE(log.contains("before destructor call")) << ::testing::PrintToString(log.texts());
+
+  SeamScene* loaded = currentSeamScene();
+  ASSERT_NE(nullptr, loaded);
+  ASSERT_EQ(2u, loaded->lights().size());
+  auto* lamp = dynamic_cast<Light*>(loaded->findLight("crate_1.lamp"));
+  auto* back = dynamic_cast<Light*>(loaded->findLight("extra"));
+  ASSERT_TRUE(lamp && back);
+  EXPECT_EQ(lampHandle, ObjectHandle(lamp).value());
+  EXPECT_EQ(extraHandle, ObjectHandle(back).value());
+  EXPECT_EQ(loaded->handle(), back->ownerHandle());
+  EXPECT_FLOAT_EQ(5.0f, back->worldMatrix().t.x);
+  EXPECT_FALSE(back->flags() & Light::kActive);
+  // The flag word came back; the scene's push listed the light again.
+  const uint32_t pushMarks = Light::kPushed | Light::kAllocated | Light::kRelightDue;
+  EXPECT_EQ(extraFlags & ~pushMarks, back->flags() & ~pushMarks);
+  EXPECT_TRUE(back->pushed());
+  EXPECT_TRUE(lamp->pushed());
+  Model* owner = loaded->findModel("crate_1");
+  ASSERT_NE(nullptr, owner);
+  EXPECT_EQ(ObjectHandle(owner), lamp->link().target());
+  releaseSeamScene();
+}
+
+TEST_F(LightLoadingTest, WithoutASceneTheLoaderGetsNoLight) {
+  LogCapture log;
+  EXPECT_EQ(nullptr, app.createLightForLoading("crate.lamp", ObjectHandle()));
+  EXPECT_TRUE(log.has("Can't create light [crate.lamp] for loading"));
+  EXPECT_TRUE(app.findLight("crate_1.lamp", true).isNull());
+  EXPECT_TRUE(log.has("Can't find game light with name [crate_1.lamp]"));
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// Scripts drive sprites of the seam scene through the script class "Sprite":
+// a sprite made by scene_seam is found by the World, shown, its elements
+// shown and looked up, models listed as hidden behind it, and every refusal
+// logged with its own line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "platform/clock.h"
+#include "tests/script/script_host.h"
+#include "tests/support/shader_runtime.h"
+#include "tests/support/test_support.h"
+#include "tests/world/seam_world_fixture.h"
+#include "world/seam_scene.h"
+
+namespace {
+
+class SpriteScriptTest : public ::testing::Test {
+ protected:
+  SpriteScriptTest() {
+    std::unique_ptr<ZelkModelDefault> crate = seam_world::makeModel({"box"});
+    std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+    crate->release();
+    sections.push_back(seam_world::spriteSection("screen", {"background", "bg-sky", "door"}));
+    sections.push_back(shaderPackageSection());
+    surroundings.program.writeFile("bin/game.dat", makePackage(sections));
+  }
+
+  // Runs the start script; the run ends itself after a few frames.
+  int run(const std::string& source) {
+    scripts.add("main", compileLua(source, "main"));
+    app.scriptEngine->setResourceReader(&scripts);
+    int frames = 0;
+    app.mainLoop->setStepTrace([&](const char* step) {
+      if (std::string(step) != "config") return;
+      platform::test::advanceFakeClock(0.02);
+      if (++frames == 3) {
+        SeamScene* scene = currentSeamScene();
+        spritesAtTheEnd = scene ? scene->countObjectsOfType(GameObjectType_SPRITE) : -1;
+        app.exit(0);
+      }
+    });
+    return app.run(nullptr, nullptr, "", 1);
+  }
+
+  RunSurroundings surroundings;  // before the application, gone after it
+  MemoryScripts scripts;
+  Application app;
+  int spritesAtTheEnd = -1;
+};
+
+TEST_F(SpriteScriptTest, AScriptShowsASpriteAndItsElements) {
+  LogCapture log;
+  const int code = run(
+      "function game_start()\n"
+      "  scene_seam:create_model('crate', 'crate_1', 0, 0, -4)\n"
+      "  local made = scene_seam:create_sprite('screen', 'screen_1')\n"
+      "  local again = scene_seam:create_sprite('screen', 'screen_1')\n"
+      "  msg('made ', tostring(made), ' again ', tostring(again))\n"
+      "  local s = world:sprite('screen_1')\n"
+      "  msg('class ', s:classof(), ' count ', s:element_count(), ' first ', s:element_name(0),\n"
+      "      ' past ', s:element_name(3), ' before ', s:element_name(-1))\n"
+      "  s:show(0)\n"
+      "  msg('door ', tostring(s:element_show('door', 0)),\n"
+      "      ' again ', tostring(s:element_show('DOOR')))\n"
+      "  msg('window ', tostring(s:element_show('window', 0)),\n"
+      "      ' ', tostring(s:element_hide('window')))\n"
+      "  msg('visible ', tostring(s:element_visible('door')),\n"
+      "      ' ', tostring(s:element_visible('nothing')))\n"
+      "  msg('objects ', s:object_count(), ' [', s:object_name(0), ']')\n"
+      "  msg('hide crate ', tostring(s:object_visible('crate_1', false)), ' ', s:object_count(),\n"
+      "      ' [', s:object_name(0), ']')\n"
+      "  msg('again ', tostring(s:object_visible('crate_1', false)), ' ', s:object_count())\n"
+      "  msg('lamp ', tostring(s:object_visible('lamp', false)))\n"
+      "  msg('smoke ', tostring(s:particle_visible('smoke', false)), ' ', s:particle_count(),\n"
+      "      ' [', s:particle_name(0), ']')\n"
+      "  msg('missing ', tostring(world:sprite('nothing')))\n"
+      "  msg('listed ', world:enum_obj(World.OBJ_SPRITE), ' ',\n"
+      "      world:enum_obj_name(World.OBJ_SPRITE, 1))\n"
+      "  s:hide()\n"
+      "end\n");
+  EXPECT_EQ(0, code);
+  const std::string texts = ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.has("msg(): made true again false")) << texts;
+  EXPECT_TRUE(log.has("Sprite with name [screen_1] already exist in scene [game]")) << texts;
+  EXPECT_TRUE(log.has(
+      "msg(): class Sprite count 3 first background past INVALID INDEX before INVALID INDEX"))
+      << texts;
+  EXPECT_TRUE(log.has("Show sprite screen_1")) << texts;
+  // The package holds no textures: the background elements fail to register.
+  EXPECT_TRUE(log.has("Fail push sprite [screen_1.background]")) << texts;
+  EXPECT_TRUE(log.has("Script call: Show element [door] for sprite [screen_1]")) << texts;
+  EXPECT_TRUE(log.has("Show sprite element [screen_1.door] (screen)")) << texts;
+  EXPECT_TRUE(log.has("Script call: Show element [DOOR] for sprite [screen_1]")) << texts;
+  EXPECT_TRUE(log.has("msg(): door true again false")) << texts;
+  EXPECT_TRUE(log.has("ELEMENT_SHOW: Can't find element with name [window] in sprite [screen_1]"));
+  EXPECT_TRUE(log.has("ELEMENT_HIDE: Can't find element with name [window] in sprite [screen_1]"));
+  EXPECT_TRUE(log.has("msg(): window false false")) << texts;
+  EXPECT_TRUE(
+      log.has("ELEMENT_VISIBLE: Can't find element with name [nothing] in sprite [screen_1]"));
+  EXPECT_TRUE(log.has("msg(): visible true false")) << texts;
+  EXPECT_TRUE(log.has("Sprite [screen_1]: Invalid hide object list index")) << texts;
+  EXPECT_TRUE(log.has("msg(): objects 0 [none]")) << texts;
+  EXPECT_TRUE(log.has("msg(): hide crate true 1 [crate_1]")) << texts;
+  EXPECT_TRUE(log.has("msg(): again true 1")) << texts;
+  EXPECT_TRUE(log.has("Can't find game object with name [lamp]")) << texts;
+  EXPECT_TRUE(log.has("Sprite [screen_1]: cant change object [lamp] visibility")) << texts;
+  EXPECT_TRUE(log.has("msg(): lamp false")) << texts;
+  EXPECT_TRUE(log.has("Can't find particle with name [smoke]")) << texts;
+  EXPECT_TRUE(log.has("Sprite [screen_1]: cant change particle [smoke] visibility")) << texts;
+  EXPECT_TRUE(log.has("Sprite [screen_1]: Invalid hide particle list index")) << texts;
+  EXPECT_TRUE(log.has("msg(): smoke false 0 [none]")) << texts;
+  EXPECT_TRUE(log.has("Can't find game sprite with name [nothing]")) << texts;
+  EXPECT_TRUE(log.has("msg(): missing nil")) << texts;
+  EXPECT_TRUE(log.has("msg(): listed 1 screen_1")) << texts;
+  EXPECT_TRUE(log.has("Hide sprite screen_1")) << texts;
+  EXPECT_EQ(1, spritesAtTheEnd);
+  // Released with the scene: nothing is left for the repository.
+  EXPECT_FALSE(log.contains("Object repository release unreferenced game object")) << texts;
+  EXPECT_FALSE(log.contains("lost references")) << texts;
+}
+
+}  // namespace

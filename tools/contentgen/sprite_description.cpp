@@ -1,0 +1,177 @@
+// The parser of the readable sprite description and the sprite builder.
+#include "tools/contentgen/sprite_description.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+#include "geometry/zelk_model_sprite.h"
+#include "tools/contentgen/description_lines.h"
+
+namespace {
+
+constexpr size_t kMaxName = 127;
+
+// One line's words; the first problem is kept as the line's message.
+class SpriteLine {
+ public:
+  explicit SpriteLine(std::vector<std::string> words) : m_words(std::move(words)) {}
+
+  const std::string& error() const { return m_error; }
+  bool fail(const std::string& message) {
+    if (m_error.empty()) m_error = message;
+    return false;
+  }
+  bool atEnd() const { return m_next >= m_words.size(); }
+
+  bool word(std::string& out, const std::string& what) {
+    if (atEnd()) return fail(what + " is missing");
+    out = m_words[m_next++];
+    return true;
+  }
+  bool name(std::string& out, const std::string& what) {
+    if (!word(out, what)) return false;
+    if (out.size() > kMaxName) return fail("the name [" + out + "] is not 1 to 127 characters");
+    return true;
+  }
+  bool number(float& out, const std::string& option) {
+    std::string text;
+    if (!word(text, "a number for " + option)) return false;
+    char* end = nullptr;
+    const float value = std::strtof(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
+      return fail("[" + text + "] is not a number (for " + option + ")");
+    }
+    out = value;
+    return true;
+  }
+  bool small(int16_t& out, const std::string& option) {
+    std::string text;
+    if (!word(text, "a whole number for " + option)) return false;
+    const size_t digits = text[0] == '-' ? 1 : 0;
+    if (text.size() <= digits || text.size() > digits + 5 ||
+        text.find_first_not_of("0123456789", digits) != std::string::npos) {
+      return fail("[" + text + "] is not a whole number (for " + option + ")");
+    }
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    if (value < INT16_MIN || value > INT16_MAX) {
+      return fail("[" + text + "] is not from -32768 to 32767 (for " + option + ")");
+    }
+    out = int16_t(value);
+    return true;
+  }
+  // The next option word; false at the end of the line or when it was seen
+  // before on this line (reported).
+  bool option(std::string& out) {
+    if (atEnd()) return false;
+    out = m_words[m_next++];
+    if (!m_seen.insert(out).second) return fail("the option [" + out + "] is given twice");
+    return true;
+  }
+
+ private:
+  std::vector<std::string> m_words;
+  size_t m_next = 1;  // after the statement word
+  std::set<std::string> m_seen;
+  std::string m_error;
+};
+
+class SpriteParser {
+ public:
+  explicit SpriteParser(SpriteDescription& out) : m_out(out) {}
+
+  bool parseLine(const std::vector<std::string>& words, std::string& error) {
+    SpriteLine line(words);
+    const std::string& statement = words[0];
+    bool ok = false;
+    if (statement == "source_position") {
+      if (m_positionSeen) {
+        line.fail("source_position is given twice");
+      } else {
+        m_positionSeen = true;
+        ok = line.number(m_out.sourcePosition.x, statement) &&
+             line.number(m_out.sourcePosition.y, statement) &&
+             line.number(m_out.sourcePosition.z, statement);
+      }
+    } else if (statement == "element") {
+      ok = element(line);
+    } else {
+      line.fail("unknown statement [" + statement + "]");
+    }
+    if (ok && line.error().empty() && !line.atEnd()) {
+      std::string extra;
+      line.word(extra, "");
+      line.fail("unexpected [" + extra + "] after " + statement);
+    }
+    error = line.error();
+    return error.empty();
+  }
+
+ private:
+  bool element(SpriteLine& line) {
+    SpriteElementDescription e;
+    if (!line.name(e.name, "the element name")) return false;
+    if (e.name.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos) {
+      return line.fail("the element name [" + e.name + "] has capitals: it could not be found");
+    }
+    if (!m_names.insert(e.name).second) return line.fail("element [" + e.name + "] is listed twice");
+    std::string option;
+    while (line.option(option)) {
+      if (option == "texture") {
+        line.name(e.texture, "the texture name");
+      } else if (option == "at") {
+        if (line.small(e.x, option)) line.small(e.y, option);
+      } else if (option == "size") {
+        if (line.small(e.dx, option)) line.small(e.dy, option);
+      } else if (option == "depth") {
+        line.number(e.depth, option);
+      } else if (option == "animated") {
+        e.animated = true;
+      } else if (option == "alpha") {
+        e.alpha = true;
+      } else {
+        line.fail("unknown option [" + option + "] for element");
+      }
+    }
+    if (!line.error().empty()) return false;
+    if (e.texture.empty()) return line.fail("element [" + e.name + "] needs a texture");
+    m_out.elements.push_back(std::move(e));
+    return true;
+  }
+
+  SpriteDescription& m_out;
+  std::set<std::string> m_names;
+  bool m_positionSeen = false;
+};
+
+}  // namespace
+
+bool parseSpriteDescription(const std::string& text, const std::string& label,
+                            SpriteDescription& out, std::ostream& err) {
+  out = SpriteDescription();
+  SpriteParser parser(out);
+  return parseDescriptionLines(text, label, err,
+                               [&](const std::vector<std::string>& words, std::string& error) {
+                                 return parser.parseLine(words, error);
+                               });
+}
+
+void buildSprite(const SpriteDescription& description, ZelkModelSprite& sprite) {
+  sprite.headerBlock[9] = description.sourcePosition.x;
+  sprite.headerBlock[10] = description.sourcePosition.y;
+  sprite.headerBlock[11] = description.sourcePosition.z;
+  for (const SpriteElementDescription& e : description.elements) {
+    SpriteElementData element;
+    element.name = e.name;
+    element.texture = e.texture;
+    element.x = e.x;
+    element.y = e.y;
+    element.dx = e.dx;
+    element.dy = e.dy;
+    element.depth = e.depth;
+    if (e.animated) element.flags |= SpriteElementData::kAnimated;
+    if (e.alpha) element.flags |= SpriteElementData::kHasAlpha;
+    sprite.elements.push_back(element);
+  }
+}

@@ -1,0 +1,150 @@
+// The seam scene's sprites: their creation, lookup, the current screen with
+// its hidden lists, the sprites' part of the scene's push and release, and
+// the world service through which sprites reach the scene and its camera.
+#include <algorithm>
+#include <cstring>
+
+#include "core/camera_modes.h"
+#include "core/log.h"
+#include "objects/model.h"
+#include "objects/sprite.h"
+#include "objects/sprite_resource.h"
+#include "objects/sprite_script.h"
+#include "objects/sprite_services.h"
+#include "render/render_scene_services.h"
+#include "world/seam_scene.h"
+
+namespace {
+
+Sprite* spriteOf(ObjectHandle handle) {
+  return handle.isNull() ? nullptr : dynamic_cast<Sprite*>(handle.get());
+}
+
+// The sprites' view of the world while the seam scene is the scene: its
+// camera, the application's camera mode as the render core sees it, and
+// its models (it has no particles yet).
+class SeamSpriteWorld : public SpriteWorldService {
+ public:
+  SceneCamera* sceneCamera() override {
+    SeamScene* scene = currentSeamScene();
+    return scene ? scene->currentCamera() : nullptr;
+  }
+  int32_t effectiveCameraMode() override {
+    RenderApplicationService* application = renderCoreServices().application;
+    return application ? application->effectiveCameraMode() : CAMERA_MODE_OBSERVER;
+  }
+  ObjectHandle findObject(const char* name, bool report) override {
+    if (SeamScene* scene = currentSeamScene()) return scene->findObject(name, report);
+    if (report) logError("Can't find game object with name [%s]", name ? name : "");
+    return ObjectHandle();
+  }
+  ObjectHandle findParticle(const char* name, bool report) override {
+    SeamScene* scene = currentSeamScene();
+    GameObject* particle = scene ? scene->findParticle(name ? name : "") : nullptr;
+    if (!particle && report) logError("Can't find particle with name [%s]", name ? name : "");
+    return particle ? ObjectHandle(particle) : ObjectHandle();
+  }
+};
+
+SeamSpriteWorld g_seamSpriteWorld;
+
+}  // namespace
+
+Sprite* SeamScene::createSprite(const char* resource, const char* name, const Matrix34& placement) {
+  const char* instance = name ? name : "";
+  const char* source = resource ? resource : "";
+  if (findSprite(instance)) {
+    logError("Sprite with name [%s] already exist in scene [%s]", instance, m_name.c_str());
+    return nullptr;
+  }
+  SpriteResource* item = requestSpriteResource(source);
+  Sprite* sprite = item ? item->createSprite(this, instance) : nullptr;
+  if (!sprite) {
+    logError("Can't create sprite [%s]: resource not found", source);
+    return nullptr;
+  }
+  sprite->initialize(placement);
+  m_sprites.push_back(ObjectHandle(sprite));
+  return sprite;
+}
+
+Sprite* SeamScene::createSpriteForLoading(const char* resource) {
+  const char* source = resource ? resource : "";
+  SpriteResource* item = requestSpriteResource(source);
+  Sprite* sprite = item ? item->createSprite(this, nullptr) : nullptr;
+  if (!sprite) {
+    logError("Can't create sprite [%s] for loading", source);
+    return nullptr;
+  }
+  m_sprites.push_back(ObjectHandle(sprite));
+  return sprite;
+}
+
+Sprite* SeamScene::findSprite(const char* name) {
+  if (!name) return nullptr;
+  for (ObjectHandle handle : m_sprites) {
+    Sprite* sprite = spriteOf(handle);
+    if (sprite && std::strcmp(sprite->instanceName(), name) == 0) return sprite;
+  }
+  return nullptr;
+}
+
+Sprite* SeamScene::currentScreen() const { return spriteOf(m_screen); }
+
+void SeamScene::setCurrentScreen(Sprite* sprite) {
+  if (sprite) m_screen = ObjectHandle(sprite);
+  else m_screen.reset();
+}
+
+bool SeamScene::isObjectInScreen(const Model& model) const {
+  const Sprite* screen = currentScreen();
+  if (!screen) return true;
+  const ObjectHandle handle(const_cast<Model*>(&model));
+  const std::vector<ObjectHandle>& hidden = screen->hiddenObjects;
+  return std::find(hidden.begin(), hidden.end(), handle) == hidden.end();
+}
+
+bool SeamScene::pushSprites() {
+  bool ok = true;
+  for (ObjectHandle handle : m_sprites) {
+    Sprite* sprite = spriteOf(handle);
+    if (sprite && sprite->isShown() && !sprite->pushed() && !sprite->push()) ok = false;
+  }
+  return ok;
+}
+
+bool SeamScene::popSprites(bool flag) {
+  bool ok = true;
+  for (ObjectHandle handle : m_sprites) {
+    Sprite* sprite = spriteOf(handle);
+    if (sprite && sprite->pushed() && !sprite->pop(flag)) ok = false;
+  }
+  return ok;
+}
+
+void SeamScene::releaseSprites() {
+  m_screen.reset();
+  std::vector<ObjectHandle> sprites;
+  sprites.swap(m_sprites);
+  for (ObjectHandle handle : sprites) {
+    Sprite* sprite = spriteOf(handle);
+    if (!sprite) continue;
+    if (sprite->pushed()) sprite->pop(false);
+    sprite->release();
+    delete sprite;
+  }
+}
+
+bool pushSeamSceneSprite(lua_State* state, SeamScene& scene, const char* name) {
+  const char* text = name ? name : "";
+  Sprite* sprite = *text ? scene.findSprite(text) : scene.currentScreen();
+  if (!sprite) return logError("Can't find game sprite with name [%s]", text);
+  pushSpriteScriptObject(state, sprite);
+  return true;
+}
+
+void connectSeamSpriteServices() { setSpriteWorldService(&g_seamSpriteWorld); }
+
+void disconnectSeamSpriteServices() {
+  if (spriteWorldService() == &g_seamSpriteWorld) setSpriteWorldService(nullptr);
+}
