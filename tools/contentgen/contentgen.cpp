@@ -207,6 +207,39 @@ bool writeHostFile(const std::string& hostPath, MemoryStream& content, std::ostr
   return true;
 }
 
+bool readHostBytes(const std::string& hostPath, std::string& bytes, std::ostream& err,
+                   int32_t maxBytes) {
+  std::unique_ptr<WinFileStream> file =
+      WinFileStream::openFileForRead(platform::toEnginePath(hostPath));
+  if (!file) {
+    err << "contentgen: can't read [" << hostPath << "]\n";
+    return false;
+  }
+  const int32_t size = file->size();
+  if (size < 0 || size > maxBytes) {
+    err << "contentgen: [" << hostPath << "] is not a file of at most " << maxBytes / (1024 * 1024)
+        << " MiB\n";
+    return false;
+  }
+  bytes.assign(size_t(size), '\0');
+  if (size > 0 && file->readExact(&bytes[0], size) != size) {
+    err << "contentgen: can't read [" << hostPath << "]\n";
+    return false;
+  }
+  return true;
+}
+
+std::string fileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string stemOf(const std::string& path) {
+  const std::string file = fileNameOf(path);
+  const size_t dot = file.rfind('.');
+  return dot == std::string::npos ? file : file.substr(0, dot);
+}
+
 RgbaImage makeRadialAlpha(uint32_t width, uint32_t height) {
   RgbaImage alpha(width, height);
   // Distances in doubled pixel units from the centre, so odd and even sizes

@@ -33,6 +33,13 @@ class MemoryStream;
 // Writes the bytes to a host path, making its folders; false (reported on
 // `err`) when the file cannot be written.
 bool writeHostFile(const std::string& hostPath, MemoryStream& content, std::ostream& err);
+// Reads a whole host file of at most `maxBytes`, which bounds what a wrong
+// path makes the tool read; false (reported on `err`) otherwise.
+bool readHostBytes(const std::string& hostPath, std::string& bytes, std::ostream& err,
+                   int32_t maxBytes);
+// The file name of a host path and that name without its extension.
+std::string fileNameOf(const std::string& path);
+std::string stemOf(const std::string& path);
 
 // Writes the colour picture as a JPEG file and its alpha as a grey PNG file
 // (host paths); false (reported on `err`) when either cannot be written.

@@ -16,33 +16,6 @@ namespace {
 // Descriptions are a few kilobytes; this bounds what a wrong path reads.
 constexpr int32_t kMaxDescriptionBytes = 1024 * 1024;
 
-std::string fileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string stemOf(const std::string& path) {
-  const std::string file = fileNameOf(path);
-  const size_t dot = file.rfind('.');
-  return dot == std::string::npos ? file : file.substr(0, dot);
-}
-
-bool readDescription(const std::string& hostPath, std::string& text, std::ostream& err) {
-  std::unique_ptr<WinFileStream> file =
-      WinFileStream::openFileForRead(platform::toEnginePath(hostPath));
-  const int32_t size = file ? file->size() : -1;
-  if (size < 0 || size > kMaxDescriptionBytes) {
-    err << "contentgen: can't read [" << hostPath << "] (a description of at most 1 MiB)\n";
-    return false;
-  }
-  text.assign(size_t(size), '\0');
-  if (size > 0 && file->readExact(&text[0], size) != size) {
-    err << "contentgen: can't read [" << hostPath << "]\n";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool effectBytes(const std::string& text, const std::string& source, const std::string& name,
@@ -70,7 +43,7 @@ int effectCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return 2;
   }
   std::string text, bytes;
-  if (!readDescription(args[1], text, err)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
   if (!effectBytes(text, fileNameOf(args[1]), name, bytes, err)) return 1;
   MemoryStream content;
   if (!content.assign(bytes.data(), int32_t(bytes.size()))) return 1;

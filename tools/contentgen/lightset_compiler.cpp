@@ -5,17 +5,8 @@
 #include "core/memory_stream.h"
 #include "geometry/light_set.h"
 #include "geometry/light_set_library.h"
+#include "tools/contentgen/contentgen.h"
 
-namespace {
-
-std::string stemOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = file.rfind('.');
-  return dot == std::string::npos ? file : file.substr(0, dot);
-}
-
-}  // namespace
 
 bool compileLightSetFile(const std::string& source, const std::string& destination,
                          const std::string& name, std::ostream& err) {

@@ -19,36 +19,6 @@ namespace {
 // can make the tool read.
 constexpr int32_t kMaxInputBytes = 64 * 1024 * 1024;
 
-std::string fileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string stemOf(const std::string& path) {
-  const std::string file = fileNameOf(path);
-  const size_t dot = file.rfind('.');
-  return dot == std::string::npos ? file : file.substr(0, dot);
-}
-
-bool readHostBytes(const std::string& hostPath, std::string& bytes, std::ostream& err) {
-  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(platform::toEnginePath(hostPath));
-  if (!file) {
-    err << "contentgen: can't read [" << hostPath << "]\n";
-    return false;
-  }
-  const int32_t size = file->size();
-  if (size < 0 || size > kMaxInputBytes) {
-    err << "contentgen: [" << hostPath << "] is not a file of at most 64 MiB\n";
-    return false;
-  }
-  bytes.assign(size_t(size), '\0');
-  if (size > 0 && file->readExact(&bytes[0], size) != size) {
-    err << "contentgen: can't read [" << hostPath << "]\n";
-    return false;
-  }
-  return true;
-}
-
 bool writeBytes(const std::string& hostPath, const std::string& bytes, std::ostream& err) {
   MemoryStream content;
   if (!content.assign(bytes.data(), int32_t(bytes.size()))) {
@@ -97,7 +67,7 @@ int modelCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     return 2;
   }
   std::string text;
-  if (!readHostBytes(args[1], text, err)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxInputBytes)) return 1;
   ModelDescription description;
   if (!parseModelDescription(text, fileNameOf(args[1]), description, err)) return 1;
 
@@ -146,7 +116,7 @@ int describeCommand(const std::vector<std::string>& args, std::ostream& out, std
     return 2;
   }
   std::string bytes, xml;
-  if (!readHostBytes(args[1], bytes, err)) return 1;
+  if (!readHostBytes(args[1], bytes, err, kMaxInputBytes)) return 1;
   if (!describeModelHeader(bytes, stemOf(args[1]), xml)) {
     err << "contentgen: [" << args[1] << "] is not a readable model header\n";
     return 1;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kMaxName = 127;
 // The palette slot of a bone is one byte, 1-based.
 constexpr size_t kMaxBones = 255;
 
@@ -33,80 +32,7 @@ std::vector<std::string> splitList(const std::string& text) {
   }
 }
 
-// One line's words with the reading helpers every statement shares; the
-// first problem is kept as the line's message.
-class LineReader {
- public:
-  explicit LineReader(std::vector<std::string> words) : m_words(std::move(words)) {}
-
-  bool failed() const { return !m_error.empty(); }
-  const std::string& error() const { return m_error; }
-  bool fail(const std::string& message) {
-    if (m_error.empty()) m_error = message;
-    return false;
-  }
-  bool atEnd() const { return m_next >= m_words.size(); }
-
-  bool word(std::string& out, const char* what) {
-    if (atEnd()) return fail(std::string(what) + " is missing");
-    out = m_words[m_next++];
-    return true;
-  }
-  bool name(std::string& out, const char* what) {
-    if (!word(out, what)) return false;
-    return checkName(out);
-  }
-  bool checkName(const std::string& text) {
-    if (text.empty() || text.size() > kMaxName) {
-      return fail("the name [" + text + "] is not 1 to 127 characters");
-    }
-    return true;
-  }
-  bool number(float& out, const std::string& option) {
-    std::string text;
-    if (atEnd()) return fail("[" + option + "] needs a number");
-    text = m_words[m_next++];
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) {
-      return fail("[" + text + "] is not a number (for " + option + ")");
-    }
-    out = value;
-    return true;
-  }
-  bool vector(Vector3& out, const std::string& option) {
-    return number(out.x, option) && number(out.y, option) && number(out.z, option);
-  }
-  bool whole(uint32_t& out, const std::string& option) {
-    std::string text;
-    if (!word(text, option.c_str())) return false;
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) {
-      return fail("[" + text + "] is not a whole number (for " + option + ")");
-    }
-    out = uint32_t(std::strtoul(text.c_str(), nullptr, 10));
-    return true;
-  }
-  // The next option word; false at the end of the line or when the option
-  // was seen before on this line (reported) and is not `repeatable`.
-  bool option(std::string& out, const char* repeatable = "") {
-    if (atEnd()) return false;
-    out = m_words[m_next++];
-    if (!m_seen.insert(out).second && out != repeatable) {
-      return fail("the option [" + out + "] is given twice");
-    }
-    return true;
-  }
-  bool seen(const char* option) const { return m_seen.count(option) != 0; }
-  bool unknownOption(const std::string& option, const std::string& statement) {
-    return fail("unknown option [" + option + "] for " + statement);
-  }
-
- private:
-  std::vector<std::string> m_words;
-  size_t m_next = 1;  // after the statement word
-  std::set<std::string> m_seen;
-  std::string m_error;
-};
+using LineReader = DescriptionLine;
 
 class DescriptionParser {
  public:

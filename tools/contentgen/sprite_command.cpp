@@ -17,38 +17,6 @@ namespace {
 // tool read.
 constexpr int32_t kMaxDescriptionBytes = 1024 * 1024;
 
-std::string stemOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = file.rfind('.');
-  return dot == std::string::npos ? file : file.substr(0, dot);
-}
-
-std::string fileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool readDescription(const std::string& hostPath, std::string& text, std::ostream& err) {
-  std::unique_ptr<WinFileStream> file =
-      WinFileStream::openFileForRead(platform::toEnginePath(hostPath));
-  if (!file) {
-    err << "contentgen: can't read [" << hostPath << "]\n";
-    return false;
-  }
-  const int32_t size = file->size();
-  if (size < 0 || size > kMaxDescriptionBytes) {
-    err << "contentgen: [" << hostPath << "] is not a file of at most 1 MiB\n";
-    return false;
-  }
-  text.assign(size_t(size), '\0');
-  if (size > 0 && file->readExact(&text[0], size) != size) {
-    err << "contentgen: can't read [" << hostPath << "]\n";
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool writeSpriteBytes(ZelkModelSprite& sprite, std::string& bytes, std::ostream& err) {
@@ -72,7 +40,7 @@ int spriteCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return 2;
   }
   std::string text;
-  if (!readDescription(args[1], text, err)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
   SpriteDescription description;
   if (!parseSpriteDescription(text, fileNameOf(args[1]), description, err)) return 1;
 

@@ -11,71 +11,8 @@
 
 namespace {
 
-constexpr size_t kMaxName = 127;
 
-// One line's words; the first problem is kept as the line's message.
-class SpriteLine {
- public:
-  explicit SpriteLine(std::vector<std::string> words) : m_words(std::move(words)) {}
-
-  const std::string& error() const { return m_error; }
-  bool fail(const std::string& message) {
-    if (m_error.empty()) m_error = message;
-    return false;
-  }
-  bool atEnd() const { return m_next >= m_words.size(); }
-
-  bool word(std::string& out, const std::string& what) {
-    if (atEnd()) return fail(what + " is missing");
-    out = m_words[m_next++];
-    return true;
-  }
-  bool name(std::string& out, const std::string& what) {
-    if (!word(out, what)) return false;
-    if (out.size() > kMaxName) return fail("the name [" + out + "] is not 1 to 127 characters");
-    return true;
-  }
-  bool number(float& out, const std::string& option) {
-    std::string text;
-    if (!word(text, "a number for " + option)) return false;
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value)) {
-      return fail("[" + text + "] is not a number (for " + option + ")");
-    }
-    out = value;
-    return true;
-  }
-  bool small(int16_t& out, const std::string& option) {
-    std::string text;
-    if (!word(text, "a whole number for " + option)) return false;
-    const size_t digits = text[0] == '-' ? 1 : 0;
-    if (text.size() <= digits || text.size() > digits + 5 ||
-        text.find_first_not_of("0123456789", digits) != std::string::npos) {
-      return fail("[" + text + "] is not a whole number (for " + option + ")");
-    }
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    if (value < INT16_MIN || value > INT16_MAX) {
-      return fail("[" + text + "] is not from -32768 to 32767 (for " + option + ")");
-    }
-    out = int16_t(value);
-    return true;
-  }
-  // The next option word; false at the end of the line or when it was seen
-  // before on this line (reported).
-  bool option(std::string& out) {
-    if (atEnd()) return false;
-    out = m_words[m_next++];
-    if (!m_seen.insert(out).second) return fail("the option [" + out + "] is given twice");
-    return true;
-  }
-
- private:
-  std::vector<std::string> m_words;
-  size_t m_next = 1;  // after the statement word
-  std::set<std::string> m_seen;
-  std::string m_error;
-};
+using SpriteLine = DescriptionLine;
 
 class SpriteParser {
  public:
