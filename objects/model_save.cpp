@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "geometry/record_fields.h"
 #include "geometry/zelk_model.h"
+#include "objects/handle_list_fields.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 
@@ -26,21 +27,6 @@ void readName(FieldReader& r, char (&field)[Model::kNameMax + 1]) {
   std::string name;
   readCutText(r, 2, name, Model::kNameMax);
   if (r) std::memcpy(field, name.data(), name.size());
-}
-
-void writeHandles(FieldWriter& w, const std::vector<ObjectHandle>& handles) {
-  w.u32(uint32_t(handles.size()));
-  for (ObjectHandle handle : handles) w.u32(handle.value());
-}
-
-void readHandles(FieldReader& r, std::vector<ObjectHandle>& handles) {
-  handles.clear();
-  uint32_t count = 0;
-  r.count(count, 4);
-  for (uint32_t i = 0; i < count && r; ++i) {
-    uint32_t value = 0;
-    if (r.u32(value)) handles.emplace_back(value);
-  }
 }
 
 }  // namespace
@@ -89,8 +75,8 @@ int32_t Model::save(DataStream& stream) {
   }
   w.u32(m_controller ? uint32_t(m_controller->kind()) : uint32_t(ModelControllerType_NONE));
   if (w && m_controller) w.add(m_controller->save(stream));
-  writeHandles(w, lightHandles);
-  writeHandles(w, particleHandles);
+  writeHandleList(w, lightHandles);
+  writeHandleList(w, particleHandles);
   if (w) w.add(actionPoints.save(stream));
   if (w && m_animation) w.add(m_animation->save(stream));
   w.u32(kMorphNone);
@@ -152,8 +138,8 @@ int32_t Model::load(DataStream& stream) {
   }
   if (m_controller) r.add(m_controller->load(stream));
 
-  readHandles(r, lightHandles);
-  readHandles(r, particleHandles);
+  readHandleList(r, lightHandles);
+  readHandleList(r, particleHandles);
   if (r) r.add(actionPoints.load(stream));
   if (r && m_animation) r.add(m_animation->load(stream));
   if (!r) return r.result();

@@ -8,6 +8,7 @@
 #include "core/matrix_fields.h"
 #include "geometry/record_fields.h"
 #include "geometry/zelk_model_sprite.h"
+#include "objects/handle_list_fields.h"
 #include "objects/sprite.h"
 
 namespace {
@@ -15,28 +16,13 @@ namespace {
 // The least an element state takes: flags, index and a disabled slot.
 constexpr int32_t kMinStateBytes = 4 + 4 + 1;
 
-void writeHandles(FieldWriter& w, const std::vector<ObjectHandle>& handles) {
-  w.u32(uint32_t(handles.size()));
-  for (ObjectHandle handle : handles) w.u32(handle.value());
-}
-
-void readHandles(FieldReader& r, std::vector<ObjectHandle>& handles) {
-  handles.clear();
-  uint32_t count = 0;
-  r.count(count, 4);
-  for (uint32_t i = 0; i < count && r; ++i) {
-    uint32_t value = 0;
-    if (r.u32(value)) handles.emplace_back(value);
-  }
-}
-
 }  // namespace
 
 int32_t Sprite::save(DataStream& stream) {
   FieldWriter w(stream);
   w.text16(std::string(m_instanceName, strnlen(m_instanceName, kNameMax)));
-  writeHandles(w, hiddenObjects);
-  writeHandles(w, hiddenParticles);
+  writeHandleList(w, hiddenObjects);
+  writeHandleList(w, hiddenParticles);
   writeMatrix34(w, m_world);
   writeMatrix34(w, m_inverseWorld);
   w.u32(flags);
@@ -62,8 +48,8 @@ int32_t Sprite::load(DataStream& stream) {
   // A longer stored name is cut to the field, its surplus skipped.
   readCutText(r, 2, name, kNameMax);
   if (r) std::memcpy(m_instanceName, name.data(), name.size());
-  readHandles(r, hiddenObjects);
-  readHandles(r, hiddenParticles);
+  readHandleList(r, hiddenObjects);
+  readHandleList(r, hiddenParticles);
   readMatrix34(r, m_world);
   readMatrix34(r, m_inverseWorld);
   r.u32(flags);

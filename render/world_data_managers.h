@@ -5,7 +5,6 @@
 // the generic steps with the kind's resource bound in.
 #pragma once
 
-#include "files/data_manager.h"
 #include "files/listed_data_manager.h"
 #include "render/resource_manager.h"
 #include "render/world_data_items.h"
@@ -13,27 +12,18 @@
 class SceneDataManager : public ZelkResourceManager<ZelkSceneDataInstance> {};
 
 template <typename T>
-class WorldDataManager : public ZelkResourceManager<T>, public DataManager {
+class WorldDataManager : public ZelkResourceManager<T>, public ListedDataManager {
  public:
   // The device release of the render passes, which the data manager's
   // `releaseAll` hides: `static_cast<Manager::Resources&>(m).releaseAll()`.
   using Resources = ZelkResourceManager<T>;
 
-  explicit WorldDataManager(const DataManagerDescriptors& descriptors) : m_d(descriptors) {}
+  // The descriptors; items are read by name through their holders, not by
+  // the loading loop, and the source import comes with the kind's own
+  // subsystem.
+  explicit WorldDataManager(const DataManagerDescriptors& descriptors)
+      : ListedDataManager(descriptors) {}
 
-  const char* sourceExtension() const override { return m_d.sourceExtension; }
-  const char* packageExtension() const override { return m_d.packageExtension; }
-  int kindNumber() const override { return m_d.kindNumber; }
-  const char* title() const override { return m_d.title; }
-  const char* group() const override { return m_d.group; }
-  const char* namePrefix() const override { return m_d.namePrefix; }
-  // Items are read by name through their holders, not by the loading loop.
-  int32_t readItem(MemoryStream& stream, const char* name, int mode) override { return -1; }
-  // The source import comes with the kind's own subsystem.
-  bool compileSource(const char* source, DataStream& destination, const char* name) override {
-    return false;
-  }
-  bool afterLoadInit() override { return true; }
   // Shutdown: every item released and deleted.
   void releaseAll() override { Resources::destroyItems(); }
 
@@ -43,9 +33,6 @@ class WorldDataManager : public ZelkResourceManager<T>, public DataManager {
   // item of another kind or it cannot be entered.
   template <typename Item>
   Item* requestItem(const char* name);
-
- private:
-  DataManagerDescriptors m_d;
 };
 
 // Scene names are the rain maps' names.

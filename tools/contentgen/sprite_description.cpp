@@ -11,7 +11,6 @@
 
 namespace {
 
-
 using SpriteLine = DescriptionLine;
 
 class SpriteParser {
