@@ -10,6 +10,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "geometry/record_fields.h"
 
 namespace {
 
@@ -21,26 +22,6 @@ void keepName(std::string& out, const char* bytes, size_t length) {
   const size_t limit = std::min(length, kNameMax);
   const char* end = static_cast<const char*>(std::memchr(bytes, 0, limit));
   out.assign(bytes, end ? size_t(end - bytes) : limit);
-}
-
-// A u16 length and the bytes. A longer text keeps its first 127 characters
-// and its surplus is skipped, so the next field is read where it lies.
-FieldReader& readName16(FieldReader& r, std::string& out) {
-  uint16_t length = 0;
-  r.u16(length);
-  if (!r) return r;
-  if (int32_t(length) > r.remaining()) return r.fail();
-  char field[ZelkParticleData::kNameBytes];
-  const int32_t kept = std::min<int32_t>(length, int32_t(kNameMax));
-  r.bytes(field, kept);
-  if (!r) return r;
-  keepName(out, field, size_t(kept));
-  for (int32_t surplus = int32_t(length) - kept; surplus > 0 && r;) {
-    const int32_t n = std::min<int32_t>(surplus, int32_t(sizeof field));
-    r.bytes(field, n);
-    surplus -= n;
-  }
-  return r;
 }
 
 FieldReader& readNameField(FieldReader& r, std::string& out) {
@@ -130,12 +111,12 @@ int32_t readLayer(DataStream& stream, ParticleLayerData& layer) {
   FieldReader r(stream);
   readEmitter(r, layer.emitter);
   readParticles(r, layer.particles);
-  readName16(r, layer.label);
+  readCutText(r, 2, layer.label);
   r.u32(layer.orientationPlane).u8(layer.orientationByte);
   skip(r, 3);
   r.f32(layer.cameraOffset).u8(layer.cameraByte);
   skip(r, 3);
-  readName16(r, layer.frames.textureGroup);
+  readCutText(r, 2, layer.frames.textureGroup);
   if (!r) return r.result();
   if (!layer.resolveFrames()) return -1;
   for (float& factor : layer.colourMultiplier) r.f32(factor);
@@ -214,8 +195,8 @@ ZelkParticleData::~ZelkParticleData() { releaseLayers(); }
 int32_t ZelkParticleData::read(DataStream& stream) {
   releaseLayers();
   FieldReader r(stream);
-  readName16(r, name);
-  readName16(r, soundName);
+  readCutText(r, 2, name);
+  readCutText(r, 2, soundName);
   r.u32(reservedWord).u32(kind);
   uint32_t count = 0;
   // The count is held to what the bytes left can store before anything is

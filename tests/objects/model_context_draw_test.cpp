@@ -7,13 +7,12 @@
 
 #include "geometry/mesh_instance.h"
 #include "geometry/model_render_settings.h"
-#include "geometry/vertex_declaration_table.h"
 #include "objects/model_context.h"
 #include "render/render_lists.h"
 #include "geometry/light_set.h"
+#include "tests/objects/model_draw_fixture.h"
 #include "tests/objects/model_element_fixture.h"
 #include "tests/objects/test_element_light.h"
-#include "tests/render/element_pass_fixture.h"
 
 using namespace platform;
 using Dynamic = MultyShaderDynamic20::Setup;
@@ -31,15 +30,10 @@ ElementRecipe deckRecipe() {
 
 }  // namespace
 
-class ModelContextDrawTest : public ElementPassTest {
+class ModelContextDrawTest : public ModelDrawTest {
  protected:
   void SetUp() override {
-    auto made = std::make_unique<VertexDeclarationTable>();
-    table = made.get();
-    core.setVertexDeclarations(std::move(made));
-    declarations = nullptr;
-    ElementPassTest::SetUp();
-    ASSERT_TRUE(table->create());
+    ModelDrawTest::SetUp();
     savedMinimum = modelRenderSettings().minInstancesPerGroup;
     video->profile().details = 1;
     Dynamic ambient;
@@ -52,8 +46,7 @@ class ModelContextDrawTest : public ElementPassTest {
   }
   void TearDown() override {
     modelRenderSettings().minInstancesPerGroup = savedMinimum;
-    table->releaseAll();
-    ElementPassTest::TearDown();
+    ModelDrawTest::TearDown();
   }
 
   // The kit's models in a context of the kit's resource, drawn this frame.
@@ -79,7 +72,6 @@ class ModelContextDrawTest : public ElementPassTest {
     kit.data->allocated = false;
   }
 
-  VertexDeclarationTable* table = nullptr;
   int savedMinimum = 2;
 };
 

@@ -6,11 +6,10 @@
 
 #include <functional>
 
-#include "geometry/vertex_declaration_table.h"
 #include "objects/model_settings.h"
+#include "tests/objects/model_draw_fixture.h"
 #include "tests/objects/model_element_fixture.h"
 #include "tests/objects/test_element_light.h"
-#include "tests/render/element_pass_fixture.h"
 
 using namespace platform;
 using namespace pass_registers;
@@ -48,17 +47,8 @@ Dynamic addedLight() {
 
 }  // namespace
 
-class ModelElementDrawTest : public ElementPassTest {
+class ModelElementDrawTest : public ModelDrawTest {
  protected:
-  // Meshes draw through the layouts' real declarations.
-  void SetUp() override {
-    auto made = std::make_unique<VertexDeclarationTable>();
-    table = made.get();
-    core.setVertexDeclarations(std::move(made));
-    declarations = nullptr;
-    ElementPassTest::SetUp();
-    ASSERT_TRUE(table->create());
-  }
   // The material's diffuse slot shows `diffuse` until the test ends.
   void giveDiffuse(ModelElement& element) {
     if (!diffuse.texture) diffuse = makeTexture(4, 4);
@@ -73,11 +63,8 @@ class ModelElementDrawTest : public ElementPassTest {
   }
   void TearDown() override {
     if (diffuse.texture) diffuse.texture->Release();
-    table->releaseAll();
-    ElementPassTest::TearDown();
+    ModelDrawTest::TearDown();
   }
-
-  VertexDeclarationTable* table = nullptr;
 
   DeviceTextureHandler diffuse;
   TextureSlot* slot = nullptr;
