@@ -31,6 +31,7 @@ class LightSetLibrary;
 class Log;
 class Model;
 class ObjectRepository;
+class Particle;
 class PathGridDataManager;
 class PathTable;
 class QuestDataManager;
@@ -133,7 +134,7 @@ class Application : public ScriptApplicationService,
   ObjectHandle findObject(const char* name, bool report);
   // The current scene's camera of that name (null or "": the current one).
   SceneCamera* sceneCamera(const char* name);
-  bool isObjectInScreen(GameObject& object);
+  bool isObjectInScreen(const GameObject& object);
   const char* currentSceneName() const;
   int32_t countObjectsOfType(int32_t type) const;
   std::string objectNameAt(int32_t type, int32_t index) const;
@@ -148,6 +149,14 @@ class Application : public ScriptApplicationService,
   Light* createLight(const char* resource, const char* instanceName, const Matrix34& placement);
   ObjectHandle findLight(const char* name, bool report);
   Light* createLightForLoading(const char* resource, ObjectHandle owner);
+  // Particles of the current scene: made running at scale 1 (null without
+  // a scene or on failure), found by exact name ("Can't find particle with
+  // name [%s]" when `report`), and re-created unnamed for the loader in an
+  // owner that is a scene (null, logged, otherwise).
+  Particle* createParticleAt(const char* resource, const char* instanceName,
+                             const Matrix34& placement);
+  ObjectHandle findParticle(const char* name, bool report);
+  Particle* createParticleForLoading(const char* resource, ObjectHandle owner);
   // Queues a script call as an event of the window or the input, logging
   // "<label>: Add script event <call>".
   bool addScriptEvent(const ScriptCall& call, const char* label);

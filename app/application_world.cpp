@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "objects/light.h"
 #include "objects/model.h"
+#include "objects/particle.h"
 #include "objects/sprite.h"
 #include "world/seam_scene.h"
 
@@ -62,6 +63,32 @@ Light* Application::createLightForLoading(const char* resource, ObjectHandle own
   return scene->createLightForLoading(resource);
 }
 
+Particle* Application::createParticleAt(const char* resource, const char* instanceName,
+                                        const Matrix34& placement) {
+  SeamScene* scene = currentSeamScene();
+  return scene ? scene->createParticleAt(resource, instanceName, placement) : nullptr;
+}
+
+ObjectHandle Application::findParticle(const char* name, bool report) {
+  if (SeamScene* scene = currentSeamScene()) return scene->findParticleHandle(name, report);
+  if (report) logError("Can't find particle with name [%s]", name ? name : "");
+  return ObjectHandle();
+}
+
+// A particle saved without an owner belonged to an interface item, which
+// cannot be re-created yet: it is refused rather than made into a scene
+// particle it never was.
+Particle* Application::createParticleForLoading(const char* resource, ObjectHandle owner) {
+  // The no-owner value is all bits of the handle, not an index to resolve.
+  const bool ownerless = owner.isNull() || owner == ObjectHandle(0xFFFFFFFFu);
+  SeamScene* scene = ownerless ? nullptr : dynamic_cast<SeamScene*>(owner.get());
+  if (!scene) {
+    logError("Can't create particle [%s] for loading", resource ? resource : "");
+    return nullptr;
+  }
+  return scene->createParticleForLoading(resource);
+}
+
 SceneCamera* Application::sceneCamera(const char* name) {
   SeamScene* scene = currentSeamScene();
   if (!scene) return nullptr;
@@ -73,7 +100,7 @@ SceneCamera* Application::sceneCamera(const char* name) {
 }
 
 // Only models and particles can be hidden by the current screen sprite.
-bool Application::isObjectInScreen(GameObject& object) {
+bool Application::isObjectInScreen(const GameObject& object) {
   SeamScene* scene = currentSeamScene();
   const Sprite* screen = scene ? scene->currentScreen() : nullptr;
   if (!screen) return true;

@@ -5,12 +5,19 @@
 // scene_seam:create_light(resource, name, x, y, z) a light of a registered
 // light resource ("crate.lamp"), and scene_seam:light(name) hands a light
 // of the scene to the script through the World's light lookup (the World's
-// own "light" is its light-mode property). scene_seam:model_lod(name) and
+// own "light" is its light-mode property).
+// scene_seam:create_particle(resource, name, x, y, z) starts a particle
+// effect of the resource ("sparks") at that position (running, scale 1);
+// it answers whether the particle was made. scene_seam:model_lod(name) and
 // scene_seam:model_drawn(name) tell at which level of detail a model is
-// drawn and whether the last frame drew it.
+// drawn and whether the last frame drew it. scene_seam:animation_event(name,
+// text, leaving) hands an animation event ("footstep=left",
+// "particle=bg_sparks") to a model as its animation would, and answers
+// whether the model took it.
 #include "app/scene_seam_script.h"
 
 #include "app/application.h"
+#include "core/game_time.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "world/seam_scene.h"
@@ -47,6 +54,14 @@ bool createLight(SceneSeamScript&, const char* resource, const char* name, float
   return g_app->createLight(resource ? resource : "", name ? name : "", placement) != nullptr;
 }
 
+bool createParticle(SceneSeamScript&, const char* resource, const char* name, float x, float y,
+                    float z) {
+  if (!g_app) return false;
+  Matrix34 placement(1.0f);
+  placement.t = Vector3(x, y, z);
+  return g_app->createParticleAt(resource ? resource : "", name ? name : "", placement) != nullptr;
+}
+
 luabind::object findLight(lua_State* state, SceneSeamScript&, const char* name) {
   ScriptWorldFacade* facade = scriptWorldServices().facade;
   if (!facade || !facade->pushSceneObject(state, SceneObjectKind::Light, name ? name : "")) {
@@ -77,6 +92,16 @@ bool modelDrawn(SceneSeamScript&, const char* name) {
   return model && (model->flags & Model::kVisible) != 0;
 }
 
+// An event raised at the current game time, without an animation instance
+// (as the step driver raises footsteps).
+bool animationEvent(SceneSeamScript&, const char* name, const char* text, bool leaving) {
+  Model* model = seamModel(name);
+  if (!model) return false;
+  TimeFrame frame;
+  if (g_gameTime) frame.capture(*g_gameTime);
+  return model->handleAnimationEvent(nullptr, "scene_seam", text ? text : "", frame, leaving);
+}
+
 }  // namespace
 
 void registerSceneSeamScript(lua_State* state) {
@@ -88,6 +113,8 @@ void registerSceneSeamScript(lua_State* state) {
                     .def("model_lod", &modelLod)
                     .def("model_drawn", &modelDrawn)
                     .def("create_light", &createLight)
-                    .def("light", &findLight)];
+                    .def("light", &findLight)
+                    .def("create_particle", &createParticle)
+                    .def("animation_event", &animationEvent)];
   globals(state)["scene_seam"] = &g_sceneSeam;
 }

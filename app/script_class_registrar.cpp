@@ -4,6 +4,7 @@
 #include "app/scene_seam_script.h"
 #include "input/input_system.h"
 #include "objects/light_script.h"
+#include "objects/particle_script.h"
 #include "objects/sprite_script.h"
 #include "script/blender_script.h"
 #include "script/color_script.h"
@@ -18,7 +19,6 @@ namespace {
 void registerScreenActionsScript(lua_State*, ScriptBindings&) {}  // "ScreenActions", "actions"
 void registerDialogDataManagerScript(lua_State*) {}               // "DialogDataManager"
 void registerDialogScript(lua_State*) {}                          // "Dialog"
-void registerParticleScript(lua_State*) {}                        // "Particle"
 // "StillFrame", "UnicodeEdit", "Texture", "stillframe"
 void registerStillFrameScript(lua_State*) {}
 void registerGameScriptClass(lua_State*) {}   // "Game", "game"

@@ -5,15 +5,18 @@
 
 #include "animation/model_animation_seam.h"
 #include "app/application.h"
+#include "app/world_effects_connection.h"
 #include "camera/scene_camera_seam.h"
 #include "camera/seam_render_camera.h"
 #include "characters/model_controller_factory.h"
+#include "core/game_time.h"
 #include "core/path_table.h"
 #include "objects/light.h"
 #include "objects/light_services.h"
 #include "objects/model.h"
 #include "objects/model_services.h"
 #include "objects/object_loading_services.h"
+#include "objects/particle.h"
 #include "objects/sprite.h"
 #include "render/render_core.h"
 #include "render/shader_manager.h"
@@ -26,12 +29,43 @@ std::unique_ptr<SceneCameraSeam> g_seamCamera;
 std::unique_ptr<SeamRenderCamera> g_seamRenderCamera;
 SeamSceneForRender g_seamSceneForRender;
 
+// The seam camera as the render core's frame sees it: before the camera
+// sets up the frame, the current seam scene prepares its particles for
+// rendering (they follow their links and simulate), as a scene does when it
+// is drawn through its camera.
+class SeamFrameCamera : public RenderSceneCamera {
+ public:
+  void prepareFrame() override {
+    if (SeamScene* scene = currentSeamScene()) {
+      TimeFrame frame;
+      if (g_gameTime) frame.capture(*g_gameTime, -1.0);
+      scene->prepareParticles(frame);
+    }
+    if (g_seamRenderCamera) g_seamRenderCamera->prepareFrame();
+  }
+  const Matrix34& viewRecord() const override {
+    static const Matrix34 identity(1.0f);
+    return g_seamRenderCamera ? g_seamRenderCamera->viewRecord() : identity;
+  }
+  const float* depthOfField() const override {
+    return g_seamRenderCamera ? g_seamRenderCamera->depthOfField() : nullptr;
+  }
+  void drawScene() override {
+    if (g_seamRenderCamera) g_seamRenderCamera->drawScene();
+  }
+  void drawDepthPass() override {
+    if (g_seamRenderCamera) g_seamRenderCamera->drawDepthPass();
+  }
+};
+
+SeamFrameCamera g_seamFrameCamera;
+
 // The seam camera and its render side; the render core draws through it
 // and the shaders take their view and projection from it.
 SceneCameraSeam* makeSeamCamera() {
   g_seamCamera = std::make_unique<SceneCameraSeam>("camera");
   g_seamRenderCamera = std::make_unique<SeamRenderCamera>(*g_seamCamera);
-  g_seamSceneForRender.setCamera(g_seamRenderCamera.get());
+  g_seamSceneForRender.setCamera(&g_seamFrameCamera);
   if (g_renderCore && g_renderCore->shaderManager) {
     g_renderCore->shaderManager->setCameraSource(g_seamRenderCamera.get());
   }
@@ -48,7 +82,8 @@ void dropSeamCamera() {
   g_seamCamera.reset();
 }
 
-// The loader's facade: scenes and models come back into the seam scene;
+// The loader's facade: scenes, models, lights, sprites and scene particles
+// come back into the seam scene;
 // every other kind answers as the stand-in does.
 class SeamObjectLoading : public ObjectLoadingStandIn {
  public:
@@ -68,6 +103,10 @@ class SeamObjectLoading : public ObjectLoadingStandIn {
   GameObject* createLightForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createLightForLoading(resource, owner);
     return ObjectLoadingStandIn::createLightForLoading(resource, owner);
+  }
+  GameObject* createParticleForLoading(const char* resource, ObjectHandle owner) override {
+    if (g_app) return g_app->createParticleForLoading(resource, owner);
+    return ObjectLoadingStandIn::createParticleForLoading(resource, owner);
   }
 };
 
@@ -99,10 +138,12 @@ void connectWorldServices() {
   objectServices().loading = &g_objectLoading;
   lightServices().application = &g_lightApplication;
   connectSeamSpriteServices();
+  connectWorldEffects();
 }
 
 void disconnectWorldServices() {
   releaseSeamScene();
+  disconnectWorldEffects();
   disconnectSeamSpriteServices();
   if (objectServices().loading == &g_objectLoading) objectServices().loading = nullptr;
   if (lightServices().application == &g_lightApplication) lightServices().application = nullptr;

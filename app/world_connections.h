@@ -1,6 +1,8 @@
 // Connects the seams of the subsystems above scene objects: the models'
-// animation component and controller factory, and the seam scene that is
-// current from the start of the game loop until the release.
+// animation component and controller factory, the loader's facade, what
+// scene objects ask of the application (sounds, particle effects, the
+// script-event queue) and the seam scene that is current from the start of
+// the game loop until the release.
 #pragma once
 
 class SeamScene;

@@ -16,6 +16,7 @@
 #include "objects/model_services.h"
 #include "render/resource_item.h"
 
+class AnimationInstance;
 class ModelElement;
 class ModelResource;
 class ZelkModelDefault;
@@ -121,6 +122,13 @@ class Model : public GameObject, public ResourceReferrer {
   bool playFaceIdleSequence(const char* text);
   bool playRule(int32_t slot);
   bool playInitialRule();
+
+  // An event of an animation's timeline ("code=argument"), raised once on
+  // entering its point and once on leaving it; `animation` is null for the
+  // step driver. True when the event was taken, false when it was filtered
+  // out or is invalid. `force` is always true at the callers.
+  bool handleAnimationEvent(AnimationInstance* animation, const char* source, const char* text,
+                            const TimeFrame& time, bool leaving, bool force = true);
 
   bool createMorph(const char* track);
   float playVoice(const char* track);

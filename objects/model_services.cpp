@@ -1,7 +1,10 @@
 // The factories of the model's seams and the base controller's refusals.
 #include "objects/model_services.h"
 
+#include <cfloat>
+
 #include "core/log.h"
+#include "objects/model.h"
 
 namespace {
 
@@ -30,6 +33,13 @@ class StillAnimation : public ModelAnimation {
 };
 
 }  // namespace
+
+float ModelScene::mainCharacterDistance(const Vector3& point) {
+  const Model* main = mainCharacter();
+  if (!main) return FLT_MAX;
+  const Vector3& position = main->worldTransform().t;
+  return Vector3(point.x - position.x, point.y - position.y, point.z - position.z).length();
+}
 
 void setModelAnimationFactory(ModelAnimationFactory factory) { g_animationFactory = factory; }
 

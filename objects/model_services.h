@@ -115,6 +115,9 @@ class ModelScene {
   // scene has no main character, no waypoints, no light areas and no place
   // for a companion, and every model counts as in the current screen.
   virtual Model* mainCharacter() { return nullptr; }
+  // How far the point lies from the main character's position; FLT_MAX
+  // while the scene has no main character.
+  virtual float mainCharacterDistance(const Vector3& point);
   virtual bool mainDialogActive() const { return false; }
   virtual bool isObjectInScreen(const Model& model) const {
     (void)model;

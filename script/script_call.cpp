@@ -25,6 +25,13 @@ void ScriptCall::initNoArgs(const char* name, float delaySeconds) {
   addArgument(name);
 }
 
+void ScriptCall::initTwoArgs(const char* name, const char* first, const char* second,
+                             float delaySeconds) {
+  initNoArgs(name, delaySeconds);
+  addArgument(first);
+  addArgument(second);
+}
+
 void ScriptCall::setLabel(const char* text) { label = bounded(text); }
 
 void ScriptCall::addArgument(const char* text) { args.push_back(bounded(text)); }

@@ -18,6 +18,8 @@ class ScriptCall {
 
   // delay = `delay`, no label, the function name as the only entry.
   void initNoArgs(const char* name, float delay);
+  // delay = `delay`, no label, the function name and the two arguments.
+  void initTwoArgs(const char* name, const char* first, const char* second, float delay);
   void setLabel(const char* label);
   // Appends an entry (the function name first), cut to 127 characters.
   void addArgument(const char* text);

@@ -40,12 +40,13 @@ bool SeamScene::push() {
     if (model && model->shownAndPresent() && !model->pushed() && !model->push()) ok = false;
   }
   if (!pushSprites()) ok = false;
+  if (!pushParticles()) ok = false;
   return ok;
 }
 
 bool SeamScene::pop(bool flag) {
   if (!m_pushed) return logError("Can't pop %s [%s]: push first", "scene", m_name.c_str());
-  bool ok = true;
+  bool ok = popParticles(flag);
   for (ObjectHandle handle : m_models) {
     Model* model = modelOf(handle);
     if (model && model->pushed() && !model->pop(flag)) ok = false;
@@ -57,8 +58,8 @@ bool SeamScene::pop(bool flag) {
 }
 
 bool SeamScene::release() {
-  // Deleting a model may reach back into the scene's sets, so the list is
-  // taken over first.
+  // Deleting a model may reach back into the scene's sets (its lights and
+  // particles), so the list is taken over first.
   std::vector<ObjectHandle> models;
   models.swap(m_models);
   for (ObjectHandle handle : models) {
@@ -68,6 +69,7 @@ bool SeamScene::release() {
     model->release();
     delete model;
   }
+  releaseParticles();
   releaseSprites();
   releaseLights();
   m_pushed = false;
@@ -91,6 +93,19 @@ bool SeamScene::runPhase(Phase phase, const TimeFrame& frame) {
   // each entry resolved as it comes.
   std::vector<ObjectHandle> list = m_models;
   list.insert(list.end(), m_lights.begin(), m_lights.end());
+  list.insert(list.end(), m_particles.begin(), m_particles.end());
+  runPhaseOver(list, phase, frame);
+  return true;
+}
+
+bool SeamScene::prepareParticles(const TimeFrame& frame) {
+  const std::vector<ObjectHandle> list = m_particles;
+  runPhaseOver(list, Phase::Render, frame);
+  return true;
+}
+
+void SeamScene::runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase,
+                             const TimeFrame& frame) {
   for (int pass = 0; pass < 2; ++pass) {
     const bool linked = pass == 1;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -107,7 +122,6 @@ bool SeamScene::runPhase(Phase phase, const TimeFrame& frame) {
       if (!ok) ++m_phaseFailures;
     }
   }
-  return true;
 }
 
 bool SeamScene::beginFrame(const TimeFrame& frame, uint32_t) {
@@ -146,7 +160,10 @@ bool SeamScene::updateStep(const TimeFrame& frame, uint32_t) {
 }
 
 bool SeamScene::animateStep(const TimeFrame& frame, uint32_t) {
-  return runPhase(Phase::Animation, frame);
+  runPhase(Phase::Animation, frame);
+  // One-shot effects whose particles have all gone end here.
+  deleteFinishedParticles();
+  return true;
 }
 
 bool SeamScene::prepareRender(const TimeFrame& frame, uint32_t) {
@@ -154,8 +171,10 @@ bool SeamScene::prepareRender(const TimeFrame& frame, uint32_t) {
 }
 
 bool SeamScene::refreshLighting() {
-  for (ObjectHandle handle : m_models) {
-    if (GameObject* object = handle.get()) object->refreshLighting();
+  for (const std::vector<ObjectHandle>* list : {&m_models, &m_particles}) {
+    for (ObjectHandle handle : *list) {
+      if (GameObject* object = handle.get()) object->refreshLighting();
+    }
   }
   refreshLightsets();
   return true;

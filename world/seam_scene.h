@@ -1,9 +1,10 @@
 // The scene while scene data cannot be loaded yet: one scene object that
 // holds the models scripts create in it, with what models ask of their scene
 // (a camera, the light rule, a visibility registry in which every area is
-// visible, the soft-shadow sets, light-pass limits) and the object phases it
-// runs each frame and each fixed step. Particles, lights, sprites, waypoints
-// and the sky come with the game core.
+// visible, the soft-shadow sets, light-pass limits), the lights, sprites and
+// particles made in it, and the object phases it runs each frame and each
+// fixed step. Waypoints, sound and the sky come with the game core: the
+// sounds it is asked to play are only recorded.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,42 @@
 #include "objects/game_object.h"
 #include "objects/light_services.h"
 #include "objects/model_services.h"
+#include "objects/particle_scene.h"
 
+class Particle;
 class Sprite;
 struct lua_State;
 
 class Light;
 
-class SeamScene : public GameObject, public ModelScene, public LightScene {
+// One layer's record in a particle's registry entry; byte 12 tells whether
+// the layer's bounds lie in a visible area.
+struct ParticleVisibilityRecord {
+  static constexpr size_t kBytes = 16;
+  static constexpr size_t kVisibleByte = 12;
+  uint8_t bytes[kBytes] = {};
+  bool visible() const { return bytes[kVisibleByte] != 0; }
+};
+
+// A particle's registry entry: the particle and one record per layer. A
+// free entry has no particle.
+struct ParticleVisibilityEntry {
+  ObjectHandle particle;
+  int32_t state = 0;  // the value of the last re-evaluation
+  std::vector<ParticleVisibilityRecord> layers;
+};
+
+// A sound the scene was asked to play: a 3D one at a position with its tag,
+// or a global one at a volume.
+struct SeamSoundRecord {
+  std::string name;
+  bool global = false;
+  Vector3 position;
+  uintptr_t tag = 0;
+  float volume = 1.0f;
+};
+
+class SeamScene : public GameObject, public ModelScene, public LightScene, public ParticleScene {
  public:
   static constexpr int32_t kLods = 3;
   // Every LOD may use as many light passes as the device has light slots.
@@ -46,10 +76,13 @@ class SeamScene : public GameObject, public ModelScene, public LightScene {
   // Also lets the model data manager allocate what pushed models refer to.
   bool beginFrame(const TimeFrame& frame, uint32_t stagger) override;
   bool prepareRender(const TimeFrame& frame, uint32_t stagger) override;
+  // The render preparation of the particles alone (once per drawn frame:
+  // they follow their links and simulate); linked ones after the others.
+  bool prepareParticles(const TimeFrame& frame);
   bool refreshLighting() override;
   bool release() override;
 
-  // ModelScene.
+  // ModelScene (and ParticleScene for the same three names).
   ObjectHandle handle() const override { return GameObject::handle(); }
   const char* name() const override { return m_name.c_str(); }
   SceneCamera* currentCamera() override { return m_camera; }
@@ -66,12 +99,19 @@ class SeamScene : public GameObject, public ModelScene, public LightScene {
   void removeShadowCaster(ObjectHandle model) override { removeSorted(m_casters, model); }
   uint32_t lightPassLimit(int32_t lod) const override;
   Model* findModel(const char* name) override;
-  GameObject* createParticle(const char*, const char*, const Vector3&, const Matrix34&,
-                             bool) override {
-    return nullptr;
-  }
-  GameObject* findParticle(const char*) override { return nullptr; }
-  bool removeParticle(GameObject*) override { return false; }
+  // Particles (seam_scene_particles.cpp). A new particle is named (an
+  // empty name: automatically), placed, scaled, paused or running, entered
+  // in the particle list and pushed when the scene is pushed and the
+  // particle shown; null, logged, when the name is taken or the effect
+  // cannot be made.
+  GameObject* createParticle(const char* resource, const char* instanceName, const Vector3& size,
+                             const Matrix34& placement, bool paused) override;
+  // The particle of exactly that instance name, or null.
+  GameObject* findParticle(const char* name) override;
+  // Takes the particle out of the list and the registry, pops, releases
+  // and deletes it; false ("Can't find particle object [%s] in scene
+  // [%s]") when the scene does not hold it.
+  bool removeParticle(GameObject* particle) override;
   // Lights (seam_scene_lights.cpp). A new light is named, placed and
   // pushed with a pushed scene; null, logged, when the name is taken.
   GameObject* createLight(const char* resource, const char* instanceName,
@@ -129,12 +169,42 @@ class SeamScene : public GameObject, public ModelScene, public LightScene {
   Sprite* createSprite(const char* resource, const char* name, const Matrix34& placement);
   Sprite* createSpriteForLoading(const char* resource);
   // The sprite of exactly that instance name, or null.
-  Sprite* findSprite(const char* name);
+  Sprite* findSprite(const char* name) override;
   // The current screen: the sprite whose hidden lists apply; null for none.
   Sprite* currentScreen() const;
   void setCurrentScreen(Sprite* sprite);
   // False for a model that the current screen hides.
   bool isObjectInScreen(const Model& model) const override;
+
+  // Particles for the facade and the loader. createParticleAt: running, at
+  // scale 1. createParticleForLoading: unnamed and unplaced (its payload
+  // brings both), listed but not pushed; null, logged ("Can't create
+  // particle [%s] for loading"), when the effect cannot be made.
+  Particle* createParticleAt(const char* resource, const char* instanceName,
+                             const Matrix34& placement);
+  Particle* createParticleForLoading(const char* resource);
+  // The handle of the particle of that name, 0 when none ("Can't find
+  // particle with name [%s]" when `report`).
+  ObjectHandle findParticleHandle(const char* name, bool report);
+  // An automatically named one-shot particle of the effect at the
+  // transform; the animation phase deletes it once it has finished.
+  Particle* play3dParticle(const char* resource, const Matrix34& transform);
+
+  // ParticleScene: the visibility registry of particles. The seam scene has
+  // no areas, so every layer of every entry is marked visible.
+  bool addParticleToVisibility(Particle& particle) override;
+  void removeParticleFromVisibility(Particle& particle) override;
+  void setParticleAreaState(int32_t index, int32_t value) override;
+  bool particleLayerInVisibleArea(int32_t index, int32_t layer) const override;
+  // The entry at that index, or null for a bad or free one.
+  const ParticleVisibilityEntry* particleVisibilityEntry(int32_t index) const;
+
+  // Sounds. Nothing plays without a sound system: each request is logged
+  // and recorded (the latest 256), and counts as played.
+  bool play3dSound(const char* name, const Vector3& position, uintptr_t tag);
+  bool playGlobalSound(const char* name, float volume);
+  const std::vector<SeamSoundRecord>& sounds() const { return m_sounds; }
+  void clearSounds() { m_sounds.clear(); }
 
   void setCamera(SceneCamera* camera) { m_camera = camera; }
   // After the device's data came back: the models upload their bones and
@@ -157,6 +227,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene {
   const std::vector<ObjectHandle>& models() const { return m_models; }
   const std::vector<ObjectHandle>& lights() const { return m_lights; }
   const std::vector<ObjectHandle>& sprites() const { return m_sprites; }
+  const std::vector<ObjectHandle>& particles() const { return m_particles; }
   const std::vector<ObjectHandle>& visibilityEntries() const { return m_visible; }
   const std::vector<ObjectHandle>& shadowReceivers() const { return m_receivers; }
   const std::vector<ObjectHandle>& shadowCasters() const { return m_casters; }
@@ -166,6 +237,9 @@ class SeamScene : public GameObject, public ModelScene, public LightScene {
  private:
   enum class Phase { Frame, Motion, Animation, Render };
   bool runPhase(Phase phase, const TimeFrame& frame);
+  // The phase over the given objects: those without a link target first,
+  // then the linked ones.
+  void runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase, const TimeFrame& frame);
   // The lights' share of push, pop and release (seam_scene_lights.cpp).
   bool pushLights();
   bool popLights(bool flag);
@@ -174,6 +248,18 @@ class SeamScene : public GameObject, public ModelScene, public LightScene {
   bool pushSprites();
   bool popSprites(bool flag);
   void releaseSprites();
+  // The scene's push pushes its shown particles (entering in the registry
+  // those that a load left outside it); pop and release undo it. Finished
+  // particles are deleted after the animation phase.
+  bool pushParticles();
+  bool popParticles(bool flag);
+  void releaseParticles();
+  void deleteFinishedParticles();
+  void recordSound(const SeamSoundRecord& record);
+  // The registry entry that holds the particle, or -1.
+  int32_t registryIndexOf(ObjectHandle particle) const;
+  // Whether the registry entry at the particle's index holds it.
+  bool registryHolds(const Particle& particle) const;
   // The model data manager's allocate-all pass, when pushed models wait
   // for their data.
   void allocateModelData();
@@ -195,7 +281,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene {
   int32_t m_phaseFailures = 0;
   // Items still waiting after the last allocation pass.
   int32_t m_unallocatedAfterPass = 0;
-  // The object lists by type; only models are made yet.
+  // The object lists by type.
   std::vector<ObjectHandle> m_particles;
   std::vector<ObjectHandle> m_models;
   std::vector<ObjectHandle> m_sprites;
@@ -204,6 +290,8 @@ class SeamScene : public GameObject, public ModelScene, public LightScene {
   std::vector<ObjectHandle> m_visible;
   std::vector<ObjectHandle> m_receivers;
   std::vector<ObjectHandle> m_casters;
+  std::vector<ParticleVisibilityEntry> m_particleEntries;
+  std::vector<SeamSoundRecord> m_sounds;
 };
 
 // The scene current since the game loop began, or null.
@@ -217,6 +305,9 @@ bool pushSeamSceneSprite(lua_State* state, SeamScene& scene, const char* name);
 // The scene's light of that name as a script "Light"; false, with "Can't
 // find game light with name [%s]", when there is none.
 bool pushSeamSceneLight(lua_State* state, SeamScene& scene, const char* name);
+// The scene's particle of that name as a script "Particle"; false, with
+// "Can't find particle with name [%s]", when there is none.
+bool pushSeamSceneParticle(lua_State* state, SeamScene& scene, const char* name);
 // Connects the sprites' world service to the seam scene, and disconnects it.
 void connectSeamSpriteServices();
 void disconnectSeamSpriteServices();

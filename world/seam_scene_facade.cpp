@@ -38,5 +38,8 @@ bool SeamSceneFacade::pushSceneObject(lua_State* state, SceneObjectKind kind, co
   SeamScene* scene = currentSeamScene();
   if (scene && kind == SceneObjectKind::Sprite) return pushSeamSceneSprite(state, *scene, name);
   if (scene && kind == SceneObjectKind::Light) return pushSeamSceneLight(state, *scene, name);
+  if (scene && kind == SceneObjectKind::Particle) {
+    return pushSeamSceneParticle(state, *scene, name);
+  }
   return NoSceneFacade::pushSceneObject(state, kind, name);
 }

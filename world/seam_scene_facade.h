@@ -11,6 +11,7 @@ class SeamSceneFacade : public NoSceneFacade {
   int countObjectsOfType(int type) const override;
   std::string objectNameAt(int type, int index) const override;
   int findObjectIndex(int type, const char* name) const override;
-  // The seam scene's sprites and lights; every other kind as without a scene.
+  // The seam scene's sprites, lights and particles; models as without a
+  // scene.
   bool pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) override;
 };

@@ -3,9 +3,11 @@
 -- imports an image from beside the executable as a texture, places two
 -- models of the packed crate in the scene (one far off, drawn at its least
 -- detailed level) and lists the scene's models, shows the scene's screen
--- sprite with its door and starts a timer. Every frame draws the scene
--- through its camera; the timer's handler reports how the crates were
--- drawn, switches to the interface camera and ends the program.
+-- sprite with its door, makes a particle of the sparks effect that it
+-- pauses, plays and hides behind the screen, and starts a timer. Every
+-- frame draws the scene through its camera; the timer's handler reports
+-- how the crates were drawn, switches to the interface camera and ends the
+-- program.
 
 function game_start()
   log("game_start: the sample game has started")
@@ -23,6 +25,7 @@ function game_start()
   place_models()
   switch_lamp()
   place_screen()
+  place_sparks()
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
   timer:setEvent(onAction, "sample_quit_timer")
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
@@ -80,6 +83,21 @@ function place_screen()
   log("screen door visible: ", tostring(screen:element_visible("door")))
 end
 
+-- A particle of the effect "sparks" of its own, beside the one the crate
+-- brings at its hinge: the Particle class pauses it and lets it play
+-- again, then lists it as hidden behind the screen sprite, so it is not
+-- drawn while that sprite is the scene's screen.
+function place_sparks()
+  if not scene_seam:create_particle("sparks", "sparks_1", 0.5, 1, -4) then return end
+  local sparks = world:particle("sparks_1")
+  if not sparks then return end
+  sparks.pause = true
+  local paused = sparks.pause
+  sparks.pause = false
+  log("sparks_1 paused: ", tostring(paused), ", then paused: ", tostring(sparks.pause))
+  log("sparks_1 hidden behind screen_1: ", tostring(sparks:hide_sprite("screen_1")))
+end
+
 -- The forward key (W): the scene's camera mode leaves the keys to the game,
 -- so its press and its release each run their handler.
 function sample_forward_pressed()
@@ -99,8 +117,19 @@ function report_models()
   end
 end
 
+-- Animation events as the crate's animation would raise them: a footstep
+-- of the drawn crate (its sound is named from the footstep globals), and its
+-- background sparks paused on the leaving call of "particle" and started
+-- again on the entering one.
+function send_animation_events()
+  log("footstep taken: ", tostring(scene_seam:animation_event("crate_1", "footstep=left", false)))
+  scene_seam:animation_event("crate_1", "particle=bg_sparks", true)
+  scene_seam:animation_event("crate_1", "particle=bg_sparks", false)
+end
+
 function sample_quit_timer(timer)
   report_models()
+  send_animation_events()
   -- The interface camera to end with: the scene stays as last drawn.
   world.camera = World.Stillframe
   log("timer [", timer:id(), "] fired: quitting")

@@ -17,11 +17,7 @@
 
 namespace {
 
-Matrix34 at(float x, float y, float z) {
-  Matrix34 m(1.0f);
-  m.t = Vector3(x, y, z);
-  return m;
-}
+using seam_world::at;
 
 class LightLoadingTest : public ::testing::Test {
  protected:
@@ -61,13 +57,8 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
   const uint32_t extraHandle = ObjectHandle(extra).value();
   const uint32_t extraFlags = extra->flags();
 
-  app.scriptVariables->loadDefaults();
-  MemoryStream saved;
-  ASSERT_GT(app.saveState(saved), 0);
-  const std::string body = bytesOf(saved);
-  MemoryStream stream(body.data(), int32_t(body.size()));
   LogCapture log;
-  ASSERT_EQ(int32_t(body.size()), app.loadState(stream)) << ::testing::PrintToString(log.texts());
+  ASSERT_TRUE(seam_world::saveAndReload(app, log));
   EXPECT_FALSE(log.contains("before destructor call")) << ::testing::PrintToString(log.texts());
 
   SeamScene* loaded = currentSeamScene();

@@ -16,11 +16,7 @@
 
 namespace {
 
-Matrix34 at(float x, float y, float z) {
-  Matrix34 m(1.0f);
-  m.t = Vector3(x, y, z);
-  return m;
-}
+using seam_world::at;
 
 class ModelLoadingTest : public SeamWorldTest {};
 
@@ -38,14 +34,8 @@ TEST_F(ModelLoadingTest, ASavedGameWithModelsComesBackPushed) {
   const uint32_t shownHandle = ObjectHandle(shown).value();
   const uint32_t hiddenHandle = ObjectHandle(hidden).value();
 
-  // The saved game's other sections need the script variables' defaults.
-  app.scriptVariables->loadDefaults();
-  MemoryStream saved;
-  ASSERT_GT(app.saveState(saved), 0);
-  const std::string body = bytesOf(saved);
-  MemoryStream stream(body.data(), int32_t(body.size()));
   LogCapture log;
-  ASSERT_EQ(int32_t(body.size()), app.loadState(stream)) << ::testing::PrintToString(log.texts());
+  ASSERT_TRUE(seam_world::saveAndReload(app, log));
   // The loader released the old world before reading: nothing was left over.
   EXPECT_FALSE(log.contains("release unreferenced game object"));
 

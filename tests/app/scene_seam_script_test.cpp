@@ -102,4 +102,28 @@ TEST_F(SceneSeamScriptTest, TheSceneIsNamedAfterTheScenePathAndHasTheCamera) {
   EXPECT_EQ(std::string(""), app.currentSceneName());
 }
 
+TEST_F(SceneSeamScriptTest, AnimationEventsReachTheModelAndItsScene) {
+  LogCapture log;
+  const int code = run(
+      "function callback_animation_enter(name, argument)\n"
+      "  msg('animation callback ', name, ' ', argument)\n"
+      "end\n"
+      "function game_start()\n"
+      "  scene_seam:create_model('crate', 'crate_1', 1, 0, -3)\n"
+      "  msg('sound ', tostring(scene_seam:animation_event('crate_1', 'sound=bell', false)))\n"
+      "  msg('action ', tostring(scene_seam:animation_event('crate_1', 'action=open', false)))\n"
+      "  msg('bad ', tostring(scene_seam:animation_event('crate_1', '=x', false)))\n"
+      "  msg('nobody ', tostring(scene_seam:animation_event('barrel', 'sound=bell', false)))\n"
+      "end\n");
+  EXPECT_EQ(0, code);
+  const std::string texts = ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.has("msg(): sound true")) << texts;
+  EXPECT_TRUE(log.has("Scene [game]: 3d sound [bell] at (1, 0, -3)")) << texts;
+  EXPECT_TRUE(log.has("msg(): action true")) << texts;
+  EXPECT_TRUE(log.has("msg(): animation callback crate_1 open")) << texts;
+  EXPECT_TRUE(log.has("msg(): bad false")) << texts;
+  EXPECT_TRUE(log.has("Invalid animation event code [=x] with arg []")) << texts;
+  EXPECT_TRUE(log.has("msg(): nobody false")) << texts;
+}
+
 }  // namespace

@@ -33,13 +33,8 @@ TEST_F(SpriteLoadingTest, ASavedScreenComesBackShownWithItsLists) {
   const uint32_t screenHandle = ObjectHandle(screen).value();
   const uint32_t crateHandle = ObjectHandle(crate).value();
 
-  app.scriptVariables->loadDefaults();
-  MemoryStream saved;
-  ASSERT_GT(app.saveState(saved), 0);
-  const std::string body = bytesOf(saved);
-  MemoryStream stream(body.data(), int32_t(body.size()));
   LogCapture log;
-  ASSERT_EQ(int32_t(body.size()), app.loadState(stream)) << ::testing::PrintToString(log.texts());
+  ASSERT_TRUE(seam_world::saveAndReload(app, log));
   EXPECT_FALSE(log.contains("release unreferenced game object"));
 
   SeamScene* loaded = currentSeamScene();

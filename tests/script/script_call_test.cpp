@@ -41,6 +41,22 @@ TEST(ScriptCall, TextsAreCutTo127Characters) {
   EXPECT_DOUBLE_EQ(1.5, call.delay);
 }
 
+TEST(ScriptCall, TwoArgumentFillReplacesWhatTheCallHeld) {
+  ScriptCall call = makeCall({"old", "a", "b", "c"}, 3.0, "Old label");
+  call.initTwoArgs("callback", "crate_1", "open", 0.25f);
+  EXPECT_EQ("callback('crate_1', 'open');", call.text());
+  EXPECT_EQ("", call.label);
+  EXPECT_DOUBLE_EQ(0.25, call.delay);
+
+  // Each text is cut on its own; a missing argument is empty.
+  call.initTwoArgs(std::string(140, 'f').c_str(), std::string(128, '1').c_str(), nullptr, 0.0f);
+  ASSERT_EQ(3u, call.args.size());
+  EXPECT_EQ(std::string(127, 'f'), call.args[0]);
+  EXPECT_EQ(std::string(127, '1'), call.args[1]);
+  EXPECT_EQ("", call.args[2]);
+  EXPECT_DOUBLE_EQ(0.0, call.delay);
+}
+
 class ScriptQueue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,6 +78,14 @@ class ScriptQueue : public ::testing::Test {
 
   ScriptHost host;
 };
+
+TEST_F(ScriptQueue, TwoArgumentCallPassesBothArguments) {
+  ScriptCall call;
+  call.initTwoArgs("f", "model_1", "wave", 0.0f);
+  context().queueCall(call);
+  EXPECT_TRUE(host.engine().runDueCalls());
+  EXPECT_EQ("fmodel_1,wave;", host.global("trail"));
+}
 
 TEST_F(ScriptQueue, DueCallsRunInArrivalOrderAndWaitingOnesStay) {
   context().queueCall(makeCall({"f", "1"}, 0.5));

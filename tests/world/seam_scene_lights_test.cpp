@@ -20,11 +20,7 @@
 
 namespace {
 
-Matrix34 at(float x, float y, float z) {
-  Matrix34 m(1.0f);
-  m.t = Vector3(x, y, z);
-  return m;
-}
+using seam_world::at;
 
 // A world whose "crate" carries a point light "lamp" of radius 4, 1.2
 // above its origin, and whose "post" carries none.

@@ -20,11 +20,7 @@
 
 namespace {
 
-Matrix34 at(float x, float y, float z) {
-  Matrix34 m(1.0f);
-  m.t = Vector3(x, y, z);
-  return m;
-}
+using seam_world::at;
 
 class SeamSceneTest : public SeamWorldTest {};
 

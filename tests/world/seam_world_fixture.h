@@ -16,6 +16,7 @@
 #include "geometry/model_files.h"
 #include "geometry/zelk_model.h"
 #include "geometry/zelk_model_sprite.h"
+#include "script/script_variables.h"
 #include "tests/files/package_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -76,6 +77,31 @@ inline FixtureSection spriteSection(const std::string& name,
   MemoryStream header;
   EXPECT_GE(writeModelHeader(sprite, header), 0);
   return FixtureSection(".sprite", {FixtureFile(name, bytesOf(header))});
+}
+
+// A placement at a point, unturned.
+inline Matrix34 at(float x, float y, float z) {
+  Matrix34 m(1.0f);
+  m.t = Vector3(x, y, z);
+  return m;
+}
+
+// Saves the application's state (with the default script variables) and
+// loads it back; `log` sees the load. Fails when either side does not move
+// the whole body.
+inline ::testing::AssertionResult saveAndReload(Application& app, LogCapture& log) {
+  app.scriptVariables->loadDefaults();
+  MemoryStream saved;
+  const int32_t written = app.saveState(saved);
+  if (written <= 0) return ::testing::AssertionFailure() << "save gave " << written;
+  const std::string body = bytesOf(saved);
+  MemoryStream stream(body.data(), int32_t(body.size()));
+  const int32_t read = app.loadState(stream);
+  if (read != int32_t(body.size())) {
+    return ::testing::AssertionFailure() << "load gave " << read << " of " << body.size() << ": "
+                                         << ::testing::PrintToString(log.texts());
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace seam_world

@@ -1,0 +1,50 @@
+// The application's answers to scene objects' effects and world queries.
+#include "app/world_effects_connection.h"
+
+#include "app/application.h"
+#include "core/log.h"
+#include "world/seam_scene.h"
+
+namespace {
+
+ApplicationWorldEffects g_worldEffects;
+
+}  // namespace
+
+bool ApplicationWorldEffects::freeCameraView() const {
+  return g_app && (g_app->flags & APP_FLAG_2D_CAMERA) != 0;
+}
+
+bool ApplicationWorldEffects::isObjectInScreen(const GameObject& object) const {
+  if (!g_app) return true;
+  return g_app->isObjectInScreen(object);
+}
+
+bool ApplicationWorldEffects::findPointWaypoint(const char*, Matrix34&) { return false; }
+
+bool ApplicationWorldEffects::play3dSound(const char* name, const Vector3& position,
+                                          uintptr_t tag) {
+  SeamScene* scene = currentSeamScene();
+  return scene && scene->play3dSound(name, position, tag);
+}
+
+bool ApplicationWorldEffects::playGlobalSound(const char* name, float volume) {
+  SeamScene* scene = currentSeamScene();
+  return scene && scene->playGlobalSound(name, volume);
+}
+
+bool ApplicationWorldEffects::play3dParticle(const char* name, const Matrix34& transform) {
+  SeamScene* scene = currentSeamScene();
+  if (!scene) return logError("Can't play 3d particle [%s]: scene not loaded", name ? name : "");
+  return scene->play3dParticle(name, transform) != nullptr;
+}
+
+bool ApplicationWorldEffects::queueScriptEvent(const ScriptCall& call, const char* label) {
+  return g_app && g_app->scriptEngine && g_app->addScriptEvent(call, label);
+}
+
+void connectWorldEffects() { setWorldEffects(&g_worldEffects); }
+
+void disconnectWorldEffects() {
+  if (&worldEffects() == &g_worldEffects) setWorldEffects(nullptr);
+}

@@ -1,0 +1,30 @@
+// What scene objects ask of the application when they play something or
+// look at the current scene as a whole, answered from the application's
+// flags, the current seam scene (its screen sprite, its recorded sounds,
+// its particles) and the application's script-event queue.
+#pragma once
+
+#include "objects/world_effects.h"
+
+class ApplicationWorldEffects : public WorldEffects {
+ public:
+  // The application's free-camera flag (APP_FLAG_2D_CAMERA).
+  bool freeCameraView() const override;
+  // False when the current scene's screen sprite lists the object as hidden.
+  bool isObjectInScreen(const GameObject& object) const override;
+  // The seam scene has no waypoints: always false.
+  bool findPointWaypoint(const char* name, Matrix34& out) override;
+  // Recorded by the current scene; false without one.
+  bool play3dSound(const char* name, const Vector3& position, uintptr_t tag) override;
+  bool playGlobalSound(const char* name, float volume) override;
+  // A one-shot particle in the current scene; "Can't play 3d particle [%s]:
+  // scene not loaded" without one.
+  bool play3dParticle(const char* name, const Matrix34& transform) override;
+  // Application::addScriptEvent; false without the application.
+  bool queueScriptEvent(const ScriptCall& call, const char* label) override;
+};
+
+// Connects the application's answers, and disconnects them (the defaults
+// come back).
+void connectWorldEffects();
+void disconnectWorldEffects();

@@ -1,0 +1,101 @@
+// Saved games holding the seam scene's particles: the loader re-creates each
+// particle unnamed in its scene under its old handle, its payload names and
+// places it and brings back its switches, it takes an entry of the new
+// scene's registry, and the scene's push after the load pushes the shown
+// ones again. A particle record without an owner scene is refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/world_connections.h"
+#include "core/memory_stream.h"
+#include "objects/object_loading_services.h"
+#include "objects/particle.h"
+#include "script/script_variables.h"
+#include "tests/world/seam_particles_fixture.h"
+#include "world/seam_scene.h"
+
+namespace {
+
+class ParticleLoadingTest : public SeamParticlesTest {};
+
+using seam_world::at;
+
+TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
+  ASSERT_TRUE(databaseReady && sparks);
+  startSeamScene();
+  SeamScene* scene = currentSeamScene();
+  ASSERT_NE(nullptr, scene);
+  auto* running = dynamic_cast<Particle*>(
+      scene->createParticle("sparks", "running", Vector3(1, 1, 1), at(1, 2, 3), false));
+  auto* waiting = dynamic_cast<Particle*>(
+      scene->createParticle("sparks", "waiting", Vector3(1, 1, 1), at(4, 5, 6), true));
+  Particle* hidden = scene->createParticleAt("sparks", "hidden", at(0, 0, -1));
+  ASSERT_TRUE(running && waiting && hidden);
+  hidden->setShown(false, true);
+  const uint32_t runningHandle = ObjectHandle(running).value();
+
+  LogCapture log;
+  ASSERT_TRUE(seam_world::saveAndReload(app, log));
+  EXPECT_FALSE(log.contains("release unreferenced game object"));
+  EXPECT_FALSE(log.contains("is not registered in PVS system"));
+
+  SeamScene* loaded = currentSeamScene();
+  ASSERT_NE(nullptr, loaded);
+  ASSERT_EQ(3, loaded->countObjectsOfType(GameObjectType_PARTICLE));
+  auto* backRunning = dynamic_cast<Particle*>(loaded->findParticle("running"));
+  auto* backWaiting = dynamic_cast<Particle*>(loaded->findParticle("waiting"));
+  auto* backHidden = dynamic_cast<Particle*>(loaded->findParticle("hidden"));
+  ASSERT_TRUE(backRunning && backWaiting && backHidden);
+  EXPECT_EQ(runningHandle, ObjectHandle(backRunning).value());
+  EXPECT_EQ(loaded->handle(), backRunning->ownerHandle());
+  EXPECT_FLOAT_EQ(3.0f, backRunning->worldTransform().t.z);
+  EXPECT_FLOAT_EQ(6.0f, backWaiting->worldTransform().t.z);
+  EXPECT_FALSE(backRunning->isPaused());
+  EXPECT_TRUE(backWaiting->isPaused());
+  EXPECT_EQ(2, backRunning->layerCount());
+  // The scene's push after the load pushed the shown ones.
+  EXPECT_TRUE(backRunning->pushed());
+  EXPECT_TRUE(backWaiting->pushed());
+  EXPECT_FALSE(backHidden->isShown());
+  EXPECT_FALSE(backHidden->pushed());
+  EXPECT_EQ(2, sparks->instanceCount());
+  // Each holds an entry of the loaded scene's registry.
+  for (Particle* particle : {backRunning, backWaiting, backHidden}) {
+    SCOPED_TRACE(particle->instanceName());
+    const ParticleVisibilityEntry* entry = loaded->particleVisibilityEntry(particle->visibilityIndex);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(particle->handle(), entry->particle);
+    EXPECT_EQ(2u, entry->layers.size());
+  }
+}
+
+TEST_F(ParticleLoadingTest, AParticleWithoutASceneIsRefused) {
+  ASSERT_TRUE(databaseReady && sparks);
+  startSeamScene();
+  SeamScene* scene = currentSeamScene();
+  ASSERT_NE(nullptr, scene);
+  Particle* other = scene->createParticleAt("sparks", "other", at(0, 0, 0));
+  ASSERT_NE(nullptr, other);
+  struct Case {
+    const char* what;
+    ObjectHandle owner;
+  };
+  // No owner (all bits), the null handle, and an owner that is no scene.
+  for (const Case& c : {Case{"none", ObjectHandle(0xFFFFFFFFu)}, Case{"null", ObjectHandle()},
+                        Case{"particle", ObjectHandle(other)}}) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    EXPECT_EQ(nullptr, objectLoading().createParticleForLoading("sparks", c.owner));
+    EXPECT_TRUE(log.has("Can't create particle [sparks] for loading"));
+    EXPECT_FALSE(log.contains("OUT OF OBJECT ACCESS"));
+  }
+  EXPECT_EQ(1, scene->countObjectsOfType(GameObjectType_PARTICLE));
+  // The scene as owner re-creates it.
+  GameObject* made = objectLoading().createParticleForLoading("sparks", scene->handle());
+  ASSERT_NE(nullptr, made);
+  EXPECT_STREQ("", made->instanceName());
+  EXPECT_EQ(2, scene->countObjectsOfType(GameObjectType_PARTICLE));
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// What scene objects ask of the application through the world effects: the
+// free-camera flag, the current screen's hidden lists, sounds recorded by
+// the seam scene, one-shot particle effects, and script events that reach
+// the script engine's queue; and scripts that start particles through
+// scene_seam:create_particle.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+}
+
+#include "app/world_connections.h"
+#include "app/world_effects_connection.h"
+#include "geometry/zelk_model_sprite.h"
+#include "objects/model.h"
+#include "objects/particle.h"
+#include "objects/sprite.h"
+#include "objects/sprite_resource.h"
+#include "objects/sprite_services.h"
+#include "objects/world_effects.h"
+#include "script/script_call.h"
+#include "script/script_engine.h"
+#include "script/script_variables.h"
+#include "tests/render/fake_texture_slot_services.h"
+#include "tests/script/script_host.h"
+#include "tests/world/seam_particles_fixture.h"
+#include "world/render_world_stand_in.h"
+#include "world/seam_scene.h"
+
+namespace {
+
+using seam_world::at;
+
+// The seam world with the sprite data "screen" beside the effects, and the
+// script engine open on sources held in memory.
+class WorldEffectsTest : public SeamParticlesTest {
+ protected:
+  WorldEffectsTest() {
+    if (!g_renderCore) return;
+    auto* screen = new SpriteResource("screen");
+    auto* data = new ZelkModelSprite();
+    SpriteElementData element;
+    element.name = "background";
+    element.texture = "tex_background";
+    data->elements.push_back(element);
+    textures.add(element.texture);
+    screen->holder.resource = new SpriteModelData(data);
+    screen->holder.flags |= ResourceHolderBase::kHeaderLoaded;
+    if (!g_renderCore->spriteData().insert(screen)) delete screen;
+  }
+
+  bool openScripts(const std::string& source) {
+    scripts.add("main", compileLua(source, "main"));
+    app.scriptEngine->setResourceReader(&scripts);
+    app.scriptVariables->loadDefaults();
+    return app.scriptEngine->open();
+  }
+
+  // Runs Lua text in the open state; the error text, or "" on success.
+  std::string runLua(const std::string& text) {
+    lua_State* L = app.scriptEngine->state();
+    if (luaL_loadstring(L, text.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+      std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+      lua_pop(L, 1);
+      return error;
+    }
+    return std::string();
+  }
+
+  std::string global(const char* name) {
+    lua_State* L = app.scriptEngine->state();
+    lua_getglobal(L, name);
+    std::string value = lua_isnil(L, -1)       ? "nil"
+                        : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+                        : lua_tostring(L, -1)  ? lua_tostring(L, -1)
+                                               : "?";
+    lua_pop(L, 1);
+    return value;
+  }
+
+  FakeSlotServices textures;
+  MemoryScripts scripts;
+};
+
+TEST_F(WorldEffectsTest, TheApplicationIsConnectedWhileItLives) {
+  EXPECT_NE(nullptr, dynamic_cast<ApplicationWorldEffects*>(&worldEffects()));
+  disconnectWorldServices();
+  EXPECT_EQ(nullptr, dynamic_cast<ApplicationWorldEffects*>(&worldEffects()));
+  // The defaults without the application: nothing queues or plays.
+  ScriptCall call;
+  call.initNoArgs("anything", 0.0f);
+  EXPECT_FALSE(worldEffects().queueScriptEvent(call, "label"));
+  EXPECT_FALSE(worldEffects().play3dParticle("sparks", at(0, 0, 0)));
+  connectWorldServices();
+  EXPECT_NE(nullptr, dynamic_cast<ApplicationWorldEffects*>(&worldEffects()));
+}
+
+TEST_F(WorldEffectsTest, TheFreeCameraFlagIsTheApplications) {
+  EXPECT_FALSE(worldEffects().freeCameraView());
+  app.flags |= APP_FLAG_2D_CAMERA;
+  EXPECT_TRUE(worldEffects().freeCameraView());
+  app.flags = APP_FLAG_2D_CAMERA ^ 0xFFFFFFFFu;
+  EXPECT_FALSE(worldEffects().freeCameraView());
+  app.flags = 0;
+}
+
+TEST_F(WorldEffectsTest, AScriptEventReachesTheScriptQueue) {
+  ASSERT_TRUE(openScripts("function on_event(a, b) got = a .. '|' .. b end\n"));
+  ScriptCall call;
+  call.initTwoArgs("on_event", "crate_1", "open", 0.0f);
+  LogCapture log;
+  EXPECT_TRUE(worldEffects().queueScriptEvent(call, "Animation callback"));
+  EXPECT_TRUE(log.has("Animation callback: Add script event on_event('crate_1', 'open');"))
+      << ::testing::PrintToString(log.texts());
+  // Queued, not run: it runs with the engine's due calls.
+  EXPECT_EQ("nil", global("got"));
+  EXPECT_TRUE(app.scriptEngine->runDueCalls());
+  EXPECT_EQ("crate_1|open", global("got"));
+}
+
+TEST_F(WorldEffectsTest, TheCurrentScreenHidesTheParticlesItLists) {
+  ASSERT_TRUE(databaseReady && sparks);
+  startSeamScene();
+  SeamScene* scene = currentSeamScene();
+  ASSERT_NE(nullptr, scene);
+  Particle* hidden = scene->createParticleAt("sparks", "hidden", at(0, 0, -2));
+  Particle* other = scene->createParticleAt("sparks", "other", at(0, 0, -2));
+  Model* crate = scene->createModel("crate", "crate_1", at(0, 0, -4), 0);
+  Model* open = scene->createModel("crate", "crate_2", at(0, 0, -4), 0);
+  Sprite* screen = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
+  ASSERT_TRUE(hidden && other && crate && open && screen);
+  // Without a current screen everything is in screen.
+  for (GameObject* object : {static_cast<GameObject*>(hidden), static_cast<GameObject*>(crate)}) {
+    EXPECT_TRUE(worldEffects().isObjectInScreen(*object));
+  }
+  scene->setCurrentScreen(screen);
+  ASSERT_TRUE(Sprite::setListed(screen->hiddenParticles, ObjectHandle(hidden), false));
+  ASSERT_TRUE(Sprite::setListed(screen->hiddenObjects, ObjectHandle(crate), false));
+  // Each kind is judged by its own list: the particle list names the
+  // handle of a particle, the object list that of a model.
+  ASSERT_TRUE(Sprite::setListed(screen->hiddenObjects, ObjectHandle(other), false));
+  ASSERT_TRUE(Sprite::setListed(screen->hiddenParticles, ObjectHandle(open), false));
+  struct Case {
+    GameObject* object;
+    bool inScreen;
+  };
+  for (const Case& c : {Case{hidden, false}, Case{other, true}, Case{crate, false},
+                        Case{open, true}, Case{screen, true}}) {
+    SCOPED_TRACE(c.object->instanceName());
+    EXPECT_EQ(c.inScreen, worldEffects().isObjectInScreen(*c.object));
+  }
+  // The sprites' own lookup finds the scene's particles now.
+  EXPECT_EQ(ObjectHandle(hidden), spriteFindParticle("hidden", false));
+  LogCapture log;
+  EXPECT_TRUE(spriteFindParticle("nothing", true).isNull());
+  EXPECT_TRUE(log.has("Can't find particle with name [nothing]"));
+}
+
+TEST_F(WorldEffectsTest, SoundsAndEffectsGoToTheCurrentScene) {
+  ASSERT_TRUE(databaseReady && sparks);
+  LogCapture log;
+  // No scene yet.
+  EXPECT_FALSE(worldEffects().play3dSound("boom", Vector3(), 1));
+  EXPECT_FALSE(worldEffects().playGlobalSound("click", 0.2f));
+  EXPECT_FALSE(worldEffects().play3dParticle("sparks", at(0, 0, 0)));
+  EXPECT_TRUE(log.has("Can't play 3d particle [sparks]: scene not loaded"));
+  Matrix34 waypoint(1.0f);
+  EXPECT_FALSE(worldEffects().findPointWaypoint("door", waypoint));
+
+  startSeamScene();
+  SeamScene* scene = currentSeamScene();
+  ASSERT_NE(nullptr, scene);
+  EXPECT_TRUE(worldEffects().play3dSound("boom", Vector3(1.0f, 2.0f, 3.0f), 9));
+  EXPECT_TRUE(worldEffects().playGlobalSound("click", 0.2f));
+  ASSERT_EQ(2u, scene->sounds().size());
+  EXPECT_EQ("boom", scene->sounds()[0].name);
+  EXPECT_EQ(9u, scene->sounds()[0].tag);
+  EXPECT_TRUE(scene->sounds()[1].global);
+
+  EXPECT_TRUE(worldEffects().play3dParticle("sparks", at(0, 0, -5)));
+  ASSERT_EQ(1, scene->countObjectsOfType(GameObjectType_PARTICLE));
+  auto* shot = dynamic_cast<Particle*>(scene->particles()[0].get());
+  ASSERT_NE(nullptr, shot);
+  EXPECT_NE(0u, shot->flags & Particle::kOneShot);
+  EXPECT_TRUE(shot->pushed());
+  EXPECT_FALSE(worldEffects().play3dParticle("nothing", at(0, 0, 0)));
+}
+
+TEST_F(WorldEffectsTest, ScriptsStartParticlesThroughTheSceneSeam) {
+  ASSERT_TRUE(databaseReady && sparks);
+  startSeamScene();
+  ASSERT_TRUE(openScripts("-- nothing at start\n"));
+  LogCapture log;
+  ASSERT_EQ("", runLua("made = scene_seam:create_particle('sparks', 'sparks_1', 1, 2, 3)\n"
+                       "again = scene_seam:create_particle('sparks', 'sparks_1', 0, 0, 0)\n"
+                       "missing = scene_seam:create_particle('nothing', 'x', 0, 0, 0)\n"));
+  EXPECT_EQ("true", global("made"));
+  EXPECT_EQ("false", global("again"));
+  EXPECT_EQ("false", global("missing"));
+  EXPECT_TRUE(log.has("Particle with name [sparks_1] already exist in this scene"));
+  const ObjectHandle handle = app.findParticle("sparks_1", true);
+  auto* particle = dynamic_cast<Particle*>(handle.get());
+  ASSERT_NE(nullptr, particle);
+  EXPECT_FLOAT_EQ(3.0f, particle->worldTransform().t.z);
+  EXPECT_FALSE(particle->isPaused());
+  EXPECT_TRUE(particle->pushed());
+  EXPECT_EQ(1, app.countObjectsOfType(GameObjectType_PARTICLE));
+
+  // Without a scene nothing is made.
+  releaseSeamScene();
+  ASSERT_EQ("", runLua("late = scene_seam:create_particle('sparks', 'sparks_2', 0, 0, 0)\n"));
+  EXPECT_EQ("false", global("late"));
+  EXPECT_TRUE(app.findParticle("sparks_2", false).isNull());
+}
+
+// The render core's frame sets the seam camera up once per drawn frame;
+// the scene's particles are prepared first, so a linked one stands at its
+// bone when the lists collect it.
+TEST_F(WorldEffectsTest, TheFramePreparesTheScenesParticles) {
+  ASSERT_TRUE(databaseReady && sparks);
+  startSeamScene();
+  SeamScene* scene = currentSeamScene();
+  ASSERT_NE(nullptr, scene);
+  Model* model = scene->createModel("rigged", "rig_1", at(0, 0, -4), 0);
+  ASSERT_NE(nullptr, model);
+  auto* glow = dynamic_cast<Particle*>(scene->findParticle("rig_1.bg_glow"));
+  ASSERT_NE(nullptr, glow);
+  Matrix34 bone(1.0f);
+  ASSERT_TRUE(model->getBoneWorldTransform(bone, model->findBone("hinge")));
+  ASSERT_GT(std::fabs(bone.t.y - glow->worldTransform().t.y), 0.5f);
+  RenderSceneCamera* camera = seamSceneForRender().currentCamera();
+  ASSERT_NE(nullptr, camera);
+  camera->prepareFrame();
+  EXPECT_NEAR(bone.t.y, glow->worldTransform().t.y, 1e-4f);
+  EXPECT_NEAR(bone.t.z, glow->worldTransform().t.z, 1e-4f);
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// The seam scene's particles as script objects of the World's lookup.
+#include "world/seam_scene.h"
+
+#include "core/log.h"
+#include "objects/particle.h"
+#include "objects/particle_script.h"
+
+bool pushSeamSceneParticle(lua_State* state, SeamScene& scene, const char* name) {
+  const char* text = name ? name : "";
+  Particle* particle = dynamic_cast<Particle*>(scene.findParticle(text));
+  if (!particle) return logError("Can't find particle with name [%s]", text);
+  pushParticleScriptObject(state, particle);
+  return true;
+}

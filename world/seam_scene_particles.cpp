@@ -1,0 +1,268 @@
+// The seam scene's particles: made from the particle resources of the render
+// core, found by exact name, carried by the scene's push, pop and release,
+// deleted once a one-shot effect has finished, and entered in the scene's
+// visibility registry with one record per layer. The sounds the scene is
+// asked to play are recorded here as well.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/log.h"
+#include "objects/particle.h"
+#include "objects/particle_resource.h"
+#include "world/seam_scene.h"
+
+namespace {
+
+Particle* particleOf(ObjectHandle handle) {
+  return handle.isNull() ? nullptr : dynamic_cast<Particle*>(handle.get());
+}
+
+const Vector3 kUnitScale(1.0f, 1.0f, 1.0f);
+
+// The record of sounds keeps the latest requests only.
+constexpr size_t kSoundRecordLimit = 256;
+
+}  // namespace
+
+GameObject* SeamScene::findParticle(const char* name) {
+  if (!name) return nullptr;
+  for (ObjectHandle handle : m_particles) {
+    Particle* particle = particleOf(handle);
+    if (particle && std::strcmp(particle->instanceName(), name) == 0) return particle;
+  }
+  return nullptr;
+}
+
+ObjectHandle SeamScene::findParticleHandle(const char* name, bool report) {
+  if (GameObject* particle = findParticle(name)) return ObjectHandle(particle);
+  if (report) logError("Can't find particle with name [%s]", name ? name : "");
+  return ObjectHandle();
+}
+
+GameObject* SeamScene::createParticle(const char* resource, const char* instanceName,
+                                      const Vector3& size, const Matrix34& placement,
+                                      bool paused) {
+  // The particle keeps at most 127 characters of its name, so the check
+  // for a taken name looks at what it would keep.
+  std::string kept = instanceName ? instanceName : "";
+  if (kept.size() > Particle::kNameMax) kept.resize(Particle::kNameMax);
+  const char* name = kept.c_str();
+  const char* effect = resource ? resource : "";
+  if (*name && findParticle(name)) {
+    logError("Particle with name [%s] already exist in this scene", name);
+    return nullptr;
+  }
+  ParticleResource* source = requestParticleResource(effect);
+  Particle* particle = source ? source->createParticle(this, name, *name == '\0') : nullptr;
+  if (!particle) {
+    logError("Can't create particle [%s] of effect [%s]", name, effect);
+    return nullptr;
+  }
+  if (!particle->placeAt(placement, false)) {
+    logError("Can't place particle [%s] (%s) in scene [%s]", particle->instanceName(), effect,
+             m_name.c_str());
+    particle->release();
+    delete particle;
+    return nullptr;
+  }
+  // Without effect data the particle has no layers and shows nothing; it
+  // stays in the scene like any other.
+  particle->setScale(size);
+  particle->setPaused(paused, true);
+  m_particles.push_back(ObjectHandle(particle));
+  logInfo("Particle [%s] (%s) enters scene [%s] %s", particle->instanceName(), effect,
+          m_name.c_str(), paused ? "paused" : "running");
+  // A failed push keeps the particle: the scene's next push tries again.
+  if (m_pushed && particle->isShown()) particle->push();
+  return particle;
+}
+
+Particle* SeamScene::createParticleAt(const char* resource, const char* instanceName,
+                                      const Matrix34& placement) {
+  return static_cast<Particle*>(
+      createParticle(resource, instanceName, kUnitScale, placement, false));
+}
+
+Particle* SeamScene::play3dParticle(const char* resource, const Matrix34& transform) {
+  auto* particle = static_cast<Particle*>(createParticle(resource, nullptr, kUnitScale,
+                                                         transform, false));
+  if (particle) particle->flags |= Particle::kOneShot;
+  return particle;
+}
+
+Particle* SeamScene::createParticleForLoading(const char* resource) {
+  const char* effect = resource ? resource : "";
+  ParticleResource* source = requestParticleResource(effect);
+  Particle* particle = source ? source->createParticle(this, "", false) : nullptr;
+  if (!particle) {
+    logError("Can't create particle [%s] for loading", effect);
+    return nullptr;
+  }
+  m_particles.push_back(ObjectHandle(particle));
+  return particle;
+}
+
+bool SeamScene::removeParticle(GameObject* object) {
+  const ObjectHandle handle(object);
+  auto at = std::find(m_particles.begin(), m_particles.end(), handle);
+  Particle* particle = dynamic_cast<Particle*>(object);
+  if (!particle || handle.isNull() || at == m_particles.end()) {
+    return logError("Can't find particle object [%s] in scene [%s]",
+                    object ? object->instanceName() : "NULL", m_name.c_str());
+  }
+  m_particles.erase(at);
+  removeParticleFromVisibility(*particle);
+  if (particle->pushed()) particle->pop(true);
+  particle->release();
+  delete particle;
+  return true;
+}
+
+void SeamScene::deleteFinishedParticles() {
+  std::vector<ObjectHandle> finished;
+  for (ObjectHandle handle : m_particles) {
+    Particle* particle = particleOf(handle);
+    if (particle && particle->finished()) finished.push_back(handle);
+  }
+  for (ObjectHandle handle : finished) {
+    if (Particle* particle = particleOf(handle)) removeParticle(particle);
+  }
+}
+
+int32_t SeamScene::registryIndexOf(ObjectHandle particle) const {
+  for (size_t i = 0; i < m_particleEntries.size(); ++i) {
+    if (!particle.isNull() && m_particleEntries[i].particle == particle) return int32_t(i);
+  }
+  return -1;
+}
+
+bool SeamScene::registryHolds(const Particle& particle) const {
+  const ParticleVisibilityEntry* entry = particleVisibilityEntry(particle.visibilityIndex);
+  return entry && entry->particle == particle.handle();
+}
+
+bool SeamScene::pushParticles() {
+  bool ok = true;
+  for (ObjectHandle handle : m_particles) {
+    Particle* particle = particleOf(handle);
+    if (!particle) continue;
+    // A particle whose index names no entry of its own (or none) is put
+    // right before it is drawn: it finds its entry again, or takes one.
+    if (!registryHolds(*particle)) {
+      particle->visibilityIndex = registryIndexOf(particle->handle());
+      if (particle->visibilityIndex < 0) addParticleToVisibility(*particle);
+      particle->requestRegistryUpdate();
+    }
+    if (particle->isShown() && !particle->pushed() && !particle->push()) ok = false;
+  }
+  return ok;
+}
+
+bool SeamScene::popParticles(bool flag) {
+  bool ok = true;
+  for (ObjectHandle handle : m_particles) {
+    Particle* particle = particleOf(handle);
+    if (particle && particle->pushed() && !particle->pop(flag)) ok = false;
+  }
+  return ok;
+}
+
+void SeamScene::releaseParticles() {
+  std::vector<ObjectHandle> particles;
+  particles.swap(m_particles);
+  for (ObjectHandle handle : particles) {
+    Particle* particle = particleOf(handle);
+    if (!particle) continue;
+    removeParticleFromVisibility(*particle);
+    if (particle->pushed()) particle->pop(true);
+    particle->release();
+    delete particle;
+  }
+  m_particleEntries.clear();
+}
+
+bool SeamScene::addParticleToVisibility(Particle& particle) {
+  const ObjectHandle handle = particle.handle();
+  if (handle.isNull() || particle.isInterfaceParticle()) {
+    return logError("Invalid object type for PVS: [%s(%s)]", particle.instanceName(),
+                    particle.resource().name());
+  }
+  if (registryIndexOf(handle) >= 0) {
+    return logError("Can't register object [%s] in PVS: already exist", particle.instanceName());
+  }
+  auto free = std::find_if(m_particleEntries.begin(), m_particleEntries.end(),
+                           [](const ParticleVisibilityEntry& e) { return e.particle.isNull(); });
+  if (free == m_particleEntries.end()) {
+    m_particleEntries.emplace_back();
+    free = m_particleEntries.end() - 1;
+  }
+  free->particle = handle;
+  particle.visibilityIndex = int32_t(free - m_particleEntries.begin());
+  setParticleAreaState(particle.visibilityIndex, 0);
+  return true;
+}
+
+void SeamScene::removeParticleFromVisibility(Particle& particle) {
+  const ObjectHandle handle = particle.handle();
+  for (ParticleVisibilityEntry& entry : m_particleEntries) {
+    if (handle.isNull() || entry.particle != handle) continue;
+    entry = ParticleVisibilityEntry();
+  }
+  particle.visibilityIndex = -1;
+}
+
+void SeamScene::setParticleAreaState(int32_t index, int32_t value) {
+  if (index < 0 || index >= int32_t(m_particleEntries.size())) return;
+  ParticleVisibilityEntry& entry = m_particleEntries[size_t(index)];
+  Particle* particle = particleOf(entry.particle);
+  if (!particle) {
+    entry = ParticleVisibilityEntry();
+    return;
+  }
+  entry.state = value;
+  // Without areas every layer's bounds lie in a visible area.
+  entry.layers.assign(size_t(std::max(particle->layerCount(), 0)), ParticleVisibilityRecord());
+  for (ParticleVisibilityRecord& record : entry.layers) {
+    record.bytes[ParticleVisibilityRecord::kVisibleByte] = 1;
+  }
+}
+
+bool SeamScene::particleLayerInVisibleArea(int32_t index, int32_t layer) const {
+  const ParticleVisibilityEntry* entry = particleVisibilityEntry(index);
+  if (!entry || layer < 0 || layer >= int32_t(entry->layers.size())) return true;
+  return entry->layers[size_t(layer)].visible();
+}
+
+const ParticleVisibilityEntry* SeamScene::particleVisibilityEntry(int32_t index) const {
+  if (index < 0 || index >= int32_t(m_particleEntries.size())) return nullptr;
+  const ParticleVisibilityEntry& entry = m_particleEntries[size_t(index)];
+  return entry.particle.isNull() ? nullptr : &entry;
+}
+
+void SeamScene::recordSound(const SeamSoundRecord& record) {
+  if (m_sounds.size() >= kSoundRecordLimit) m_sounds.erase(m_sounds.begin());
+  m_sounds.push_back(record);
+}
+
+bool SeamScene::play3dSound(const char* name, const Vector3& position, uintptr_t tag) {
+  SeamSoundRecord record;
+  record.name = name ? name : "";
+  record.position = position;
+  record.tag = tag;
+  logInfo("Scene [%s]: 3d sound [%s] at (%g, %g, %g)", m_name.c_str(), record.name.c_str(),
+          double(position.x), double(position.y), double(position.z));
+  recordSound(record);
+  return true;
+}
+
+bool SeamScene::playGlobalSound(const char* name, float volume) {
+  SeamSoundRecord record;
+  record.name = name ? name : "";
+  record.global = true;
+  record.volume = volume;
+  logInfo("Scene [%s]: global sound [%s] at volume %g", m_name.c_str(), record.name.c_str(),
+          double(volume));
+  recordSound(record);
+  return true;
+}
