@@ -55,6 +55,23 @@ bool ModelAnimationSeam::boneMatrix(int32_t bone, Matrix34& out, bool second) co
   return true;
 }
 
+void ModelAnimationSeam::rebuildBoneMap() {
+  const std::vector<Bone>& bones = skeleton();
+  m_boneMap.resize(bones.size());
+  for (size_t i = 0; i < bones.size(); ++i) m_boneMap[i] = int32_t(i);
+}
+
+int32_t ModelAnimationSeam::mappedBone(int32_t entry) const {
+  if (entry < 0 || entry >= int32_t(m_boneMap.size())) return -1;
+  return m_boneMap[size_t(entry)];
+}
+
+const char* ModelAnimationSeam::boneName(int32_t bone) const {
+  const std::vector<Bone>& bones = skeleton();
+  if (bone < 0 || bone >= int32_t(bones.size())) return nullptr;
+  return bones[size_t(bone)].name.c_str();
+}
+
 bool ModelAnimationSeam::playSequence(const char* text, int32_t channel, int32_t mode) {
   if (channel != kBody && channel != kFace) return false;
   const char* given = text ? text : "";

@@ -35,6 +35,13 @@ class ModelAnimationSeam : public ModelAnimation {
   bool bindMesh(ZelkMesh& mesh, bool fixedFunction) override;
   void unbindMesh(ZelkMesh& mesh) override;
 
+  // The bone map maps entry k to skeleton bone k; it is empty until the
+  // first rebuild. The seam holds no animations and no layer values: the
+  // list is empty and every value 0.
+  void rebuildBoneMap() override;
+  int32_t mappedBone(int32_t entry) const override;
+  const char* boneName(int32_t bone) const override;
+
   // Nothing of the layers is kept in a saved game yet.
   int32_t save(DataStream&) override { return 0; }
   int32_t load(DataStream&) override { return 0; }
@@ -50,6 +57,7 @@ class ModelAnimationSeam : public ModelAnimation {
   Model& m_model;
   mutable std::vector<Bone> m_bones;
   mutable bool m_built = false;
+  std::vector<int32_t> m_boneMap;
   AnimationSequence m_sequences[2];
   std::vector<ZelkMesh*> m_bound;
 };

@@ -49,6 +49,9 @@ class ThisMainLoop;
 class TimerCoreAPI;
 class VideoSystem;
 class WaypointDataManager;
+class ZelkPose;
+class ZelkPose_Model;
+class ZelkPose_Trigger;
 
 struct StartArguments {
   void* instance = nullptr;
@@ -157,6 +160,18 @@ class Application : public ScriptApplicationService,
                              const Matrix34& placement);
   ObjectHandle findParticle(const char* name, bool report);
   Particle* createParticleForLoading(const char* resource, ObjectHandle owner);
+  // Waypoints and triggers of the current scene. findWaypoint: the
+  // waypoint of that kind (0 points, 7 any) and name, or null;
+  // findWaypointPose: of any kind, "Can't search waypoints: Create scene
+  // first" without a scene. The trigger lookups find none without a scene;
+  // the trigger set refuses new triggers (null, logged by the scene).
+  ZelkPose* findWaypoint(int32_t kind, const char* name, bool report);
+  ZelkPose* findWaypointPose(const char* name, bool report);
+  ObjectHandle findModelTrigger(const char* key);
+  const char* triggerKey(const char* name);
+  GameObject* objectForModelPose(ZelkPose_Model& pose);
+  GameObject* objectForTriggerPose(ZelkPose_Trigger& pose);
+  bool deleteTrigger(GameObject* trigger);
   // Queues a script call as an event of the window or the input, logging
   // "<label>: Add script event <call>".
   bool addScriptEvent(const ScriptCall& call, const char* label);

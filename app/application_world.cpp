@@ -8,6 +8,7 @@
 #include "app/world_connections.h"
 #include "camera/scene_camera_seam.h"
 #include "core/log.h"
+#include "geometry/zelk_pose.h"
 #include "objects/light.h"
 #include "objects/model.h"
 #include "objects/particle.h"
@@ -129,4 +130,47 @@ std::string Application::objectNameAt(int32_t type, int32_t index) const {
   if (listed) logError("Can't enum  obj name for index [%i]: INDEX IS INVALID", index);
   else logError("Can't enum  obj name for index [%i]", index);
   return "INVALID";
+}
+
+ZelkPose* Application::findWaypoint(int32_t kind, const char* name, bool report) {
+  SeamScene* scene = currentSeamScene();
+  return scene ? scene->findWaypointPose(name, kind, report) : nullptr;
+}
+
+ZelkPose* Application::findWaypointPose(const char* name, bool report) {
+  SeamScene* scene = currentSeamScene();
+  if (!scene) {
+    logError("Can't search waypoints: Create scene first");
+    return nullptr;
+  }
+  return scene->findWaypointPose(name, PoseType_ANY, report);
+}
+
+ObjectHandle Application::findModelTrigger(const char* key) {
+  SeamScene* scene = currentSeamScene();
+  return scene ? scene->findTrigger(key) : ObjectHandle();
+}
+
+// The key stays valid until the next call.
+const char* Application::triggerKey(const char* name) {
+  static std::string key;
+  SeamScene* scene = currentSeamScene();
+  key = scene ? scene->triggerKey(name) : std::string();
+  return key.c_str();
+}
+
+GameObject* Application::objectForModelPose(ZelkPose_Model& pose) {
+  SeamScene* scene = currentSeamScene();
+  return scene ? scene->objectForModelPose(pose) : nullptr;
+}
+
+GameObject* Application::objectForTriggerPose(ZelkPose_Trigger& pose) {
+  SeamScene* scene = currentSeamScene();
+  return scene ? scene->objectForTriggerPose(pose) : nullptr;
+}
+
+bool Application::deleteTrigger(GameObject* trigger) {
+  SeamScene* scene = currentSeamScene();
+  if (!scene) return logError("Can't find trigger to delete");
+  return scene->deleteTrigger(trigger);
 }

@@ -1,6 +1,7 @@
 // Script class "SceneSeam" and its global "scene_seam":
 // scene_seam:create_model(resource, name, x, y, z) creates a model of the
-// resource at that position in the current scene through the application;
+// resource at that position in the current scene through the application
+// and hands it back as an "Object" (nil when it cannot be made);
 // scene_seam:create_sprite(resource, name) a hidden sprite of the resource;
 // scene_seam:create_light(resource, name, x, y, z) a light of a registered
 // light resource ("crate.lamp"), and scene_seam:light(name) hands a light
@@ -20,6 +21,7 @@
 #include "core/game_time.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
+#include "objects/model_script.h"
 #include "world/seam_scene.h"
 #include "script/lua_binding.h"
 #include "script/script_world_services.h"
@@ -32,12 +34,18 @@ SceneSeamScript g_sceneSeam;
 
 const char* classOf(const SceneSeamScript&) { return "SceneSeam"; }
 
-bool createModel(SceneSeamScript&, const char* resource, const char* name, float x, float y,
-                 float z) {
-  if (!g_app) return false;
+// The new model as a script "Object", nil when it cannot be made.
+luabind::object createModel(lua_State* state, SceneSeamScript&, const char* resource,
+                            const char* name, float x, float y, float z) {
+  if (!g_app) return luabind::object();
   Matrix34 placement(1.0f);
   placement.t = Vector3(x, y, z);
-  return g_app->createModel(resource ? resource : "", name ? name : "", placement, 0) != nullptr;
+  Model* model = g_app->createModel(resource ? resource : "", name ? name : "", placement, 0);
+  if (!model) return luabind::object();
+  pushModelScriptObject(state, model);
+  luabind::object object(luabind::from_stack(state, -1));
+  lua_pop(state, 1);
+  return object;
 }
 
 bool createSprite(SceneSeamScript&, const char* resource, const char* name) {

@@ -4,6 +4,7 @@
 #include "app/scene_seam_script.h"
 #include "input/input_system.h"
 #include "objects/light_script.h"
+#include "objects/model_script.h"
 #include "objects/particle_script.h"
 #include "objects/sprite_script.h"
 #include "script/blender_script.h"
@@ -23,7 +24,6 @@ void registerDialogScript(lua_State*) {}                          // "Dialog"
 void registerStillFrameScript(lua_State*) {}
 void registerGameScriptClass(lua_State*) {}   // "Game", "game"
 void registerQuestScript(lua_State*) {}       // "quest"
-void registerModelScript(lua_State*) {}       // "Object"
 void registerControllerScript(lua_State*) {}  // the model controllers
 void registerSoundScriptClasses(lua_State*) {}  // "SoundManager", "Sound", "soundManager"
 void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the layer, "sfmanager"

@@ -9,7 +9,7 @@
 #include "camera/scene_camera_seam.h"
 #include "camera/seam_render_camera.h"
 #include "characters/model_controller_factory.h"
-#include "core/game_time.h"
+#include "characters/path_grid_data_manager.h"
 #include "core/path_table.h"
 #include "objects/light.h"
 #include "objects/light_services.h"
@@ -17,9 +17,11 @@
 #include "objects/model_services.h"
 #include "objects/object_loading_services.h"
 #include "objects/particle.h"
+#include "objects/path_grid_service.h"
 #include "objects/sprite.h"
 #include "render/render_core.h"
 #include "render/shader_manager.h"
+#include "world/pose_objects.h"
 #include "world/render_world_stand_in.h"
 #include "world/seam_scene.h"
 
@@ -29,43 +31,12 @@ std::unique_ptr<SceneCameraSeam> g_seamCamera;
 std::unique_ptr<SeamRenderCamera> g_seamRenderCamera;
 SeamSceneForRender g_seamSceneForRender;
 
-// The seam camera as the render core's frame sees it: before the camera
-// sets up the frame, the current seam scene prepares its particles for
-// rendering (they follow their links and simulate), as a scene does when it
-// is drawn through its camera.
-class SeamFrameCamera : public RenderSceneCamera {
- public:
-  void prepareFrame() override {
-    if (SeamScene* scene = currentSeamScene()) {
-      TimeFrame frame;
-      if (g_gameTime) frame.capture(*g_gameTime, -1.0);
-      scene->prepareParticles(frame);
-    }
-    if (g_seamRenderCamera) g_seamRenderCamera->prepareFrame();
-  }
-  const Matrix34& viewRecord() const override {
-    static const Matrix34 identity(1.0f);
-    return g_seamRenderCamera ? g_seamRenderCamera->viewRecord() : identity;
-  }
-  const float* depthOfField() const override {
-    return g_seamRenderCamera ? g_seamRenderCamera->depthOfField() : nullptr;
-  }
-  void drawScene() override {
-    if (g_seamRenderCamera) g_seamRenderCamera->drawScene();
-  }
-  void drawDepthPass() override {
-    if (g_seamRenderCamera) g_seamRenderCamera->drawDepthPass();
-  }
-};
-
-SeamFrameCamera g_seamFrameCamera;
-
 // The seam camera and its render side; the render core draws through it
 // and the shaders take their view and projection from it.
 SceneCameraSeam* makeSeamCamera() {
   g_seamCamera = std::make_unique<SceneCameraSeam>("camera");
   g_seamRenderCamera = std::make_unique<SeamRenderCamera>(*g_seamCamera);
-  g_seamSceneForRender.setCamera(&g_seamFrameCamera);
+  g_seamSceneForRender.setCamera(g_seamRenderCamera.get());
   if (g_renderCore && g_renderCore->shaderManager) {
     g_renderCore->shaderManager->setCameraSource(g_seamRenderCamera.get());
   }
@@ -139,10 +110,14 @@ void connectWorldServices() {
   lightServices().application = &g_lightApplication;
   connectSeamSpriteServices();
   connectWorldEffects();
+  setPathGridService(g_pathGrids);
+  connectScenePoseWorld();
 }
 
 void disconnectWorldServices() {
   releaseSeamScene();
+  disconnectScenePoseWorld();
+  setPathGridService(nullptr);
   disconnectWorldEffects();
   disconnectSeamSpriteServices();
   if (objectServices().loading == &g_objectLoading) objectServices().loading = nullptr;
@@ -173,6 +148,8 @@ void releaseSeamScene() {
 SeamScene* createSeamSceneForLoading(const char* name) {
   releaseSeamScene();
   auto* scene = new SeamScene(name ? name : "");
+  // The saved game brings back the objects of its waypoints.
+  scene->setRestoredFromSave(true);
   scene->setCamera(makeSeamCamera());
   setCurrentSeamScene(scene);
   return scene;

@@ -1,5 +1,6 @@
 // Connects the seams of the subsystems above scene objects: the models'
-// animation component and controller factory, the loader's facade, what
+// animation component and controller factory, the loader's facade, the
+// poses' world (their models, particles and lights in the seam scene), what
 // scene objects ask of the application (sounds, particle effects, the
 // script-event queue) and the seam scene that is current from the start of
 // the game loop until the release.

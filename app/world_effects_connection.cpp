@@ -3,6 +3,7 @@
 
 #include "app/application.h"
 #include "core/log.h"
+#include "geometry/zelk_pose.h"
 #include "world/seam_scene.h"
 
 namespace {
@@ -20,7 +21,23 @@ bool ApplicationWorldEffects::isObjectInScreen(const GameObject& object) const {
   return g_app->isObjectInScreen(object);
 }
 
-bool ApplicationWorldEffects::findPointWaypoint(const char*, Matrix34&) { return false; }
+bool ApplicationWorldEffects::findPointWaypoint(const char* name, Matrix34& out) {
+  SeamScene* scene = currentSeamScene();
+  const ZelkPose* pose = scene ? scene->findWaypointPose(name, PoseType_POINT, false) : nullptr;
+  if (!pose) return false;
+  out = pose->transform;
+  return true;
+}
+
+ZelkPose* ApplicationWorldEffects::findWaypointPose(const char* name, bool report) {
+  if (g_app) return g_app->findWaypointPose(name, report);
+  SeamScene* scene = currentSeamScene();
+  if (!scene) {
+    logError("Can't search waypoints: Create scene first");
+    return nullptr;
+  }
+  return scene->findWaypointPose(name, PoseType_ANY, report);
+}
 
 bool ApplicationWorldEffects::play3dSound(const char* name, const Vector3& position,
                                           uintptr_t tag) {

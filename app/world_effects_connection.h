@@ -1,7 +1,7 @@
 // What scene objects ask of the application when they play something or
 // look at the current scene as a whole, answered from the application's
-// flags, the current seam scene (its screen sprite, its recorded sounds,
-// its particles) and the application's script-event queue.
+// flags, the current seam scene (its screen sprite, its waypoints, its
+// recorded sounds, its particles) and the application's script-event queue.
 #pragma once
 
 #include "objects/world_effects.h"
@@ -12,8 +12,11 @@ class ApplicationWorldEffects : public WorldEffects {
   bool freeCameraView() const override;
   // False when the current scene's screen sprite lists the object as hidden.
   bool isObjectInScreen(const GameObject& object) const override;
-  // The seam scene has no waypoints: always false.
+  // The current scene's point waypoint; false without a scene or one.
   bool findPointWaypoint(const char* name, Matrix34& out) override;
+  // Application::findWaypointPose ("Can't search waypoints: Create scene
+  // first" without a scene).
+  ZelkPose* findWaypointPose(const char* name, bool report) override;
   // Recorded by the current scene; false without one.
   bool play3dSound(const char* name, const Vector3& position, uintptr_t tag) override;
   bool playGlobalSound(const char* name, float volume) override;

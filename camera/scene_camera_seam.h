@@ -54,6 +54,10 @@ class SceneCameraSeam : public SceneCamera {
   const std::vector<ActionOffer>& offers() const { return m_offers; }
   void clearOffers() { m_offers.clear(); }
   float secondActionRange() const { return m_secondActionRange; }
+  // The automatic camera's in-area flag: the seam camera has no areas, so
+  // it answers false for every transform unless a test sets it.
+  bool evaluateArea(const Matrix34&, const TimeFrame&) override { return m_inArea; }
+  void setInArea(bool inArea) { m_inArea = inArea; }
 
  private:
   std::string m_name;
@@ -65,4 +69,5 @@ class SceneCameraSeam : public SceneCamera {
   std::vector<ActionOffer> m_offers;
   int32_t m_placementKind = kPlacementByMode;
   bool m_assignedToScreen = false;
+  bool m_inArea = false;
 };

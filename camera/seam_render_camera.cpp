@@ -2,13 +2,22 @@
 #include "camera/seam_render_camera.h"
 
 #include "camera/scene_camera_seam.h"
+#include "core/game_time.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/vertex_data.h"
+#include "world/seam_scene.h"
 
-// A frame starts with no program current; the reset also refreshes the
-// shared values, which take this camera's matrices.
+// Before the render lists collect the frame, the scene the camera shows
+// prepares its particles (they follow their links and simulate). A frame
+// starts with no program current; the reset also refreshes the shared
+// values, which take this camera's matrices.
 void SeamRenderCamera::prepareFrame() {
+  if (SeamScene* scene = currentSeamScene()) {
+    TimeFrame frame;
+    if (g_gameTime) frame.capture(*g_gameTime, -1.0);
+    scene->prepareParticles(frame);
+  }
   if (g_renderCore && g_renderCore->shaderManager) g_renderCore->resetCurrentShaders();
 }
 

@@ -1,10 +1,9 @@
 #include "core/win_file_stream.h"
 
 #include <cstdarg>
-#include <cstring>
-#include <vector>
 
 #include "core/log.h"
+#include "core/text_record.h"
 
 using namespace platform;
 
@@ -69,100 +68,12 @@ bool WinFileStream::seekTo(int32_t position) {
 
 int32_t WinFileStream::size() { return int32_t(GetFileSize(m_handle, nullptr)); }
 
-// One line of at most 2047 bytes, read a byte at a time. A line ends at the
-// byte after a CR or LF: when that byte is not itself a break, the stream
-// steps back over it; the two bytes are cut from the line. At the end of the
-// file the line keeps what was read, so a last line keeps a single break.
-// A longer line is cut at 2047 bytes and the rest of it up to its break is
-// passed over, so that the rest cannot pass for a record of its own.
-int32_t WinFileStream::readLine(std::string& line) {
-  constexpr size_t kLineMax = 2047;
-  auto isBreak = [](char c) { return c == '\r' || c == '\n'; };
-  line.clear();
-  char last = 0;
-  bool haveLast = false;  // `last` is read but not yet part of the line
-  char c;
-  while (read(&c, 1) == 1) {
-    if (haveLast && isBreak(last)) {
-      if (!isBreak(c)) seekTo(tell() - 1);
-      haveLast = false;
-      break;
-    }
-    if (haveLast && line.size() < kLineMax) line += last;
-    last = c;
-    haveLast = true;
-  }
-  if (haveLast && line.size() < kLineMax) line += last;
-  ++this->line;
-  return int32_t(line.size());
-}
+int32_t WinFileStream::readLine(std::string& line) { return readTextLine(*this, line); }
 
 int32_t WinFileStream::readValidData(const char* field, const char* alternative,
                                      int32_t* consumed, char* out, int32_t capacity,
                                      const char* label, bool allowEmpty) {
-  const int32_t startPos = tell();
-  const int32_t startLine = this->line;
-  int32_t used = 0;
-  auto restore = [&](int32_t pos, int32_t ln) {
-    seekTo(pos);
-    this->line = ln;
-  };
-  if (startPos == size()) {
-    restore(startPos, startLine);
-    return -2;
-  }
-  std::string text;
-  for (;;) {
-    const int32_t linePos = tell();
-    const int32_t lineNo = this->line;
-    int32_t got = readLine(text);
-    if (got < 0) return got;
-    used += got;
-    bool skip = false;
-    if (text.empty()) {
-      if (!allowEmpty) {
-        reportLineError(*this, label, "readValidData: Unexpected empty line. Expected field [%s]",
-                        field ? field : "");
-        if (consumed) *consumed = used;
-        restore(startPos, startLine);
-        return -2;
-      }
-      skip = true;
-    }
-    if (!skip) {
-      size_t blank = text.find(' ');
-      if (blank == std::string::npos || blank == 0) {
-        skip = true;
-      } else {
-        std::string name = text.substr(0, blank);
-        if (!field || name != field) {
-          if (alternative && *alternative && name == alternative) {
-            restore(linePos, lineNo);
-            return -4;
-          }
-          reportLineError(*this, label, "readValidData: Expected [%s] field, but found [%s].",
-                          field ? field : "", name.c_str());
-          if (consumed) *consumed = used;
-          restore(startPos, startLine);
-          return -3;
-        }
-        size_t v = blank;
-        while (v < text.size() && text[v] == ' ') ++v;
-        if (out && capacity > 0) {
-          std::memset(out, 0, size_t(capacity));
-          size_t n = text.size() - v;
-          if (n > size_t(capacity - 1)) n = size_t(capacity - 1);
-          std::memcpy(out, text.data() + v, n);
-        }
-        if (consumed) *consumed = used;
-        return used;
-      }
-    }
-    if (tell() == size()) {
-      restore(startPos, startLine);
-      return -2;
-    }
-  }
+  return ::readValidData(*this, field, alternative, consumed, out, capacity, label, allowEmpty);
 }
 
 bool reportLineError(DataStream& stream, const char* label, const char* format, ...) {

@@ -115,6 +115,12 @@ class Model : public GameObject, public ResourceReferrer {
   void detachParticle(const char* attachmentName);
   bool createController(int32_t kind);
   void releaseController();
+  // For the controllers and the animation component (model_targets.cpp):
+  // the controller takes the trajectory named after the instance; a
+  // character controller takes a direct waypoint target, or with
+  // `fromWaypoint` the model plays the waypoint model pose's animation.
+  bool notifyControllerName();
+  bool setDirectControlTarget(const char* name, bool fromWaypoint);
 
   bool playSequence(const char* text);
   bool playFaceSequence(const char* text);

@@ -20,6 +20,7 @@ class GameObject;
 class Intersection;
 class Model;
 class ModelElement;
+class Sprite;
 class ZelkMesh;
 
 // The scene camera as models see it.
@@ -58,6 +59,13 @@ class SceneCamera {
   virtual void updateReflection(const Intersection& box, const Matrix34& attachment) {
     (void)box, (void)attachment;
   }
+  // The automatic camera evaluates its cursor hint and area for the
+  // transform (which may raise their signals) and answers its in-area flag.
+  // A camera without an automatic camera answers false.
+  virtual bool evaluateArea(const Matrix34& transform, const TimeFrame& frame) {
+    (void)transform, (void)frame;
+    return false;
+  }
 };
 
 // The scene that holds a model: what models read of it and the lists and
@@ -93,6 +101,12 @@ class ModelScene {
 
   // A model of the scene by exact instance name, or null.
   virtual Model* findModel(const char* name) = 0;
+  // The scene's sprite of exactly that instance name; null when none, and
+  // in a scene without sprites.
+  virtual Sprite* findSprite(const char* name) {
+    (void)name;
+    return nullptr;
+  }
 
   // Particles and lights of the scene; null or false while the scene has
   // none of them. A paused particle waits for an animation event.
@@ -197,6 +211,49 @@ class ModelAnimation {
   // Element meshes that the skeleton drives.
   virtual bool bindMesh(ZelkMesh& mesh, bool fixedFunction) = 0;
   virtual void unbindMesh(ZelkMesh& mesh) = 0;
+
+  // The bone map: rebuilt on demand; each entry names a skeleton bone by
+  // index (negative: none). Without a map every entry answers -1.
+  virtual void rebuildBoneMap() {}
+  virtual int32_t mappedBone(int32_t entry) const {
+    (void)entry;
+    return -1;
+  }
+  // A skeleton bone's name; null for an index outside the skeleton.
+  virtual const char* boneName(int32_t bone) const {
+    (void)bone;
+    return nullptr;
+  }
+  // The name of the bone the map's first entry names; empty when the map is
+  // empty or the entry negative.
+  const char* firstMappedBoneName() const {
+    const char* name = boneName(mappedBone(0));
+    return name ? name : "";
+  }
+  // The animations the component holds (their resources' names); null for
+  // an index outside 0..count-1.
+  virtual int32_t animationCount() const { return 0; }
+  virtual const char* animationName(int32_t index) const {
+    (void)index;
+    return nullptr;
+  }
+  // The body layer's period value.
+  virtual float bodyPeriod() const { return 0.0f; }
+  // Of the active animations of the channel with that key: the speed and
+  // direction of the active one (0 when none) and the sum of their
+  // positions times their blend weights.
+  virtual float activeSpeed(int32_t key) const {
+    (void)key;
+    return 0.0f;
+  }
+  virtual float activeDirection(int32_t key) const {
+    (void)key;
+    return 0.0f;
+  }
+  virtual float blendedPosition(int32_t key) const {
+    (void)key;
+    return 0.0f;
+  }
 
   virtual int32_t save(DataStream& stream) = 0;
   virtual int32_t load(DataStream& stream) = 0;

@@ -14,6 +14,7 @@
 
 class GameObject;
 class ScriptCall;
+class ZelkPose;
 
 class WorldEffects {
  public:
@@ -32,6 +33,12 @@ class WorldEffects {
   virtual bool findPointWaypoint(const char* name, Matrix34& out) {
     (void)name, (void)out;
     return false;
+  }
+  // The current scene's waypoint pose of that name, or null (the scene's
+  // own lookup logs the miss when `report` is set).
+  virtual ZelkPose* findWaypointPose(const char* name, bool report) {
+    (void)name, (void)report;
+    return nullptr;
   }
   // A sound alias at a world position; `tag` groups sounds for a later stop
   // (0: none). True when it plays.

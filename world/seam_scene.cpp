@@ -10,6 +10,7 @@
 #include "objects/model_resource.h"
 #include "render/render_core.h"
 #include "render/render_resources.h"
+#include "world/seam_waypoints.h"
 
 namespace {
 
@@ -41,12 +42,16 @@ bool SeamScene::push() {
   }
   if (!pushSprites()) ok = false;
   if (!pushParticles()) ok = false;
+  // The poses find the objects of their names (after a load, their only
+  // way back to them).
+  if (m_waypoints && !m_waypoints->push()) ok = false;
   return ok;
 }
 
 bool SeamScene::pop(bool flag) {
   if (!m_pushed) return logError("Can't pop %s [%s]: push first", "scene", m_name.c_str());
-  bool ok = popParticles(flag);
+  bool ok = !m_waypoints || m_waypoints->pop();
+  if (!popParticles(flag)) ok = false;
   for (ObjectHandle handle : m_models) {
     Model* model = modelOf(handle);
     if (model && model->pushed() && !model->pop(flag)) ok = false;
@@ -58,6 +63,8 @@ bool SeamScene::pop(bool flag) {
 }
 
 bool SeamScene::release() {
+  // The poses release their objects while the scene still holds them.
+  m_waypoints.reset();
   // Deleting a model may reach back into the scene's sets (its lights and
   // particles), so the list is taken over first.
   std::vector<ObjectHandle> models;
@@ -125,6 +132,7 @@ void SeamScene::runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase,
 }
 
 bool SeamScene::beginFrame(const TimeFrame& frame, uint32_t) {
+  if (!m_waypointsAllocated) allocateWaypoints();
   runPhase(Phase::Frame, frame);
   allocateModelData();
   return true;

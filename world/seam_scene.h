@@ -2,12 +2,14 @@
 // holds the models scripts create in it, with what models ask of their scene
 // (a camera, the light rule, a visibility registry in which every area is
 // visible, the soft-shadow sets, light-pass limits), the lights, sprites and
-// particles made in it, and the object phases it runs each frame and each
-// fixed step. Waypoints, sound and the sky come with the game core: the
+// particles made in it, its waypoints (read from the scene's waypoint
+// source) with an empty trigger set, and the object phases it runs each
+// frame and each fixed step. Sound and the sky come with the game core: the
 // sounds it is asked to play are only recorded.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ class Sprite;
 struct lua_State;
 
 class Light;
+class SeamWaypoints;
+class ZelkPose;
+class ZelkPose_Model;
+class ZelkPose_Trigger;
 
 // One layer's record in a particle's registry entry; byte 12 tells whether
 // the layer's bounds lie in a visible area.
@@ -73,7 +79,8 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   bool validate() override { return true; }
   bool updateStep(const TimeFrame& frame, uint32_t stagger) override;
   bool animateStep(const TimeFrame& frame, uint32_t stagger) override;
-  // Also lets the model data manager allocate what pushed models refer to.
+  // Also lets the model data manager allocate what pushed models refer to,
+  // and allocates the waypoints at the first frame (see allocateWaypoints).
   bool beginFrame(const TimeFrame& frame, uint32_t stagger) override;
   bool prepareRender(const TimeFrame& frame, uint32_t stagger) override;
   // The render preparation of the particles alone (once per drawn frame:
@@ -223,6 +230,41 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   // counter, which each motion step moves on.
   uint32_t staggerMask(int32_t position) const;
 
+  // Waypoints (seam_scene_waypoints.cpp). The set is read from the
+  // scene's waypoint source and allocated once, at the scene's first frame:
+  // the start script has run by then, so the NPC tables it sets are there
+  // when the NPC poses choose. A scene restored from a saved game already
+  // holds the poses' objects: its poses find them by name when pushed.
+  // True when there is nothing to allocate or every pose was created.
+  bool allocateWaypoints();
+  void setRestoredFromSave(bool restored) { m_restoredFromSave = restored; }
+  // Null before the allocation and for a scene without a waypoint source.
+  SeamWaypoints* waypoints() { return m_waypoints.get(); }
+  // ModelScene: the placement of the waypoint of that name (any kind).
+  bool findWaypoint(const char* name, Matrix34& out) override;
+  // The waypoint pose of that name (kind 7: any), or null; "Can't find
+  // waypoint [%s] in scene [%s]" when `report`.
+  ZelkPose* findWaypointPose(const char* name, int32_t kind, bool report);
+
+  // Triggers. The scene's trigger set holds the handles of its trigger
+  // objects, keyed by name; triggers are made only while scenes are
+  // edited, which the seam scene never is, so the set refuses new ones.
+  // The trigger of that key, or 0.
+  ObjectHandle findTrigger(const char* key) const;
+  // The key the scene makes of a name: the name itself.
+  std::string triggerKey(const char* name) const { return name ? name : ""; }
+  // Null in every case, with "Can't add new model trigger with name [%s]:
+  // this name already used" for a taken key and "Can't create model
+  // trigger: Expected action mode" otherwise.
+  GameObject* objectForModelPose(const ZelkPose_Model& pose);
+  // Null in every case; "Can't add new trigger with name [%s]: this name
+  // already used" for a taken name.
+  GameObject* objectForTriggerPose(const ZelkPose_Trigger& pose);
+  // Takes the trigger out of the set (the last entry moves into its
+  // place), releases and deletes it; false ("Can't find trigger to
+  // delete") when the set does not hold it.
+  bool deleteTrigger(GameObject* trigger);
+
   bool pushed() const { return m_pushed; }
   const std::vector<ObjectHandle>& models() const { return m_models; }
   const std::vector<ObjectHandle>& lights() const { return m_lights; }
@@ -286,6 +328,10 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   std::vector<ObjectHandle> m_models;
   std::vector<ObjectHandle> m_sprites;
   std::vector<ObjectHandle> m_lights;
+  std::vector<ObjectHandle> m_triggers;
+  std::unique_ptr<SeamWaypoints> m_waypoints;
+  bool m_waypointsAllocated = false;
+  bool m_restoredFromSave = false;
   ObjectHandle m_screen;
   std::vector<ObjectHandle> m_visible;
   std::vector<ObjectHandle> m_receivers;

@@ -3,6 +3,8 @@
 
 #include "core/log.h"
 #include "objects/game_object_type.h"
+#include "objects/model.h"
+#include "objects/model_script.h"
 #include "world/seam_scene.h"
 
 namespace {
@@ -40,6 +42,13 @@ bool SeamSceneFacade::pushSceneObject(lua_State* state, SceneObjectKind kind, co
   if (scene && kind == SceneObjectKind::Light) return pushSeamSceneLight(state, *scene, name);
   if (scene && kind == SceneObjectKind::Particle) {
     return pushSeamSceneParticle(state, *scene, name);
+  }
+  if (scene && kind == SceneObjectKind::Model) {
+    const char* text = name ? name : "";
+    Model* model = scene->findModel(text);
+    if (!model) return logError("Can't find game object with name [%s]", text);
+    pushModelScriptObject(state, model);
+    return true;
   }
   return NoSceneFacade::pushSceneObject(state, kind, name);
 }

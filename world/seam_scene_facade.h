@@ -1,7 +1,7 @@
 // The game-world facade over the seam scene: the object lists answer from
-// the current seam scene; everything else (sky, weather, waypoints, links,
-// scene objects as script instances) answers as without a scene, since the
-// seam scene has none of it.
+// the current seam scene, and its models, sprites, lights and particles are
+// handed to scripts; everything else (sky, weather, waypoints, links)
+// answers as without a scene, since the seam scene has none of it.
 #pragma once
 
 #include "world/no_scene_facade.h"
@@ -11,7 +11,6 @@ class SeamSceneFacade : public NoSceneFacade {
   int countObjectsOfType(int type) const override;
   std::string objectNameAt(int type, int index) const override;
   int findObjectIndex(int type, const char* name) const override;
-  // The seam scene's sprites, lights and particles; models as without a
-  // scene.
+  // The seam scene's sprites, lights, particles and models.
   bool pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) override;
 };

@@ -2,7 +2,8 @@
 -- loop begins; it names the handlers of the forward key, removes the splash,
 -- imports an image from beside the executable as a texture, places two
 -- models of the packed crate in the scene (one far off, drawn at its least
--- detailed level) and lists the scene's models, shows the scene's screen
+-- detailed level) and lists the scene's models, opens the first crate's lid
+-- through the Object class, shows the scene's screen
 -- sprite with its door, makes a particle of the sparks effect that it
 -- pauses, plays and hides behind the screen, and starts a timer. Every
 -- frame draws the scene through its camera; the timer's handler reports
@@ -50,7 +51,7 @@ end
 -- scene's camera.
 function place_models()
   set_detail_ranges()
-  scene_seam:create_model("crate", "crate_1", 0, 0, -4)
+  local crate = scene_seam:create_model("crate", "crate_1", 0, 0, -4)
   scene_seam:create_model("crate", "npc2_visitor", 2, 0, -5)
   scene_seam:create_model("crate", "crate_far", 0, 0, -60)
   local count = world:enum_obj(World.OBJ_OBJECT)
@@ -58,6 +59,17 @@ function place_models()
   for i = 1, count do
     log("scene model ", i, ": ", world:enum_obj_name(World.OBJ_OBJECT, i))
   end
+  open_crate(crate)
+end
+
+-- The crate's lid starts hidden (its element is stored as "lid_hide");
+-- the Object class shows it. The crate's only action is "use_box", so
+-- asking for "nope" logs where it would stand instead.
+function open_crate(crate)
+  if not crate then return end
+  crate:element_show("lid", 0)
+  log("crate_1 lid visible: ", tostring(crate:element_visible("lid")))
+  log("crate_1 action index of nope: ", crate:action_index("nope"))
 end
 
 -- Every crate brings the lamp of its model data as a light of the scene
@@ -127,8 +139,17 @@ function send_animation_events()
   scene_seam:animation_event("crate_1", "particle=bg_sparks", false)
 end
 
+-- The objects the scene's waypoints ("game.txt") made at its first frame:
+-- a crate by a model pose, an NPC of the group "crowd" and a lamp.
+function report_waypoints()
+  log("waypoint objects: crate_2 ", tostring(world:object("crate_2") ~= nil),
+      ", visitor_1 ", tostring(world:object("visitor_1") ~= nil),
+      ", lamp_2 ", tostring(scene_seam:light("lamp_2") ~= nil))
+end
+
 function sample_quit_timer(timer)
   report_models()
+  report_waypoints()
   send_animation_events()
   -- The interface camera to end with: the scene stays as last drawn.
   world.camera = World.Stillframe

@@ -87,3 +87,29 @@ TEST_F(ModelAnimationSeamTest, NoControllerIsMadeForAnyKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bone map is empty until rebuilt, then names the skeleton's bones in
+// order; the seam holds no animations and no layer values.
+TEST_F(ModelAnimationSeamTest, TheBoneMapNamesTheSkeletonOnceRebuilt) {
+  EXPECT_EQ(-1, animation->mappedBone(0));
+  EXPECT_STREQ("", animation->firstMappedBoneName());
+  animation->rebuildBoneMap();
+  EXPECT_EQ(0, animation->mappedBone(0));
+  EXPECT_EQ(2, animation->mappedBone(2));
+  EXPECT_EQ(-1, animation->mappedBone(3));
+  EXPECT_EQ(-1, animation->mappedBone(-1));
+  EXPECT_STREQ("hinge", animation->firstMappedBoneName());
+  EXPECT_STREQ("root", animation->boneName(2));
+  EXPECT_EQ(nullptr, animation->boneName(3));
+  EXPECT_EQ(nullptr, animation->boneName(-1));
+  EXPECT_EQ(0, animation->animationCount());
+  EXPECT_EQ(nullptr, animation->animationName(0));
+  EXPECT_FLOAT_EQ(0.0f, animation->bodyPeriod());
+  EXPECT_FLOAT_EQ(0.0f, animation->activeSpeed(ModelAnimation::kBody));
+  EXPECT_FLOAT_EQ(0.0f, animation->activeDirection(ModelAnimation::kBody));
+  EXPECT_FLOAT_EQ(0.0f, animation->blendedPosition(ModelAnimation::kBody));
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include "objects/zelk_particle_data.h"
 #include "platform/clock.h"
 #include "platform/dinput.h"
+#include "tests/app/script_run.h"
 #include "tests/objects/particle_data_fixture.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
@@ -96,34 +97,13 @@ class ParticleScriptRunTest : public ::testing::Test {
         "  local p = world:particle('sparks_1')\n"
         "  local s = world:sprite('screen_1')\n" +
         body + "end\n";
-    scripts.add("main", compileLua(source, "main"));
-    app.scriptEngine->setResourceReader(&scripts);
-    int frames = 0;
-    app.mainLoop->setStepTrace([&](const char* step) {
-      if (std::string(step) != "config") return;
-      platform::test::advanceFakeClock(0.02);
-      if (++frames == 4) {
-        SeamScene* scene = currentSeamScene();
-        if (scene && atTheEnd) atTheEnd(*scene);
-        app.exit(0);
-      }
-    });
-    return app.run(nullptr, nullptr, "", 1);
+    return runStartScript(app, scripts, source, 4, 0.02, atTheEnd);
   }
 
   RunSurroundings surroundings;  // before the application, gone after it
   MemoryScripts scripts;
   Application app;
 };
-
-struct ScriptCase {
-  const char* name;
-  std::string body;
-  // Log lines and how often each is expected (0: never).
-  std::map<std::string, int> lines;
-};
-
-void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
 
 const ScriptCase kCases[] = {
     {"classof", "  msg('class ', p:classof(), ' missing ', tostring(world:particle('nothing')))\n",
@@ -211,13 +191,7 @@ TEST_P(ParticleScriptCaseTest, TheScriptSeesWhatTheParticleDid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Particle, ParticleScriptCaseTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ScriptCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name) {
-                             if (ch == '_') ch = 'X';
-                           }
-                           return name;
-                         });
+                         scriptCaseName);
 
 // From the next render preparation on, a linked particle follows the bone.
 TEST_F(ParticleScriptRunTest, ALinkedParticleFollowsTheBone) {

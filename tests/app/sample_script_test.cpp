@@ -97,6 +97,13 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():scene model 1: crate_1"));
   EXPECT_TRUE(log.contains("log():scene model 2: npc2_visitor"));
   EXPECT_TRUE(log.contains("log():scene model 3: crate_far"));
+  // The first crate's hidden lid is shown through the Object class, which
+  // also says where a missing action name would stand.
+  EXPECT_TRUE(log.has("Script call: Show element [lid] for model [crate_1]"));
+  EXPECT_TRUE(log.has("Show object element [crate_1.lid] (crate)"));
+  EXPECT_TRUE(log.contains("log():crate_1 lid visible: true"));
+  EXPECT_TRUE(log.has("Can't find model [crate_1] actions with name [nope]"));
+  EXPECT_TRUE(log.contains("log():crate_1 action index of nope: -1"));
   // The first crate's lamp, made with the crate, is switched off by script.
   EXPECT_TRUE(log.contains("log():lamp crate_1.lamp switched off (Light)"))
       << ::testing::PrintToString(log.texts());

@@ -55,7 +55,8 @@ TEST_F(SceneSeamScriptTest, AModelCreatedByScriptIsEnumeratedByTheWorld) {
       "  local made = scene_seam:create_model('crate', 'crate_1', 1, 0, -3)\n"
       "  local missing = scene_seam:create_model('barrel', 'barrel_1', 0, 0, 0)\n"
       "  local n = world:enum_obj(World.OBJ_OBJECT)\n"
-      "  msg('made ', tostring(made), ' missing ', tostring(missing), ' count ', n)\n"
+      "  msg('made ', made:classof(), ' ', made:object_name(), ' missing ', tostring(missing),\n"
+      "      ' count ', n)\n"
       "  msg('first [', world:enum_obj_name(World.OBJ_OBJECT, 1), ']')\n"
       "  msg('second [', world:enum_obj_name(World.OBJ_OBJECT, 2), ']')\n"
       "  msg('found at ', world:enum_obj_find(World.OBJ_OBJECT, 'CRATE_1'))\n"
@@ -63,7 +64,7 @@ TEST_F(SceneSeamScriptTest, AModelCreatedByScriptIsEnumeratedByTheWorld) {
       "end\n");
   EXPECT_EQ(0, code);
   const std::string texts = ::testing::PrintToString(log.texts());
-  EXPECT_TRUE(log.has("msg(): made true missing false count 1")) << texts;
+  EXPECT_TRUE(log.has("msg(): made Object crate_1 missing nil count 1")) << texts;
   EXPECT_TRUE(log.has("msg(): first [crate_1]")) << texts;
   EXPECT_TRUE(log.has("msg(): second [INVALID]")) << texts;
   EXPECT_TRUE(log.has("Can't enum  obj name for index [2]: INDEX IS INVALID"));

@@ -9,6 +9,7 @@
 #include "app/application.h"
 #include "app/main_loop.h"
 #include "platform/clock.h"
+#include "tests/app/script_run.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
@@ -30,19 +31,9 @@ class SpriteScriptTest : public ::testing::Test {
 
   // Runs the start script; the run ends itself after a few frames.
   int run(const std::string& source) {
-    scripts.add("main", compileLua(source, "main"));
-    app.scriptEngine->setResourceReader(&scripts);
-    int frames = 0;
-    app.mainLoop->setStepTrace([&](const char* step) {
-      if (std::string(step) != "config") return;
-      platform::test::advanceFakeClock(0.02);
-      if (++frames == 3) {
-        SeamScene* scene = currentSeamScene();
-        spritesAtTheEnd = scene ? scene->countObjectsOfType(GameObjectType_SPRITE) : -1;
-        app.exit(0);
-      }
+    return runStartScript(app, scripts, source, 3, 0.02, [&](SeamScene& scene) {
+      spritesAtTheEnd = scene.countObjectsOfType(GameObjectType_SPRITE);
     });
-    return app.run(nullptr, nullptr, "", 1);
   }
 
   RunSurroundings surroundings;  // before the application, gone after it

@@ -54,4 +54,19 @@ TEST(SceneCameraSeamTest, KeepsItsSettingsAndCutsItsName) {
   EXPECT_TRUE(camera.assignedToScreen());
 }
 
+// Without areas of its own the seam camera answers the area flag a test
+// sets, for every transform.
+TEST(SceneCameraSeamTest, TheAreaFlagIsFalseUntilSet) {
+  SceneCameraSeam camera("camera");
+  Matrix34 far(1.0f);
+  far.t = Vector3(100.0f, 0.0f, 0.0f);
+  const TimeFrame frame;
+  EXPECT_FALSE(camera.evaluateArea(Matrix34(1.0f), frame));
+  camera.setInArea(true);
+  EXPECT_TRUE(camera.evaluateArea(Matrix34(1.0f), frame));
+  EXPECT_TRUE(camera.evaluateArea(far, frame));
+  camera.setInArea(false);
+  EXPECT_FALSE(camera.evaluateArea(far, frame));
+}
+
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
     if (program.fullName.find("-dyn20") != std::string::npos) ++variants;
   }
   EXPECT_EQ(int(programs.size()) - variants, loaded);
-  EXPECT_EQ(2, variants);
+  EXPECT_EQ(3, variants);
   // The passes find the constants they set.
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones

@@ -1,0 +1,15 @@
+// The connection point of the path-grid service.
+#include "objects/path_grid_service.h"
+
+namespace {
+
+PathGridService* g_pathGridService = nullptr;
+
+}  // namespace
+
+void setPathGridService(PathGridService* service) { g_pathGridService = service; }
+
+PathGrid* findPathGrid(const char* resourceName) {
+  if (!g_pathGridService || !resourceName) return nullptr;
+  return g_pathGridService->findGrid(resourceName);
+}

@@ -1,0 +1,142 @@
+// The sample's waypoints in a whole run: the packaged "game.txt" of the
+// waypoints group (the sample's own source file) is read when the seam
+// scene "game" runs its first frame, after the start script placed the
+// crate "crate_1": the crate "crate_2", the NPC "visitor_1" chosen from the
+// built-in table of the crowd by day, the light "lamp_2" and the sparks on
+// crate_1's hinge are made, and the point "spot_1" is found by the
+// application's waypoint lookups; without a scene those lookups find
+// nothing.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "geometry/zelk_light.h"
+#include "geometry/zelk_pose.h"
+#include "objects/light.h"
+#include "objects/model.h"
+#include "objects/particle.h"
+#include "objects/world_effects.h"
+#include "platform/clock.h"
+#include "tests/script/script_host.h"
+#include "tests/support/shader_runtime.h"
+#include "tests/support/test_support.h"
+#include "tests/world/seam_particles_fixture.h"
+#include "world/seam_scene.h"
+
+namespace {
+
+const char* kStartScript = R"(
+function game_start()
+  scene_seam:create_model("crate", "crate_1", 0, 0, -4)
+end
+)";
+
+class SampleWaypointsTest : public ::testing::Test {
+ protected:
+  SampleWaypointsTest() {
+    std::unique_ptr<ZelkModelDefault> crate =
+        seam_world::makeModel({"box", "lid_hide"}, {"root", "hinge"});
+    crate->lights.emplace_back(createZelkLight(0));
+    crate->lights.back()->name = "lamp";
+    crate->lights.back()->setRadius(4.0f);
+    std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+    crate->release();
+    sections.push_back(shaderPackageSection());
+    const char* source = testSourceDir();
+    waypoints = readHostFile(std::string(source ? source : ".") +
+                             "/sample/source/.waypoints/game.txt");
+    sections.push_back(FixtureSection(".txt@waypoints", {FixtureFile("game", waypoints)}));
+    surroundings.program.writeFile("bin/game.dat", makePackage(sections));
+  }
+
+  RunSurroundings surroundings;
+  MemoryScripts scripts;
+  Application app;
+  std::string waypoints;
+};
+
+TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
+  ASSERT_FALSE(waypoints.empty());
+  ASSERT_NE(nullptr, seam_particles::addEffect("sparks", 1, ""));
+  scripts.add("main", compileLua(kStartScript, "main"));
+  app.scriptEngine->setResourceReader(&scripts);
+  LogCapture log;
+  int frames = 0;
+  bool checked = false;
+  app.mainLoop->setStepTrace([&](const char* step) {
+    if (std::string(step) != "config") return;
+    platform::test::advanceFakeClock(0.02);
+    // The cap only keeps a broken run finite.
+    if (++frames >= 300) app.exit(0);
+    if (frames < 3 || checked) return;
+    checked = true;
+    // What follows ends the run whether or not its checks hold.
+    struct Exit {
+      Application& app;
+      ~Exit() { app.exit(0); }
+    } exit{app};
+    SeamScene* scene = currentSeamScene();
+    ASSERT_NE(nullptr, scene);
+    Model* crate2 = scene->findModel("crate_2");
+    ASSERT_NE(nullptr, crate2);
+    EXPECT_FLOAT_EQ(3.0f, crate2->worldTransform().t.x);
+    EXPECT_FLOAT_EQ(-6.0f, crate2->worldTransform().t.z);
+    Model* visitor = scene->findModel("visitor_1");
+    ASSERT_NE(nullptr, visitor);
+    EXPECT_STREQ("crate", visitor->resourceName());
+    EXPECT_TRUE(visitor->flags & Model::kUpdateInViewOnly);
+    auto* lamp = dynamic_cast<Light*>(scene->findLight("lamp_2"));
+    ASSERT_NE(nullptr, lamp);
+    EXPECT_FLOAT_EQ(2.5f, lamp->worldMatrix().t.y);
+    auto* sparks = dynamic_cast<Particle*>(scene->findParticle("sparks"));
+    ASSERT_NE(nullptr, sparks);
+    EXPECT_EQ(ObjectHandle(scene->findModel("crate_1")), sparks->link().target());
+    EXPECT_STREQ("hinge", sparks->link().boneName());
+
+    ZelkPose* spot = app.findWaypoint(PoseType_POINT, "spot_1", false);
+    ASSERT_NE(nullptr, spot);
+    EXPECT_FLOAT_EQ(-2.0f, spot->transform.t.z);
+    EXPECT_EQ(nullptr, app.findWaypoint(PoseType_POINT, "crate_2", false));
+    EXPECT_EQ(app.findWaypointPose("crate_2", false),
+              worldEffects().findWaypointPose("crate_2", false));
+    Matrix34 where;
+    EXPECT_TRUE(worldEffects().findPointWaypoint("spot_1", where));
+    EXPECT_TRUE(app.findModelTrigger("door").isNull());
+    EXPECT_STREQ("door", app.triggerKey("door"));
+  });
+  EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(log.has("Waypoints [game]: 4 created")) << ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.has("Waypoint [visitor_1]: NPC [crate] of group [crowd] chosen"));
+  EXPECT_TRUE(log.has("Waypoint [sparks--crate_1.hinge]: particle linked to [crate_1] bone [hinge]"));
+  EXPECT_FALSE(log.contains("Can't initialize waypoint"));
+  // Gone with the scene: no lookup without one.
+  EXPECT_EQ(nullptr, app.findWaypointPose("crate_2", false));
+  EXPECT_TRUE(log.has("Can't search waypoints: Create scene first"));
+}
+
+// Without a scene there is no waypoint and no trigger, and no trigger set
+// to make or delete one.
+TEST(SceneWaypointLookups, WithoutASceneFindNothing) {
+  Application app;
+  ASSERT_EQ(nullptr, currentSeamScene());
+  LogCapture log;
+  EXPECT_EQ(nullptr, app.findWaypoint(PoseType_POINT, "spot_1", true));
+  EXPECT_EQ(nullptr, app.findWaypointPose("spot_1", true));
+  EXPECT_TRUE(log.has("Can't search waypoints: Create scene first"));
+  EXPECT_TRUE(app.findModelTrigger("door").isNull());
+  EXPECT_STREQ("", app.triggerKey("door"));
+  ZelkPose_Model door;
+  door.setName("door_1");
+  EXPECT_EQ(nullptr, app.objectForModelPose(door));
+  ZelkPose_Trigger gate;
+  EXPECT_EQ(nullptr, app.objectForTriggerPose(gate));
+  EXPECT_FALSE(app.deleteTrigger(nullptr));
+  EXPECT_TRUE(log.has("Can't find trigger to delete"));
+  Matrix34 where;
+  EXPECT_FALSE(worldEffects().findPointWaypoint("spot_1", where));
+}
+
+}  // namespace

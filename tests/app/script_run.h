@@ -1,0 +1,64 @@
+// What the in-engine script tests share: a run of the application on a start
+// script held in memory, ended by the test after a number of frames, and
+// tables of script cases that name the log lines they expect.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "platform/clock.h"
+#include "tests/script/script_host.h"
+#include "tests/support/test_support.h"
+#include "world/seam_scene.h"
+
+// Runs `source` as the start script "main". Each frame moves the fake clock
+// on by `step` seconds; in frame `frames` `atTheEnd` sees the current seam
+// scene (when there is one) and the run ends. The program's exit code.
+inline int runStartScript(Application& app, MemoryScripts& scripts, const std::string& source,
+                          int frames, double step,
+                          const std::function<void(SeamScene&)>& atTheEnd = {}) {
+  scripts.add("main", compileLua(source, "main"));
+  app.scriptEngine->setResourceReader(&scripts);
+  int frame = 0;
+  app.mainLoop->setStepTrace([&](const char* name) {
+    if (std::string(name) != "config") return;
+    platform::test::advanceFakeClock(step);
+    if (++frame != frames) return;
+    SeamScene* scene = currentSeamScene();
+    if (scene && atTheEnd) atTheEnd(*scene);
+    app.exit(0);
+  });
+  return app.run(nullptr, nullptr, "", 1);
+}
+
+// A script body and the log lines it must leave, each with how often (0:
+// never).
+struct ScriptCase {
+  const char* name;
+  std::string body;
+  std::map<std::string, int> lines;
+};
+
+inline void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.name; }
+
+// The case's name as a test name ('_' is not allowed there).
+inline std::string scriptCaseName(const ::testing::TestParamInfo<ScriptCase>& info) {
+  std::string name = info.param.name;
+  for (char& ch : name) {
+    if (ch == '_') ch = 'X';
+  }
+  return name;
+}
+
+inline void expectScriptCaseLines(const ScriptCase& c, const LogCapture& log) {
+  const std::string texts = ::testing::PrintToString(log.texts());
+  for (const auto& line : c.lines) {
+    EXPECT_EQ(line.second, log.count(line.first)) << line.first << " in " << texts;
+  }
+}
