@@ -3,6 +3,8 @@
 #include "app/game_setup.h"
 #include "app/scene_seam_script.h"
 #include "input/input_system.h"
+#include "objects/intersection_helper.h"
+#include "objects/intersection_script.h"
 #include "objects/light_script.h"
 #include "objects/model_script.h"
 #include "objects/particle_script.h"
@@ -30,7 +32,6 @@ void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the 
 void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
 void registerAnimationsScript(lua_State*) {}                      // "animations"
 void registerMorphScript(lua_State*) {}                           // "Morph", "morphs"
-void registerIntersectionScript(lua_State*) {}                    // "IntersectionHelper"
 
 }  // namespace
 
@@ -81,6 +82,8 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
        [](lua_State* state, ScriptBindings&) { registerAnimationsScript(state); }},
       {24, "Morph", [](lua_State* state, ScriptBindings&) { registerMorphScript(state); }},
       {25, "IntersectionHelper",
-       [](lua_State* state, ScriptBindings&) { registerIntersectionScript(state); }},
+       [](lua_State* state, ScriptBindings& bindings) {
+         registerIntersectionScript(state, bindings.member<IntersectionHelper>());
+       }},
   };
 }

@@ -8,7 +8,9 @@
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/main_window.h"
+#include "app/script_connections.h"
 #include "app/world_connections.h"
+#include "camera/seam_render_camera.h"
 #include "geometry/vertex_declaration_table.h"
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
@@ -17,8 +19,12 @@
 #include "ui/still_frame_registry.h"
 #include "world/render_world_stand_in.h"
 #include "world/save_game.h"
+#include "world/seam_scene.h"
 
 namespace {
+
+// The application flag that modes 1 and 4 set (script_connections.cpp).
+constexpr uint32_t kGameViewFlag = 0x20;
 
 class MainWindowForVideo : public VideoWindowService {
  public:
@@ -89,8 +95,24 @@ class ApplicationForRender : public RenderApplicationService {
   }
   // No activity forbids post effects until the game's activities land.
   bool activityAllowsPostEffects() override { return true; }
+  // The camera modes have no per-frame set-up yet: the mode is the state.
+  void setCameraMode(int32_t mode, const TimeFrame&) override { applicationSetCameraMode(mode); }
+  bool playerView() override { return g_app && (g_app->flags & APP_FLAG_FORCE_PLAYER_CAMERA); }
+  bool gameView() override { return g_app && (g_app->flags & kGameViewFlag); }
+  bool hasScreenImage() override {
+    const SeamScene* scene = currentSeamScene();
+    return scene && scene->currentScreen() != nullptr;
+  }
 };
 
+class CameraForVideo : public VideoCameraService {
+ public:
+  void fitViewportAspect(platform::D3DVIEWPORT9& viewport, float a, float b) override {
+    ::fitViewportAspect(viewport, a, b);
+  }
+};
+
+CameraForVideo g_cameraForVideo;
 MainWindowForVideo g_windowForVideo;
 OptionsForVideo g_optionsForVideo;
 GameCoreForVideo g_gameCoreForVideo;
@@ -105,8 +127,7 @@ void connectVideoServices() {
   services.options = &g_optionsForVideo;
   services.gameCore = &g_gameCoreForVideo;
   services.application = &g_applicationForVideo;
-  // The cameras fit the viewport once they land.
-  services.camera = nullptr;
+  services.camera = &g_cameraForVideo;
   renderCoreServices() = RenderCoreServices{&seamSceneForRender(), &g_applicationForRender};
   if (g_renderCore) {
     // The interface shows an image only when the texture manager knows it.

@@ -2,8 +2,11 @@
 // its inverse at every move.
 #include "camera/scene_camera_seam.h"
 
+#include <cmath>
+
 #include "core/text_helpers.h"
 #include "objects/model.h"
+#include "render/proc_mirror.h"
 #include "render/video_system.h"
 
 SceneCameraSeam::SceneCameraSeam(const char* name) : m_name(name ? name : "") {
@@ -17,6 +20,41 @@ void SceneCameraSeam::place(const Matrix34& transform) {
   Matrix34 view;
   view.setInverse(transform);
   m_frustum.setTransform(view, transform);
+}
+
+void SceneCameraSeam::setFov(float horizontalDegrees) {
+  if (!(horizontalDegrees > 0.0f) || horizontalDegrees >= 180.0f) {
+    m_fov = kHorizontalFov;
+    m_frustum.setupPerspective(kHorizontalFov, kVerticalFov, kNear, kFar);
+  } else {
+    m_fov = horizontalDegrees;
+    // The vertical angle keeps the screen's aspect: tan(v/2) = tan(h/2) / aspect.
+    float aspect = 4.0f / 3.0f;
+    if (g_video && g_video->device.backBufferHeight > 0) {
+      aspect = float(g_video->device.backBufferWidth) / float(g_video->device.backBufferHeight);
+    }
+    const float halfH = horizontalDegrees * 0.5f * 3.14159265f / 180.0f;
+    const float vertical = 2.0f * std::atan(std::tan(halfH) / aspect) * 180.0f / 3.14159265f;
+    m_frustum.setupPerspective(horizontalDegrees, vertical, kNear, kFar);
+  }
+  place(m_transform);
+}
+
+void SceneCameraSeam::beginReflection(float planeY) {
+  if (!m_reflecting) m_savedTransform = m_transform;
+  m_reflecting = true;
+  // Mirroring at y = planeY negates every axis' y and moves the position
+  // to the other side of the plane.
+  Matrix34 mirrored = m_savedTransform;
+  for (int r = 0; r < 3; ++r) mirrored.axes.row[r].y = -mirrored.axes.row[r].y;
+  mirrored.t.y = 2.0f * planeY - mirrored.t.y;
+  place(mirrored);
+}
+
+void SceneCameraSeam::endReflection() {
+  if (!m_reflecting) return;
+  m_reflecting = false;
+  place(m_savedTransform);
 }
 
 bool SceneCameraSeam::worldToScreen(const Vector3& point, float& x, float& y) const {
@@ -50,4 +88,12 @@ void SceneCameraSeam::setActionRange(float range, float second) {
 void SceneCameraSeam::resetActionRange() {
   m_actionRange = m_ownActionRange;
   m_secondActionRange = 0.0f;
+}
+
+void SceneCameraSeam::updateReflection(const Intersection&, const Matrix34& attachment) {
+  ProcMirror* mirror = reflectionTarget();
+  if (!mirror) return;
+  const float point[3] = {attachment.t.x, attachment.t.y, attachment.t.z};
+  const float up[3] = {0.0f, 1.0f, 0.0f};
+  mirror->setCamera(point, up);
 }

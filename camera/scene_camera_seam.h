@@ -25,6 +25,17 @@ class SceneCameraSeam : public SceneCamera {
 
   // Moves the camera; the frustum follows.
   void place(const Matrix34& transform);
+  // The lens: a horizontal field of view in degrees with the vertical one
+  // from the back buffer's aspect; a negative value puts back the seam's
+  // own lens. `fov` is the current horizontal field of view.
+  void setFov(float horizontalDegrees);
+  float fov() const { return m_fov; }
+  // Turns the camera into its mirror image at the horizontal plane at
+  // height `planeY`; `endReflection` puts the placement back. A second
+  // begin before the end keeps the first saved placement.
+  void beginReflection(float planeY);
+  void endReflection();
+  bool reflecting() const { return m_reflecting; }
   // The camera's own action range, which `resetActionRange` restores.
   void setOwnActionRange(float range) { m_ownActionRange = m_actionRange = range; }
   void setPlacementKind(int32_t kind) { m_placementKind = kind; }
@@ -49,8 +60,9 @@ class SceneCameraSeam : public SceneCamera {
   void offerActionPoint(Model& model, int32_t index) override;
   void setActionRange(float range, float second) override;
   void resetActionRange() override;
-  // Nothing reflects until the reflection camera is built.
-  void updateReflection(const Intersection&, const Matrix34&) override {}
+  // A reflective element gives the mirror target its plane: the horizontal
+  // plane through the element's attachment point.
+  void updateReflection(const Intersection& box, const Matrix34& attachment) override;
   const std::vector<ActionOffer>& offers() const { return m_offers; }
   void clearOffers() { m_offers.clear(); }
   float secondActionRange() const { return m_secondActionRange; }
@@ -62,6 +74,9 @@ class SceneCameraSeam : public SceneCamera {
  private:
   std::string m_name;
   Matrix34 m_transform{1.0f};
+  Matrix34 m_savedTransform{1.0f};
+  bool m_reflecting = false;
+  float m_fov = kHorizontalFov;
   IntersectionFrustum m_frustum;
   float m_actionRange = kDefaultActionRange;
   float m_ownActionRange = kDefaultActionRange;

@@ -144,38 +144,45 @@ int32_t ZelkPose_Camera::readPayload(DataStream& stream) {
   return r.result();
 }
 
-int32_t ZelkPose_Particle::writePayload(DataStream& stream) const {
+namespace {
+
+// Particle and light poses store the same payload: handle, size and the
+// name of their resource.
+int32_t writeNamedObjectPayload(DataStream& stream, const ZelkPose_Object& pose,
+                                const char* name) {
   FieldWriter w(stream);
-  w.u32(object);
-  writeVector3(w, size);
-  writeName(w, 1, particleName);
+  w.u32(pose.object);
+  writeVector3(w, pose.size);
+  writeName(w, 1, name);
   return w.result();
+}
+
+int32_t readNamedObjectPayload(DataStream& stream, ZelkPose_Object& pose,
+                               char (&name)[ZelkPose::kNameMax + 1]) {
+  FieldReader r(stream);
+  r.u32(pose.object);
+  readSize(r, pose.size);
+  copyPoseText(name, "");
+  readName(r, 1, name);
+  return r.result();
+}
+
+}  // namespace
+
+int32_t ZelkPose_Particle::writePayload(DataStream& stream) const {
+  return writeNamedObjectPayload(stream, *this, particleName);
 }
 
 int32_t ZelkPose_Particle::readPayload(DataStream& stream) {
-  FieldReader r(stream);
-  r.u32(object);
-  readSize(r, size);
-  copyPoseText(particleName, "");
-  readName(r, 1, particleName);
-  return r.result();
+  return readNamedObjectPayload(stream, *this, particleName);
 }
 
 int32_t ZelkPose_Light::writePayload(DataStream& stream) const {
-  FieldWriter w(stream);
-  w.u32(object);
-  writeVector3(w, size);
-  writeName(w, 1, lightName);
-  return w.result();
+  return writeNamedObjectPayload(stream, *this, lightName);
 }
 
 int32_t ZelkPose_Light::readPayload(DataStream& stream) {
-  FieldReader r(stream);
-  r.u32(object);
-  readSize(r, size);
-  copyPoseText(lightName, "");
-  readName(r, 1, lightName);
-  return r.result();
+  return readNamedObjectPayload(stream, *this, lightName);
 }
 
 int32_t ZelkPose_Volume::writePayload(DataStream& stream) const {

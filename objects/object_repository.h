@@ -71,6 +71,13 @@ class ObjectRepository {
     }
     return reportOutOfRange(index);
   }
+  // The live object of a 1-based index, or null, without a message: for
+  // holders to whom a vanished object simply means none.
+  GameObject* liveObject(uint32_t index) const {
+    if (index - 1u >= uint32_t(m_slots.count())) return nullptr;
+    GameObject* entry = m_slots[int32_t(index - 1u)];
+    return isLive(entry) ? entry : nullptr;
+  }
   GameObject** nullEntry() { return &m_nullEntry; }
   // The raw slot content (an object, null or the dead marker); no checks.
   GameObject* entryAt(int32_t slot) const { return m_slots[slot]; }

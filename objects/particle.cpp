@@ -73,9 +73,7 @@ ObjectHandle Particle::ownerHandle() const {
 ParticleScene* Particle::scene() const {
   if (!m_scene || m_owner.isNull() || !g_objects) return nullptr;
   // Looked up quietly: a scene that is gone leaves a freed slot behind.
-  const uint32_t slot = m_owner.index() - 1u;
-  if (slot >= uint32_t(g_objects->count())) return nullptr;
-  return ObjectRepository::isLive(g_objects->entryAt(int32_t(slot))) ? m_scene : nullptr;
+  return g_objects->liveObject(m_owner.index()) ? m_scene : nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -151,14 +151,27 @@ class DXPackedTextureHandler : public DXTextureHandler {
 class DXCompressedPackedTextureHandler : public DXTextureHandler {
  public:
   explicit DXCompressedPackedTextureHandler(const std::string& name);
+  // A movie still attached is popped through the movie data manager.
+  ~DXCompressedPackedTextureHandler() override;
   void probe() override;
   int32_t kind() const override { return 2; }
   bool allocate() override;
+  // Creates the texture of the attached movie at the decoder's frame size;
+  // a movie whose texture cannot be made is popped at once.
+  bool allocateMovie() override;
   void releaseSource() override;
+  // Without a video decoder nothing plays: a name with a ".bik" file lets go
+  // of its handler, and the answer is always false.
+  bool play() override;
+  bool isPlaying() const override;
   bool isMovie() const override { return movie != nullptr; }
 
-  // Attached by the movie side; never deleted here.
+  // Attached by the movie side; removed through the movie data manager,
+  // never deleted here.
   MovieTextureInstance* movie = nullptr;
+
+ private:
+  void dropMovie();
 };
 
 // A texture from an image file outside the packages, by full path.

@@ -6,6 +6,9 @@
 #include "platform/d3dx9/d3dx9_texture.h"
 #include "render/d3d_errors.h"
 #include "render/dx_texture_handler.h"
+#include "render/movie_texture_instance.h"
+#include "render/proc_texture_create.h"
+#include "render/render_resources.h"
 #include "render/texture_function_list.h"
 
 using namespace platform;
@@ -108,6 +111,8 @@ DXCompressedPackedTextureHandler::DXCompressedPackedTextureHandler(const std::st
   this->name = name.substr(0, kNameMax);
 }
 
+DXCompressedPackedTextureHandler::~DXCompressedPackedTextureHandler() { dropMovie(); }
+
 void DXCompressedPackedTextureHandler::probe() {
   state &= ~kStateAlpha;
   state |= kStateProbed;
@@ -115,9 +120,10 @@ void DXCompressedPackedTextureHandler::probe() {
 }
 
 bool DXCompressedPackedTextureHandler::allocate() {
-  // Without a movie decoder no instance is ever attached, so an existing
-  // texture is always kept.
-  if (texture) return true;
+  if (texture) {
+    if (!movie || (movie->flags & MovieTextureInstance::kKeepTexture)) return true;
+    releaseTexture();
+  }
   if (options & kOptionMovie) return true;
   TextureHandlerServices* services = textureHandlerServices();
   if (!services) {
@@ -126,9 +132,58 @@ bool DXCompressedPackedTextureHandler::allocate() {
   return services->allocateFromImage(*this);
 }
 
-void DXCompressedPackedTextureHandler::releaseSource() {
-  // Movie instances come with the movie decoder; until then none is held.
+bool DXCompressedPackedTextureHandler::allocateMovie() {
+  if (!movie) return false;
+  state = movie->hasAlpha() ? (state | kStateAlpha) : (state & ~kStateAlpha);
+  state = (options & kOptionInterfaceImage) ? (state | kStateInterfaceImage)
+                                            : (state & ~kStateInterfaceImage);
+  const int32_t movieWidth = movie->width();
+  const int32_t movieHeight = movie->height();
+  uint32_t w = movieWidth > 0 ? uint32_t(movieWidth) : 0;
+  uint32_t h = movieHeight > 0 ? uint32_t(movieHeight) : 0;
+  uint32_t levels = 1;
+  D3DFORMAT format = movie->hasAlpha() ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+  D3DPOOL pool = D3DPOOL_MANAGED;
+  IDirect3DTexture9* made =
+      (w > 0 && h > 0) ? createProcTexture(name.c_str(), w, h, levels, usage, format, pool)
+                       : nullptr;
+  if (made) {
+    texture = made;
+    measureMemory(true);
+    return true;
+  }
+  releaseSource();
+  return logError("Can't create movie texture [%s] with %ix%i", name.c_str(), int(movieWidth),
+                  int(movieHeight));
+}
+
+bool DXCompressedPackedTextureHandler::play() {
+  if (hasFile(plainTextureName(name.c_str()), ".bik")) release();
+  return false;
+}
+
+bool DXCompressedPackedTextureHandler::isPlaying() const {
+  return movie && movie->isPlaying();
+}
+
+void DXCompressedPackedTextureHandler::dropMovie() {
+  if (!movie) return;
+  MovieTextureInstance* instance = movie;
   movie = nullptr;
+  if (MovieDataManager* manager = MovieDataManager::active()) {
+    manager->popInstance(instance);
+    return;
+  }
+  // No manager lists it any more: end it the same way.
+  logError("Can't find movie instance [%s]", instance->name);
+  if (instance->item) instance->item->popInstance(*instance);
+  instance->stop();
+  instance->destroy();
+  delete instance;
+}
+
+void DXCompressedPackedTextureHandler::releaseSource() {
+  dropMovie();
   if (state & kStateImageUse) {
     state &= ~kStateImageUse;
     if (TextureHandlerServices* services = textureHandlerServices()) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/text.h"
-#include "render/texture_manager.h"
 
 namespace {
 
@@ -54,13 +53,6 @@ ProcTextureTable::ProcTextureTable() {
 
 void ProcTextureTable::releaseAll() {
   for (TextureSlot& slot : m_slots) slot.release(1);
-}
-
-void ProcTextureTable::attachTextures(TextureManager& textures) {
-  for (TextureSlot& slot : m_slots) {
-    if (!slot.enabled || slot.mainHandler || !textures.findHandler(slot.name)) continue;
-    textures.attachToSlot(0, slot.name, slot, 0);
-  }
 }
 
 TextureSlot* ProcTextureTable::find(const char* name) {

@@ -7,8 +7,6 @@
 
 #include "render/texture_slot.h"
 
-class TextureManager;
-
 class ProcTextureTable {
  public:
   static constexpr int kSlots = 26;
@@ -18,6 +16,8 @@ class ProcTextureTable {
     kHdr3 = 17,
     kHdr4 = 18,
     kHdr5 = 19,
+    kShadow1 = 20,
+    kShadow2 = 21,
     kDepth = 22,
     kPoissonDof = 23,
   };
@@ -29,9 +29,6 @@ class ProcTextureTable {
   bool init() { return true; }
   // Every slot's release with argument 1.
   void releaseAll();
-  // Attaches every enabled slot without a handler to the manager's
-  // registered handler of its name, when there is one.
-  void attachTextures(TextureManager& textures);
 
   TextureSlot& slot(int index) { return m_slots[index]; }
   // Case-insensitive; null when no slot has that name.

@@ -4,7 +4,6 @@
 
 #include "core/log.h"
 #include "render/material_state_block.h"
-#include "render/proc_hdr_targets.h"
 #include "render/proc_texture_table.h"
 #include "render/render_lists.h"
 #include "render/render_resources.h"
@@ -47,8 +46,7 @@ RenderCore::RenderCore()
       shaderManager(new ShaderManager()),
       resources(new RenderResources()),
       textureManager(new TextureManager()),
-      procTextures(new ProcTextureTable()),
-      procTargets(new ProcHdrTargetsStandIn()) {
+      procTextures(new ProcTextureTable()) {
   shaderManager->attachStateCache(stateCache.get());
   g_renderLists = renderLists.get();
   renderListServices().core = this;
@@ -58,7 +56,6 @@ RenderCore::RenderCore()
 
 RenderCore::~RenderCore() {
   if (textureSlotServices() == slotServices.get()) textureSlotServices() = nullptr;
-  procTargets.reset();
   step("delete sky", true);
   sky.reset();
   step("delete stillframe", true);
@@ -106,10 +103,6 @@ void RenderCore::setStillFrame(std::unique_ptr<StillFrameSystem> system) {
 }
 
 void RenderCore::setSky(std::unique_ptr<SkySystem> system) { sky = std::move(system); }
-
-void RenderCore::setProcTargets(std::unique_ptr<ProcHdrTargets> targets) {
-  procTargets = std::move(targets);
-}
 
 LightDataManager& RenderCore::lightData() { return *resources->lightData; }
 ModelDataManager& RenderCore::modelData() { return *resources->modelData; }

@@ -16,7 +16,6 @@
 
 struct TimeFrame;
 class MaterialStateBlock;
-class ProcHdrTargets;
 class ProcTextureTable;
 class RenderLists;
 class RenderSceneCamera;
@@ -54,8 +53,6 @@ class RenderCore : public RenderListCoreService {
   // interface, shows no splash and has no sky.
   void setStillFrame(std::unique_ptr<StillFrameSystem> system);
   void setSky(std::unique_ptr<SkySystem> system);
-  // Replaces the procedural targets' stand-in.
-  void setProcTargets(std::unique_ptr<ProcHdrTargets> targets);
   // The vertex declaration table of the geometry, which the state cache
   // then asks for declarations; without one no layout has a declaration.
   void setVertexDeclarations(std::unique_ptr<VertexDeclarationTableService> table);
@@ -70,7 +67,8 @@ class RenderCore : public RenderListCoreService {
   void resetLoadedFlags();
   void releaseUnusedResources();
   void ageResources();
-  void ageResources(const TimeFrame&) { ageResources(); }
+  // The ageing, then the playing movies' per-frame update.
+  void ageResources(const TimeFrame& frame);
   void shutdown();
   bool showSplash();
 
@@ -108,7 +106,6 @@ class RenderCore : public RenderListCoreService {
   std::unique_ptr<ProcTextureTable> procTextures;
   std::unique_ptr<SkySystem> sky;
   std::unique_ptr<StillFrameSystem> stillFrame;
-  std::unique_ptr<ProcHdrTargets> procTargets;
   // What texture slots need of the core, connected while the core lives.
   std::unique_ptr<TextureSlotServices> slotServices;
 

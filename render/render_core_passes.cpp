@@ -19,7 +19,6 @@ bool RenderCore::loadDeviceObjects() {
   step("load stillframe data",
        !stillFrame || stillFrame->allocated() || stillFrame->allocate());
   step("setup RT textures", textureManager->createRenderTargets());
-  procTextures->attachTextures(*textureManager);
   stateCache->reset();
   deviceObjectsLoaded = true;
   return true;
@@ -104,8 +103,11 @@ void RenderCore::ageResources() {
   movieData().age();
   static_cast<ParticleDataManager::Resources&>(particleData()).age();
   sceneData().age();
-  // The movie textures' per-instance update joins here when movie textures
-  // land; no instance can exist before then.
+}
+
+void RenderCore::ageResources(const TimeFrame& frame) {
+  ageResources();
+  movieData().forEachInstance(frame, 0);
 }
 
 void RenderCore::shutdown() {

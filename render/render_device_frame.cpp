@@ -127,8 +127,12 @@ bool RenderDevice::clearAndSetViewport(bool clear) {
 void RenderDevice::getScreenRect(RECT* out, float x, float y) {
   if (!out) return;
   D3DVIEWPORT9 viewport;
+  viewport.X = 0;
+  viewport.Y = 0;
   viewport.Width = presentParameters.BackBufferWidth;
   viewport.Height = presentParameters.BackBufferHeight;
+  viewport.MinZ = 0.0f;
+  viewport.MaxZ = 1.0f;
   if (VideoCameraService* camera = videoServices().camera) camera->fitViewportAspect(viewport, x, y);
   out->left = int32_t(viewport.X);
   out->top = int32_t(viewport.Y);

@@ -5,7 +5,7 @@
 
 #include "core/log.h"
 #include "render/dx_texture_handler.h"
-#include "render/proc_hdr_targets.h"
+#include "render/proc_hdr.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
@@ -20,7 +20,12 @@ namespace {
 
 const char kDepthOfFieldLayer[] = "hdr_effect_depth_of_field";
 const char kBloomLayer[] = "hdr_effect_bloom";
-constexpr int32_t kBlurTaps = 5;
+// The pixel program of the chain's Gaussian blurs.
+constexpr int32_t kBlurPixelProgram = 5;
+
+// A handler of the table that the chain draws into; null when it is not a
+// target of the HDR kind.
+ProcHDR* hdrTarget(DXTextureHandler* handler) { return dynamic_cast<ProcHDR*>(handler); }
 
 // Shows `texture` over the whole virtual screen in the layer item `name`.
 void setupLayer(StillFrameSystem* system, const char* name, const DXTextureHandler& texture,
@@ -52,12 +57,12 @@ bool RenderCore::renderHdrEffects() {
   TextureSlot& s3 = procTextures->slot(ProcTextureTable::kHdr3);
   TextureSlot& s4 = procTextures->slot(ProcTextureTable::kHdr4);
   TextureSlot& s5 = procTextures->slot(ProcTextureTable::kHdr5);
-  DXTextureHandler* h1 = s1.currentHandler();
-  DXTextureHandler* h2 = s2.mainHandler;
-  DXTextureHandler* h3 = s3.mainHandler;
-  DXTextureHandler* h4 = s4.mainHandler;
-  DXTextureHandler* h5 = s5.mainHandler;
-  DXTextureHandler* pd = procTextures->slot(ProcTextureTable::kPoissonDof).mainHandler;
+  ProcHDR* h1 = hdrTarget(s1.currentHandler());
+  ProcHDR* h2 = hdrTarget(s2.mainHandler);
+  ProcHDR* h3 = hdrTarget(s3.mainHandler);
+  ProcHDR* h4 = hdrTarget(s4.mainHandler);
+  ProcHDR* h5 = hdrTarget(s5.mainHandler);
+  ProcHDR* pd = hdrTarget(procTextures->slot(ProcTextureTable::kPoissonDof).mainHandler);
 
   const VideoSettings& profile = g_video->profile();
   const bool minimum = detailsMinimum();
@@ -71,21 +76,22 @@ bool RenderCore::renderHdrEffects() {
   if (!bloom && !dof) {
     hideBloom = hideDof = true;
   } else {
-    if (!h3 || !procTargets->downscaleBackBuffer(s3, s.hdrBackBufferDownscalePower)) return false;
+    // The back buffer's copy; its power was applied when the target was sized.
+    if (!h3 || !h3->downsampleBackBuffer()) return false;
 
     if (dof && h1 && h2 && pd) {
       if (!s.hdrDisableDepthBlur && !skipBlur) {
         const int32_t power = s.hdrDepthDownscalePower;
-        if (!procTargets->renderGaussianBlur(s3, h2, s.hdrDepthBlurOffsetX, 0.0f,
-                                             s.hdrDepthBlurGaussianCoeff, kBlurTaps, power)) {
+        if (!h2->renderGaussianBlur(s3, s.hdrDepthBlurOffsetX, 0.0f, s.hdrDepthBlurGaussianCoeff,
+                                    kBlurPixelProgram, power)) {
           return logError("Can't render blur X in Bloom scene");
         }
-        if (!procTargets->renderGaussianBlur(s2, h1, 0.0f, s.hdrDepthBlurOffsetY,
-                                             s.hdrDepthBlurGaussianCoeff, kBlurTaps, -power)) {
+        if (!h1->renderGaussianBlur(s2, 0.0f, s.hdrDepthBlurOffsetY, s.hdrDepthBlurGaussianCoeff,
+                                    kBlurPixelProgram, -power)) {
           return logError("Can't render blur Y in Bloom scene");
         }
       }
-      if (!procTargets->renderPoissonDepthOfField(s3, s1, pd)) return false;
+      if (!pd->renderPoissonDof(s3, s1)) return false;
       setupLayer(stillFrame.get(), kDepthOfFieldLayer, *pd, -2, StillFrameScriptDataItem::kFlagLayer,
                  StillFrameScriptDataItem::kFlagBlendAdd);
     } else {
@@ -97,21 +103,21 @@ bool RenderCore::renderHdrEffects() {
       const float coeff = s.hdrBloomBlurGaussianCoeff;
       if (blur) {
         const int32_t power = s.hdrBloomDownsamplePower;
-        if (!procTargets->renderGaussianBlur(s3, h5, s.hdrBloomBlurOffsetX, 0.0f, coeff, kBlurTaps,
-                                             power)) {
+        if (!h5->renderGaussianBlur(s3, s.hdrBloomBlurOffsetX, 0.0f, coeff, kBlurPixelProgram,
+                                    power)) {
           return logError("Can't render blur X in Bloom scene");
         }
-        if (!procTargets->renderGaussianBlur(s5, h4, 0.0f, s.hdrBloomBlurOffsetY, coeff, kBlurTaps,
-                                             -power)) {
+        if (!h4->renderGaussianBlur(s5, 0.0f, s.hdrBloomBlurOffsetY, coeff, kBlurPixelProgram,
+                                    -power)) {
           return logError("Can't render blur Y in Bloom scene");
         }
       }
-      if (!procTargets->renderBrightPass(s4, h5)) return logError("Can't render bright in Bloom scene");
+      if (!h5->renderBrightPass(s4)) return logError("Can't render bright in Bloom scene");
       if (blur) {
-        if (!procTargets->renderGaussianBlur(s5, h4, s.hdrBloomBlurOffsetX, 0.0f, coeff, kBlurTaps, 0)) {
+        if (!h4->renderGaussianBlur(s5, s.hdrBloomBlurOffsetX, 0.0f, coeff, kBlurPixelProgram, 0)) {
           return logError("Can't render blur X in Bloom scene");
         }
-        if (!procTargets->renderGaussianBlur(s4, h5, 0.0f, s.hdrBloomBlurOffsetY, coeff, kBlurTaps, 0)) {
+        if (!h5->renderGaussianBlur(s4, 0.0f, s.hdrBloomBlurOffsetY, coeff, kBlurPixelProgram, 0)) {
           return logError("Can't render blur Y in Bloom scene");
         }
       }

@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "files/data_manager.h"
+#include "render/movie_resource_item.h"
 #include "render/render_resource_kinds.h"
 #include "render/resource_manager.h"
 #include "render/world_data_managers.h"
 
 class MovieTextureInstance;
+struct TimeFrame;
 
 // Models report their loading progress: stage 2 while unreferenced ones are
 // released, stage 8 while they are allocated.
@@ -20,7 +22,21 @@ class SpriteDataManager : public ZelkResourceManager<ZelkSpriteData> {};
 
 class MovieDataManager : public ZelkResourceManager<MovieBinkData> {
  public:
-  // The playing movie instances; they remove themselves from it.
+  // The manager the texture handlers pop their movies through: the latest
+  // one constructed (the render core's), null once it is gone.
+  static MovieDataManager* active();
+
+  MovieDataManager();
+  ~MovieDataManager() override;
+
+  // Gives every playing instance its per-frame update.
+  void forEachInstance(const TimeFrame& frame, int32_t flag);
+  // Takes the instance out of this list and its item's, stops, destroys
+  // and deletes it. An instance this list does not hold is still taken out
+  // of its item and deleted; true.
+  bool popInstance(MovieTextureInstance* instance);
+
+  // The playing movie instances, unordered.
   GrowArray<MovieTextureInstance*> instances;
 };
 

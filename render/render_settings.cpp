@@ -21,7 +21,7 @@ struct RenderReader {
 RenderReader g_readers[] = {
     {"readVirtualScreenSettings", readVirtualScreenSettings},
     {"readAlphaSettings", loadAlphaSettings},
-    {"readShadowSettings", nullptr},
+    {"readShadowSettings", readShadowSettings},
     {"readConsoleSettings", nullptr},
     {"readSkySettings", nullptr},
     {"readFfpSettings", loadFfpSettings},
@@ -39,6 +39,19 @@ std::function<void(const char*)>& readerTrace() {
 RenderSettings& renderSettings() {
   static RenderSettings settings;
   return settings;
+}
+
+ShadowSettings& shadowSettings() {
+  static ShadowSettings settings;
+  return settings;
+}
+
+void readShadowSettings() {
+  if (!g_config) return;
+  ShadowSettings& s = shadowSettings();
+  s.textureMaxWidth = g_config->readInt("shadow", "shadow_texture_max_width", 4096);
+  s.textureMaxHeight = g_config->readInt("shadow", "shadow_texture_max_height", 4096);
+  s.softTextureMax = g_config->readInt("shadow", "shadow_soft_texture_max", 1024);
 }
 
 void readVirtualScreenSettings() {

@@ -41,6 +41,19 @@ struct RenderSettings {
 
 RenderSettings& renderSettings();
 
+// The shadow settings of section shadow that the shadow targets are sized
+// from.
+struct ShadowSettings {
+  int textureMaxWidth = 4096;
+  int textureMaxHeight = 4096;
+  // The cap of each side of the soft-shadow targets at high details.
+  int softTextureMax = 1024;
+};
+
+ShadowSettings& shadowSettings();
+// The reader of section shadow, run after the render keys.
+void readShadowSettings();
+
 // The settings reader of the configuration pass.
 void loadRenderSettings();
 // The interface's virtual screen size, the first reader after the keys.

@@ -59,6 +59,10 @@ class StillFrameData {
   // Queues a draw record whose alpha is above 0.001, flushing the queue
   // first when it is full; false when the record is not queued.
   virtual bool queueDrawOrFlush(StillFrameDrawRecord& record) = 0;
+  // Draws the full-screen quad (two triangles) of the interface's vertex
+  // stream with the current programs and constants; false when nothing was
+  // drawn.
+  virtual bool drawScreenQuad() = 0;
 };
 
 // The interface system the render core drives.

@@ -10,6 +10,10 @@
 #include "core/memory_stream.h"
 #include "files/file_database.h"
 #include "platform/text.h"
+#include "render/proc_hdr.h"
+#include "render/proc_mirror.h"
+#include "render/proc_screenshot.h"
+#include "render/proc_tex_map.h"
 #include "render/resource_services.h"
 #include "render/targa_image_cache.h"
 #include "render/texture_function_list.h"
@@ -59,6 +63,22 @@ bool TextureManager::insert(DXTextureHandler* handler) {
     return false;
   }
   return true;
+}
+
+void TextureManager::registerProceduralHandlers() {
+  // A name already taken keeps its handler; the new one is dropped.
+  insert(new ProcWhiteMap());
+  insert(new ProcScreenShotExport(ProcScreenShotExport::kName));
+  for (const char* shot : {"procsavescreenshot0", "procsavescreenshot1", "procsavescreenshot2",
+                           "procsavescreenshot3"}) {
+    insert(new ProcScreenShotImport(shot));
+  }
+  insert(new ProcDepth(ProcDepth::kName));
+  for (const char* hdr : {"prochdr1", "prochdr2", "prochdr3", "prochdr4", "prochdr5",
+                          "procpoissondof", "procshadow1", "procshadow2"}) {
+    insert(new ProcHDR(hdr));
+  }
+  insert(new ProcMirror());
 }
 
 DXTextureHandler* TextureManager::getHandler(const char* name, int32_t request, bool existsOnly) {

@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 class ScriptWorld;
@@ -52,12 +55,22 @@ class ScriptBindings {
   const TriggersScriptObject& triggers() const { return m_triggers; }
   ScriptWorld& world() { return *m_world; }
   const ScriptWorld& world() const { return *m_world; }
+  // A script-side object of a later subsystem, one per type, kept with the
+  // bindings so that it lives as long as the script engine (and so across
+  // every state the engine opens). Made value-initialised on first use.
+  template <class T>
+  T& member() {
+    std::shared_ptr<void>& slot = m_members[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 
  private:
   std::vector<ScriptClassRegistration> m_steps;
   std::function<void(int, const char*)> m_trace;
   TriggersScriptObject m_triggers;
   std::unique_ptr<ScriptWorld> m_world;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> m_members;
 };
 
 // Adds "__towatch" to the instance metatable of every class bound to the

@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "platform/text.h"
+#include "render/video_system.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ bool StillFrameRegistry::queueDrawOrFlush(StillFrameDrawRecord& record) {
   return true;
 }
 
+bool StillFrameRegistry::drawScreenQuad() {
+  return g_video && m_screenQuad.draw(g_video->device.d3dDevice);
+}
+
 bool StillFrameRegistry::initCore() {
   m_coreReady = true;
   return true;
@@ -88,6 +93,7 @@ bool StillFrameRegistry::allocateItems() {
 
 void StillFrameRegistry::releaseDeviceResources() {
   for (auto& item : m_items) item->resourcesAllocated = false;
+  m_screenQuad.release();
   m_allocated = false;
 }
 

@@ -12,6 +12,7 @@
 #include "render/still_frame_draw_record.h"
 #include "render/still_frame_services.h"
 #include "ui/still_frame_limit_item.h"
+#include "ui/still_frame_screen_quad.h"
 
 // An item of the registry; ui-only fields go here as the interface grows.
 // Each can also limit the pointer (its mask is set through `mask`).
@@ -40,6 +41,8 @@ class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
   void deleteItem(StillFrameScriptDataItem* item) override;
   bool setSource(StillFrameScriptDataItem& item, const std::string& textureName) override;
   bool queueDrawOrFlush(StillFrameDrawRecord& record) override;
+  // On the video system's device; the stream is made at the first draw.
+  bool drawScreenQuad() override;
 
   // StillFrameSystem
   StillFrameData& data() override { return *this; }
@@ -83,4 +86,5 @@ class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
   int32_t m_updates = 0;
   std::vector<QueuedDraw> m_queued;
   int32_t m_flushes = 0;
+  StillFrameScreenQuad m_screenQuad;
 };

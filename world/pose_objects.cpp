@@ -68,12 +68,8 @@ void refreshQuestRecords(const char* objectName) { (void)objectName; }
 
 GameObject* resolvePoseObject(uint32_t value) {
   const ObjectHandle handle(value);
-  const ObjectRepository* repository = g_objects;
-  if (handle.isNull() || !repository) return nullptr;
-  const uint32_t slot = handle.index() - 1u;
-  if (slot >= uint32_t(repository->count())) return nullptr;
-  GameObject* entry = repository->entryAt(int32_t(slot));
-  return ObjectRepository::isLive(entry) ? entry : nullptr;
+  if (handle.isNull() || !g_objects) return nullptr;
+  return g_objects->liveObject(handle.index());
 }
 
 void connectScenePoseWorld() { setPoseWorld(&g_scenePoseWorld); }

@@ -13,6 +13,11 @@ void SeamSceneForRender::markSceneModelsDirty() {
   if (SeamScene* scene = currentSeamScene()) scene->markModelsDirty();
 }
 
+std::vector<std::vector<RenderShadowCaster*>> SeamSceneForRender::softShadowCasterGroups() {
+  if (!currentSeamScene()) return {};
+  return softShadowGroups;
+}
+
 bool SkySystemStandIn::allocate() {
   allocated = true;
   return true;

@@ -1,10 +1,14 @@
 // The world's side of the render core until scenes load from their data:
-// the camera of the seam scene while that scene is current and pushed, no
-// soft shadows, dirty marks for the seam scene's models; and a sky system
-// that has nothing to allocate or draw.
+// the camera of the seam scene while that scene is current and pushed, soft
+// shadows as groups of casters that note their draws, dirty marks for the
+// seam scene's models; and a sky system that has nothing to allocate or draw
+// and fixed bloom values.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "render/render_scene_services.h"
 
@@ -16,9 +20,27 @@ class SeamSceneForRender : public RenderSceneService {
   RenderSceneCamera* currentCamera() override;
   void renderSoftShadows(RenderSceneCamera&) override {}
   void markSceneModelsDirty() override;
+  // The groups below while a seam scene is current, else none.
+  std::vector<std::vector<RenderShadowCaster*>> softShadowCasterGroups() override;
+
+  // The soft-shadow groups of the seam scene; not owned.
+  std::vector<std::vector<RenderShadowCaster*>> softShadowGroups;
 
  private:
   RenderSceneCamera* m_camera = nullptr;
+};
+
+// A soft-shadow caster whose draw into a shadow target is noted by name.
+class SoftShadowCasterStandIn : public RenderShadowCaster {
+ public:
+  SoftShadowCasterStandIn(std::string name, std::vector<std::string>* drawn)
+      : name(std::move(name)), drawn(drawn) {}
+  void shadowBoneAnchor() override {
+    if (drawn) drawn->push_back(name);
+  }
+
+  std::string name;
+  std::vector<std::string>* drawn;
 };
 
 class SkySystemStandIn : public SkySystem {
@@ -30,6 +52,11 @@ class SkySystemStandIn : public SkySystem {
   void resetRenderer() override {}
   bool hasPendingBatch() override { return false; }
   void drawPendingBatch() override {}
+  void bloomValues(float values[3]) override {
+    for (int i = 0; i < 3; ++i) values[i] = bloom[i];
+  }
 
   bool allocated = false;
+  // The current settings' bloom values.
+  float bloom[3] = {0.0f, 0.0f, 0.0f};
 };

@@ -11,6 +11,7 @@
 #include "script/script_services.h"
 
 class DataStream;
+class ImageBuffer;
 class Scene;
 
 class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
@@ -47,6 +48,11 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   platform::CriticalSection& loaderSection() override { return criticalSection; }
   // No loading frame is drawn until scenes load: nothing to show or pump.
   void progressStep(int stage, float fraction) override {}
+  // The saved game's header image (save_game_screenshot.cpp): with
+  // game.use_screenshot on, the current view drawn through the
+  // "procSaveScreenShot" target and read back into `image`; false makes the
+  // save fail. With the setting off, true and the image is left alone.
+  bool buildScreenShot(ImageBuffer& image, bool withInterface);
 
   uint32_t flags = 0;
   // Names the launch modes copy from the path table.

@@ -10,6 +10,7 @@
 #include "objects/model_resource.h"
 #include "render/render_core.h"
 #include "render/render_resources.h"
+#include "render/texture_manager.h"
 #include "world/seam_waypoints.h"
 
 namespace {
@@ -35,6 +36,13 @@ SeamScene::~SeamScene() {
 bool SeamScene::push() {
   if (m_pushed) return logError("Can't push %s [%s] twice", "scene", m_name.c_str());
   m_pushed = true;
+  // As a scene's loading does: the render targets are set up for the
+  // current video profile and made ("setup RT textures", "load RT
+  // textures").
+  if (g_renderCore && g_renderCore->textureManager) {
+    g_renderCore->textureManager->createRenderTargets();
+    g_renderCore->textureManager->allocateAll(false, false);
+  }
   bool ok = pushLights();
   for (ObjectHandle handle : m_models) {
     Model* model = modelOf(handle);

@@ -130,6 +130,37 @@ class IDirect3DDevice9 : public IDirect3DUnknown {
   virtual HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) = 0;
   virtual HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) = 0;
 
+  // Render targets and surfaces. The device starts drawing into its back
+  // buffer with its automatic depth-stencil surface (none without one).
+  virtual HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type,
+                                IDirect3DSurface9** surface) = 0;
+  // A depth-stencil surface of a depth format; `sharedHandle` must be null.
+  virtual HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                            D3DMULTISAMPLE_TYPE multiSample, uint32_t quality,
+                                            bool discard, IDirect3DSurface9** surface,
+                                            void** sharedHandle) = 0;
+  // A colour surface outside any texture (not in the managed pool).
+  virtual HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                              D3DPOOL pool, IDirect3DSurface9** surface,
+                                              void** sharedHandle) = 0;
+  // Draws and clears go to this surface (index 0 must not be null); the
+  // viewport becomes the whole surface.
+  virtual HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) = 0;
+  // The surface with a reference added; D3DERR_NOTFOUND when none is set.
+  virtual HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface) = 0;
+  // Null draws without depth and stencil.
+  virtual HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) = 0;
+  virtual HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) = 0;
+  // Copies a rectangle of one video-memory surface into a rectangle of a
+  // render target or plain surface, scaling when the sizes differ. Null
+  // rectangles stand for the whole surface.
+  virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                              IDirect3DSurface9* destination, const RECT* destinationRect,
+                              D3DTEXTUREFILTERTYPE filter) = 0;
+  // Copies a render target into a system-memory surface of the same size
+  // and format.
+  virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                      IDirect3DSurface9* destination) = 0;
   // Draws from the bound streams (and indices), inside the scene brackets.
   virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
                                 uint32_t primitiveCount) = 0;

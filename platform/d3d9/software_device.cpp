@@ -83,9 +83,22 @@ SoftwareDevice9::SoftwareDevice9(IDirect3D9* owner, uint32_t adapter, D3DDEVTYPE
     const uint16_t v = uint16_t(i * 257);
     m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = v;
   }
-  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
-  m_serial = d3d9::shared().nextDevice++;
-  d3d9::shared().live.push_back(this);
+  {
+    std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+    m_serial = d3d9::shared().nextDevice++;
+    d3d9::shared().live.push_back(this);
+  }
+  m_backBufferSurface = new SoftwareBackBufferSurface9(m_serial, &m_backBuffer);
+  d3d9::resourceUncounted();
+  m_renderTarget = m_backBufferSurface;
+  m_renderTarget->AddRef();
+  if (parameters.EnableAutoDepthStencil) {
+    m_autoDepthSurface = new SoftwareDepthSurface9(m_serial, &m_depth);
+    d3d9::resourceUncounted();
+    m_depthSurface = m_autoDepthSurface;
+    m_depthSurface->AddRef();
+  }
+  noteTargets();
 }
 
 SoftwareDevice9::~SoftwareDevice9() {
@@ -103,6 +116,18 @@ SoftwareDevice9::~SoftwareDevice9() {
   }
   if (m_vertexShader) m_vertexShader->Release();
   if (m_pixelShader) m_pixelShader->Release();
+  if (m_renderTarget) m_renderTarget->Release();
+  if (m_depthSurface) m_depthSurface->Release();
+  // Surfaces of the back buffer and the automatic depth buffer still held
+  // elsewhere outlive the memory they stood for.
+  m_backBufferSurface->cutLoose();
+  d3d9::resourceRecounted();
+  m_backBufferSurface->Release();
+  if (m_autoDepthSurface) {
+    m_autoDepthSurface->cutLoose();
+    d3d9::resourceRecounted();
+    m_autoDepthSurface->Release();
+  }
   {
     std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
     auto& live = d3d9::shared().live;
@@ -198,8 +223,15 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
       flags == 0) {
     r = D3DERR_INVALIDCALL;
   }
-  if ((flags & D3DCLEAR_ZBUFFER) && m_depth.depth.empty()) r = D3DERR_INVALIDCALL;
-  if ((flags & D3DCLEAR_STENCIL) && stencilBitsOf(m_depth.format) == 0) r = D3DERR_INVALIDCALL;
+  SoftwareDepthBuffer* depth = m_depthSurface ? m_depthSurface->depthStore() : nullptr;
+  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && (!depth || depth->depth.empty())) {
+    r = D3DERR_INVALIDCALL;
+  }
+  if ((flags & D3DCLEAR_STENCIL) && (!depth || stencilBitsOf(depth->format) == 0)) {
+    r = D3DERR_INVALIDCALL;
+  }
+  SoftwareColourPlane plane;
+  if ((flags & D3DCLEAR_TARGET) && !m_renderTarget->colourPlane(&plane)) r = D3DERR_INVALIDCALL;
   if (z < 0.0f || z > 1.0f) r = D3DERR_INVALIDCALL;
   if (r == D3D_OK) r = d3d9::scriptedFailure("Clear");
   if (r == D3D_OK) {
@@ -217,12 +249,24 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
       c.x2 = std::min(c.x2, whole.x2);
       c.y2 = std::min(c.y2, whole.y2);
       if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
-      if (flags & D3DCLEAR_TARGET) m_backBuffer.fill(c.x1, c.y1, c.x2, c.y2, color);
-      for (int32_t y = c.y1; y < c.y2 && !m_depth.depth.empty(); ++y) {
-        for (int32_t x = c.x1; x < c.x2; ++x) {
-          const size_t at = size_t(y) * m_depth.width + size_t(x);
-          if (flags & D3DCLEAR_ZBUFFER) m_depth.depth[at] = z;
-          if (flags & D3DCLEAR_STENCIL) m_depth.stencil[at] = uint8_t(stencil);
+      if (flags & D3DCLEAR_TARGET) {
+        if (m_renderTarget == m_backBufferSurface) {
+          m_backBuffer.fill(c.x1, c.y1, c.x2, c.y2, color);
+        } else {
+          for (int32_t y = c.y1; y < c.y2; ++y) {
+            for (int32_t x = c.x1; x < c.x2; ++x) plane.write(uint32_t(x), uint32_t(y), color);
+          }
+        }
+      }
+      if (!(flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) continue;
+      // The depth surface may be smaller than the target.
+      const int32_t right = std::min(c.x2, int32_t(depth->width));
+      const int32_t bottom = std::min(c.y2, int32_t(depth->height));
+      for (int32_t y = c.y1; y < bottom; ++y) {
+        for (int32_t x = c.x1; x < right; ++x) {
+          const size_t at = size_t(y) * depth->width + size_t(x);
+          if (flags & D3DCLEAR_ZBUFFER) depth->depth[at] = z;
+          if (flags & D3DCLEAR_STENCIL) depth->stencil[at] = uint8_t(stencil);
         }
       }
     }
@@ -233,8 +277,8 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
 
 HRESULT SoftwareDevice9::SetViewport(const D3DVIEWPORT9* v) {
   HRESULT r = D3D_OK;
-  if (!v || uint64_t(v->X) + v->Width > m_backBuffer.width ||
-      uint64_t(v->Y) + v->Height > m_backBuffer.height || v->MinZ < 0.0f || v->MaxZ > 1.0f ||
+  if (!v || uint64_t(v->X) + v->Width > m_renderTarget->width() ||
+      uint64_t(v->Y) + v->Height > m_renderTarget->height() || v->MinZ < 0.0f || v->MaxZ > 1.0f ||
       v->MinZ > v->MaxZ) {
     r = D3DERR_INVALIDCALL;
   }

@@ -19,6 +19,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/software_device_state.h"
 #include "platform/d3d9/software_resources.h"
+#include "platform/d3d9/software_surface.h"
 #include "platform/d3d9/software_texture.h"
 
 namespace platform {
@@ -149,6 +150,25 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
   HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) override;
 
+  HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type,
+                        IDirect3DSurface9** surface) override;
+  HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                    D3DMULTISAMPLE_TYPE multiSample, uint32_t quality,
+                                    bool discard, IDirect3DSurface9** surface,
+                                    void** sharedHandle) override;
+  HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                      D3DPOOL pool, IDirect3DSurface9** surface,
+                                      void** sharedHandle) override;
+  HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) override;
+  HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface) override;
+  HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
+  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                      IDirect3DSurface9* destination, const RECT* destinationRect,
+                      D3DTEXTUREFILTERTYPE filter) override;
+  HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                              IDirect3DSurface9* destination) override;
+
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
                         uint32_t primitiveCount) override;
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex,
@@ -165,6 +185,12 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   const SoftwareSurface& backBuffer() const { return m_backBuffer; }
   const SoftwareSurface& frontImage() const { return m_front; }
   const SoftwareDepthBuffer& depthBuffer() const { return m_depth; }
+  // The surface draws and clears go to, and the depth-stencil surface in
+  // use (null for none).
+  SoftwareSurfaceBase9* renderTargetSurface() const { return m_renderTarget; }
+  SoftwareSurfaceBase9* depthStencilSurface() const { return m_depthSurface; }
+  // The gamma ramp set last (the identity until one is set).
+  const D3DGAMMARAMP& gammaRamp() const { return m_gamma; }
   bool inScene() const { return m_inScene; }
   bool isLost() const { return m_lost; }
   int presentCount() const { return m_presents; }
@@ -198,6 +224,10 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   bool owns(const T* resource) const {
     return resource && resource->deviceSerial() == m_serial;
   }
+  // One of this device's surfaces, or null.
+  SoftwareSurfaceBase9* ownSurface(IDirect3DSurface9* surface) const;
+  // Makes `surface` the render target in the state the draws record.
+  void noteTargets();
   // D3D_OK when a draw of `vertices` vertices from `first` on (as the
   // streams see them) reads only memory of the bound streams.
   HRESULT checkStreams(int64_t first, int64_t last) const;
@@ -222,6 +252,13 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   SoftwareSurface m_front;
   SoftwareDepthBuffer m_depth;
   D3DGAMMARAMP m_gamma;
+  // The device's own surfaces of its back buffer and automatic depth
+  // buffer (null without one), and the surfaces in use, each holding one
+  // reference.
+  SoftwareBackBufferSurface9* m_backBufferSurface = nullptr;
+  SoftwareDepthSurface9* m_autoDepthSurface = nullptr;
+  SoftwareSurfaceBase9* m_renderTarget = nullptr;
+  SoftwareSurfaceBase9* m_depthSurface = nullptr;
   SoftwareDeviceState m_state;
   std::shared_ptr<const SoftwareDeviceState> m_snapshot;
   // The objects bound, each holding one reference.

@@ -88,6 +88,10 @@ HRESULT SoftwareDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t
   }
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) r = D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) r = D3DERR_INVALIDCALL;
+  // The device draws only into formats whose pixels it can write.
+  if (r == D3D_OK && (usage & D3DUSAGE_RENDERTARGET) && !colourPlaneFormat(format)) {
+    r = D3DERR_NOTAVAILABLE;
+  }
   const uint32_t chain = fullChain(width, height);
   uint32_t count = levels == 0 ? chain : levels;
   if (count > chain) r = D3DERR_INVALIDCALL;

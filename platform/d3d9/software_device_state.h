@@ -65,6 +65,11 @@ struct SoftwareDeviceState {
   int textures[kSoftwareSamplers] = {};
   int vertexShader = 0;
   int pixelShader = 0;
+  // The render target surface, the texture it is a level of (0 for the
+  // back buffer and plain surfaces) and the depth-stencil surface.
+  int renderTarget = 0;
+  int renderTargetTexture = 0;
+  int depthStencil = 0;
   // Float constant registers, zero at creation. The block is shared with
   // the copies that recorded draws hold and copied only when written while
   // shared, so a draw's copy of the state stays cheap.

@@ -24,6 +24,13 @@ void resourceDestroyed() {
   --shared().liveResources;
 }
 
+void resourceUncounted() { resourceDestroyed(); }
+
+void resourceRecounted() {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  ++shared().liveResources;
+}
+
 }  // namespace d3d9
 
 namespace {

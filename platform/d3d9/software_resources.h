@@ -18,6 +18,11 @@ namespace d3d9 {
 // Takes the next serial number of a resource and counts it as live.
 int newResourceSerial();
 void resourceDestroyed();
+// The device's own surfaces (back buffer, automatic depth) are not counted
+// as live resources while the device holds them: it takes them out of the
+// count when it makes them and puts them back when it lets them go.
+void resourceUncounted();
+void resourceRecounted();
 }  // namespace d3d9
 
 // Reference counting and identity shared by the resources.

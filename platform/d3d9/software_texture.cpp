@@ -240,13 +240,15 @@ HRESULT SoftwareCubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t 
 SoftwareLevelSurface9::SoftwareLevelSurface9(int deviceSerial, IDirect3DBaseTexture9* container,
                                              SoftwareTextureLevel* level, D3DFORMAT format,
                                              uint32_t usage, D3DPOOL pool)
-    : SoftwareResource(deviceSerial),
+    : SoftwareSurfaceBase9(deviceSerial, format, usage, pool),
       container(container),
-      level(level),
-      format(format),
-      usage(usage),
-      pool(pool) {
+      level(level) {
   container->AddRef();
+  if (auto* plain = dynamic_cast<SoftwareTexture9*>(container)) {
+    m_containerSerial = plain->serial();
+  } else if (auto* cube = dynamic_cast<SoftwareCubeTexture9*>(container)) {
+    m_containerSerial = cube->serial();
+  }
 }
 
 SoftwareLevelSurface9::~SoftwareLevelSurface9() { container->Release(); }

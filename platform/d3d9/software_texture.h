@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/software_resources.h"
+#include "platform/d3d9/software_surface.h"
 
 namespace platform {
 
@@ -62,7 +63,7 @@ class SoftwareCubeTexture9 : public SoftwareResource<IDirect3DCubeTexture9> {
 
 // One level of a texture or of a cube face. It holds a reference to its
 // texture, so the level's bytes outlive every surface handed out for them.
-class SoftwareLevelSurface9 : public SoftwareResource<IDirect3DSurface9> {
+class SoftwareLevelSurface9 : public SoftwareSurfaceBase9 {
  public:
   SoftwareLevelSurface9(int deviceSerial, IDirect3DBaseTexture9* container,
                         SoftwareTextureLevel* level, D3DFORMAT format, uint32_t usage,
@@ -71,12 +72,18 @@ class SoftwareLevelSurface9 : public SoftwareResource<IDirect3DSurface9> {
   HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
   HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) override;
   HRESULT UnlockRect() override;
+  uint32_t width() const override { return level->width; }
+  uint32_t height() const override { return level->height; }
+  bool colourPlane(SoftwareColourPlane* plane) override {
+    return levelColourPlane(*level, format, plane);
+  }
+  int containerSerial() const override { return m_containerSerial; }
 
   IDirect3DBaseTexture9* container;
   SoftwareTextureLevel* level;
-  D3DFORMAT format;
-  uint32_t usage;
-  D3DPOOL pool;
+
+ private:
+  int m_containerSerial = 0;
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9_results.h"
 
 namespace platform {
 
@@ -150,7 +151,5 @@ HRESULT D3DXGetShaderConstantTable(const uint32_t* function, uint32_t bytes,
 // when no end token lies within `bytes` (comments are stepped over by their
 // length, instructions of shader model 2 and later by theirs).
 uint32_t D3DXGetShaderSize(const uint32_t* function, uint32_t bytes);
-
-constexpr HRESULT D3DXERR_INVALIDDATA = int32_t(0x88760B59u);
 
 }  // namespace platform

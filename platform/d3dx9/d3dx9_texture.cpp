@@ -7,6 +7,7 @@
 
 #include "platform/d3d9/software_resources.h"
 #include "platform/d3d9/software_state.h"
+#include "platform/d3d9/software_surface.h"
 #include "platform/d3dx9/image_file.h"
 #include "platform/d3dx9/pixel_formats.h"
 
@@ -26,9 +27,11 @@ uint32_t roundUpToPowerOfTwo(uint32_t value) {
 }
 
 // Whether the device's adapter keeps textures of `format`: the software
-// device's layouts, narrowed by the adapter's scripted format list.
-bool deviceTakesFormat(const D3DCAPS9& caps, D3DFORMAT format) {
+// device's layouts (for render targets those it can draw into), narrowed by
+// the adapter's scripted format list.
+bool deviceTakesFormat(const D3DCAPS9& caps, D3DFORMAT format, uint32_t usage) {
   if (textureFormatLayout(format).bytes == 0) return false;
+  if ((usage & D3DUSAGE_RENDERTARGET) && !colourPlaneFormat(format)) return false;
   std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
   const auto& adapters = d3d9::shared().script.adapters;
   if (caps.AdapterOrdinal >= adapters.size()) return true;
@@ -38,9 +41,9 @@ bool deviceTakesFormat(const D3DCAPS9& caps, D3DFORMAT format) {
 
 // The nearest format the device keeps, or UNKNOWN: first the format
 // itself, then, keeping alpha where the format has it, the common ones.
-D3DFORMAT nearestFormat(const D3DCAPS9& caps, D3DFORMAT format) {
+D3DFORMAT nearestFormat(const D3DCAPS9& caps, D3DFORMAT format, uint32_t usage) {
   if (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) format = D3DFMT_A8R8G8B8;
-  if (deviceTakesFormat(caps, format)) return format;
+  if (deviceTakesFormat(caps, format, usage)) return format;
   static const D3DFORMAT kWithAlpha[] = {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5};
   static const D3DFORMAT kOpaque[] = {D3DFMT_X8R8G8B8, D3DFMT_R8G8B8, D3DFMT_R5G6B5,
                                       D3DFMT_X1R5G5B5, D3DFMT_A8R8G8B8};
@@ -48,13 +51,13 @@ D3DFORMAT nearestFormat(const D3DCAPS9& caps, D3DFORMAT format) {
   const D3DFORMAT* candidates = alpha ? kWithAlpha : kOpaque;
   const size_t count = alpha ? std::size(kWithAlpha) : std::size(kOpaque);
   for (size_t i = 0; i < count; ++i) {
-    if (deviceTakesFormat(caps, candidates[i])) return candidates[i];
+    if (deviceTakesFormat(caps, candidates[i], usage)) return candidates[i];
   }
   return D3DFMT_UNKNOWN;
 }
 
 HRESULT checkRequirements(IDirect3DDevice9* device, uint32_t* width, uint32_t* height,
-                          uint32_t* levels, D3DFORMAT* format, bool cube) {
+                          uint32_t* levels, D3DFORMAT* format, uint32_t usage, bool cube) {
   if (!device) return D3DERR_INVALIDCALL;
   D3DCAPS9 caps;
   HRESULT r = device->GetDeviceCaps(&caps);
@@ -62,7 +65,7 @@ HRESULT checkRequirements(IDirect3DDevice9* device, uint32_t* width, uint32_t* h
 
   D3DFORMAT chosen = D3DFMT_A8R8G8B8;
   if (format) {
-    chosen = nearestFormat(caps, *format);
+    chosen = nearestFormat(caps, *format, usage);
     if (chosen == D3DFMT_UNKNOWN) return D3DERR_NOTAVAILABLE;
   }
   uint32_t w = width ? *width : 0, h = height ? *height : 0;
@@ -109,14 +112,14 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, uint32_t size, D3DXIM
 HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, uint32_t* width, uint32_t* height,
                                      uint32_t* levels, uint32_t usage, D3DFORMAT* format,
                                      D3DPOOL pool) {
-  return checkRequirements(device, width, height, levels, format, false);
+  return checkRequirements(device, width, height, levels, format, usage, false);
 }
 
 HRESULT D3DXCheckCubeTextureRequirements(IDirect3DDevice9* device, uint32_t* size,
                                          uint32_t* levels, uint32_t usage, D3DFORMAT* format,
                                          D3DPOOL pool) {
   uint32_t w = size ? *size : 0, h = w;
-  HRESULT r = checkRequirements(device, &w, &h, levels, format, true);
+  HRESULT r = checkRequirements(device, &w, &h, levels, format, usage, true);
   if (SUCCEEDED(r) && size) *size = w;
   return r;
 }

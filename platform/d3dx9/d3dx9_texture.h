@@ -10,10 +10,9 @@
 #include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9_results.h"
 
 namespace platform {
-
-constexpr HRESULT D3DXERR_INVALIDDATA = makeD3DResult(2905);
 
 // Size, level count and format arguments: take the default, keep the
 // file's size without rounding, or take the file's own value.
@@ -74,8 +73,8 @@ HRESULT D3DXGetImageInfoFromFileInMemory(const void* data, uint32_t size, D3DXIM
 // Rounds a request to the device: a default side becomes 256 (or the other
 // side), sides are clamped to the device's largest texture (and to powers of
 // two or squares where its caps ask), the level count to the full chain, and
-// a format the device cannot keep becomes the nearest one it can. Each
-// pointer may be null.
+// a format the device cannot keep (or, for a render target, draw into)
+// becomes the nearest one it can. Each pointer may be null.
 HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, uint32_t* width, uint32_t* height,
                                      uint32_t* levels, uint32_t usage, D3DFORMAT* format,
                                      D3DPOOL pool);

@@ -27,6 +27,7 @@ function game_start()
   switch_lamp()
   place_screen()
   place_sparks()
+  test_rectangles()
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
   timer:setEvent(onAction, "sample_quit_timer")
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
@@ -108,6 +109,18 @@ function place_sparks()
   sparks.pause = false
   log("sparks_1 paused: ", tostring(paused), ", then paused: ", tostring(sparks.pause))
   log("sparks_1 hidden behind screen_1: ", tostring(sparks:hide_sprite("screen_1")))
+end
+
+-- Two interface rectangles tested for overlap through "intersect": their
+-- boxes take the full width and height as half sizes, so rectangles whose
+-- centres are 15 apart overlap and 25 apart do not.
+function test_rectangles()
+  local a, b = intersect.box1, intersect.box2
+  a.x, a.y, a.width, a.height, a.angle = 0, 0, 10, 10, 0
+  b.x, b.y, b.width, b.height, b.angle = 15, 0, 10, 10, 0
+  log("rectangles 15 apart overlap: ", tostring(intersect:testBox2Box()))
+  b.x = 25
+  log("rectangles 25 apart overlap: ", tostring(intersect:testBox2Box()))
 end
 
 -- The forward key (W): the scene's camera mode leaves the keys to the game,

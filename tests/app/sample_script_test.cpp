@@ -116,6 +116,9 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.has("Script call: Show element [door] for sprite [screen_1]"));
   EXPECT_TRUE(log.has("Show sprite element [screen_1.door] (screen)"));
   EXPECT_TRUE(log.contains("log():screen door visible: true"));
+  // Two interface rectangles tested through "intersect".
+  EXPECT_TRUE(log.contains("log():rectangles 15 apart overlap: true"));
+  EXPECT_TRUE(log.contains("log():rectangles 25 apart overlap: false"));
   // The scene's camera mode leaves the keys to the game: press and release
   // each run their handler.
   EXPECT_TRUE(log.contains("log():forward key pressed")) << ::testing::PrintToString(log.texts());

@@ -26,6 +26,7 @@ class RecordingDrawQueue : public StillFrameData {
     quads.emplace_back(record.quads, record.quads + record.quadCount);
     return true;
   }
+  bool drawScreenQuad() override { return false; }
 
   std::vector<StillFrameDrawRecord> queued;
   std::vector<std::vector<ParticleQuad>> quads;

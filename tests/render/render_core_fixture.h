@@ -1,6 +1,6 @@
 // The render core under test: the video surroundings with a device, the
 // interface registry, a recording sky, scene camera, scene and application,
-// the procedural targets' stand-in, and the step trace of the core.
+// and the step trace of the core.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include "core/camera_modes.h"
 #include "core/path_table.h"
 #include "files/file_database.h"
-#include "render/proc_hdr_targets.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/render_scene_services.h"
@@ -47,6 +46,9 @@ class RecordingSky : public SkySystem {
   void resetRenderer() override { note("sky.resetRenderer"); }
   bool hasPendingBatch() override { return pending; }
   void drawPendingBatch() override { note("sky.batch"); }
+  void bloomValues(float values[3]) override {
+    for (int i = 0; i < 3; ++i) values[i] = bloom[i];
+  }
 
   bool note(const std::string& line) {
     trace->add(line);
@@ -54,6 +56,7 @@ class RecordingSky : public SkySystem {
   }
   Trace* trace;
   bool pending = false;
+  float bloom[3] = {0.0f, 0.0f, 0.0f};
 };
 
 // A camera whose drawing reaches the lists as the scene camera's does, and
@@ -90,9 +93,13 @@ class RecordingScene : public RenderSceneService {
     if (onShadows) onShadows();
   }
   void markSceneModelsDirty() override { trace->add("scene.modelsDirty"); }
+  std::vector<std::vector<RenderShadowCaster*>> softShadowCasterGroups() override {
+    return shadowGroups;
+  }
 
   Trace* trace;
   RenderSceneCamera* camera = nullptr;
+  std::vector<std::vector<RenderShadowCaster*>> shadowGroups;
   std::function<void()> onShadows;
 };
 
@@ -114,9 +121,6 @@ class RenderCoreTest : public VideoTest {
     auto recordingSky = std::make_unique<RecordingSky>(&trace);
     sky = recordingSky.get();
     core.setSky(std::move(recordingSky));
-    auto standIn = std::make_unique<ProcHdrTargetsStandIn>();
-    targets = standIn.get();
-    core.setProcTargets(std::move(standIn));
     auto recordingDeclarations = std::make_unique<RecordingDeclarations>();
     declarations = recordingDeclarations.get();
     core.setVertexDeclarations(std::move(recordingDeclarations));
@@ -183,7 +187,6 @@ class RenderCoreTest : public VideoTest {
   StillFrameRegistry* items = nullptr;
   RecordingSky* sky = nullptr;
   RecordingDeclarations* declarations = nullptr;
-  ProcHdrTargetsStandIn* targets = nullptr;
   TempDir folder;
   PathTable paths;
   PathTable* savedPaths = nullptr;

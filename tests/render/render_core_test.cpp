@@ -60,6 +60,8 @@ TEST_F(RenderCoreTest, OnlyTheDeviceCreationFailsTheInitialisation) {
 }
 
 TEST_F(RenderCoreTest, LoadingRunsItsLabelledStepsAndMarksTheSceneModels) {
+  // Depth of field gives the core its HDR render targets.
+  video->profile().ppDepth = 1;
   start();
   ASSERT_TRUE(core.loadResources(true));
   ASSERT_TRUE(core.loadTexturesAndMovies(true));
@@ -105,6 +107,8 @@ TEST_F(RenderCoreTest, ReleasingTwiceInARowIsHarmless) {
 }
 
 TEST_F(RenderCoreTest, ALostDeviceReleasesAndReloadsThroughTheCoresPasses) {
+  // Depth of field gives the core its HDR render targets.
+  video->profile().ppDepth = 1;
   start();
   ASSERT_TRUE(core.loadResources(false));
   items->create("hud", 1);
@@ -280,6 +284,8 @@ TEST_F(RenderCoreTest, ResettingTheLoadedFlagsClearsEveryManagersFlag) {
 }
 
 TEST_F(RenderCoreTest, TheDrawCommitAppliesTheBlockAndFlushesTheCache) {
+  // Depth of field gives the core its HDR render targets.
+  video->profile().ppDepth = 1;
   start();
   DXTextureHandler* hdr = core.textureManager->findHandler("prochdr2");
   ASSERT_TRUE(core.textureManager->allocateAll(false, false));
@@ -307,6 +313,8 @@ TEST_F(RenderCoreTest, TheDrawCommitAppliesTheBlockAndFlushesTheCache) {
 }
 
 TEST_F(RenderCoreTest, ClearingTheStagesSendsNoTextureToEachStageOnce) {
+  // Depth of field gives the core its HDR render targets.
+  video->profile().ppDepth = 1;
   start();
   ASSERT_TRUE(core.textureManager->allocateAll(false, false));
   MaterialStateBlock& block = core.shaderManager->materialState();

@@ -1,6 +1,7 @@
 // The frame's post effects: the depth pass and its masks, the chain of
-// procedural targets with the two interface layers, the switches that skip
-// parts of it, and a failing chain that turns the effects off.
+// procedural targets with the two interface layers (read from what the
+// device drew into each target), the switches that skip parts of it, and a
+// failing chain that turns the effects off.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,7 @@
 #include "render/render_core.h"
 #include "render/render_settings.h"
 #include "render/texture_slot.h"
-#include "tests/render/render_core_fixture.h"
+#include "tests/render/proc_hdr_fixture.h"
 
 using namespace platform;
 using namespace platform::test;
@@ -36,21 +37,32 @@ class MaskNotingRegistry : public StillFrameRegistry {
   Lines deletions;
 };
 
-class PostEffectsTest : public RenderCoreTest {
+class PostEffectsTest : public ProcHdrCoreTest {
  protected:
   void SetUp() override {
     auto registry = std::make_unique<MaskNotingRegistry>(&core);
     noting = registry.get();
     items = registry.get();
     core.setStillFrame(std::move(registry));
-    start();
+    ASSERT_NO_FATAL_FAILURE(startWith(1024, 768));
     scene.camera = &camera;
     video->postProcessing = true;
   }
 
+  // The profile's effects with their targets set up and made.
   void effects(int depth, int bloom) {
     video->profile().ppDepth = depth;
     video->profile().ppBloom = bloom;
+    setupTargets();
+    clearD3D9Calls();
+  }
+
+  // Drops the texture of a target of the table, so that passes into it or
+  // from it fail.
+  void dropTexture(int index) {
+    DXTextureHandler* target = handler(index);
+    ASSERT_NE(target, nullptr);
+    target->releaseTexture();
   }
 
   bool frame() {
@@ -73,12 +85,10 @@ class PostEffectsTest : public RenderCoreTest {
 TEST_F(PostEffectsTest, DepthOfFieldAloneShowsItsLayerAndDeletesTheBloomLayer) {
   effects(1, 0);
   items->create(kBloom, -1);
-  clearD3D9Calls();
   ASSERT_TRUE(frame());
 
-  EXPECT_EQ(targets->calls, (Lines{"downscale prochdr3 0", "blur prochdr3>prochdr2 1,0 5 5 0",
-                                   "blur prochdr2>prochdr1 0,1 5 5 0",
-                                   "poisson prochdr3+prochdr1>procpoissondof"}));
+  EXPECT_EQ(targetWork(), (Lines{"copy prochdr3", "draw prochdr2 prochdr3", "draw prochdr1 prochdr2",
+                                 "draw procpoissondof prochdr3"}));
   EXPECT_EQ(items->findByName(kBloom), nullptr);
   EXPECT_EQ(noting->deletions, (Lines{"hdr_effect_bloom mask=15"}));
   StillFrameScriptDataItem* layer = items->findByName(kDof);
@@ -101,8 +111,9 @@ TEST_F(PostEffectsTest, DepthOfFieldAloneShowsItsLayerAndDeletesTheBloomLayer) {
   const std::vector<D3D9Call> clears = depthClears();
   ASSERT_EQ(clears.size(), 1u);
   EXPECT_EQ(clears[0].args[3], 1.0);
-  EXPECT_EQ(d3d9Calls("BeginScene").size(), 2u);
-  EXPECT_EQ(d3d9Calls("EndScene").size(), 2u);
+  // The frame's own two scenes, and one for each pass into a target.
+  EXPECT_EQ(d3d9Calls("BeginScene").size(), 2u + 3u);
+  EXPECT_EQ(d3d9Calls("EndScene").size(), 2u + 3u);
   EXPECT_EQ(camera.mask(), 7u);
 }
 
@@ -110,10 +121,9 @@ TEST_F(PostEffectsTest, BloomRunsItsBlursAroundTheBrightPass) {
   effects(0, 1);
   items->create(kDof, -2);
   ASSERT_TRUE(frame());
-  EXPECT_EQ(targets->calls,
-            (Lines{"downscale prochdr3 0", "blur prochdr3>prochdr5 4,0 5 5 1",
-                   "blur prochdr5>prochdr4 0,4 5 5 -1", "bright prochdr4>prochdr5",
-                   "blur prochdr5>prochdr4 4,0 5 5 0", "blur prochdr4>prochdr5 0,4 5 5 0"}));
+  EXPECT_EQ(targetWork(),
+            (Lines{"copy prochdr3", "draw prochdr5 prochdr3", "draw prochdr4 prochdr5",
+                   "draw prochdr5 prochdr4", "draw prochdr4 prochdr5", "draw prochdr5 prochdr4"}));
   EXPECT_EQ(items->findByName(kDof), nullptr);
   StillFrameScriptDataItem* layer = items->findByName(kBloom);
   ASSERT_NE(layer, nullptr);
@@ -130,7 +140,7 @@ TEST_F(PostEffectsTest, BothOffAboveMinimumDeletesBothLayersWithoutDownScaling) 
   items->create(kBloom, -1);
   items->create(kDof, -2);
   ASSERT_TRUE(frame());
-  EXPECT_TRUE(targets->calls.empty());
+  EXPECT_TRUE(targetWork().empty());
   EXPECT_EQ(noting->deletions, (Lines{"hdr_effect_bloom mask=15", "hdr_effect_depth_of_field mask=15"}));
   EXPECT_EQ(camera.mask(), 7u);
   EXPECT_EQ(items->itemCount(), 0u);
@@ -143,17 +153,15 @@ TEST_F(PostEffectsTest, TheDebugSwitchesSkipTheBlurs) {
     Lines calls;
   } cases[] = {
       {"HDR_debug_downscale", 1, 1,
-       {"downscale prochdr3 0", "poisson prochdr3+prochdr1>procpoissondof", "bright prochdr4>prochdr5"}},
-      {"HDR_disable_depth_blur", 1, 0,
-       {"downscale prochdr3 0", "poisson prochdr3+prochdr1>procpoissondof"}},
-      {"HDR_disable_bloom_blur", 0, 1, {"downscale prochdr3 0", "bright prochdr4>prochdr5"}},
+       {"copy prochdr3", "draw procpoissondof prochdr3", "draw prochdr5 prochdr4"}},
+      {"HDR_disable_depth_blur", 1, 0, {"copy prochdr3", "draw procpoissondof prochdr3"}},
+      {"HDR_disable_bloom_blur", 0, 1, {"copy prochdr3", "draw prochdr5 prochdr4"}},
   };
   for (const Case& c : cases) {
     setKey("render", c.key, "yes");
     effects(c.depth, c.bloom);
-    targets->calls.clear();
     ASSERT_TRUE(frame());
-    EXPECT_EQ(targets->calls, c.calls) << c.key;
+    EXPECT_EQ(targetWork(), c.calls) << c.key;
     setKey("render", c.key, "no");
   }
 }
@@ -164,8 +172,8 @@ TEST_F(PostEffectsTest, AFailingBlurTurnsBothEffectsOffFromTheNextFrameOn) {
   ASSERT_NE(items->findByName(kDof), nullptr);
   ASSERT_NE(items->findByName(kBloom), nullptr);
 
-  targets->failing.insert("blur");
-  targets->calls.clear();
+  // A blur target without its texture refuses to draw.
+  dropTexture(ProcTextureTable::kHdr2);
   log.clear();
   ASSERT_TRUE(frame());
   EXPECT_EQ(log.count("Can't render blur X in Bloom scene"), 1);
@@ -173,29 +181,33 @@ TEST_F(PostEffectsTest, AFailingBlurTurnsBothEffectsOffFromTheNextFrameOn) {
   EXPECT_EQ(video->profile().ppDepth, 0);
   EXPECT_EQ(video->profile().ppBloom, 0);
 
-  targets->failing.clear();
-  targets->calls.clear();
+  setupTargets();
+  clearD3D9Calls();
   log.clear();
   ASSERT_TRUE(frame());
-  EXPECT_TRUE(targets->calls.empty());
+  EXPECT_TRUE(targetWork().empty());
   EXPECT_EQ(items->findByName(kDof), nullptr);
   EXPECT_EQ(items->findByName(kBloom), nullptr);
   EXPECT_FALSE(log.contains("Post-processing"));
 }
 
 TEST_F(PostEffectsTest, TheChainsMessagesNameTheirStep) {
+  // Each step fails by a texture it needs being gone; the bright pass runs
+  // without the blurs so that its own source is the missing one.
   struct Case {
     const char* failing;
     int depth, bloom;
+    int dropped;
     const char* message;
   } cases[] = {
-      {"bright", 0, 1, "Can't render bright in Bloom scene"},
-      {"poisson", 1, 0, nullptr},
-      {"downscale", 1, 1, nullptr},
+      {"bright", 0, 1, ProcTextureTable::kHdr4, "Can't render bright in Bloom scene"},
+      {"poisson", 1, 0, ProcTextureTable::kPoissonDof, nullptr},
+      {"downscale", 1, 1, ProcTextureTable::kHdr3, nullptr},
   };
   for (const Case& c : cases) {
+    setKey("render", "HDR_disable_bloom_blur", c.dropped == ProcTextureTable::kHdr4 ? "yes" : "no");
     effects(c.depth, c.bloom);
-    targets->failing = {c.failing};
+    dropTexture(c.dropped);
     log.clear();
     ASSERT_TRUE(frame());
     if (c.message) {
@@ -217,10 +229,9 @@ TEST_F(PostEffectsTest, EffectsOffOrNotAllowedHideTheLayersWithoutTheChain) {
     items->create(kDof, -2);
     application.allowsPostEffects = c.allowed;
     video->postProcessing = c.postProcessing;
-    targets->calls.clear();
     clearD3D9Calls();
     ASSERT_TRUE(frame());
-    EXPECT_TRUE(targets->calls.empty());
+    EXPECT_TRUE(targetWork().empty());
     EXPECT_EQ(items->itemCount(), 0u);
     EXPECT_TRUE(depthClears().empty());
     EXPECT_EQ(d3d9Calls("BeginScene").size(), 1u);
@@ -232,27 +243,17 @@ TEST_F(PostEffectsTest, MinimumDetailsSkipEveryPostEffectStep) {
   video->profile().details = 0;
   items->create(kBloom, -1);
   ASSERT_TRUE(frame());
-  EXPECT_TRUE(targets->calls.empty());
+  EXPECT_TRUE(targetWork().empty());
   // Not even the layers are touched at minimum.
   EXPECT_NE(items->findByName(kBloom), nullptr);
 }
 
 TEST_F(PostEffectsTest, WithoutTheTargetTexturesTheChainFailsQuietly) {
   effects(1, 1);
-  core.procTextures->slot(ProcTextureTable::kHdr3).mainHandler = nullptr;
+  slot(ProcTextureTable::kHdr3).release(1);
   ASSERT_TRUE(frame());
-  EXPECT_TRUE(targets->calls.empty());
+  EXPECT_TRUE(targetWork().empty());
   EXPECT_EQ(log.count("Failed Post-processing effects disabled"), 1);
-}
-
-TEST(ProcHdrTargetsStandInTest, ABlurOfASourceWithoutTextureIsRefused) {
-  LogCapture log;
-  ProcHdrTargetsStandIn targets;
-  TextureSlot empty;
-  empty.set(0, "ProcHDR3", 0, 0, 0);
-  EXPECT_FALSE(targets.renderGaussianBlur(empty, nullptr, 1.0f, 0.0f, 5.0f, 5, 0));
-  EXPECT_TRUE(log.has("Can't generate [prochdr3] procedure texture: source not allocated"));
-  EXPECT_TRUE(targets.calls.empty());
 }
 
 }  // namespace

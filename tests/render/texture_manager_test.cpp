@@ -13,7 +13,7 @@
 
 #include "core/debug_switches.h"
 #include "core/path_table.h"
-#include "render/proc_target_stand_in.h"
+#include "render/proc_hdr.h"
 #include "render/targa_image_cache.h"
 #include "render/texture_function_list.h"
 #include "tests/render/texture_manager_fixture.h"
@@ -168,10 +168,15 @@ TEST_F(TextureManagerPassesTest, AllocateAllTakesOnlyEligibleHandlers) {
   DXTextureHandler* referenced = attached("referenced");
   DXTextureHandler* unreferenced = texture("unreferenced");
   DXTextureHandler* manual = attached("manual", DXTextureHandler::kOptionManualAllocation);
+  // A render target sized as the HDR set-up sizes it, attached as a render
+  // target.
+  auto* target = dynamic_cast<ProcHDR*>(textures.findHandler("prochdr1"));
+  ASSERT_NE(target, nullptr);
+  target->sizeFromBackBuffer(0);
   slots.push_back(std::make_unique<TextureSlot>());
   slots.back()->set(0, "prochdr1", 0, 0, 0);
-  ASSERT_TRUE(textures.attachToSlot(0, "prochdr1", *slots.back(), 0));
-  DXTextureHandler* target = textures.findHandler("prochdr1");
+  ASSERT_TRUE(textures.attachToSlot(0, "prochdr1", *slots.back(),
+                                    DXTextureHandler::kOptionRenderTarget));
 
   // Not forced: only the render target; the progress counts every
   // eligible handler.
@@ -286,16 +291,20 @@ TEST_F(TextureManagerPassesTest, WithCachingABoundTextureGoesAfterTheCacheTime) 
 
 TEST_F(TextureManagerPassesTest, ProceduralHandlersKeepTheirFirstRegistration) {
   textures.registerProceduralHandlers();
-  std::vector<std::string> expected;
-  for (const ProcTargetName& target : kProcTargetNames) expected.push_back(target.name);
+  std::vector<std::string> expected = {
+      "procwhitemap", "procdepth",      "prochdr1",    "prochdr2",    "prochdr3",
+      "prochdr4",     "prochdr5",       "procpoissondof", "procshadow1", "procshadow2"};
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(names(), expected);
+  for (const std::string& name : expected) {
+    DXTextureHandler* handler = textures.findHandler(name.c_str());
+    ASSERT_NE(handler, nullptr) << name;
+    EXPECT_EQ(handler->kind(), 4) << name;
+  }
+  const int32_t registered = textures.count();
   DXTextureHandler* first = textures.findHandler("prochdr3");
-  ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->kind(), 4);
-  EXPECT_TRUE(textures.createRenderTargets());
+  textures.registerProceduralHandlers();
   EXPECT_EQ(textures.findHandler("prochdr3"), first);
-  EXPECT_EQ(textures.count(), 6);
+  EXPECT_EQ(textures.count(), registered);
 
   textures.destroyHandlers();
   EXPECT_EQ(textures.count(), 0);

@@ -1,0 +1,208 @@
+// The screenshot targets: drawing and reading back the saved game's
+// screenshot, the interface's textures of saved screenshots, and the
+// texture manager's set-up of the export target.
+#include "render/proc_screenshot.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/game_time.h"
+#include "core/log.h"
+#include "render/proc_texture_table.h"
+#include "render/render_core.h"
+#include "render/render_lists.h"
+#include "render/render_resources.h"
+#include "render/render_scene_services.h"
+#include "render/screenshot_settings.h"
+#include "render/still_frame_services.h"
+#include "render/texture_slot.h"
+#include "render/video_system.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kTargetSlotOptions = 0x100300;
+// Load flags of the imported screenshot: uncompressed, no mip filter.
+constexpr uint32_t kImportLoadFlags = 0x22;
+
+IDirect3DDevice9* device() { return g_video ? g_video->device.d3dDevice : nullptr; }
+
+RenderSceneCamera* currentCamera() {
+  RenderSceneService* scene = renderCoreServices().scene;
+  return scene ? scene->currentCamera() : nullptr;
+}
+
+// Releases a COM-style object when the scope ends.
+template <typename T>
+struct Held {
+  T* p = nullptr;
+  ~Held() {
+    if (p) p->Release();
+  }
+};
+
+}  // namespace
+
+ProcScreenShotExport::ProcScreenShotExport(const char* name) {
+  this->name = name;
+  readGameIniKeys();
+  width = screenshotSettings().width;
+  height = screenshotSettings().height;
+  format = D3DFMT_X8R8G8B8;
+  pool = D3DPOOL_MANAGED;
+}
+
+bool ProcScreenShotExport::allocate() {
+  if (texture) return logSystemError("Can't twice allocate %s texture", name.c_str());
+  readGameIniKeys();
+  width = screenshotSettings().width;
+  height = screenshotSettings().height;
+  usage = D3DUSAGE_RENDERTARGET;
+  format = D3DFMT_X8R8G8B8;
+  pool = D3DPOOL_DEFAULT;
+  dynamic = false;
+  levels = 1;
+  if (allocateTarget()) return true;
+  return logSystemError("Cant allocate procedure texture [%s]", name.c_str());
+}
+
+bool ProcScreenShotExport::renderScreenShot(RenderSceneCamera* camera, bool withInterface) {
+  if (!texture) {
+    return logError("Can't render screenshot: RT texture [%s] not allocated", name.c_str());
+  }
+  if (!device()) return false;
+  const bool began = beginRender(true);
+  if (began) {
+    if (g_renderLists) {
+      g_renderLists->lock();
+      g_renderLists->prepare();
+    }
+    RenderApplicationService* application = renderCoreServices().application;
+    if (camera) {
+      const bool screen = application && application->hasScreenImage();
+      camera->renderScene(false, screen ? kModeScreen : kModeDialog);
+    }
+    if (g_renderLists) g_renderLists->unlock();
+    // Without a camera there is no scene: the interface is the picture.
+    if ((withInterface || !camera) && g_renderCore && g_renderCore->stillFrame) {
+      g_renderCore->stillFrame->render(0);
+    }
+  }
+  endRender();
+  return began;
+}
+
+bool ProcScreenShotExport::renderForSaveGame(ImageBuffer& destination, bool withInterface) {
+  RenderSceneCamera* camera = currentCamera();
+  if (!camera) return logError("Can't save screen shoot to file in memory");
+  logSystem("Generate screen shot for save game");
+
+  RenderApplicationService* application = renderCoreServices().application;
+  const int32_t remembered = application ? application->effectiveCameraMode() : kModeCurrent;
+  readSceneSettings();
+  int32_t mode = kModeCurrent;
+  if (screenshotSettings().is2d) {
+    mode = kMode2D;
+  } else if (application && application->gameView() && !application->playerView()) {
+    mode = kModeGame;
+  }
+
+  TimeFrame frame;
+  if (g_gameTime) frame.capture(*g_gameTime);
+  frame.game().delta = 0.0;
+  frame.system().delta = 0.0;
+  if (application) application->setCameraMode(mode, frame);
+  camera->setFov(frame, -1.0f);
+  camera->updateVisibility();
+  camera->update(frame);
+  if (MovieDataManager* movies = MovieDataManager::active()) movies->forEachInstance(frame, 0);
+  const bool drawn = renderScreenShot(camera, withInterface);
+  const bool ok = drawn && readBack(destination);
+
+  if (application) application->setCameraMode(remembered, frame);
+  camera->reset(-1, 0);
+  if (!ok) return logError("Can't save screen shoot to file in memory");
+  return true;
+}
+
+bool ProcScreenShotExport::readBack(ImageBuffer& destination) {
+  IDirect3DDevice9* d = device();
+  auto* target = static_cast<IDirect3DTexture9*>(texture);
+  if (!d || !target) return false;
+  D3DSURFACE_DESC desc;
+  if (target->GetLevelDesc(0, &desc) != D3D_OK || desc.Width == 0 || desc.Height == 0) {
+    return false;
+  }
+  Held<IDirect3DSurface9> level;
+  if (target->GetSurfaceLevel(0, &level.p) != D3D_OK || !level.p) return false;
+  Held<IDirect3DSurface9> copy;
+  if (d->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM,
+                                     &copy.p, nullptr) != D3D_OK ||
+      !copy.p) {
+    return false;
+  }
+  if (d->GetRenderTargetData(level.p, copy.p) != D3D_OK) return false;
+  D3DLOCKED_RECT locked;
+  if (copy.p->LockRect(&locked, nullptr, D3DLOCK_READONLY) != D3D_OK || !locked.pBits) {
+    return false;
+  }
+  const ScreenshotSettings& settings = screenshotSettings();
+  const int32_t w = settings.width;
+  const int32_t h = settings.height;
+  bool ok = destination.allocate(w, h, 3);
+  if (ok) {
+    const auto* bits = static_cast<const uint8_t*>(locked.pBits);
+    for (int32_t y = 0; y < h; ++y) {
+      const uint32_t sy = uint32_t(int64_t(y) * desc.Height / h);
+      const uint8_t* row = bits + int64_t(sy) * locked.Pitch;
+      for (int32_t x = 0; x < w; ++x) {
+        const uint32_t sx = uint32_t(int64_t(x) * desc.Width / w);
+        // X8R8G8B8 lies in memory as B, G, R, X: the image's byte order.
+        std::memcpy(destination.pixelAt(x, y), row + sx * 4, 3);
+      }
+    }
+  }
+  copy.p->UnlockRect();
+  return ok;
+}
+
+ProcScreenShotImport::ProcScreenShotImport(const char* name) {
+  this->name = name;
+  readGameIniKeys();
+  width = screenshotSettings().width;
+  height = screenshotSettings().height;
+  format = D3DFMT_X8R8G8B8;
+  pool = D3DPOOL_MANAGED;
+}
+
+bool ProcScreenShotImport::allocate() {
+  if (!image.pixels()) return true;
+  const int64_t expected =
+      int64_t(image.width()) * image.height() * int64_t(image.bytesPerPixel());
+  if (image.width() <= 0 || image.height() <= 0 || int64_t(image.size()) != expected) {
+    return logError("Can't import screen shot [%s]: %ix%i image holds %i bytes", name.c_str(),
+                    int(image.width()), int(image.height()), int(image.size()));
+  }
+  image.prepareTgaHeader();
+  usage = 0;
+  pool = D3DPOOL_MANAGED;
+  dynamic = false;
+  levels = 1;
+  return createFromFileInMemory(image.block(),
+                                uint32_t(image.size()) + uint32_t(ImageBuffer::kHeaderSize),
+                                kImportLoadFlags);
+}
+
+bool createScreenshotTarget(ProcTextureTable& table) {
+  readGameIniKeys();
+  if (!screenshotSettings().useScreenshot) return true;
+  TextureSlot* slot = table.find(ProcScreenShotExport::kName);
+  if (!slot) return false;
+  if (!slot->currentHandler() && !slot->allocateForQuality(kTargetSlotOptions)) {
+    logError("Fail initialize screenshot rendertarget");
+    slot->release(1);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,18 @@
+// The game settings the screenshot targets read (section game): whether a
+// saved game carries a screenshot, its size, and whether the game is 2D.
+#pragma once
+
+#include <cstdint>
+
+struct ScreenshotSettings {
+  bool useScreenshot = false;
+  int32_t width = 320;
+  int32_t height = 240;
+  bool is2d = false;
+};
+
+ScreenshotSettings& screenshotSettings();
+// use_screenshot (0), screenshot_width (320), screenshot_height (240).
+void readGameIniKeys();
+// is2d (0).
+void readSceneSettings();
