@@ -42,22 +42,25 @@ struct Held {
   }
 };
 
+// Screenshot targets take their size from the game keys, read afresh.
+void sizeFromGameKeys(ProcRenderTarget& target) {
+  readGameIniKeys();
+  target.width = screenshotSettings().width;
+  target.height = screenshotSettings().height;
+}
+
 }  // namespace
 
 ProcScreenShotExport::ProcScreenShotExport(const char* name) {
   this->name = name;
-  readGameIniKeys();
-  width = screenshotSettings().width;
-  height = screenshotSettings().height;
+  sizeFromGameKeys(*this);
   format = D3DFMT_X8R8G8B8;
   pool = D3DPOOL_MANAGED;
 }
 
 bool ProcScreenShotExport::allocate() {
   if (texture) return logSystemError("Can't twice allocate %s texture", name.c_str());
-  readGameIniKeys();
-  width = screenshotSettings().width;
-  height = screenshotSettings().height;
+  sizeFromGameKeys(*this);
   usage = D3DUSAGE_RENDERTARGET;
   format = D3DFMT_X8R8G8B8;
   pool = D3DPOOL_DEFAULT;
@@ -169,9 +172,7 @@ bool ProcScreenShotExport::readBack(ImageBuffer& destination) {
 
 ProcScreenShotImport::ProcScreenShotImport(const char* name) {
   this->name = name;
-  readGameIniKeys();
-  width = screenshotSettings().width;
-  height = screenshotSettings().height;
+  sizeFromGameKeys(*this);
   format = D3DFMT_X8R8G8B8;
   pool = D3DPOOL_MANAGED;
 }

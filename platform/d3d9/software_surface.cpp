@@ -128,14 +128,7 @@ bool levelColourPlane(SoftwareTextureLevel& level, D3DFORMAT format, SoftwareCol
 
 HRESULT SoftwareSurfaceBase9::GetDesc(D3DSURFACE_DESC* desc) {
   if (!desc) return D3DERR_INVALIDCALL;
-  desc->Format = format;
-  desc->Type = D3DRTYPE_SURFACE;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->MultiSampleType = D3DMULTISAMPLE_NONE;
-  desc->MultiSampleQuality = 0;
-  desc->Width = width();
-  desc->Height = height();
+  describeSurface(format, usage, pool, width(), height(), desc);
   return D3D_OK;
 }
 

@@ -62,16 +62,21 @@ std::vector<SoftwareTextureLevel> makeTextureLevels(uint32_t width, uint32_t hei
   return levels;
 }
 
-void describeTextureLevel(const SoftwareTextureLevel& level, D3DFORMAT format, uint32_t usage,
-                          D3DPOOL pool, D3DSURFACE_DESC* desc) {
+void describeSurface(D3DFORMAT format, uint32_t usage, D3DPOOL pool, uint32_t width,
+                     uint32_t height, D3DSURFACE_DESC* desc) {
   desc->Format = format;
   desc->Type = D3DRTYPE_SURFACE;
   desc->Usage = usage;
   desc->Pool = pool;
   desc->MultiSampleType = D3DMULTISAMPLE_NONE;
   desc->MultiSampleQuality = 0;
-  desc->Width = level.width;
-  desc->Height = level.height;
+  desc->Width = width;
+  desc->Height = height;
+}
+
+void describeTextureLevel(const SoftwareTextureLevel& level, D3DFORMAT format, uint32_t usage,
+                          D3DPOOL pool, D3DSURFACE_DESC* desc) {
+  describeSurface(format, usage, pool, level.width, level.height, desc);
 }
 
 HRESULT lockTextureLevel(SoftwareTextureLevel& level, D3DFORMAT format, uint32_t usage,

@@ -17,6 +17,9 @@ namespace platform {
 std::vector<SoftwareTextureLevel> makeTextureLevels(uint32_t width, uint32_t height,
                                                     uint32_t count, D3DFORMAT format);
 
+// The description of a surface of that format, usage, pool and size.
+void describeSurface(D3DFORMAT format, uint32_t usage, D3DPOOL pool, uint32_t width,
+                     uint32_t height, D3DSURFACE_DESC* desc);
 void describeTextureLevel(const SoftwareTextureLevel& level, D3DFORMAT format, uint32_t usage,
                           D3DPOOL pool, D3DSURFACE_DESC* desc);
 
