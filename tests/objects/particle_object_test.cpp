@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <set>
+#include <string>
 
 #include "core/config_store.h"
 #include "tests/objects/particle_fixture.h"
@@ -57,8 +57,12 @@ TEST_F(ParticleObjectTest, InterfaceParticleKeepsHandleZeroAndHasNoOwner) {
 TEST_F(ParticleObjectTest, UnnamedSceneParticleIsNamedByItsAddress) {
   ParticleResource& fx = resource("fx", 1);
   Particle& p = sceneParticle(fx, nullptr);
-  EXPECT_TRUE(std::regex_match(p.instanceName(), std::regex("auto_particle_[0-9A-F]{8}")))
-      << p.instanceName();
+  const std::string name = p.instanceName();
+  const std::string prefix = "auto_particle_";
+  ASSERT_EQ(prefix.size() + 8, name.size()) << name;
+  EXPECT_EQ(prefix, name.substr(0, prefix.size()));
+  EXPECT_EQ(std::string::npos, name.find_first_not_of("0123456789ABCDEF", prefix.size()))
+      << name;
   char expected[64];
   std::snprintf(expected, sizeof expected, "auto_particle_%08X",
                 unsigned(uint32_t(reinterpret_cast<uintptr_t>(&p))));
