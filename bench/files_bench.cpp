@@ -124,6 +124,7 @@ struct BenchPackage {
       PackageIndexEntry e;
       e.name = name;
       e.folderIndex = folder;
+      e.packageIndex = 1;  // the game package: entries are read from the package they name
       e.offset = uint32_t(out.tell());
       e.size = uint32_t(content.writeBlock(out, compress, 6));
       section.entries.push_back(e);

@@ -114,6 +114,7 @@ struct BenchResources {
         content.write(bytes.data(), int32_t(bytes.size()));
         PackageIndexEntry e;
         e.name = nameOf(size);
+        e.packageIndex = 1;  // the game package: entries are read from the package they name
         e.offset = uint32_t(out.tell());
         e.size = uint32_t(content.writeBlock(out, body, 6));
         if (body) {

@@ -79,12 +79,17 @@ int32_t Package::readIndex(MemoryStream& header, DataStream& file) {
 }
 
 bool FilePackageDBData::load(ResourceRules& rules, bool keepRoot) {
-  bool loaded = loadSets(rules, keepRoot);
+  std::vector<ReadIndex> indexes;
+  bool loaded = loadSets(rules, keepRoot, indexes);
+  for (ReadIndex& index : indexes) {
+    merge(index.sections, *package(index.packageIndex, index.setNumber));
+  }
   buildNameIndexes();
   return loaded;
 }
 
-bool FilePackageDBData::loadSets(ResourceRules& rules, bool keepRoot) {
+bool FilePackageDBData::loadSets(ResourceRules& rules, bool keepRoot,
+                                 std::vector<ReadIndex>& indexes) {
   m_currentSet = -1;
   for (int set = 0;; ++set) {
     ++m_currentSet;
@@ -104,20 +109,24 @@ bool FilePackageDBData::loadSets(ResourceRules& rules, bool keepRoot) {
       while (sets.size() <= size_t(set)) {
         sets.emplace_back();
         sets.back().path = "dummy";
+        sets.back().placeholder = true;
       }
       Package& p = sets[size_t(set)];
       p.path = path;
+      p.placeholder = false;
       std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(path);
       if (!file) return logError("Can't open package [%s] file", path.c_str());
       MemoryStream header;
       if (p.readIndex(header, *file) < 0) continue;
-      std::vector<PackageSection> sections;
+      ReadIndex index;
+      index.packageIndex = g;
+      index.setNumber = set;
       std::string error;
-      if (readIndexSections(header, p.sectionCount, sections, error) < 0) {
+      if (readIndexSections(header, p.sectionCount, index.sections, error) < 0) {
         logError("Invalid package index [%s]: %s", path.c_str(), error.c_str());
         continue;
       }
-      merge(sections, p, uint8_t(g), uint8_t(set));
+      indexes.push_back(std::move(index));
     }
     if (!found) {
       --m_currentSet;
@@ -140,8 +149,19 @@ void reserveEntries(ResourceGroup& group, size_t more) {
 
 }  // namespace
 
-void FilePackageDBData::merge(std::vector<PackageSection>& sections, const Package& package,
-                              uint8_t packageIndex, uint8_t setNumber) {
+const char* FilePackageDBData::refusal(const PackageIndexEntry& record, const Package& package) {
+  if (record.name.size() > kEntryNameMax) return "name longer than 63 characters";
+  if (record.folderIndex >= package.folders.size()) return "folder outside the folder list";
+  // A package or set outside the lists, or a placeholder, has no bytes to
+  // check; opening such an entry fails with its own message.
+  const Package* named = this->package(record.packageIndex, record.setNumber);
+  if (named && !named->placeholder && uint64_t(record.offset) + record.size > named->fileSize) {
+    return "bytes outside the package file";
+  }
+  return nullptr;
+}
+
+void FilePackageDBData::merge(std::vector<PackageSection>& sections, const Package& package) {
   // The store's index of each folder of the package, found when an entry
   // first names it, so the store's folder table grows in entry order.
   std::vector<int64_t> storeFolders(package.folders.size(), -1);
@@ -152,15 +172,7 @@ void FilePackageDBData::merge(std::vector<PackageSection>& sections, const Packa
     groups.remaining = section.entries.size();
     if (groups.keyed >= 0) reserveEntries(m_groups[size_t(groups.keyed)], groups.remaining);
     for (PackageIndexEntry& record : section.entries) {
-      const char* refused = nullptr;
-      if (record.name.size() > kEntryNameMax) {
-        refused = "name longer than 63 characters";
-      } else if (record.folderIndex >= package.folders.size()) {
-        refused = "folder outside the folder list";
-      } else if (uint64_t(record.offset) + record.size > package.fileSize) {
-        refused = "bytes outside the package file";
-      }
-      if (refused) {
+      if (const char* refused = refusal(record, package)) {
         logResourceError("Can't add package file [%s] from [%s]: %s",
                          record.name.substr(0, kEntryNameMax).c_str(), package.path.c_str(),
                          refused);
@@ -171,10 +183,8 @@ void FilePackageDBData::merge(std::vector<PackageSection>& sections, const Packa
       if (storeFolder < 0) storeFolder = folderIndex(package.folders[record.folderIndex]);
       ResourceEntry e;
       e.name = std::move(record.name);
-      // The entry is read from the package it came from, whose bounds were
-      // checked above, whatever package and set the record names.
-      e.packageIndex = packageIndex;
-      e.setNumber = setNumber;
+      e.packageIndex = record.packageIndex;
+      e.setNumber = record.setNumber;
       e.folderIndex = uint32_t(storeFolder);
       e.offset = record.offset;
       e.size = record.size;
@@ -244,7 +254,8 @@ DataStream* FilePackageDBData::open(uint32_t id, uint32_t* outSize, bool write) 
     return nullptr;
   }
   if (!p->stream) {
-    p->stream = WinFileStream::openFileForRead(p->path);
+    // A placeholder's "dummy" is never looked for on disk.
+    if (!p->placeholder) p->stream = WinFileStream::openFileForRead(p->path);
     if (!p->stream) {
       logError("Can't open package file [%s]", p->path.c_str());
       return nullptr;
@@ -293,7 +304,7 @@ FileMapView* FilePackageDBData::openMap(uint32_t id, uint32_t* outSize) {
   if (p->mapping && p->mapping->writeMode()) p->mapping->release();
   if (!p->mapping || !p->mapping->isOpen()) {
     if (!p->mapping) p->mapping = std::make_unique<FileMapping>();
-    if (!p->mapping->open(p->path, false)) {
+    if (p->placeholder || !p->mapping->open(p->path, false)) {
       logError("Can't open mapping package file [%s]", p->path.c_str());
       return nullptr;
     }

@@ -1,7 +1,9 @@
 // The packed store: the resource package files named by the main rules,
 // loaded set after set ("/game.dat", then "/game.dat1", ...), their index
-// entries merged so that a later set or a later package wins. Package
-// streams and mappings are opened on first use and kept until `clear`.
+// entries merged so that a later set or a later package wins. An entry is
+// read from the package and set that its record names, which need not be
+// the package whose index holds it. Package streams and mappings are opened
+// on first use and kept until `clear`.
 #pragma once
 
 #include <memory>
@@ -12,12 +14,14 @@
 
 class MemoryStream;
 class ResourceRules;
+struct PackageIndexEntry;
 struct PackageSection;
 
 // One package file of one set.
 struct Package {
   uint32_t indexOffset = 0;
   std::string path;  // "dummy" for a placeholder
+  bool placeholder = false;  // fills a gap in a package's sets; has no file
   uint32_t state = 0;  // ENTRY_OPEN while one of its files is open as a stream
   std::unique_ptr<FileMapping> mapping;
   std::unique_ptr<WinFileStream> stream;
@@ -53,11 +57,23 @@ class FilePackageDBData : public FilePackageData {
   Package* package(int index, int set);
 
  private:
-  bool loadSets(ResourceRules& rules, bool keepRoot);
+  // One package's index, read and waiting to be merged.
+  struct ReadIndex {
+    int packageIndex = 0;
+    int setNumber = 0;
+    std::vector<PackageSection> sections;
+  };
+  // Reads the indexes of every set; false when a package file that exists
+  // cannot be opened. The indexes are merged once all packages are known,
+  // so that an entry can be checked against the package it names.
+  bool loadSets(ResourceRules& rules, bool keepRoot, std::vector<ReadIndex>& indexes);
   // Adds one package's entries to the groups (their names are moved out of
   // `sections`).
-  void merge(std::vector<PackageSection>& sections, const Package& package, uint8_t packageIndex,
-             uint8_t setNumber);
+  void merge(std::vector<PackageSection>& sections, const Package& package);
+  // Why a record cannot be kept, or null. Its folder is one of `package`'s
+  // (the package whose index holds it); its bytes lie in the package that
+  // it names, when that package is loaded.
+  const char* refusal(const PackageIndexEntry& record, const Package& package);
   // The groups that one section's entries go to: the first group of its
   // extension and group name, where an entry overrides one of its name, and
   // the group of its key, which takes new entries (-1 until it exists).

@@ -183,9 +183,13 @@ std::string FilePackageData::entryPath(const ResourceGroup& group, const Resourc
                                        bool withExtension) const {
   PathParts parts;
   if (entry.folderIndex < m_folders.size()) parts.split(m_folders[entry.folderIndex].c_str());
-  int keep = parts.count() - int(entry.parentLevels);
+  // `parentLevels` counts trailing components to drop; at or above their
+  // count it drops them all and leaves the root, if any.
+  uint32_t count = uint32_t(parts.count());
+  int keep = entry.parentLevels >= count ? 0 : int(count - entry.parentLevels);
   PathParts path;
   if (keep > 0) path.split(parts.join(keep).c_str());
+  else if (parts.rooted()) path.split("\\");
   path.split((group.prefix + entry.name + (withExtension ? group.extension : "")).c_str());
   return path.join(-1);
 }

@@ -32,7 +32,8 @@ class LightLoadingTest : public ::testing::Test {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
-    root.writeFile("art.dat", makePackage(seam_world::modelSections({{"crate", crate.get()}})));
+    root.writeFile("art.dat",
+                   makePackageFile("art.dat", seam_world::modelSections({{"crate", crate.get()}})));
     databaseReady = app.fileDatabase->init(false);
   }
   ~LightLoadingTest() override { crate->release(); }

@@ -34,7 +34,7 @@ class DatabaseTest : public ::testing::Test {
   }
 
   void writePackage(const std::string& name, const std::vector<FixtureSection>& sections) {
-    root.writeFile(name, makePackage(sections));
+    root.writeFile(name, makePackageFile(name, sections));
   }
   // The whole content of a resource, or "<failed>".
   static std::string read(FileDatabase& db, uint32_t id) {

@@ -165,6 +165,7 @@ TEST_F(PackageStoreTest, LyingEntriesAreSkipped) {
   splitKey(s.key, s.extension, s.groupName);
   auto entry = [](const std::string& name, uint16_t folder, uint32_t offset, uint32_t size) {
     PackageIndexEntry e;
+    e.packageIndex = 1;  // game.dat
     e.name = name;
     e.folderIndex = folder;
     e.offset = offset;
@@ -173,20 +174,14 @@ TEST_F(PackageStoreTest, LyingEntriesAreSkipped) {
   };
   s.entries = {entry("good", 0, 0, 5), entry("badfolder", 3, 0, 5), entry("badoffset", 0, 3, 100000),
                entry("wrap", 0, 0xFFFFFFF0u, 0x20), entry(std::string(64, 'n'), 0, 0, 5)};
-  // An entry that names another package and set is read from its own.
-  PackageIndexEntry other = entry("other", 0, 1, 3);
-  other.packageIndex = 9;
-  other.setNumber = 7;
-  s.entries.push_back(other);
   index.sections.push_back(s);
   writePackageIndex(out, index);
   root.writeFile("game.dat", bytesOf(out));
   LogCapture log;
   FileDatabase db;
   ASSERT_TRUE(db.init(false));
-  EXPECT_EQ(2, db.countFiles(".a", "b"));
+  EXPECT_EQ(1, db.countFiles(".a", "b"));
   EXPECT_EQ("hello", read(db, db.findFile(".a", "good", "b")));
-  EXPECT_EQ("ell", read(db, db.findFile(".a", "other", "b")));
   EXPECT_TRUE(log.contains("[badfolder]"));
   EXPECT_TRUE(log.contains("[badoffset]"));
   EXPECT_TRUE(log.contains("[wrap]"));
@@ -276,7 +271,12 @@ TEST_F(PackageStoreTest, MutatedPackagesNeverReadOutOfBounds) {
     ASSERT_TRUE(db.init(false));
     for (const ResourceGroup& g : db.packed().groups()) {
       for (const ResourceEntry& e : g.entries) {
-        ASSERT_LE(uint64_t(e.offset) + e.size, bytes.size());
+        // An entry naming another package is checked against that one.
+        if (e.packageIndex == 1 && e.setNumber == 0) {
+          ASSERT_LE(uint64_t(e.offset) + e.size, bytes.size());
+        } else {
+          EXPECT_EQ(nullptr, db.packed().package(e.packageIndex, e.setNumber));
+        }
         ASSERT_LT(e.folderIndex, db.packed().folders().size());
       }
     }

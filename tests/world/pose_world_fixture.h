@@ -88,7 +88,7 @@ class PoseWorldTest : public ::testing::Test {
     if (!waypoints.empty()) {
       sections.push_back(FixtureSection(".txt@waypoints", {FixtureFile("game", waypoints)}));
     }
-    root.writeFile("art.dat", makePackage(sections));
+    root.writeFile("art.dat", makePackageFile("art.dat", sections));
     databaseReady = app.fileDatabase->init(false);
   }
 

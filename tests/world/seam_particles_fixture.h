@@ -89,7 +89,7 @@ class SeamParticlesTest : public ::testing::Test {
     rigged = seam_world::makeModel({"box", "lid"}, {"root", "hinge"});
     rigged->attachments.push_back(seam_particles::attachment("bg_glow", "sparks", "hinge"));
     rigged->attachments.push_back(seam_particles::attachment("hit", "sparks", "hinge"));
-    root.writeFile("art.dat", makePackage(seam_world::modelSections(
+    root.writeFile("art.dat", makePackageFile("art.dat", seam_world::modelSections(
                                   {{"crate", crate.get()}, {"rigged", rigged.get()}})));
     databaseReady = app.fileDatabase->init(false);
     sparks = seam_particles::addEffect("sparks", 2, "spark_hiss");

@@ -40,7 +40,7 @@ class SeamSceneLightsTest : public ::testing::Test {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
-    root.writeFile("art.dat", makePackage(seam_world::modelSections(
+    root.writeFile("art.dat", makePackageFile("art.dat", seam_world::modelSections(
                                   {{"crate", crate.get()}, {"post", post.get()}})));
     databaseReady = app.fileDatabase->init(false);
   }

@@ -121,7 +121,7 @@ class SeamWorldTest : public ::testing::Test {
         seam_world::modelSections({{"crate", crate.get()}, {"broken", crate.get()}});
     // "broken" has its header but no body.
     sections[1].files.pop_back();
-    root.writeFile("art.dat", makePackage(sections));
+    root.writeFile("art.dat", makePackageFile("art.dat", sections));
     databaseReady = app.fileDatabase->init(false);
   }
   ~SeamWorldTest() override { crate->release(); }
