@@ -160,7 +160,16 @@ function report_waypoints()
       ", lamp_2 ", tostring(scene_seam:light("lamp_2") ~= nil))
 end
 
+-- A slow build may not have drawn a frame yet when the period ends: the
+-- timer then waits another period (at most 8 times) before reporting.
+local quit_waits = 0
+
 function sample_quit_timer(timer)
+  if not scene_seam:model_drawn("crate_1") and quit_waits < 8 then
+    quit_waits = quit_waits + 1
+    timer:set(0.25)
+    return
+  end
   report_models()
   report_waypoints()
   send_animation_events()
