@@ -42,7 +42,7 @@
 #include "script/timer_core.h"
 #include "sound/sound_system.h"
 #include "world/save_game.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 Application* g_app = nullptr;
 
@@ -272,7 +272,7 @@ bool Application::initEngine() {
 
 void Application::release() {
   logSystem("Release resources...");
-  releaseSeamScene();
+  releaseScene();
   saveGame->releaseScenes();
   waypointData->releaseAll();
   renderCore->releaseResources();
@@ -402,7 +402,7 @@ bool Application::setState(int state) {
   if (gameState != STATE_RELEASE_FAILED) gameState = state;
   if (state == STATE_GAME_LOOP) {
     logSystem("Enter game loop mode");
-    startSeamScene();
+    startScene();
     const char* start = nullptr;
     switch (launchConfig->launchMode()) {
       case LAUNCH_MODE_PLAY_GAME:
@@ -479,21 +479,21 @@ bool Application::setState(int state) {
 }
 
 bool Application::hasScene() const {
-  return (saveGame && saveGame->currentScene() != nullptr) || currentSeamScene() != nullptr;
+  return (saveGame && saveGame->currentScene() != nullptr) || currentScene() != nullptr;
 }
 
-// Until scenes load from their data the current scene is the seam scene,
+// Until scenes load from their data the current scene is the scene,
 // which has no timers and no waypoints.
 void Application::sceneUpdateTimers(const TimeFrame&) {}
 void Application::sceneUpdateWaypointLinks(const TimeFrame&, int, int) {}
 void Application::sceneUpdateFinish(const TimeFrame& frame) {
-  if (SeamScene* scene = currentSeamScene()) scene->beginFrame(frame, 0);
+  if (Scene* scene = currentScene()) scene->beginFrame(frame, 0);
 }
 void Application::sceneUpdateMotion(const TimeFrame& frame) {
-  if (SeamScene* scene = currentSeamScene()) scene->updateStep(frame, 0);
+  if (Scene* scene = currentScene()) scene->updateStep(frame, 0);
 }
 void Application::sceneUpdateAnimation(const TimeFrame& frame) {
-  if (SeamScene* scene = currentSeamScene()) scene->animateStep(frame, 0);
+  if (Scene* scene = currentScene()) scene->animateStep(frame, 0);
 }
 
 bool Application::addScriptEvent(const ScriptCall& call, const char* label) {

@@ -14,7 +14,7 @@
 #include "script/script_engine.h"
 #include "script/script_variables.h"
 #include "world/save_game.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ int32_t Application::saveState(DataStream& stream) {
 
 int32_t Application::loadState(DataStream& stream) {
   trace("release scenes");
-  releaseSeamScene();
+  releaseScene();
   if (!saveGame->releaseScenes()) {
     logError("---------Fail to release current scenes data---------");
     log->flush(true);
@@ -128,9 +128,9 @@ int32_t Application::loadState(DataStream& stream) {
   trace("read game objects");
   r.add(objects->load(stream));
   if (!r) return r.result();
-  // A loaded seam scene holds its models unpushed; pushing it registers
+  // A loaded scene holds its models unpushed; pushing it registers
   // them with their render contexts.
-  if (SeamScene* scene = currentSeamScene()) {
+  if (Scene* scene = currentScene()) {
     if (!scene->pushed()) scene->push();
   }
   trace("read interface modules");

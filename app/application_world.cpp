@@ -13,27 +13,27 @@
 #include "objects/model.h"
 #include "objects/particle.h"
 #include "objects/sprite.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 Model* Application::createModel(const char* resource, const char* instanceName,
                                 const Matrix34& placement, uint32_t flags) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene ? scene->createModel(resource, instanceName, placement, flags) : nullptr;
 }
 
 ObjectHandle Application::findObject(const char* name, bool report) {
-  if (SeamScene* scene = currentSeamScene()) return scene->findObject(name, report);
+  if (Scene* scene = currentScene()) return scene->findObject(name, report);
   if (report) logError("Can't find game object with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
 GameObject* Application::createSceneForLoading(const char* name) {
-  return createSeamSceneForLoading(name);
+  return makeSceneForLoading(name);
 }
 
 Model* Application::createModelForLoading(const char* resource, ObjectHandle owner) {
-  SeamScene* scene = dynamic_cast<SeamScene*>(owner.get());
-  if (!scene) scene = currentSeamScene();
+  Scene* scene = dynamic_cast<Scene*>(owner.get());
+  if (!scene) scene = currentScene();
   if (!scene) {
     logError("Can't create model [%s] for loading", resource ? resource : "");
     return nullptr;
@@ -43,20 +43,20 @@ Model* Application::createModelForLoading(const char* resource, ObjectHandle own
 
 Light* Application::createLight(const char* resource, const char* instanceName,
                                 const Matrix34& placement) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene ? static_cast<Light*>(scene->createLight(resource, instanceName, placement))
                : nullptr;
 }
 
 ObjectHandle Application::findLight(const char* name, bool report) {
-  if (SeamScene* scene = currentSeamScene()) return scene->findLightHandle(name, report);
+  if (Scene* scene = currentScene()) return scene->findLightHandle(name, report);
   if (report) logError("Can't find game light with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
 Light* Application::createLightForLoading(const char* resource, ObjectHandle owner) {
-  SeamScene* scene = dynamic_cast<SeamScene*>(owner.get());
-  if (!scene) scene = currentSeamScene();
+  Scene* scene = dynamic_cast<Scene*>(owner.get());
+  if (!scene) scene = currentScene();
   if (!scene) {
     logError("Can't create light [%s] for loading", resource ? resource : "");
     return nullptr;
@@ -66,12 +66,12 @@ Light* Application::createLightForLoading(const char* resource, ObjectHandle own
 
 Particle* Application::createParticleAt(const char* resource, const char* instanceName,
                                         const Matrix34& placement) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene ? scene->createParticleAt(resource, instanceName, placement) : nullptr;
 }
 
 ObjectHandle Application::findParticle(const char* name, bool report) {
-  if (SeamScene* scene = currentSeamScene()) return scene->findParticleHandle(name, report);
+  if (Scene* scene = currentScene()) return scene->findParticleHandle(name, report);
   if (report) logError("Can't find particle with name [%s]", name ? name : "");
   return ObjectHandle();
 }
@@ -82,7 +82,7 @@ ObjectHandle Application::findParticle(const char* name, bool report) {
 Particle* Application::createParticleForLoading(const char* resource, ObjectHandle owner) {
   // The no-owner value is all bits of the handle, not an index to resolve.
   const bool ownerless = owner.isNull() || owner == ObjectHandle(0xFFFFFFFFu);
-  SeamScene* scene = ownerless ? nullptr : dynamic_cast<SeamScene*>(owner.get());
+  Scene* scene = ownerless ? nullptr : dynamic_cast<Scene*>(owner.get());
   if (!scene) {
     logError("Can't create particle [%s] for loading", resource ? resource : "");
     return nullptr;
@@ -91,18 +91,18 @@ Particle* Application::createParticleForLoading(const char* resource, ObjectHand
 }
 
 SceneCamera* Application::sceneCamera(const char* name) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (!scene) return nullptr;
   SceneCamera* current = scene->currentCamera();
   if (!name || !*name) return current;
-  // The seam scene has the one camera.
+  // The scene has the one camera.
   const auto* seam = dynamic_cast<const SceneCameraSeam*>(current);
   return seam && std::string(seam->name()) == name ? current : nullptr;
 }
 
 // Only models and particles can be hidden by the current screen sprite.
 bool Application::isObjectInScreen(const GameObject& object) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   const Sprite* screen = scene ? scene->currentScreen() : nullptr;
   if (!screen) return true;
   const std::vector<ObjectHandle>* hidden = nullptr;
@@ -113,17 +113,17 @@ bool Application::isObjectInScreen(const GameObject& object) {
 }
 
 const char* Application::currentSceneName() const {
-  const SeamScene* scene = currentSeamScene();
+  const Scene* scene = currentScene();
   return scene ? scene->name() : "";
 }
 
 int32_t Application::countObjectsOfType(int32_t type) const {
-  const SeamScene* scene = currentSeamScene();
+  const Scene* scene = currentScene();
   return scene ? scene->countObjectsOfType(type) : 0;
 }
 
 std::string Application::objectNameAt(int32_t type, int32_t index) const {
-  if (const SeamScene* scene = currentSeamScene()) return scene->objectNameAt(type, index);
+  if (const Scene* scene = currentScene()) return scene->objectNameAt(type, index);
   // Without a scene every list is empty, so no index is valid.
   const bool listed = type == GameObjectType_PARTICLE || type == GameObjectType_MODEL ||
                       type == GameObjectType_SPRITE;
@@ -133,12 +133,12 @@ std::string Application::objectNameAt(int32_t type, int32_t index) const {
 }
 
 ZelkPose* Application::findWaypoint(int32_t kind, const char* name, bool report) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene ? scene->findWaypointPose(name, kind, report) : nullptr;
 }
 
 ZelkPose* Application::findWaypointPose(const char* name, bool report) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (!scene) {
     logError("Can't search waypoints: Create scene first");
     return nullptr;
@@ -147,30 +147,30 @@ ZelkPose* Application::findWaypointPose(const char* name, bool report) {
 }
 
 ObjectHandle Application::findModelTrigger(const char* key) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene ? scene->findTrigger(key) : ObjectHandle();
 }
 
 // The key stays valid until the next call.
 const char* Application::triggerKey(const char* name) {
   static std::string key;
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   key = scene ? scene->triggerKey(name) : std::string();
   return key.c_str();
 }
 
 GameObject* Application::objectForModelPose(ZelkPose_Model& pose) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene ? scene->objectForModelPose(pose) : nullptr;
 }
 
 GameObject* Application::objectForTriggerPose(ZelkPose_Trigger& pose) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene ? scene->objectForTriggerPose(pose) : nullptr;
 }
 
 bool Application::deleteTrigger(GameObject* trigger) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (!scene) return logError("Can't find trigger to delete");
   return scene->deleteTrigger(trigger);
 }

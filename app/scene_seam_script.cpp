@@ -22,7 +22,7 @@
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_script.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 #include "script/lua_binding.h"
 #include "script/script_world_services.h"
 
@@ -49,7 +49,7 @@ luabind::object createModel(lua_State* state, SceneSeamScript&, const char* reso
 }
 
 bool createSprite(SceneSeamScript&, const char* resource, const char* name) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (!scene) return false;
   return scene->createSprite(resource ? resource : "", name ? name : "", Matrix34(1.0f)) != nullptr;
 }
@@ -80,9 +80,9 @@ luabind::object findLight(lua_State* state, SceneSeamScript&, const char* name) 
   return light;
 }
 
-// The model of that instance name in the current seam scene, or null.
+// The model of that instance name in the current scene, or null.
 Model* seamModel(const char* name) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene && name ? scene->findModel(name) : nullptr;
 }
 

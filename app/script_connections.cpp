@@ -15,7 +15,7 @@
 #include "render/still_frame_services.h"
 #include "render/texture_manager.h"
 #include "script/script_world_services.h"
-#include "world/seam_scene_facade.h"
+#include "world/scene_facade.h"
 
 namespace {
 
@@ -90,8 +90,8 @@ class InterfaceForScripts : public ScriptInterfaceService {
 ApplicationForScripts g_applicationForScripts;
 CameraRigForScripts g_rigForScripts;
 InterfaceForScripts g_interfaceForScripts;
-// Answers from the seam scene while it is current, else as without a scene.
-SeamSceneFacade g_worldFacade;
+// Answers from the scene while it is current, else as without a scene.
+SceneFacade g_worldFacade;
 
 }  // namespace
 

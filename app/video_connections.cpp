@@ -19,7 +19,7 @@
 #include "ui/still_frame_registry.h"
 #include "world/render_world_stand_in.h"
 #include "world/save_game.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ class ApplicationForRender : public RenderApplicationService {
   bool playerView() override { return g_app && (g_app->flags & APP_FLAG_FORCE_PLAYER_CAMERA); }
   bool gameView() override { return g_app && (g_app->flags & kGameViewFlag); }
   bool hasScreenImage() override {
-    const SeamScene* scene = currentSeamScene();
+    const Scene* scene = currentScene();
     return scene && scene->currentScreen() != nullptr;
   }
 };
@@ -128,7 +128,7 @@ void connectVideoServices() {
   services.gameCore = &g_gameCoreForVideo;
   services.application = &g_applicationForVideo;
   services.camera = &g_cameraForVideo;
-  renderCoreServices() = RenderCoreServices{&seamSceneForRender(), &g_applicationForRender};
+  renderCoreServices() = RenderCoreServices{&sceneForRender(), &g_applicationForRender};
   if (g_renderCore) {
     // The interface shows an image only when the texture manager knows it.
     auto registry = std::make_unique<StillFrameRegistry>();

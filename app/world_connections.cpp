@@ -1,4 +1,4 @@
-// The seam scene's life and the model seams' factories.
+// The scene's life and the model seams' factories.
 #include "app/world_connections.h"
 
 #include <memory>
@@ -23,20 +23,20 @@
 #include "render/shader_manager.h"
 #include "world/pose_objects.h"
 #include "world/render_world_stand_in.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
 std::unique_ptr<SceneCameraSeam> g_seamCamera;
 std::unique_ptr<SeamRenderCamera> g_seamRenderCamera;
-SeamSceneForRender g_seamSceneForRender;
+SceneForRender g_sceneForRender;
 
 // The seam camera and its render side; the render core draws through it
 // and the shaders take their view and projection from it.
 SceneCameraSeam* makeSeamCamera() {
   g_seamCamera = std::make_unique<SceneCameraSeam>("camera");
   g_seamRenderCamera = std::make_unique<SeamRenderCamera>(*g_seamCamera);
-  g_seamSceneForRender.setCamera(g_seamRenderCamera.get());
+  g_sceneForRender.setCamera(g_seamRenderCamera.get());
   if (g_renderCore && g_renderCore->shaderManager) {
     g_renderCore->shaderManager->setCameraSource(g_seamRenderCamera.get());
   }
@@ -44,7 +44,7 @@ SceneCameraSeam* makeSeamCamera() {
 }
 
 void dropSeamCamera() {
-  g_seamSceneForRender.setCamera(nullptr);
+  g_sceneForRender.setCamera(nullptr);
   if (g_renderCore && g_renderCore->shaderManager &&
       g_renderCore->shaderManager->cameraSource() == g_seamRenderCamera.get()) {
     g_renderCore->shaderManager->setCameraSource(nullptr);
@@ -54,20 +54,20 @@ void dropSeamCamera() {
 }
 
 // The loader's facade: scenes, models, lights, sprites and scene particles
-// come back into the seam scene;
+// come back into the scene;
 // every other kind answers as the stand-in does.
 class SeamObjectLoading : public ObjectLoadingStandIn {
  public:
   GameObject* createSceneForLoading(const char* name) override {
-    return g_app ? g_app->createSceneForLoading(name) : createSeamSceneForLoading(name);
+    return g_app ? g_app->createSceneForLoading(name) : makeSceneForLoading(name);
   }
   GameObject* createModelForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createModelForLoading(resource, owner);
     return ObjectLoadingStandIn::createModelForLoading(resource, owner);
   }
   GameObject* createSpriteForLoading(const char* resource, ObjectHandle owner) override {
-    SeamScene* scene = dynamic_cast<SeamScene*>(owner.get());
-    if (!scene) scene = currentSeamScene();
+    Scene* scene = dynamic_cast<Scene*>(owner.get());
+    if (!scene) scene = currentScene();
     if (scene) return scene->createSpriteForLoading(resource);
     return ObjectLoadingStandIn::createSpriteForLoading(resource, owner);
   }
@@ -88,7 +88,7 @@ SeamObjectLoading g_objectLoading;
 class SeamLightApplication : public LightApplication {
  public:
   int32_t currentLightSetMode() const override {
-    const SeamScene* scene = currentSeamScene();
+    const Scene* scene = currentScene();
     return scene ? scene->lightSetMode() : 1;
   }
   bool sceneCameraPosition(Vector3& out) const override {
@@ -108,51 +108,51 @@ void connectWorldServices() {
   setModelControllerFactory(&createControllerForModel);
   objectServices().loading = &g_objectLoading;
   lightServices().application = &g_lightApplication;
-  connectSeamSpriteServices();
+  connectSceneSpriteServices();
   connectWorldEffects();
   setPathGridService(g_pathGrids);
   connectScenePoseWorld();
 }
 
 void disconnectWorldServices() {
-  releaseSeamScene();
+  releaseScene();
   disconnectScenePoseWorld();
   setPathGridService(nullptr);
   disconnectWorldEffects();
-  disconnectSeamSpriteServices();
+  disconnectSceneSpriteServices();
   if (objectServices().loading == &g_objectLoading) objectServices().loading = nullptr;
   if (lightServices().application == &g_lightApplication) lightServices().application = nullptr;
   setModelAnimationFactory(nullptr);
   setModelControllerFactory(nullptr);
 }
 
-void startSeamScene() {
-  if (currentSeamScene()) return;
+void startScene() {
+  if (currentScene()) return;
   const char* name = g_paths ? g_paths->c_str(PATH_SCENE_NAME) : "";
-  auto* scene = new SeamScene(name);
+  auto* scene = new Scene(name);
   scene->setCamera(makeSeamCamera());
   scene->push();
-  setCurrentSeamScene(scene);
+  setCurrentScene(scene);
 }
 
-void releaseSeamScene() {
-  SeamScene* scene = currentSeamScene();
+void releaseScene() {
+  Scene* scene = currentScene();
   if (scene) {
-    setCurrentSeamScene(nullptr);
+    setCurrentScene(nullptr);
     if (scene->pushed()) scene->pop(false);
     delete scene;
   }
   dropSeamCamera();
 }
 
-SeamScene* createSeamSceneForLoading(const char* name) {
-  releaseSeamScene();
-  auto* scene = new SeamScene(name ? name : "");
+Scene* makeSceneForLoading(const char* name) {
+  releaseScene();
+  auto* scene = new Scene(name ? name : "");
   // The saved game brings back the objects of its waypoints.
   scene->setRestoredFromSave(true);
   scene->setCamera(makeSeamCamera());
-  setCurrentSeamScene(scene);
+  setCurrentScene(scene);
   return scene;
 }
 
-SeamSceneForRender& seamSceneForRender() { return g_seamSceneForRender; }
+SceneForRender& sceneForRender() { return g_sceneForRender; }

@@ -1,29 +1,29 @@
 // Connects the seams of the subsystems above scene objects: the models'
 // animation component and controller factory, the loader's facade, the
-// poses' world (their models, particles and lights in the seam scene), what
+// poses' world (their models, particles and lights in the scene), what
 // scene objects ask of the application (sounds, particle effects, the
-// script-event queue) and the seam scene that is current from the start of
+// script-event queue) and the scene that is current from the start of
 // the game loop until the release.
 #pragma once
 
-class SeamScene;
-class SeamSceneForRender;
+class Scene;
+class SceneForRender;
 
 void connectWorldServices();
-// Also ends the seam scene if it is still there.
+// Also ends the scene if it is still there.
 void disconnectWorldServices();
 
-// Makes the seam scene (named after the scene path slot) with its camera,
+// Makes the scene (named after the scene path slot) with its camera,
 // pushes it and makes it current; nothing when one is current already.
-void startSeamScene();
-// Pops, releases and deletes the seam scene with its models.
-void releaseSeamScene();
+void startScene();
+// Pops, releases and deletes the scene with its models.
+void releaseScene();
 
-// A seam scene re-created by the saved-game loader under its saved name:
+// A scene re-created by the saved-game loader under its saved name:
 // given the camera and made current, not pushed (the load pushes it once
-// its objects are read). A current seam scene is released first.
-SeamScene* createSeamSceneForLoading(const char* name);
+// its objects are read). A current scene is released first.
+Scene* makeSceneForLoading(const char* name);
 
-// What the render core asks of the world: the seam scene's camera, once the
+// What the render core asks of the world: the scene's camera, once the
 // scene is made and pushed.
-SeamSceneForRender& seamSceneForRender();
+SceneForRender& sceneForRender();

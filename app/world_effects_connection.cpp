@@ -4,7 +4,7 @@
 #include "app/application.h"
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ bool ApplicationWorldEffects::isObjectInScreen(const GameObject& object) const {
 }
 
 bool ApplicationWorldEffects::findPointWaypoint(const char* name, Matrix34& out) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   const ZelkPose* pose = scene ? scene->findWaypointPose(name, PoseType_POINT, false) : nullptr;
   if (!pose) return false;
   out = pose->transform;
@@ -31,7 +31,7 @@ bool ApplicationWorldEffects::findPointWaypoint(const char* name, Matrix34& out)
 
 ZelkPose* ApplicationWorldEffects::findWaypointPose(const char* name, bool report) {
   if (g_app) return g_app->findWaypointPose(name, report);
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (!scene) {
     logError("Can't search waypoints: Create scene first");
     return nullptr;
@@ -41,17 +41,17 @@ ZelkPose* ApplicationWorldEffects::findWaypointPose(const char* name, bool repor
 
 bool ApplicationWorldEffects::play3dSound(const char* name, const Vector3& position,
                                           uintptr_t tag) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene && scene->play3dSound(name, position, tag);
 }
 
 bool ApplicationWorldEffects::playGlobalSound(const char* name, float volume) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   return scene && scene->playGlobalSound(name, volume);
 }
 
 bool ApplicationWorldEffects::play3dParticle(const char* name, const Matrix34& transform) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (!scene) return logError("Can't play 3d particle [%s]: scene not loaded", name ? name : "");
   return scene->play3dParticle(name, transform) != nullptr;
 }

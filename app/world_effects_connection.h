@@ -1,6 +1,6 @@
 // What scene objects ask of the application when they play something or
 // look at the current scene as a whole, answered from the application's
-// flags, the current seam scene (its screen sprite, its waypoints, its
+// flags, the current scene (its screen sprite, its waypoints, its
 // recorded sounds, its particles) and the application's script-event queue.
 #pragma once
 

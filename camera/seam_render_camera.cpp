@@ -10,14 +10,14 @@
 #include "render/render_settings.h"
 #include "render/video_system.h"
 #include "render/vertex_data.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 // Before the render lists collect the frame, the scene the camera shows
 // prepares its particles (they follow their links and simulate). A frame
 // starts with no program current; the reset also refreshes the shared
 // values, which take this camera's matrices.
 void SeamRenderCamera::prepareFrame() {
-  if (SeamScene* scene = currentSeamScene()) {
+  if (Scene* scene = currentScene()) {
     TimeFrame frame;
     if (g_gameTime) frame.capture(*g_gameTime, -1.0);
     scene->prepareParticles(frame);

@@ -1,4 +1,4 @@
-// The world side of poses in the seam scene: creating, re-linking, placing
+// The world side of poses in the scene: creating, re-linking, placing
 // and releasing the models, particles and lights of waypoints, the refusal
 // of new triggers, and the scene state the NPC choice reads.
 #include "world/pose_objects.h"
@@ -15,7 +15,7 @@
 #include "objects/model_services.h"
 #include "objects/object_repository.h"
 #include "objects/particle.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -54,13 +54,13 @@ Model* modelOf(GameObject* object) {
                                                                 : nullptr;
 }
 
-// The seam scene that owns a game object (its owner handle), or null.
-SeamScene* owningScene(const GameObject& object) {
-  return dynamic_cast<SeamScene*>(resolvePoseObject(object.ownerHandle().value()));
+// The scene that owns a game object (its owner handle), or null.
+Scene* owningScene(const GameObject& object) {
+  return dynamic_cast<Scene*>(resolvePoseObject(object.ownerHandle().value()));
 }
 
 // The quest runtime keeps per-quest records of objects that it re-applies
-// to a model a pose has just created. The seam scene runs no quests, so
+// to a model a pose has just created. The scene runs no quests, so
 // there is no current quest and nothing to refresh.
 void refreshQuestRecords(const char* objectName) { (void)objectName; }
 
@@ -79,11 +79,11 @@ void disconnectScenePoseWorld() {
 }
 
 // ---------------------------------------------------------------------------
-// Triggers: the seam scene's trigger set finds none and makes none.
+// Triggers: the scene's trigger set finds none and makes none.
 
 bool ScenePoseWorld::push(ZelkPose_Trigger& pose) {
   if (pose.object != 0) return true;
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   pose.object = scene ? scene->findTrigger(pose.name()).value() : 0;
   if (pose.object == 0) {
     logError("Can't push WP trigger [%s]: Trigger NOT created. Waypoints data changed??",
@@ -93,7 +93,7 @@ bool ScenePoseWorld::push(ZelkPose_Trigger& pose) {
 }
 
 bool ScenePoseWorld::create(ZelkPose_Trigger& pose, uint32_t) {
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   GameObject* trigger = scene ? scene->objectForTriggerPose(pose) : nullptr;
   if (!trigger) return false;
   pose.object = trigger->handle().value();
@@ -103,7 +103,7 @@ bool ScenePoseWorld::create(ZelkPose_Trigger& pose, uint32_t) {
 void ScenePoseWorld::release(ZelkPose_Trigger& pose) {
   GameObject* trigger = resolvePoseObject(pose.object);
   if (!trigger) return;
-  SeamScene* scene = owningScene(*trigger);
+  Scene* scene = owningScene(*trigger);
   if (!scene || !scene->deleteTrigger(trigger)) logError("Fail to release trigger %s", pose.name());
   pose.object = 0;
 }
@@ -113,7 +113,7 @@ void ScenePoseWorld::release(ZelkPose_Trigger& pose) {
 
 bool ScenePoseWorld::push(ZelkPose_Model& pose) {
   if (pose.modelName[0] == '\0' || resolvePoseObject(pose.object)) return true;
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (pose.modelName[0] == '^') {
     pose.object = scene ? scene->findTrigger(scene->triggerKey(pose.name()).c_str()).value() : 0;
     if (pose.object == 0) {
@@ -139,7 +139,7 @@ bool ScenePoseWorld::create(ZelkPose_Model& pose, uint32_t flags) {
   pose.object = 0;
   pose.settleCurrentTransform();
   if (pose.modelName[0] == '\0') return true;
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (pose.modelName[0] == '^') {
     GameObject* trigger = scene ? scene->objectForModelPose(pose) : nullptr;
     if (!trigger) return false;
@@ -186,12 +186,12 @@ void ScenePoseWorld::release(ZelkPose_Model& pose) {
   if (Model* model = modelOf(object)) {
     // A model made again for this pose comes back where this one stood.
     model->copyWorldTransform(pose.currentTransform);
-    SeamScene* scene = owningScene(*model);
+    Scene* scene = owningScene(*model);
     if (!scene || !scene->removeModel(model)) {
       logError("Fail to release WP model object%s", pose.name());
     }
   } else if (object->objectType() == GameObjectType_TRIGGER) {
-    SeamScene* scene = owningScene(*object);
+    Scene* scene = owningScene(*object);
     if (!scene || !scene->deleteTrigger(object)) {
       logError("Fail to release WP model trigger %s", pose.name());
     }
@@ -266,7 +266,7 @@ void ScenePoseWorld::clearObjectMark(ZelkPose_Model& pose) {
 // name, which no particle keeps.
 bool ScenePoseWorld::push(ZelkPose_Particle& pose) {
   if (pose.object != 0) return true;
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   const std::string instance = pose.linkTarget().instance;
   if (scene) {
     pose.object = scene->findParticleHandle(instance.c_str(), true).value();
@@ -286,7 +286,7 @@ bool ScenePoseWorld::create(ZelkPose_Particle& pose, uint32_t) {
   if (*resource == '\0') return true;
   const bool hidden = *resource == '-';
   if (hidden) ++resource;
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   Particle* particle =
       scene ? scene->createParticleAt(resource, pose.name(), pose.transform) : nullptr;
   if (!particle) return true;
@@ -328,7 +328,7 @@ void ScenePoseWorld::apply(ZelkPose_Particle& pose, bool) {
   auto* particle = dynamic_cast<Particle*>(resolvePoseObject(pose.object));
   if (!particle) return;
   const ZelkPose_Particle::LinkTarget target = pose.linkTarget();
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   GameObject* parent = nullptr;
   if (target.linked) {
     if (scene) {
@@ -369,7 +369,7 @@ void ScenePoseWorld::clearObjectMark(ZelkPose_Particle& pose) {
 
 bool ScenePoseWorld::push(ZelkPose_Light& pose) {
   if (pose.object != 0) return true;
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (scene) {
     pose.object = scene->findLightHandle(pose.name(), true).value();
   } else {
@@ -384,7 +384,7 @@ bool ScenePoseWorld::create(ZelkPose_Light& pose, uint32_t) {
     return logError("Light [%s]>[%s] already exist", pose.name(), pose.lightName);
   }
   pose.object = 0;
-  SeamScene* scene = currentSeamScene();
+  Scene* scene = currentScene();
   if (auto* light = scene ? dynamic_cast<Light*>(scene->findLight(pose.name())) : nullptr) {
     logSystem("Import scene light [%s] to waypoint light", pose.name());
     pose.object = light->handle().value();
@@ -433,18 +433,18 @@ void ScenePoseWorld::apply(ZelkPose_Light& pose, bool) {
 // The scene as the NPC choice reads it
 
 std::string ScenePoseWorld::currentSceneName() {
-  const SeamScene* scene = currentSeamScene();
+  const Scene* scene = currentScene();
   return scene ? scene->name() : "";
 }
 
 int32_t ScenePoseWorld::currentLightSetMode() {
-  const SeamScene* scene = currentSeamScene();
+  const Scene* scene = currentScene();
   return scene ? scene->lightSetMode() : 1;
 }
 
 std::vector<PoseWorld::PlacedNpc> ScenePoseWorld::randomizedNpcs() {
   std::vector<PlacedNpc> out;
-  const SeamScene* scene = currentSeamScene();
+  const Scene* scene = currentScene();
   if (!scene) return out;
   for (ObjectHandle handle : scene->models()) {
     const Model* model = modelOf(resolvePoseObject(handle.value()));

@@ -1,5 +1,5 @@
 // The live objects of trigger, model, particle and light poses in the
-// current seam scene: what poses ask of the world (geometry/pose_world.h),
+// current scene: what poses ask of the world (geometry/pose_world.h),
 // with the messages of each step. The poses keep handle values; they are
 // resolved quietly here, since a pose expects its object to be gone at
 // times (a script may delete it) and treats that as "no object".
@@ -44,7 +44,7 @@ class ScenePoseWorld : public PoseWorld {
 // index outside the repository - without a message.
 GameObject* resolvePoseObject(uint32_t value);
 
-// Connects the seam scene's pose world, and disconnects it (poses then
+// Connects the scene's pose world, and disconnects it (poses then
 // have no live objects).
 void connectScenePoseWorld();
 void disconnectScenePoseWorld();

@@ -1,20 +1,20 @@
-// The seam scene as the render core sees it, and the stand-in sky whose
+// The scene as the render core sees it, and the stand-in sky whose
 // buffers are only marked made until the sky lands.
 #include "world/render_world_stand_in.h"
 
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
-RenderSceneCamera* SeamSceneForRender::currentCamera() {
-  SeamScene* scene = currentSeamScene();
+RenderSceneCamera* SceneForRender::currentCamera() {
+  Scene* scene = currentScene();
   return scene && scene->pushed() ? m_camera : nullptr;
 }
 
-void SeamSceneForRender::markSceneModelsDirty() {
-  if (SeamScene* scene = currentSeamScene()) scene->markModelsDirty();
+void SceneForRender::markSceneModelsDirty() {
+  if (Scene* scene = currentScene()) scene->markModelsDirty();
 }
 
-std::vector<std::vector<RenderShadowCaster*>> SeamSceneForRender::softShadowCasterGroups() {
-  if (!currentSeamScene()) return {};
+std::vector<std::vector<RenderShadowCaster*>> SceneForRender::softShadowCasterGroups() {
+  if (!currentScene()) return {};
   return softShadowGroups;
 }
 

@@ -1,7 +1,7 @@
 // The world's side of the render core until scenes load from their data:
-// the camera of the seam scene while that scene is current and pushed, soft
+// the camera of the scene while that scene is current and pushed, soft
 // shadows as groups of casters that note their draws, dirty marks for the
-// seam scene's models; and a sky system that has nothing to allocate or draw
+// scene's models; and a sky system that has nothing to allocate or draw
 // and fixed bloom values.
 #pragma once
 
@@ -12,18 +12,18 @@
 
 #include "render/render_scene_services.h"
 
-class SeamSceneForRender : public RenderSceneService {
+class SceneForRender : public RenderSceneService {
  public:
-  // The render side of the seam scene's camera; null: no camera.
+  // The render side of the scene's camera; null: no camera.
   void setCamera(RenderSceneCamera* camera) { m_camera = camera; }
-  // Null while no seam scene is current or while it is being loaded.
+  // Null while no scene is current or while it is being loaded.
   RenderSceneCamera* currentCamera() override;
   void renderSoftShadows(RenderSceneCamera&) override {}
   void markSceneModelsDirty() override;
-  // The groups below while a seam scene is current, else none.
+  // The groups below while a scene is current, else none.
   std::vector<std::vector<RenderShadowCaster*>> softShadowCasterGroups() override;
 
-  // The soft-shadow groups of the seam scene; not owned.
+  // The soft-shadow groups of the scene; not owned.
   std::vector<std::vector<RenderShadowCaster*>> softShadowGroups;
 
  private:

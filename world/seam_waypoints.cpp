@@ -1,4 +1,4 @@
-// The seam scene's waypoint set: reading its text source and running the
+// The scene's waypoint set: reading its text source and running the
 // poses through their life with the scene.
 #include "world/seam_waypoints.h"
 

@@ -1,4 +1,4 @@
-// The waypoint set of the seam scene: the poses of the scene's waypoint
+// The waypoint set of the scene: the poses of the scene's waypoint
 // source, kept sorted by name, and their life with the scene - created when
 // the set is allocated, pushed and popped with the scene, released when the
 // set is deallocated and deleted when it is freed.

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "objects/model.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class ModelAnimationSeamTest : public SeamWorldTest {
     ASSERT_NE(nullptr, animation) << "the application connects the seam factory";
   }
 
-  SeamScene scene{"game"};
+  Scene scene{"game"};
   Model* model = nullptr;
   ModelAnimationSeam* animation = nullptr;
 };

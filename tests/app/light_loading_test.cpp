@@ -1,4 +1,4 @@
-// Saved games holding the seam scene's lights: the object section written by
+// Saved games holding the scene's lights: the object section written by
 // the application and read back re-creates each light unnamed in its scene
 // under its old handle, its payload names and switches it, its link finds
 // its model again, and the scene's push after the load pushes it.
@@ -12,18 +12,18 @@
 #include "objects/light.h"
 #include "objects/model.h"
 #include "script/script_variables.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
-using seam_world::at;
+using scene_world::at;
 
 class LightLoadingTest : public ::testing::Test {
  protected:
   // "crate" carries the point light "lamp".
   LightLoadingTest() {
-    crate = seam_world::makeModel({"box"});
+    crate = scene_world::makeModel({"box"});
     crate->lights.emplace_back(createZelkLight(0));
     crate->lights.back()->name = "lamp";
     crate->lights.back()->setRadius(4.0f);
@@ -33,7 +33,7 @@ class LightLoadingTest : public ::testing::Test {
     }
     app.paths->set(PATH_LANGUAGE, "en");
     root.writeFile("art.dat",
-                   makePackageFile("art.dat", seam_world::modelSections({{"crate", crate.get()}})));
+                   makePackageFile("art.dat", scene_world::modelSections({{"crate", crate.get()}})));
     databaseReady = app.fileDatabase->init(false);
   }
   ~LightLoadingTest() override { crate->release(); }
@@ -46,8 +46,8 @@ class LightLoadingTest : public ::testing::Test {
 
 TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
   ASSERT_TRUE(databaseReady);
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Model* model = scene->createModel("crate", "crate_1", at(0, 0, -4), 0);
   ASSERT_NE(nullptr, model);
@@ -59,10 +59,10 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
   const uint32_t extraFlags = extra->flags();
 
   LogCapture log;
-  ASSERT_TRUE(seam_world::saveAndReload(app, log));
+  ASSERT_TRUE(scene_world::saveAndReload(app, log));
   EXPECT_FALSE(log.contains("before destructor call")) << ::testing::PrintToString(log.texts());
 
-  SeamScene* loaded = currentSeamScene();
+  Scene* loaded = currentScene();
   ASSERT_NE(nullptr, loaded);
   ASSERT_EQ(2u, loaded->lights().size());
   auto* lamp = dynamic_cast<Light*>(loaded->findLight("crate_1.lamp"));
@@ -81,7 +81,7 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
   Model* owner = loaded->findModel("crate_1");
   ASSERT_NE(nullptr, owner);
   EXPECT_EQ(ObjectHandle(owner), lamp->link().target());
-  releaseSeamScene();
+  releaseScene();
 }
 
 TEST_F(LightLoadingTest, WithoutASceneTheLoaderGetsNoLight) {

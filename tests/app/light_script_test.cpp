@@ -14,8 +14,8 @@
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -23,25 +23,25 @@ class LightScriptTest : public ::testing::Test {
  protected:
   // "crate" carries the point light "lamp".
   LightScriptTest() {
-    std::unique_ptr<ZelkModelDefault> crate = seam_world::makeModel({"box"});
+    std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box"});
     crate->lights.emplace_back(createZelkLight(0));
     crate->lights.back()->name = "lamp";
     crate->lights.back()->setRadius(4.0f);
-    std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+    std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     crate->release();
     sections.push_back(shaderPackageSection());
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
 
   // Runs the start script; at the third frame `inspect` sees the scene.
-  int run(const std::string& source, std::function<void(SeamScene&)> inspect) {
+  int run(const std::string& source, std::function<void(Scene&)> inspect) {
     scripts.add("main", compileLua(source, "main"));
     app.scriptEngine->setResourceReader(&scripts);
     int frames = 0;
     app.mainLoop->setStepTrace([&](const char* step) {
       if (std::string(step) != "config") return;
       platform::test::advanceFakeClock(0.05);
-      if (++frames == 3 && currentSeamScene()) inspect(*currentSeamScene());
+      if (++frames == 3 && currentScene()) inspect(*currentScene());
       if (frames == 4) app.exit(0);
     });
     return app.run(nullptr, nullptr, "", 1);
@@ -69,7 +69,7 @@ TEST_F(LightScriptTest, ScriptsSwitchTheLampOfAModel) {
       "  extra:hide(1)\n"
       "  extra:show(7)\n"
       "end\n",
-      [&](SeamScene& scene) {
+      [&](Scene& scene) {
         if (auto* lamp = dynamic_cast<Light*>(scene.findLight("crate_1.lamp"))) {
           lampFlags = lamp->flags();
         }

@@ -1,4 +1,4 @@
-// Saved games holding the seam scene's models: the object section written by
+// Saved games holding the scene's models: the object section written by
 // the application and read back re-creates the scene and its models under
 // their old handles, with their payloads, and the load pushes the scene.
 #include <gtest/gtest.h>
@@ -11,19 +11,19 @@
 #include "objects/model_element.h"
 #include "objects/object_repository.h"
 #include "script/script_variables.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
-using seam_world::at;
+using scene_world::at;
 
 class ModelLoadingTest : public SeamWorldTest {};
 
 TEST_F(ModelLoadingTest, ASavedGameWithModelsComesBackPushed) {
   ASSERT_TRUE(databaseReady);
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Model* shown = scene->createModel("crate", "crate_1", at(1, 2, 3), 0);
   Model* hidden = scene->createModel("crate", "crate_2", at(4, 0, 0), Model::kCreateHidden);
@@ -35,11 +35,11 @@ TEST_F(ModelLoadingTest, ASavedGameWithModelsComesBackPushed) {
   const uint32_t hiddenHandle = ObjectHandle(hidden).value();
 
   LogCapture log;
-  ASSERT_TRUE(seam_world::saveAndReload(app, log));
+  ASSERT_TRUE(scene_world::saveAndReload(app, log));
   // The loader released the old world before reading: nothing was left over.
   EXPECT_FALSE(log.contains("release unreferenced game object"));
 
-  SeamScene* loaded = currentSeamScene();
+  Scene* loaded = currentScene();
   ASSERT_NE(nullptr, loaded);
   EXPECT_EQ(sceneHandle, loaded->handle().value());
   EXPECT_TRUE(loaded->pushed());
@@ -62,11 +62,11 @@ TEST_F(ModelLoadingTest, ASavedGameWithModelsComesBackPushed) {
 
 TEST_F(ModelLoadingTest, AModelOfAMissingResourceFailsTheLoad) {
   ASSERT_TRUE(databaseReady);
-  startSeamScene();
+  startScene();
   LogCapture log;
   EXPECT_EQ(nullptr, app.createModelForLoading("no_such_model", ObjectHandle()));
   EXPECT_TRUE(log.has("Can't create model [no_such_model] for loading"));
-  releaseSeamScene();
+  releaseScene();
   log.clear();
   EXPECT_EQ(nullptr, app.createModelForLoading("crate", ObjectHandle()));
   EXPECT_TRUE(log.has("Can't create model [crate] for loading"));

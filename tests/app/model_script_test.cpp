@@ -1,4 +1,4 @@
-// Scripts drive models of the seam scene through the script class "Object":
+// Scripts drive models of the scene through the script class "Object":
 // a model that scene_seam makes is handed back (and found by the World),
 // shown and hidden behind a screen sprite, its elements shown and counted,
 // given controllers, linked to another model's bone, asked about its action
@@ -25,8 +25,8 @@
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -35,16 +35,16 @@ namespace {
 // the screen sprite and the shaders.
 std::string runPackage() {
   std::unique_ptr<ZelkModelDefault> crate =
-      seam_world::makeModel({"box", "lid_hide"}, {"root", "hinge", "lamp"});
+      scene_world::makeModel({"box", "lid_hide"}, {"root", "hinge", "lamp"});
   for (const char* name : {"door", "use_box"}) {
     ModelActionItemData item;
     item.name = name;
     item.size = Vector3(0.5f, 0.5f, 0.5f);
     crate->actionItems.push_back(item);
   }
-  std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+  std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
   crate->release();
-  sections.push_back(seam_world::spriteSection("screen", {"background", "door"}));
+  sections.push_back(scene_world::spriteSection("screen", {"background", "door"}));
   sections.push_back(shaderPackageSection());
   return makePackage(sections);
 }
@@ -92,7 +92,7 @@ class ModelScriptRunTest : public ::testing::Test {
   // (0, 0, -4) as `o` and "crate_2" at (3, 0, -4) as `o2` and the screen
   // "screen_1" as `s`, then runs `body`. The run ends itself after a few
   // frames; `atTheEnd` sees the scene in the last one.
-  int run(const std::string& body, const std::function<void(SeamScene&)>& atTheEnd = {}) {
+  int run(const std::string& body, const std::function<void(Scene&)>& atTheEnd = {}) {
     const std::string source =
         "function game_start()\n"
         "  o = scene_seam:create_model('crate', 'crate_1', 0, 0, -4)\n"
@@ -290,7 +290,7 @@ TEST_F(ModelScriptRunTest, LinkObjectWithoutABoneTakesTheFirstMappedBone) {
   LogCapture log;
   bool checked = false;
   EXPECT_EQ(0, run("  msg('link ', tostring(o:link_object('crate_2', '')))\n",
-                   [&](SeamScene& scene) {
+                   [&](Scene& scene) {
                      Model* crate = scene.findModel("crate_1");
                      Model* parent = scene.findModel("crate_2");
                      ASSERT_NE(nullptr, crate);
@@ -315,7 +315,7 @@ TEST_F(ModelScriptRunTest, AControllerHearsTheAnimationSetOfTheLink) {
                    "    o:link_object('crate_2', 'hinge')\n"
                    "    o:unlink()\n"
                    "  end\n",
-                   [&](SeamScene& scene) {
+                   [&](Scene& scene) {
                      setModelControllerFactory(&makeNamedController);
                      EXPECT_TRUE(app.runScriptFunction("add_character", nullptr));
                      setModelControllerFactory(nullptr);
@@ -335,7 +335,7 @@ TEST_F(ModelScriptRunTest, OnThePathGridWithinTwoUnitsAboveTheRaisedCell) {
   EXPECT_EQ(0, run("  function check_grid()\n"
                    "    msg('grid ', tostring(o:isOnPathGrid()), ' ', tostring(o2:isOnPathGrid()))\n"
                    "  end\n",
-                   [&](SeamScene&) {
+                   [&](Scene&) {
                      ASSERT_NE(nullptr, g_pathGrids);
                      PathGridData& grid = g_pathGrids->addGrid("grid_game");
                      PathGridCell cell;
@@ -356,7 +356,7 @@ TEST_F(ModelScriptRunTest, TheCameraAreaFlagComesFromTheSceneCamera) {
                    "    msg('area ', tostring(o:isInCameraArea()))\n"
                    "  end\n"
                    "  check_area()\n",
-                   [&](SeamScene& scene) {
+                   [&](Scene& scene) {
                      auto* camera = dynamic_cast<SceneCameraSeam*>(scene.currentCamera());
                      ASSERT_NE(nullptr, camera);
                      camera->setInArea(true);
@@ -386,7 +386,7 @@ TEST_F(ModelScriptRunTest, AnActionIsValidWhenEnabledAndOnTheScreen) {
                    "        ' ', tostring(o:action_valid(1)), ' ', tostring(o:action_valid(2)), ' ',\n"
                    "        tostring(o:action_valid(-1)))\n"
                    "  end\n",
-                   [&](SeamScene& scene) {
+                   [&](Scene& scene) {
                      Model* crate = scene.findModel("crate_1");
                      ASSERT_NE(nullptr, crate);
                      ASSERT_EQ(2u, crate->actionPoints.entries.size());
@@ -417,7 +417,7 @@ TEST_F(ModelScriptRunTest, HideAndHighlightReachTheModel) {
                    "  o:highlight(true)\n"
                    "  o2:highlight(true)\n"
                    "  o2:highlight(false)\n",
-                   [&](SeamScene& scene) {
+                   [&](Scene& scene) {
                      Model* crate = scene.findModel("crate_1");
                      Model* other = scene.findModel("crate_2");
                      ASSERT_NE(nullptr, crate);
@@ -446,7 +446,7 @@ TEST_F(ModelScriptRunTest, ADeletedModelIsRefused) {
                    "        ' ', o2:action_index('door'))\n"
                    "    o2:show(0)\n"
                    "  end\n",
-                   [&](SeamScene& scene) {
+                   [&](Scene& scene) {
                      Model* crate = scene.findModel("crate_2");
                      ASSERT_NE(nullptr, crate);
                      ASSERT_TRUE(scene.removeModel(crate));

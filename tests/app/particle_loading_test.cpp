@@ -1,4 +1,4 @@
-// Saved games holding the seam scene's particles: the loader re-creates each
+// Saved games holding the scene's particles: the loader re-creates each
 // particle unnamed in its scene under its old handle, its payload names and
 // places it and brings back its switches, it takes an entry of the new
 // scene's registry, and the scene's push after the load pushes the shown
@@ -12,19 +12,19 @@
 #include "objects/object_loading_services.h"
 #include "objects/particle.h"
 #include "script/script_variables.h"
-#include "tests/world/seam_particles_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_particles_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
 class ParticleLoadingTest : public SeamParticlesTest {};
 
-using seam_world::at;
+using scene_world::at;
 
 TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
   ASSERT_TRUE(databaseReady && sparks);
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   auto* running = dynamic_cast<Particle*>(
       scene->createParticle("sparks", "running", Vector3(1, 1, 1), at(1, 2, 3), false));
@@ -36,11 +36,11 @@ TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
   const uint32_t runningHandle = ObjectHandle(running).value();
 
   LogCapture log;
-  ASSERT_TRUE(seam_world::saveAndReload(app, log));
+  ASSERT_TRUE(scene_world::saveAndReload(app, log));
   EXPECT_FALSE(log.contains("release unreferenced game object"));
   EXPECT_FALSE(log.contains("is not registered in PVS system"));
 
-  SeamScene* loaded = currentSeamScene();
+  Scene* loaded = currentScene();
   ASSERT_NE(nullptr, loaded);
   ASSERT_EQ(3, loaded->countObjectsOfType(GameObjectType_PARTICLE));
   auto* backRunning = dynamic_cast<Particle*>(loaded->findParticle("running"));
@@ -72,8 +72,8 @@ TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
 
 TEST_F(ParticleLoadingTest, AParticleWithoutASceneIsRefused) {
   ASSERT_TRUE(databaseReady && sparks);
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Particle* other = scene->createParticleAt("sparks", "other", at(0, 0, 0));
   ASSERT_NE(nullptr, other);

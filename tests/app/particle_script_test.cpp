@@ -27,8 +27,8 @@
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -71,10 +71,10 @@ std::vector<FixtureSection> sparksSections() {
 // The package of a run: the crate (bones root and hinge), the screen
 // sprite, the effect with its module and the shaders.
 std::string runPackage() {
-  std::unique_ptr<ZelkModelDefault> crate = seam_world::makeModel({"box"}, {"root", "hinge"});
-  std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+  std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box"}, {"root", "hinge"});
+  std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
   crate->release();
-  sections.push_back(seam_world::spriteSection("screen", {"background", "bg-sky", "door"}));
+  sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
   for (FixtureSection& section : sparksSections()) sections.push_back(section);
   sections.push_back(shaderPackageSection());
   return makePackage(sections);
@@ -88,7 +88,7 @@ class ParticleScriptRunTest : public ::testing::Test {
   // and the particle "sparks_1" at (5, 5, 5) and found it as `p`, then
   // runs `body`. The run ends itself after a few frames; `atTheEnd` sees
   // the scene in the last one.
-  int run(const std::string& body, const std::function<void(SeamScene&)>& atTheEnd = {}) {
+  int run(const std::string& body, const std::function<void(Scene&)>& atTheEnd = {}) {
     const std::string source =
         "function game_start()\n"
         "  scene_seam:create_model('crate', 'crate_1', 0, 0, -4)\n"
@@ -136,7 +136,7 @@ const ScriptCase kCases[] = {
       {"Play particle [sparks_1] (sparks)", 1}}},
     {"reset", "  msg('reset ', select('#', p:reset()), ' ', tostring(p.visible))\n",
      {{"msg(): reset 0 true", 1}}},
-    // The seam scene has no waypoints.
+    // The scene has no waypoints.
     {"teleport",
      "  msg('teleport ', tostring(p:teleport('', 1)), ' ', tostring(p:teleport('door', 1)))\n",
      {{"msg(): teleport false false", 1},
@@ -198,7 +198,7 @@ TEST_F(ParticleScriptRunTest, ALinkedParticleFollowsTheBone) {
   LogCapture log;
   bool checked = false;
   EXPECT_EQ(0, run("  msg('link ', tostring(p:link_object('crate_1', 'hinge')))\n",
-                   [&](SeamScene& scene) {
+                   [&](Scene& scene) {
                      Model* crate = scene.findModel("crate_1");
                      auto* particle = dynamic_cast<Particle*>(scene.findParticle("sparks_1"));
                      ASSERT_NE(nullptr, crate);
@@ -222,7 +222,7 @@ TEST_F(ParticleScriptRunTest, ALinkedParticleFollowsTheBone) {
 TEST_F(ParticleScriptRunTest, ResetClearsTheParticlesInFlight) {
   int32_t before = -1;
   int32_t after = -1;
-  EXPECT_EQ(0, run("  function reset_sparks() p:reset() end\n", [&](SeamScene& scene) {
+  EXPECT_EQ(0, run("  function reset_sparks() p:reset() end\n", [&](Scene& scene) {
     auto* particle = dynamic_cast<Particle*>(scene.findParticle("sparks_1"));
     ASSERT_NE(nullptr, particle);
     ASSERT_NE(nullptr, particle->layer(0));
@@ -332,7 +332,7 @@ TEST(ParticleSampleScript, TheSampleDrivesItsSparksThroughTheClass) {
   app.mainLoop->setStepTrace([&](const char* step) {
     if (std::string(step) != "config") return;
     platform::test::advanceFakeClock(0.02);
-    if (SeamScene* scene = currentSeamScene()) {
+    if (Scene* scene = currentScene()) {
       if (Sprite* screen = scene->findSprite("screen_1")) {
         hiddenParticles = screen->hiddenParticles.size();
       }

@@ -22,8 +22,8 @@
 #include "tests/support/test_support.h"
 #include "objects/model.h"
 #include "objects/model_resource.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -37,15 +37,15 @@ class SampleScriptTest : public ::testing::Test {
   SampleScriptTest() {
     platform::test::resetDirectInput();
     // The packed crate the sample's models are made of.
-    std::unique_ptr<ZelkModelDefault> crate = seam_world::makeModel({"box", "lid_hide"});
+    std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box", "lid_hide"});
     // Its lamp, as the sample's crate carries it.
     crate->lights.emplace_back(createZelkLight(0));
     crate->lights.back()->name = "lamp";
     crate->lights.back()->setRadius(4.0f);
-    std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+    std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     crate->release();
     // The screen sprite the start script shows.
-    sections.push_back(seam_world::spriteSection("screen", {"background", "bg-sky", "door"}));
+    sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
     sections.push_back(shaderPackageSection());
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
@@ -72,7 +72,7 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   app.mainLoop->setStepTrace([&](const char* step) {
     const std::string s = step;
     if (s == "render") ++rendered;
-    if (SeamScene* scene = currentSeamScene()) {
+    if (Scene* scene = currentScene()) {
       if (Model* far = scene->findModel("crate_far")) {
         lod2Range = far->resource().ranges[ModelResource::kLod2];
       }

@@ -22,8 +22,8 @@
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
-#include "tests/world/seam_particles_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_particles_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -37,11 +37,11 @@ class SampleWaypointsTest : public ::testing::Test {
  protected:
   SampleWaypointsTest() {
     std::unique_ptr<ZelkModelDefault> crate =
-        seam_world::makeModel({"box", "lid_hide"}, {"root", "hinge"});
+        scene_world::makeModel({"box", "lid_hide"}, {"root", "hinge"});
     crate->lights.emplace_back(createZelkLight(0));
     crate->lights.back()->name = "lamp";
     crate->lights.back()->setRadius(4.0f);
-    std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+    std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     crate->release();
     sections.push_back(shaderPackageSection());
     const char* source = testSourceDir();
@@ -77,7 +77,7 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
       Application& app;
       ~Exit() { app.exit(0); }
     } exit{app};
-    SeamScene* scene = currentSeamScene();
+    Scene* scene = currentScene();
     ASSERT_NE(nullptr, scene);
     Model* crate2 = scene->findModel("crate_2");
     ASSERT_NE(nullptr, crate2);
@@ -121,7 +121,7 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
 // to make or delete one.
 TEST(SceneWaypointLookups, WithoutASceneFindNothing) {
   Application app;
-  ASSERT_EQ(nullptr, currentSeamScene());
+  ASSERT_EQ(nullptr, currentScene());
   LogCapture log;
   EXPECT_EQ(nullptr, app.findWaypoint(PoseType_POINT, "spot_1", true));
   EXPECT_EQ(nullptr, app.findWaypointPose("spot_1", true));

@@ -12,16 +12,16 @@
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
 class SceneSeamScriptTest : public ::testing::Test {
  protected:
   SceneSeamScriptTest() {
-    std::unique_ptr<ZelkModelDefault> crate = seam_world::makeModel({"box"});
-    std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+    std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box"});
+    std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     crate->release();
     sections.push_back(shaderPackageSection());
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
@@ -37,7 +37,7 @@ class SceneSeamScriptTest : public ::testing::Test {
       platform::test::advanceFakeClock(0.02);
       if (++frames == 5) app.exit(0);
       // The scene is there for every frame of the loop.
-      if (!currentSeamScene()) sceneMissing = true;
+      if (!currentScene()) sceneMissing = true;
     });
     return app.run(nullptr, nullptr, "", 1);
   }
@@ -74,7 +74,7 @@ TEST_F(SceneSeamScriptTest, AModelCreatedByScriptIsEnumeratedByTheWorld) {
   EXPECT_TRUE(log.has("Resource for model [barrel] is invalid")) << texts;
   EXPECT_FALSE(sceneMissing);
   // Released with the game loop: nothing is left for the repository.
-  EXPECT_EQ(nullptr, currentSeamScene());
+  EXPECT_EQ(nullptr, currentScene());
   EXPECT_FALSE(log.contains("Object repository release unreferenced game object")) << texts;
 }
 

@@ -15,14 +15,14 @@
 #include "platform/clock.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 // Runs `source` as the start script "main". Each frame moves the fake clock
 // on by `step` seconds; in frame `frames` `atTheEnd` sees the current seam
 // scene (when there is one) and the run ends. The program's exit code.
 inline int runStartScript(Application& app, MemoryScripts& scripts, const std::string& source,
                           int frames, double step,
-                          const std::function<void(SeamScene&)>& atTheEnd = {}) {
+                          const std::function<void(Scene&)>& atTheEnd = {}) {
   scripts.add("main", compileLua(source, "main"));
   app.scriptEngine->setResourceReader(&scripts);
   int frame = 0;
@@ -30,7 +30,7 @@ inline int runStartScript(Application& app, MemoryScripts& scripts, const std::s
     if (std::string(name) != "config") return;
     platform::test::advanceFakeClock(step);
     if (++frame != frames) return;
-    SeamScene* scene = currentSeamScene();
+    Scene* scene = currentScene();
     if (scene && atTheEnd) atTheEnd(*scene);
     app.exit(0);
   });

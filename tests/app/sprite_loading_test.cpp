@@ -1,4 +1,4 @@
-// Saved games holding the seam scene's sprites: the loader re-creates each
+// Saved games holding the scene's sprites: the loader re-creates each
 // sprite unnamed in its scene under its old handle, its payload names it and
 // brings back its lists and element states, and the scene's push after the
 // load pushes the shown ones again.
@@ -11,8 +11,8 @@
 #include "objects/model.h"
 #include "objects/sprite.h"
 #include "script/script_variables.h"
-#include "tests/world/seam_sprites_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_sprites_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ class SpriteLoadingTest : public SeamSpritesTest {};
 
 TEST_F(SpriteLoadingTest, ASavedScreenComesBackShownWithItsLists) {
   ASSERT_TRUE(databaseReady);
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Model* crate = scene->createModel("crate", "crate_1", Matrix34(1.0f), 0);
   Sprite* screen = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
@@ -34,10 +34,10 @@ TEST_F(SpriteLoadingTest, ASavedScreenComesBackShownWithItsLists) {
   const uint32_t crateHandle = ObjectHandle(crate).value();
 
   LogCapture log;
-  ASSERT_TRUE(seam_world::saveAndReload(app, log));
+  ASSERT_TRUE(scene_world::saveAndReload(app, log));
   EXPECT_FALSE(log.contains("release unreferenced game object"));
 
-  SeamScene* loaded = currentSeamScene();
+  Scene* loaded = currentScene();
   ASSERT_NE(nullptr, loaded);
   ASSERT_EQ(2, loaded->countObjectsOfType(GameObjectType_SPRITE));
   Sprite* back = loaded->findSprite("screen_1");
@@ -63,8 +63,8 @@ TEST_F(SpriteLoadingTest, ASavedScreenComesBackShownWithItsLists) {
 
 TEST_F(SpriteLoadingTest, ASpriteOfAMissingResourceFailsItsLoad) {
   ASSERT_TRUE(databaseReady);
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   LogCapture log;
   EXPECT_EQ(nullptr, scene->createSpriteForLoading("no_such_sprite"));

@@ -1,4 +1,4 @@
-// Scripts drive sprites of the seam scene through the script class "Sprite":
+// Scripts drive sprites of the scene through the script class "Sprite":
 // a sprite made by scene_seam is found by the World, shown, its elements
 // shown and looked up, models listed as hidden behind it, and every refusal
 // logged with its own line.
@@ -13,25 +13,25 @@
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
 class SpriteScriptTest : public ::testing::Test {
  protected:
   SpriteScriptTest() {
-    std::unique_ptr<ZelkModelDefault> crate = seam_world::makeModel({"box"});
-    std::vector<FixtureSection> sections = seam_world::modelSections({{"crate", crate.get()}});
+    std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box"});
+    std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     crate->release();
-    sections.push_back(seam_world::spriteSection("screen", {"background", "bg-sky", "door"}));
+    sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
     sections.push_back(shaderPackageSection());
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
 
   // Runs the start script; the run ends itself after a few frames.
   int run(const std::string& source) {
-    return runStartScript(app, scripts, source, 3, 0.02, [&](SeamScene& scene) {
+    return runStartScript(app, scripts, source, 3, 0.02, [&](Scene& scene) {
       spritesAtTheEnd = scene.countObjectsOfType(GameObjectType_SPRITE);
     });
   }

@@ -1,6 +1,6 @@
 // What scene objects ask of the application through the world effects: the
 // free-camera flag, the current screen's hidden lists, sounds recorded by
-// the seam scene, one-shot particle effects, and script events that reach
+// the scene, one-shot particle effects, and script events that reach
 // the script engine's queue; and scripts that start particles through
 // scene_seam:create_particle.
 #include <gtest/gtest.h>
@@ -27,13 +27,13 @@ extern "C" {
 #include "script/script_variables.h"
 #include "tests/render/fake_texture_slot_services.h"
 #include "tests/script/script_host.h"
-#include "tests/world/seam_particles_fixture.h"
+#include "tests/world/scene_particles_fixture.h"
 #include "world/render_world_stand_in.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
-using seam_world::at;
+using scene_world::at;
 
 // The seam world with the sprite data "screen" beside the effects, and the
 // script engine open on sources held in memory.
@@ -124,8 +124,8 @@ TEST_F(WorldEffectsTest, AScriptEventReachesTheScriptQueue) {
 
 TEST_F(WorldEffectsTest, TheCurrentScreenHidesTheParticlesItLists) {
   ASSERT_TRUE(databaseReady && sparks);
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Particle* hidden = scene->createParticleAt("sparks", "hidden", at(0, 0, -2));
   Particle* other = scene->createParticleAt("sparks", "other", at(0, 0, -2));
@@ -171,8 +171,8 @@ TEST_F(WorldEffectsTest, SoundsAndEffectsGoToTheCurrentScene) {
   Matrix34 waypoint(1.0f);
   EXPECT_FALSE(worldEffects().findPointWaypoint("door", waypoint));
 
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   EXPECT_TRUE(worldEffects().play3dSound("boom", Vector3(1.0f, 2.0f, 3.0f), 9));
   EXPECT_TRUE(worldEffects().playGlobalSound("click", 0.2f));
@@ -192,7 +192,7 @@ TEST_F(WorldEffectsTest, SoundsAndEffectsGoToTheCurrentScene) {
 
 TEST_F(WorldEffectsTest, ScriptsStartParticlesThroughTheSceneSeam) {
   ASSERT_TRUE(databaseReady && sparks);
-  startSeamScene();
+  startScene();
   ASSERT_TRUE(openScripts("-- nothing at start\n"));
   LogCapture log;
   ASSERT_EQ("", runLua("made = scene_seam:create_particle('sparks', 'sparks_1', 1, 2, 3)\n"
@@ -211,7 +211,7 @@ TEST_F(WorldEffectsTest, ScriptsStartParticlesThroughTheSceneSeam) {
   EXPECT_EQ(1, app.countObjectsOfType(GameObjectType_PARTICLE));
 
   // Without a scene nothing is made.
-  releaseSeamScene();
+  releaseScene();
   ASSERT_EQ("", runLua("late = scene_seam:create_particle('sparks', 'sparks_2', 0, 0, 0)\n"));
   EXPECT_EQ("false", global("late"));
   EXPECT_TRUE(app.findParticle("sparks_2", false).isNull());
@@ -222,8 +222,8 @@ TEST_F(WorldEffectsTest, ScriptsStartParticlesThroughTheSceneSeam) {
 // bone when the lists collect it.
 TEST_F(WorldEffectsTest, TheFramePreparesTheScenesParticles) {
   ASSERT_TRUE(databaseReady && sparks);
-  startSeamScene();
-  SeamScene* scene = currentSeamScene();
+  startScene();
+  Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Model* model = scene->createModel("rigged", "rig_1", at(0, 0, -4), 0);
   ASSERT_NE(nullptr, model);
@@ -232,7 +232,7 @@ TEST_F(WorldEffectsTest, TheFramePreparesTheScenesParticles) {
   Matrix34 bone(1.0f);
   ASSERT_TRUE(model->getBoneWorldTransform(bone, model->findBone("hinge")));
   ASSERT_GT(std::fabs(bone.t.y - glow->worldTransform().t.y), 0.5f);
-  RenderSceneCamera* camera = seamSceneForRender().currentCamera();
+  RenderSceneCamera* camera = sceneForRender().currentCamera();
   ASSERT_NE(nullptr, camera);
   camera->prepareFrame();
   EXPECT_NEAR(bone.t.y, glow->worldTransform().t.y, 1e-4f);

@@ -1,4 +1,4 @@
-// The live objects of poses in the seam scene: model poses make, place,
+// The live objects of poses in the scene: model poses make, place,
 // release and re-make their models; action-trigger and trigger poses find
 // and make none; light poses adopt a scene light of their name or make
 // one; particle poses link to a bone of the object their name gives and
@@ -20,7 +20,7 @@ namespace {
 using pose_world::lightPose;
 using pose_world::modelPose;
 using pose_world::particlePose;
-using seam_world::at;
+using scene_world::at;
 
 TEST_F(PoseWorldTest, AModelPoseMakesAndPlacesItsModel) {
   ASSERT_TRUE(databaseReady);
@@ -308,7 +308,7 @@ TEST_F(PoseWorldTest, AModelRefreshRemakesAModelOfAnotherResource) {
 
 TEST_F(PoseWorldTest, WithoutASceneNoObjectIsMade) {
   ASSERT_TRUE(databaseReady);
-  setCurrentSeamScene(nullptr);
+  setCurrentScene(nullptr);
   LogCapture log;
   auto crate2 = modelPose("crate_2", "crate", at(0, 0, 0));
   EXPECT_FALSE(crate2->create(0));

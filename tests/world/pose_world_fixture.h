@@ -13,8 +13,8 @@
 #include "core/memory_stream.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_pose.h"
-#include "tests/world/seam_particles_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_particles_fixture.h"
+#include "world/scene.h"
 
 namespace pose_world {
 
@@ -62,19 +62,19 @@ class PoseWorldTest : public ::testing::Test {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
-    crate = seam_world::makeModel({"box", "lid"}, {"root", "hinge"});
+    crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});
     crate->lights.emplace_back(createZelkLight(0));
     ZelkLight& lamp = *crate->lights.back();
     lamp.name = "lamp";
-    lamp.baseTransform = seam_world::at(0.0f, 1.2f, 0.0f);
+    lamp.baseTransform = scene_world::at(0.0f, 1.2f, 0.0f);
     lamp.setRadius(4.0f);
-    hero = seam_world::makeModel({"body"}, {"root", "hand"});
+    hero = scene_world::makeModel({"body"}, {"root", "hand"});
     writePackage("");
     sparks = seam_particles::addEffect("sparks", 1, "");
-    setCurrentSeamScene(&scene);
+    setCurrentScene(&scene);
   }
   ~PoseWorldTest() override {
-    setCurrentSeamScene(nullptr);
+    setCurrentScene(nullptr);
     scene.release();
     crate->release();
     hero->release();
@@ -84,7 +84,7 @@ class PoseWorldTest : public ::testing::Test {
   // is given.
   void writePackage(const std::string& waypoints) {
     std::vector<FixtureSection> sections =
-        seam_world::modelSections({{"crate", crate.get()}, {"hero", hero.get()}});
+        scene_world::modelSections({{"crate", crate.get()}, {"hero", hero.get()}});
     if (!waypoints.empty()) {
       sections.push_back(FixtureSection(".txt@waypoints", {FixtureFile("game", waypoints)}));
     }
@@ -100,5 +100,5 @@ class PoseWorldTest : public ::testing::Test {
   std::unique_ptr<ZelkModelDefault> hero;
   bool databaseReady = false;
   ParticleResource* sparks = nullptr;
-  SeamScene scene{"game"};
+  Scene scene{"game"};
 };

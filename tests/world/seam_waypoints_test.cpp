@@ -1,4 +1,4 @@
-// The seam scene's waypoint set: read from the scene's packaged source,
+// The scene's waypoint set: read from the scene's packaged source,
 // allocated at the scene's first frame (creating the poses' objects),
 // pushed and popped with the scene, released with it; the waypoint
 // lookups; a restored scene's poses finding their objects by name; and a
@@ -17,7 +17,7 @@ namespace {
 
 using pose_world::lightPose;
 using pose_world::modelPose;
-using seam_world::at;
+using scene_world::at;
 
 // crate_2 (a crate), door_1 (an action trigger), lamp_2 (a light of the
 // crate's lamp resource) and the point spot_1.

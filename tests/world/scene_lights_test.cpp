@@ -1,4 +1,4 @@
-// The seam scene's lights: a model brings its light (made from the light
+// The scene's lights: a model brings its light (made from the light
 // resource its data registered and linked to it), the scene finds, pushes,
 // relights, switches, collects and deletes lights, and re-creates them
 // unnamed for the saved-game loader.
@@ -15,32 +15,32 @@
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "render/render_core.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
-using seam_world::at;
+using scene_world::at;
 
 // A world whose "crate" carries a point light "lamp" of radius 4, 1.2
 // above its origin, and whose "post" carries none.
 class SeamSceneLightsTest : public ::testing::Test {
  protected:
   SeamSceneLightsTest() {
-    crate = seam_world::makeModel({"box"});
+    crate = scene_world::makeModel({"box"});
     crate->lights.emplace_back(createZelkLight(0));
     ZelkLight& lamp = *crate->lights.back();
     lamp.name = "lamp";
     lamp.colour = Vector3(1.0f, 0.8f, 0.5f);
     lamp.baseTransform = at(0.0f, 1.2f, 0.0f);
     lamp.setRadius(4.0f);
-    post = seam_world::makeModel({"pole"});
+    post = scene_world::makeModel({"pole"});
     for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
                      PATH_RULES_ALT_ROOT}) {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
-    root.writeFile("art.dat", makePackageFile("art.dat", seam_world::modelSections(
+    root.writeFile("art.dat", makePackageFile("art.dat", scene_world::modelSections(
                                   {{"crate", crate.get()}, {"post", post.get()}})));
     databaseReady = app.fileDatabase->init(false);
   }
@@ -60,7 +60,7 @@ class SeamSceneLightsTest : public ::testing::Test {
 
 TEST_F(SeamSceneLightsTest, AModelBringsItsLightLinkedToIt) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Model* model = scene.createModel("crate", "crate_1", at(0, 0, -4), 0);
   ASSERT_NE(nullptr, model);
   ASSERT_EQ(1u, model->lightHandles.size());
@@ -87,7 +87,7 @@ TEST_F(SeamSceneLightsTest, AModelBringsItsLightLinkedToIt) {
 
 TEST_F(SeamSceneLightsTest, PushedLightsRelightAtTheMotionStepAndFollowTheirModel) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Model* model = scene.createModel("crate", "crate_1", at(0, 0, -4), 0);
   ASSERT_NE(nullptr, model);
   Light* light = lightOf(scene.findLight("crate_1.lamp"));
@@ -125,7 +125,7 @@ TEST_F(SeamSceneLightsTest, PushedLightsRelightAtTheMotionStepAndFollowTheirMode
 
 TEST_F(SeamSceneLightsTest, ElementsCollectTheLightsWhoseVolumesReachThem) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Model* post = scene.createModel("post", "post_1", at(0, 0, 0), 0);
   ASSERT_NE(nullptr, post);
   // The crate's data registers "crate.lamp"; its own lamp stays far off.
@@ -156,7 +156,7 @@ TEST_F(SeamSceneLightsTest, ElementsCollectTheLightsWhoseVolumesReachThem) {
 
 TEST_F(SeamSceneLightsTest, DeletingAndRefreshing) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_TRUE(scene.push());
   ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
   Light* light = lightOf(scene.createLight("crate.lamp", "lamp_1", at(0, 0, 0)));
@@ -168,7 +168,7 @@ TEST_F(SeamSceneLightsTest, DeletingAndRefreshing) {
   EXPECT_TRUE(scene.refreshLighting());
   EXPECT_TRUE(light->flags() & Light::kRelightDue);
 
-  SeamScene other("other");
+  Scene other("other");
   Light* stranger = lightOf(other.createLight("crate.lamp", "lamp_2", at(0, 0, 0)));
   LogCapture log;
   EXPECT_FALSE(scene.deleteLight(stranger));
@@ -180,7 +180,7 @@ TEST_F(SeamSceneLightsTest, DeletingAndRefreshing) {
 
 TEST_F(SeamSceneLightsTest, LightsForTheLoaderAreUnnamedAndUnpushed) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_TRUE(scene.push());
   Light* light = scene.createLightForLoading("crate.lamp");
   ASSERT_NE(nullptr, light);
@@ -206,7 +206,7 @@ TEST_F(SeamSceneLightsTest, ALightOnAModelTakesTheModelsLightSet) {
   ASSERT_TRUE(databaseReady);
   ASSERT_NE(nullptr, g_lightSets);
   g_lightSets->afterLoad();
-  SeamScene scene("game");
+  Scene scene("game");
   Model* model = scene.createModel("crate", "crate_1", at(0, 0, 0), 0);
   ASSERT_NE(nullptr, model);
   Light* light = lightOf(scene.findLight("crate_1.lamp"));

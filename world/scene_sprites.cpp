@@ -1,4 +1,4 @@
-// The seam scene's sprites: their creation, lookup, the current screen with
+// The scene's sprites: their creation, lookup, the current screen with
 // its hidden lists, the sprites' part of the scene's push and release, and
 // the world service through which sprites reach the scene and its camera.
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include "objects/sprite_script.h"
 #include "objects/sprite_services.h"
 #include "render/render_scene_services.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -20,13 +20,13 @@ Sprite* spriteOf(ObjectHandle handle) {
   return handle.isNull() ? nullptr : dynamic_cast<Sprite*>(handle.get());
 }
 
-// The sprites' view of the world while the seam scene is the scene: its
+// The sprites' view of the world while the scene is the scene: its
 // camera, the application's camera mode as the render core sees it, and
 // its models (it has no particles yet).
-class SeamSpriteWorld : public SpriteWorldService {
+class SceneSpriteWorld : public SpriteWorldService {
  public:
   SceneCamera* sceneCamera() override {
-    SeamScene* scene = currentSeamScene();
+    Scene* scene = currentScene();
     return scene ? scene->currentCamera() : nullptr;
   }
   int32_t effectiveCameraMode() override {
@@ -34,23 +34,23 @@ class SeamSpriteWorld : public SpriteWorldService {
     return application ? application->effectiveCameraMode() : CAMERA_MODE_OBSERVER;
   }
   ObjectHandle findObject(const char* name, bool report) override {
-    if (SeamScene* scene = currentSeamScene()) return scene->findObject(name, report);
+    if (Scene* scene = currentScene()) return scene->findObject(name, report);
     if (report) logError("Can't find game object with name [%s]", name ? name : "");
     return ObjectHandle();
   }
   ObjectHandle findParticle(const char* name, bool report) override {
-    SeamScene* scene = currentSeamScene();
+    Scene* scene = currentScene();
     GameObject* particle = scene ? scene->findParticle(name ? name : "") : nullptr;
     if (!particle && report) logError("Can't find particle with name [%s]", name ? name : "");
     return particle ? ObjectHandle(particle) : ObjectHandle();
   }
 };
 
-SeamSpriteWorld g_seamSpriteWorld;
+SceneSpriteWorld g_sceneSpriteWorld;
 
 }  // namespace
 
-Sprite* SeamScene::createSprite(const char* resource, const char* name, const Matrix34& placement) {
+Sprite* Scene::createSprite(const char* resource, const char* name, const Matrix34& placement) {
   const char* instance = name ? name : "";
   const char* source = resource ? resource : "";
   if (findSprite(instance)) {
@@ -68,7 +68,7 @@ Sprite* SeamScene::createSprite(const char* resource, const char* name, const Ma
   return sprite;
 }
 
-Sprite* SeamScene::createSpriteForLoading(const char* resource) {
+Sprite* Scene::createSpriteForLoading(const char* resource) {
   const char* source = resource ? resource : "";
   SpriteResource* item = requestSpriteResource(source);
   Sprite* sprite = item ? item->createSprite(this, nullptr) : nullptr;
@@ -80,7 +80,7 @@ Sprite* SeamScene::createSpriteForLoading(const char* resource) {
   return sprite;
 }
 
-Sprite* SeamScene::findSprite(const char* name) {
+Sprite* Scene::findSprite(const char* name) {
   if (!name) return nullptr;
   for (ObjectHandle handle : m_sprites) {
     Sprite* sprite = spriteOf(handle);
@@ -89,14 +89,14 @@ Sprite* SeamScene::findSprite(const char* name) {
   return nullptr;
 }
 
-Sprite* SeamScene::currentScreen() const { return spriteOf(m_screen); }
+Sprite* Scene::currentScreen() const { return spriteOf(m_screen); }
 
-void SeamScene::setCurrentScreen(Sprite* sprite) {
+void Scene::setCurrentScreen(Sprite* sprite) {
   if (sprite) m_screen = ObjectHandle(sprite);
   else m_screen.reset();
 }
 
-bool SeamScene::isObjectInScreen(const Model& model) const {
+bool Scene::isObjectInScreen(const Model& model) const {
   const Sprite* screen = currentScreen();
   if (!screen) return true;
   const ObjectHandle handle(const_cast<Model*>(&model));
@@ -104,7 +104,7 @@ bool SeamScene::isObjectInScreen(const Model& model) const {
   return std::find(hidden.begin(), hidden.end(), handle) == hidden.end();
 }
 
-bool SeamScene::pushSprites() {
+bool Scene::pushSprites() {
   bool ok = true;
   for (ObjectHandle handle : m_sprites) {
     Sprite* sprite = spriteOf(handle);
@@ -113,7 +113,7 @@ bool SeamScene::pushSprites() {
   return ok;
 }
 
-bool SeamScene::popSprites(bool flag) {
+bool Scene::popSprites(bool flag) {
   bool ok = true;
   for (ObjectHandle handle : m_sprites) {
     Sprite* sprite = spriteOf(handle);
@@ -122,7 +122,7 @@ bool SeamScene::popSprites(bool flag) {
   return ok;
 }
 
-void SeamScene::releaseSprites() {
+void Scene::releaseSprites() {
   m_screen.reset();
   std::vector<ObjectHandle> sprites;
   sprites.swap(m_sprites);
@@ -135,7 +135,7 @@ void SeamScene::releaseSprites() {
   }
 }
 
-bool pushSeamSceneSprite(lua_State* state, SeamScene& scene, const char* name) {
+bool pushSceneSprite(lua_State* state, Scene& scene, const char* name) {
   const char* text = name ? name : "";
   Sprite* sprite = *text ? scene.findSprite(text) : scene.currentScreen();
   if (!sprite) return logError("Can't find game sprite with name [%s]", text);
@@ -143,8 +143,8 @@ bool pushSeamSceneSprite(lua_State* state, SeamScene& scene, const char* name) {
   return true;
 }
 
-void connectSeamSpriteServices() { setSpriteWorldService(&g_seamSpriteWorld); }
+void connectSceneSpriteServices() { setSpriteWorldService(&g_sceneSpriteWorld); }
 
-void disconnectSeamSpriteServices() {
-  if (spriteWorldService() == &g_seamSpriteWorld) setSpriteWorldService(nullptr);
+void disconnectSceneSpriteServices() {
+  if (spriteWorldService() == &g_sceneSpriteWorld) setSpriteWorldService(nullptr);
 }

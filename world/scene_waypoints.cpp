@@ -1,4 +1,4 @@
-// The seam scene's waypoints and its trigger set: the waypoint set's life
+// The scene's waypoints and its trigger set: the waypoint set's life
 // with the scene, the waypoint lookups, and the trigger set that holds no
 // trigger and makes none.
 #include <algorithm>
@@ -7,10 +7,10 @@
 
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 #include "world/seam_waypoints.h"
 
-bool SeamScene::allocateWaypoints() {
+bool Scene::allocateWaypoints() {
   if (m_waypointsAllocated) return true;
   m_waypointsAllocated = true;
   auto set = std::make_unique<SeamWaypoints>(m_name.c_str());
@@ -21,14 +21,14 @@ bool SeamScene::allocateWaypoints() {
   return ok;
 }
 
-bool SeamScene::findWaypoint(const char* name, Matrix34& out) {
+bool Scene::findWaypoint(const char* name, Matrix34& out) {
   const ZelkPose* pose = findWaypointPose(name, PoseType_ANY, false);
   if (!pose) return false;
   out = pose->transform;
   return true;
 }
 
-ZelkPose* SeamScene::findWaypointPose(const char* name, int32_t kind, bool report) {
+ZelkPose* Scene::findWaypointPose(const char* name, int32_t kind, bool report) {
   ZelkPose* pose = m_waypoints ? m_waypoints->find(name, kind) : nullptr;
   if (!pose && report) {
     logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_name.c_str());
@@ -36,7 +36,7 @@ ZelkPose* SeamScene::findWaypointPose(const char* name, int32_t kind, bool repor
   return pose;
 }
 
-ObjectHandle SeamScene::findTrigger(const char* key) const {
+ObjectHandle Scene::findTrigger(const char* key) const {
   if (!key) return ObjectHandle();
   for (ObjectHandle handle : m_triggers) {
     const GameObject* trigger = handle.get();
@@ -45,7 +45,7 @@ ObjectHandle SeamScene::findTrigger(const char* key) const {
   return ObjectHandle();
 }
 
-GameObject* SeamScene::objectForModelPose(const ZelkPose_Model& pose) {
+GameObject* Scene::objectForModelPose(const ZelkPose_Model& pose) {
   if (!findTrigger(triggerKey(pose.name()).c_str()).isNull()) {
     logError("Can't add new model trigger with name [%s]: this name already used", pose.name());
   } else {
@@ -54,14 +54,14 @@ GameObject* SeamScene::objectForModelPose(const ZelkPose_Model& pose) {
   return nullptr;
 }
 
-GameObject* SeamScene::objectForTriggerPose(const ZelkPose_Trigger& pose) {
+GameObject* Scene::objectForTriggerPose(const ZelkPose_Trigger& pose) {
   if (!findTrigger(pose.name()).isNull()) {
     logError("Can't add new trigger with name [%s]: this name already used", pose.name());
   }
   return nullptr;
 }
 
-bool SeamScene::deleteTrigger(GameObject* trigger) {
+bool Scene::deleteTrigger(GameObject* trigger) {
   const ObjectHandle handle(trigger);
   auto at = std::find(m_triggers.begin(), m_triggers.end(), handle);
   if (!trigger || handle.isNull() || at == m_triggers.end()) {

@@ -47,7 +47,7 @@ struct ParticleVisibilityEntry {
 
 // A sound the scene was asked to play: a 3D one at a position with its tag,
 // or a global one at a volume.
-struct SeamSoundRecord {
+struct SceneSoundRecord {
   std::string name;
   bool global = false;
   Vector3 position;
@@ -55,16 +55,16 @@ struct SeamSoundRecord {
   float volume = 1.0f;
 };
 
-class SeamScene : public GameObject, public ModelScene, public LightScene, public ParticleScene {
+class Scene : public GameObject, public ModelScene, public LightScene, public ParticleScene {
  public:
   static constexpr int32_t kLods = 3;
   // Every LOD may use as many light passes as the device has light slots.
   static constexpr uint32_t kDefaultLightPassLimit = 8;
   static constexpr int kStaggerJobs = 4;
 
-  explicit SeamScene(const char* name);
+  explicit Scene(const char* name);
   // Releases and deletes the models still in the scene.
-  ~SeamScene() override;
+  ~Scene() override;
 
   // GameObject. The phases run the scene's objects: those without a link
   // target first, then the linked ones.
@@ -73,7 +73,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   ObjectHandle ownerHandle() const override { return ObjectHandle(); }
   bool push() override;
   bool pop(bool flag) override;
-  // Nothing of the seam scene goes into a saved game.
+  // Nothing of the scene goes into a saved game.
   int32_t save(DataStream&) override { return 0; }
   int32_t load(DataStream&) override { return 0; }
   bool validate() override { return true; }
@@ -106,7 +106,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   void removeShadowCaster(ObjectHandle model) override { removeSorted(m_casters, model); }
   uint32_t lightPassLimit(int32_t lod) const override;
   Model* findModel(const char* name) override;
-  // Particles (seam_scene_particles.cpp). A new particle is named (an
+  // Particles (scene_particles.cpp). A new particle is named (an
   // empty name: automatically), placed, scaled, paused or running, entered
   // in the particle list and pushed when the scene is pushed and the
   // particle shown; null, logged, when the name is taken or the effect
@@ -119,7 +119,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   // and deletes it; false ("Can't find particle object [%s] in scene
   // [%s]") when the scene does not hold it.
   bool removeParticle(GameObject* particle) override;
-  // Lights (seam_scene_lights.cpp). A new light is named, placed and
+  // Lights (scene_lights.cpp). A new light is named, placed and
   // pushed with a pushed scene; null, logged, when the name is taken.
   GameObject* createLight(const char* resource, const char* instanceName,
                           const Matrix34& placement) override;
@@ -170,7 +170,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   // Every light of the scene relights at its next step.
   void refreshLightsets();
 
-  // Sprites (seam_scene_sprites.cpp). A new sprite is named, placed and
+  // Sprites (scene_sprites.cpp). A new sprite is named, placed and
   // hidden; one for the saved-game loader is unnamed (its payload names
   // it). Null, logged, on failure.
   Sprite* createSprite(const char* resource, const char* name, const Matrix34& placement);
@@ -197,7 +197,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   // transform; the animation phase deletes it once it has finished.
   Particle* play3dParticle(const char* resource, const Matrix34& transform);
 
-  // ParticleScene: the visibility registry of particles. The seam scene has
+  // ParticleScene: the visibility registry of particles. The scene has
   // no areas, so every layer of every entry is marked visible.
   bool addParticleToVisibility(Particle& particle) override;
   void removeParticleFromVisibility(Particle& particle) override;
@@ -210,7 +210,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   // and recorded (the latest 256), and counts as played.
   bool play3dSound(const char* name, const Vector3& position, uintptr_t tag);
   bool playGlobalSound(const char* name, float volume);
-  const std::vector<SeamSoundRecord>& sounds() const { return m_sounds; }
+  const std::vector<SceneSoundRecord>& sounds() const { return m_sounds; }
   void clearSounds() { m_sounds.clear(); }
 
   void setCamera(SceneCamera* camera) { m_camera = camera; }
@@ -230,7 +230,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   // counter, which each motion step moves on.
   uint32_t staggerMask(int32_t position) const;
 
-  // Waypoints (seam_scene_waypoints.cpp). The set is read from the
+  // Waypoints (scene_waypoints.cpp). The set is read from the
   // scene's waypoint source and allocated once, at the scene's first frame:
   // the start script has run by then, so the NPC tables it sets are there
   // when the NPC poses choose. A scene restored from a saved game already
@@ -248,7 +248,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
 
   // Triggers. The scene's trigger set holds the handles of its trigger
   // objects, keyed by name; triggers are made only while scenes are
-  // edited, which the seam scene never is, so the set refuses new ones.
+  // edited, which the scene never is, so the set refuses new ones.
   // The trigger of that key, or 0.
   ObjectHandle findTrigger(const char* key) const;
   // The key the scene makes of a name: the name itself.
@@ -282,7 +282,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   // The phase over the given objects: those without a link target first,
   // then the linked ones.
   void runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase, const TimeFrame& frame);
-  // The lights' share of push, pop and release (seam_scene_lights.cpp).
+  // The lights' share of push, pop and release (scene_lights.cpp).
   bool pushLights();
   bool popLights(bool flag);
   void releaseLights();
@@ -297,7 +297,7 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   bool popParticles(bool flag);
   void releaseParticles();
   void deleteFinishedParticles();
-  void recordSound(const SeamSoundRecord& record);
+  void recordSound(const SceneSoundRecord& record);
   // The registry entry that holds the particle, or -1.
   int32_t registryIndexOf(ObjectHandle particle) const;
   // Whether the registry entry at the particle's index holds it.
@@ -337,23 +337,23 @@ class SeamScene : public GameObject, public ModelScene, public LightScene, publi
   std::vector<ObjectHandle> m_receivers;
   std::vector<ObjectHandle> m_casters;
   std::vector<ParticleVisibilityEntry> m_particleEntries;
-  std::vector<SeamSoundRecord> m_sounds;
+  std::vector<SceneSoundRecord> m_sounds;
 };
 
 // The scene current since the game loop began, or null.
-SeamScene* currentSeamScene();
-void setCurrentSeamScene(SeamScene* scene);
+Scene* currentScene();
+void setCurrentScene(Scene* scene);
 
-// The World's "sprite" in the seam scene: pushes the script object of the
+// The World's "sprite" in the scene: pushes the script object of the
 // named sprite (an empty name: the current screen); false, logged, when
 // there is none.
-bool pushSeamSceneSprite(lua_State* state, SeamScene& scene, const char* name);
+bool pushSceneSprite(lua_State* state, Scene& scene, const char* name);
 // The scene's light of that name as a script "Light"; false, with "Can't
 // find game light with name [%s]", when there is none.
-bool pushSeamSceneLight(lua_State* state, SeamScene& scene, const char* name);
+bool pushSceneLight(lua_State* state, Scene& scene, const char* name);
 // The scene's particle of that name as a script "Particle"; false, with
 // "Can't find particle with name [%s]", when there is none.
-bool pushSeamSceneParticle(lua_State* state, SeamScene& scene, const char* name);
-// Connects the sprites' world service to the seam scene, and disconnects it.
-void connectSeamSpriteServices();
-void disconnectSeamSpriteServices();
+bool pushSceneParticle(lua_State* state, Scene& scene, const char* name);
+// Connects the sprites' world service to the scene, and disconnects it.
+void connectSceneSpriteServices();
+void disconnectSceneSpriteServices();

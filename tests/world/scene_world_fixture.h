@@ -20,7 +20,7 @@
 #include "tests/files/package_fixture.h"
 #include "tests/support/test_support.h"
 
-namespace seam_world {
+namespace scene_world {
 
 // A model of one element per name with empty levels of detail; the first
 // element's most detailed mesh carries the bones, in the order given.
@@ -104,21 +104,21 @@ inline ::testing::AssertionResult saveAndReload(Application& app, LogCapture& lo
   return ::testing::AssertionSuccess();
 }
 
-}  // namespace seam_world
+}  // namespace scene_world
 
 class SeamWorldTest : public ::testing::Test {
  protected:
   // "crate": elements box and lid, bones root, hinge and lamp (stored
   // unsorted); "broken": the same header without a body.
   SeamWorldTest() {
-    crate = seam_world::makeModel({"box", "lid"}, {"root", "hinge", "lamp"});
+    crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge", "lamp"});
     for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
                      PATH_RULES_ALT_ROOT}) {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
     std::vector<FixtureSection> sections =
-        seam_world::modelSections({{"crate", crate.get()}, {"broken", crate.get()}});
+        scene_world::modelSections({{"crate", crate.get()}, {"broken", crate.get()}});
     // "broken" has its header but no body.
     sections[1].files.pop_back();
     root.writeFile("art.dat", makePackageFile("art.dat", sections));

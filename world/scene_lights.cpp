@@ -1,4 +1,4 @@
-// The seam scene's lights: made from the light resources of the render
+// The scene's lights: made from the light resources of the render
 // core, found by exact name, pushed and popped with the scene, switched by
 // their models and collected for model elements through their volumes.
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include "objects/light_script.h"
 #include "objects/model_element.h"
 #include "render/render_core.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ LightResource* lightResourceNamed(const char* resource) {
 
 }  // namespace
 
-GameObject* SeamScene::findLight(const char* name) {
+GameObject* Scene::findLight(const char* name) {
   if (!name) return nullptr;
   for (ObjectHandle handle : m_lights) {
     Light* light = lightOf(handle);
@@ -32,13 +32,13 @@ GameObject* SeamScene::findLight(const char* name) {
   return nullptr;
 }
 
-ObjectHandle SeamScene::findLightHandle(const char* name, bool report) {
+ObjectHandle Scene::findLightHandle(const char* name, bool report) {
   if (GameObject* light = findLight(name)) return ObjectHandle(light);
   if (report) logError("Can't find game light with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
-GameObject* SeamScene::createLight(const char* resource, const char* instanceName,
+GameObject* Scene::createLight(const char* resource, const char* instanceName,
                                    const Matrix34& placement) {
   const char* name = instanceName ? instanceName : "";
   if (findLight(name)) {
@@ -58,7 +58,7 @@ GameObject* SeamScene::createLight(const char* resource, const char* instanceNam
   return light;
 }
 
-Light* SeamScene::createLightForLoading(const char* resource) {
+Light* Scene::createLightForLoading(const char* resource) {
   LightResource* source = lightResourceNamed(resource);
   Light* light = source ? source->createLight(this, nullptr, true) : nullptr;
   if (!light) {
@@ -69,7 +69,7 @@ Light* SeamScene::createLightForLoading(const char* resource) {
   return light;
 }
 
-bool SeamScene::deleteLight(GameObject* object) {
+bool Scene::deleteLight(GameObject* object) {
   const ObjectHandle handle(object);
   auto at = std::find(m_lights.begin(), m_lights.end(), handle);
   Light* light = dynamic_cast<Light*>(object);
@@ -84,11 +84,11 @@ bool SeamScene::deleteLight(GameObject* object) {
   return true;
 }
 
-void SeamScene::setLightShown(GameObject* object, bool shown) {
+void Scene::setLightShown(GameObject* object, bool shown) {
   if (Light* light = dynamic_cast<Light*>(object)) light->setShownFlag(shown);
 }
 
-bool SeamScene::collectLightsInRange(ModelElement& element, std::vector<ObjectHandle>& list) {
+bool Scene::collectLightsInRange(ModelElement& element, std::vector<ObjectHandle>& list) {
   list.clear();
   const Intersection& box = element.current().box;
   for (ObjectHandle handle : m_lights) {
@@ -100,20 +100,20 @@ bool SeamScene::collectLightsInRange(ModelElement& element, std::vector<ObjectHa
   return !list.empty();
 }
 
-bool pushSeamSceneLight(lua_State* state, SeamScene& scene, const char* name) {
+bool pushSceneLight(lua_State* state, Scene& scene, const char* name) {
   Light* light = dynamic_cast<Light*>(scene.findLight(name));
   if (!light) return logError("Can't find game light with name [%s]", name ? name : "");
   pushLightScriptObject(state, light);
   return true;
 }
 
-void SeamScene::refreshLightsets() {
+void Scene::refreshLightsets() {
   for (ObjectHandle handle : m_lights) {
     if (Light* light = lightOf(handle)) light->refreshLighting();
   }
 }
 
-bool SeamScene::pushLights() {
+bool Scene::pushLights() {
   bool ok = true;
   for (ObjectHandle handle : m_lights) {
     Light* light = lightOf(handle);
@@ -122,7 +122,7 @@ bool SeamScene::pushLights() {
   return ok;
 }
 
-bool SeamScene::popLights(bool flag) {
+bool Scene::popLights(bool flag) {
   bool ok = true;
   for (ObjectHandle handle : m_lights) {
     Light* light = lightOf(handle);
@@ -131,7 +131,7 @@ bool SeamScene::popLights(bool flag) {
   return ok;
 }
 
-void SeamScene::releaseLights() {
+void Scene::releaseLights() {
   std::vector<ObjectHandle> lights;
   lights.swap(m_lights);
   for (ObjectHandle handle : lights) {

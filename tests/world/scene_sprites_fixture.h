@@ -1,6 +1,6 @@
 // A seam world with the sprite data "screen" (elements background, bg-sky
 // and door) in the render core's sprite manager, its header as if read, and
-// a texture manager that knows the textures of its elements (the seam scene
+// a texture manager that knows the textures of its elements (the scene
 // goes before it).
 #pragma once
 
@@ -11,7 +11,7 @@
 #include "objects/sprite_resource.h"
 #include "render/render_core.h"
 #include "tests/render/fake_texture_slot_services.h"
-#include "tests/world/seam_world_fixture.h"
+#include "tests/world/scene_world_fixture.h"
 
 class SeamSpritesTest : public SeamWorldTest {
  protected:
@@ -31,7 +31,7 @@ class SeamSpritesTest : public SeamWorldTest {
     if (!g_renderCore->spriteData().insert(screen)) delete screen;
   }
   // The scene's sprites hold handlers of the fake texture manager.
-  ~SeamSpritesTest() override { releaseSeamScene(); }
+  ~SeamSpritesTest() override { releaseScene(); }
 
   FakeSlotServices textures;
 };

@@ -18,7 +18,7 @@
 #include "objects/zelk_particle_data.h"
 #include "render/render_core.h"
 #include "tests/support/test_streams.h"
-#include "tests/world/seam_world_fixture.h"
+#include "tests/world/scene_world_fixture.h"
 
 namespace seam_particles {
 
@@ -85,17 +85,17 @@ class SeamParticlesTest : public ::testing::Test {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
-    crate = seam_world::makeModel({"box", "lid"}, {"root", "hinge"});
-    rigged = seam_world::makeModel({"box", "lid"}, {"root", "hinge"});
+    crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});
+    rigged = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});
     rigged->attachments.push_back(seam_particles::attachment("bg_glow", "sparks", "hinge"));
     rigged->attachments.push_back(seam_particles::attachment("hit", "sparks", "hinge"));
-    root.writeFile("art.dat", makePackageFile("art.dat", seam_world::modelSections(
+    root.writeFile("art.dat", makePackageFile("art.dat", scene_world::modelSections(
                                   {{"crate", crate.get()}, {"rigged", rigged.get()}})));
     databaseReady = app.fileDatabase->init(false);
     sparks = seam_particles::addEffect("sparks", 2, "spark_hiss");
   }
   ~SeamParticlesTest() override {
-    releaseSeamScene();
+    releaseScene();
     crate->release();
     rigged->release();
   }

@@ -1,11 +1,11 @@
-// The object lists of the world facade, read from the current seam scene.
-#include "world/seam_scene_facade.h"
+// The object lists of the world facade, read from the current scene.
+#include "world/scene_facade.h"
 
 #include "core/log.h"
 #include "objects/game_object_type.h"
 #include "objects/model.h"
 #include "objects/model_script.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -13,20 +13,20 @@ constexpr int kWaypointType = 15;
 
 }  // namespace
 
-int SeamSceneFacade::countObjectsOfType(int type) const {
-  const SeamScene* scene = currentSeamScene();
+int SceneFacade::countObjectsOfType(int type) const {
+  const Scene* scene = currentScene();
   return scene ? scene->countObjectsOfType(type) : NoSceneFacade::countObjectsOfType(type);
 }
 
-std::string SeamSceneFacade::objectNameAt(int type, int index) const {
-  const SeamScene* scene = currentSeamScene();
+std::string SceneFacade::objectNameAt(int type, int index) const {
+  const Scene* scene = currentScene();
   return scene ? scene->objectNameAt(type, index) : NoSceneFacade::objectNameAt(type, index);
 }
 
-int SeamSceneFacade::findObjectIndex(int type, const char* name) const {
-  const SeamScene* scene = currentSeamScene();
+int SceneFacade::findObjectIndex(int type, const char* name) const {
+  const Scene* scene = currentScene();
   if (!scene) return NoSceneFacade::findObjectIndex(type, name);
-  // The seam scene has no waypoints.
+  // The scene has no waypoints.
   if (type == kWaypointType) return 0;
   if (type != GameObjectType_PARTICLE && type != GameObjectType_MODEL &&
       type != GameObjectType_SPRITE) {
@@ -36,12 +36,12 @@ int SeamSceneFacade::findObjectIndex(int type, const char* name) const {
   return scene->findObjectIndex(type, name);
 }
 
-bool SeamSceneFacade::pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) {
-  SeamScene* scene = currentSeamScene();
-  if (scene && kind == SceneObjectKind::Sprite) return pushSeamSceneSprite(state, *scene, name);
-  if (scene && kind == SceneObjectKind::Light) return pushSeamSceneLight(state, *scene, name);
+bool SceneFacade::pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) {
+  Scene* scene = currentScene();
+  if (scene && kind == SceneObjectKind::Sprite) return pushSceneSprite(state, *scene, name);
+  if (scene && kind == SceneObjectKind::Light) return pushSceneLight(state, *scene, name);
   if (scene && kind == SceneObjectKind::Particle) {
-    return pushSeamSceneParticle(state, *scene, name);
+    return pushSceneParticle(state, *scene, name);
   }
   if (scene && kind == SceneObjectKind::Model) {
     const char* text = name ? name : "";

@@ -1,4 +1,4 @@
-// The seam scene's particles: made from the particle resources of the render
+// The scene's particles: made from the particle resources of the render
 // core, found by exact name, carried by the scene's push, pop and release,
 // deleted once a one-shot effect has finished, and entered in the scene's
 // visibility registry with one record per layer. The sounds the scene is
@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "objects/particle.h"
 #include "objects/particle_resource.h"
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr size_t kSoundRecordLimit = 256;
 
 }  // namespace
 
-GameObject* SeamScene::findParticle(const char* name) {
+GameObject* Scene::findParticle(const char* name) {
   if (!name) return nullptr;
   for (ObjectHandle handle : m_particles) {
     Particle* particle = particleOf(handle);
@@ -34,13 +34,13 @@ GameObject* SeamScene::findParticle(const char* name) {
   return nullptr;
 }
 
-ObjectHandle SeamScene::findParticleHandle(const char* name, bool report) {
+ObjectHandle Scene::findParticleHandle(const char* name, bool report) {
   if (GameObject* particle = findParticle(name)) return ObjectHandle(particle);
   if (report) logError("Can't find particle with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
-GameObject* SeamScene::createParticle(const char* resource, const char* instanceName,
+GameObject* Scene::createParticle(const char* resource, const char* instanceName,
                                       const Vector3& size, const Matrix34& placement,
                                       bool paused) {
   // The particle keeps at most 127 characters of its name, so the check
@@ -78,20 +78,20 @@ GameObject* SeamScene::createParticle(const char* resource, const char* instance
   return particle;
 }
 
-Particle* SeamScene::createParticleAt(const char* resource, const char* instanceName,
+Particle* Scene::createParticleAt(const char* resource, const char* instanceName,
                                       const Matrix34& placement) {
   return static_cast<Particle*>(
       createParticle(resource, instanceName, kUnitScale, placement, false));
 }
 
-Particle* SeamScene::play3dParticle(const char* resource, const Matrix34& transform) {
+Particle* Scene::play3dParticle(const char* resource, const Matrix34& transform) {
   auto* particle = static_cast<Particle*>(createParticle(resource, nullptr, kUnitScale,
                                                          transform, false));
   if (particle) particle->flags |= Particle::kOneShot;
   return particle;
 }
 
-Particle* SeamScene::createParticleForLoading(const char* resource) {
+Particle* Scene::createParticleForLoading(const char* resource) {
   const char* effect = resource ? resource : "";
   ParticleResource* source = requestParticleResource(effect);
   Particle* particle = source ? source->createParticle(this, "", false) : nullptr;
@@ -103,7 +103,7 @@ Particle* SeamScene::createParticleForLoading(const char* resource) {
   return particle;
 }
 
-bool SeamScene::removeParticle(GameObject* object) {
+bool Scene::removeParticle(GameObject* object) {
   const ObjectHandle handle(object);
   auto at = std::find(m_particles.begin(), m_particles.end(), handle);
   Particle* particle = dynamic_cast<Particle*>(object);
@@ -119,7 +119,7 @@ bool SeamScene::removeParticle(GameObject* object) {
   return true;
 }
 
-void SeamScene::deleteFinishedParticles() {
+void Scene::deleteFinishedParticles() {
   std::vector<ObjectHandle> finished;
   for (ObjectHandle handle : m_particles) {
     Particle* particle = particleOf(handle);
@@ -130,19 +130,19 @@ void SeamScene::deleteFinishedParticles() {
   }
 }
 
-int32_t SeamScene::registryIndexOf(ObjectHandle particle) const {
+int32_t Scene::registryIndexOf(ObjectHandle particle) const {
   for (size_t i = 0; i < m_particleEntries.size(); ++i) {
     if (!particle.isNull() && m_particleEntries[i].particle == particle) return int32_t(i);
   }
   return -1;
 }
 
-bool SeamScene::registryHolds(const Particle& particle) const {
+bool Scene::registryHolds(const Particle& particle) const {
   const ParticleVisibilityEntry* entry = particleVisibilityEntry(particle.visibilityIndex);
   return entry && entry->particle == particle.handle();
 }
 
-bool SeamScene::pushParticles() {
+bool Scene::pushParticles() {
   bool ok = true;
   for (ObjectHandle handle : m_particles) {
     Particle* particle = particleOf(handle);
@@ -159,7 +159,7 @@ bool SeamScene::pushParticles() {
   return ok;
 }
 
-bool SeamScene::popParticles(bool flag) {
+bool Scene::popParticles(bool flag) {
   bool ok = true;
   for (ObjectHandle handle : m_particles) {
     Particle* particle = particleOf(handle);
@@ -168,7 +168,7 @@ bool SeamScene::popParticles(bool flag) {
   return ok;
 }
 
-void SeamScene::releaseParticles() {
+void Scene::releaseParticles() {
   std::vector<ObjectHandle> particles;
   particles.swap(m_particles);
   for (ObjectHandle handle : particles) {
@@ -182,7 +182,7 @@ void SeamScene::releaseParticles() {
   m_particleEntries.clear();
 }
 
-bool SeamScene::addParticleToVisibility(Particle& particle) {
+bool Scene::addParticleToVisibility(Particle& particle) {
   const ObjectHandle handle = particle.handle();
   if (handle.isNull() || particle.isInterfaceParticle()) {
     return logError("Invalid object type for PVS: [%s(%s)]", particle.instanceName(),
@@ -203,7 +203,7 @@ bool SeamScene::addParticleToVisibility(Particle& particle) {
   return true;
 }
 
-void SeamScene::removeParticleFromVisibility(Particle& particle) {
+void Scene::removeParticleFromVisibility(Particle& particle) {
   const ObjectHandle handle = particle.handle();
   for (ParticleVisibilityEntry& entry : m_particleEntries) {
     if (handle.isNull() || entry.particle != handle) continue;
@@ -212,7 +212,7 @@ void SeamScene::removeParticleFromVisibility(Particle& particle) {
   particle.visibilityIndex = -1;
 }
 
-void SeamScene::setParticleAreaState(int32_t index, int32_t value) {
+void Scene::setParticleAreaState(int32_t index, int32_t value) {
   if (index < 0 || index >= int32_t(m_particleEntries.size())) return;
   ParticleVisibilityEntry& entry = m_particleEntries[size_t(index)];
   Particle* particle = particleOf(entry.particle);
@@ -228,25 +228,25 @@ void SeamScene::setParticleAreaState(int32_t index, int32_t value) {
   }
 }
 
-bool SeamScene::particleLayerInVisibleArea(int32_t index, int32_t layer) const {
+bool Scene::particleLayerInVisibleArea(int32_t index, int32_t layer) const {
   const ParticleVisibilityEntry* entry = particleVisibilityEntry(index);
   if (!entry || layer < 0 || layer >= int32_t(entry->layers.size())) return true;
   return entry->layers[size_t(layer)].visible();
 }
 
-const ParticleVisibilityEntry* SeamScene::particleVisibilityEntry(int32_t index) const {
+const ParticleVisibilityEntry* Scene::particleVisibilityEntry(int32_t index) const {
   if (index < 0 || index >= int32_t(m_particleEntries.size())) return nullptr;
   const ParticleVisibilityEntry& entry = m_particleEntries[size_t(index)];
   return entry.particle.isNull() ? nullptr : &entry;
 }
 
-void SeamScene::recordSound(const SeamSoundRecord& record) {
+void Scene::recordSound(const SceneSoundRecord& record) {
   if (m_sounds.size() >= kSoundRecordLimit) m_sounds.erase(m_sounds.begin());
   m_sounds.push_back(record);
 }
 
-bool SeamScene::play3dSound(const char* name, const Vector3& position, uintptr_t tag) {
-  SeamSoundRecord record;
+bool Scene::play3dSound(const char* name, const Vector3& position, uintptr_t tag) {
+  SceneSoundRecord record;
   record.name = name ? name : "";
   record.position = position;
   record.tag = tag;
@@ -256,8 +256,8 @@ bool SeamScene::play3dSound(const char* name, const Vector3& position, uintptr_t
   return true;
 }
 
-bool SeamScene::playGlobalSound(const char* name, float volume) {
-  SeamSoundRecord record;
+bool Scene::playGlobalSound(const char* name, float volume) {
+  SceneSoundRecord record;
   record.name = name ? name : "";
   record.global = true;
   record.volume = volume;

@@ -1,8 +1,8 @@
-// The seam scene: models created in it by resource name, its object lists
+// The scene: models created in it by resource name, its object lists
 // as the world facade enumerates them, removal, push and pop, the registries
 // models enter, the data allocation of its frame phase and the camera the
 // render core draws through.
-#include "world/seam_scene.h"
+#include "world/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +14,19 @@
 #include "render/render_core.h"
 #include "render/render_resources.h"
 #include "script/script_world_services.h"
-#include "tests/world/seam_world_fixture.h"
+#include "tests/world/scene_world_fixture.h"
 #include "world/render_world_stand_in.h"
-#include "world/seam_scene_facade.h"
+#include "world/scene_facade.h"
 
 namespace {
 
-using seam_world::at;
+using scene_world::at;
 
 class SeamSceneTest : public SeamWorldTest {};
 
 TEST_F(SeamSceneTest, CreatedModelsAreListedAndNamedFromOne) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
   ASSERT_NE(nullptr, scene.createModel("crate", "npc2_visitor", at(2, 0, 1), 0));
 
@@ -49,7 +49,7 @@ TEST_F(SeamSceneTest, CreatedModelsAreListedAndNamedFromOne) {
 
 TEST_F(SeamSceneTest, BadIndicesAndTypesWithoutAListAreInvalid) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
   const struct {
     int type;
@@ -72,7 +72,7 @@ TEST_F(SeamSceneTest, BadIndicesAndTypesWithoutAListAreInvalid) {
 
 TEST_F(SeamSceneTest, AnEntryWhoseModelIsGoneIsNamedNull) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Model* model = scene.createModel("crate", "crate_1", at(0, 0, 0), 0);
   ASSERT_NE(nullptr, model);
   // Deleted behind the scene's back: the list keeps an entry for nothing.
@@ -85,7 +85,7 @@ TEST_F(SeamSceneTest, AnEntryWhoseModelIsGoneIsNamedNull) {
 
 TEST_F(SeamSceneTest, RefusedModelsAreNotListed) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
   LogCapture log;
   EXPECT_EQ(nullptr, scene.createModel("crate", "crate_1", at(1, 0, 0), 0));
@@ -106,8 +106,8 @@ TEST_F(SeamSceneTest, RefusedModelsAreNotListed) {
 
 TEST_F(SeamSceneTest, RemovingAModelTakesItOutOfTheListsAndRegistries) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
-  SeamScene other("other");
+  Scene scene("game");
+  Scene other("other");
   Model* first = scene.createModel("crate", "crate_1", at(0, 0, 0), 0);
   Model* second = scene.createModel("crate", "crate_2", at(0, 0, 0), 0);
   Model* elsewhere = other.createModel("crate", "crate_3", at(0, 0, 0), 0);
@@ -129,7 +129,7 @@ TEST_F(SeamSceneTest, RemovingAModelTakesItOutOfTheListsAndRegistries) {
 
 TEST_F(SeamSceneTest, PushAndPopCarryTheShownModels) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Model* before = scene.createModel("crate", "crate_1", at(0, 0, 0), 0);
   Model* hidden = scene.createModel("crate", "crate_2", at(0, 0, 0), Model::kCreateHidden);
   ASSERT_TRUE(before && hidden);
@@ -155,7 +155,7 @@ TEST_F(SeamSceneTest, PushAndPopCarryTheShownModels) {
 
 TEST_F(SeamSceneTest, TheFramePhaseAllocatesTheDataOfPushedModels) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_TRUE(scene.push());
   ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
   ModelResource* resource = requestModelResource("crate");
@@ -173,7 +173,7 @@ TEST_F(SeamSceneTest, TheFramePhaseAllocatesTheDataOfPushedModels) {
 
 TEST_F(SeamSceneTest, DataThatCannotBeAllocatedIsReportedOnce) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_TRUE(scene.push());
   ASSERT_NE(nullptr, scene.createModel("broken", "broken_1", at(0, 0, 0), 0));
   LogCapture log;
@@ -196,7 +196,7 @@ TEST_F(SeamSceneTest, DataThatCannotBeAllocatedIsReportedOnce) {
 }
 
 TEST_F(SeamSceneTest, StaggeredJobsMoveOnWithEveryMotionStep) {
-  SeamScene scene("game");
+  Scene scene("game");
   scene.setStaggerDivider(0, 1);
   scene.setStaggerDivider(1, 2);
   scene.setStaggerDivider(2, 0);
@@ -220,7 +220,7 @@ TEST_F(SeamSceneTest, StaggeredJobsMoveOnWithEveryMotionStep) {
 }
 
 TEST_F(SeamSceneTest, ShadowSetsStaySortedAndLightPassLimitsArePerLod) {
-  SeamScene scene("game");
+  Scene scene("game");
   for (uint32_t h : {5u, 2u, 9u, 2u}) scene.addShadowCaster(ObjectHandle(h));
   ASSERT_EQ(3u, scene.shadowCasters().size());
   EXPECT_EQ(ObjectHandle(2u), scene.shadowCasters()[0]);
@@ -236,7 +236,7 @@ TEST_F(SeamSceneTest, ShadowSetsStaySortedAndLightPassLimitsArePerLod) {
   EXPECT_EQ(1u, scene.shadowReceivers().size());
 
   scene.setLightPassLimit(2, 1);
-  EXPECT_EQ(SeamScene::kDefaultLightPassLimit, scene.lightPassLimit(0));
+  EXPECT_EQ(Scene::kDefaultLightPassLimit, scene.lightPassLimit(0));
   EXPECT_EQ(1u, scene.lightPassLimit(2));
   EXPECT_EQ(0u, scene.lightPassLimit(3));
   EXPECT_EQ(0u, scene.lightPassLimit(-1));
@@ -245,16 +245,16 @@ TEST_F(SeamSceneTest, ShadowSetsStaySortedAndLightPassLimitsArePerLod) {
 
 TEST_F(SeamSceneTest, TheFacadeAnswersFromTheCurrentSeamScene) {
   ASSERT_TRUE(databaseReady);
-  SeamSceneFacade facade;
+  SceneFacade facade;
   {
     LogCapture log;
     EXPECT_EQ(0, facade.countObjectsOfType(GameObjectType_MODEL));
     EXPECT_EQ("INVALID", facade.objectNameAt(GameObjectType_MODEL, 1));
     EXPECT_TRUE(log.has("Can't enum  obj name for index [1]: INDEX IS INVALID"));
   }
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
-  setCurrentSeamScene(&scene);
+  setCurrentScene(&scene);
   EXPECT_EQ(1, facade.countObjectsOfType(GameObjectType_MODEL));
   EXPECT_EQ("crate_1", facade.objectNameAt(GameObjectType_MODEL, 1));
   EXPECT_EQ(1, facade.findObjectIndex(GameObjectType_MODEL, "crate_1"));
@@ -267,12 +267,12 @@ TEST_F(SeamSceneTest, TheFacadeAnswersFromTheCurrentSeamScene) {
   }
   // The scene has no sky: the world still answers as without one.
   EXPECT_FALSE(facade.hasScene());
-  setCurrentSeamScene(nullptr);
+  setCurrentScene(nullptr);
 }
 
 TEST_F(SeamSceneTest, ModelsSeeTheSceneCameraAndLightRule) {
   SceneCameraSeam camera("camera");
-  SeamScene scene("game");
+  Scene scene("game");
   EXPECT_EQ(nullptr, scene.currentCamera());
   scene.setCamera(&camera);
   scene.setLightRule(3);
@@ -300,20 +300,20 @@ class CountingRenderCamera : public RenderSceneCamera {
 
 }  // namespace
 
-// The render core draws through the seam scene's camera only while that
+// The render core draws through the scene's camera only while that
 // scene is current and pushed (a scene being loaded is current unpushed);
 // the device's return marks the scene's models for fresh bones and material
 // parameters.
 TEST_F(SeamSceneTest, TheRenderSideSeesTheCameraOfTheCurrentPushedScene) {
   ASSERT_TRUE(databaseReady);
-  SeamSceneForRender service;
+  SceneForRender service;
   CountingRenderCamera camera;
   service.setCamera(&camera);
   EXPECT_EQ(nullptr, service.currentCamera());
-  SeamScene scene("game");
+  Scene scene("game");
   Model* crate = scene.createModel("crate", "crate_1", at(0, 0, 0), 0);
   ASSERT_NE(nullptr, crate);
-  setCurrentSeamScene(&scene);
+  setCurrentScene(&scene);
   EXPECT_EQ(nullptr, service.currentCamera());
   ASSERT_TRUE(scene.push());
   EXPECT_EQ(&camera, service.currentCamera());
@@ -323,6 +323,6 @@ TEST_F(SeamSceneTest, TheRenderSideSeesTheCameraOfTheCurrentPushedScene) {
             crate->flags & (Model::kSkinningDue | Model::kMaterialsDue));
   service.setCamera(nullptr);
   EXPECT_EQ(nullptr, service.currentCamera());
-  setCurrentSeamScene(nullptr);
+  setCurrentScene(nullptr);
   EXPECT_TRUE(scene.pop(false));
 }

@@ -1,4 +1,4 @@
-// The seam scene's sprites: made by resource name and listed for the world,
+// The scene's sprites: made by resource name and listed for the world,
 // re-made unnamed for the saved-game loader, carried by the scene's push and
 // pop, and the current screen that hides the models it lists.
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include "objects/model.h"
 #include "objects/sprite.h"
 #include "objects/sprite_resource.h"
-#include "tests/world/seam_sprites_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_sprites_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ class SeamSceneSpritesTest : public SeamSpritesTest {};
 
 TEST_F(SeamSceneSpritesTest, SpritesAreMadeByResourceAndListed) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Matrix34 placement(1.0f);
   placement.t = Vector3(0.0f, 1.0f, 2.0f);
   Sprite* sprite = scene.createSprite("screen", "screen_1", placement);
@@ -48,7 +48,7 @@ TEST_F(SeamSceneSpritesTest, SpritesAreMadeByResourceAndListed) {
 
 TEST_F(SeamSceneSpritesTest, TheScenesPushCarriesTheShownSprites) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Sprite* shown = scene.createSprite("screen", "shown", Matrix34(1.0f));
   Sprite* hidden = scene.createSprite("screen", "hidden", Matrix34(1.0f));
   ASSERT_TRUE(shown && hidden);
@@ -76,7 +76,7 @@ TEST_F(SeamSceneSpritesTest, TheScenesPushCarriesTheShownSprites) {
 
 TEST_F(SeamSceneSpritesTest, TheCurrentScreenHidesTheModelsItLists) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Model* crate = scene.createModel("crate", "crate_1", Matrix34(1.0f), 0);
   Model* other = scene.createModel("crate", "crate_2", Matrix34(1.0f), 0);
   Sprite* screen = scene.createSprite("screen", "screen_1", Matrix34(1.0f));

@@ -1,5 +1,5 @@
-// The seam scene: its model list, registries and the object phases.
-#include "world/seam_scene.h"
+// The scene: its model list, registries and the object phases.
+#include "world/scene.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,25 +15,25 @@
 
 namespace {
 
-SeamScene* g_currentSeamScene = nullptr;
+Scene* g_currentScene = nullptr;
 
 Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get()); }
 
 }  // namespace
 
-SeamScene* currentSeamScene() { return g_currentSeamScene; }
-void setCurrentSeamScene(SeamScene* scene) { g_currentSeamScene = scene; }
+Scene* currentScene() { return g_currentScene; }
+void setCurrentScene(Scene* scene) { g_currentScene = scene; }
 
-SeamScene::SeamScene(const char* name) : GameObject(name), m_name(name ? name : "") {
+Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
 }
 
-SeamScene::~SeamScene() {
+Scene::~Scene() {
   release();
-  if (g_currentSeamScene == this) g_currentSeamScene = nullptr;
+  if (g_currentScene == this) g_currentScene = nullptr;
 }
 
-bool SeamScene::push() {
+bool Scene::push() {
   if (m_pushed) return logError("Can't push %s [%s] twice", "scene", m_name.c_str());
   m_pushed = true;
   // As a scene's loading does: the render targets are set up for the
@@ -56,7 +56,7 @@ bool SeamScene::push() {
   return ok;
 }
 
-bool SeamScene::pop(bool flag) {
+bool Scene::pop(bool flag) {
   if (!m_pushed) return logError("Can't pop %s [%s]: push first", "scene", m_name.c_str());
   bool ok = !m_waypoints || m_waypoints->pop();
   if (!popParticles(flag)) ok = false;
@@ -70,7 +70,7 @@ bool SeamScene::pop(bool flag) {
   return ok;
 }
 
-bool SeamScene::release() {
+bool Scene::release() {
   // The poses release their objects while the scene still holds them.
   m_waypoints.reset();
   // Deleting a model may reach back into the scene's sets (its lights and
@@ -94,7 +94,7 @@ bool SeamScene::release() {
   return true;
 }
 
-uint32_t SeamScene::staggerMask(int32_t position) const {
+uint32_t Scene::staggerMask(int32_t position) const {
   if (m_forceFull) return (1u << kStaggerJobs) - 1;
   uint32_t mask = 0;
   for (int k = 0; k < kStaggerJobs; ++k) {
@@ -103,7 +103,7 @@ uint32_t SeamScene::staggerMask(int32_t position) const {
   return mask;
 }
 
-bool SeamScene::runPhase(Phase phase, const TimeFrame& frame) {
+bool Scene::runPhase(Phase phase, const TimeFrame& frame) {
   // A phase may create or delete objects, so the list is walked by copy and
   // each entry resolved as it comes.
   std::vector<ObjectHandle> list = m_models;
@@ -113,13 +113,13 @@ bool SeamScene::runPhase(Phase phase, const TimeFrame& frame) {
   return true;
 }
 
-bool SeamScene::prepareParticles(const TimeFrame& frame) {
+bool Scene::prepareParticles(const TimeFrame& frame) {
   const std::vector<ObjectHandle> list = m_particles;
   runPhaseOver(list, Phase::Render, frame);
   return true;
 }
 
-void SeamScene::runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase,
+void Scene::runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase,
                              const TimeFrame& frame) {
   for (int pass = 0; pass < 2; ++pass) {
     const bool linked = pass == 1;
@@ -139,14 +139,14 @@ void SeamScene::runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase,
   }
 }
 
-bool SeamScene::beginFrame(const TimeFrame& frame, uint32_t) {
+bool Scene::beginFrame(const TimeFrame& frame, uint32_t) {
   if (!m_waypointsAllocated) allocateWaypoints();
   runPhase(Phase::Frame, frame);
   allocateModelData();
   return true;
 }
 
-void SeamScene::allocateModelData() {
+void Scene::allocateModelData() {
   if (!g_renderCore || !g_renderCore->resources) return;
   ModelDataManager& manager = g_renderCore->modelData();
   auto waiting = [&manager] {
@@ -166,7 +166,7 @@ void SeamScene::allocateModelData() {
   m_unallocatedAfterPass = waiting();
 }
 
-bool SeamScene::updateStep(const TimeFrame& frame, uint32_t) {
+bool Scene::updateStep(const TimeFrame& frame, uint32_t) {
   runPhase(Phase::Motion, frame);
   // The staggered jobs move on to the next share of the objects.
   for (int k = 0; k < kStaggerJobs; ++k) {
@@ -175,18 +175,18 @@ bool SeamScene::updateStep(const TimeFrame& frame, uint32_t) {
   return true;
 }
 
-bool SeamScene::animateStep(const TimeFrame& frame, uint32_t) {
+bool Scene::animateStep(const TimeFrame& frame, uint32_t) {
   runPhase(Phase::Animation, frame);
   // One-shot effects whose particles have all gone end here.
   deleteFinishedParticles();
   return true;
 }
 
-bool SeamScene::prepareRender(const TimeFrame& frame, uint32_t) {
+bool Scene::prepareRender(const TimeFrame& frame, uint32_t) {
   return runPhase(Phase::Render, frame);
 }
 
-bool SeamScene::refreshLighting() {
+bool Scene::refreshLighting() {
   for (const std::vector<ObjectHandle>* list : {&m_models, &m_particles}) {
     for (ObjectHandle handle : *list) {
       if (GameObject* object = handle.get()) object->refreshLighting();
@@ -196,7 +196,7 @@ bool SeamScene::refreshLighting() {
   return true;
 }
 
-bool SeamScene::addToVisibility(Model& model) {
+bool Scene::addToVisibility(Model& model) {
   const ObjectHandle handle(&model);
   if (std::find(m_visible.begin(), m_visible.end(), handle) != m_visible.end()) {
     return logError("Can't register object [%s] in PVS: already exist", model.instanceName());
@@ -206,30 +206,30 @@ bool SeamScene::addToVisibility(Model& model) {
   return true;
 }
 
-void SeamScene::removeFromVisibility(Model& model) {
+void Scene::removeFromVisibility(Model& model) {
   const ObjectHandle handle(&model);
   m_visible.erase(std::remove(m_visible.begin(), m_visible.end(), handle), m_visible.end());
 }
 
-uint32_t SeamScene::lightPassLimit(int32_t lod) const {
+uint32_t Scene::lightPassLimit(int32_t lod) const {
   return lod >= 0 && lod < kLods ? m_lightPassLimits[lod] : 0;
 }
 
-void SeamScene::setLightPassLimit(int32_t lod, uint32_t limit) {
+void Scene::setLightPassLimit(int32_t lod, uint32_t limit) {
   if (lod >= 0 && lod < kLods) m_lightPassLimits[lod] = limit;
 }
 
-void SeamScene::addSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
+void Scene::addSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
   auto at = std::lower_bound(set.begin(), set.end(), handle);
   if (at == set.end() || *at != handle) set.insert(at, handle);
 }
 
-void SeamScene::removeSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
+void Scene::removeSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
   auto at = std::lower_bound(set.begin(), set.end(), handle);
   if (at != set.end() && *at == handle) set.erase(at);
 }
 
-Model* SeamScene::findModel(const char* name) {
+Model* Scene::findModel(const char* name) {
   if (!name) return nullptr;
   for (ObjectHandle handle : m_models) {
     Model* model = modelOf(handle);
@@ -238,7 +238,7 @@ Model* SeamScene::findModel(const char* name) {
   return nullptr;
 }
 
-Model* SeamScene::mainCharacter() {
+Model* Scene::mainCharacter() {
   for (ObjectHandle handle : m_models) {
     Model* model = modelOf(handle);
     if (model && (model->flags & Model::kMainCharacter)) return model;
@@ -246,7 +246,7 @@ Model* SeamScene::mainCharacter() {
   return nullptr;
 }
 
-Model* SeamScene::createModel(const char* resource, const char* instanceName,
+Model* Scene::createModel(const char* resource, const char* instanceName,
                               const Matrix34& placement, uint32_t creationFlags) {
   const char* name = instanceName ? instanceName : "";
   if (*name && findModel(name)) {
@@ -275,7 +275,7 @@ Model* SeamScene::createModel(const char* resource, const char* instanceName,
   return model;
 }
 
-Model* SeamScene::createModelForLoading(const char* resource) {
+Model* Scene::createModelForLoading(const char* resource) {
   const char* name = resource ? resource : "";
   ModelResource* source = requestModelResource(name);
   Model* model = source ? source->createModel(this, nullptr, true) : nullptr;
@@ -287,7 +287,7 @@ Model* SeamScene::createModelForLoading(const char* resource) {
   return model;
 }
 
-bool SeamScene::removeModel(Model* model) {
+bool Scene::removeModel(Model* model) {
   const ObjectHandle handle(model);
   auto at = std::find(m_models.begin(), m_models.end(), handle);
   if (!model || handle.isNull() || at == m_models.end()) {
@@ -301,7 +301,7 @@ bool SeamScene::removeModel(Model* model) {
   return true;
 }
 
-const std::vector<ObjectHandle>* SeamScene::listOf(int32_t type) const {
+const std::vector<ObjectHandle>* Scene::listOf(int32_t type) const {
   switch (type) {
     case GameObjectType_PARTICLE: return &m_particles;
     case GameObjectType_MODEL: return &m_models;
@@ -310,12 +310,12 @@ const std::vector<ObjectHandle>* SeamScene::listOf(int32_t type) const {
   }
 }
 
-int32_t SeamScene::countObjectsOfType(int32_t type) const {
+int32_t Scene::countObjectsOfType(int32_t type) const {
   const std::vector<ObjectHandle>* list = listOf(type);
   return list ? int32_t(list->size()) : 0;
 }
 
-std::string SeamScene::objectNameAt(int32_t type, int32_t index) const {
+std::string Scene::objectNameAt(int32_t type, int32_t index) const {
   const std::vector<ObjectHandle>* list = listOf(type);
   if (!list) {
     logError("Can't enum  obj name for index [%i]", index);
@@ -329,7 +329,7 @@ std::string SeamScene::objectNameAt(int32_t type, int32_t index) const {
   return object ? object->instanceName() : "NULL";
 }
 
-int32_t SeamScene::findObjectIndex(int32_t type, const char* name) const {
+int32_t Scene::findObjectIndex(int32_t type, const char* name) const {
   const std::vector<ObjectHandle>* list = listOf(type);
   if (!list || !name) return 0;
   for (size_t i = 0; i < list->size(); ++i) {
@@ -339,13 +339,13 @@ int32_t SeamScene::findObjectIndex(int32_t type, const char* name) const {
   return 0;
 }
 
-ObjectHandle SeamScene::findObject(const char* name, bool report) {
+ObjectHandle Scene::findObject(const char* name, bool report) {
   if (Model* model = findModel(name)) return ObjectHandle(model);
   if (report) logError("Can't find game object with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
-void SeamScene::markModelsDirty() {
+void Scene::markModelsDirty() {
   for (ObjectHandle handle : m_models) {
     if (Model* model = modelOf(handle)) {
       model->flags |= Model::kSkinningDue | Model::kMaterialsDue;

@@ -1,4 +1,4 @@
-// The seam scene's particles: made by effect name and listed for the world,
+// The scene's particles: made by effect name and listed for the world,
 // refused under a taken name, re-made for the saved-game loader, carried by
 // the scene's push, pop and release, one-shot effects deleted once
 // finished, the visibility registry's per-layer records, the sounds the
@@ -13,14 +13,14 @@
 #include "objects/model.h"
 #include "objects/particle.h"
 #include "objects/particle_resource.h"
-#include "tests/world/seam_particles_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_particles_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
-using seam_world::at;
+using scene_world::at;
 
-Particle* particleNamed(SeamScene& scene, const char* name) {
+Particle* particleNamed(Scene& scene, const char* name) {
   return dynamic_cast<Particle*>(scene.findParticle(name));
 }
 
@@ -29,7 +29,7 @@ const Vector3 kUnit(1.0f, 1.0f, 1.0f);
 TEST_F(SeamParticlesTest, ParticlesAreMadeByEffectAndListed) {
   ASSERT_TRUE(databaseReady);
   ASSERT_NE(nullptr, sparks);
-  SeamScene scene("game");
+  Scene scene("game");
   LogCapture log;
   auto* particle = dynamic_cast<Particle*>(
       scene.createParticle("sparks", "sparks_1", Vector3(2.0f, 2.0f, 2.0f), at(0, 1, 2), true));
@@ -97,7 +97,7 @@ TEST_F(SeamParticlesTest, ParticlesAreMadeByEffectAndListed) {
 
 TEST_F(SeamParticlesTest, TheScenesPushCarriesTheShownParticles) {
   ASSERT_TRUE(databaseReady && sparks);
-  SeamScene scene("game");
+  Scene scene("game");
   Particle* shown = scene.createParticleAt("sparks", "shown", at(0, 0, -2));
   Particle* hidden = scene.createParticleAt("sparks", "hidden", at(0, 0, -2));
   ASSERT_TRUE(shown && hidden);
@@ -137,7 +137,7 @@ TEST_F(SeamParticlesTest, TheScenesPushCarriesTheShownParticles) {
 
 TEST_F(SeamParticlesTest, ParticlesForLoadingAreUnnamedUnplacedAndUnpushed) {
   ASSERT_TRUE(databaseReady && sparks);
-  SeamScene scene("game");
+  Scene scene("game");
   Particle* first = scene.createParticleAt("sparks", "first", at(0, 0, 0));
   ASSERT_NE(nullptr, first);
   ASSERT_EQ(0, first->visibilityIndex);
@@ -188,7 +188,7 @@ TEST_F(SeamParticlesTest, ParticlesForLoadingAreUnnamedUnplacedAndUnpushed) {
 TEST_F(SeamParticlesTest, TheRegistryKeepsOneVisibleRecordPerLayer) {
   ASSERT_TRUE(databaseReady && sparks);
   ASSERT_NE(nullptr, seam_particles::addEffect("single", 1, ""));
-  SeamScene scene("game");
+  Scene scene("game");
   Particle* two = scene.createParticleAt("sparks", "two", at(0, 0, 0));
   Particle* one = scene.createParticleAt("single", "one", at(0, 0, 0));
   ASSERT_TRUE(two && one);
@@ -247,7 +247,7 @@ TEST_F(SeamParticlesTest, TheRegistryKeepsOneVisibleRecordPerLayer) {
 
 TEST_F(SeamParticlesTest, FinishedOneShotParticlesAreDeletedInTheAnimationPhase) {
   ASSERT_TRUE(databaseReady && sparks);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_TRUE(scene.push());
   Particle* shot = scene.play3dParticle("sparks", at(0, 0, -3));
   Particle* never = scene.play3dParticle("sparks", at(0, 0, -3));
@@ -280,17 +280,17 @@ TEST_F(SeamParticlesTest, FinishedOneShotParticlesAreDeletedInTheAnimationPhase)
 }
 
 TEST_F(SeamParticlesTest, SoundsAreRecordedNotPlayed) {
-  SeamScene scene("game");
+  Scene scene("game");
   LogCapture log;
   EXPECT_TRUE(scene.play3dSound("boom", Vector3(1.0f, 2.0f, 3.0f), 7));
   EXPECT_TRUE(scene.playGlobalSound("click", 0.2f));
   ASSERT_EQ(2u, scene.sounds().size());
-  const SeamSoundRecord& boom = scene.sounds()[0];
+  const SceneSoundRecord& boom = scene.sounds()[0];
   EXPECT_EQ("boom", boom.name);
   EXPECT_FALSE(boom.global);
   EXPECT_FLOAT_EQ(3.0f, boom.position.z);
   EXPECT_EQ(7u, boom.tag);
-  const SeamSoundRecord& click = scene.sounds()[1];
+  const SceneSoundRecord& click = scene.sounds()[1];
   EXPECT_EQ("click", click.name);
   EXPECT_TRUE(click.global);
   EXPECT_FLOAT_EQ(0.2f, click.volume);
@@ -306,7 +306,7 @@ TEST_F(SeamParticlesTest, SoundsAreRecordedNotPlayed) {
 
 TEST_F(SeamParticlesTest, AModelsAttachmentsBringRunningAndWaitingParticles) {
   ASSERT_TRUE(databaseReady && sparks);
-  SeamScene scene("game");
+  Scene scene("game");
   ASSERT_TRUE(scene.push());
   Model* model = scene.createModel("rigged", "rig_1", at(0, 0, -4), 0);
   ASSERT_NE(nullptr, model);

@@ -1,12 +1,12 @@
-// What the seam scene answers models in motion: the main character among
+// What the scene answers models in motion: the main character among
 // its models, and the queries that find nothing until the game core exists
 // (waypoints, companion places, light areas, dialogs).
 #include <gtest/gtest.h>
 
 #include "objects/model.h"
 #include "tests/support/test_support.h"
-#include "tests/world/seam_world_fixture.h"
-#include "world/seam_scene.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ class SeamSceneMotionTest : public SeamWorldTest {};
 
 TEST_F(SeamSceneMotionTest, MainCharacterAndEmptyQueries) {
   ASSERT_TRUE(databaseReady);
-  SeamScene scene("game");
+  Scene scene("game");
   Model* crate = scene.createModel("crate", "crate_1", Matrix34(1.0f), 0);
   Model* hero = scene.createModel("crate", "crate_2", Matrix34(1.0f), 0);
   ASSERT_NE(nullptr, crate);
