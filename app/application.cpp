@@ -11,6 +11,7 @@
 #include "app/launch_config.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "app/game_core_connections.h"
 #include "app/module_connections.h"
 #include "app/video_connections.h"
 #include "app/world_connections.h"
@@ -125,6 +126,7 @@ Application::Application() {
   connectScriptServices();
   connectWorldServices();
   connectModuleServices();
+  connectGameCoreServices();
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
   setMeshMorphChannelsFactory(&createMorphChannelArray);
   installModelHeaderReader();
@@ -141,6 +143,7 @@ Application::~Application() {
   disconnectScriptServices();
   disconnectWorldServices();
   disconnectModuleServices();
+  disconnectGameCoreServices();
   inputServices() = InputServices{};
   renderListServices().sound = nullptr;
   deleteMember("WaypointDataManager", waypointData, g_waypointData);

@@ -14,6 +14,7 @@
 #include "objects/particle.h"
 #include "objects/sprite.h"
 #include "world/scene.h"
+#include "world/scene_services.h"
 
 Model* Application::createModel(const char* resource, const char* instanceName,
                                 const Matrix34& placement, uint32_t flags) {
@@ -95,7 +96,11 @@ SceneCamera* Application::sceneCamera(const char* name) {
   if (!scene) return nullptr;
   SceneCamera* current = scene->currentCamera();
   if (!name || !*name) return current;
-  // The scene has the one camera.
+  for (int32_t i = 0; i < scene->cameraCount(); ++i) {
+    SceneCameraObject* camera = scene->cameraAt(i);
+    if (camera && std::string(camera->name()) == name) return camera->camera();
+  }
+  // A camera given to the scene from outside answers to its own name.
   const auto* seam = dynamic_cast<const SceneCameraSeam*>(current);
   return seam && std::string(seam->name()) == name ? current : nullptr;
 }

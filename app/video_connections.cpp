@@ -14,6 +14,8 @@
 #include "geometry/vertex_declaration_table.h"
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
+#include "render/render_settings.h"
+#include "render/sky_data.h"
 #include "render/texture_manager.h"
 #include "render/video_services.h"
 #include "ui/still_frame_registry.h"
@@ -68,8 +70,16 @@ class GameCoreForVideo : public VideoGameCoreService {
   void finishReload() override {
     if (g_saveGame) g_saveGame->finishReload();
   }
-  // No scene, so no sky, until scenes land.
-  bool skyClear(ARGBColor&, float&) override { return false; }
+  // The fog colour and the background blur of the last sky update, while a
+  // scene is current.
+  bool skyClear(ARGBColor& colour, float& level) override {
+    const SkyAtmosphere& atmosphere = skyAtmosphere();
+    if (!atmosphere.published || !currentScene()) return false;
+    colour = ARGBColor(atmosphere.fogColour[0], atmosphere.fogColour[1], atmosphere.fogColour[2],
+                       1.0f);
+    level = atmosphere.depthOfField[SkyRecord::kBackgroundBlur];
+    return true;
+  }
   void flushSkyBatch() override {
     SkySystem* sky = g_renderCore ? g_renderCore->sky.get() : nullptr;
     if (sky && sky->hasPendingBatch()) sky->drawPendingBatch();
@@ -129,6 +139,7 @@ void connectVideoServices() {
   services.application = &g_applicationForVideo;
   services.camera = &g_cameraForVideo;
   renderCoreServices() = RenderCoreServices{&sceneForRender(), &g_applicationForRender};
+  connectRenderSettingsReader("readSkySettings", readSkySettings);
   if (g_renderCore) {
     // The interface shows an image only when the texture manager knows it.
     auto registry = std::make_unique<StillFrameRegistry>();
@@ -144,4 +155,5 @@ void connectVideoServices() {
 void disconnectVideoServices() {
   videoServices() = VideoServices();
   renderCoreServices() = RenderCoreServices();
+  connectRenderSettingsReader("readSkySettings", nullptr);
 }

@@ -5,12 +5,16 @@
 
 #include "animation/model_animation_seam.h"
 #include "app/application.h"
+#include "app/launch_config.h"
 #include "app/world_effects_connection.h"
+#include "camera/scene_camera_object.h"
 #include "camera/scene_camera_seam.h"
 #include "camera/seam_render_camera.h"
 #include "characters/model_controller_factory.h"
 #include "characters/path_grid_data_manager.h"
+#include "core/log.h"
 #include "core/path_table.h"
+#include "modules/sf_module_script_manager.h"
 #include "objects/light.h"
 #include "objects/light_services.h"
 #include "objects/model.h"
@@ -21,9 +25,15 @@
 #include "objects/sprite.h"
 #include "render/render_core.h"
 #include "render/shader_manager.h"
+#include "render/world_data_managers.h"
+#include "render/still_frame_services.h"
+#include "sound/sound_system.h"
 #include "world/pose_objects.h"
 #include "world/render_world_stand_in.h"
 #include "world/scene.h"
+#include "world/scene_data.h"
+#include "world/scene_resource.h"
+#include "world/scene_services.h"
 
 namespace {
 
@@ -31,16 +41,14 @@ std::unique_ptr<SceneCameraSeam> g_seamCamera;
 std::unique_ptr<SeamRenderCamera> g_seamRenderCamera;
 SceneForRender g_sceneForRender;
 
-// The seam camera and its render side; the render core draws through it
-// and the shaders take their view and projection from it.
-SceneCameraSeam* makeSeamCamera() {
-  g_seamCamera = std::make_unique<SceneCameraSeam>("camera");
-  g_seamRenderCamera = std::make_unique<SeamRenderCamera>(*g_seamCamera);
+// The render side of a scene camera; the render core draws through it and
+// the shaders take their view and projection from it.
+void attachRenderCamera(SceneCameraSeam& camera) {
+  g_seamRenderCamera = std::make_unique<SeamRenderCamera>(camera);
   g_sceneForRender.setCamera(g_seamRenderCamera.get());
   if (g_renderCore && g_renderCore->shaderManager) {
     g_renderCore->shaderManager->setCameraSource(g_seamRenderCamera.get());
   }
-  return g_seamCamera.get();
 }
 
 void dropSeamCamera() {
@@ -51,6 +59,29 @@ void dropSeamCamera() {
   }
   g_seamRenderCamera.reset();
   g_seamCamera.reset();
+}
+
+// The scene's camera "default" is drawn through; a scene without cameras
+// (no camera factory) is given a seam camera of its own.
+void connectSceneCamera(Scene& scene) {
+  auto* object = dynamic_cast<SeamSceneCameraObject*>(scene.cameraAt(0));
+  if (object) {
+    attachRenderCamera(object->seam());
+    return;
+  }
+  g_seamCamera = std::make_unique<SceneCameraSeam>("default");
+  attachRenderCamera(*g_seamCamera);
+  scene.setCamera(g_seamCamera.get());
+}
+
+// The scene of that name from its scene resource; null, logged, when the
+// resource refuses it.
+Scene* createNamedScene(const char* name) {
+  if (g_launchConfig) setSceneLaunchMode(g_launchConfig->launchMode());
+  ZelkSceneDataInstance* resource = requestSceneResource(name);
+  Scene* scene = resource ? resource->createScene() : nullptr;
+  if (!scene) logError("Can't create new scene [%s]", name);
+  return scene;
 }
 
 // The loader's facade: scenes, models, lights, sprites and scene particles
@@ -101,9 +132,28 @@ class SeamLightApplication : public LightApplication {
 
 SeamLightApplication g_lightApplication;
 
+// The interface's share of the game core's scene release: every interface
+// item deleted, the modules closed (the module stand-in keeps none).
+class InterfaceSceneRelease : public SceneReleaseService {
+ public:
+  void clearStillFrame() override {
+    if (g_renderCore && g_renderCore->stillFrame) g_renderCore->stillFrame->clearAll();
+  }
+  void releaseModules(int32_t) override {
+    if (g_sfModules) g_sfModules->closeAll();
+  }
+};
+
+InterfaceSceneRelease g_interfaceRelease;
+
 }  // namespace
 
 void connectWorldServices() {
+  installSceneDataReader();
+  setSceneCameraFactory(&createSeamSceneCamera);
+  setSceneReleaseService(&g_interfaceRelease);
+  sceneDataManagers().sky = g_skyData;
+  sceneDataManagers().actions = g_sceneActions;
   setModelAnimationFactory(&createModelAnimationSeam);
   setModelControllerFactory(&createControllerForModel);
   objectServices().loading = &g_objectLoading;
@@ -124,33 +174,42 @@ void disconnectWorldServices() {
   if (lightServices().application == &g_lightApplication) lightServices().application = nullptr;
   setModelAnimationFactory(nullptr);
   setModelControllerFactory(nullptr);
+  setSceneCameraFactory(nullptr);
+  if (sceneReleaseService() == &g_interfaceRelease) setSceneReleaseService(nullptr);
+  sceneDataManagers() = SceneDataManagers();
+  removeSceneDataReader();
 }
 
 void startScene() {
   if (currentScene()) return;
   const char* name = g_paths ? g_paths->c_str(PATH_SCENE_NAME) : "";
-  auto* scene = new Scene(name);
-  scene->setCamera(makeSeamCamera());
+  Scene* scene = createNamedScene(name);
+  if (!scene) return;
+  connectSceneCamera(*scene);
   scene->push();
   setCurrentScene(scene);
+  if (g_sound) g_sound->setScene(scene);
 }
 
 void releaseScene() {
   Scene* scene = currentScene();
+  if (g_sound) g_sound->setScene(nullptr);
+  // The render side lets go of the scene's camera before the scene goes.
+  dropSeamCamera();
   if (scene) {
     setCurrentScene(nullptr);
-    if (scene->pushed()) scene->pop(false);
+    scene->release();
     delete scene;
   }
-  dropSeamCamera();
 }
 
 Scene* makeSceneForLoading(const char* name) {
   releaseScene();
-  auto* scene = new Scene(name ? name : "");
+  Scene* scene = createNamedScene(name ? name : "");
+  if (!scene) return nullptr;
   // The saved game brings back the objects of its waypoints.
   scene->setRestoredFromSave(true);
-  scene->setCamera(makeSeamCamera());
+  connectSceneCamera(*scene);
   setCurrentScene(scene);
   return scene;
 }

@@ -13,15 +13,17 @@ void connectWorldServices();
 // Also ends the scene if it is still there.
 void disconnectWorldServices();
 
-// Makes the scene (named after the scene path slot) with its camera,
-// pushes it and makes it current; nothing when one is current already.
+// Makes the scene named after the scene path slot from its scene resource
+// (with its sky and its camera "default"), pushes it, makes it current and
+// hands it to the sound system; nothing when one is current already, and
+// no scene ("Can't create new scene [%s]") when the resource refuses it.
 void startScene();
-// Pops, releases and deletes the scene with its models.
+// Pops, releases and deletes the scene with its content.
 void releaseScene();
 
-// A scene re-created by the saved-game loader under its saved name:
-// given the camera and made current, not pushed (the load pushes it once
-// its objects are read). A current scene is released first.
+// A scene re-created by the saved-game loader under its saved name, from
+// its scene resource the same way: made current, not pushed (the load
+// pushes it once its objects are read). A current scene is released first.
 Scene* makeSceneForLoading(const char* name);
 
 // What the render core asks of the world: the scene's camera, once the

@@ -4,13 +4,16 @@
 #include "files/file_database.h"
 #include "platform/text.h"
 
-ResourceHolderBase::ResourceHolderBase(const ResourceKind& kind, const char* name) : m_kind(&kind) {
+ResourceHolderBase::ResourceHolderBase(const ResourceKind& kind, const char* name, bool keepCase)
+    : m_kind(&kind), m_keepCase(keepCase) {
   setName(name);
 }
 
 void ResourceHolderBase::setName(const char* name) {
   int n = 0;
-  for (; name && name[n] && n < kNameMax; ++n) m_name[n] = platform::toLowerAnsi(name[n]);
+  for (; name && name[n] && n < kNameMax; ++n) {
+    m_name[n] = m_keepCase ? name[n] : platform::toLowerAnsi(name[n]);
+  }
   m_name[n] = '\0';
 }
 

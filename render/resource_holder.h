@@ -34,9 +34,12 @@ class ResourceHolderBase {
   static constexpr uint32_t kBusy = 0x8000;
   static constexpr int kNameMax = 255;
 
-  ResourceHolderBase(const ResourceKind& kind, const char* name);
+  // `keepCase`: the name is kept as given instead of lower-cased (kinds
+  // whose names are compared case and all, as scenes and their skies).
+  ResourceHolderBase(const ResourceKind& kind, const char* name, bool keepCase = false);
 
-  // Stores the name lower-cased, cut at 255 characters.
+  // Stores the name lower-cased (or as given, see the constructor), cut at
+  // 255 characters.
   void setName(const char* name);
   const char* name() const { return m_name; }
   const ResourceKind& kind() const { return *m_kind; }
@@ -58,6 +61,7 @@ class ResourceHolderBase {
 
  private:
   const ResourceKind* m_kind;
+  bool m_keepCase = false;
   char m_name[kNameMax + 1] = {};
 };
 
@@ -68,7 +72,8 @@ class ResourceHolderBase {
 template <typename T>
 class ResourceHolder : public ResourceHolderBase {
  public:
-  ResourceHolder(const ResourceKind& kind, const char* name) : ResourceHolderBase(kind, name) {}
+  ResourceHolder(const ResourceKind& kind, const char* name)
+      : ResourceHolderBase(kind, name, T::kKeepNameCase) {}
   // A resource left by a failed load is deleted here, not leaked.
   ~ResourceHolder() { delete resource; }
   ResourceHolder(const ResourceHolder&) = delete;

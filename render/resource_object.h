@@ -32,4 +32,6 @@ class ResourceObject {
   static constexpr bool kHeaderLookup = true;
   // A release writes "Release %s [%s]" before it deletes the resource.
   static constexpr bool kReleaseMessage = true;
+  // The holder keeps the name as given instead of lower-casing it.
+  static constexpr bool kKeepNameCase = false;
 };

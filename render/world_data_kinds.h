@@ -1,15 +1,17 @@
 // The resource types of the world data (scene data, screen actions, rain
-// maps, skies, waypoint sets) and their descriptors. Each type's header
-// reader is a seam: the scene code (scene data, rain maps, skies) and the
-// dialog code (screen actions, waypoint sets) replace these empty types with
-// their own and install their readers; until then a header read answers -1,
-// the load fails with "Fail read ..." and the holder stays invalid.
+// maps, skies, waypoint sets) and their descriptors. The sky data reads its
+// own file (render/sky_data.h); the other types' header readers are seams:
+// the scene code (scene data, rain maps) and the dialog code (screen
+// actions, waypoint sets) install their readers; until then a header read
+// answers -1, the load fails with "Fail read ..." and the holder stays
+// invalid.
 #pragma once
 
 #include <cstdint>
 
 #include "render/resource_holder.h"
 #include "render/resource_object.h"
+#include "render/sky_data.h"
 
 // The header reader of one world-data kind: creates the resource object in
 // `holder.resource` and reads the header from `stream`; the bytes read, or a
@@ -37,10 +39,15 @@ class WorldDataResource : public ResourceObject {
   }
 };
 
-class ZelkSceneDataInstance : public WorldDataResource<ZelkSceneDataInstance> {};
+// The scene data of one scene file (the scene code's `SceneData` derives
+// from it). Scene names are kept case and all: "Harbor" and "harbor" are
+// two scenes.
+class SceneDataBase : public WorldDataResource<SceneDataBase> {
+ public:
+  static constexpr bool kKeepNameCase = true;
+};
 class ZelkSceneActionData : public WorldDataResource<ZelkSceneActionData> {};
 class ZelkRainMapData : public WorldDataResource<ZelkRainMapData> {};
-class ZelkSkyDataInstance : public WorldDataResource<ZelkSkyDataInstance> {};
 class WaypointDataInstance : public WorldDataResource<WaypointDataInstance> {};
 
 // Kind label, item label, header extension, -, data extension, source extension.

@@ -1,13 +1,85 @@
 #include "render/world_data_managers.h"
 
+#include <memory>
+#include <string>
+
+#include "core/folders.h"
+#include "core/win_file_stream.h"
+#include "files/file_database.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
-void worldDataItemName(const char* name, char (&out)[ResourceHolderBase::kNameMax + 1]) {
+void worldDataItemName(const char* name, char (&out)[ResourceHolderBase::kNameMax + 1],
+                       bool keepCase) {
   int n = 0;
   for (; name && name[n] && n < ResourceHolderBase::kNameMax; ++n) {
-    out[n] = platform::toLowerAnsi(name[n]);
+    out[n] = keepCase ? name[n] : platform::toLowerAnsi(name[n]);
   }
   out[n] = '\0';
+}
+
+SkyResource* SkyDataManager::request(const char* name) {
+  char key[ResourceHolderBase::kNameMax + 1];
+  worldDataItemName(name, key, true);
+  if (Resources::Item* found = Resources::find(key)) return dynamic_cast<SkyResource*>(found);
+  auto* item = new SkyResource(key);
+  ResourceHolder<ZelkSkyDataInstance>& holder = item->holder;
+  const ResourceKind& kind = holder.kind();
+  const bool found =
+      g_fileDatabase && g_fileDatabase->findFile(kind.headerExtension, holder.name(), kind.group);
+  if (!found) {
+    holder.flags |= ResourceHolderBase::kBusy;
+    logResourceError("Fail while create %s [%s]: Resource file [%s%s] not found", kind.title,
+                     holder.name(), holder.name(), kind.headerExtension);
+  }
+  if (!Resources::insert(item)) {
+    delete item;
+    return nullptr;
+  }
+  return item;
+}
+
+bool SkyDataManager::buildSky(const char* source, const char* name, MemoryStream& bytes) {
+  const char* path = source ? source : "";
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(path);
+  if (!file) return logError("Sky: Can't open source file [%s]", path);
+  ZelkSkyDataInstance records;
+  const bool parsed = parseSkyKeys(*file, name, records);
+  file.reset();
+  if (!parsed) return logError("Fail to import sky data from file [%s]", path);
+  if (records.write(bytes) < 0) {
+    return logError("Can't write sky %s data to RAM package", name ? name : "");
+  }
+  return true;
+}
+
+bool SkyDataManager::importSky(const char* source, const char* target, const char* name) {
+  MemoryStream bytes;
+  if (!buildSky(source, name, bytes)) return false;
+  const std::string path = target ? target : "";
+  // Opened without truncation (and removed again if it was made here): the
+  // stream save refuses, and a target that existed keeps its content.
+  const bool existed = fileExists(path);
+  std::unique_ptr<WinFileStream> file =
+      WinFileStream::openFile(path, platform::GENERIC_WRITE, platform::OPEN_ALWAYS, 0);
+  if (!file) return logError("Sky: Can't open file [%s]", path.c_str());
+  const bool saved = g_fileDatabase && g_fileDatabase->refuseStreamSave(bytes, file.get(), 1);
+  file.reset();
+  if (!saved) {
+    if (!existed) platform::DeleteFileA(path.c_str());
+    return logError("Sky: Can't write file [%s]", path.c_str());
+  }
+  return true;
+}
+
+bool SkyDataManager::compileSource(const char* source, DataStream& destination,
+                                   const char* name) {
+  MemoryStream bytes;
+  if (!buildSky(source, name, bytes)) return false;
+  if (!g_fileDatabase || !g_fileDatabase->refuseStreamSave(bytes, &destination, 1)) {
+    return logError("Sky: Can't write sky %s data", name ? name : "");
+  }
+  return true;
 }
 
 void SceneActionDataManager::releaseAll() {

@@ -9,7 +9,7 @@
 #include "render/resource_manager.h"
 #include "render/world_data_items.h"
 
-class SceneDataManager : public ZelkResourceManager<ZelkSceneDataInstance> {};
+class SceneDataManager : public ZelkResourceManager<SceneDataBase> {};
 
 template <typename T>
 class WorldDataManager : public ZelkResourceManager<T>, public ListedDataManager {
@@ -28,7 +28,8 @@ class WorldDataManager : public ZelkResourceManager<T>, public ListedDataManager
   void releaseAll() override { Resources::destroyItems(); }
 
  protected:
-  // The item of `name` (lower-cased as holders keep it) of the kind `Item`,
+  // The item of `name` (lower-cased unless the kind keeps the case, as its
+  // holders keep it) of the kind `Item`,
   // made and entered when there is none; null when the name is taken by an
   // item of another kind or it cannot be entered.
   template <typename Item>
@@ -42,10 +43,26 @@ class RainMapDataManager : public WorldDataManager<ZelkRainMapData> {
   RainMapResource* request(const char* name) { return requestItem<RainMapResource>(name); }
 };
 
+// Skies carry their scenes' names, case and all.
 class SkyDataManager : public WorldDataManager<ZelkSkyDataInstance> {
  public:
   SkyDataManager() : WorldDataManager({".txt", ".sky", 48, "Sky colors DB", "", ""}) {}
-  SkyResource* request(const char* name) { return requestItem<SkyResource>(name); }
+  // The sky of that name; a new one looks up its ".sky" at once and, when
+  // the file is missing, is marked failed with "Fail while create sky data
+  // [%s]: Resource file [%s.sky] not found".
+  SkyResource* request(const char* name);
+
+  // Compiles the sky text `source` into the compiled sky `target`, named
+  // `name` in messages. The engine's stream save refuses, so the import
+  // ends with its failure after building the data; an existing target is
+  // left as it was and no new one is left behind.
+  bool importSky(const char* source, const char* target, const char* name);
+  // The compile step with the target already open.
+  bool compileSource(const char* source, DataStream& destination, const char* name) override;
+
+ private:
+  // Reads and parses the source and writes the 16 records into `bytes`.
+  bool buildSky(const char* source, const char* name, MemoryStream& bytes);
 };
 
 class SceneActionDataManager : public WorldDataManager<ZelkSceneActionData> {
@@ -67,14 +84,15 @@ class WaypointDataManager : public WorldDataManager<WaypointDataInstance> {
   void releaseAll() override;
 };
 
-// Lower-cased and cut as a holder keeps its name.
-void worldDataItemName(const char* name, char (&out)[ResourceHolderBase::kNameMax + 1]);
+// Lower-cased (unless `keepCase`) and cut as a holder keeps its name.
+void worldDataItemName(const char* name, char (&out)[ResourceHolderBase::kNameMax + 1],
+                       bool keepCase = false);
 
 template <typename T>
 template <typename Item>
 Item* WorldDataManager<T>::requestItem(const char* name) {
   char key[ResourceHolderBase::kNameMax + 1];
-  worldDataItemName(name, key);
+  worldDataItemName(name, key, T::kKeepNameCase);
   if (typename Resources::Item* found = Resources::find(key)) return dynamic_cast<Item*>(found);
   Item* item = new Item(key);
   if (!Resources::insert(item)) {

@@ -8,6 +8,7 @@
 #include "render/render_list_services.h"
 #include "sound/sound_volume_settings.h"
 
+class Scene;
 struct TimeFrame;
 
 class SoundSystem : public RenderListSoundService {
@@ -17,6 +18,14 @@ class SoundSystem : public RenderListSoundService {
   void shutdown() {}
 
   platform::CriticalSection& soundSection() override { return m_section; }
+
+  // The scene whose sounds play (null detaches); taken under the lock.
+  void setScene(Scene* scene) {
+    m_section.enter();
+    m_scene = scene;
+    m_section.leave();
+  }
+  Scene* scene() const { return m_scene; }
 
   // Re-applies the current volumes to every sound of the channel lists,
   // under the sound lock; false when a sound refused it. Without sounds
@@ -38,6 +47,7 @@ class SoundSystem : public RenderListSoundService {
 
  private:
   platform::CriticalSection m_section;
+  Scene* m_scene = nullptr;
   float m_systemVolume = 1.0f;
 };
 

@@ -2,6 +2,7 @@
 // buffers are only marked made until the sky lands.
 #include "world/render_world_stand_in.h"
 
+#include "render/sky_data.h"
 #include "world/scene.h"
 
 RenderSceneCamera* SceneForRender::currentCamera() {
@@ -26,4 +27,10 @@ bool SkySystemStandIn::allocate() {
 bool SkySystemStandIn::restore() {
   allocated = true;
   return true;
+}
+
+void SkySystemStandIn::bloomValues(float values[3]) {
+  const SkyAtmosphere& atmosphere = skyAtmosphere();
+  const float* source = atmosphere.published && currentScene() ? atmosphere.bloom : bloom;
+  for (int i = 0; i < 3; ++i) values[i] = source[i];
 }

@@ -2,7 +2,7 @@
 // the camera of the scene while that scene is current and pushed, soft
 // shadows as groups of casters that note their draws, dirty marks for the
 // scene's models; and a sky system that has nothing to allocate or draw
-// and fixed bloom values.
+// and hands on the bloom values of the scene's sky.
 #pragma once
 
 #include <cstdint>
@@ -52,11 +52,10 @@ class SkySystemStandIn : public SkySystem {
   void resetRenderer() override {}
   bool hasPendingBatch() override { return false; }
   void drawPendingBatch() override {}
-  void bloomValues(float values[3]) override {
-    for (int i = 0; i < 3; ++i) values[i] = bloom[i];
-  }
+  // The bloom of the last sky update while a scene is current, else the
+  // values below.
+  void bloomValues(float values[3]) override;
 
   bool allocated = false;
-  // The current settings' bloom values.
   float bloom[3] = {0.0f, 0.0f, 0.0f};
 };

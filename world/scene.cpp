@@ -1,4 +1,5 @@
-// The scene: its model list, registries and the object phases.
+// The scene: its life (construction, push, pop, release), its model list,
+// registries and the object phases.
 #include "world/scene.h"
 
 #include <algorithm>
@@ -11,6 +12,12 @@
 #include "render/render_core.h"
 #include "render/render_resources.h"
 #include "render/texture_manager.h"
+#include "render/resource_services.h"
+#include "world/scene_resource.h"
+#include "world/scene_screen_actions.h"
+#include "world/scene_services.h"
+#include "world/scene_sky.h"
+#include "world/scene_triggers.h"
 #include "world/seam_waypoints.h"
 
 namespace {
@@ -24,18 +31,67 @@ Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get());
 Scene* currentScene() { return g_currentScene; }
 void setCurrentScene(Scene* scene) { g_currentScene = scene; }
 
+Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
+    : GameObject(resource ? resource->name() : ""),
+      m_name(resource ? resource->name() : ""),
+      m_resource(resource),
+      m_sky(sky) {
+  if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
+  m_triggers = std::make_unique<SceneTriggers>(*this);
+  m_actions = createSceneActions(sceneDataManagers().actions, m_name.c_str());
+  // Every scene, a debug scene too, has its camera "default".
+  addCamera("default");
+}
+
 Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
+  m_triggers = std::make_unique<SceneTriggers>(*this);
+  m_actions = createSceneActions(nullptr, m_name.c_str());
 }
 
 Scene::~Scene() {
+  const char* name = m_name.c_str();
+  if (!m_models.empty()) {
+    logSystemError(" Scene [%s] required call release() before destructor (models)", name);
+  }
+  if (!m_particles.empty()) {
+    logSystemError(" Scene [%s] required call release() before destructor (particles)", name);
+  }
+  if (!m_lights.empty()) {
+    logSystemError(" Scene [%s] required call release() before destructor (lights)", name);
+  }
+  // What was not released would be lost with the scene (and its models
+  // would keep pointing at it): it is released here all the same.
   release();
+  flags = 0;
   if (g_currentScene == this) g_currentScene = nullptr;
 }
 
+void Scene::progressStep(int stage, float value) {
+  resourceProgressStep(stage, value);
+}
+
+SceneCamera* Scene::currentCamera() {
+  if (m_camera) return m_camera;
+  SceneCameraObject* object = cameraAt(m_currentCamera);
+  return object ? object->camera() : nullptr;
+}
+
+SceneCameraObject* Scene::cameraAt(int32_t index) const {
+  if (index < 0 || index >= int32_t(m_cameras.size())) return nullptr;
+  return m_cameras[size_t(index)].get();
+}
+
+SceneCameraObject* Scene::addCamera(const char* name) {
+  std::unique_ptr<SceneCameraObject> camera = createSceneCamera(*this, name);
+  if (!camera) return nullptr;
+  m_cameras.push_back(std::move(camera));
+  if (m_currentCamera < 0) m_currentCamera = 0;
+  if (pushed()) m_cameras.back()->push();
+  return m_cameras.back().get();
+}
+
 bool Scene::push() {
-  if (m_pushed) return logError("Can't push %s [%s] twice", "scene", m_name.c_str());
-  m_pushed = true;
   // As a scene's loading does: the render targets are set up for the
   // current video profile and made ("setup RT textures", "load RT
   // textures").
@@ -43,34 +99,164 @@ bool Scene::push() {
     g_renderCore->textureManager->createRenderTargets();
     g_renderCore->textureManager->allocateAll(false, false);
   }
-  bool ok = pushLights();
-  for (ObjectHandle handle : m_models) {
-    Model* model = modelOf(handle);
-    if (model && model->shownAndPresent() && !model->pushed() && !model->push()) ok = false;
+  if (pushed()) return logError("Can't push scene [%s]: Already on stack", m_name.c_str());
+  if (m_resource) {
+    if (!m_resource->pushScene(*this)) {
+      return logError("Can't push scene data [%s]", m_name.c_str());
+    }
+  } else {
+    flags |= kPushed;
   }
-  if (!pushSprites()) ok = false;
-  if (!pushParticles()) ok = false;
-  // The poses find the objects of their names (after a load, their only
-  // way back to them).
-  if (m_waypoints && !m_waypoints->push()) ok = false;
+  progressStep();
+  if (m_resource) {
+    // A scene made for a missing data file has no content to push.
+    if (m_resource->isDebugScene()) return true;
+    ResourceHolder<SceneDataBase>& holder = m_resource->holder;
+    if (!holder.headerLoaded() && (holder.isBusy() || !holder.loadHeader())) {
+      return logError("Can't load scene source data [%s]", m_name.c_str());
+    }
+  }
+  return pushContent();
+}
+
+bool Scene::pushContent() {
+  const char* name = m_name.c_str();
+  const bool launchMode4 = sceneLaunchMode() == 4;
+  bool ok = true;
+  for (auto& camera : m_cameras) camera->push();
+  progressStep();
+  if (m_actions && !m_actions->push()) {
+    logError("Can't push scene [%s] actions data", name);
+    if (!launchMode4) ok = false;
+  }
+  progressStep();
+  if (!launchMode4) {
+    // The poses find the objects of their names (after a load, their only
+    // way back to them).
+    if (m_waypoints && !m_waypoints->push()) {
+      logError("Can't push scene [%s] waypoints data", name);
+      ok = false;
+    }
+    progressStep();
+    progressStep();
+  }
+  // No scene sounds yet: their five lists are empty.
+  if (!m_triggers->pushAll()) {
+    logError("Can't push scene triggers data");
+    ok = false;
+  }
+  progressStep();
+  if (!pushLights()) logError("Can't right push scene lights");
+  if (!pushModels()) {
+    logError("Can't push scene models");
+    ok = false;
+  }
+  if (!pushSprites()) {
+    logError("Can't push scene sprites");
+    ok = false;
+  }
+  if (!pushParticles()) {
+    logError("Can't push scene particles");
+    ok = false;
+  }
+  // No dialogs yet: their list is empty.
+  if (m_sky && !m_sky->push()) {
+    logError("Can't push scene [%s] sky", name);
+    ok = false;
+  }
+  progressStep();
+  // The soft shadows have nothing to push until they land.
+  progressStep();
+  return ok;
+}
+
+bool Scene::pushModels() {
+  bool ok = true;
+  const size_t count = m_models.size();
+  for (size_t i = 0; i < count; ++i) {
+    progressStep(1, 0.5f + 0.25f * float(i) / float(count));
+    Model* model = modelOf(m_models[i]);
+    if (!model) {
+      logError(" Model %i in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      ok = false;
+      continue;
+    }
+    if (!model->shownAndPresent() || model->pushed()) continue;
+    try {
+      if (!model->push()) {
+        logError(" Cannot push model [%s] to scene [%s]", model->instanceName(), m_name.c_str());
+        ok = false;
+      }
+    } catch (...) {
+      logError("Exception Cannot push model [%s] to scene [%s]", model->instanceName(),
+               m_name.c_str());
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool Scene::popModels(bool flag) {
+  bool ok = true;
+  for (size_t i = 0; i < m_models.size(); ++i) {
+    Model* model = modelOf(m_models[i]);
+    if (!model) {
+      logError("POP: Model [%i] in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      ok = false;
+      continue;
+    }
+    if (!model->pushed()) continue;
+    if (!model->pop(flag)) {
+      logError("Fail pop model [%s] from  scene [%s]", model->instanceName(), m_name.c_str());
+      ok = false;
+    }
+    progressStep();
+  }
   return ok;
 }
 
 bool Scene::pop(bool flag) {
-  if (!m_pushed) return logError("Can't pop %s [%s]: push first", "scene", m_name.c_str());
-  bool ok = !m_waypoints || m_waypoints->pop();
-  if (!popParticles(flag)) ok = false;
-  for (ObjectHandle handle : m_models) {
-    Model* model = modelOf(handle);
-    if (model && model->pushed() && !model->pop(flag)) ok = false;
+  const char* name = m_name.c_str();
+  if (!pushed()) return logError("Can't pop scene [%s]: push first", name);
+  if (m_resource) {
+    if (!m_resource->popScene(*this)) return logError("Can't pop scene data [%s]", name);
+  } else {
+    flags &= ~kPushed;
   }
-  if (!popSprites(flag)) ok = false;
-  if (!popLights(flag)) ok = false;
-  m_pushed = false;
+  if (sceneLaunchMode() != 4) {
+    // A debug scene's push left them alone: its pop does too.
+    if (m_actions && m_actions->pushed() && !m_actions->pop()) {
+      logError("Can't pop scene [%s] actions data", name);
+    }
+    if (m_waypoints && m_waypoints->pushed() && !m_waypoints->pop()) {
+      logError("Can't pop scene [%s] waypoints data", name);
+    }
+  }
+  for (auto& camera : m_cameras) camera->pop();
+  bool ok = popLights(false);
+  if (!popModels(flag)) ok = false;
+  if (!popSprites(true)) ok = false;
+  if (!popParticles(flag)) ok = false;
+  if (!m_triggers->popAll()) {
+    logError("Can't pop scene triggers data");
+    ok = false;
+  }
+  if (m_sky && (m_sky->flags() & SceneSky::kPushed) && !m_sky->pop()) {
+    logError("Can't pop scene [%s] sky data", name);
+  }
+  markDirty();
+  if (g_log) g_log->flush(true);
   return ok;
 }
 
 bool Scene::release() {
+  if (pushed()) pop(false);
+  m_camera = nullptr;
+  for (auto& camera : m_cameras) camera->release();
+  m_cameras.clear();
+  m_currentCamera = -1;
+  m_triggers->releaseAll();
+  if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.
   m_waypoints.reset();
   // Deleting a model may reach back into the scene's sets (its lights and
@@ -87,7 +273,6 @@ bool Scene::release() {
   releaseParticles();
   releaseSprites();
   releaseLights();
-  m_pushed = false;
   m_visible.clear();
   m_receivers.clear();
   m_casters.clear();
@@ -142,6 +327,7 @@ void Scene::runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase,
 bool Scene::beginFrame(const TimeFrame& frame, uint32_t) {
   if (!m_waypointsAllocated) allocateWaypoints();
   runPhase(Phase::Frame, frame);
+  if (m_sky) m_sky->update(frame);
   allocateModelData();
   return true;
 }
@@ -271,7 +457,7 @@ Model* Scene::createModel(const char* resource, const char* instanceName,
   }
   m_models.push_back(ObjectHandle(model));
   // A failed push keeps the model: what could be pushed of it is drawn.
-  if (m_pushed && model->shownAndPresent()) model->push();
+  if (pushed() && model->shownAndPresent()) model->push();
   return model;
 }
 

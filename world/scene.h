@@ -1,11 +1,11 @@
-// The scene while scene data cannot be loaded yet: one scene object that
-// holds the models scripts create in it, with what models ask of their scene
-// (a camera, the light rule, a visibility registry in which every area is
-// visible, the soft-shadow sets, light-pass limits), the lights, sprites and
-// particles made in it, its waypoints (read from the scene's waypoint
-// source) with an empty trigger set, and the object phases it runs each
-// frame and each fixed step. Sound and the sky come with the game core: the
-// sounds it is asked to play are only recorded.
+// The scene: one loaded location, made by its scene resource with its sky.
+// It holds the models, lights, sprites and particles made in it, with what
+// models ask of their scene (a camera, the light rule, a visibility
+// registry in which every area is visible, the soft-shadow sets, light-pass
+// limits), its cameras, triggers, screen actions, visibility areas and
+// waypoints (read from the scene's waypoint source), pushes and pops them
+// with itself, and runs the object phases each frame and each fixed step.
+// The sounds it is asked to play are only recorded.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +17,20 @@
 #include "objects/light_services.h"
 #include "objects/model_services.h"
 #include "objects/particle_scene.h"
+#include "render/resource_item.h"
+#include "world/pvs_areas.h"
 
 class Particle;
 class Sprite;
 struct lua_State;
 
 class Light;
+class SceneCameraObject;
+class SceneScreenActions;
+class SceneSky;
+class SceneTriggers;
 class SeamWaypoints;
+class ZelkSceneDataInstance;
 class ZelkPose;
 class ZelkPose_Model;
 class ZelkPose_Trigger;
@@ -55,15 +62,31 @@ struct SceneSoundRecord {
   float volume = 1.0f;
 };
 
-class Scene : public GameObject, public ModelScene, public LightScene, public ParticleScene {
+class Scene : public GameObject,
+              public ModelScene,
+              public LightScene,
+              public ParticleScene,
+              public ResourceReferrer {
  public:
+  // Scene flags: the refresh bits that markDirty sets, and the pushed mark
+  // that the scene resource sets when it registers the scene.
+  static constexpr uint32_t kDirtyBits = 0x100000 | 0x200000 | 0x400000;
+  static constexpr uint32_t kPushed = 0x800000;
   static constexpr int32_t kLods = 3;
   // Every LOD may use as many light passes as the device has light slots.
   static constexpr uint32_t kDefaultLightPassLimit = 8;
   static constexpr int kStaggerJobs = 4;
 
+  // Made by the scene resource (ZelkSceneDataInstance::createScene) with
+  // the sky it made; the scene owns the sky. A resource made without its
+  // data file gives a debug scene, whose push pushes nothing but itself.
+  Scene(ZelkSceneDataInstance* resource, SceneSky* sky);
+  // A scene without resource or sky, for tests of its content alone: its
+  // push and pop leave out the resource's registration, the data and the
+  // sky.
   explicit Scene(const char* name);
-  // Releases and deletes the models still in the scene.
+  // Reports what a release should have freed (" Scene [%s] required call
+  // release() before destructor (...)"), then releases it all the same.
   ~Scene() override;
 
   // GameObject. The phases run the scene's objects: those without a link
@@ -71,6 +94,10 @@ class Scene : public GameObject, public ModelScene, public LightScene, public Pa
   GameObjectType objectType() const override { return GameObjectType_SCENE; }
   const char* instanceName() const override { return m_name.c_str(); }
   ObjectHandle ownerHandle() const override { return ObjectHandle(); }
+  // The resource's registration, then cameras, screen actions, waypoints,
+  // triggers, lights, models, sprites, particles and the sky; every step
+  // runs, the result is false when one failed (a light's failure only
+  // logged).
   bool push() override;
   bool pop(bool flag) override;
   // Nothing of the scene goes into a saved game.
@@ -80,7 +107,8 @@ class Scene : public GameObject, public ModelScene, public LightScene, public Pa
   bool updateStep(const TimeFrame& frame, uint32_t stagger) override;
   bool animateStep(const TimeFrame& frame, uint32_t stagger) override;
   // Also lets the model data manager allocate what pushed models refer to,
-  // and allocates the waypoints at the first frame (see allocateWaypoints).
+  // allocates the waypoints at the first frame (see allocateWaypoints) and
+  // updates the sky.
   bool beginFrame(const TimeFrame& frame, uint32_t stagger) override;
   bool prepareRender(const TimeFrame& frame, uint32_t stagger) override;
   // The render preparation of the particles alone (once per drawn frame:
@@ -92,7 +120,7 @@ class Scene : public GameObject, public ModelScene, public LightScene, public Pa
   // ModelScene (and ParticleScene for the same three names).
   ObjectHandle handle() const override { return GameObject::handle(); }
   const char* name() const override { return m_name.c_str(); }
-  SceneCamera* currentCamera() override { return m_camera; }
+  SceneCamera* currentCamera() override;
   int32_t lightRule() const override { return m_lightRule; }
   bool showsShadowReceivers() const override { return m_showReceivers; }
   bool showsPathGrid() const override { return m_showGrid; }
@@ -246,13 +274,11 @@ class Scene : public GameObject, public ModelScene, public LightScene, public Pa
   // waypoint [%s] in scene [%s]" when `report`.
   ZelkPose* findWaypointPose(const char* name, int32_t kind, bool report);
 
-  // Triggers. The scene's trigger set holds the handles of its trigger
-  // objects, keyed by name; triggers are made only while scenes are
-  // edited, which the scene never is, so the set refuses new ones.
-  // The trigger of that key, or 0.
+  // Triggers (the trigger set, scene_triggers.h): the trigger of that key,
+  // or 0.
   ObjectHandle findTrigger(const char* key) const;
   // The key the scene makes of a name: the name itself.
-  std::string triggerKey(const char* name) const { return name ? name : ""; }
+  std::string triggerKey(const char* name) const;
   // Null in every case, with "Can't add new model trigger with name [%s]:
   // this name already used" for a taken key and "Can't create model
   // trigger: Expected action mode" otherwise.
@@ -265,7 +291,27 @@ class Scene : public GameObject, public ModelScene, public LightScene, public Pa
   // delete") when the set does not hold it.
   bool deleteTrigger(GameObject* trigger);
 
-  bool pushed() const { return m_pushed; }
+  // ResourceReferrer: the scene resource's instance list names the scene.
+  const char* referrerName() const override { return m_name.c_str(); }
+
+  bool pushed() const { return (flags & kPushed) != 0; }
+  // Sets the three refresh bits.
+  void markDirty() { flags |= kDirtyBits; }
+  ZelkSceneDataInstance* resource() const { return m_resource; }
+  SceneSky* sky() const { return m_sky.get(); }
+  PvsAreas& pvs() { return m_pvs; }
+  SceneTriggers& triggers() { return *m_triggers; }
+  SceneScreenActions* screenActions() const { return m_actions.get(); }
+  // The cameras; the first is the camera "default" when a camera factory
+  // is installed.
+  int32_t cameraCount() const { return int32_t(m_cameras.size()); }
+  SceneCameraObject* cameraAt(int32_t index) const;
+  int32_t currentCameraIndex() const { return m_currentCamera; }
+  // A camera of that name made and listed (the first one becomes the
+  // current camera); null when no factory makes one.
+  SceneCameraObject* addCamera(const char* name);
+
+  uint32_t flags = 0;
   const std::vector<ObjectHandle>& models() const { return m_models; }
   const std::vector<ObjectHandle>& lights() const { return m_lights; }
   const std::vector<ObjectHandle>& sprites() const { return m_sprites; }
@@ -278,6 +324,12 @@ class Scene : public GameObject, public ModelScene, public LightScene, public Pa
 
  private:
   enum class Phase { Frame, Motion, Animation, Render };
+  // The loading frame's pump between push steps (stage 16 unless given).
+  static void progressStep(int stage = 16, float value = 0.0f);
+  bool pushModels();
+  bool popModels(bool flag);
+  // The content's push steps after the scene data (steps 7 to 18).
+  bool pushContent();
   bool runPhase(Phase phase, const TimeFrame& frame);
   // The phase over the given objects: those without a link target first,
   // then the linked ones.
@@ -310,11 +362,19 @@ class Scene : public GameObject, public ModelScene, public LightScene, public Pa
   static void removeSorted(std::vector<ObjectHandle>& set, ObjectHandle handle);
 
   std::string m_name;
+  ZelkSceneDataInstance* m_resource = nullptr;
+  std::unique_ptr<SceneSky> m_sky;
+  std::vector<std::unique_ptr<SceneCameraObject>> m_cameras;
+  int32_t m_currentCamera = -1;
+  std::unique_ptr<SceneTriggers> m_triggers;
+  std::unique_ptr<SceneScreenActions> m_actions;
+  PvsAreas m_pvs;
+  // A camera set from outside (tests, the saved-game loader) wins over the
+  // camera list.
   SceneCamera* m_camera = nullptr;
   int32_t m_lightRule = 1;
   bool m_showReceivers = false;
   bool m_showGrid = false;
-  bool m_pushed = false;
   bool m_forceFull = false;
   uint32_t m_lightPassLimits[kLods] = {kDefaultLightPassLimit, kDefaultLightPassLimit,
                                        kDefaultLightPassLimit};
@@ -328,7 +388,6 @@ class Scene : public GameObject, public ModelScene, public LightScene, public Pa
   std::vector<ObjectHandle> m_models;
   std::vector<ObjectHandle> m_sprites;
   std::vector<ObjectHandle> m_lights;
-  std::vector<ObjectHandle> m_triggers;
   std::unique_ptr<SeamWaypoints> m_waypoints;
   bool m_waypointsAllocated = false;
   bool m_restoredFromSave = false;

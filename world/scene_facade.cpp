@@ -1,4 +1,5 @@
-// The object lists of the world facade, read from the current scene.
+// The object lists and the sky of the world facade, read from the current
+// scene.
 #include "world/scene_facade.h"
 
 #include "core/log.h"
@@ -6,12 +7,57 @@
 #include "objects/model.h"
 #include "objects/model_script.h"
 #include "world/scene.h"
+#include "world/scene_sky.h"
 
 namespace {
 
 constexpr int kWaypointType = 15;
 
+SceneSky* currentSky() {
+  Scene* scene = currentScene();
+  return scene ? scene->sky() : nullptr;
+}
+
 }  // namespace
+
+bool SceneFacade::hasScene() const { return currentSky() != nullptr; }
+
+bool SceneFacade::skyVisible() const {
+  const SceneSky* sky = currentSky();
+  return sky ? sky->isVisible() : NoSceneFacade::skyVisible();
+}
+
+void SceneFacade::setSkyVisible(bool visible) {
+  if (SceneSky* sky = currentSky()) sky->setVisible(visible);
+}
+
+int SceneFacade::currentSkyLightMode() const {
+  const SceneSky* sky = currentSky();
+  return sky ? sky->lightMode() : NoSceneFacade::currentSkyLightMode();
+}
+
+void SceneFacade::setSkyLightMode(int mode) {
+  SceneSky* sky = currentSky();
+  if (!sky) {
+    logError("Can't set sky light mode: load scene first");
+    return;
+  }
+  if (sky->setLightMode(mode)) currentScene()->refreshLightsets();
+}
+
+int SceneFacade::currentWeather() const {
+  const SceneSky* sky = currentSky();
+  return sky ? sky->weather() : NoSceneFacade::currentWeather();
+}
+
+void SceneFacade::setWeather(int weather) {
+  SceneSky* sky = currentSky();
+  if (!sky) {
+    logError("Can't set sky weather: load scene first");
+    return;
+  }
+  sky->setWeather(weather);
+}
 
 int SceneFacade::countObjectsOfType(int type) const {
   const Scene* scene = currentScene();

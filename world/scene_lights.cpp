@@ -54,7 +54,7 @@ GameObject* Scene::createLight(const char* resource, const char* instanceName,
   light->setWorldTransform(placement);
   m_lights.push_back(ObjectHandle(light));
   // A failed push keeps the light: it lights nothing until pushed again.
-  if (m_pushed) light->push();
+  if (pushed()) light->push();
   return light;
 }
 
@@ -117,7 +117,12 @@ bool Scene::pushLights() {
   bool ok = true;
   for (ObjectHandle handle : m_lights) {
     Light* light = lightOf(handle);
-    if (light && !light->pushed() && !light->push()) ok = false;
+    if (!light || light->pushed()) continue;
+    if (!light->push()) {
+      logError("Can't push light [%s] to scene [%s]", light->instanceName(), m_name.c_str());
+      ok = false;
+    }
+    progressStep();
   }
   return ok;
 }
@@ -126,7 +131,10 @@ bool Scene::popLights(bool flag) {
   bool ok = true;
   for (ObjectHandle handle : m_lights) {
     Light* light = lightOf(handle);
-    if (light && light->pushed() && !light->pop(flag)) ok = false;
+    if (light && light->pushed() && !light->pop(flag)) {
+      logError("Can't pop scene [%s] light [%s]", m_name.c_str(), light->instanceName());
+      ok = false;
+    }
   }
   return ok;
 }

@@ -74,7 +74,7 @@ GameObject* Scene::createParticle(const char* resource, const char* instanceName
   logInfo("Particle [%s] (%s) enters scene [%s] %s", particle->instanceName(), effect,
           m_name.c_str(), paused ? "paused" : "running");
   // A failed push keeps the particle: the scene's next push tries again.
-  if (m_pushed && particle->isShown()) particle->push();
+  if (pushed() && particle->isShown()) particle->push();
   return particle;
 }
 
@@ -144,9 +144,14 @@ bool Scene::registryHolds(const Particle& particle) const {
 
 bool Scene::pushParticles() {
   bool ok = true;
-  for (ObjectHandle handle : m_particles) {
-    Particle* particle = particleOf(handle);
-    if (!particle) continue;
+  const size_t count = m_particles.size();
+  for (size_t i = 0; i < count; ++i) {
+    Particle* particle = particleOf(m_particles[i]);
+    if (!particle) {
+      logError(" Particle [%i] in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      ok = false;
+      continue;
+    }
     // A particle whose index names no entry of its own (or none) is put
     // right before it is drawn: it finds its entry again, or takes one.
     if (!registryHolds(*particle)) {
@@ -154,16 +159,32 @@ bool Scene::pushParticles() {
       if (particle->visibilityIndex < 0) addParticleToVisibility(*particle);
       particle->requestRegistryUpdate();
     }
-    if (particle->isShown() && !particle->pushed() && !particle->push()) ok = false;
+    if (!particle->isShown() || particle->pushed()) continue;
+    progressStep(1, 0.75f + 0.25f * float(i) / float(count));
+    if (!particle->push()) {
+      logError(" Cannot push particle [%s] to scene [%s]", particle->instanceName(),
+               m_name.c_str());
+      ok = false;
+    }
+    progressStep();
   }
   return ok;
 }
 
 bool Scene::popParticles(bool flag) {
   bool ok = true;
-  for (ObjectHandle handle : m_particles) {
-    Particle* particle = particleOf(handle);
-    if (particle && particle->pushed() && !particle->pop(flag)) ok = false;
+  for (size_t i = 0; i < m_particles.size(); ++i) {
+    Particle* particle = particleOf(m_particles[i]);
+    if (!particle) {
+      logError(" Particle [%i] in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      ok = false;
+      continue;
+    }
+    if (particle->pushed() && !particle->pop(flag)) {
+      logError(" Cannot pop particle [%s] to scene [%s]", particle->instanceName(),
+               m_name.c_str());
+      ok = false;
+    }
   }
   return ok;
 }

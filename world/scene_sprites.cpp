@@ -106,18 +106,48 @@ bool Scene::isObjectInScreen(const Model& model) const {
 
 bool Scene::pushSprites() {
   bool ok = true;
-  for (ObjectHandle handle : m_sprites) {
-    Sprite* sprite = spriteOf(handle);
-    if (sprite && sprite->isShown() && !sprite->pushed() && !sprite->push()) ok = false;
+  for (size_t i = 0; i < m_sprites.size(); ++i) {
+    Sprite* sprite = spriteOf(m_sprites[i]);
+    if (!sprite) {
+      logError("Sprite %i in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      ok = false;
+      continue;
+    }
+    if (!sprite->isShown() || sprite->pushed()) continue;
+    bool pushedOne = false;
+    try {
+      pushedOne = sprite->push();
+      if (!pushedOne) {
+        logError(" Cannot push sprite [%s] to scene [%s]", sprite->instanceName(), m_name.c_str());
+      }
+    } catch (...) {
+      logError("Exception Cannot push sprite [%s] to scene [%s]", sprite->instanceName(),
+               m_name.c_str());
+    }
+    if (!pushedOne) {
+      ok = false;
+      continue;
+    }
+    progressStep();
   }
   return ok;
 }
 
 bool Scene::popSprites(bool flag) {
   bool ok = true;
-  for (ObjectHandle handle : m_sprites) {
-    Sprite* sprite = spriteOf(handle);
-    if (sprite && sprite->pushed() && !sprite->pop(flag)) ok = false;
+  for (size_t i = 0; i < m_sprites.size(); ++i) {
+    Sprite* sprite = spriteOf(m_sprites[i]);
+    if (!sprite) {
+      logError("POP: Sprite [%i] in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      ok = false;
+      continue;
+    }
+    if (!sprite->pushed()) continue;
+    if (!sprite->pop(flag)) {
+      logError("Fail pop sprite [%s] from  scene [%s]", sprite->instanceName(), m_name.c_str());
+      ok = false;
+    }
+    progressStep();
   }
   return ok;
 }

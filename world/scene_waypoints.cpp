@@ -1,6 +1,6 @@
-// The scene's waypoints and its trigger set: the waypoint set's life
-// with the scene, the waypoint lookups, and the trigger set that holds no
-// trigger and makes none.
+// The scene's waypoints and its triggers: the waypoint set's life with the
+// scene, the waypoint lookups, and the trigger operations, which the
+// trigger set answers.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "world/scene.h"
+#include "world/scene_triggers.h"
 #include "world/seam_waypoints.h"
 
 bool Scene::allocateWaypoints() {
@@ -17,7 +18,7 @@ bool Scene::allocateWaypoints() {
   if (!set->load()) return true;
   m_waypoints = std::move(set);
   bool ok = m_waypoints->allocate(!m_restoredFromSave);
-  if (m_pushed && !m_waypoints->push()) ok = false;
+  if (pushed() && !m_waypoints->push()) ok = false;
   return ok;
 }
 
@@ -36,40 +37,16 @@ ZelkPose* Scene::findWaypointPose(const char* name, int32_t kind, bool report) {
   return pose;
 }
 
-ObjectHandle Scene::findTrigger(const char* key) const {
-  if (!key) return ObjectHandle();
-  for (ObjectHandle handle : m_triggers) {
-    const GameObject* trigger = handle.get();
-    if (trigger && std::string(trigger->instanceName()) == key) return handle;
-  }
-  return ObjectHandle();
-}
+ObjectHandle Scene::findTrigger(const char* key) const { return m_triggers->find(key); }
+
+std::string Scene::triggerKey(const char* name) const { return makeTriggerKey(name); }
 
 GameObject* Scene::objectForModelPose(const ZelkPose_Model& pose) {
-  if (!findTrigger(triggerKey(pose.name()).c_str()).isNull()) {
-    logError("Can't add new model trigger with name [%s]: this name already used", pose.name());
-  } else {
-    logError("Can't create model trigger: Expected action mode");
-  }
-  return nullptr;
+  return m_triggers->addModelTrigger(pose);
 }
 
 GameObject* Scene::objectForTriggerPose(const ZelkPose_Trigger& pose) {
-  if (!findTrigger(pose.name()).isNull()) {
-    logError("Can't add new trigger with name [%s]: this name already used", pose.name());
-  }
-  return nullptr;
+  return m_triggers->addTrigger(pose);
 }
 
-bool Scene::deleteTrigger(GameObject* trigger) {
-  const ObjectHandle handle(trigger);
-  auto at = std::find(m_triggers.begin(), m_triggers.end(), handle);
-  if (!trigger || handle.isNull() || at == m_triggers.end()) {
-    return logError("Can't find trigger to delete");
-  }
-  *at = m_triggers.back();
-  m_triggers.pop_back();
-  trigger->release();
-  delete trigger;
-  return true;
-}
+bool Scene::deleteTrigger(GameObject* trigger) { return m_triggers->remove(trigger); }

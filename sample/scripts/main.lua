@@ -5,7 +5,8 @@
 -- detailed level) and lists the scene's models, opens the first crate's lid
 -- through the Object class, shows the scene's screen
 -- sprite with its door, makes a particle of the sparks effect that it
--- pauses, plays and hides behind the screen, and starts a timer. Every
+-- pauses, plays and hides behind the screen, makes the sky cloudy and
+-- starts a timer. Every
 -- frame draws the scene through its camera; the timer's handler reports
 -- how the crates were drawn, switches to the interface camera and ends the
 -- program.
@@ -28,6 +29,10 @@ function game_start()
   place_screen()
   place_sparks()
   test_rectangles()
+  -- The scene's sky turns cloudy.
+  world.weather = 1
+  log("weather ", tostring(world.weather))
+  log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
   timer:setEvent(onAction, "sample_quit_timer")
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")

@@ -32,8 +32,11 @@ class LightLoadingTest : public ::testing::Test {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
+    // The scene the game loop and the loader make.
+    app.paths->set(PATH_SCENE_NAME, "game");
     root.writeFile("art.dat",
-                   makePackageFile("art.dat", scene_world::modelSections({{"crate", crate.get()}})));
+                   makePackageFile("art.dat", scene_world::withGameScene(scene_world::modelSections(
+                                                  {{"crate", crate.get()}}))));
     databaseReady = app.fileDatabase->init(false);
   }
   ~LightLoadingTest() override { crate->release(); }

@@ -23,7 +23,9 @@
 #include "objects/model.h"
 #include "objects/model_resource.h"
 #include "tests/world/scene_world_fixture.h"
+#include "sound/sound_system.h"
 #include "world/scene.h"
+#include "world/scene_resource.h"
 
 namespace {
 
@@ -47,6 +49,8 @@ class SampleScriptTest : public ::testing::Test {
     // The screen sprite the start script shows.
     sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
     sections.push_back(shaderPackageSection());
+    // The scene "game" the game loop starts with, and its sky.
+    for (FixtureSection& section : scene_world::sceneSections("game")) sections.push_back(section);
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
   ~SampleScriptTest() override { platform::test::resetDirectInput(); }
@@ -69,10 +73,20 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   int frames = 0;
   int rendered = 0;
   float lod2Range = -1.0f;
+  bool pushedAtStart = false;
+  bool seenScene = false;
   app.mainLoop->setStepTrace([&](const char* step) {
     const std::string s = step;
     if (s == "render") ++rendered;
     if (Scene* scene = currentScene()) {
+      // Pushed from its resource, whose render context files the sky.
+      if (!seenScene) {
+        pushedAtStart = scene->pushed() && scene->resource() != nullptr &&
+                        scene->resource()->context() != nullptr &&
+                        scene->resource()->context()->scenes.count() == 1 &&
+                        g_sound && g_sound->scene() == scene;
+      }
+      seenScene = true;
       if (Model* far = scene->findModel("crate_far")) {
         lod2Range = far->resource().ranges[ModelResource::kLod2];
       }
@@ -125,6 +139,14 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():forward key released"));
   EXPECT_TRUE(log.contains("log():timer [sample_quit] fired: quitting"));
   EXPECT_TRUE(log.has("Called exit from script"));
+  // The scene "game" was made from its resource and pushed at the start of
+  // the game loop; the script made its sky cloudy; its sky data went with
+  // the release.
+  EXPECT_TRUE(pushedAtStart);
+  EXPECT_FALSE(log.contains("Can't create new scene"));
+  EXPECT_TRUE(log.contains("log():weather 1"));
+  EXPECT_TRUE(log.contains("log():sky shown: true, light mode 1"));
+  EXPECT_TRUE(log.has("Release sky data [game]"));
   // The scene current since the game loop began lets every frame be drawn.
   EXPECT_GT(rendered, 0);
   EXPECT_EQ(frames, rendered);

@@ -90,7 +90,7 @@ TEST_F(SceneSeamScriptTest, TheSceneIsNamedAfterTheScenePathAndHasTheCamera) {
     if (std::string(step) != "config") return;
     if (++frames == 2) {
       name = app.currentSceneName();
-      camera = app.sceneCamera(nullptr) != nullptr && app.sceneCamera("camera") != nullptr &&
+      camera = app.sceneCamera(nullptr) != nullptr && app.sceneCamera("default") != nullptr &&
                app.sceneCamera("other") == nullptr;
       EXPECT_FALSE(app.findObject("c", false).isNull());
       EXPECT_TRUE(app.findObject("d", false).isNull());

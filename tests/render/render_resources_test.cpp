@@ -23,7 +23,7 @@ class RenderResourcesTest : public ResourceTest {
   }
 
   // Scene data has no reader of its own yet.
-  ScopedWorldReader<ZelkSceneDataInstance> sceneReader;
+  ScopedWorldReader<SceneDataBase> sceneReader;
 
   // Adds an item of the kind and loads its header.
   template <typename Manager>

@@ -145,8 +145,12 @@ TEST_F(VideoStartupTest, ARecoveredLossRaisesTheReloadEventsOfTheGameCore) {
     }
   });
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
-  EXPECT_EQ((std::vector<std::string>{"game.onStartReload", "game.onFinishReload"}),
-            app.saveGame->raisedEvents);
+  // No script has named the handlers, so each event reports its empty name.
+  EXPECT_EQ(1, log.count("Event [game.onStartReload] NOT initialized"));
+  EXPECT_EQ(1, log.count("Event [game.onFinishReload] NOT initialized"));
+  EXPECT_TRUE(inOrder(log, {"Event [game.onStartReload] NOT initialized",
+                            "Event [game.onFinishReload] NOT initialized"}));
+  EXPECT_FLOAT_EQ(0.0f, app.saveGame->progress);
   EXPECT_FALSE(log.contains("Can't restore"));
   // The device was made twice: at the start and after the loss.
   EXPECT_EQ(2u, platform::test::d3d9Calls("CreateDevice").size());

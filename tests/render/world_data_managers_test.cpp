@@ -12,6 +12,13 @@
 
 namespace {
 
+// The bytes of a compiled sky with the built-in records.
+std::string builtInSky() {
+  MemoryStream bytes;
+  ZelkSkyDataInstance().write(bytes);
+  return std::string(reinterpret_cast<const char*>(bytes.buffer()), size_t(bytes.size()));
+}
+
 // A rain map that records what its holder asks of it.
 class TestRainMap : public ZelkRainMapData {
  public:
@@ -45,7 +52,7 @@ class WorldDataManagersTest : public ResourceTest {
     ResourceTest::SetUp();
     writePackage("art.dat", {{".ms4", {{"harbour", "SCENE"}}},
                              {".as", {{"harbour", "ACTIONS"}}},
-                             {".sky", {{"harbour", "SKY"}}},
+                             {".sky", {{"harbour", builtInSky()}}},
                              {".wp", {{"harbour", "WAYPOINTS"}}},
                              {".rain", {{"bay", "RB"}, {"cove", "RC"}, {"dry", "RD"}}},
                              {".raindata", {{"bay", "BAY-DATA"}, {"cove", "COVE-DATA"}}}});
@@ -102,20 +109,35 @@ TEST_F(WorldDataManagersTest, EachKindCarriesItsDescriptors) {
 }
 
 TEST_F(WorldDataManagersTest, ItemsAreRequestedByTheirLowerCasedName) {
+  WaypointDataManager waypoints;
+  WaypointResource* waypoint = waypoints.request("Harbour");
+  ASSERT_NE(nullptr, waypoint);
+  EXPECT_STREQ("harbour", waypoint->holder.name());
+  EXPECT_EQ(waypoint, waypoints.request("HARBOUR"));
+  EXPECT_EQ(1, waypoints.count());
+  // A name held by an item of another make is not handed out as a set.
+  auto* plain = new ResourceItem<WaypointDataInstance>(kWaypointResourceKind, "plain");
+  ASSERT_TRUE(waypoints.insert(plain));
+  EXPECT_EQ(nullptr, waypoints.request("plain"));
+}
+
+// Skies have their scenes' names, which keep their case.
+TEST_F(WorldDataManagersTest, SkiesAreRequestedByTheirNameAsGiven) {
   SkyDataManager skies;
-  SkyResource* sky = skies.request("Harbour");
-  ASSERT_NE(nullptr, sky);
-  EXPECT_STREQ("harbour", sky->holder.name());
-  EXPECT_EQ(sky, skies.request("HARBOUR"));
-  EXPECT_EQ(1, skies.count());
-  // A name held by an item of another make is not handed out as a sky.
+  SkyResource* upper = skies.request("Harbour");
+  SkyResource* lower = skies.request("harbour");
+  ASSERT_NE(nullptr, upper);
+  ASSERT_NE(nullptr, lower);
+  EXPECT_NE(upper, lower);
+  EXPECT_STREQ("Harbour", upper->holder.name());
+  EXPECT_EQ(upper, skies.request("Harbour"));
+  EXPECT_EQ(2, skies.count());
   auto* plain = new ResourceItem<ZelkSkyDataInstance>(kSkyResourceKind, "plain");
   ASSERT_TRUE(skies.insert(plain));
   EXPECT_EQ(nullptr, skies.request("plain"));
 }
 
 TEST_F(WorldDataManagersTest, ASecondSkyHeaderLoadIsRefused) {
-  ScopedWorldReader<ZelkSkyDataInstance> reader;
   SkyDataManager skies;
   ResourceHolder<ZelkSkyDataInstance>& holder = skies.request("harbour")->holder;
   LogCapture log;
@@ -124,31 +146,28 @@ TEST_F(WorldDataManagersTest, ASecondSkyHeaderLoadIsRefused) {
   EXPECT_EQ((std::vector<std::string>{
                 "Can't twice load sky data [harbour] header resource: Already in RAM"}),
             log.texts());
-  EXPECT_EQ(1, reader.reads);
   EXPECT_EQ(ResourceHolderBase::kHeaderLoaded, holder.flags);
+  ASSERT_NE(nullptr, holder.resource);
 }
 
 // Until the scene and dialog code install their readers, every world-data
-// header fails to read and its holder stays invalid.
+// header but the sky's fails to read and its holder stays invalid.
 TEST_F(WorldDataManagersTest, WithoutItsReaderAKindFailsOnceAndStaysInvalid) {
   SceneDataManager scenes;
   SceneActionDataManager actions;
-  SkyDataManager skies;
   WaypointDataManager waypoints;
-  scenes.insert(new ResourceItem<ZelkSceneDataInstance>(kSceneResourceKind, "harbour"));
+  scenes.insert(new ResourceItem<SceneDataBase>(kSceneResourceKind, "harbour"));
   struct Case {
     ResourceHolderBase& holder;
     std::function<bool()> load;
     const char* expected;
   };
-  ResourceHolder<ZelkSceneDataInstance>& scene = scenes.find("harbour")->holder;
+  ResourceHolder<SceneDataBase>& scene = scenes.find("harbour")->holder;
   ResourceHolder<ZelkSceneActionData>& action = actions.request("harbour")->holder;
-  ResourceHolder<ZelkSkyDataInstance>& sky = skies.request("harbour")->holder;
   ResourceHolder<WaypointDataInstance>& waypoint = waypoints.request("harbour")->holder;
   const Case cases[] = {
       {scene, [&] { return scene.loadHeader(); }, "Fail read scene data [harbour] header"},
       {action, [&] { return action.loadHeader(); }, "Fail read actions data [harbour] header"},
-      {sky, [&] { return sky.loadHeader(); }, "Fail read sky data [harbour] header"},
       {waypoint, [&] { return waypoint.loadHeader(); },
        "Fail read waypoints data [harbour] header"},
   };
@@ -165,25 +184,25 @@ TEST_F(WorldDataManagersTest, WithoutItsReaderAKindFailsOnceAndStaysInvalid) {
   }
 }
 
-TEST_F(WorldDataManagersTest, AFailedSkyReadIsNotRetried) {
+TEST_F(WorldDataManagersTest, AFailedHeaderReadIsNotRetried) {
   struct Case {
     int32_t result;
     bool creates;
     const char* expected;
   };
   const Case cases[] = {
-      {-3, false, "Fail read sky data [harbour] header"},
-      {3, false, "Fail while load sky data [harbour] header"},
+      {-3, false, "Fail read waypoints data [harbour] header"},
+      {3, false, "Fail while load waypoints data [harbour] header"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    ScopedWorldReader<ZelkSkyDataInstance> reader(
-        [&c](const char*, DataStream&, ResourceHolder<ZelkSkyDataInstance>& holder) {
-          if (c.creates) holder.resource = new ZelkSkyDataInstance();
+    ScopedWorldReader<WaypointDataInstance> reader(
+        [&c](const char*, DataStream&, ResourceHolder<WaypointDataInstance>& holder) {
+          if (c.creates) holder.resource = new WaypointDataInstance();
           return c.result;
         });
-    SkyDataManager skies;
-    ResourceHolder<ZelkSkyDataInstance>& holder = skies.request("harbour")->holder;
+    WaypointDataManager waypoints;
+    ResourceHolder<WaypointDataInstance>& holder = waypoints.request("harbour")->holder;
     LogCapture log;
     EXPECT_FALSE(holder.loadHeader());
     EXPECT_FALSE(holder.loadHeader());
@@ -296,7 +315,6 @@ TEST_F(WorldDataManagersTest, ScreenActionsAndWaypointsReleaseTheirResourcesButK
 }
 
 TEST_F(WorldDataManagersTest, AManagerDestroyedWithReferrersReportsTheLostReferences) {
-  ScopedWorldReader<ZelkSkyDataInstance> reader;
   auto skies = std::make_unique<SkyDataManager>();
   SkyResource* sky = skies->request("harbour");
   ASSERT_TRUE(sky->holder.loadHeader());

@@ -39,8 +39,9 @@ Subject rainMap() {
           [item](ResourceReferrer& r, uint32_t& f) { return item->popInstance(r, f); }};
 }
 
+// Sky names keep their case; the wording table names the item "bay".
 Subject sky() {
-  auto* item = new SkyResource("Bay");
+  auto* item = new SkyResource("bay");
   return {std::unique_ptr<ResourceItemBase>(item), &item->holder,
           [item](ResourceReferrer& r, uint32_t& f) { return item->pushInstance(r, f); },
           [item](ResourceReferrer& r, uint32_t& f) { return item->popInstance(r, f); }};

@@ -85,12 +85,15 @@ class SeamParticlesTest : public ::testing::Test {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
+    // The scene the game loop and the loader make.
+    app.paths->set(PATH_SCENE_NAME, "game");
     crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});
     rigged = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});
     rigged->attachments.push_back(seam_particles::attachment("bg_glow", "sparks", "hinge"));
     rigged->attachments.push_back(seam_particles::attachment("hit", "sparks", "hinge"));
-    root.writeFile("art.dat", makePackageFile("art.dat", scene_world::modelSections(
-                                  {{"crate", crate.get()}, {"rigged", rigged.get()}})));
+    const std::vector<FixtureSection> models =
+        scene_world::modelSections({{"crate", crate.get()}, {"rigged", rigged.get()}});
+    root.writeFile("art.dat", makePackageFile("art.dat", scene_world::withGameScene(models)));
     databaseReady = app.fileDatabase->init(false);
     sparks = seam_particles::addEffect("sparks", 2, "spark_hiss");
   }

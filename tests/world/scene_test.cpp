@@ -129,7 +129,9 @@ TEST_F(SeamSceneTest, RemovingAModelTakesItOutOfTheListsAndRegistries) {
 
 TEST_F(SeamSceneTest, PushAndPopCarryTheShownModels) {
   ASSERT_TRUE(databaseReady);
-  Scene scene("game");
+  scene_world::ScenePtr made = scene_world::makeScene("game");
+  ASSERT_NE(nullptr, made);
+  Scene& scene = *made;
   Model* before = scene.createModel("crate", "crate_1", at(0, 0, 0), 0);
   Model* hidden = scene.createModel("crate", "crate_2", at(0, 0, 0), Model::kCreateHidden);
   ASSERT_TRUE(before && hidden);
@@ -143,7 +145,7 @@ TEST_F(SeamSceneTest, PushAndPopCarryTheShownModels) {
   {
     LogCapture log;
     EXPECT_FALSE(scene.push());
-    EXPECT_TRUE(log.has("Can't push scene [game] twice"));
+    EXPECT_TRUE(log.has("Can't push scene [game]: Already on stack"));
   }
   EXPECT_TRUE(scene.pop(false));
   EXPECT_FALSE(before->pushed());

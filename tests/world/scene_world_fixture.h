@@ -16,9 +16,12 @@
 #include "geometry/model_files.h"
 #include "geometry/zelk_model.h"
 #include "geometry/zelk_model_sprite.h"
+#include "render/sky_data.h"
 #include "script/script_variables.h"
 #include "tests/files/package_fixture.h"
 #include "tests/support/test_support.h"
+#include "world/scene.h"
+#include "world/scene_resource.h"
 
 namespace scene_world {
 
@@ -79,6 +82,33 @@ inline FixtureSection spriteSection(const std::string& name,
   return FixtureSection(".sprite", {FixtureFile(name, bytesOf(header))});
 }
 
+// The data of a scene of that name as the game loop and the saved-game
+// loader make it: a scene data file without records and with an empty
+// visibility block, and the compiled sky of the built-in records.
+inline std::vector<FixtureSection> sceneSections(const std::string& name) {
+  std::string data;
+  auto u32 = [&data](uint32_t value) {
+    for (int i = 0; i < 4; ++i) data.push_back(char((value >> (8 * i)) & 0xFF));
+  };
+  u32(0x9A70DE16u);
+  data.push_back(char(name.size()));
+  data += name;
+  for (int list = 0; list < 4; ++list) u32(0);  // models, sprites, lights, volumes
+  u32(0);                                        // visibility areas
+  u32(0);                                        // portals
+  ZelkSkyDataInstance sky;
+  MemoryStream skyBytes;
+  EXPECT_GT(sky.write(skyBytes), 0);
+  return {FixtureSection(".ms4", {FixtureFile(name, data)}),
+          FixtureSection(".sky", {FixtureFile(name, bytesOf(skyBytes))})};
+}
+
+// Appends the sections of the scene "game".
+inline std::vector<FixtureSection> withGameScene(std::vector<FixtureSection> sections) {
+  for (FixtureSection& section : sceneSections("game")) sections.push_back(section);
+  return sections;
+}
+
 // A placement at a point, unturned.
 inline Matrix34 at(float x, float y, float z) {
   Matrix34 m(1.0f);
@@ -104,6 +134,23 @@ inline ::testing::AssertionResult saveAndReload(Application& app, LogCapture& lo
   return ::testing::AssertionSuccess();
 }
 
+// Releases and deletes a scene made through its resource.
+struct SceneRelease {
+  void operator()(Scene* scene) const {
+    if (!scene) return;
+    scene->release();
+    delete scene;
+  }
+};
+using ScenePtr = std::unique_ptr<Scene, SceneRelease>;
+
+// The scene of that name made by its scene resource, as the game loop
+// makes it (null when the resource refuses it).
+inline ScenePtr makeScene(const char* name) {
+  ZelkSceneDataInstance* resource = requestSceneResource(name);
+  return ScenePtr(resource ? resource->createScene() : nullptr);
+}
+
 }  // namespace scene_world
 
 class SeamWorldTest : public ::testing::Test {
@@ -117,11 +164,13 @@ class SeamWorldTest : public ::testing::Test {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
+    // The scene the game loop and the loader make.
+    app.paths->set(PATH_SCENE_NAME, "game");
     std::vector<FixtureSection> sections =
         scene_world::modelSections({{"crate", crate.get()}, {"broken", crate.get()}});
     // "broken" has its header but no body.
     sections[1].files.pop_back();
-    root.writeFile("art.dat", makePackageFile("art.dat", sections));
+    root.writeFile("art.dat", makePackageFile("art.dat", scene_world::withGameScene(sections)));
     databaseReady = app.fileDatabase->init(false);
   }
   ~SeamWorldTest() override { crate->release(); }

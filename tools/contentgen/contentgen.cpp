@@ -13,6 +13,8 @@
 #include "tools/contentgen/effect_command.h"
 #include "tools/contentgen/lightset_compiler.h"
 #include "tools/contentgen/model_command.h"
+#include "tools/contentgen/scene_command.h"
+#include "tools/contentgen/sky_command.h"
 #include "tools/contentgen/sprite_command.h"
 
 namespace {
@@ -81,9 +83,11 @@ void usage(std::ostream& err) {
          "                  [--colors RRGGBB,RRGGBB]\n"
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
-         "       contentgen describe FILE.mh4|FILE.sprite\n"
+         "       contentgen describe FILE.mh4|FILE.sprite|FILE.ms4\n"
          "       contentgen sprite DESCRIPTION.txt OUTDIR [--name NAME]\n"
-         "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n";
+         "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n"
+         "       contentgen scene DESCRIPTION.txt OUTDIR [--name NAME]\n"
+         "       contentgen sky SOURCE.txt FILE.sky [--name NAME]\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -293,7 +297,12 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!args.empty() && args[0] == "lightset") return lightsetCommand(args, out, err);
   if (!args.empty() && args[0] == "model") return modelCommand(args, out, err);
+  if (args.size() == 2 && args[0] == "describe" && isSceneFile(args[1])) {
+    return describeSceneCommand(args, out, err);
+  }
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
+  if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
+  if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);
   if (!args.empty() && args[0] == "effect") return effectCommand(args, out, err);
   if (!args.empty() && args[0] == "sprite") return spriteCommand(args, out, err);
   if (args.size() < 2 || (args[0] != "dds" && args[0] != "jpg")) {

@@ -1,0 +1,6 @@
+#include "world/game_core_services.h"
+
+GameCoreServices& gameCoreServices() {
+  static GameCoreServices services;
+  return services;
+}

@@ -1,0 +1,34 @@
+// The scene's services: the installed camera factory, the launch mode and
+// the interface release.
+#include "world/scene_services.h"
+
+namespace {
+
+SceneCameraFactory g_cameraFactory = nullptr;
+int32_t g_launchMode = 0;
+SceneReleaseService* g_releaseService = nullptr;
+
+}  // namespace
+
+SceneDataManagers& sceneDataManagers() {
+  static SceneDataManagers managers;
+  return managers;
+}
+
+void setSceneCameraFactory(SceneCameraFactory factory) { g_cameraFactory = factory; }
+
+std::unique_ptr<SceneCameraObject> createSceneCamera(Scene& scene, const char* name) {
+  return g_cameraFactory ? g_cameraFactory(scene, name) : nullptr;
+}
+
+int32_t sceneLaunchMode() { return g_launchMode; }
+void setSceneLaunchMode(int32_t mode) { g_launchMode = mode; }
+
+SceneReleaseService* sceneReleaseService() { return g_releaseService; }
+void setSceneReleaseService(SceneReleaseService* service) { g_releaseService = service; }
+
+void releaseSceneInterface() {
+  if (!g_releaseService) return;
+  g_releaseService->clearStillFrame();
+  g_releaseService->releaseModules(1);
+}

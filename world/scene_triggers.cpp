@@ -1,0 +1,83 @@
+// The scene's trigger set: lookups, the refusal of new triggers and the
+// set's life with the scene.
+#include "world/scene_triggers.h"
+
+#include <algorithm>
+
+#include "core/log.h"
+#include "geometry/zelk_pose.h"
+
+std::string makeTriggerKey(const char* name) { return name ? name : ""; }
+
+bool SceneTriggers::pushAll() {
+  bool ok = true;
+  for (ObjectHandle handle : m_triggers) {
+    GameObject* trigger = handle.get();
+    if (trigger && !trigger->push()) ok = false;
+  }
+  return ok;
+}
+
+bool SceneTriggers::popAll() {
+  bool ok = true;
+  for (ObjectHandle handle : m_triggers) {
+    GameObject* trigger = handle.get();
+    if (trigger && !trigger->pop(false)) ok = false;
+  }
+  return ok;
+}
+
+void SceneTriggers::releaseAll() {
+  std::vector<ObjectHandle> triggers;
+  triggers.swap(m_triggers);
+  for (ObjectHandle handle : triggers) {
+    GameObject* trigger = handle.get();
+    if (!trigger) continue;
+    trigger->pop(false);
+    trigger->release();
+    delete trigger;
+  }
+}
+
+int32_t SceneTriggers::indexOf(const char* key) const {
+  if (!key) return -1;
+  for (size_t i = 0; i < m_triggers.size(); ++i) {
+    const GameObject* trigger = m_triggers[i].get();
+    if (trigger && makeTriggerKey(trigger->instanceName()) == key) return int32_t(i);
+  }
+  return -1;
+}
+
+ObjectHandle SceneTriggers::find(const char* key) const {
+  const int32_t at = indexOf(key);
+  return at < 0 ? ObjectHandle() : m_triggers[size_t(at)];
+}
+
+bool SceneTriggers::remove(GameObject* trigger) {
+  const ObjectHandle handle(trigger);
+  auto at = std::find(m_triggers.begin(), m_triggers.end(), handle);
+  if (!trigger || handle.isNull() || at == m_triggers.end()) {
+    return logError("Can't find trigger to delete");
+  }
+  *at = m_triggers.back();
+  m_triggers.pop_back();
+  trigger->release();
+  delete trigger;
+  return true;
+}
+
+GameObject* SceneTriggers::addTrigger(const ZelkPose_Trigger& pose) {
+  if (indexOf(pose.name()) >= 0) {
+    logError("Can't add new trigger with name [%s]: this name already used", pose.name());
+  }
+  return nullptr;
+}
+
+GameObject* SceneTriggers::addModelTrigger(const ZelkPose_Model& pose) {
+  if (indexOf(makeTriggerKey(pose.name()).c_str()) >= 0) {
+    logError("Can't add new model trigger with name [%s]: this name already used", pose.name());
+  } else {
+    logError("Can't create model trigger: Expected action mode");
+  }
+  return nullptr;
+}

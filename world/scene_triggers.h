@@ -1,0 +1,55 @@
+// The trigger objects of a scene, keyed by name. Triggers are made only
+// while scenes are edited, which no scene here ever is, so the set refuses
+// every new one; what it holds it pushes, pops and releases with the scene.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "objects/game_object.h"
+
+class Scene;
+class ZelkPose_Model;
+class ZelkPose_Trigger;
+
+// The key the scene makes of a trigger's name: the name itself.
+std::string makeTriggerKey(const char* name);
+
+class SceneTriggers {
+ public:
+  explicit SceneTriggers(Scene& scene) : m_scene(scene) {}
+  // Releases and deletes what is still held.
+  ~SceneTriggers() { releaseAll(); }
+  SceneTriggers(const SceneTriggers&) = delete;
+  SceneTriggers& operator=(const SceneTriggers&) = delete;
+
+  // Every held trigger pushed (popped); false when one refused.
+  bool pushAll();
+  bool popAll();
+  // Every trigger popped (when pushed), released and deleted.
+  void releaseAll();
+
+  // The position of the trigger of that key, or -1.
+  int32_t indexOf(const char* key) const;
+  // Its handle, or none.
+  ObjectHandle find(const char* key) const;
+  // Takes the trigger out (the last entry moves into its place), releases
+  // and deletes it; false ("Can't find trigger to delete") when the set
+  // does not hold it.
+  bool remove(GameObject* trigger);
+  // Null in every case; "Can't add new trigger with name [%s]: this name
+  // already used" for a taken name.
+  GameObject* addTrigger(const ZelkPose_Trigger& pose);
+  // Null in every case, with "Can't add new model trigger with name [%s]:
+  // this name already used" for a taken key and "Can't create model
+  // trigger: Expected action mode" otherwise.
+  GameObject* addModelTrigger(const ZelkPose_Model& pose);
+
+  int32_t count() const { return int32_t(m_triggers.size()); }
+  Scene& scene() const { return m_scene; }
+
+ private:
+  Scene& m_scene;
+  std::vector<ObjectHandle> m_triggers;
+};
