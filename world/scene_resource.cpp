@@ -81,7 +81,7 @@ ReferrerList ZelkSceneDataInstance::instances() {
   return ReferrerList(referrers, holder, ReferrerWording::kRepository);
 }
 
-SceneData* ZelkSceneDataInstance::data() { return static_cast<SceneData*>(holder.resource); }
+SceneData* ZelkSceneDataInstance::data() { return dynamic_cast<SceneData*>(holder.resource); }
 
 SceneContext* ZelkSceneDataInstance::context() const {
   return static_cast<SceneContext*>(link.context());
