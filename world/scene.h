@@ -322,6 +322,12 @@ class Scene : public GameObject,
   // Phase steps that returned false since the scene was made.
   int32_t phaseFailures() const { return m_phaseFailures; }
 
+  // -- lightsets and lookups --
+  // -- end lightsets and lookups --
+
+  // -- content and initialisation --
+  // -- end content and initialisation --
+
  private:
   enum class Phase { Frame, Motion, Animation, Render };
   // The loading frame's pump between push steps (stage 16 unless given).
@@ -397,6 +403,10 @@ class Scene : public GameObject,
   std::vector<ObjectHandle> m_casters;
   std::vector<ParticleVisibilityEntry> m_particleEntries;
   std::vector<SceneSoundRecord> m_sounds;
+  // -- lightsets and lookups members --
+  // -- end lightsets and lookups members --
+  // -- content and initialisation members --
+  // -- end content and initialisation members --
 };
 
 // The scene current since the game loop began, or null.
