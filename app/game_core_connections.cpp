@@ -1,7 +1,9 @@
 #include "app/game_core_connections.h"
 
+#include "app/world_connections.h"
 #include "core/game_time.h"
 #include "render/render_core.h"
+#include "script/script_variables.h"
 #include "sound/sound_system.h"
 #include "world/game_core_services.h"
 
@@ -20,10 +22,30 @@ class LoadingFrameUpdates : public GameCoreFrameService {
 
 LoadingFrameUpdates g_loadingFrame;
 
+// The shares of the later subsystems in loading and releasing scenes. What
+// is not built yet (global sounds, animation data, quests) keeps the
+// stand-in's answers.
+class SceneLoadingShares : public GameCoreSubsystemService {
+ public:
+  void setSoundScene(Scene* scene) override {
+    if (g_sound) g_sound->setScene(scene);
+  }
+  void resetScriptGlobals() override {
+    if (g_scriptVariables) g_scriptVariables->resetGlobals();
+  }
+  void releaseOutsideScene() override { releaseScene(); }
+};
+
+SceneLoadingShares g_loadingShares;
+
 }  // namespace
 
-void connectGameCoreServices() { gameCoreServices().frame = &g_loadingFrame; }
+void connectGameCoreServices() {
+  gameCoreServices().frame = &g_loadingFrame;
+  gameCoreServices().subsystems = &g_loadingShares;
+}
 
 void disconnectGameCoreServices() {
   if (gameCoreServices().frame == &g_loadingFrame) gameCoreServices().frame = nullptr;
+  if (gameCoreServices().subsystems == &g_loadingShares) gameCoreServices().subsystems = nullptr;
 }

@@ -1,5 +1,6 @@
-// Connects what the game core's loading frame asks of later subsystems: the
-// sound system's update and the 2D interface's update.
+// Connects what the game core asks of later subsystems: the loading frame's
+// sound and 2D interface updates, and their shares in loading and releasing
+// scenes.
 #pragma once
 
 void connectGameCoreServices();

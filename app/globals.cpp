@@ -32,5 +32,4 @@ SceneActionDataManager* g_sceneActions = nullptr;
 WaypointDataManager* g_waypointData = nullptr;
 SFModuleScriptManager* g_sfModules = nullptr;
 SoundSystem* g_sound = nullptr;
-SaveGame* g_saveGame = nullptr;
 SkyDataManager* g_skyData = nullptr;

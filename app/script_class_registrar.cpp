@@ -1,6 +1,7 @@
 #include "app/script_class_registrar.h"
 
 #include "app/game_setup.h"
+#include "app/game_script.h"
 #include "app/scene_seam_script.h"
 #include "input/input_system.h"
 #include "objects/intersection_helper.h"
@@ -24,7 +25,6 @@ void registerDialogDataManagerScript(lua_State*) {}               // "DialogData
 void registerDialogScript(lua_State*) {}                          // "Dialog"
 // "StillFrame", "UnicodeEdit", "Texture", "stillframe"
 void registerStillFrameScript(lua_State*) {}
-void registerGameScriptClass(lua_State*) {}   // "Game", "game"
 void registerQuestScript(lua_State*) {}       // "quest"
 void registerControllerScript(lua_State*) {}  // the model controllers
 void registerSoundScriptClasses(lua_State*) {}  // "SoundManager", "Sound", "soundManager"

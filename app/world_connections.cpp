@@ -185,6 +185,9 @@ void startScene() {
   const char* name = g_paths ? g_paths->c_str(PATH_SCENE_NAME) : "";
   Scene* scene = createNamedScene(name);
   if (!scene) return;
+  // The scene's default light sets ("<scene>_default"), which the models
+  // created in it take.
+  scene->defaultLightsetsFromScene();
   connectSceneCamera(*scene);
   scene->push();
   setCurrentScene(scene);

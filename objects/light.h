@@ -147,6 +147,8 @@ class Light : public GameObject, public ElementLight {
   // Colour multipliers of the sub-lights; 1.0 at creation.
   float diffuseMultiplier = 1.0f;
   float specularMultiplier = 1.0f;
+  // The key a scene's light budget matches; 0 is never matched.
+  uint32_t key = 0;
 
  private:
   // Marks relight when the light is shown and active.

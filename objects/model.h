@@ -106,6 +106,8 @@ class Model : public GameObject, public ResourceReferrer {
   bool updatePresence();
   void setMainCharacter(bool selected);
   void selectTextureSet(int32_t set);
+  // The light-set name the model applies next (at most 127 characters).
+  void setLightSetName(const char* name);
   // The scene data's property record of this instance.
   void applyPoseData(const ModelProperty& record);
   bool buildElements(int32_t expectedCount);

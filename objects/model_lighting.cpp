@@ -92,6 +92,10 @@ bool Model::refreshLighting() {
   return applyLightset();
 }
 
+void Model::setLightSetName(const char* name) {
+  copyToNameBuffer(m_currentLightSet, name ? name : "");
+}
+
 bool Model::applyLightset() {
   if (!m_currentLightSet[0]) return false;
   // Without a library the chosen name stands; the elements keep the light

@@ -4,3 +4,9 @@ GameCoreServices& gameCoreServices() {
   static GameCoreServices services;
   return services;
 }
+
+GameCoreSubsystemService& gameCoreSubsystems() {
+  static GameCoreSubsystemService standIn;
+  GameCoreSubsystemService* connected = gameCoreServices().subsystems;
+  return connected ? *connected : standIn;
+}

@@ -1,9 +1,11 @@
 // What the game core asks of the subsystems built after it while a scene or
 // a saved game loads: the sound update and the 2D interface update of a
-// loading frame. The application connects the implementation at start-up;
-// while none is connected a loading frame updates neither.
+// loading frame, and the shares of the later subsystems in loading and
+// releasing scenes. The application connects the implementations at
+// start-up; while none is connected the game core uses the stand-in below.
 #pragma once
 
+class Scene;
 struct TimeFrame;
 
 class GameCoreFrameService {
@@ -15,8 +17,40 @@ class GameCoreFrameService {
   virtual void updateInterface(const TimeFrame& frame) = 0;
 };
 
+// The later subsystems' shares of the scene-loading road. The defaults are
+// the stand-in for what is not built yet: nothing to release, every
+// allocation and restore succeeds.
+class GameCoreSubsystemService {
+ public:
+  virtual ~GameCoreSubsystemService() = default;
+  // The sound system's current scene (null: none).
+  virtual void setSoundScene(Scene*) {}
+  // Every global sound of the channels stopped and deleted.
+  virtual void releaseAllSounds() {}
+  // Sources of sound resources without instances released.
+  virtual void releaseIdleSoundSources() {}
+  virtual bool prepareSoundBuffers() { return true; }
+  // Unreferenced animation and lip-sync data released.
+  virtual void releaseUnusedAnimationData() {}
+  virtual bool allocateAnimationData() { return true; }
+  // The scene's sounds of all channels played again.
+  virtual bool restoreSceneSounds(Scene&, const TimeFrame&) { return true; }
+  // The quest runtime's call lists, actions and stacks cleared.
+  virtual void clearQuestRuntime() {}
+  // The script globals back to their defaults.
+  virtual void resetScriptGlobals() {}
+  // The scene the game loop set current from outside the game core (with
+  // what the render side holds of it) released and deleted, before the
+  // repository's remaining objects go.
+  virtual void releaseOutsideScene() {}
+};
+
 struct GameCoreServices {
   GameCoreFrameService* frame = nullptr;
+  GameCoreSubsystemService* subsystems = nullptr;
 };
+
+// The connected subsystem service, or the stand-in.
+GameCoreSubsystemService& gameCoreSubsystems();
 
 GameCoreServices& gameCoreServices();

@@ -1,11 +1,12 @@
-// The game core's scene access and its restore after a saved game was read.
+// The game core's current scene.
 #include "world/save_game.h"
 
 #include "world/scene.h"
 
-Scene* SaveGame::currentScene() const { return ::currentScene(); }
+SaveGame* g_saveGame = nullptr;
 
-bool SaveGame::resetInputAndRestore() {
-  if (progressActive()) finishProgress();
-  return true;
+Scene* SaveGame::currentScene() const {
+  if (Scene* loaded = loadedScene(m_currentIndex)) return loaded;
+  // No loaded scene is current: the one set from outside, if any.
+  return ::currentScene();
 }

@@ -1,12 +1,14 @@
-// The game core: the current scene, the loading progress with its script
-// events (save_game_progress.cpp) and the saved game's header image
-// (save_game_screenshot.cpp). The list of loaded scenes and the road that
-// loads one come with scene loading.
+// The game core: the loaded scenes and the current one, the road that loads
+// a scene by name and the releases around it (save_game_load.cpp), the
+// loading progress with its script events (save_game_progress.cpp) and the
+// saved game's header image (save_game_screenshot.cpp).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "objects/object_handle.h"
 #include "objects/object_repository.h"
 #include "platform/process.h"
 #include "render/resource_services.h"
@@ -18,8 +20,11 @@ class Scene;
 
 class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
  public:
-  // Bit value 2: set while a queued script call runs.
-  static constexpr uint32_t kFlagScriptCall = 2;
+  // Bit value 1: a scene was loaded and the game runs.
+  static constexpr uint32_t kFlagRunning = 1;
+  // Bit value 2: loading is allowed at this point of execution (the script
+  // host sets it while a queued call runs).
+  static constexpr uint32_t kFlagLoadAllowed = 2;
   // Bit value 4: a loading progress is active.
   static constexpr uint32_t kFlagProgress = 4;
   // Stages 0 to 14 carry a weight of the progress; stage 15 stands for the
@@ -33,29 +38,51 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   // stage's own weight times the fraction. False when the stage has none.
   static bool progressValue(int32_t stage, float fraction, float& value);
 
-  // The scene that is current (world/scene.h), or null.
+  SaveGame();
+  ~SaveGame() override;
+
+  // The scene at the current index; while no loaded scene is current, the
+  // scene set through setCurrentScene (world/scene.h), or null.
   Scene* currentScene() const;
-  // No scene is ever loaded yet; what remains is every object still in the
-  // repository.
-  bool releaseScenes() {
-    if (g_objects) g_objects->releaseAll();
-    return true;
-  }
-  // The game core's section of a saved game and the steps that bring a
-  // loaded world back. Until scenes land the section is empty and there is
-  // no scene to push.
+  // The loaded scene at that index, or null (bad index, handle 0 or no
+  // longer resolving).
+  Scene* loadedScene(int32_t index) const;
+  // The index of the first loaded scene of exactly that name, or -1.
+  int32_t findLoadedScene(const char* name) const;
+  // The scene-loading road (save_game_load.cpp); success sets bit 0.
+  void loadScene(const char* name);
+  // The script's "load": refused unless loading is allowed here, else the
+  // load in its stage guard; whether the game runs afterwards.
+  bool requestLoadScene(const char* name);
+  uint32_t isRunning() const { return flags & kFlagRunning; }
+  // Releases every loaded scene and the game-wide state; the result of
+  // releaseEngineData.
+  bool releaseScenes();
+  // Ends the current game; true.
+  bool gameOver();
+  void detachSoundScene();
+  // What belongs to the previous scene; true.
+  bool releaseEngineData();
+  void releaseUnusedData();
+  // Device data for the new scene and game.onInitialize; false when an
+  // allocation failed.
+  bool initializeEngineData();
+  bool restore();
+  const std::vector<ObjectHandle>& loadedScenes() const { return m_loadedScenes; }
+  int32_t currentIndex() const { return m_currentIndex; }
+  // The game core's section of a saved game and the push of the loaded
+  // scene; both come with saving games. Until then the section is empty
+  // and there is no scene to push.
   int32_t writeState(DataStream& stream) const { return 0; }
   int32_t readState(DataStream& stream) { return 0; }
   bool pushCurrentScene() { return true; }
-  // The restore after a saved game was read. Draining the input, the device
-  // allocations and the scene's sounds come with scene loading; what it does
-  // already is end the loading progress that the load started, so the
-  // scripts' queue opens again and game.onFinishProgress follows
-  // game.onStartProgress.
+  // Drains the input, aligns the pointer camera rig with the scene camera,
+  // then restore. A progress still active (a saved game's load started one)
+  // is finished by the restore's device allocation.
   bool resetInputAndRestore();
   bool setQueuedCallRunning(bool running) override {
-    const bool was = (flags & kFlagScriptCall) != 0;
-    flags = running ? flags | kFlagScriptCall : flags & ~kFlagScriptCall;
+    const bool was = (flags & kFlagLoadAllowed) != 0;
+    flags = running ? flags | kFlagLoadAllowed : flags & ~kFlagLoadAllowed;
     return was;
   }
   platform::CriticalSection& loaderSection() override { return criticalSection; }
@@ -92,6 +119,14 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   uint32_t flags = 0;
   // Unscaled real time of the last loading frame.
   double lastProgressFrameTime = 0.0;
+  // The script's texts: "name" (only scripts read it), "scene" (the current
+  // or last requested scene), and four the scripts keep.
+  std::string name = "game";
+  std::string scene = "mainmenu";
+  std::string model;
+  std::string sf;
+  std::string save_file;
+  std::string module_file;
   // Names the launch modes copy from the path table.
   std::string sceneName;
   std::string animationName;
@@ -115,6 +150,17 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   // frame; taken by spinning on a non-blocking enter.
   platform::CriticalSection criticalSection;
   bool progressFrameDue = false;
+  // Carried from a loaded save file into the next save.
+  double storedTime = 0.0;
+
+ private:
+  // Pushes the previous scene again after a failed load and gives it to the
+  // sound system.
+  void pushPrevious(int32_t previous);
+  void setSoundScene(Scene* scene);
+
+  std::vector<ObjectHandle> m_loadedScenes;
+  int32_t m_currentIndex = -1;
 };
 
 extern SaveGame* g_saveGame;

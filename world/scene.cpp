@@ -13,6 +13,9 @@
 #include "render/render_resources.h"
 #include "render/texture_manager.h"
 #include "render/resource_services.h"
+#include "world/save_game.h"
+#include "world/scene_lightsets.h"
+#include "world/scene_holders.h"
 #include "world/scene_resource.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
@@ -28,7 +31,13 @@ Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get());
 
 }  // namespace
 
-Scene* currentScene() { return g_currentScene; }
+// A scene the game core loaded wins over one set from outside.
+Scene* currentScene() {
+  if (g_saveGame) {
+    if (Scene* loaded = g_saveGame->loadedScene(g_saveGame->currentIndex())) return loaded;
+  }
+  return g_currentScene;
+}
 void setCurrentScene(Scene* scene) { g_currentScene = scene; }
 
 Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
@@ -99,6 +108,7 @@ bool Scene::push() {
     g_renderCore->textureManager->createRenderTargets();
     g_renderCore->textureManager->allocateAll(false, false);
   }
+  readSettings();
   if (pushed()) return logError("Can't push scene [%s]: Already on stack", m_name.c_str());
   if (m_resource) {
     if (!m_resource->pushScene(*this)) {
@@ -273,6 +283,7 @@ bool Scene::release() {
   releaseParticles();
   releaseSprites();
   releaseLights();
+  if (m_lightsets) m_lightsets->clear();
   m_visible.clear();
   m_receivers.clear();
   m_casters.clear();
@@ -416,12 +427,8 @@ void Scene::removeSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
 }
 
 Model* Scene::findModel(const char* name) {
-  if (!name) return nullptr;
-  for (ObjectHandle handle : m_models) {
-    Model* model = modelOf(handle);
-    if (model && std::strcmp(model->instanceName(), name) == 0) return model;
-  }
-  return nullptr;
+  int32_t index = 0;
+  return findModel(name, index);
 }
 
 Model* Scene::mainCharacter() {
@@ -435,29 +442,43 @@ Model* Scene::mainCharacter() {
 Model* Scene::createModel(const char* resource, const char* instanceName,
                               const Matrix34& placement, uint32_t creationFlags) {
   const char* name = instanceName ? instanceName : "";
+  const char* data = resource ? resource : "";
   if (*name && findModel(name)) {
-    logError("Model with name [%s] already exist in this scene", name);
+    logError("Object with name [%s] already exist in scene [%s]", name, m_name.c_str());
     return nullptr;
   }
-  ModelResource* source = requestModelResource(resource ? resource : "");
-  if (!source) {
-    logError("Can't create model [%s]: resource not found", resource ? resource : "");
-    return nullptr;
+  ModelResource* source = nullptr;
+  if (g_renderCore && g_renderCore->resources) {
+    source = requestSceneContentResource<ModelResource>(g_renderCore->modelData(),
+                                                        kModelResourceKind, data);
   }
-  Model* model = source->createModel(this, name, false);
-  if (!model) return nullptr;
-  // Both steps log their own reasons first.
-  if (!model->createModelObject(placement, creationFlags) || !model->validate()) {
-    logError("---------------------- CRITICAL SCENE ERROR --------------------------------");
-    logError("Fail to initialize object [%s](model [%s]) for scene [%s]", name,
-             resource ? resource : "", m_name.c_str());
-    model->release();
-    delete model;
+  Model* model = source ? source->createModel(this, name, false) : nullptr;
+  if (!model) {
+    logError("Cannot create model instance [%s] ( model data [%s]) in scene [%s]", name, data,
+             m_name.c_str());
     return nullptr;
   }
   m_models.push_back(ObjectHandle(model));
+  // Both steps log their own reasons first.
+  if (!model->createModelObject(placement, creationFlags) || !model->validate()) {
+    logError("---------------------- CRITICAL SCENE ERROR --------------------------------");
+    logError("Fail to initialize object [%s](model [%s]) for scene [%s]", name, data,
+             m_name.c_str());
+    removeModel(model);
+    return nullptr;
+  }
+  // The default light set of the current light mode.
+  const int32_t slot = lightsetMode(5);
+  const char* lightset = slot >= 0 ? lightsets().defaults[slot].name : "";
+  if (!*lightset) {
+    logSystemError("Try to set model [%s] lightset to %s", name, "NULL");
+  } else {
+    model->setLightSetName(lightset);
+    model->applyLightset();
+  }
   // A failed push keeps the model: what could be pushed of it is drawn.
   if (pushed() && model->shownAndPresent()) model->push();
+  progressStep();
   return model;
 }
 
@@ -471,20 +492,6 @@ Model* Scene::createModelForLoading(const char* resource) {
   }
   m_models.push_back(ObjectHandle(model));
   return model;
-}
-
-bool Scene::removeModel(Model* model) {
-  const ObjectHandle handle(model);
-  auto at = std::find(m_models.begin(), m_models.end(), handle);
-  if (!model || handle.isNull() || at == m_models.end()) {
-    return logError("Can't find model object [%s] in scene [%s]",
-                    model ? model->instanceName() : "NULL", m_name.c_str());
-  }
-  m_models.erase(at);
-  if (model->pushed()) model->pop(false);
-  model->release();
-  delete model;
-  return true;
 }
 
 const std::vector<ObjectHandle>* Scene::listOf(int32_t type) const {

@@ -26,10 +26,16 @@ struct lua_State;
 
 class Light;
 class SceneCameraObject;
+class LightArea;
+class LightSet;
+class SceneLightsets;
 class SceneScreenActions;
 class SceneSky;
 class SceneTriggers;
 class SeamWaypoints;
+class SceneData;
+struct SceneModelRecord;
+struct SceneSpriteRecord;
 class ZelkSceneDataInstance;
 class ZelkPose;
 class ZelkPose_Model;
@@ -323,9 +329,93 @@ class Scene : public GameObject,
   int32_t phaseFailures() const { return m_phaseFailures; }
 
   // -- lightsets and lookups --
+  // Light sets (scene_lightsets.cpp). A mode is 0 morning, 1 day, 2
+  // evening, 3 night, or 5 for the sky's current light mode; any other
+  // value is refused with the operation's message.
+  SceneLightsets& lightsets();
+  // Copies the name (at most 127 characters) into the mode's default slot
+  // and resolves it; true when the light set exists.
+  bool setDefaultLightset(const char* name, int32_t mode);
+  LightSet* defaultLightset(int32_t mode);
+  // The area named like the trigger (appended when new) is placed from the
+  // pose's transform and half sizes before the mode is checked.
+  bool setAreaLightset(const ZelkPose_Trigger& pose, const char* name, int32_t mode);
+  // An area named after the camera, placed where no position reaches it.
+  bool setCameraLightset(const char* camera, const char* name, int32_t mode);
+  LightSet* areaLightset(const LightArea* area, int32_t mode);
+  // The light set for an object at the position: in 2D play the area of the
+  // current screen actions, else the first area holding the position, else
+  // the default of the mode.
+  LightSet* triggerLightset(const Vector3& position, int32_t mode);
+  // The four default light sets named after the scene ("default" in the
+  // early launch modes); false, logged, when a required one is missing.
+  bool defaultLightsetsFromScene();
+  // Places the areas again from their trigger waypoints and resolves all
+  // names anew.
+  void reinitLightsets();
+  // Every default and area name looked up again; false when one is missing.
+  bool resolveLightsets();
+  // ModelScene: the name of the light set triggerLightset would choose for
+  // the centre; null when it resolves to none.
+  const char* lightAreaSet(const Vector3& centre, float radius, int32_t rule) override;
+  // The light budget: the pushed, allocated lights of that key (0 matches
+  // none) whose volume holds the position, in list order; true once
+  // 2 x the first light limit + 1 are collected, false when the lights ran
+  // out first.
+  bool collectLightsInRange(std::vector<ObjectHandle>& out, const Vector3& position,
+                            uint32_t key);
+  // The light-pass limits from "render" "lodLightsLimits[0..2]" (3 each);
+  // run at every push.
+  void readSettings();
+
+  // Lookups (scene_lookups.cpp). Exact byte comparison of instance names,
+  // starting at `index`, which receives the position found or -1.
+  Model* findModel(const char* name, int32_t& index);
+  Sprite* findSprite(const char* name, int32_t& index);
+  Particle* findParticle(const char* name, int32_t& index);
+  GameObject* findGrid(const char* name, int32_t& index) const;
+  GameObject* findGameObject(const std::vector<ObjectHandle>& list, const char* name) const;
+  // The object of the trigger whose name that is, or null.
+  GameObject* findTriggerObject(const char* name) const;
+  // The nearest other model with both 0x8 and 0x4000 in its flag word.
+  Model* findNearestModel(const Model& model);
+  // The first other model linked to the object, or null.
+  Model* ownerModelOf(const GameObject* object);
+  // The distance from the first camera; 0 without cameras.
+  float cameraDistance(const Vector3& point) const;
+  // The box around every model's world bounds; an empty scene yields
+  // min (10000, 10000, 10000) and max (-10000, -10000, -10000).
+  void modelBounds(Vector3& min, Vector3& max);
+  bool selectCamera(const char* name);
+  // The focus target of the depth of field: the head transform of the
+  // deepest character in the view cone, preferring those near its axis.
+  bool collectModelsInView(Matrix34& out, bool useDialog);
+  bool removeSprite(Sprite* sprite);
   // -- end lightsets and lookups --
 
   // -- content and initialisation --
+  // Fills a freshly made scene from its scene data: default light sets,
+  // visibility areas, the camera "default", the scene's lights, models and
+  // sprites (the waypoint set follows at the first frame). A failed light,
+  // model or sprite fails the whole, after the rest were made; everything
+  // made is in the scene's lists, so such a scene is released as usual.
+  bool initialize(const Matrix34& pose = Matrix34(1.0f));
+  // Set by initialize: the next state phase asks every particle for a
+  // refresh once.
+  static constexpr uint32_t kJustInitialized = 0x20000000;
+  const Matrix34& pose() const { return m_pose; }
+  // A light of the resource named `instanceName`: placed at `placement`
+  // when given, pushed with a pushed scene unless `forbidPush`. Null,
+  // logged, when the name is taken or the light cannot be made.
+  GameObject* createLight(const char* resource, const char* instanceName,
+                          const Matrix34* placement, bool forbidPush);
+  // A grid object of that name made through navigation, listed and never
+  // pushed; null, logged, when the name is taken or none is made. The
+  // scene's release leaves its grids alone.
+  GameObject* createGrid(const char* name, int32_t unused = 0);
+  // The grid of exactly that instance name, or null.
+  GameObject* findGrid(const char* name) const;
+  const std::vector<ObjectHandle>& grids() const { return m_grids; }
   // -- end content and initialisation --
 
  private:
@@ -404,8 +494,21 @@ class Scene : public GameObject,
   std::vector<ParticleVisibilityEntry> m_particleEntries;
   std::vector<SceneSoundRecord> m_sounds;
   // -- lightsets and lookups members --
+  // The mode, with 5 as the sky's mode; -1 when out of range.
+  int32_t lightsetMode(int32_t mode) const;
+  std::unique_ptr<SceneLightsets> m_lightsets;
   // -- end lightsets and lookups members --
   // -- content and initialisation members --
+  // The scene data when it is there or can be read now; null for a scene
+  // made without its data file.
+  SceneData* availableSceneData();
+  // The scene data's lights, each as "<resource>.<light>" named
+  // "<scene>.<light>"; false when one failed (the rest are still made).
+  bool createSceneLights(SceneData* data);
+  bool createModelFromRecord(const SceneModelRecord& record);
+  bool createSpriteFromRecord(const SceneSpriteRecord& record);
+  Matrix34 m_pose{1.0f};
+  std::vector<ObjectHandle> m_grids;
   // -- end content and initialisation members --
 };
 

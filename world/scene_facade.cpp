@@ -42,7 +42,7 @@ void SceneFacade::setSkyLightMode(int mode) {
     logError("Can't set sky light mode: load scene first");
     return;
   }
-  if (sky->setLightMode(mode)) currentScene()->refreshLightsets();
+  if (sky->setLightMode(mode)) currentScene()->reinitLightsets();
 }
 
 int SceneFacade::currentWeather() const {

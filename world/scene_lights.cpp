@@ -23,14 +23,7 @@ LightResource* lightResourceNamed(const char* resource) {
 
 }  // namespace
 
-GameObject* Scene::findLight(const char* name) {
-  if (!name) return nullptr;
-  for (ObjectHandle handle : m_lights) {
-    Light* light = lightOf(handle);
-    if (light && std::strcmp(light->instanceName(), name) == 0) return light;
-  }
-  return nullptr;
-}
+GameObject* Scene::findLight(const char* name) { return findGameObject(m_lights, name); }
 
 ObjectHandle Scene::findLightHandle(const char* name, bool report) {
   if (GameObject* light = findLight(name)) return ObjectHandle(light);
@@ -40,22 +33,7 @@ ObjectHandle Scene::findLightHandle(const char* name, bool report) {
 
 GameObject* Scene::createLight(const char* resource, const char* instanceName,
                                    const Matrix34& placement) {
-  const char* name = instanceName ? instanceName : "";
-  if (findLight(name)) {
-    logError("Can't add light [%s] to scene [%s]: Name already used", name, m_name.c_str());
-    return nullptr;
-  }
-  LightResource* source = lightResourceNamed(resource);
-  Light* light = source ? source->createLight(this, name, false) : nullptr;
-  if (!light) {
-    logError("Can't create light [%s] of resource [%s]", name, resource ? resource : "");
-    return nullptr;
-  }
-  light->setWorldTransform(placement);
-  m_lights.push_back(ObjectHandle(light));
-  // A failed push keeps the light: it lights nothing until pushed again.
-  if (pushed()) light->push();
-  return light;
+  return createLight(resource, instanceName, &placement, false);
 }
 
 Light* Scene::createLightForLoading(const char* resource) {
@@ -77,7 +55,9 @@ bool Scene::deleteLight(GameObject* object) {
     return logError("Can't delete light [%s] from scene [%s]: Light not found",
                     object ? object->instanceName() : "NULL", m_name.c_str());
   }
-  m_lights.erase(at);
+  // The last entry takes the freed place.
+  *at = m_lights.back();
+  m_lights.pop_back();
   if (light->pushed()) light->pop(false);
   light->release();
   delete light;

@@ -10,7 +10,9 @@
 #include "core/log.h"
 #include "objects/particle.h"
 #include "objects/particle_resource.h"
+#include "render/render_core.h"
 #include "world/scene.h"
+#include "world/scene_holders.h"
 
 namespace {
 
@@ -26,12 +28,8 @@ constexpr size_t kSoundRecordLimit = 256;
 }  // namespace
 
 GameObject* Scene::findParticle(const char* name) {
-  if (!name) return nullptr;
-  for (ObjectHandle handle : m_particles) {
-    Particle* particle = particleOf(handle);
-    if (particle && std::strcmp(particle->instanceName(), name) == 0) return particle;
-  }
-  return nullptr;
+  int32_t index = 0;
+  return findParticle(name, index);
 }
 
 ObjectHandle Scene::findParticleHandle(const char* name, bool report) {
@@ -50,31 +48,36 @@ GameObject* Scene::createParticle(const char* resource, const char* instanceName
   const char* name = kept.c_str();
   const char* effect = resource ? resource : "";
   if (*name && findParticle(name)) {
-    logError("Particle with name [%s] already exist in this scene", name);
+    logError("Particle with name [%s] already exist: Name can't be duplicated", name);
     return nullptr;
   }
-  ParticleResource* source = requestParticleResource(effect);
+  ParticleResource* source = nullptr;
+  if (g_renderCore && g_renderCore->resources) {
+    source = requestSceneContentResource<ParticleResource>(g_renderCore->particleData(),
+                                                           kParticleResourceKind, effect);
+  }
   Particle* particle = source ? source->createParticle(this, name, *name == '\0') : nullptr;
   if (!particle) {
-    logError("Can't create particle [%s] of effect [%s]", name, effect);
+    logError("Cannot create particle instance [%s] ( particle data [%s]) in scene [%s]",
+             *name ? name : "NULL", effect, m_name.c_str());
     return nullptr;
   }
+  m_particles.push_back(ObjectHandle(particle));
   if (!particle->placeAt(placement, false)) {
-    logError("Can't place particle [%s] (%s) in scene [%s]", particle->instanceName(), effect,
-             m_name.c_str());
-    particle->release();
-    delete particle;
+    logError("---------------------- CRITICAL SCENE ERROR --------------------------------");
+    logError("Fail to initialize particle");
+    removeParticle(particle);
     return nullptr;
   }
   // Without effect data the particle has no layers and shows nothing; it
   // stays in the scene like any other.
   particle->setScale(size);
   particle->setPaused(paused, true);
-  m_particles.push_back(ObjectHandle(particle));
   logInfo("Particle [%s] (%s) enters scene [%s] %s", particle->instanceName(), effect,
           m_name.c_str(), paused ? "paused" : "running");
   // A failed push keeps the particle: the scene's next push tries again.
   if (pushed() && particle->isShown()) particle->push();
+  progressStep();
   return particle;
 }
 
@@ -111,9 +114,11 @@ bool Scene::removeParticle(GameObject* object) {
     return logError("Can't find particle object [%s] in scene [%s]",
                     object ? object->instanceName() : "NULL", m_name.c_str());
   }
-  m_particles.erase(at);
+  // The last entry takes the freed place.
+  *at = m_particles.back();
+  m_particles.pop_back();
   removeParticleFromVisibility(*particle);
-  if (particle->pushed()) particle->pop(true);
+  if (particle->pushed()) particle->pop(false);
   particle->release();
   delete particle;
   return true;

@@ -11,8 +11,10 @@
 #include "objects/sprite_resource.h"
 #include "objects/sprite_script.h"
 #include "objects/sprite_services.h"
+#include "render/render_core.h"
 #include "render/render_scene_services.h"
 #include "world/scene.h"
+#include "world/scene_holders.h"
 
 namespace {
 
@@ -57,14 +59,28 @@ Sprite* Scene::createSprite(const char* resource, const char* name, const Matrix
     logError("Sprite with name [%s] already exist in scene [%s]", instance, m_name.c_str());
     return nullptr;
   }
-  SpriteResource* item = requestSpriteResource(source);
+  SpriteResource* item = nullptr;
+  if (g_renderCore && g_renderCore->resources) {
+    item = requestSceneContentResource<SpriteResource>(g_renderCore->spriteData(),
+                                                       kSpriteResourceKind, source);
+  }
   Sprite* sprite = item ? item->createSprite(this, instance) : nullptr;
   if (!sprite) {
-    logError("Can't create sprite [%s]: resource not found", source);
+    logError("Cannot create sprite instance [%s] ( model data [%s]) in scene [%s]", instance,
+             source, m_name.c_str());
     return nullptr;
   }
-  sprite->initialize(placement);
   m_sprites.push_back(ObjectHandle(sprite));
+  if (!sprite->initialize(placement)) {
+    logError("---------------------- CRITICAL SCENE ERROR --------------------------------");
+    logError("Fail to initialize sprite [%s](source [%s]) for scene [%s]", instance, source,
+             m_name.c_str());
+    removeSprite(sprite);
+    return nullptr;
+  }
+  // A sprite is made hidden; it is pushed once it shows.
+  if (pushed() && sprite->isShown()) sprite->push();
+  progressStep();
   return sprite;
 }
 
@@ -81,12 +97,8 @@ Sprite* Scene::createSpriteForLoading(const char* resource) {
 }
 
 Sprite* Scene::findSprite(const char* name) {
-  if (!name) return nullptr;
-  for (ObjectHandle handle : m_sprites) {
-    Sprite* sprite = spriteOf(handle);
-    if (sprite && std::strcmp(sprite->instanceName(), name) == 0) return sprite;
-  }
-  return nullptr;
+  int32_t index = 0;
+  return findSprite(name, index);
 }
 
 Sprite* Scene::currentScreen() const { return spriteOf(m_screen); }

@@ -210,7 +210,9 @@ const ScriptCase kCases[] = {
      "  o.walk_distance = 2\n"
      "  msg('distances ', o.look_distance, ' ', o.walk_distance, ' ', o2.walk_distance)\n"
      "  msg('texture ', o.texture, ' lightset [', o:current_lightset(), ']')\n",
-     {{"msg(): distances 7.5 2 -1", 1}, {"msg(): texture 0 lightset []", 1}}},
+     // The scene's default light set of the current mode, given to every
+     // model created in it.
+     {{"msg(): distances 7.5 2 -1", 1}, {"msg(): texture 0 lightset [game_default]", 1}}},
     // The seam animation holds no animations and no layer values.
     {"animation",
      "  msg('animations ', o:animation_count(), ' ', o:animation_name(0), ' ',\n"

@@ -201,7 +201,7 @@ TEST_F(WorldEffectsTest, ScriptsStartParticlesThroughTheSceneSeam) {
   EXPECT_EQ("true", global("made"));
   EXPECT_EQ("false", global("again"));
   EXPECT_EQ("false", global("missing"));
-  EXPECT_TRUE(log.has("Particle with name [sparks_1] already exist in this scene"));
+  EXPECT_TRUE(log.has("Particle with name [sparks_1] already exist: Name can't be duplicated"));
   const ObjectHandle handle = app.findParticle("sparks_1", true);
   auto* particle = dynamic_cast<Particle*>(handle.get());
   ASSERT_NE(nullptr, particle);

@@ -135,7 +135,7 @@ TEST_F(ScriptQueue, TheGameCoreFlagIsSetOnlyWhileAQueuedCallRuns) {
   g_saveGame->flags = 0x10;
   context().queueCall(makeCall({"flag"}));
   host.engine().runDueCalls();
-  EXPECT_EQ(std::to_string(0x10 | SaveGame::kFlagScriptCall), host.global("flag_seen"));
+  EXPECT_EQ(std::to_string(0x10 | SaveGame::kFlagLoadAllowed), host.global("flag_seen"));
   EXPECT_EQ(0x10u, g_saveGame->flags);
 }
 

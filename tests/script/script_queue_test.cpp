@@ -225,7 +225,7 @@ TEST(ScriptQueueFailure, AFailingCallInTheMiddleIsLoggedAndTheOthersRun) {
   q.context().queueCall(makeCall({"fails"}, 0.0, "lbl"));
   q.context().queueCall(makeCall({"flag", "3"}, 0.0, "lbl"));
   EXPECT_TRUE(q.host.engine().runDueCalls());
-  EXPECT_EQ("1;2;3=" + std::to_string(0x10 | SaveGame::kFlagScriptCall) + ";", q.trail());
+  EXPECT_EQ("1;2;3=" + std::to_string(0x10 | SaveGame::kFlagLoadAllowed) + ";", q.trail());
   EXPECT_EQ(0u, q.context().pendingCount());
   EXPECT_TRUE(log.has("Exception lbl(fails('x');): queued failure"));
   EXPECT_TRUE(log.contains("Exception lbl(fails();): queued failure <-- "));
@@ -237,7 +237,7 @@ TEST(ScriptQueueFailure, TheGameCoreFlagIsSetAroundEveryQueuedCallOnly) {
   QueueHost q;
   ASSERT_TRUE(q.opened);
   g_saveGame->flags = 0x10;
-  const std::string set = std::to_string(0x10 | SaveGame::kFlagScriptCall);
+  const std::string set = std::to_string(0x10 | SaveGame::kFlagLoadAllowed);
   q.queue({"flag", "a"});
   q.queue({"flag", "b"});
   q.host.engine().runDueCalls();

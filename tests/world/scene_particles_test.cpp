@@ -57,9 +57,12 @@ TEST_F(SeamParticlesTest, ParticlesAreMadeByEffectAndListed) {
 
   // A taken name, an effect that does not exist.
   EXPECT_EQ(nullptr, scene.createParticle("sparks", "sparks_1", kUnit, at(0, 0, 0), false));
-  EXPECT_TRUE(log.has("Particle with name [sparks_1] already exist in this scene"));
+  EXPECT_TRUE(log.has("Particle with name [sparks_1] already exist: Name can't be duplicated"));
   EXPECT_EQ(nullptr, scene.createParticle("nothing", "other", kUnit, at(0, 0, 0), false));
-  EXPECT_TRUE(log.has("Can't create particle [other] of effect [nothing]"));
+  EXPECT_TRUE(log.has(
+      "Fail while create particle data [nothing]: Resource file [nothing.effect] not found"));
+  EXPECT_TRUE(log.has(
+      "Cannot create particle instance [other] ( particle data [nothing]) in scene [game]"));
   EXPECT_EQ(1, scene.countObjectsOfType(GameObjectType_PARTICLE));
 
   // Lookups that find nothing report only when asked to.
@@ -271,8 +274,9 @@ TEST_F(SeamParticlesTest, FinishedOneShotParticlesAreDeletedInTheAnimationPhase)
   scene.animateStep(frame, 0);
   EXPECT_EQ(nullptr, scene.findParticle(shotName.c_str()));
   EXPECT_EQ(2, scene.countObjectsOfType(GameObjectType_PARTICLE));
-  EXPECT_EQ(1, scene.findObjectIndex(GameObjectType_PARTICLE, never->instanceName()));
-  EXPECT_EQ(2, scene.findObjectIndex(GameObjectType_PARTICLE, "steady"));
+  // The last particle moved into the freed first place.
+  EXPECT_EQ(1, scene.findObjectIndex(GameObjectType_PARTICLE, "steady"));
+  EXPECT_EQ(2, scene.findObjectIndex(GameObjectType_PARTICLE, never->instanceName()));
   EXPECT_EQ(2, sparks->instanceCount());
 
   EXPECT_EQ(nullptr, scene.play3dParticle("nothing", at(0, 0, 0)));

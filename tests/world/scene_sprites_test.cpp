@@ -36,7 +36,10 @@ TEST_F(SeamSceneSpritesTest, SpritesAreMadeByResourceAndListed) {
   EXPECT_TRUE(log.has("Sprite with name [screen_1] already exist in scene [game]"));
   // A resource without its file.
   EXPECT_EQ(nullptr, scene.createSprite("nothing", "other", placement));
-  EXPECT_TRUE(log.has("Can't create sprite [nothing]: resource not found"));
+  EXPECT_TRUE(
+      log.has("Fail while create sprite data [nothing]: Resource file [nothing.sprite] not found"));
+  EXPECT_TRUE(
+      log.has("Cannot create sprite instance [other] ( model data [nothing]) in scene [game]"));
   EXPECT_EQ(1, scene.countObjectsOfType(GameObjectType_SPRITE));
 
   Sprite* loaded = scene.createSpriteForLoading("screen");

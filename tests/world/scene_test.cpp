@@ -89,7 +89,7 @@ TEST_F(SeamSceneTest, RefusedModelsAreNotListed) {
   ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
   LogCapture log;
   EXPECT_EQ(nullptr, scene.createModel("crate", "crate_1", at(1, 0, 0), 0));
-  EXPECT_TRUE(log.has("Model with name [crate_1] already exist in this scene"));
+  EXPECT_TRUE(log.has("Object with name [crate_1] already exist in scene [game]"));
   EXPECT_EQ(nullptr, scene.createModel("barrel", "barrel_1", at(1, 0, 0), 0));
   EXPECT_TRUE(log.has("Resource for model [barrel] is invalid")) << ::testing::PrintToString(log.texts());
   // A model that fails its completion (here: no name) is reported and removed.

@@ -1,0 +1,103 @@
+// A world for the light-set and lookup tests: the package holds "crate"
+// (one element and a point light "lamp" of radius 4, 1.2 above its
+// origin), the scene "game" with its sky, and the compiled light sets
+// "game_default", "day_set" and "night_set"; the library's built-ins are
+// made. Cameras come from a factory of plain seam cameras.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "camera/scene_camera_seam.h"
+#include "core/memory_stream.h"
+#include "geometry/light_set.h"
+#include "geometry/light_set_library.h"
+#include "geometry/zelk_light.h"
+#include "render/render_scene_services.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/scene_services.h"
+
+namespace scene_lightsets {
+
+inline std::string lightSetBytes(const char* name) {
+  LightSet set(name);
+  MemoryStream out;
+  set.write(out);
+  return bytesOf(out);
+}
+
+class CameraObject : public SceneCameraObject {
+ public:
+  explicit CameraObject(const char* name) : m_camera(name), m_name(name) {}
+  const char* name() const override { return m_name.c_str(); }
+  bool push() override { return true; }
+  bool pop() override { return true; }
+  void release() override {}
+  SceneCamera* camera() override { return &m_camera; }
+  SceneCameraSeam& seam() { return m_camera; }
+
+ private:
+  SceneCameraSeam m_camera;
+  std::string m_name;
+};
+
+inline std::unique_ptr<SceneCameraObject> makeCamera(Scene&, const char* name) {
+  return std::make_unique<CameraObject>(name);
+}
+
+// The camera mode and player view the scene reads of the application.
+class Application2d : public RenderApplicationService {
+ public:
+  int32_t effectiveCameraMode() override { return mode; }
+  bool activityAllowsPostEffects() override { return true; }
+  bool playerView() override { return player; }
+  int32_t mode = 1;
+  bool player = false;
+};
+
+}  // namespace scene_lightsets
+
+class SceneLightsetsWorldTest : public ::testing::Test {
+ protected:
+  SceneLightsetsWorldTest() {
+    crate = scene_world::makeModel({"box"});
+    crate->lights.emplace_back(createZelkLight(0));
+    ZelkLight& lamp = *crate->lights.back();
+    lamp.name = "lamp";
+    lamp.baseTransform = scene_world::at(0.0f, 1.2f, 0.0f);
+    lamp.setRadius(4.0f);
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      app.paths->set(slot, root.engine());
+    }
+    app.paths->set(PATH_LANGUAGE, "en");
+    std::vector<FixtureSection> sections = scene_world::withGameScene(
+        scene_world::modelSections({{"crate", crate.get()}}));
+    std::vector<FixtureFile> sets;
+    for (const char* name : {"day_set", "game_default", "night_set"}) {
+      sets.push_back(FixtureFile(name, scene_lightsets::lightSetBytes(name)));
+    }
+    sections.push_back(FixtureSection(".ls", sets));
+    root.writeFile("art.dat", makePackageFile("art.dat", sections));
+    databaseReady = app.fileDatabase->init(false) && g_lightSets && g_lightSets->afterLoad();
+    setSceneCameraFactory(&scene_lightsets::makeCamera);
+    savedApplication = renderCoreServices().application;
+    renderCoreServices().application = &application;
+  }
+  ~SceneLightsetsWorldTest() override {
+    renderCoreServices().application = savedApplication;
+    setSceneCameraFactory(nullptr);
+    setSceneLaunchMode(0);
+    crate->release();
+  }
+
+  TempDir root;
+  Application app;
+  std::unique_ptr<ZelkModelDefault> crate;
+  scene_lightsets::Application2d application;
+  RenderApplicationService* savedApplication = nullptr;
+  bool databaseReady = false;
+};

@@ -1,0 +1,261 @@
+// The scene's light sets and light areas, the light budget of its lights
+// and the settings read at each push.
+#include "world/scene_lightsets.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/config_store.h"
+#include "core/log.h"
+#include "core/text_helpers.h"
+#include "geometry/light_set_library.h"
+#include "geometry/zelk_pose.h"
+#include "objects/intersection_sphere.h"
+#include "objects/light.h"
+#include "render/render_core.h"
+#include "render/render_scene_services.h"
+#include "render/sky_data.h"
+#include "core/camera_modes.h"
+#include "world/scene.h"
+#include "world/scene_screen_actions.h"
+#include "world/scene_services.h"
+#include "world/scene_sky.h"
+#include "world/seam_waypoints.h"
+
+void LightSetSlot::setName(const char* text) {
+  std::memset(name, 0, sizeof name);
+  if (text) std::strncpy(name, text, kNameMax);
+}
+
+bool LightSetSlot::resolve() {
+  set = (name[0] && g_lightSets) ? g_lightSets->request(name) : nullptr;
+  return set != nullptr;
+}
+
+LightArea::LightArea(Scene* owner) : scene(owner) {
+  box.setupHalfSizes(Matrix34(1.0f), Vector3());
+}
+
+void LightArea::placeFromTrigger(const ZelkPose_Trigger& pose) {
+  m_name.setName(pose.name());
+  box.setupHalfSizes(pose.transform, pose.size);
+}
+
+void LightArea::placeForCamera(const char* camera) {
+  m_name.setName(camera);
+  Matrix34 placement(1.0f);
+  placement.t = Vector3(-100000.0f, -100000.0f, -100000.0f);
+  box.setupHalfSizes(placement, Vector3(1.0f, 1.0f, 1.0f));
+}
+
+bool LightArea::contains(const Vector3& position) const {
+  IntersectionSphere point;
+  point.setupAt(position, 0.0f);
+  return box.intersects(&point);
+}
+
+LightArea* SceneLightsets::findArea(const char* name) const {
+  const int32_t index = indexOfArea(name);
+  return index < 0 ? nullptr : m_areas[size_t(index)].get();
+}
+
+int32_t SceneLightsets::indexOfArea(const char* name) const {
+  if (!name) return -1;
+  for (size_t i = 0; i < m_areas.size(); ++i) {
+    if (std::strcmp(m_areas[i]->name(), name) == 0) return int32_t(i);
+  }
+  return -1;
+}
+
+LightArea* SceneLightsets::areaAt(const Vector3& position) const {
+  for (const auto& area : m_areas) {
+    if (area->contains(position)) return area.get();
+  }
+  return nullptr;
+}
+
+LightArea& SceneLightsets::areaNamed(const char* name) {
+  if (LightArea* area = findArea(name)) return *area;
+  m_areas.push_back(std::make_unique<LightArea>(&m_scene));
+  return *m_areas.back();
+}
+
+bool SceneLightsets::resolveAll() {
+  bool ok = true;
+  for (auto& area : m_areas) {
+    for (LightSetSlot& slot : area->slots) {
+      if (slot.name[0] && !slot.resolve()) ok = false;
+    }
+  }
+  for (LightSetSlot& slot : defaults) {
+    if (!slot.resolve()) ok = false;
+  }
+  return ok;
+}
+
+void SceneLightsets::clear() {
+  m_areas.clear();
+  for (LightSetSlot& slot : defaults) slot.set = nullptr;
+}
+
+SceneLightsets& Scene::lightsets() {
+  if (!m_lightsets) m_lightsets = std::make_unique<SceneLightsets>(*this);
+  return *m_lightsets;
+}
+
+int32_t Scene::lightsetMode(int32_t mode) const {
+  if (mode == 5) return m_sky ? m_sky->lightMode() : LightSetMode_Day;
+  return (mode >= 0 && mode < SceneLightsets::kModes) ? mode : -1;
+}
+
+bool Scene::setDefaultLightset(const char* name, int32_t mode) {
+  const char* text = name ? name : "";
+  const int32_t slot = lightsetMode(mode);
+  if (slot < 0) return logError("Can't set default lightset [%s]: mode out of bounds", text);
+  LightSetSlot& entry = lightsets().defaults[slot];
+  entry.setName(text);
+  const bool found = entry.resolve();
+  markDirty();
+  return found;
+}
+
+LightSet* Scene::defaultLightset(int32_t mode) {
+  const int32_t slot = lightsetMode(mode);
+  if (slot < 0) {
+    logError("Can't get default lightset: mode out of bounds");
+    return nullptr;
+  }
+  return lightsets().defaults[slot].set;
+}
+
+bool Scene::setAreaLightset(const ZelkPose_Trigger& pose, const char* name, int32_t mode) {
+  const char* text = name ? name : "";
+  LightArea& area = lightsets().areaNamed(pose.name());
+  markDirty();
+  area.placeFromTrigger(pose);
+  const int32_t slot = lightsetMode(mode);
+  if (slot < 0) {
+    return logError("Can't set lightset [%s] on trigger [%s]: mode out of bounds", text,
+                    pose.name());
+  }
+  area.slots[slot].setName(text);
+  return area.slots[slot].resolve();
+}
+
+bool Scene::setCameraLightset(const char* camera, const char* name, int32_t mode) {
+  const char* text = name ? name : "";
+  const char* cameraName = camera ? camera : "";
+  LightArea& area = lightsets().areaNamed(cameraName);
+  markDirty();
+  area.placeForCamera(cameraName);
+  const int32_t slot = lightsetMode(mode);
+  if (slot < 0) {
+    return logError("Can't set lightset [%s] on camera [%s]: mode out of bounds", text,
+                    cameraName);
+  }
+  area.slots[slot].setName(text);
+  return area.slots[slot].resolve();
+}
+
+LightSet* Scene::areaLightset(const LightArea* area, int32_t mode) {
+  const int32_t slot = lightsetMode(mode);
+  if (!area || slot < 0) {
+    logError("Can't get lightset from trigger [%s]: mode out of bounds",
+             area ? area->name() : "NULL");
+    return nullptr;
+  }
+  return area->slots[slot].set;
+}
+
+namespace {
+
+// In 2D play (without the player view) the screen decides the light set.
+bool screenChoosesLightset() {
+  RenderApplicationService* application = renderCoreServices().application;
+  return application && application->effectiveCameraMode() == CAMERA_MODE_2D &&
+         !application->playerView();
+}
+
+}  // namespace
+
+LightSet* Scene::triggerLightset(const Vector3& position, int32_t mode) {
+  SceneLightsets& sets = lightsets();
+  if (screenChoosesLightset() && m_actions) {
+    if (LightArea* area = sets.findArea(m_actions->name())) return areaLightset(area, mode);
+  }
+  if (LightArea* area = sets.areaAt(position)) return areaLightset(area, mode);
+  return defaultLightset(mode);
+}
+
+const char* Scene::lightAreaSet(const Vector3& centre, float, int32_t rule) {
+  // The light set for the position, as triggerLightset chooses it.
+  const int32_t slot = lightsetMode(rule);
+  if (slot < 0) return nullptr;
+  SceneLightsets& sets = lightsets();
+  LightArea* area = nullptr;
+  if (screenChoosesLightset() && m_actions) area = sets.findArea(m_actions->name());
+  if (!area) area = sets.areaAt(centre);
+  const LightSetSlot& chosen = area ? area->slots[slot] : sets.defaults[slot];
+  return chosen.set ? chosen.name : nullptr;
+}
+
+void Scene::reinitLightsets() {
+  markDirty();
+  SceneLightsets& sets = lightsets();
+  for (int32_t i = 0; i < sets.areaCount(); ++i) {
+    LightArea& area = sets.areaAtIndex(i);
+    ZelkPose* pose = m_waypoints ? m_waypoints->find(area.name(), PoseType_TRIGGER) : nullptr;
+    if (auto* trigger = dynamic_cast<ZelkPose_Trigger*>(pose)) area.placeFromTrigger(*trigger);
+  }
+  markDirty();
+  resolveLightsets();
+  refreshLightsets();
+}
+
+bool Scene::resolveLightsets() { return lightsets().resolveAll(); }
+
+bool Scene::defaultLightsetsFromScene() {
+  const int32_t launch = sceneLaunchMode();
+  std::string name = launch < 6 ? std::string("default") : m_name + "_default";
+  if (name.size() > LightSetSlot::kNameMax) name.resize(LightSetSlot::kNameMax);
+  bool ok = true;
+  for (int32_t mode = 0; mode < SceneLightsets::kModes; ++mode) {
+    if (!setDefaultLightset(name.c_str(), mode)) ok = false;
+  }
+  if ((launch >= 0 && launch <= 3) || launch == 7 || launch == 17) return true;
+  if (!ok) {
+    logError("--------------------- CRITICAL -----------------");
+    return logError("Required default lightset [%s]", name.c_str());
+  }
+  return true;
+}
+
+bool Scene::collectLightsInRange(std::vector<ObjectHandle>& out, const Vector3& position,
+                                 uint32_t key) {
+  out.clear();
+  const size_t budget = size_t(2 * m_lightPassLimits[0] + 1);
+  if (key == 0) return false;
+  IntersectionSphere point;
+  point.setupAt(position, 0.0f);
+  for (ObjectHandle handle : m_lights) {
+    Light* light = dynamic_cast<Light*>(handle.get());
+    if (!light) continue;
+    const uint32_t wanted = Light::kPushed | Light::kAllocated;
+    if ((light->flags() & wanted) != wanted || light->key != key) continue;
+    if (light->volume() && !light->volume()->intersects(&point)) continue;
+    out.push_back(handle);
+    if (out.size() >= budget) return true;
+  }
+  return false;
+}
+
+void Scene::readSettings() {
+  if (!g_config) return;
+  static const char* const kKeys[kLods] = {"lodLightsLimits[0]", "lodLightsLimits[1]",
+                                           "lodLightsLimits[2]"};
+  for (int32_t lod = 0; lod < kLods; ++lod) {
+    // A negative limit from the settings allows no light passes.
+    const int value = g_config->readInt("render", kKeys[lod], 3);
+    m_lightPassLimits[lod] = value < 0 ? 0u : uint32_t(value);
+  }
+}
