@@ -123,11 +123,17 @@ int32_t Application::loadState(DataStream& stream) {
   }
   trace("start progress");
   saveGame->startProgress();
+  // From here on a failed load ends the progress it started, so that the
+  // script queue is open again.
+  auto failed = [this](int32_t result) {
+    if (saveGame->progressActive()) saveGame->finishProgress();
+    return result;
+  };
   trace("restore modules 1");
   restoreInterfaceModules(1);
   trace("read game objects");
   r.add(objects->load(stream));
-  if (!r) return r.result();
+  if (!r) return failed(r.result());
   // A loaded scene holds its models unpushed; pushing it registers
   // them with their render contexts.
   if (Scene* scene = currentScene()) {
@@ -135,17 +141,17 @@ int32_t Application::loadState(DataStream& stream) {
   }
   trace("read interface modules");
   r.add(loadInterfaceModules(stream));
-  if (!r) return r.result();
+  if (!r) return failed(r.result());
   if (saveGame->currentScene()) {
     trace("push scene");
     if (!saveGame->pushCurrentScene()) {
       logError("Fail to push loaded scene");
       log->flush(true);
-      return -1;
+      return failed(-1);
     }
     if (!allocateModelDataWithProgress()) {
       logError("Fail to re-allocate model textures");
-      return -1;
+      return failed(-1);
     }
   }
   trace("restore modules 0");
@@ -153,7 +159,7 @@ int32_t Application::loadState(DataStream& stream) {
   trace("reset input and restore");
   if (!saveGame->resetInputAndRestore()) {
     logError("---------Fail to initialize new scenes data---------");
-    return -1;
+    return failed(-1);
   }
   return r.result();
 }

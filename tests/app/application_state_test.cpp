@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "world/save_game.h"
 #include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "input/input_system.h"
@@ -189,6 +190,10 @@ TEST_F(ApplicationStateTest, MutatedBodiesNeverCrashOrReadPastTheirEnd) {
     EXPECT_LE(n, int32_t(input.size())) << round;
     EXPECT_LE(stream.tell(), int32_t(input.size())) << round;
     EXPECT_LE(app.cameraMask.size(), 127u) << round;
+    // A load that failed after its progress started ends it: the script
+    // queue is open again.
+    EXPECT_FALSE(app.saveGame->progressActive()) << round;
+    EXPECT_FALSE(app.scriptEngine->disabled()) << round;
     // Whatever was read, the state can be written again.
     MemoryStream out;
     EXPECT_GE(app.saveState(out), 0) << round;
