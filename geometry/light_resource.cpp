@@ -46,28 +46,43 @@ LightResource* requestLightResource(LightDataManager& manager, const char* resou
 
 void ModelLightData::releaseAllocation(int) { m_light->deallocate(); }
 
+bool installLightHeader(ResourceHolder<ZelkLightData>& holder, ZelkLightData* data,
+                        bool& allocationFailed) {
+  allocationFailed = false;
+  if (holder.headerLoaded()) {
+    delete data;
+    return true;
+  }
+  if (!data) return false;
+  delete holder.resource;
+  holder.resource = data;
+  holder.flags |= ResourceHolderBase::kHeaderLoaded | ResourceHolderBase::kDataInMemory;
+  if (holder.isAllocated()) {
+    holder.flags &= ~ResourceHolderBase::kAllocated;
+    bool ok = false;
+    {
+      GameCoreSectionLock lock;
+      ok = holder.resource->allocate(holder.name());
+    }
+    if (ok) {
+      holder.flags |= ResourceHolderBase::kAllocated;
+    } else {
+      allocationFailed = true;
+    }
+  }
+  return true;
+}
+
 bool registerModelLight(LightDataManager& manager, const char* resourceName, ZelkLight& light) {
   LightResource* item = requestLightResource(manager, resourceName);
   if (!item) return false;
   ResourceHolder<ZelkLightData>& holder = item->holder;
+  bool allocationFailed = false;
   if (!holder.headerLoaded()) {
-    delete holder.resource;
-    holder.resource = new ModelLightData(light);
-    holder.flags |= ResourceHolderBase::kHeaderLoaded | ResourceHolderBase::kDataInMemory;
-    if (holder.isAllocated()) {
-      holder.flags &= ~ResourceHolderBase::kAllocated;
-      bool ok = false;
-      {
-        GameCoreSectionLock lock;
-        ok = holder.resource->allocate(holder.name());
-      }
-      if (ok) {
-        holder.flags |= ResourceHolderBase::kAllocated;
-      } else {
-        logResourceError("Can't allocate %s [%s]: Allocation failed", holder.title(),
-                         holder.name());
-      }
-    }
+    installLightHeader(holder, new ModelLightData(light), allocationFailed);
+  }
+  if (allocationFailed) {
+    logResourceError("Can't allocate %s [%s]: Allocation failed", holder.title(), holder.name());
   }
   if (!holder.headerLoaded()) {
     return logResourceError("Can't load %s [%s]: Load failed", holder.title(), holder.name());

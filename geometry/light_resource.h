@@ -67,6 +67,12 @@ LightResource* requestLightResource(LightDataManager& manager, const char* resou
 // yet, gives it `light`; a holder already marked allocated is allocated
 // again at once under the game core's section. False, with the holder's
 // "Load failed" report, when the holder stays without a header.
+// Gives a holder that has no header `data` as its header (taken over; null
+// gives nothing); a holder marked allocated is allocated again at once under
+// the game core's section, and `allocationFailed` tells whether that failed.
+// True when the holder has its header afterwards.
+bool installLightHeader(ResourceHolder<ZelkLightData>& holder, ZelkLightData* data,
+                        bool& allocationFailed);
 bool registerModelLight(LightDataManager& manager, const char* resourceName, ZelkLight& light);
 // The holder of `resourceName` drops its resource when that resource is
 // `light`; the holder keeps its allocated mark, so the next registration

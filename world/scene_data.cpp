@@ -79,27 +79,12 @@ bool registerSceneLight(LightDataManager& manager, const std::string& key, ZelkL
   LightResource* item = requestLightResource(manager, key.c_str());
   if (!item) return false;
   ResourceHolder<ZelkLightData>& holder = item->holder;
+  bool allocationFailed = false;
   if (!holder.headerLoaded()) {
     ZelkLight* copy = light.clone();
-    if (copy) {
-      delete holder.resource;
-      holder.resource = new SceneLightData(copy);
-      holder.flags |= ResourceHolderBase::kHeaderLoaded | ResourceHolderBase::kDataInMemory;
-      if (holder.isAllocated()) {
-        holder.flags &= ~ResourceHolderBase::kAllocated;
-        bool ok = false;
-        {
-          GameCoreSectionLock lock;
-          ok = holder.resource->allocate(holder.name());
-        }
-        if (ok) {
-          holder.flags |= ResourceHolderBase::kAllocated;
-        } else {
-          ResourceRepository::reportError(holder, "Allocation failed");
-        }
-      }
-    }
+    installLightHeader(holder, copy ? new SceneLightData(copy) : nullptr, allocationFailed);
   }
+  if (allocationFailed) ResourceRepository::reportError(holder, "Allocation failed");
   if (!holder.headerLoaded()) return ResourceRepository::reportError(holder, "Load failed");
   return true;
 }

@@ -17,10 +17,10 @@
 #include "render/render_resources.h"
 #include "render/resource_services.h"
 #include "tests/world/scene_data_fixture.h"
+#include "tests/world/scene_grid_fixture.h"
 #include "tests/world/scene_particles_fixture.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
-#include "world/scene_grid_service.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
 
@@ -346,38 +346,6 @@ TEST_F(SceneContentTest, APlacedLightKeepsItsTransformAndAnUnplacedOneIsLeftAsMa
   EXPECT_NE(nullptr, scene->createLight("lamp", "lamp_2", nullptr, true));
   EXPECT_EQ(2u, scene->lights().size());
 }
-
-// A grid object as navigation makes one: named, with no behaviour.
-class TestGrid : public GameObject {
- public:
-  explicit TestGrid(const char* name) : GameObject(name), m_name(name) {}
-  GameObjectType objectType() const override { return GameObjectType_GRID; }
-  const char* instanceName() const override { return m_name.c_str(); }
-  ObjectHandle ownerHandle() const override { return ObjectHandle(); }
-  bool push() override { return true; }
-  bool pop(bool) override { return true; }
-  int32_t save(DataStream&) override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
-  bool validate() override { return true; }
-  bool updateStep(const TimeFrame&, uint32_t) override { return true; }
-  bool animateStep(const TimeFrame&, uint32_t) override { return true; }
-  bool beginFrame(const TimeFrame&, uint32_t) override { return true; }
-  bool prepareRender(const TimeFrame&, uint32_t) override { return true; }
-  bool refreshLighting() override { return true; }
-  bool release() override { return true; }
-
- private:
-  std::string m_name;
-};
-
-class TestGridService : public SceneGridService {
- public:
-  GameObject* createGrid(Scene&, const char* name) override {
-    made.push_back(std::make_unique<TestGrid>(name));
-    return made.back().get();
-  }
-  std::vector<std::unique_ptr<TestGrid>> made;
-};
 
 TEST_F(SceneContentTest, GridsComeFromNavigationAndTheirNamesAreUnique) {
   ASSERT_TRUE(databaseReady);

@@ -10,45 +10,14 @@
 
 #include "objects/light.h"
 #include "objects/model.h"
+#include "tests/world/scene_grid_fixture.h"
 #include "tests/world/scene_lightsets_fixture.h"
 #include "world/scene.h"
-#include "world/scene_grid_service.h"
 
 namespace {
 
 using scene_world::at;
 
-// A named grid as navigation makes one; the service keeps it.
-class Grid : public GameObject {
- public:
-  explicit Grid(const char* name) : GameObject(name), m_name(name) {}
-  GameObjectType objectType() const override { return GameObjectType_GRID; }
-  const char* instanceName() const override { return m_name.c_str(); }
-  ObjectHandle ownerHandle() const override { return ObjectHandle(); }
-  bool push() override { return true; }
-  bool pop(bool) override { return true; }
-  int32_t save(DataStream&) override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
-  bool validate() override { return true; }
-  bool updateStep(const TimeFrame&, uint32_t) override { return true; }
-  bool animateStep(const TimeFrame&, uint32_t) override { return true; }
-  bool beginFrame(const TimeFrame&, uint32_t) override { return true; }
-  bool prepareRender(const TimeFrame&, uint32_t) override { return true; }
-  bool refreshLighting() override { return true; }
-  bool release() override { return true; }
-
- private:
-  std::string m_name;
-};
-
-class GridService : public SceneGridService {
- public:
-  GameObject* createGrid(Scene&, const char* name) override {
-    made.push_back(std::make_unique<Grid>(name));
-    return made.back().get();
-  }
-  std::vector<std::unique_ptr<Grid>> made;
-};
 
 class SceneLookupsTest : public SceneLightsetsWorldTest {
  protected:
@@ -103,7 +72,7 @@ TEST_F(SceneLookupsTest, FindModelStartsAtTheIndexAndComparesExactly) {
   EXPECT_EQ(nullptr, scene.findParticle("Guard", index));
   EXPECT_EQ(-1, index);
 
-  GridService grids;
+  TestGridService grids;
   setSceneGridService(&grids);
   GameObject* upper = scene.createGrid("grid_upper");
   GameObject* lower = scene.createGrid("grid_lower");
