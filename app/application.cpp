@@ -275,7 +275,7 @@ bool Application::initEngine() {
 
 void Application::release() {
   logSystem("Release resources...");
-  releaseScene();
+  // The game core's scenes, and the one the game loop made beside them.
   saveGame->releaseScenes();
   waypointData->releaseAll();
   renderCore->releaseResources();

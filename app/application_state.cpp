@@ -76,7 +76,6 @@ int32_t Application::saveState(DataStream& stream) {
 
 int32_t Application::loadState(DataStream& stream) {
   trace("release scenes");
-  releaseScene();
   if (!saveGame->releaseScenes()) {
     logError("---------Fail to release current scenes data---------");
     log->flush(true);

@@ -26,9 +26,3 @@ void setSceneLaunchMode(int32_t mode) { g_launchMode = mode; }
 
 SceneReleaseService* sceneReleaseService() { return g_releaseService; }
 void setSceneReleaseService(SceneReleaseService* service) { g_releaseService = service; }
-
-void releaseSceneInterface() {
-  if (!g_releaseService) return;
-  g_releaseService->clearStillFrame();
-  g_releaseService->releaseModules(1);
-}

@@ -57,5 +57,3 @@ class SceneReleaseService {
 // Null until the application connects one; the callers then do nothing.
 SceneReleaseService* sceneReleaseService();
 void setSceneReleaseService(SceneReleaseService* service);
-// Both steps, as the game core runs them when it releases its scenes.
-void releaseSceneInterface();
