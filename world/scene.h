@@ -328,6 +328,15 @@ class Scene : public GameObject,
   // Phase steps that returned false since the scene was made.
   int32_t phaseFailures() const { return m_phaseFailures; }
 
+  // -- phases and staggering --
+  // -- end phases and staggering --
+
+  // -- visibility --
+  // -- end visibility --
+
+  // -- dialogs, sounds and controls --
+  // -- end dialogs, sounds and controls --
+
   // -- lightsets and lookups --
   // Light sets (scene_lightsets.cpp). A mode is 0 morning, 1 day, 2
   // evening, 3 night, or 5 for the sky's current light mode; any other
@@ -493,6 +502,12 @@ class Scene : public GameObject,
   std::vector<ObjectHandle> m_casters;
   std::vector<ParticleVisibilityEntry> m_particleEntries;
   std::vector<SceneSoundRecord> m_sounds;
+  // -- phases and staggering members --
+  // -- end phases and staggering members --
+  // -- visibility members --
+  // -- end visibility members --
+  // -- dialogs, sounds and controls members --
+  // -- end dialogs, sounds and controls members --
   // -- lightsets and lookups members --
   // The mode, with 5 as the sky's mode; -1 when out of range.
   int32_t lightsetMode(int32_t mode) const;
