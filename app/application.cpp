@@ -485,18 +485,23 @@ bool Application::hasScene() const {
   return (saveGame && saveGame->currentScene() != nullptr) || currentScene() != nullptr;
 }
 
-// Until scenes load from their data the current scene is the scene,
-// which has no timers and no waypoints.
-void Application::sceneUpdateTimers(const TimeFrame&) {}
-void Application::sceneUpdateWaypointLinks(const TimeFrame&, int, int) {}
+// The current scene's phases: per frame its timers, waypoint links and
+// finish phase; per fixed step motion then animation. The state phase runs
+// before drawing, from the camera.
+void Application::sceneUpdateTimers(const TimeFrame& frame) {
+  if (Scene* scene = currentScene()) scene->updateTimers(frame);
+}
+void Application::sceneUpdateWaypointLinks(const TimeFrame& frame, int force, int always) {
+  if (Scene* scene = currentScene()) scene->updateWaypointLinks(frame, force != 0, always != 0);
+}
 void Application::sceneUpdateFinish(const TimeFrame& frame) {
-  if (Scene* scene = currentScene()) scene->beginFrame(frame, 0);
+  if (Scene* scene = currentScene()) scene->updateFinish(frame, 0);
 }
 void Application::sceneUpdateMotion(const TimeFrame& frame) {
-  if (Scene* scene = currentScene()) scene->updateStep(frame, 0);
+  if (Scene* scene = currentScene()) scene->updateMotion(frame, 0);
 }
 void Application::sceneUpdateAnimation(const TimeFrame& frame) {
-  if (Scene* scene = currentScene()) scene->animateStep(frame, 0);
+  if (Scene* scene = currentScene()) scene->updateAnimation(frame, 0);
 }
 
 bool Application::addScriptEvent(const ScriptCall& call, const char* label) {

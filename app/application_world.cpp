@@ -177,5 +177,5 @@ GameObject* Application::objectForTriggerPose(ZelkPose_Trigger& pose) {
 bool Application::deleteTrigger(GameObject* trigger) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't find trigger to delete");
-  return scene->deleteTrigger(trigger);
+  return scene->removeTrigger(trigger);
 }

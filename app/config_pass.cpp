@@ -23,7 +23,9 @@
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
 #include "sound/sound_volume_settings.h"
+#include "world/pvs_areas.h"
 #include "world/save_game.h"
+#include "world/scene_settings.h"
 
 namespace {
 
@@ -47,7 +49,7 @@ const SettingsReader kReaders[] = {
     {"readMainLoopSettings", readMainLoopSettings},
     {"readCompanionFollowSettings", nullptr},
     {"loadFfpLightSettings", loadFfpLightSettings},
-    {"readSceneSettings", nullptr},
+    {"readSceneSettings", readSceneSettings},
     {"loadRenderSettings", loadRenderSettings},
     {"loadModelSettings", loadModelSettings},
     {"loadLightSettings", loadLightSettings},
@@ -64,7 +66,7 @@ const SettingsReader kReaders[] = {
     {"loadModelActionSettings", loadModelActionSettings},
     {"readCharacterSettings", nullptr},
     {"readBoatSettings", nullptr},
-    {"readPvsSettings", nullptr},
+    {"readPvsSettings", readPvsSettings},
     {"readGameIniKeys", nullptr},
     {"loadModelRenderSettings", loadModelRenderSettings},
     {"readSoundConfig", readSoundConfig},

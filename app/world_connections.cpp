@@ -146,6 +146,10 @@ class InterfaceSceneRelease : public SceneReleaseService {
 
 InterfaceSceneRelease g_interfaceRelease;
 
+// The rain maps of the scenes, named after them; made with the world
+// services and gone with them.
+std::unique_ptr<RainMapDataManager> g_rainMaps;
+
 }  // namespace
 
 void connectWorldServices() {
@@ -154,6 +158,8 @@ void connectWorldServices() {
   setSceneReleaseService(&g_interfaceRelease);
   sceneDataManagers().sky = g_skyData;
   sceneDataManagers().actions = g_sceneActions;
+  g_rainMaps = std::make_unique<RainMapDataManager>();
+  sceneDataManagers().rain = g_rainMaps.get();
   setModelAnimationFactory(&createModelAnimationSeam);
   setModelControllerFactory(&createControllerForModel);
   objectServices().loading = &g_objectLoading;
@@ -177,6 +183,7 @@ void disconnectWorldServices() {
   setSceneCameraFactory(nullptr);
   if (sceneReleaseService() == &g_interfaceRelease) setSceneReleaseService(nullptr);
   sceneDataManagers() = SceneDataManagers();
+  g_rainMaps.reset();
   removeSceneDataReader();
 }
 
@@ -185,6 +192,9 @@ void startScene() {
   const char* name = g_paths ? g_paths->c_str(PATH_SCENE_NAME) : "";
   Scene* scene = createNamedScene(name);
   if (!scene) return;
+  // The visibility areas are in place before the start script fills the
+  // scene, so that its models find their areas when they register.
+  scene->takeVisibilityAreas();
   // The scene's default light sets ("<scene>_default"), which the models
   // created in it take.
   scene->defaultLightsetsFromScene();

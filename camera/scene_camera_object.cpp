@@ -1,6 +1,13 @@
 // The scene camera factory over the seam camera.
 #include "camera/scene_camera_object.h"
 
-std::unique_ptr<SceneCameraObject> createSeamSceneCamera(Scene&, const char* name) {
-  return std::make_unique<SeamSceneCameraObject>(name ? name : "");
+#include "world/scene.h"
+
+bool SeamSceneCameraObject::update(const TimeFrame&) {
+  if (m_scene && m_scene->currentCamera() == &m_camera) m_camera.updateVisibility(m_scene->pvs());
+  return true;
+}
+
+std::unique_ptr<SceneCameraObject> createSeamSceneCamera(Scene& scene, const char* name) {
+  return std::make_unique<SeamSceneCameraObject>(&scene, name ? name : "");
 }

@@ -10,7 +10,7 @@
 
 class SeamSceneCameraObject : public SceneCameraObject {
  public:
-  explicit SeamSceneCameraObject(const char* name) : m_camera(name) {}
+  SeamSceneCameraObject(Scene* scene, const char* name) : m_scene(scene), m_camera(name) {}
 
   const char* name() const override { return m_camera.name(); }
   bool push() override {
@@ -23,11 +23,14 @@ class SeamSceneCameraObject : public SceneCameraObject {
   }
   void release() override { m_pushed = false; }
   SceneCamera* camera() override { return &m_camera; }
+  // While it is its scene's current camera, it walks the scene's areas.
+  bool update(const TimeFrame& frame) override;
 
   SceneCameraSeam& seam() { return m_camera; }
   bool pushed() const { return m_pushed; }
 
  private:
+  Scene* m_scene;
   SceneCameraSeam m_camera;
   bool m_pushed = false;
 };

@@ -10,6 +10,8 @@
 #include "objects/intersection_frustum.h"
 #include "objects/model_services.h"
 
+class PvsAreas;
+
 class SceneCameraSeam : public SceneCamera {
  public:
   // The lens of the seam camera until the camera modes bring their own.
@@ -70,6 +72,11 @@ class SceneCameraSeam : public SceneCamera {
   // it answers false for every transform unless a test sets it.
   bool evaluateArea(const Matrix34&, const TimeFrame&) override { return m_inArea; }
   void setInArea(bool inArea) { m_inArea = inArea; }
+
+  // The visibility walk over a scene's areas from the camera's position:
+  // fills the PVS's camera view and refreshes the visible flags of every
+  // registered object.
+  void updateVisibility(PvsAreas& pvs) const;
 
  private:
   std::string m_name;

@@ -103,7 +103,7 @@ bool ProcScreenShotExport::renderForSaveGame(ImageBuffer& destination, bool with
 
   RenderApplicationService* application = renderCoreServices().application;
   const int32_t remembered = application ? application->effectiveCameraMode() : kModeCurrent;
-  readSceneSettings();
+  readScreenshotIs2d();
   int32_t mode = kModeCurrent;
   if (screenshotSettings().is2d) {
     mode = kMode2D;

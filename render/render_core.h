@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/argb_color.h"
 #include "render/render_debug_core.h"
 #include "render/render_list_services.h"
 
@@ -125,6 +126,9 @@ class RenderCore : public RenderListCoreService {
   // Real time of the last periodic model maintenance; negative before it.
   double lastModelTouch = -1.0;
   int32_t frameCounter = 0;  // 0..999
+  // The background colour, set from game.default_bg_color by the scene
+  // settings; the sky of a scene sets it when it loads.
+  ARGBColor backgroundColour{0.0f, 0.0f, 0.0f, 1.0f};
 
  private:
   // Reports a labelled step; the step's result never fails a sequence.

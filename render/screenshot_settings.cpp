@@ -32,6 +32,6 @@ void readGameIniKeys() {
   s.height = sideFrom(g_config->readInt("game", "screenshot_height", 240));
 }
 
-void readSceneSettings() {
+void readScreenshotIs2d() {
   screenshotSettings().is2d = g_config ? g_config->readInt("game", "is2d", 0) != 0 : false;
 }

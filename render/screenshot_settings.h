@@ -15,4 +15,4 @@ ScreenshotSettings& screenshotSettings();
 // use_screenshot (0), screenshot_width (320), screenshot_height (240).
 void readGameIniKeys();
 // is2d (0).
-void readSceneSettings();
+void readScreenshotIs2d();

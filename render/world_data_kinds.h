@@ -47,7 +47,13 @@ class SceneDataBase : public WorldDataResource<SceneDataBase> {
   static constexpr bool kKeepNameCase = true;
 };
 class ZelkSceneActionData : public WorldDataResource<ZelkSceneActionData> {};
-class ZelkRainMapData : public WorldDataResource<ZelkRainMapData> {};
+class Scene;
+class ZelkRainMapData : public WorldDataResource<ZelkRainMapData> {
+ public:
+  // Generation traces the scene from above with a pass the renderer does
+  // not have yet: every request answers false.
+  bool generate(Scene&) { return false; }
+};
 class WaypointDataInstance : public WorldDataResource<WaypointDataInstance> {};
 
 // Kind label, item label, header extension, -, data extension, source extension.

@@ -104,7 +104,7 @@ void ScenePoseWorld::release(ZelkPose_Trigger& pose) {
   GameObject* trigger = resolvePoseObject(pose.object);
   if (!trigger) return;
   Scene* scene = owningScene(*trigger);
-  if (!scene || !scene->deleteTrigger(trigger)) logError("Fail to release trigger %s", pose.name());
+  if (!scene || !scene->removeTrigger(trigger)) logError("Fail to release trigger %s", pose.name());
   pose.object = 0;
 }
 
@@ -192,7 +192,7 @@ void ScenePoseWorld::release(ZelkPose_Model& pose) {
     }
   } else if (object->objectType() == GameObjectType_TRIGGER) {
     Scene* scene = owningScene(*object);
-    if (!scene || !scene->deleteTrigger(object)) {
+    if (!scene || !scene->removeTrigger(object)) {
       logError("Fail to release WP model trigger %s", pose.name());
     }
   }

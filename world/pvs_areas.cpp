@@ -212,11 +212,14 @@ int32_t PvsAreas::write(DataStream& stream) const {
 void PvsAreas::free() {
   m_areas.clear();
   m_portals.clear();
+  m_registry.clear();
 }
 
 void PvsAreas::copyFrom(const PvsAreas& source) {
   if (&source == this) return;
-  free();
+  // The registry stays: objects may have registered before the copy.
+  m_areas.clear();
+  m_portals.clear();
   for (const std::unique_ptr<PvsAreaSet>& from : source.m_areas) {
     PvsAreaSet& area = addArea();
     area.name = from->name;

@@ -11,10 +11,13 @@
 
 #include "core/grow_array.h"
 #include "objects/intersection_obbox.h"
+#include "objects/object_handle.h"
 
 class DataStream;
 class FieldReader;
 class FieldWriter;
+class GameObject;
+class Intersection;
 class PvsAreas;
 
 // A game object named in an area or portal record: its registry index (-1
@@ -46,6 +49,9 @@ class PvsAreaSet {
   std::vector<PvsObjectRef> excluded;
   std::vector<PvsObjectRef> hidden;
 
+  // Whether any box of the area meets the volume.
+  bool anyVisible(const Intersection& volume) const;
+
  private:
   PvsAreas* m_owner;
 };
@@ -76,6 +82,91 @@ class PvsPortal {
   PvsAreas* m_owner;
 };
 
+// What a scene camera sees of one scene's areas: a byte per area (set when
+// the area is visible), the areas that hold the camera, and whether the
+// camera has no area information at all.
+struct PvsView {
+  std::vector<uint8_t> areaVisible;
+  IntList cameraAreas;
+  uint8_t noAreaInfo = 1;
+
+  bool areaIsVisible(int32_t area) const {
+    return area >= 0 && area < int32_t(areaVisible.size()) && areaVisible[size_t(area)] != 0;
+  }
+};
+
+// One element of a registered object (a model element or a particle layer):
+// the areas its bounds touch, kept as a set, and its visible flag.
+struct PvsElementAreas {
+  IntList areas;
+  uint8_t visible = 0;
+
+  void include(int32_t area) {
+    if (areas.indexOf(area) < 0) areas.append(area);
+  }
+  // The last value takes the freed place.
+  void exclude(int32_t area) {
+    const int32_t at = areas.indexOf(area);
+    if (at < 0) return;
+    areas[at] = areas[areas.count() - 1];
+    areas.resize(areas.count() - 1);
+  }
+};
+
+// One registered object: its handle, one record per element in element
+// order, the areas that hide it whole and those that show it whole.
+class PvsObjectEntry {
+ public:
+  ObjectHandle handle;
+  std::vector<PvsElementAreas> elements;
+  IntList hiddenIn;
+  IntList shownIn;
+
+  // Refreshes the visible flags from a camera's view.
+  void areasOf(const PvsView& view);
+
+  // The saved form, handle first: the bytes moved, or the first negative
+  // result. The reader refuses counts the bytes left cannot hold and area
+  // indices outside 0..areaCount-1.
+  int32_t write(DataStream& stream) const;
+  int32_t read(DataStream& stream, int32_t areaCount);
+};
+
+// The registered models and particles of one PVS, indexed by registry
+// index. Registration appends; removal empties the slot for good, so an
+// index is never given twice while the scene lives.
+class PvsObjectRegistry {
+ public:
+  explicit PvsObjectRegistry(PvsAreas& pvs) : m_pvs(pvs) {}
+
+  // A model or particle registered, its index stored in its own field and
+  // its areas computed; false (logged) for a second registration or
+  // another kind.
+  bool add(GameObject& object);
+  void remove(GameObject& object);
+  // Recomputes the areas of the entry's elements and, when asked and a
+  // camera view is set, their visible flags.
+  void setAreaState(int32_t index, bool updateVisibility);
+
+  int32_t count() const { return int32_t(m_slots.size()); }
+  // Null for an index outside the registry and for an emptied slot.
+  PvsObjectEntry* entry(int32_t index) const {
+    return index >= 0 && index < count() ? m_slots[size_t(index)].get() : nullptr;
+  }
+  // The slot that holds the object, or -1.
+  int32_t indexOf(GameObject& object) const;
+  // The element's visible flag; true for an index or element not held.
+  bool elementVisible(int32_t index, int32_t element) const;
+  // Refreshes every entry from the view.
+  void refreshAll(const PvsView& view);
+  void clear() { m_slots.clear(); }
+
+ private:
+  friend class PvsAreas;
+  PvsAreas& m_pvs;
+  std::vector<std::unique_ptr<PvsObjectEntry>> m_slots;
+};
+
 class PvsAreas {
  public:
   // The fewest bytes an area and a portal record take (all lists empty,
@@ -84,7 +175,7 @@ class PvsAreas {
   static constexpr int32_t kMinPortalBytes = 1 + 112 + 4 + 4 + 4 + 4 + 132 + 12 + 4 + 4;
   static constexpr int32_t kBoxBytes = 112;
 
-  PvsAreas() = default;
+  PvsAreas() : m_registry(*this) {}
   ~PvsAreas() { free(); }
   PvsAreas(const PvsAreas&) = delete;
   PvsAreas& operator=(const PvsAreas&) = delete;
@@ -98,7 +189,7 @@ class PvsAreas {
   // The block form of the areas and portals: the bytes written, or the first
   // negative result.
   int32_t write(DataStream& stream) const;
-  // Deletes every area and portal.
+  // Deletes every area, portal and registry entry.
   void free();
   // Replaces this PVS's areas and portals with a deep copy of the source's;
   // each box is set up again from the source box's transform and half sizes.
@@ -114,6 +205,25 @@ class PvsAreas {
   PvsAreaSet& addArea();
   PvsPortal& addPortal();
 
+  PvsObjectRegistry& registry() { return m_registry; }
+  const PvsObjectRegistry& registry() const { return m_registry; }
+  // Whether the portal lets a view through: always, unless it is linked to
+  // a registered model, which opens it only while it animates.
+  bool isAreaVisible(int32_t portalIndex) const;
+  // The block, then the registry slots (a u32 0 for an emptied one): the
+  // bytes moved, or the first negative result. Reading replaces areas,
+  // portals and registry.
+  int32_t writeState(DataStream& stream) const;
+  int32_t readState(DataStream& stream);
+  // The view of the scene's current camera, which visible flags are
+  // refreshed from; null until a camera walks the areas.
+  const PvsView* cameraView() const { return m_viewSet ? &m_view : nullptr; }
+  // The view for the current camera to fill; from then on it is set.
+  PvsView& viewForCamera() {
+    m_viewSet = true;
+    return m_view;
+  }
+
  private:
   // False (logged) when a stored area or portal index lies outside the
   // lists.
@@ -121,4 +231,12 @@ class PvsAreas {
 
   std::vector<std::unique_ptr<PvsAreaSet>> m_areas;
   std::vector<std::unique_ptr<PvsPortal>> m_portals;
+  PvsObjectRegistry m_registry;
+  PvsView m_view;
+  bool m_viewSet = false;
 };
+
+// Reads the PVS keys of the configuration; nothing depends on them.
+void readPvsSettings();
+// The last value of section "debug", key "debug_area_name".
+const std::string& pvsDebugAreaName();

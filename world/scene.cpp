@@ -1,5 +1,5 @@
 // The scene: its life (construction, push, pop, release), its model list,
-// registries and the object phases.
+// and registries; the phases are in scene_phases.cpp.
 #include "world/scene.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "render/render_core.h"
 #include "render/render_resources.h"
 #include "render/texture_manager.h"
+#include "script/timer_core.h"
 #include "render/resource_services.h"
 #include "world/save_game.h"
 #include "world/scene_lightsets.h"
@@ -150,7 +151,7 @@ bool Scene::pushContent() {
     progressStep();
     progressStep();
   }
-  // No scene sounds yet: their five lists are empty.
+  if (!pushSceneSounds()) ok = false;
   if (!m_triggers->pushAll()) {
     logError("Can't push scene triggers data");
     ok = false;
@@ -169,7 +170,10 @@ bool Scene::pushContent() {
     logError("Can't push scene particles");
     ok = false;
   }
-  // No dialogs yet: their list is empty.
+  if (!pushDialogs()) {
+    logError("Can't push scene dialogs");
+    ok = false;
+  }
   if (m_sky && !m_sky->push()) {
     logError("Can't push scene [%s] sky", name);
     ok = false;
@@ -242,11 +246,14 @@ bool Scene::pop(bool flag) {
       logError("Can't pop scene [%s] waypoints data", name);
     }
   }
+  // The rain is made again when it is shown next.
+  releaseRain();
   for (auto& camera : m_cameras) camera->pop();
   bool ok = popLights(false);
   if (!popModels(flag)) ok = false;
   if (!popSprites(true)) ok = false;
   if (!popParticles(flag)) ok = false;
+  if (!popDialogs()) ok = false;
   if (!m_triggers->popAll()) {
     logError("Can't pop scene triggers data");
     ok = false;
@@ -254,9 +261,10 @@ bool Scene::pop(bool flag) {
   if (m_sky && (m_sky->flags() & SceneSky::kPushed) && !m_sky->pop()) {
     logError("Can't pop scene [%s] sky data", name);
   }
+  const bool soundsPopped = popSceneSounds();
   markDirty();
   if (g_log) g_log->flush(true);
-  return ok;
+  return soundsPopped && ok;
 }
 
 bool Scene::release() {
@@ -265,6 +273,7 @@ bool Scene::release() {
   for (auto& camera : m_cameras) camera->release();
   m_cameras.clear();
   m_currentCamera = -1;
+  releaseSceneSounds();
   m_triggers->releaseAll();
   if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.
@@ -283,63 +292,12 @@ bool Scene::release() {
   releaseParticles();
   releaseSprites();
   releaseLights();
+  releaseDialogs();
+  releaseRain();
   if (m_lightsets) m_lightsets->clear();
-  m_visible.clear();
   m_receivers.clear();
   m_casters.clear();
-  return true;
-}
-
-uint32_t Scene::staggerMask(int32_t position) const {
-  if (m_forceFull) return (1u << kStaggerJobs) - 1;
-  uint32_t mask = 0;
-  for (int k = 0; k < kStaggerJobs; ++k) {
-    if (m_dividers[k] > 0 && position % m_dividers[k] == m_counters[k]) mask |= 1u << k;
-  }
-  return mask;
-}
-
-bool Scene::runPhase(Phase phase, const TimeFrame& frame) {
-  // A phase may create or delete objects, so the list is walked by copy and
-  // each entry resolved as it comes.
-  std::vector<ObjectHandle> list = m_models;
-  list.insert(list.end(), m_lights.begin(), m_lights.end());
-  list.insert(list.end(), m_particles.begin(), m_particles.end());
-  runPhaseOver(list, phase, frame);
-  return true;
-}
-
-bool Scene::prepareParticles(const TimeFrame& frame) {
-  const std::vector<ObjectHandle> list = m_particles;
-  runPhaseOver(list, Phase::Render, frame);
-  return true;
-}
-
-void Scene::runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase,
-                             const TimeFrame& frame) {
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool linked = pass == 1;
-    for (size_t i = 0; i < list.size(); ++i) {
-      GameObject* object = list[i].get();
-      if (!object || object->link().target().isNull() == linked) continue;
-      const uint32_t mask = staggerMask(int32_t(i));
-      bool ok = true;
-      switch (phase) {
-        case Phase::Frame: ok = object->beginFrame(frame, mask); break;
-        case Phase::Motion: ok = object->updateStep(frame, mask); break;
-        case Phase::Animation: ok = object->animateStep(frame, mask); break;
-        case Phase::Render: ok = object->prepareRender(frame, mask); break;
-      }
-      if (!ok) ++m_phaseFailures;
-    }
-  }
-}
-
-bool Scene::beginFrame(const TimeFrame& frame, uint32_t) {
-  if (!m_waypointsAllocated) allocateWaypoints();
-  runPhase(Phase::Frame, frame);
-  if (m_sky) m_sky->update(frame);
-  allocateModelData();
+  if (m_timers) m_timers->deleteAll();
   return true;
 }
 
@@ -361,51 +319,6 @@ void Scene::allocateModelData() {
   if (before == 0 || before == m_unallocatedAfterPass) return;
   manager.allocateAll(false);
   m_unallocatedAfterPass = waiting();
-}
-
-bool Scene::updateStep(const TimeFrame& frame, uint32_t) {
-  runPhase(Phase::Motion, frame);
-  // The staggered jobs move on to the next share of the objects.
-  for (int k = 0; k < kStaggerJobs; ++k) {
-    if (m_dividers[k] > 0) m_counters[k] = (m_counters[k] + 1) % m_dividers[k];
-  }
-  return true;
-}
-
-bool Scene::animateStep(const TimeFrame& frame, uint32_t) {
-  runPhase(Phase::Animation, frame);
-  // One-shot effects whose particles have all gone end here.
-  deleteFinishedParticles();
-  return true;
-}
-
-bool Scene::prepareRender(const TimeFrame& frame, uint32_t) {
-  return runPhase(Phase::Render, frame);
-}
-
-bool Scene::refreshLighting() {
-  for (const std::vector<ObjectHandle>* list : {&m_models, &m_particles}) {
-    for (ObjectHandle handle : *list) {
-      if (GameObject* object = handle.get()) object->refreshLighting();
-    }
-  }
-  refreshLightsets();
-  return true;
-}
-
-bool Scene::addToVisibility(Model& model) {
-  const ObjectHandle handle(&model);
-  if (std::find(m_visible.begin(), m_visible.end(), handle) != m_visible.end()) {
-    return logError("Can't register object [%s] in PVS: already exist", model.instanceName());
-  }
-  // The seam has no areas: every area is visible and the model keeps none.
-  m_visible.push_back(handle);
-  return true;
-}
-
-void Scene::removeFromVisibility(Model& model) {
-  const ObjectHandle handle(&model);
-  m_visible.erase(std::remove(m_visible.begin(), m_visible.end(), handle), m_visible.end());
 }
 
 uint32_t Scene::lightPassLimit(int32_t lod) const {

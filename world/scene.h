@@ -30,9 +30,13 @@ class LightArea;
 class LightSet;
 class SceneLightsets;
 class SceneScreenActions;
+class SceneDialog;
+class SceneRain;
+class SceneSound;
 class SceneSky;
 class SceneTriggers;
 class SeamWaypoints;
+class TimerCoreAPI;
 class SceneData;
 struct SceneModelRecord;
 struct SceneSpriteRecord;
@@ -41,22 +45,6 @@ class ZelkPose;
 class ZelkPose_Model;
 class ZelkPose_Trigger;
 
-// One layer's record in a particle's registry entry; byte 12 tells whether
-// the layer's bounds lie in a visible area.
-struct ParticleVisibilityRecord {
-  static constexpr size_t kBytes = 16;
-  static constexpr size_t kVisibleByte = 12;
-  uint8_t bytes[kBytes] = {};
-  bool visible() const { return bytes[kVisibleByte] != 0; }
-};
-
-// A particle's registry entry: the particle and one record per layer. A
-// free entry has no particle.
-struct ParticleVisibilityEntry {
-  ObjectHandle particle;
-  int32_t state = 0;  // the value of the last re-evaluation
-  std::vector<ParticleVisibilityRecord> layers;
-};
 
 // A sound the scene was asked to play: a 3D one at a position with its tag,
 // or a global one at a volume.
@@ -110,17 +98,6 @@ class Scene : public GameObject,
   int32_t save(DataStream&) override { return 0; }
   int32_t load(DataStream&) override { return 0; }
   bool validate() override { return true; }
-  bool updateStep(const TimeFrame& frame, uint32_t stagger) override;
-  bool animateStep(const TimeFrame& frame, uint32_t stagger) override;
-  // Also lets the model data manager allocate what pushed models refer to,
-  // allocates the waypoints at the first frame (see allocateWaypoints) and
-  // updates the sky.
-  bool beginFrame(const TimeFrame& frame, uint32_t stagger) override;
-  bool prepareRender(const TimeFrame& frame, uint32_t stagger) override;
-  // The render preparation of the particles alone (once per drawn frame:
-  // they follow their links and simulate); linked ones after the others.
-  bool prepareParticles(const TimeFrame& frame);
-  bool refreshLighting() override;
   bool release() override;
 
   // ModelScene (and ParticleScene for the same three names).
@@ -130,10 +107,14 @@ class Scene : public GameObject,
   int32_t lightRule() const override { return m_lightRule; }
   bool showsShadowReceivers() const override { return m_showReceivers; }
   bool showsPathGrid() const override { return m_showGrid; }
+  // -- visibility --
+  // The visibility registry of models is the scene's PVS; a model's area
+  // index is its registry index.
   bool addToVisibility(Model& model) override;
   void removeFromVisibility(Model& model) override;
-  void markAreaActive(int32_t) override {}
-  bool areaShowsElement(int32_t, int32_t) const override { return true; }
+  void markAreaActive(int32_t index) override;
+  bool areaShowsElement(int32_t index, int32_t element) const override;
+  // -- end visibility --
   void addShadowReceiver(ObjectHandle model) override { addSorted(m_receivers, model); }
   void removeShadowReceiver(ObjectHandle model) override { removeSorted(m_receivers, model); }
   void addShadowCaster(ObjectHandle model) override { addSorted(m_casters, model); }
@@ -201,8 +182,6 @@ class Scene : public GameObject,
   // The handle of the light of that name, 0 when none ("Can't find game
   // light with name [%s]" when `report`).
   ObjectHandle findLightHandle(const char* name, bool report);
-  // Every light of the scene relights at its next step.
-  void refreshLightsets();
 
   // Sprites (scene_sprites.cpp). A new sprite is named, placed and
   // hidden; one for the saved-game loader is unnamed (its payload names
@@ -231,14 +210,16 @@ class Scene : public GameObject,
   // transform; the animation phase deletes it once it has finished.
   Particle* play3dParticle(const char* resource, const Matrix34& transform);
 
-  // ParticleScene: the visibility registry of particles. The scene has
-  // no areas, so every layer of every entry is marked visible.
+  // -- visibility --
+  // ParticleScene: particles register with the scene's PVS too, one
+  // element per layer.
   bool addParticleToVisibility(Particle& particle) override;
   void removeParticleFromVisibility(Particle& particle) override;
   void setParticleAreaState(int32_t index, int32_t value) override;
   bool particleLayerInVisibleArea(int32_t index, int32_t layer) const override;
-  // The entry at that index, or null for a bad or free one.
-  const ParticleVisibilityEntry* particleVisibilityEntry(int32_t index) const;
+  // The registry entry at that index, or null for a bad or emptied one.
+  const PvsObjectEntry* particleVisibilityEntry(int32_t index) const;
+  // -- end visibility --
 
   // Sounds. Nothing plays without a sound system: each request is logged
   // and recorded (the latest 256), and counts as played.
@@ -255,14 +236,6 @@ class Scene : public GameObject,
   void setShowsShadowReceivers(bool on) { m_showReceivers = on; }
   void setShowsPathGrid(bool on) { m_showGrid = on; }
   void setLightPassLimit(int32_t lod, uint32_t limit);
-  // Divider k spreads staggered job k over the objects (0 or less: never).
-  void setStaggerDivider(int job, int32_t divider) { m_dividers[job] = divider; }
-  // The next steps give every object every staggered job.
-  void forceFullUpdate(bool on) { m_forceFull = on; }
-  // The staggered jobs due this step for the object at that position of
-  // its list: bit k when the position modulo divider k equals the job's
-  // counter, which each motion step moves on.
-  uint32_t staggerMask(int32_t position) const;
 
   // Waypoints (scene_waypoints.cpp). The set is read from the
   // scene's waypoint source and allocated once, at the scene's first frame:
@@ -292,10 +265,6 @@ class Scene : public GameObject,
   // Null in every case; "Can't add new trigger with name [%s]: this name
   // already used" for a taken name.
   GameObject* objectForTriggerPose(const ZelkPose_Trigger& pose);
-  // Takes the trigger out of the set (the last entry moves into its
-  // place), releases and deletes it; false ("Can't find trigger to
-  // delete") when the set does not hold it.
-  bool deleteTrigger(GameObject* trigger);
 
   // ResourceReferrer: the scene resource's instance list names the scene.
   const char* referrerName() const override { return m_name.c_str(); }
@@ -322,19 +291,170 @@ class Scene : public GameObject,
   const std::vector<ObjectHandle>& lights() const { return m_lights; }
   const std::vector<ObjectHandle>& sprites() const { return m_sprites; }
   const std::vector<ObjectHandle>& particles() const { return m_particles; }
-  const std::vector<ObjectHandle>& visibilityEntries() const { return m_visible; }
   const std::vector<ObjectHandle>& shadowReceivers() const { return m_receivers; }
   const std::vector<ObjectHandle>& shadowCasters() const { return m_casters; }
-  // Phase steps that returned false since the scene was made.
-  int32_t phaseFailures() const { return m_phaseFailures; }
 
   // -- phases and staggering --
+  // Per content list: one {counter, period} pair per mask bit. A period
+  // below 1 never makes its bit due; a period p makes it due for the
+  // entries whose index modulo p equals the counter, once every p steps.
+  struct StaggerState {
+    struct Pair {
+      int32_t counter = 0;
+      int32_t period = -1;
+    };
+    Pair pairs[kStaggerJobs];
+    // The mask of the entry at that index; `force` makes every bit with a
+    // positive period due.
+    uint32_t mask(size_t index, bool force) const;
+    // Every counter moves on by one, back to 0 at its period.
+    void advance();
+  };
+  // Which object operation a phase runs.
+  enum PhaseKind : int32_t {
+    kPhaseMotion = 0,     // updateStep
+    kPhaseAnimation = 1,  // animateStep
+    kPhaseState = 2,      // prepareRender
+    kPhaseFinish = 3,     // beginFrame
+  };
+  // Scene flags of the phases: the lighting refresh, the lightsets' new
+  // resolution, and the full update that loading asks for.
+  static constexpr uint32_t kRefreshLighting = 0x200000;
+  static constexpr uint32_t kResolveLightsets = 0x400000;
+  static constexpr uint32_t kFullUpdate = 0x40000000;
+  static constexpr int32_t kModelStaggerPeriod = 40;
+
+  // The four phases. Motion and animation run once per fixed step, finish
+  // once a frame, state before drawing. The flags argument is not used.
+  bool updateMotion(const TimeFrame& frame, uint32_t flags);
+  bool updateAnimation(const TimeFrame& frame, uint32_t flags);
+  bool updateFinish(const TimeFrame& frame, uint32_t flags);
+  bool updateState(const TimeFrame& frame, uint32_t flags);
+  // GameObject: the phases under the object operations' names.
+  bool updateStep(const TimeFrame& frame, uint32_t stagger) override {
+    return updateMotion(frame, stagger);
+  }
+  bool animateStep(const TimeFrame& frame, uint32_t stagger) override {
+    return updateAnimation(frame, stagger);
+  }
+  bool beginFrame(const TimeFrame& frame, uint32_t stagger) override {
+    return updateFinish(frame, stagger);
+  }
+  bool prepareRender(const TimeFrame& frame, uint32_t stagger) override {
+    return updateState(frame, stagger);
+  }
+  // The state phase, run by the camera before it draws the scene.
+  bool prepareParticles(const TimeFrame& frame) { return updateState(frame, 0); }
+  bool refreshLighting() override { return refreshLightsets(); }
+  // With 0x400000 the lightsets are resolved again; with 0x200000 models
+  // and particles relight and lights are marked to relight. False when a
+  // lightset is missing or an object failed to relight.
+  bool refreshLightsets();
+  // The scene's own timers, with a zero delta while the camera mode stops
+  // them.
+  void updateTimers(const TimeFrame& frame);
+  TimerCoreAPI& timers();
+  // The links of models to "$" waypoints, at most once per
+  // npc.npc_randomizer_update_period unless forced; `always` runs them also
+  // while the world stands still.
+  bool updateWaypointLinks(const TimeFrame& frame, bool force, bool always = false);
+  double lastWaypointLinkUpdate() const { return m_lastWaypointLinkUpdate; }
+  // Whether the camera mode lets the world and the scene timers run (all
+  // but Stillframe; the forced player view counts as Player).
+  static bool worldActive();
+  static bool timersActive();
+  // The stagger state of the models (1), lights (9), particles (0) and
+  // sprites (11); null for another type.
+  StaggerState* staggerOf(int32_t type);
+  StaggerState& soundStagger(int channel) { return m_soundStaggers[channel % 5]; }
+  StaggerState& dialogStagger() { return m_dialogStagger; }
+  // The obstacle cells locked on the scene's path grid.
+  const std::vector<int32_t>& lockedObstacleCells() const { return m_lockedCells; }
   // -- end phases and staggering --
 
   // -- visibility --
+  // Copies the scene data's visibility areas and portals into the scene's
+  // PVS (as initialisation does); false when the scene has no data.
+  bool takeVisibilityAreas();
   // -- end visibility --
 
   // -- dialogs, sounds and controls --
+  // Dialogs (scene_dialogs.cpp), named "dialog.label". A new dialog is
+  // listed, pushed with a pushed scene and, when `main`, becomes the main
+  // dialog; null, logged, when a main dialog exists already, the name is
+  // taken or invalid, or no dialog is made.
+  SceneDialog* createDialog(const char* name, bool main);
+  // The dialog of exactly that name popped, released and deleted (the last
+  // entry takes its place); false, logged, when there is none.
+  bool deleteDialog(const char* name);
+  SceneDialog* findDialog(const char* name) const;
+  // "INVALID DIALOG INDEX" outside the list, "NULL DIALOG PTR" for a null
+  // entry (neither logged).
+  std::string dialogNameAt(int32_t index) const;
+  int32_t dialogCount() const { return int32_t(m_dialogs.size()); }
+  const std::vector<ObjectHandle>& dialogs() const { return m_dialogs; }
+  SceneDialog* mainDialog() const;
+  // The main dialog's alias for the name, or none without a main dialog.
+  ObjectHandle resolveDialogAlias(const char* name, int32_t argument) const;
+  bool isMainDialogActive() const;
+
+  // Scene sounds (scene_sounds.cpp): five lists, one per channel 0..4.
+  static constexpr int32_t kSoundChannels = 5;
+  // A sound made on the channel (unnamed: "auto-sound-id", duplicates
+  // allowed) and listed, not pushed; null, logged, for a channel outside
+  // 0..4 or a name the list holds, and null when none is made.
+  SceneSound* createSound(int32_t channel, const char* name, const char* source,
+                          uint32_t flags);
+  // The first sound of that name deleted; a missing one is an error only
+  // while sound is audible.
+  bool deleteSound(int32_t channel, const char* name);
+  // Refused ("Sound [%s] try to delete self from our event handler") while
+  // the sound runs its own event handler; a playing sound is stopped first.
+  bool deleteSoundAt(int32_t channel, int32_t index, const char* name);
+  // The index of the first sound of that name, -1 when none; "INVALID
+  // SOUND INDEX" for a channel outside 0..4.
+  int32_t soundIndex(int32_t channel, const char* name) const;
+  SceneSound* soundAt(int32_t channel, const char* name) const;
+  // An empty list for a channel outside 0..4.
+  const std::vector<ObjectHandle>& soundList(int32_t channel) const;
+  // After a load every sound restores its playback; false at the first
+  // null entry.
+  bool restoreSounds(const TimeFrame& frame);
+  // With `keep` false every playing sound applies its volume again.
+  bool reapplySoundVolumes(bool keep);
+
+  // Controls (scene_controls.cpp): the screen actions' flags and the
+  // triggers. False when the scene has no screen actions.
+  bool setActionsFlag4(bool on);
+  bool setActionsVisible(bool on);
+  bool clearActionsVisible();
+  // Takes the trigger out of the set (the last entry moves into its
+  // place), releases and deletes it; false ("Can't find trigger to
+  // delete") when the set does not hold it.
+  bool removeTrigger(GameObject* trigger);
+  // The triggers refuse every pose: null.
+  GameObject* triggerForTriggerPose(const ZelkPose_Trigger& pose);
+  GameObject* triggerForModelPose(const ZelkPose_Model& pose);
+  // The input lets go of the old main character and takes the new one;
+  // the result is the attachment's.
+  bool setMainCharacter(ObjectHandle handle);
+  ObjectHandle mainCharacterHandle() const { return m_mainCharacter; }
+  // The models listed under "scale.<scene>" take their scale (only in the
+  // 3d camera mode; 1.0 in every other).
+  void applyScaleVariables();
+  // The models listed under "lightmap.lm_<scene>.<light mode>.<weather>"
+  // select their texture sets; false without that variable.
+  bool updateLightmaps();
+  // The path updateLightmaps reads for the light mode and weather.
+  std::string lightmapVariablePath(int32_t lightMode, int32_t weather) const;
+
+  // Rain (scene_controls.cpp).
+  bool createRainMap();
+  bool generateRainMap();
+  bool showRain(bool show);
+  bool isRainShown() const;
+  void releaseRain();
+  SceneRain* rain() const { return m_rain; }
   // -- end dialogs, sounds and controls --
 
   // -- lightsets and lookups --
@@ -428,17 +548,12 @@ class Scene : public GameObject,
   // -- end content and initialisation --
 
  private:
-  enum class Phase { Frame, Motion, Animation, Render };
   // The loading frame's pump between push steps (stage 16 unless given).
   static void progressStep(int stage = 16, float value = 0.0f);
   bool pushModels();
   bool popModels(bool flag);
   // The content's push steps after the scene data (steps 7 to 18).
   bool pushContent();
-  bool runPhase(Phase phase, const TimeFrame& frame);
-  // The phase over the given objects: those without a link target first,
-  // then the linked ones.
-  void runPhaseOver(const std::vector<ObjectHandle>& list, Phase phase, const TimeFrame& frame);
   // The lights' share of push, pop and release (scene_lights.cpp).
   bool pushLights();
   bool popLights(bool flag);
@@ -480,12 +595,8 @@ class Scene : public GameObject,
   int32_t m_lightRule = 1;
   bool m_showReceivers = false;
   bool m_showGrid = false;
-  bool m_forceFull = false;
   uint32_t m_lightPassLimits[kLods] = {kDefaultLightPassLimit, kDefaultLightPassLimit,
                                        kDefaultLightPassLimit};
-  int32_t m_dividers[kStaggerJobs] = {1, 1, 1, 1};
-  int32_t m_counters[kStaggerJobs] = {0, 0, 0, 0};
-  int32_t m_phaseFailures = 0;
   // Items still waiting after the last allocation pass.
   int32_t m_unallocatedAfterPass = 0;
   // The object lists by type.
@@ -497,16 +608,63 @@ class Scene : public GameObject,
   bool m_waypointsAllocated = false;
   bool m_restoredFromSave = false;
   ObjectHandle m_screen;
-  std::vector<ObjectHandle> m_visible;
   std::vector<ObjectHandle> m_receivers;
   std::vector<ObjectHandle> m_casters;
-  std::vector<ParticleVisibilityEntry> m_particleEntries;
   std::vector<SceneSoundRecord> m_sounds;
   // -- phases and staggering members --
+  // A linked entry met by the unlinked walk, run after every unlinked one.
+  struct DeferredRun {
+    ObjectHandle handle;
+    uint32_t mask;
+  };
+  // The phase over one list: bit k of each entry's mask from the list's
+  // stagger state; only linked or only unlinked objects (the unlinked walk
+  // notes the linked entries in `deferLinked` when given). False when an
+  // object answered false.
+  bool runPhase(const TimeFrame& frame, const std::vector<ObjectHandle>& list,
+                const StaggerState& stagger, bool linked, PhaseKind kind,
+                std::vector<DeferredRun>* deferLinked = nullptr);
+  // Models, lights, particles and sprites (while the world runs), then
+  // the sound lists: the unlinked objects, then the linked ones.
+  bool runPhaseAll(const TimeFrame& frame, bool worldActive, PhaseKind kind);
+  // Start of every motion step: the model periods from the video profile,
+  // then every list's counters move on.
+  void advanceStaggers();
+  // The model removals that objects asked for at the end of the animation
+  // phase.
+  void removeDeletedModels();
+  // Every grid_update_period: the obstacle cells through the grid service.
+  void updateGridObstacles(const TimeFrame& frame);
+  StaggerState m_modelStagger;
+  StaggerState m_spriteStagger;
+  StaggerState m_lightStagger;
+  StaggerState m_particleStagger;
+  StaggerState m_soundStaggers[kSoundChannels];
+  StaggerState m_dialogStagger;
+  std::vector<DeferredRun> m_deferredRuns;
+  std::unique_ptr<TimerCoreAPI> m_timers;
+  double m_lastWaypointLinkUpdate = -1.0;
+  double m_lastGridUpdate = -1.0;
+  std::vector<int32_t> m_lockedCells;
+  std::vector<int32_t> m_newCells;
   // -- end phases and staggering members --
   // -- visibility members --
   // -- end visibility members --
   // -- dialogs, sounds and controls members --
+  // The push and pop steps of the sounds and dialogs: false, logged, when
+  // an entry is null or refused.
+  bool pushSceneSounds();
+  bool popSceneSounds();
+  void releaseSceneSounds();
+  bool pushDialogs();
+  bool popDialogs();
+  void releaseDialogs();
+  std::vector<ObjectHandle> m_dialogs;
+  ObjectHandle m_mainDialog;
+  std::vector<ObjectHandle> m_soundLists[kSoundChannels];
+  ObjectHandle m_mainCharacter;
+  // Owned; null while the scene has no rain.
+  SceneRain* m_rain = nullptr;
   // -- end dialogs, sounds and controls members --
   // -- lightsets and lookups members --
   // The mode, with 5 as the sky's mode; -1 when out of range.

@@ -2,6 +2,7 @@
 // scene.
 #include "world/scene_facade.h"
 
+#include "core/game_time.h"
 #include "core/log.h"
 #include "objects/game_object_type.h"
 #include "objects/model.h"
@@ -16,6 +17,15 @@ constexpr int kWaypointType = 15;
 SceneSky* currentSky() {
   Scene* scene = currentScene();
   return scene ? scene->sky() : nullptr;
+}
+
+// After the sky's light mode or weather changed: the models take the
+// lightmaps of the new pair, and the waypoint links move at once.
+void relightScene(Scene& scene) {
+  scene.updateLightmaps();
+  TimeFrame frame;
+  if (g_gameTime) frame.capture(*g_gameTime, -1.0);
+  scene.updateWaypointLinks(frame, true);
 }
 
 }  // namespace
@@ -43,6 +53,7 @@ void SceneFacade::setSkyLightMode(int mode) {
     return;
   }
   if (sky->setLightMode(mode)) currentScene()->reinitLightsets();
+  relightScene(*currentScene());
 }
 
 int SceneFacade::currentWeather() const {
@@ -57,6 +68,19 @@ void SceneFacade::setWeather(int weather) {
     return;
   }
   sky->setWeather(weather);
+  relightScene(*currentScene());
+}
+
+bool SceneFacade::showRain(bool on) {
+  Scene* scene = currentScene();
+  return scene ? scene->showRain(on) : NoSceneFacade::showRain(on);
+}
+
+bool SceneFacade::generateRainMap() {
+  Scene* scene = currentScene();
+  if (!scene) return NoSceneFacade::generateRainMap();
+  if (!scene->generateRainMap()) return logError("Fail to generate rain map");
+  return true;
 }
 
 int SceneFacade::countObjectsOfType(int type) const {

@@ -20,6 +20,12 @@ class SceneFacade : public NoSceneFacade {
   void setSkyLightMode(int mode) override;
   int currentWeather() const override;
   void setWeather(int weather) override;
+  // Both setters also update the scene's lightmaps and move its waypoint
+  // links at once.
+
+  bool showRain(bool on) override;
+  // "Fail to generate rain map" when the scene's generation fails.
+  bool generateRainMap() override;
 
   int countObjectsOfType(int type) const override;
   std::string objectNameAt(int type, int index) const override;

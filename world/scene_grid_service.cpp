@@ -12,3 +12,8 @@ void setSceneGridService(SceneGridService* service) { g_gridService = service; }
 GameObject* createSceneGridObject(Scene& scene, const char* name) {
   return g_gridService ? g_gridService->createGrid(scene, name) : nullptr;
 }
+
+bool updateSceneObstacleCells(Scene& scene, const std::vector<int32_t>& unlock,
+                              const std::vector<int32_t>& lock) {
+  return g_gridService && g_gridService->updateObstacleCells(scene, unlock, lock);
+}

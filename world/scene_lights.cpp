@@ -87,12 +87,6 @@ bool pushSceneLight(lua_State* state, Scene& scene, const char* name) {
   return true;
 }
 
-void Scene::refreshLightsets() {
-  for (ObjectHandle handle : m_lights) {
-    if (Light* light = lightOf(handle)) light->refreshLighting();
-  }
-}
-
 bool Scene::pushLights() {
   bool ok = true;
   for (ObjectHandle handle : m_lights) {

@@ -135,18 +135,6 @@ void Scene::deleteFinishedParticles() {
   }
 }
 
-int32_t Scene::registryIndexOf(ObjectHandle particle) const {
-  for (size_t i = 0; i < m_particleEntries.size(); ++i) {
-    if (!particle.isNull() && m_particleEntries[i].particle == particle) return int32_t(i);
-  }
-  return -1;
-}
-
-bool Scene::registryHolds(const Particle& particle) const {
-  const ParticleVisibilityEntry* entry = particleVisibilityEntry(particle.visibilityIndex);
-  return entry && entry->particle == particle.handle();
-}
-
 bool Scene::pushParticles() {
   bool ok = true;
   const size_t count = m_particles.size();
@@ -205,65 +193,6 @@ void Scene::releaseParticles() {
     particle->release();
     delete particle;
   }
-  m_particleEntries.clear();
-}
-
-bool Scene::addParticleToVisibility(Particle& particle) {
-  const ObjectHandle handle = particle.handle();
-  if (handle.isNull() || particle.isInterfaceParticle()) {
-    return logError("Invalid object type for PVS: [%s(%s)]", particle.instanceName(),
-                    particle.resource().name());
-  }
-  if (registryIndexOf(handle) >= 0) {
-    return logError("Can't register object [%s] in PVS: already exist", particle.instanceName());
-  }
-  auto free = std::find_if(m_particleEntries.begin(), m_particleEntries.end(),
-                           [](const ParticleVisibilityEntry& e) { return e.particle.isNull(); });
-  if (free == m_particleEntries.end()) {
-    m_particleEntries.emplace_back();
-    free = m_particleEntries.end() - 1;
-  }
-  free->particle = handle;
-  particle.visibilityIndex = int32_t(free - m_particleEntries.begin());
-  setParticleAreaState(particle.visibilityIndex, 0);
-  return true;
-}
-
-void Scene::removeParticleFromVisibility(Particle& particle) {
-  const ObjectHandle handle = particle.handle();
-  for (ParticleVisibilityEntry& entry : m_particleEntries) {
-    if (handle.isNull() || entry.particle != handle) continue;
-    entry = ParticleVisibilityEntry();
-  }
-  particle.visibilityIndex = -1;
-}
-
-void Scene::setParticleAreaState(int32_t index, int32_t value) {
-  if (index < 0 || index >= int32_t(m_particleEntries.size())) return;
-  ParticleVisibilityEntry& entry = m_particleEntries[size_t(index)];
-  Particle* particle = particleOf(entry.particle);
-  if (!particle) {
-    entry = ParticleVisibilityEntry();
-    return;
-  }
-  entry.state = value;
-  // Without areas every layer's bounds lie in a visible area.
-  entry.layers.assign(size_t(std::max(particle->layerCount(), 0)), ParticleVisibilityRecord());
-  for (ParticleVisibilityRecord& record : entry.layers) {
-    record.bytes[ParticleVisibilityRecord::kVisibleByte] = 1;
-  }
-}
-
-bool Scene::particleLayerInVisibleArea(int32_t index, int32_t layer) const {
-  const ParticleVisibilityEntry* entry = particleVisibilityEntry(index);
-  if (!entry || layer < 0 || layer >= int32_t(entry->layers.size())) return true;
-  return entry->layers[size_t(layer)].visible();
-}
-
-const ParticleVisibilityEntry* Scene::particleVisibilityEntry(int32_t index) const {
-  if (index < 0 || index >= int32_t(m_particleEntries.size())) return nullptr;
-  const ParticleVisibilityEntry& entry = m_particleEntries[size_t(index)];
-  return entry.particle.isNull() ? nullptr : &entry;
 }
 
 void Scene::recordSound(const SceneSoundRecord& record) {

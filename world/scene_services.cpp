@@ -26,3 +26,20 @@ void setSceneLaunchMode(int32_t mode) { g_launchMode = mode; }
 
 SceneReleaseService* sceneReleaseService() { return g_releaseService; }
 void setSceneReleaseService(SceneReleaseService* service) { g_releaseService = service; }
+
+namespace {
+
+SceneSoundMaker* g_soundMaker = nullptr;
+SceneDialogMaker* g_dialogMaker = nullptr;
+SceneMainCharacterInput* g_mainCharacterInput = nullptr;
+
+}  // namespace
+
+SceneSoundMaker* sceneSoundMaker() { return g_soundMaker; }
+void setSceneSoundMaker(SceneSoundMaker* maker) { g_soundMaker = maker; }
+
+SceneDialogMaker* sceneDialogMaker() { return g_dialogMaker; }
+void setSceneDialogMaker(SceneDialogMaker* maker) { g_dialogMaker = maker; }
+
+SceneMainCharacterInput* sceneMainCharacterInput() { return g_mainCharacterInput; }
+void setSceneMainCharacterInput(SceneMainCharacterInput* input) { g_mainCharacterInput = input; }

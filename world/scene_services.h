@@ -6,17 +6,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+
+#include "objects/game_object.h"
 
 class Scene;
 class SceneActionDataManager;
 class SceneCamera;
 class SkyDataManager;
+struct TimeFrame;
+class RainMapDataManager;
 
 // The data managers a scene takes its sky and its screen actions from;
 // connected by the application (none: a scene gets neither).
 struct SceneDataManagers {
   SkyDataManager* sky = nullptr;
   SceneActionDataManager* actions = nullptr;
+  // The rain maps, named after their scenes (none: a scene makes no rain).
+  RainMapDataManager* rain = nullptr;
 };
 SceneDataManagers& sceneDataManagers();
 
@@ -30,6 +37,9 @@ class SceneCameraObject {
   virtual void release() = 0;
   // What models and lights read of the camera.
   virtual SceneCamera* camera() = 0;
+  // The camera's update in the scene's animation phase, while the world
+  // runs.
+  virtual bool update(const TimeFrame&) { return true; }
 };
 
 // Makes a camera of the scene; null when it cannot be made.
@@ -57,3 +67,95 @@ class SceneReleaseService {
 // Null until the application connects one; the callers then do nothing.
 SceneReleaseService* sceneReleaseService();
 void setSceneReleaseService(SceneReleaseService* service);
+
+// A sound of one of a scene's five channel lists (0 effect, 1 voice, 2
+// ambient, 3 ambient loop, 4 music), made by the sound system. Its instance
+// name is the name it was created with.
+class SceneSound : public GameObject {
+ public:
+  static constexpr uint32_t kPlaying = 0x2;
+  static constexpr uint32_t kVoiceAllocated = 0x4;
+  static constexpr uint32_t kPushed = 0x8;
+  static constexpr uint32_t kInOwnHandler = 0x10;
+  static constexpr uint32_t kReleaseWhenFinished = 0x2000;
+  static constexpr uint32_t kReleased = 0x8000;
+
+  explicit SceneSound(const char* source) : GameObject(source) {}
+  GameObjectType objectType() const override { return GameObjectType_SOUND; }
+  // Stops playback; its stop event fires when `fireEvent`.
+  virtual void stop(bool fireEvent) = 0;
+  // The current volume applied again; false when the device refused it.
+  virtual bool reapplyVolume() = 0;
+  // After a load: a playing sound without a voice starts again.
+  virtual bool restore(const TimeFrame& frame) = 0;
+
+  uint32_t flags = 0;
+};
+
+// The sound system's side of scene sounds.
+class SceneSoundMaker {
+ public:
+  virtual ~SceneSoundMaker() = default;
+  // A device is there and both master volume factors are non-zero.
+  virtual bool isAudible() const = 0;
+  // A new sound on the channel from the source alias, named `name`; null
+  // when it cannot be made.
+  virtual SceneSound* createSound(int32_t channel, const char* name, const char* source,
+                                  uint32_t flags) = 0;
+};
+
+// Null until one is connected: then no scene sound is made and nothing is
+// audible.
+SceneSoundMaker* sceneSoundMaker();
+void setSceneSoundMaker(SceneSoundMaker* maker);
+
+// A dialog of a scene, made by the dialog subsystem for one label of a
+// dialog resource; its instance name is "dialog.label".
+class SceneDialog : public GameObject {
+ public:
+  static constexpr uint32_t kPushed = 0x1;
+
+  explicit SceneDialog(const char* resource) : GameObject(resource) {}
+  GameObjectType objectType() const override { return GameObjectType_DIALOG; }
+  // The phrase being played, negative when none.
+  virtual int32_t currentPhrase() const = 0;
+  // The object the dialog's alias table maps the name to, or none.
+  virtual ObjectHandle resolveAlias(const char* name, int32_t argument) = 0;
+
+  uint32_t flags = 0;
+};
+
+// The dialog subsystem's side of scene dialogs.
+class SceneDialogMaker {
+ public:
+  virtual ~SceneDialogMaker() = default;
+  // The dialog resource of that name in the dialog data manager (its items
+  // sorted by name): found, or made (holder "dialog data", a missing file
+  // reported) and entered at its sorted place. False when there is none.
+  virtual bool requestResource(const char* resource) = 0;
+  // The dialog of the label made from the resource; null when it cannot be.
+  virtual SceneDialog* createDialog(Scene& scene, const char* resource, const char* label) = 0;
+};
+
+// Null until one is connected: then no dialog is made.
+SceneDialogMaker* sceneDialogMaker();
+void setSceneDialogMaker(SceneDialogMaker* maker);
+
+// Splits "dialog.label" at its first dot into the resource name and the
+// label, both lower-cased and at most 127 characters; false, with "Invalid
+// dialog label Name: must be [dialog.label], but [%s]", when either part is
+// empty.
+bool splitDialogLabelName(const char* name, std::string& resource, std::string& label);
+
+// The input's hold on the main character: the facade detaches the current
+// one's controller and attaches the new one's with the frame.
+class SceneMainCharacterInput {
+ public:
+  virtual ~SceneMainCharacterInput() = default;
+  virtual bool detach() = 0;
+  virtual bool attach(const TimeFrame& frame) = 0;
+};
+
+// Null until the application connects one: both steps then succeed.
+SceneMainCharacterInput* sceneMainCharacterInput();
+void setSceneMainCharacterInput(SceneMainCharacterInput* input);

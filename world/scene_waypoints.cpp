@@ -49,4 +49,3 @@ GameObject* Scene::objectForTriggerPose(const ZelkPose_Trigger& pose) {
   return m_triggers->addTrigger(pose);
 }
 
-bool Scene::deleteTrigger(GameObject* trigger) { return m_triggers->remove(trigger); }

@@ -29,6 +29,7 @@ function game_start()
   place_screen()
   place_sparks()
   test_rectangles()
+  rain_shower()
   -- The scene's sky turns cloudy.
   world.weather = 1
   log("weather ", tostring(world.weather))
@@ -36,6 +37,18 @@ function game_start()
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
   timer:setEvent(onAction, "sample_quit_timer")
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
+end
+
+-- A shower: the sky turns to rain (the first crate takes its rain lightmap,
+-- texture set 1), the rain shows and goes again, and the sky's weather
+-- returns to what it was.
+function rain_shower()
+  local before = world.weather
+  world.weather = 2
+  log("rain shown: ", tostring(world:rain(true)))
+  log("rain hidden: ", tostring(world:rain(false)))
+  world.weather = before
+  log("weather after the shower ", tostring(world.weather))
 end
 
 -- The crate's detail distances: its full model nearer than 10, its middle

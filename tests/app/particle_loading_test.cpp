@@ -63,10 +63,10 @@ TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
   // Each holds an entry of the loaded scene's registry.
   for (Particle* particle : {backRunning, backWaiting, backHidden}) {
     SCOPED_TRACE(particle->instanceName());
-    const ParticleVisibilityEntry* entry = loaded->particleVisibilityEntry(particle->visibilityIndex);
+    const PvsObjectEntry* entry = loaded->particleVisibilityEntry(particle->visibilityIndex);
     ASSERT_NE(nullptr, entry);
-    EXPECT_EQ(particle->handle(), entry->particle);
-    EXPECT_EQ(2u, entry->layers.size());
+    EXPECT_EQ(particle->handle(), entry->handle);
+    EXPECT_EQ(2u, entry->elements.size());
   }
 }
 

@@ -145,6 +145,13 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(pushedAtStart);
   EXPECT_FALSE(log.contains("Can't create new scene"));
   EXPECT_TRUE(log.contains("log():weather 1"));
+  // A shower came and went before the clouds: the rain was made from the
+  // scene's rain map item, shown, then hidden (and so deleted).
+  EXPECT_TRUE(log.has("<<Show Rain>>"));
+  EXPECT_TRUE(log.has("<<Hide Rain>>"));
+  EXPECT_TRUE(log.contains("log():rain shown: true"));
+  EXPECT_TRUE(log.contains("log():rain hidden: true"));
+  EXPECT_TRUE(log.contains("log():weather after the shower 0"));
   EXPECT_TRUE(log.contains("log():sky shown: true, light mode 1"));
   EXPECT_TRUE(log.has("Release sky data [game]"));
   // The scene current since the game loop began lets every frame be drawn.

@@ -140,7 +140,7 @@ TEST_F(ProcScreenShotTest, TheExportTargetTakesItsSizeFromTheGameKeys) {
 TEST_F(ProcScreenShotTest, TheGameKeysDefaults) {
   config.clear();
   readGameIniKeys();
-  readSceneSettings();
+  readScreenshotIs2d();
   const ScreenshotSettings& s = screenshotSettings();
   EXPECT_FALSE(s.useScreenshot);
   EXPECT_EQ(s.width, 320);

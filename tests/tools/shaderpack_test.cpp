@@ -202,13 +202,14 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
   }
   // Every program of the source is a fixed program the manager loads, or a
   // variant of the dynamic family, made when a material asks for it (the
-  // sample run finds those of the crate).
+  // sample run finds those of the crate, lit by its lamp).
   int variants = 0;
   for (const ShaderPackProgram& program : programs) {
     if (program.fullName.find("-dyn20") != std::string::npos) ++variants;
   }
   EXPECT_EQ(int(programs.size()) - variants, loaded);
-  EXPECT_EQ(3, variants);
+  // Base, base with a point light, point light alone: three programs each.
+  EXPECT_EQ(9, variants);
   // The passes find the constants they set.
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones

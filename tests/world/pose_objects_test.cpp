@@ -166,7 +166,7 @@ TEST_F(PoseWorldTest, AnActionTriggerPoseMakesNothing) {
   EXPECT_TRUE(trigger.push());
   EXPECT_TRUE(log.has("Can't push WP trigger [gate]: Trigger NOT created. Waypoints data "
                       "changed??"));
-  EXPECT_FALSE(scene.deleteTrigger(model("none")));
+  EXPECT_FALSE(scene.removeTrigger(model("none")));
   EXPECT_TRUE(log.has("Can't find trigger to delete"));
 }
 

@@ -147,7 +147,8 @@ TEST_F(SceneContentTest, InitializeFillsTheSceneFromItsData) {
   ASSERT_TRUE(scene->initialize(pose)) << ::testing::PrintToString(log.texts());
   EXPECT_EQ(pose.t.y, scene->pose().t.y);
   EXPECT_TRUE(scene->flags & Scene::kJustInitialized);
-  EXPECT_EQ(Scene::kDirtyBits, scene->flags & Scene::kDirtyBits);
+  // Marked dirty and refreshed at once: only the unread bit 0x100000 stays.
+  EXPECT_EQ(0x100000u, scene->flags & Scene::kDirtyBits);
   EXPECT_EQ(1, scene->pvs().areaCount());
   ASSERT_NE(nullptr, scene->cameraAt(0));
   EXPECT_STREQ("default", scene->cameraAt(0)->name());

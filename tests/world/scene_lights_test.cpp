@@ -165,7 +165,12 @@ TEST_F(SeamSceneLightsTest, DeletingAndRefreshing) {
   TimeFrame frame;
   scene.updateStep(frame, 0);
   EXPECT_FALSE(light->flags() & Light::kRelightDue);
+  // Without a refresh asked for, nothing relights.
   EXPECT_TRUE(scene.refreshLighting());
+  EXPECT_FALSE(light->flags() & Light::kRelightDue);
+  // (The crate has no light set to relight with: the answer is false.)
+  scene.flags |= Scene::kRefreshLighting;
+  EXPECT_FALSE(scene.refreshLighting());
   EXPECT_TRUE(light->flags() & Light::kRelightDue);
 
   Scene other("other");

@@ -195,7 +195,8 @@ TEST_F(SceneLightsetsTest, ResolvingAgainAndReleasingKeepTheNames) {
   EXPECT_TRUE(scene.resolveLightsets());
   scene.flags &= ~Scene::kDirtyBits;
   scene.reinitLightsets();
-  EXPECT_EQ(Scene::kDirtyBits, scene.flags & Scene::kDirtyBits);
+  // Marked dirty and refreshed at once: only the unread bit 0x100000 stays.
+  EXPECT_EQ(0x100000u, scene.flags & Scene::kDirtyBits);
   EXPECT_NE(nullptr, scene.lightsets().findArea("hall")->slots[0].set);
 
   ASSERT_FALSE(scene.setDefaultLightset("missing_set", 2));

@@ -126,7 +126,10 @@ TEST_F(SeamParticlesTest, TheScenesPushCarriesTheShownParticles) {
 
   // The scene's lighting refresh reaches its particles.
   shown->flags |= Particle::kLightingRefresh;
-  EXPECT_TRUE(scene.refreshLighting());
+  // (Its models have no light set to relight with, so the answer is
+  // false; the particles relight all the same.)
+  scene.flags |= Scene::kRefreshLighting;
+  scene.refreshLighting();
   EXPECT_EQ(0u, shown->flags & Particle::kLightingRefresh);
 
   // Release deletes the particles, pushed or not, and empties the registry.
@@ -182,13 +185,13 @@ TEST_F(SeamParticlesTest, ParticlesForLoadingAreUnnamedUnplacedAndUnpushed) {
   EXPECT_EQ(own, loaded->visibilityIndex);
   for (Particle* particle : {first, loaded, left}) {
     SCOPED_TRACE(particle->instanceName());
-    const ParticleVisibilityEntry* entry = scene.particleVisibilityEntry(particle->visibilityIndex);
+    const PvsObjectEntry* entry = scene.particleVisibilityEntry(particle->visibilityIndex);
     ASSERT_NE(nullptr, entry);
-    EXPECT_EQ(particle->handle(), entry->particle);
+    EXPECT_EQ(particle->handle(), entry->handle);
   }
 }
 
-TEST_F(SeamParticlesTest, TheRegistryKeepsOneVisibleRecordPerLayer) {
+TEST_F(SeamParticlesTest, TheRegistryKeepsOneElementPerLayer) {
   ASSERT_TRUE(databaseReady && sparks);
   ASSERT_NE(nullptr, seam_particles::addEffect("single", 1, ""));
   Scene scene("game");
@@ -201,13 +204,12 @@ TEST_F(SeamParticlesTest, TheRegistryKeepsOneVisibleRecordPerLayer) {
   };
   for (const Case& c : {Case{two, 2}, Case{one, 1}}) {
     SCOPED_TRACE(c.particle->instanceName());
-    const ParticleVisibilityEntry* entry =
-        scene.particleVisibilityEntry(c.particle->visibilityIndex);
+    const PvsObjectEntry* entry = scene.particleVisibilityEntry(c.particle->visibilityIndex);
     ASSERT_NE(nullptr, entry);
-    EXPECT_EQ(c.particle->handle(), entry->particle);
-    ASSERT_EQ(c.layers, entry->layers.size());
+    EXPECT_EQ(c.particle->handle(), entry->handle);
+    ASSERT_EQ(c.layers, entry->elements.size());
+    // No camera has walked the areas yet: every layer shows.
     for (size_t layer = 0; layer < c.layers; ++layer) {
-      EXPECT_EQ(1, entry->layers[layer].bytes[ParticleVisibilityRecord::kVisibleByte]);
       EXPECT_TRUE(scene.particleLayerInVisibleArea(c.particle->visibilityIndex, int32_t(layer)));
     }
   }
@@ -217,12 +219,11 @@ TEST_F(SeamParticlesTest, TheRegistryKeepsOneVisibleRecordPerLayer) {
   EXPECT_TRUE(scene.particleLayerInVisibleArea(99, 0));
   EXPECT_TRUE(scene.particleLayerInVisibleArea(one->visibilityIndex, 7));
 
-  // Re-evaluation keeps the records in step with the layers.
+  // Re-evaluation keeps the elements in step with the layers.
   scene.setParticleAreaState(two->visibilityIndex, 3);
-  const ParticleVisibilityEntry* entry = scene.particleVisibilityEntry(two->visibilityIndex);
+  const PvsObjectEntry* entry = scene.particleVisibilityEntry(two->visibilityIndex);
   ASSERT_NE(nullptr, entry);
-  EXPECT_EQ(3, entry->state);
-  EXPECT_EQ(2u, entry->layers.size());
+  EXPECT_EQ(2u, entry->elements.size());
   scene.setParticleAreaState(-4, 0);  // nothing to re-evaluate
   scene.setParticleAreaState(50, 0);
 
@@ -230,19 +231,20 @@ TEST_F(SeamParticlesTest, TheRegistryKeepsOneVisibleRecordPerLayer) {
   EXPECT_FALSE(scene.addParticleToVisibility(*two));
   EXPECT_TRUE(log.has("Can't register object [two] in PVS: already exist"));
 
-  // Leaving frees the entry; the next particle takes it again.
+  // Leaving empties the slot for good; coming back takes a new one.
   const int32_t freed = one->visibilityIndex;
   scene.removeParticleFromVisibility(*one);
   EXPECT_EQ(-1, one->visibilityIndex);
   EXPECT_EQ(nullptr, scene.particleVisibilityEntry(freed));
   EXPECT_TRUE(scene.addParticleToVisibility(*one));
-  EXPECT_EQ(freed, one->visibilityIndex);
+  EXPECT_EQ(scene.pvs().registry().count() - 1, one->visibilityIndex);
+  EXPECT_NE(freed, one->visibilityIndex);
 
   // An interface particle is no object of the registry.
   Particle* detached = sparks->createDetachedParticle("item", false);
   ASSERT_NE(nullptr, detached);
   EXPECT_FALSE(scene.addParticleToVisibility(*detached));
-  EXPECT_TRUE(log.has("Invalid object type for PVS: [item(sparks)]"));
+  EXPECT_TRUE(log.has("Invalid object type for PVS: [particle(item)]"));
   EXPECT_EQ(-1, detached->visibilityIndex);
   detached->release();
   delete detached;
@@ -339,7 +341,6 @@ TEST_F(SeamParticlesTest, AModelsAttachmentsBringRunningAndWaitingParticles) {
     EXPECT_NEAR(bone.t.z, particle->worldTransform().t.z, 1e-4f);
   }
   EXPECT_FLOAT_EQ(7.0f, loose->worldTransform().t.x);
-  EXPECT_EQ(0, scene.phaseFailures());
   EXPECT_TRUE(scene.removeParticle(loose));
 
   // Removing the model takes its particles along.

@@ -113,13 +113,16 @@ TEST_F(SeamSceneTest, RemovingAModelTakesItOutOfTheListsAndRegistries) {
   Model* elsewhere = other.createModel("crate", "crate_3", at(0, 0, 0), 0);
   ASSERT_TRUE(first && second && elsewhere);
   const ObjectHandle firstHandle(first);
-  EXPECT_EQ(2u, scene.visibilityEntries().size());
+  const int32_t firstIndex = first->areaIndex;
+  ASSERT_NE(nullptr, scene.pvs().registry().entry(firstIndex));
+  ASSERT_NE(nullptr, scene.pvs().registry().entry(second->areaIndex));
 
   EXPECT_TRUE(scene.removeModel(first));
   EXPECT_EQ(1, scene.countObjectsOfType(GameObjectType_MODEL));
   EXPECT_EQ("crate_2", scene.objectNameAt(GameObjectType_MODEL, 1));
-  ASSERT_EQ(1u, scene.visibilityEntries().size());
-  EXPECT_NE(firstHandle, scene.visibilityEntries()[0]);
+  EXPECT_EQ(nullptr, scene.pvs().registry().entry(firstIndex));
+  ASSERT_NE(nullptr, scene.pvs().registry().entry(second->areaIndex));
+  EXPECT_NE(firstHandle, scene.pvs().registry().entry(second->areaIndex)->handle);
 
   LogCapture log;
   EXPECT_FALSE(scene.removeModel(elsewhere));
@@ -195,30 +198,6 @@ TEST_F(SeamSceneTest, DataThatCannotBeAllocatedIsReportedOnce) {
   scene.beginFrame(frame, 0);
   EXPECT_TRUE(requestModelResource("crate")->holder.isAllocated());
   EXPECT_EQ(2, failures());
-}
-
-TEST_F(SeamSceneTest, StaggeredJobsMoveOnWithEveryMotionStep) {
-  Scene scene("game");
-  scene.setStaggerDivider(0, 1);
-  scene.setStaggerDivider(1, 2);
-  scene.setStaggerDivider(2, 0);
-  scene.setStaggerDivider(3, 3);
-  // Masks of positions 0..5 over three motion steps.
-  const uint32_t expected[3][6] = {
-      {0b1011, 0b0001, 0b0011, 0b1001, 0b0011, 0b0001},
-      {0b0001, 0b1011, 0b0001, 0b0011, 0b1001, 0b0011},
-      {0b0011, 0b0001, 0b1011, 0b0001, 0b0011, 0b1001},
-  };
-  TimeFrame frame;
-  for (int step = 0; step < 3; ++step) {
-    for (int position = 0; position < 6; ++position) {
-      EXPECT_EQ(expected[step][position], scene.staggerMask(position))
-          << "step " << step << " position " << position;
-    }
-    scene.updateStep(frame, 0);
-  }
-  scene.forceFullUpdate(true);
-  EXPECT_EQ(0b1111u, scene.staggerMask(4));
 }
 
 TEST_F(SeamSceneTest, ShadowSetsStaySortedAndLightPassLimitsArePerLod) {

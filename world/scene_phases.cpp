@@ -1,0 +1,319 @@
+// The scene's update phases: which objects run (unlinked before linked,
+// world content only while the camera mode lets the world run), the
+// staggered sub-step masks, the deletions objects ask for, the lighting
+// refresh, the scene timers, the waypoint links and the grid obstacles.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/camera_modes.h"
+#include "objects/model.h"
+#include "objects/particle.h"
+#include "render/render_scene_services.h"
+#include "render/video_settings.h"
+#include "render/video_system.h"
+#include "script/timer_core.h"
+#include "world/scene.h"
+#include "world/scene_grid_service.h"
+#include "world/scene_rain.h"
+#include "world/scene_services.h"
+#include "world/scene_settings.h"
+#include "world/scene_sky.h"
+
+namespace {
+
+// Whether the world runs and whether the scene timers run, by camera mode:
+// everything stands still in the Stillframe mode.
+constexpr uint8_t kWorldActive[12] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+constexpr uint8_t kTimersActive[12] = {1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1};
+
+// The application's camera mode, the forced player view counting as
+// Player; Observer without an application.
+int32_t cameraMode() {
+  RenderApplicationService* application = renderCoreServices().application;
+  const int32_t mode = application ? application->effectiveCameraMode() : CAMERA_MODE_OBSERVER;
+  return mode >= 0 && mode < 12 ? mode : CAMERA_MODE_OBSERVER;
+}
+
+// The per-step reflection work is worth its cost only with details above
+// minimum, water above low and the water reflection on.
+bool reflectionStaggerOn() {
+  const VideoSettings profile = g_video ? g_video->profile() : VideoSettings();
+  return profile.details > kDetailsMinimum && profile.water > 0 && profile.waterReflection != 0;
+}
+
+bool runKind(GameObject& object, Scene::PhaseKind kind, const TimeFrame& frame, uint32_t mask) {
+  switch (kind) {
+    case Scene::kPhaseMotion: return object.updateStep(frame, mask);
+    case Scene::kPhaseAnimation: return object.animateStep(frame, mask);
+    case Scene::kPhaseState: return object.prepareRender(frame, mask);
+    case Scene::kPhaseFinish: return object.beginFrame(frame, mask);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t Scene::StaggerState::mask(size_t index, bool force) const {
+  uint32_t bits = 0;
+  for (int k = 0; k < kStaggerJobs; ++k) {
+    const Pair& pair = pairs[k];
+    if (pair.period < 1) continue;
+    if (force || int64_t(index % size_t(pair.period)) == pair.counter) bits |= 1u << k;
+  }
+  return bits;
+}
+
+void Scene::StaggerState::advance() {
+  for (Pair& pair : pairs) {
+    ++pair.counter;
+    if (pair.counter >= pair.period) pair.counter = 0;
+  }
+}
+
+bool Scene::worldActive() { return kWorldActive[cameraMode()] != 0; }
+bool Scene::timersActive() { return kTimersActive[cameraMode()] != 0; }
+
+Scene::StaggerState* Scene::staggerOf(int32_t type) {
+  switch (type) {
+    case GameObjectType_MODEL: return &m_modelStagger;
+    case GameObjectType_LIGHT: return &m_lightStagger;
+    case GameObjectType_PARTICLE: return &m_particleStagger;
+    case GameObjectType_SPRITE: return &m_spriteStagger;
+    default: return nullptr;
+  }
+}
+
+bool Scene::runPhase(const TimeFrame& frame, const std::vector<ObjectHandle>& list,
+                     const StaggerState& stagger, bool linked, PhaseKind kind,
+                     std::vector<DeferredRun>* deferLinked) {
+  const bool force = (flags & kFullUpdate) != 0;
+  // Each pair's index modulo its period, kept up along the walk instead of
+  // a division per entry; a period below 1 is never due.
+  int32_t residue[kStaggerJobs] = {};
+  bool staggered = false;
+  for (const StaggerState::Pair& pair : stagger.pairs) staggered = staggered || pair.period >= 1;
+  bool ok = true;
+  // An object may add to or remove from the list it is in: the walk reads
+  // the list's length and its entry anew at every step.
+  for (size_t i = 0; i < list.size(); ++i) {
+    uint32_t mask = 0;
+    if (staggered) {
+      for (int k = 0; k < kStaggerJobs; ++k) {
+        const StaggerState::Pair& pair = stagger.pairs[k];
+        if (pair.period < 1) continue;
+        if (force || residue[k] == pair.counter) mask |= 1u << k;
+        if (++residue[k] == pair.period) residue[k] = 0;
+      }
+    }
+    GameObject* object = list[i].get();
+    if (!object) continue;
+    const bool hasTarget = !object->link().target().isNull();
+    if (hasTarget != linked) {
+      if (hasTarget && deferLinked) deferLinked->push_back(DeferredRun{list[i], mask});
+      continue;
+    }
+    if (!runKind(*object, kind, frame, mask)) ok = false;
+  }
+  return ok;
+}
+
+bool Scene::runPhaseAll(const TimeFrame& frame, bool active, PhaseKind kind) {
+  // The unlinked walk notes the linked entries, which then run in list
+  // order once every unlinked object ran. The note is taken over while in
+  // use, so a phase started from inside a phase has its own.
+  std::vector<DeferredRun> deferred;
+  deferred.swap(m_deferredRuns);
+  deferred.clear();
+  bool ok = true;
+  if (active) {
+    if (!runPhase(frame, m_models, m_modelStagger, false, kind, &deferred)) ok = false;
+    if (!runPhase(frame, m_lights, m_lightStagger, false, kind, &deferred)) ok = false;
+    if (!runPhase(frame, m_particles, m_particleStagger, false, kind, &deferred)) ok = false;
+    if (!runPhase(frame, m_sprites, m_spriteStagger, false, kind, &deferred)) ok = false;
+  }
+  for (int channel = 0; channel < kSoundChannels; ++channel) {
+    if (!runPhase(frame, m_soundLists[channel], m_soundStaggers[channel], false, kind,
+                  &deferred)) {
+      ok = false;
+    }
+  }
+  // Resolved again: an unlinked object's step may have deleted or unlinked
+  // it.
+  for (const DeferredRun& run : deferred) {
+    GameObject* object = run.handle.get();
+    if (!object || object->link().target().isNull()) continue;
+    if (!runKind(*object, kind, frame, run.mask)) ok = false;
+  }
+  deferred.swap(m_deferredRuns);
+  return ok;
+}
+
+void Scene::advanceStaggers() {
+  StaggerState::Pair* model = m_modelStagger.pairs;
+  model[0].period = kModelStaggerPeriod;
+  model[3].period = kModelStaggerPeriod;
+  model[1].period = reflectionStaggerOn() ? 1 : -1;
+  m_dialogStagger.advance();
+  m_modelStagger.advance();
+  m_lightStagger.advance();
+  m_particleStagger.advance();
+  m_spriteStagger.advance();
+  for (StaggerState& sound : m_soundStaggers) sound.advance();
+}
+
+bool Scene::updateMotion(const TimeFrame& frame, uint32_t) {
+  const bool active = worldActive();
+  advanceStaggers();
+  const bool ok = runPhaseAll(frame, active, kPhaseMotion);
+  flags &= ~kFullUpdate;
+  // The soft shadows' caster update joins here when the soft shadows land.
+  return ok;
+}
+
+bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
+  const bool active = worldActive();
+  bool ok = runPhase(frame, m_dialogs, m_dialogStagger, false, kPhaseAnimation);
+  if (active) {
+    for (auto& camera : m_cameras) {
+      if (!camera->update(frame)) ok = false;
+    }
+  }
+  if (!runPhaseAll(frame, active, kPhaseAnimation)) ok = false;
+  // The deletions asked for during the phase, once every object ran.
+  removeDeletedModels();
+  deleteFinishedParticles();
+  for (int channel = 0; channel < kSoundChannels; ++channel) {
+    // A deletion may reach other entries of the list: it is scanned again
+    // from its start after each one.
+    bool deleted = true;
+    while (deleted) {
+      deleted = false;
+      const std::vector<ObjectHandle>& list = m_soundLists[channel];
+      for (size_t i = 0; i < list.size(); ++i) {
+        // The sound lists hold scene sounds only (createSound).
+        auto* sound = static_cast<SceneSound*>(list[i].get());
+        if (!sound || !(sound->flags & SceneSound::kReleased)) continue;
+        // A refused deletion would be met again at once: the scan stops.
+        const std::string name = sound->instanceName();
+        deleted = deleteSoundAt(channel, int32_t(i), name.c_str());
+        break;
+      }
+    }
+  }
+  return ok;
+}
+
+void Scene::removeDeletedModels() {
+  std::vector<ObjectHandle> marked;
+  for (ObjectHandle handle : m_models) {
+    GameObject* object = handle.get();
+    if (!object || object->objectType() != GameObjectType_MODEL) continue;
+    if (static_cast<Model*>(object)->flags & Model::kObjectMark) marked.push_back(handle);
+  }
+  for (ObjectHandle handle : marked) {
+    if (auto* model = dynamic_cast<Model*>(handle.get())) removeModel(model);
+  }
+}
+
+bool Scene::updateFinish(const TimeFrame& frame, uint32_t) {
+  const bool active = worldActive();
+  // The waypoint set is allocated at the first frame, once the start
+  // script has set what its poses read.
+  if (!m_waypointsAllocated) allocateWaypoints();
+  // The companion trail's update with the main character (while the world
+  // runs and no main dialog is active) joins here when the trail lands.
+  if (m_sky) m_sky->update(frame);
+  const bool ok = runPhaseAll(frame, active, kPhaseFinish);
+  allocateModelData();
+  return ok;
+}
+
+bool Scene::updateState(const TimeFrame& frame, uint32_t) {
+  const bool active = worldActive();
+  bool ok = true;
+  if (active && (flags & (kRefreshLighting | kResolveLightsets)) && !refreshLightsets()) {
+    ok = false;
+  }
+  if (!runPhaseAll(frame, active, kPhaseState)) ok = false;
+  // The finished controller records are cleared here once the scene keeps
+  // them with the animation's controller records.
+  if (flags & kJustInitialized) {
+    for (ObjectHandle handle : m_particles) {
+      if (auto* particle = dynamic_cast<Particle*>(handle.get())) particle->requestRefresh();
+    }
+    flags &= ~kJustInitialized;
+  }
+  updateGridObstacles(frame);
+  return ok;
+}
+
+bool Scene::refreshLightsets() {
+  bool ok = true;
+  if (flags & kResolveLightsets) {
+    flags &= ~kResolveLightsets;
+    if (!resolveLightsets()) ok = false;
+  }
+  if (m_rain) m_rain->flags |= SceneRain::kReadWave;
+  if (!(flags & kRefreshLighting)) return ok;
+  flags &= ~kRefreshLighting;
+  for (ObjectHandle handle : m_models) {
+    auto* model = dynamic_cast<Model*>(handle.get());
+    if (!model || model->objectType() != GameObjectType_MODEL) continue;
+    model->flags |= Model::kMaterialsDue;
+    if (!model->refreshLighting()) ok = false;
+  }
+  for (ObjectHandle handle : m_particles) {
+    GameObject* particle = handle.get();
+    if (particle && !particle->refreshLighting()) ok = false;
+  }
+  for (ObjectHandle handle : m_lights) {
+    if (GameObject* light = handle.get()) light->refreshLighting();
+  }
+  return ok;
+}
+
+TimerCoreAPI& Scene::timers() {
+  if (!m_timers) m_timers = std::make_unique<TimerCoreAPI>();
+  return *m_timers;
+}
+
+void Scene::updateTimers(const TimeFrame& frame) {
+  TimeFrame copy;
+  copy.copy(frame);
+  if (!timersActive()) copy.setDeltas(0.0);
+  timers().update(copy);
+}
+
+bool Scene::updateWaypointLinks(const TimeFrame& frame, bool force, bool always) {
+  const double now = frame.game().total;
+  if (!worldActive() && !always) {
+    m_lastWaypointLinkUpdate = now;
+    return true;
+  }
+  if (!force && !always &&
+      now - m_lastWaypointLinkUpdate < double(sceneSettings().npcRandomizerUpdatePeriod)) {
+    return true;
+  }
+  m_lastWaypointLinkUpdate = now;
+  // The waypoint set's move of the models linked to its "$" waypoints
+  // joins here when the set keeps such links; until then it has none.
+  return true;
+}
+
+void Scene::updateGridObstacles(const TimeFrame& frame) {
+  const double now = frame.game().total;
+  if (m_lastGridUpdate < 0.0) m_lastGridUpdate = now;
+  if (now - m_lastGridUpdate < double(sceneSettings().gridUpdatePeriod)) return;
+  m_lastGridUpdate = now;
+  // Nothing fills the new set yet, so the update only ever unlocks.
+  m_newCells.clear();
+  std::vector<int32_t> unlock;
+  for (int32_t cell : m_lockedCells) {
+    if (std::find(m_newCells.begin(), m_newCells.end(), cell) == m_newCells.end()) {
+      unlock.push_back(cell);
+    }
+  }
+  if (!updateSceneObstacleCells(*this, unlock, m_newCells)) return;
+  m_lockedCells = m_newCells;
+}

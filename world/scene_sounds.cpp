@@ -1,0 +1,192 @@
+// The scene's sounds: five lists, one per channel, of sounds the sound
+// system makes; the scene pushes, pops, restores and deletes them.
+#include <cstring>
+
+#include "core/log.h"
+#include "world/scene.h"
+#include "world/scene_services.h"
+
+namespace {
+
+constexpr const char* kAutoSoundName = "auto-sound-id";
+
+SceneSound* soundOf(ObjectHandle handle) { return dynamic_cast<SceneSound*>(handle.get()); }
+
+const char* channelName(int32_t channel) {
+  static const char* const kNames[Scene::kSoundChannels] = {"effect", "voice", "ambient",
+                                                            "ambient_loop", "music"};
+  return channel >= 0 && channel < Scene::kSoundChannels ? kNames[channel] : "";
+}
+
+bool validChannel(int32_t channel) { return channel >= 0 && channel < Scene::kSoundChannels; }
+
+}  // namespace
+
+SceneSound* Scene::createSound(int32_t channel, const char* name, const char* source,
+                               uint32_t flags) {
+  // There is no list outside the five channels to hold such a sound.
+  if (!validChannel(channel)) {
+    logError("INVALID SOUND INDEX");
+    return nullptr;
+  }
+  const bool named = name && *name;
+  const char* text = named ? name : kAutoSoundName;
+  if (named && soundIndex(channel, text) >= 0) {
+    logError("Scene sound [%s] already exist in scene [%s]", text, m_name.c_str());
+    return nullptr;
+  }
+  SceneSoundMaker* maker = sceneSoundMaker();
+  SceneSound* sound =
+      maker ? maker->createSound(channel, text, source ? source : "", flags | 4) : nullptr;
+  if (!sound) return nullptr;
+  m_soundLists[channel].push_back(ObjectHandle(sound));
+  return sound;
+}
+
+bool Scene::deleteSound(int32_t channel, const char* name) {
+  const char* text = name ? name : "";
+  const int32_t index = soundIndex(channel, text);
+  if (index >= 0) return deleteSoundAt(channel, index, text);
+  SceneSoundMaker* maker = sceneSoundMaker();
+  if (maker && maker->isAudible()) {
+    return logError("Can't find scene sound [%s]: Sound Delete failed", text);
+  }
+  return true;
+}
+
+bool Scene::deleteSoundAt(int32_t channel, int32_t index, const char* name) {
+  if (!validChannel(channel)) return logError("INVALID SOUND INDEX");
+  std::vector<ObjectHandle>& list = m_soundLists[channel];
+  if (index < 0 || index >= int32_t(list.size())) {
+    return logError("Can't delete NULL scene sound %i", index);
+  }
+  SceneSound* sound = soundOf(list[size_t(index)]);
+  if (!sound) return logError("Can't delete NULL scene sound %i", index);
+  if (sound->flags & SceneSound::kInOwnHandler) {
+    return logError("Sound [%s] try to delete self from our event handler", name ? name : "");
+  }
+  if (sound->flags & SceneSound::kPlaying) sound->stop(true);
+  // The stop event may have changed the list: the sound is looked up again.
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (list[i].refersTo(sound)) {
+      list[i] = list.back();
+      list.pop_back();
+      break;
+    }
+  }
+  sound->release();
+  delete sound;
+  return true;
+}
+
+int32_t Scene::soundIndex(int32_t channel, const char* name) const {
+  if (!validChannel(channel)) {
+    logError("INVALID SOUND INDEX");
+    return -1;
+  }
+  const char* text = name ? name : "";
+  const std::vector<ObjectHandle>& list = m_soundLists[channel];
+  for (size_t i = 0; i < list.size(); ++i) {
+    const SceneSound* sound = soundOf(list[i]);
+    if (sound && std::strcmp(sound->instanceName(), text) == 0) return int32_t(i);
+  }
+  return -1;
+}
+
+SceneSound* Scene::soundAt(int32_t channel, const char* name) const {
+  const int32_t index = soundIndex(channel, name);
+  return index >= 0 ? soundOf(m_soundLists[channel][size_t(index)]) : nullptr;
+}
+
+const std::vector<ObjectHandle>& Scene::soundList(int32_t channel) const {
+  static const std::vector<ObjectHandle> kNone;
+  return validChannel(channel) ? m_soundLists[channel] : kNone;
+}
+
+bool Scene::restoreSounds(const TimeFrame& frame) {
+  for (int32_t channel = 0; channel < kSoundChannels; ++channel) {
+    const std::vector<ObjectHandle> list = m_soundLists[channel];
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneSound* sound = soundOf(list[i]);
+      if (!sound) {
+        return logError("The [%s] sound [%i] in scene [%s] has NULL ptr", channelName(channel),
+                        int(i), m_name.c_str());
+      }
+      sound->restore(frame);
+    }
+  }
+  return true;
+}
+
+bool Scene::reapplySoundVolumes(bool keep) {
+  if (keep) return true;
+  bool ok = true;
+  for (const std::vector<ObjectHandle>& list : m_soundLists) {
+    for (ObjectHandle handle : list) {
+      SceneSound* sound = soundOf(handle);
+      if (sound && (sound->flags & SceneSound::kPlaying) && !sound->reapplyVolume()) ok = false;
+    }
+  }
+  return ok;
+}
+
+bool Scene::pushSceneSounds() {
+  bool ok = true;
+  for (int32_t channel = 0; channel < kSoundChannels; ++channel) {
+    const std::vector<ObjectHandle>& list = m_soundLists[channel];
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneSound* sound = soundOf(list[i]);
+      if (!sound) {
+        logError("The [%s] sound %i in scene [%s] has NULL ptr", channelName(channel), int(i),
+                 m_name.c_str());
+        ok = false;
+        continue;
+      }
+      if (sound->flags & SceneSound::kPushed) {
+        logSystemError("Sound [%s] already allocated and on stack. The sound cannot be pushed",
+                       sound->instanceName());
+        continue;
+      }
+      if (!sound->push()) {
+        logError("Can't push [%s] sound [%s] in scene [%s] has NULL ptr", channelName(channel),
+                 sound->instanceName(), m_name.c_str());
+        ok = false;
+      }
+      progressStep();
+    }
+  }
+  return ok;
+}
+
+bool Scene::popSceneSounds() {
+  bool ok = true;
+  for (int32_t channel = 0; channel < kSoundChannels; ++channel) {
+    const std::vector<ObjectHandle>& list = m_soundLists[channel];
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneSound* sound = soundOf(list[i]);
+      if (!sound) {
+        logError("The [%s] sound %i in scene [%s] has NULL ptr", channelName(channel), int(i),
+                 m_name.c_str());
+        ok = false;
+        continue;
+      }
+      if (sound->flags & SceneSound::kPushed) sound->pop(false);
+    }
+  }
+  return ok;
+}
+
+void Scene::releaseSceneSounds() {
+  for (std::vector<ObjectHandle>& slot : m_soundLists) {
+    std::vector<ObjectHandle> list;
+    list.swap(slot);
+    for (ObjectHandle handle : list) {
+      SceneSound* sound = soundOf(handle);
+      if (!sound) continue;
+      if (sound->flags & SceneSound::kPlaying) sound->stop(false);
+      if (sound->flags & SceneSound::kPushed) sound->pop(false);
+      sound->release();
+      delete sound;
+    }
+  }
+}
