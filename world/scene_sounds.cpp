@@ -20,6 +20,29 @@ const char* channelName(int32_t channel) {
 
 bool validChannel(int32_t channel) { return channel >= 0 && channel < Scene::kSoundChannels; }
 
+// Visits every sound of the five lists in channel order; an empty entry is
+// reported and makes the walk's result false. `visit` answers false for a
+// sound whose step failed.
+template <typename Visit>
+bool visitSounds(const std::vector<ObjectHandle> (&lists)[Scene::kSoundChannels],
+                 const char* scene, Visit visit) {
+  bool ok = true;
+  for (int32_t channel = 0; channel < Scene::kSoundChannels; ++channel) {
+    const std::vector<ObjectHandle>& list = lists[channel];
+    for (size_t i = 0; i < list.size(); ++i) {
+      SceneSound* sound = soundOf(list[i]);
+      if (!sound) {
+        logError("The [%s] sound %i in scene [%s] has NULL ptr", channelName(channel), int(i),
+                 scene);
+        ok = false;
+      } else if (!visit(channel, *sound)) {
+        ok = false;
+      }
+    }
+  }
+  return ok;
+}
+
 }  // namespace
 
 SceneSound* Scene::createSound(int32_t channel, const char* name, const char* source,
@@ -131,49 +154,27 @@ bool Scene::reapplySoundVolumes(bool keep) {
 }
 
 bool Scene::pushSceneSounds() {
-  bool ok = true;
-  for (int32_t channel = 0; channel < kSoundChannels; ++channel) {
-    const std::vector<ObjectHandle>& list = m_soundLists[channel];
-    for (size_t i = 0; i < list.size(); ++i) {
-      SceneSound* sound = soundOf(list[i]);
-      if (!sound) {
-        logError("The [%s] sound %i in scene [%s] has NULL ptr", channelName(channel), int(i),
-                 m_name.c_str());
-        ok = false;
-        continue;
-      }
-      if (sound->flags & SceneSound::kPushed) {
-        logSystemError("Sound [%s] already allocated and on stack. The sound cannot be pushed",
-                       sound->instanceName());
-        continue;
-      }
-      if (!sound->push()) {
-        logError("Can't push [%s] sound [%s] in scene [%s] has NULL ptr", channelName(channel),
-                 sound->instanceName(), m_name.c_str());
-        ok = false;
-      }
-      progressStep();
+  return visitSounds(m_soundLists, m_name.c_str(), [this](int32_t channel, SceneSound& sound) {
+    if (sound.flags & SceneSound::kPushed) {
+      logSystemError("Sound [%s] already allocated and on stack. The sound cannot be pushed",
+                     sound.instanceName());
+      return true;
     }
-  }
-  return ok;
+    const bool pushed = sound.push();
+    if (!pushed) {
+      logError("Can't push [%s] sound [%s] in scene [%s] has NULL ptr", channelName(channel),
+               sound.instanceName(), m_name.c_str());
+    }
+    progressStep();
+    return pushed;
+  });
 }
 
 bool Scene::popSceneSounds() {
-  bool ok = true;
-  for (int32_t channel = 0; channel < kSoundChannels; ++channel) {
-    const std::vector<ObjectHandle>& list = m_soundLists[channel];
-    for (size_t i = 0; i < list.size(); ++i) {
-      SceneSound* sound = soundOf(list[i]);
-      if (!sound) {
-        logError("The [%s] sound %i in scene [%s] has NULL ptr", channelName(channel), int(i),
-                 m_name.c_str());
-        ok = false;
-        continue;
-      }
-      if (sound->flags & SceneSound::kPushed) sound->pop(false);
-    }
-  }
-  return ok;
+  return visitSounds(m_soundLists, m_name.c_str(), [](int32_t, SceneSound& sound) {
+    if (sound.flags & SceneSound::kPushed) sound.pop(false);
+    return true;
+  });
 }
 
 void Scene::releaseSceneSounds() {
