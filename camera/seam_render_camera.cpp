@@ -12,15 +12,16 @@
 #include "render/vertex_data.h"
 #include "world/scene.h"
 
-// Before the render lists collect the frame, the scene the camera shows
-// prepares its particles (they follow their links and simulate). A frame
+// Before the render lists collect the frame, the scene the camera shows runs
+// its state phase (lighting, models' lights and skinning, particles
+// following their links and simulating). A frame
 // starts with no program current; the reset also refreshes the shared
 // values, which take this camera's matrices.
 void SeamRenderCamera::prepareFrame() {
   if (Scene* scene = currentScene()) {
     TimeFrame frame;
     if (g_gameTime) frame.capture(*g_gameTime, -1.0);
-    scene->prepareParticles(frame);
+    scene->updateState(frame, 0);
   }
   // The reflection is drawn before the frame: it prepares the render lists
   // for the mirrored view, and the frame prepares them again afterwards.

@@ -343,8 +343,6 @@ class Scene : public GameObject,
   bool prepareRender(const TimeFrame& frame, uint32_t stagger) override {
     return updateState(frame, stagger);
   }
-  // The state phase, run by the camera before it draws the scene.
-  bool prepareParticles(const TimeFrame& frame) { return updateState(frame, 0); }
   bool refreshLighting() override { return refreshLightsets(); }
   // With 0x400000 the lightsets are resolved again; with 0x200000 models
   // and particles relight and lights are marked to relight. False when a

@@ -333,7 +333,7 @@ TEST_F(SeamParticlesTest, AModelsAttachmentsBringRunningAndWaitingParticles) {
   ASSERT_GT(std::fabs(bone.t.y - glow->worldTransform().t.y), 0.5f);
   Particle* loose = scene.createParticleAt("sparks", "loose", at(7, 0, 0));
   ASSERT_NE(nullptr, loose);
-  EXPECT_TRUE(scene.prepareParticles(frameAt(1.0)));
+  EXPECT_TRUE(scene.updateState(frameAt(1.0), 0));
   for (Particle* particle : {glow, hit}) {
     SCOPED_TRACE(particle->instanceName());
     EXPECT_NEAR(bone.t.x, particle->worldTransform().t.x, 1e-4f);
