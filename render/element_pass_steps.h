@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/d3d9/d3d9.h"
+#include "render/shader_constant_names.h"
 
 struct ElementPassArgs;
 class MaterialInstance;
@@ -21,29 +22,8 @@ struct VertexData;
 
 namespace element_pass {
 
-// Binding indices of the constants the passes set (the name table's order).
-enum ConstantIndex : int {
-  kSDiffuseMap = 0,
-  kSLightMap = 1,
-  kSNormalMap = 2,
-  kSCubeMap = 4,
-  kSSpecularMap = 5,
-  kVColorAmbient = 14,
-  kVColorMain = 20,
-  kVLightDirection = 22,
-  kVObjectSpaceLightPos = 23,
-  kVLightV1 = 27,
-  kVLightV2 = 28,
-  kFTime = 30,
-  kMWorld = 32,
-  kMWorldView = 33,
-  kMViewProjection = 34,
-  kMViewInverse = 35,
-  kMWorldViewProjection = 36,
-  kVTT0 = 45,
-  kVTT1 = 46,
-  kMShadow = 49,
-};
+// The passes address the constants by their index in the name table.
+using namespace shader_constant;
 
 // The render core's parts a pass uses; `ok` is false without a render core,
 // a material or an element (nothing can be drawn then).

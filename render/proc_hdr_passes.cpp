@@ -17,6 +17,7 @@
 #include "render/shader_manager.h"
 #include "render/still_frame_services.h"
 #include "render/texture_slot.h"
+#include "render/shader_constant_names.h"
 #include "render/vertex_data.h"
 #include "render/video_system.h"
 
@@ -24,22 +25,7 @@ using namespace platform;
 
 namespace {
 
-// Binding indices of the constants the passes set (the name table's order).
-enum ScreenPassConstant : int {
-  kSDiffuseMap = 0,
-  kSLightMap = 1,
-  kFTime = 30,
-  kMWorld = 32,
-  kMWorldView = 33,
-  kMViewProjection = 34,
-  kMViewInverse = 35,
-  kMWorldViewProjection = 36,
-  kVTT0 = 45,
-  kDofFilterTaps = 59,
-  kDofFilterTapsLow = 60,
-  kGaussianFilter = 61,
-  kGaussianFilterSmall = 62,
-};
+using namespace shader_constant;
 
 constexpr int kScreenVertexProgram = 6;
 constexpr int kBrightPixelProgram = 8;

@@ -8,6 +8,39 @@ constexpr int kShaderConstantNames = 64;
 // The lookup's answer for a name outside the table.
 constexpr int kUnknownShaderConstant = 65;
 
+namespace shader_constant {
+
+// Indices in the table of the constants that passes set (the names' order
+// above: "sDiffuseMap" is 0, "GaussianFilterSmall" 62).
+enum Index : int {
+  kSDiffuseMap = 0,
+  kSLightMap = 1,
+  kSNormalMap = 2,
+  kSCubeMap = 4,
+  kSSpecularMap = 5,
+  kVColorAmbient = 14,
+  kVColorMain = 20,
+  kVLightDirection = 22,
+  kVObjectSpaceLightPos = 23,
+  kVLightV1 = 27,
+  kVLightV2 = 28,
+  kFTime = 30,
+  kMWorld = 32,
+  kMWorldView = 33,
+  kMViewProjection = 34,
+  kMViewInverse = 35,
+  kMWorldViewProjection = 36,
+  kVTT0 = 45,
+  kVTT1 = 46,
+  kMShadow = 49,
+  kDofFilterTaps = 59,
+  kDofFilterTapsLow = 60,
+  kGaussianFilter = 61,
+  kGaussianFilterSmall = 62,
+};
+
+}  // namespace shader_constant
+
 class ShaderConstantNameTable {
  public:
   // Builds the table (names stored lower-cased) and logs any empty entry.

@@ -34,6 +34,15 @@ bool parseDescriptionLines(const std::string& text, const std::string& label, st
   return true;
 }
 
+bool DescriptionLine::finish(bool ok, const std::string& statement) {
+  if (ok && !failed() && !atEnd()) {
+    std::string extra;
+    word(extra, "");
+    fail("unexpected [" + extra + "] after " + statement);
+  }
+  return !failed();
+}
+
 bool DescriptionLine::word(std::string& out, const std::string& what) {
   if (atEnd()) return fail(what + " is missing");
   out = m_words[m_next++];

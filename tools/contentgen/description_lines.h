@@ -36,6 +36,9 @@ class DescriptionLine {
     return false;
   }
   bool atEnd() const { return m_next >= m_words.size(); }
+  // The end of a statement that read well (`ok`): a word left over is
+  // "unexpected [word] after <statement>". True when the line has no error.
+  bool finish(bool ok, const std::string& statement);
 
   // The next word; "<what> is missing" at the end of the line.
   bool word(std::string& out, const std::string& what);

@@ -190,11 +190,7 @@ class SceneParser {
     } else {
       line.fail("unknown statement [" + statement + "]");
     }
-    if (ok && !line.failed() && !line.atEnd()) {
-      std::string extra;
-      line.word(extra, "");
-      line.fail("unexpected [" + extra + "] after " + statement);
-    }
+    line.finish(ok, statement);
     error = line.error();
     return error.empty();
   }

@@ -35,11 +35,7 @@ class SpriteParser {
     } else {
       line.fail("unknown statement [" + statement + "]");
     }
-    if (ok && line.error().empty() && !line.atEnd()) {
-      std::string extra;
-      line.word(extra, "");
-      line.fail("unexpected [" + extra + "] after " + statement);
-    }
+    line.finish(ok, statement);
     error = line.error();
     return error.empty();
   }
