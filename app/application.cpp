@@ -44,6 +44,7 @@
 #include "sound/sound_system.h"
 #include "world/save_game.h"
 #include "world/scene.h"
+#include "world/scene_services.h"
 
 Application* g_app = nullptr;
 
@@ -405,7 +406,8 @@ bool Application::setState(int state) {
   if (gameState != STATE_RELEASE_FAILED) gameState = state;
   if (state == STATE_GAME_LOOP) {
     logSystem("Enter game loop mode");
-    startScene();
+    // Scenes loaded from here on test the launch mode (4: no waypoints).
+    setSceneLaunchMode(launchConfig->launchMode());
     const char* start = nullptr;
     switch (launchConfig->launchMode()) {
       case LAUNCH_MODE_PLAY_GAME:
@@ -502,18 +504,6 @@ void Application::sceneUpdateMotion(const TimeFrame& frame) {
 }
 void Application::sceneUpdateAnimation(const TimeFrame& frame) {
   if (Scene* scene = currentScene()) scene->updateAnimation(frame, 0);
-}
-
-bool Application::addScriptEvent(const ScriptCall& call, const char* label) {
-  logSystem("%s: Add script event %s", label ? label : "", call.text().c_str());
-  scriptEngine->queueCall(call);
-  return true;
-}
-
-bool Application::addScriptEvent(const char* function, const char* label) {
-  ScriptCall call;
-  call.initNoArgs(function, 0.0f);
-  return addScriptEvent(call, label);
 }
 
 bool Application::runScriptFunction(const char* function, const char* argument) {

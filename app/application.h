@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/camera_modes.h"
 #include "core/game_time.h"
@@ -40,6 +41,13 @@ class RenderCore;
 class SaveGame;
 class SceneActionDataManager;
 class SceneCamera;
+class CameraShotList;
+class Intersection;
+class SceneDialog;
+class SceneSound;
+class SeamWaypoints;
+class ModelController;
+class ZelkSceneActionData;
 class ScriptCall;
 class ScriptEngine;
 class ScriptVariables;
@@ -122,60 +130,183 @@ class Application : public ScriptApplicationService,
   void readDebugFlags();
   bool languageSelected = false;
 
-  // Forwarders to the current scene (nothing happens without one).
-  bool hasScene() const;
-  void sceneUpdateTimers(const TimeFrame& frame);
-  void sceneUpdateWaypointLinks(const TimeFrame& frame, int a, int b);
-  void sceneUpdateFinish(const TimeFrame& frame);
-  void sceneUpdateMotion(const TimeFrame& frame);
-  void sceneUpdateAnimation(const TimeFrame& frame);
-  // The game-world facade's operations on the current scene
-  // (application_world.cpp); each answers as without a scene when there is
-  // none.
-  Model* createModel(const char* resource, const char* instanceName, const Matrix34& placement,
-                     uint32_t flags);
-  ObjectHandle findObject(const char* name, bool report);
-  // The current scene's camera of that name (null or "": the current one).
-  SceneCamera* sceneCamera(const char* name);
-  bool isObjectInScreen(const GameObject& object);
-  const char* currentSceneName() const;
-  int32_t countObjectsOfType(int32_t type) const;
-  std::string objectNameAt(int32_t type, int32_t index) const;
   // The saved-game loader's re-creation of a scene and of a model in its
   // owner scene (the current one when the owner is not a scene); null,
   // logged, on failure.
   GameObject* createSceneForLoading(const char* name);
   Model* createModelForLoading(const char* resource, ObjectHandle owner);
-  // Lights of the current scene: made from a light resource (null without
-  // a scene or on failure), found by exact name ("Can't find game light
-  // with name [%s]" when `report`), and re-created unnamed for the loader.
-  Light* createLight(const char* resource, const char* instanceName, const Matrix34& placement);
-  ObjectHandle findLight(const char* name, bool report);
+  // Lights and particles re-created unnamed for the loader; a particle
+  // only in an owner that is a scene (null, logged, otherwise).
   Light* createLightForLoading(const char* resource, ObjectHandle owner);
-  // Particles of the current scene: made running at scale 1 (null without
-  // a scene or on failure), found by exact name ("Can't find particle with
-  // name [%s]" when `report`), and re-created unnamed for the loader in an
-  // owner that is a scene (null, logged, otherwise).
-  Particle* createParticleAt(const char* resource, const char* instanceName,
-                             const Matrix34& placement);
-  ObjectHandle findParticle(const char* name, bool report);
   Particle* createParticleForLoading(const char* resource, ObjectHandle owner);
-  // Waypoints and triggers of the current scene. findWaypoint: the
-  // waypoint of that kind (0 points, 7 any) and name, or null;
-  // findWaypointPose: of any kind, "Can't search waypoints: Create scene
-  // first" without a scene. The trigger lookups find none without a scene;
-  // the trigger set refuses new triggers (null, logged by the scene).
-  ZelkPose* findWaypoint(int32_t kind, const char* name, bool report);
-  ZelkPose* findWaypointPose(const char* name, bool report);
+  // The trigger set refuses new triggers (null, logged by the scene).
+  bool deleteTrigger(GameObject* trigger);
+  // -- game-world facade (H3) --
+  // Every operation takes the game core's current scene and answers as
+  // without one (none, "", 0, its own message) when there is none
+  // (application_world.cpp, application_facade_*.cpp).
+
+  // Lookups and object lists. `report` asks for the failure message.
   ObjectHandle findModelTrigger(const char* key);
+  // Valid until the next call.
   const char* triggerKey(const char* name);
   GameObject* objectForModelPose(ZelkPose_Model& pose);
   GameObject* objectForTriggerPose(ZelkPose_Trigger& pose);
-  bool deleteTrigger(GameObject* trigger);
-  // Queues a script call as an event of the window or the input, logging
-  // "<label>: Add script event <call>".
+  ObjectHandle findParticle(const char* name, bool report);
+  ObjectHandle findLight(const char* name, bool report);
+  ObjectHandle findDialog(const char* name, bool report);
+  // A null name asks for the screen sprite; "" finds none, silently.
+  ObjectHandle findSprite(const char* name, bool report);
+  ObjectHandle findObject(const char* name, bool report);
+  // The handle list of particles (0), models (1) or sprites (11).
+  const std::vector<ObjectHandle>* objectListOfType(int32_t type) const;
+  int32_t countObjectsOfType(int32_t type) const;
+  std::string objectNameAt(int32_t type, int32_t index) const;
+  // The name is lower-cased before an exact comparison; kind 15 asks
+  // whether a waypoint of the name exists (0 yes, -1 no).
+  int32_t findObjectIndex(int32_t type, const char* name);
+  bool hasScene() const;
+  const char* currentSceneName() const;
+  const char* currentScreenName() const;
+  bool collectModelsInView(Matrix34& out, bool useDialog);
+  bool isMainDialogActive() const;
+  // False only for a model or particle the screen sprite lists.
+  bool isObjectAllowedOnScreen(const GameObject& object) const;
+  // There is no collision world: 0, and the normal stays as it was.
+  float castRay(const Vector3& origin, const Vector3& direction, float length, uint32_t mask,
+                Vector3* normal) const;
+
+  // Creating and changing objects.
+  Model* createModel(const char* resource, const char* instanceName, const Matrix34& placement,
+                     uint32_t flags);
+  Light* createLight(const char* resource, const char* instanceName, const Matrix34& placement);
+  SceneDialog* createDialog(const char* name, bool main);
+  Particle* createParticleAt(const char* resource, const char* instanceName,
+                             const Matrix34& placement);
+  // An unnamed particle that releases itself once finished.
+  bool play3dParticle(const char* resource, const Matrix34& transform);
+  bool teleportObject(ObjectHandle handle, const char* destination, float distance);
+  bool resetParticle(ObjectHandle handle);
+  bool setParticlePlaying(ObjectHandle handle, bool play);
+  bool customizeObject(ObjectHandle handle, bool shown, const char* element);
+  // customizeObject on every object of the kind whose name contains the
+  // text; false when the kind has no list.
+  bool customizeObjectsMatching(int32_t type, const char* text, bool shown, const char* element);
+  void markSceneModelsDirty();
+
+  // Voices and sounds. The sound operations that create a sound hold the
+  // sound system's lock meanwhile.
+  bool objectVoice(ObjectHandle model, const char* voice);
+  bool testVoice(ObjectHandle model);
+  bool stopVoice(ObjectHandle model);
+  bool stopSoundEffects(const char* group);
+  SceneSound* createSceneSound(int32_t channel, const char* name, const char* source,
+                               uint32_t flags);
+  void deleteSceneSound(int32_t channel, const char* name);
+  bool playSceneSound(int32_t channel, const char* name, const char* source, uint32_t flags);
+  SceneSound* findSceneSound(int32_t channel, const char* name);
+  // True without playing when the soft attenuation silences the position;
+  // `tag` groups sounds for a later stop.
+  bool play3dSound(const char* alias, const Vector3& position, const char* soundName,
+                   uintptr_t tag = 0);
+  bool playGlobalSound(const char* alias, float volume);
+
+  // Rain, waypoints and screen actions.
+  bool generateRainMap();
+  bool showRain(bool shown);
+  ZelkPose* findWaypoint(int32_t kind, const char* name, bool report);
+  ZelkPose* findNearestWaypoint(const char* names, const Vector3& point);
+  ZelkPose* findWaypointPose(const char* name, bool report);
+  SeamWaypoints* currentWaypoints();
+  ZelkSceneActionData* currentScreenActions();
+  bool selectActionsScreen(const char* name);
+  // The selected screen's index, -1 for none.
+  int32_t currentScreenActionsIndex();
+  // The hit test of the selected screen at the pointer; -1 for none.
+  int32_t actionAtCursor();
+  int32_t sceneSkyWeather() const;
+  int32_t sceneSkyLightMode() const;
+
+  // The main character.
+  bool setMainCharacter(ObjectHandle handle);
+  bool setMainCharacterByName(const char* name);
+  ObjectHandle mainCharacter();
+  ModelController* mainController();
+  bool releaseMainControllerInput();
+  bool attachMainCharacterInput(const TimeFrame& frame);
+
+  // Per-frame forwarders to the scene's phases.
+  void sceneUpdateMotion(const TimeFrame& frame);
+  void sceneUpdateAnimation(const TimeFrame& frame);
+  void sceneUpdateFinish(const TimeFrame& frame);
+  void sceneUpdateState(const TimeFrame& frame);
+  void sceneUpdateWaypointLinks(const TimeFrame& frame, int force, int now);
+  void sceneUpdateTimers(const TimeFrame& frame);
+
+  // The script host and other services.
+  bool scriptFunctionExists(const char* name);
+  // The name (at most 127 characters) becomes the call's label.
+  bool queueScriptEvent(const ScriptCall& call, const char* name);
+  bool callScriptEventNow(const ScriptCall& call, const char* name);
+  TimerCoreAPI* timersApi();
+  TimerCoreAPI* sceneTimers();
+  bool resetScriptGlobals();
+  // False only in the still-frame camera mode.
+  bool activityFlag() const;
+  bool markWindowInactive();
+  bool windowInactive = false;
+  // -- end game-world facade (H3) --
+  // -- cameras, poses, links, script events (H4) --
+  // The scene camera, the camera mode and mask, light sets by target,
+  // poses of named things, links and script events (application_camera.cpp,
+  // application_pose.cpp). A camera name selects that camera as the scene's
+  // current one; null asks for the current camera.
+
+  // Flag-word bit kept for the camera modes 1 (Game) and 4 (Fixed).
+  static constexpr uint32_t kGameViewFlag = 0x20;
+  // getPose options.
+  static constexpr uint32_t kPoseMarkModel = 2;
+  static constexpr uint32_t kPoseBoneFallback = 4;
+  static constexpr uint32_t kPosePreferNamedBone = 8;
+  static constexpr uint32_t kPoseRefuseFallback = 16;
+
+  // None while the game core loads a scene or a game, without a scene, and
+  // for a name the scene has no camera of.
+  SceneCamera* sceneCamera(const char* name);
+  bool cameraSeesVolume(const Intersection& volume, const char* cameraName);
+  bool clearCameraStack(const TimeFrame& frame, const char* cameraName);
+  bool runCameraShots(const CameraShotList& shots, const TimeFrame& frame, const char* cameraName);
+  bool runCameraCommand(const char* command, const TimeFrame& frame, const char* cameraName);
+  bool setCameraEffect(const char* effect, const char* cameraName);
+  ObjectHandle cameraTarget(const char* cameraName);
+  // The input's second (fixed) camera rig at the camera waypoint's pose.
+  bool setFixedCameraWaypoint(const char* waypoint, float distance);
+  // False, logged, for a mode outside 0..11; the same mode changes nothing.
+  bool setCameraMode(int32_t mode, const TimeFrame& frame);
+  // The effective mode becomes Player for good.
+  bool forceCameraMode(const TimeFrame& frame);
+  // The input, the main controller, the scene camera and the view-test
+  // flag take the stored mode; true.
+  bool applyCameraMode(bool reset, const TimeFrame& frame);
+  // At most 127 characters; true.
+  bool setCameraMask(const char* mask);
+  bool logCameraMask();
+  bool switchScreen();
+  // A null target sets the scene's default light set of the mode; else the
+  // trigger area of that name, or the camera of that name.
+  bool setSceneLightset(const char* name, int32_t mode, const char* target);
+  // The world transform of "%camera%", an object ("object:bone" or `bone`
+  // for one of its bones, axes turned) or a waypoint; options kPose*.
+  bool getPose(Matrix34& out, const char* name, const char* bone, uint32_t options);
+  ObjectHandle resolveDialogAlias(const char* name, int32_t options);
+  // A null master unlinks the slave; a null transform links at twelve
+  // zeros. A link that would close a loop of links is refused.
+  void linkObjects(ObjectHandle slave, ObjectHandle master, const float* transform,
+                   const char* bone);
+  // Queues a script call, logging "<label>: Add script event <call>"; true.
   bool addScriptEvent(const ScriptCall& call, const char* label);
   bool addScriptEvent(const char* function, const char* label);
+  // -- end cameras, poses, links, script events (H4) --
   // Runs a script function at once with an optional string argument.
   bool runScriptFunction(const char* function, const char* argument);
   // Hands a typed character to the interface's text input; true when taken.

@@ -2,7 +2,6 @@
 
 #include "app/game_setup.h"
 #include "app/game_script.h"
-#include "app/scene_seam_script.h"
 #include "input/input_system.h"
 #include "objects/intersection_helper.h"
 #include "objects/intersection_script.h"
@@ -41,7 +40,6 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
       {2, "World",
        [](lua_State* state, ScriptBindings& bindings) {
          registerWorldScriptClasses(state, bindings.world());
-         registerSceneSeamScript(state);
        }},
       {3, "ScreenActions",
        [](lua_State* state, ScriptBindings& bindings) {

@@ -1,30 +1,19 @@
 #include "app/script_connections.h"
 
-#include <cstring>
-
+#include "app/app_world_facade.h"
 #include "app/application.h"
 #include "app/clipboard.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "core/camera_modes.h"
-#include "core/debug_switches.h"
 #include "core/game_time.h"
-#include "core/log.h"
 #include "input/input_system.h"
 #include "render/render_core.h"
 #include "render/still_frame_services.h"
 #include "render/texture_manager.h"
 #include "script/script_world_services.h"
-#include "world/scene_facade.h"
 
 namespace {
-
-// Application flag bit: the applied camera is a game view (modes 1 and 4).
-constexpr uint32_t kGameViewFlag = 0x20;
-
-const char* const kCameraModeNames[] = {"Observer", "Game",   "Dialog",    "DialogCursor",
-                                        "Fixed",    "Movie",  "Stillframe", "Editor",
-                                        "EditorFly", "2d",    "3d",        "Player"};
 
 TimeFrame currentFrame() {
   TimeFrame frame;
@@ -38,11 +27,7 @@ class ApplicationForScripts : public ScriptWorldApplication {
   bool setCameraMode(int mode) override { return applicationSetCameraMode(mode); }
   std::string cameraMask() const override { return g_app ? g_app->cameraMask : std::string(); }
   void setCameraMask(const char* mask) override {
-    if (!g_app || g_app->cameraMask == mask) return;
-    g_app->cameraMask.assign(mask, strnlen(mask, 127));
-    if (debugSwitch(DEBUG_CAMERA_LOG)) {
-      logScript("Set camera mask to [%s]", g_app->cameraMask.c_str());
-    }
+    if (g_app) g_app->setCameraMask(mask);
   }
   bool paused() const override { return g_app && (g_app->flags & APP_FLAG_PAUSE) != 0; }
   void setPause(bool on) override {
@@ -91,31 +76,12 @@ ApplicationForScripts g_applicationForScripts;
 CameraRigForScripts g_rigForScripts;
 InterfaceForScripts g_interfaceForScripts;
 // Answers from the scene while it is current, else as without a scene.
-SceneFacade g_worldFacade;
+AppWorldFacade g_worldFacade;
 
 }  // namespace
 
 bool applicationSetCameraMode(int mode) {
-  if (!g_app) return false;
-  if (mode == g_app->cameraMode) return true;
-  if (unsigned(mode) > unsigned(CAMERA_MODE_PLAYER)) {
-    return logError("Can't set game camera mode to invalid value [%i]. Valid range is 0..%i", mode,
-                    CAMERA_MODE_PLAYER);
-  }
-  g_app->cameraMode = mode;
-  if (mode == CAMERA_MODE_GAME || mode == CAMERA_MODE_FIXED) {
-    g_app->flags |= kGameViewFlag;
-  } else if (mode != CAMERA_MODE_DIALOG && mode != CAMERA_MODE_DIALOG_CURSOR &&
-             mode != CAMERA_MODE_STILLFRAME) {
-    g_app->flags &= ~kGameViewFlag;
-  }
-  // Applying the mode: the input takes the mouse the way the mode wants it.
-  if (g_input) g_input->resetForScene(currentFrame());
-  if (debugSwitch(DEBUG_CAMERA_LOG)) {
-    logScript("Set camera mode to [%s]. Now camera in [%s]", kCameraModeNames[g_app->cameraMode],
-              kCameraModeNames[g_app->effectiveCameraMode()]);
-  }
-  return true;
+  return g_app && g_app->setCameraMode(mode, currentFrame());
 }
 
 void connectScriptServices() {

@@ -103,8 +103,7 @@ class ApplicationForRender : public RenderApplicationService {
   int32_t effectiveCameraMode() override {
     return g_app ? g_app->effectiveCameraMode() : CAMERA_MODE_OBSERVER;
   }
-  // No activity forbids post effects until the game's activities land.
-  bool activityAllowsPostEffects() override { return true; }
+  bool activityAllowsPostEffects() override { return !g_app || g_app->activityFlag(); }
   // The camera modes have no per-frame set-up yet: the mode is the state.
   void setCameraMode(int32_t mode, const TimeFrame&) override { applicationSetCameraMode(mode); }
   bool playerView() override { return g_app && (g_app->flags & APP_FLAG_FORCE_PLAYER_CAMERA); }

@@ -37,42 +37,7 @@
 
 namespace {
 
-std::unique_ptr<SceneCameraSeam> g_seamCamera;
-std::unique_ptr<SeamRenderCamera> g_seamRenderCamera;
 SceneForRender g_sceneForRender;
-
-// The render side of a scene camera; the render core draws through it and
-// the shaders take their view and projection from it.
-void attachRenderCamera(SceneCameraSeam& camera) {
-  g_seamRenderCamera = std::make_unique<SeamRenderCamera>(camera);
-  g_sceneForRender.setCamera(g_seamRenderCamera.get());
-  if (g_renderCore && g_renderCore->shaderManager) {
-    g_renderCore->shaderManager->setCameraSource(g_seamRenderCamera.get());
-  }
-}
-
-void dropSeamCamera() {
-  g_sceneForRender.setCamera(nullptr);
-  if (g_renderCore && g_renderCore->shaderManager &&
-      g_renderCore->shaderManager->cameraSource() == g_seamRenderCamera.get()) {
-    g_renderCore->shaderManager->setCameraSource(nullptr);
-  }
-  g_seamRenderCamera.reset();
-  g_seamCamera.reset();
-}
-
-// The scene's camera "default" is drawn through; a scene without cameras
-// (no camera factory) is given a seam camera of its own.
-void connectSceneCamera(Scene& scene) {
-  auto* object = dynamic_cast<SeamSceneCameraObject*>(scene.cameraAt(0));
-  if (object) {
-    attachRenderCamera(object->seam());
-    return;
-  }
-  g_seamCamera = std::make_unique<SceneCameraSeam>("default");
-  attachRenderCamera(*g_seamCamera);
-  scene.setCamera(g_seamCamera.get());
-}
 
 // The scene of that name from its scene resource; null, logged, when the
 // resource refuses it.
@@ -187,28 +152,9 @@ void disconnectWorldServices() {
   removeSceneDataReader();
 }
 
-void startScene() {
-  if (currentScene()) return;
-  const char* name = g_paths ? g_paths->c_str(PATH_SCENE_NAME) : "";
-  Scene* scene = createNamedScene(name);
-  if (!scene) return;
-  // The visibility areas are in place before the start script fills the
-  // scene, so that its models find their areas when they register.
-  scene->takeVisibilityAreas();
-  // The scene's default light sets ("<scene>_default"), which the models
-  // created in it take.
-  scene->defaultLightsetsFromScene();
-  connectSceneCamera(*scene);
-  scene->push();
-  setCurrentScene(scene);
-  if (g_sound) g_sound->setScene(scene);
-}
-
 void releaseScene() {
-  Scene* scene = currentScene();
+  Scene* scene = sceneSetFromOutside();
   if (g_sound) g_sound->setScene(nullptr);
-  // The render side lets go of the scene's camera before the scene goes.
-  dropSeamCamera();
   if (scene) {
     setCurrentScene(nullptr);
     scene->release();
@@ -222,7 +168,6 @@ Scene* makeSceneForLoading(const char* name) {
   if (!scene) return nullptr;
   // The saved game brings back the objects of its waypoints.
   scene->setRestoredFromSave(true);
-  connectSceneCamera(*scene);
   setCurrentScene(scene);
   return scene;
 }

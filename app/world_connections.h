@@ -2,8 +2,7 @@
 // animation component and controller factory, the loader's facade, the
 // poses' world (their models, particles and lights in the scene), what
 // scene objects ask of the application (sounds, particle effects, the
-// script-event queue) and the scene that is current from the start of
-// the game loop until the release.
+// script-event queue) and the scene a saved game brings back.
 #pragma once
 
 class Scene;
@@ -13,12 +12,8 @@ void connectWorldServices();
 // Also ends the scene if it is still there.
 void disconnectWorldServices();
 
-// Makes the scene named after the scene path slot from its scene resource
-// (with its sky and its camera "default"), pushes it, makes it current and
-// hands it to the sound system; nothing when one is current already, and
-// no scene ("Can't create new scene [%s]") when the resource refuses it.
-void startScene();
-// Pops, releases and deletes the scene with its content.
+// Pops, releases and deletes the scene the saved-game loader made (the
+// game core releases its own).
 void releaseScene();
 
 // A scene re-created by the saved-game loader under its saved name, from

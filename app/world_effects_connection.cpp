@@ -5,10 +5,34 @@
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "world/scene.h"
+#include "world/scene_services.h"
 
 namespace {
 
 ApplicationWorldEffects g_worldEffects;
+
+// The scene hands its main character over through the application: the
+// old one lets go of the input, the new one takes the pointer camera rig.
+class ApplicationMainCharacterInput : public SceneMainCharacterInput {
+ public:
+  bool detach() override { return !g_app || g_app->releaseMainControllerInput(); }
+  bool attach(const TimeFrame& frame) override {
+    return !g_app || g_app->attachMainCharacterInput(frame);
+  }
+};
+
+ApplicationMainCharacterInput g_mainCharacterInput;
+
+// The world's ray test is the application's.
+class ApplicationRayCaster : public SceneRayCaster {
+ public:
+  void castRay(const Vector3& origin, const Vector3& direction, float length, uint32_t mask,
+               float& distance, Vector3* normal) override {
+    distance = g_app ? g_app->castRay(origin, direction, length, mask, normal) : 0.0f;
+  }
+};
+
+ApplicationRayCaster g_rayCaster;
 
 }  // namespace
 
@@ -16,14 +40,14 @@ bool ApplicationWorldEffects::freeCameraView() const {
   return g_app && (g_app->flags & APP_FLAG_2D_CAMERA) != 0;
 }
 
-bool ApplicationWorldEffects::isObjectInScreen(const GameObject& object) const {
-  if (!g_app) return true;
-  return g_app->isObjectInScreen(object);
+bool ApplicationWorldEffects::isObjectAllowedOnScreen(const GameObject& object) const {
+  return !g_app || g_app->isObjectAllowedOnScreen(object);
 }
 
+// Asked every frame by the objects: silent without a scene.
 bool ApplicationWorldEffects::findPointWaypoint(const char* name, Matrix34& out) {
-  Scene* scene = currentScene();
-  const ZelkPose* pose = scene ? scene->findWaypointPose(name, PoseType_POINT, false) : nullptr;
+  if (!g_app || !g_app->hasScene()) return false;
+  const ZelkPose* pose = g_app->findWaypoint(PoseType_POINT, name, false);
   if (!pose) return false;
   out = pose->transform;
   return true;
@@ -31,37 +55,36 @@ bool ApplicationWorldEffects::findPointWaypoint(const char* name, Matrix34& out)
 
 ZelkPose* ApplicationWorldEffects::findWaypointPose(const char* name, bool report) {
   if (g_app) return g_app->findWaypointPose(name, report);
-  Scene* scene = currentScene();
-  if (!scene) {
-    logError("Can't search waypoints: Create scene first");
-    return nullptr;
-  }
-  return scene->findWaypointPose(name, PoseType_ANY, report);
+  logError("Can't search waypoints: Create scene first");
+  return nullptr;
 }
 
 bool ApplicationWorldEffects::play3dSound(const char* name, const Vector3& position,
                                           uintptr_t tag) {
-  Scene* scene = currentScene();
-  return scene && scene->play3dSound(name, position, tag);
+  return g_app && g_app->play3dSound(name, position, nullptr, tag);
 }
 
 bool ApplicationWorldEffects::playGlobalSound(const char* name, float volume) {
-  Scene* scene = currentScene();
-  return scene && scene->playGlobalSound(name, volume);
+  return g_app && g_app->playGlobalSound(name, volume);
 }
 
 bool ApplicationWorldEffects::play3dParticle(const char* name, const Matrix34& transform) {
-  Scene* scene = currentScene();
-  if (!scene) return logError("Can't play 3d particle [%s]: scene not loaded", name ? name : "");
-  return scene->play3dParticle(name, transform) != nullptr;
+  if (g_app) return g_app->play3dParticle(name, transform);
+  return logError("Can't play 3d particle [%s]: scene not loaded", name ? name : "");
 }
 
 bool ApplicationWorldEffects::queueScriptEvent(const ScriptCall& call, const char* label) {
   return g_app && g_app->scriptEngine && g_app->addScriptEvent(call, label);
 }
 
-void connectWorldEffects() { setWorldEffects(&g_worldEffects); }
+void connectWorldEffects() {
+  setWorldEffects(&g_worldEffects);
+  setSceneMainCharacterInput(&g_mainCharacterInput);
+  setSceneRayCaster(&g_rayCaster);
+}
 
 void disconnectWorldEffects() {
   if (&worldEffects() == &g_worldEffects) setWorldEffects(nullptr);
+  if (sceneMainCharacterInput() == &g_mainCharacterInput) setSceneMainCharacterInput(nullptr);
+  if (&sceneRayCaster() == &g_rayCaster) setSceneRayCaster(nullptr);
 }

@@ -1,7 +1,6 @@
 // What scene objects ask of the application when they play something or
-// look at the current scene as a whole, answered from the application's
-// flags, the current scene (its screen sprite, its waypoints, its
-// recorded sounds, its particles) and the application's script-event queue.
+// look at the current scene as a whole, answered by the application's
+// game-world operations and its script-event queue.
 #pragma once
 
 #include "objects/world_effects.h"
@@ -11,7 +10,7 @@ class ApplicationWorldEffects : public WorldEffects {
   // The application's free-camera flag (APP_FLAG_2D_CAMERA).
   bool freeCameraView() const override;
   // False when the current scene's screen sprite lists the object as hidden.
-  bool isObjectInScreen(const GameObject& object) const override;
+  bool isObjectAllowedOnScreen(const GameObject& object) const override;
   // The current scene's point waypoint; false without a scene or one.
   bool findPointWaypoint(const char* name, Matrix34& out) override;
   // Application::findWaypointPose ("Can't search waypoints: Create scene
@@ -27,7 +26,8 @@ class ApplicationWorldEffects : public WorldEffects {
   bool queueScriptEvent(const ScriptCall& call, const char* label) override;
 };
 
-// Connects the application's answers, and disconnects them (the defaults
-// come back).
+// Connects the application's answers, with its main-character hand-over
+// and ray test for the scene, and disconnects them (the defaults come
+// back).
 void connectWorldEffects();
 void disconnectWorldEffects();

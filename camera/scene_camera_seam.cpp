@@ -75,6 +75,34 @@ bool SceneCameraSeam::worldToScreen(const Vector3& point, float& x, float& y) co
   return true;
 }
 
+bool SceneCameraSeam::screenToRay(float x, float y, Vector3& origin, Vector3& direction) const {
+  if (!g_video) return false;
+  const float width = g_video->device.backBufferWidth;
+  const float height = g_video->device.backBufferHeight;
+  const float* p = m_frustum.projection();
+  if (!(width > 0.0f) || !(height > 0.0f) || p[0] == 0.0f || p[5] == 0.0f) return false;
+  // Back from pixels to the projection's unit square, then to the view
+  // direction at depth 1 (the camera looks along its negative z axis).
+  const float nx = 2.0f * x / width - 1.0f;
+  const float ny = 1.0f - 2.0f * y / height;
+  Vector3 local(nx / p[0], ny / p[5], -1.0f);
+  const float length = std::sqrt(local.x * local.x + local.y * local.y + 1.0f);
+  local = Vector3(local.x / length, local.y / length, local.z / length);
+  // The near plane lies kNear along the axis, so the ray meets it at
+  // kNear / cos of its angle to the axis.
+  origin = Vector3(local.x * kNear * length, local.y * kNear * length, -kNear);
+  m_transform.transformPoint(origin);
+  direction = local;
+  m_transform.rotateVector(direction);
+  return true;
+}
+
+void SceneCameraSeam::applyCameraMode(const TimeFrame& frame, bool reset) {
+  (void)frame;
+  ++m_modeApplications;
+  m_lastModeReset = reset;
+}
+
 void SceneCameraSeam::offerActionPoint(Model& model, int32_t index) {
   if (m_offers.size() >= kMaxOffers) m_offers.erase(m_offers.begin());
   m_offers.push_back(ActionOffer{model.handle(), index});

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "camera/game_camera.h"
 #include "objects/intersection_frustum.h"
-#include "objects/model_services.h"
 
 class PvsAreas;
 
-class SceneCameraSeam : public SceneCamera {
+class SceneCameraSeam : public GameCamera {
  public:
   // The lens of the seam camera until the camera modes bring their own.
   static constexpr float kHorizontalFov = 75.0f;
@@ -44,6 +44,21 @@ class SceneCameraSeam : public SceneCamera {
   void setAssignedToScreen(bool assigned) { m_assignedToScreen = assigned; }
   const char* name() const { return m_name.c_str(); }
 
+  // The game side: the seam camera follows nothing, its blender and command
+  // stack hold nothing and it has no effects; each application of the
+  // camera mode is only counted, with the last reset flag.
+  const char* cameraName() const override { return m_name.c_str(); }
+  ObjectHandle targetHandle() const override { return ObjectHandle(); }
+  CameraBlender& blender() override { return m_blender; }
+  CameraCommandStack& commandHandler() override { return m_commands; }
+  bool setEffectByName(const char* name) override {
+    (void)name;
+    return false;
+  }
+  void applyCameraMode(const TimeFrame& frame, bool reset) override;
+  int32_t modeApplications() const { return m_modeApplications; }
+  bool lastModeReset() const { return m_lastModeReset; }
+
   const Matrix34& transform() const override { return m_transform; }
   float actionRange() const override { return m_actionRange; }
   const Intersection& frustum() const override { return m_frustum; }
@@ -59,6 +74,9 @@ class SceneCameraSeam : public SceneCamera {
   };
   static constexpr size_t kMaxOffers = 256;
   bool worldToScreen(const Vector3& point, float& x, float& y) const override;
+  // The inverse: the ray from the near plane through the back-buffer pixel,
+  // false without a back buffer.
+  bool screenToRay(float x, float y, Vector3& origin, Vector3& direction) const override;
   void offerActionPoint(Model& model, int32_t index) override;
   void setActionRange(float range, float second) override;
   void resetActionRange() override;
@@ -92,4 +110,8 @@ class SceneCameraSeam : public SceneCamera {
   int32_t m_placementKind = kPlacementByMode;
   bool m_assignedToScreen = false;
   bool m_inArea = false;
+  CameraBlender m_blender;
+  CameraCommandStack m_commands;
+  int32_t m_modeApplications = 0;
+  bool m_lastModeReset = false;
 };

@@ -57,6 +57,9 @@ class Model : public GameObject, public ResourceReferrer {
   static constexpr uint64_t kPlacedUnseen = 1ull << 34;
   static constexpr uint64_t kUpdateInViewOnly = 1ull << 35;
   static constexpr uint64_t kPresent = 1ull << 36;
+  // Animated as if in view, so that its bones are there off screen too
+  // (asked for by a pose lookup).
+  static constexpr uint64_t kAlwaysEvaluate = 1ull << 37;
   static constexpr uint64_t kForceVisible = 1ull << 40;
   static constexpr uint64_t kMaterialsDue = 1ull << 45;
   static constexpr uint64_t kApplyingMaterials = 1ull << 46;

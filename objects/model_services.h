@@ -51,6 +51,13 @@ class SceneCamera {
     x = y = 0.0f;
     return false;
   }
+  // The ray from the camera through a screen point (depth 0: the near
+  // plane): its origin and unit direction. A camera without a lens gives
+  // none (false).
+  virtual bool screenToRay(float x, float y, Vector3& origin, Vector3& direction) const {
+    (void)x, (void)y, (void)origin, (void)direction;
+    return false;
+  }
   // The model's action point `index` as a candidate action target.
   virtual void offerActionPoint(Model& model, int32_t index) { (void)model, (void)index; }
   virtual void setActionRange(float range, float second) { (void)range, (void)second; }
@@ -133,7 +140,7 @@ class ModelScene {
   // while the scene has no main character.
   virtual float mainCharacterDistance(const Vector3& point);
   virtual bool mainDialogActive() const { return false; }
-  virtual bool isObjectInScreen(const Model& model) const {
+  virtual bool isObjectAllowedOnScreen(const Model& model) const {
     (void)model;
     return true;
   }
@@ -308,6 +315,9 @@ class ModelController {
   virtual bool push() = 0;
   virtual bool pop() = 0;
   virtual void scaleChanged(const Vector3& scale) = 0;
+  // A camera-mode change lets go of the held movement state (the move keys,
+  // automatic movement); a controller without such state keeps nothing.
+  virtual void resetFlags() {}
 };
 
 // Whether controllers of that kind follow the main character when the

@@ -64,7 +64,7 @@ bool Model::updateStep(const TimeFrame& frame, uint32_t stagger) {
   chooseLods();
   if ((stagger & 2u) && wasVisible) updateReflections();
   if (!m_animation) return true;
-  const bool outOfView = !(flags & kInView) && !(flags & kLodChangedModel);
+  const bool outOfView = !(flags & (kInView | kLodChangedModel | kAlwaysEvaluate));
   m_animation->update(frame, outOfView);
 
   Vector3 translation;
@@ -159,7 +159,7 @@ bool Model::updateRenderState() {
 
   SceneCamera* camera = m_owner ? m_owner->currentCamera() : nullptr;
   if (camera && camera->assignedToScreen()) {
-    if (!m_owner->isObjectInScreen(*this)) return false;
+    if (!m_owner->isObjectAllowedOnScreen(*this)) return false;
   } else if ((flags & kMainCharacter) && m_owner && m_owner->mainCharacterAlwaysDrawn()) {
     flags |= kLightSetDue;
     if (m_controller && m_controller->kind() == ModelControllerType_CHARACTER) {

@@ -45,7 +45,7 @@ bool Particle::testVisibility() {
         Vector3 away = placement.world.t;
         away.subtract(camera->transform().t);
         distanceKey = int32_t(1e8 - double(away.length()) * 10000.0);
-        if (!worldEffects().isObjectInScreen(*this)) return false;
+        if (!worldEffects().isObjectAllowedOnScreen(*this)) return false;
       } else {
         distanceKey = 0;
       }

@@ -25,7 +25,7 @@ class WorldEffects {
   virtual bool freeCameraView() const { return false; }
   // False when the current screen sprite lists the object as hidden (a
   // model in its hidden objects, a particle in its hidden particles).
-  virtual bool isObjectInScreen(const GameObject& object) const {
+  virtual bool isObjectAllowedOnScreen(const GameObject& object) const {
     (void)object;
     return true;
   }

@@ -86,7 +86,7 @@ void ScriptWorld::setSky(bool visible) {
   if (facade() && facade()->hasScene()) facade()->setSkyVisible(visible);
 }
 
-int ScriptWorld::lightMode() const { return facade() ? facade()->currentSkyLightMode() : 1; }
+int ScriptWorld::lightMode() const { return facade() ? facade()->sceneSkyLightMode() : 1; }
 
 bool ScriptWorld::setLightMode(int mode) {
   if (!facade() || !facade()->hasScene()) {
@@ -96,7 +96,7 @@ bool ScriptWorld::setLightMode(int mode) {
   return true;
 }
 
-int ScriptWorld::weather() const { return facade() ? facade()->currentWeather() : 0; }
+int ScriptWorld::weather() const { return facade() ? facade()->sceneSkyWeather() : 0; }
 
 bool ScriptWorld::setWeather(int weather) {
   if (!facade() || !facade()->hasScene()) {

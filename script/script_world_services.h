@@ -24,11 +24,11 @@ class ScriptWorldFacade {
 
   virtual bool skyVisible() const = 0;
   virtual void setSkyVisible(bool visible) = 0;
-  virtual int currentSkyLightMode() const = 0;  // 1 (Day) without a scene
+  virtual int sceneSkyLightMode() const = 0;  // 1 (Day) without a scene
   // Stores the mode in the sky and re-lights the scene (light maps, light
   // sets, waypoint links); only called with a scene.
   virtual void setSkyLightMode(int mode) = 0;
-  virtual int currentWeather() const = 0;  // 0 (Clear) without a scene
+  virtual int sceneSkyWeather() const = 0;  // 0 (Clear) without a scene
   virtual void setWeather(int weather) = 0;
 
   virtual bool setFixedCameraWaypoint(const char* waypoint, float distance) = 0;

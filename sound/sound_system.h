@@ -4,6 +4,7 @@
 // volume record that the options copy in and out.
 #pragma once
 
+#include "core/matrix34.h"
 #include "platform/process.h"
 #include "render/render_list_services.h"
 #include "sound/sound_volume_settings.h"
@@ -44,6 +45,17 @@ class SoundSystem : public RenderListSoundService {
 
   SoundVolumeSettings volumes;
   int volumeRefreshes = 0;
+  // The soft 3D attenuation curve of the sound settings and the listener it
+  // measures from.
+  struct Attenuation {
+    bool soft = true;
+    float minDistance = -2.0f;
+    float maxDistance = 100.0f;
+    float minValue = 0.01f;
+    float maxValue = 1.0f;
+  };
+  Attenuation attenuation;
+  Vector3 listenerPosition;
 
  private:
   platform::CriticalSection m_section;

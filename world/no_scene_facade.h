@@ -11,9 +11,9 @@ class NoSceneFacade : public ScriptWorldFacade {
 
   bool skyVisible() const override { return false; }
   void setSkyVisible(bool) override {}
-  int currentSkyLightMode() const override { return 1; }
+  int sceneSkyLightMode() const override { return 1; }
   void setSkyLightMode(int) override {}
-  int currentWeather() const override { return 0; }
+  int sceneSkyWeather() const override { return 0; }
   void setWeather(int) override {}
 
   bool setFixedCameraWaypoint(const char* waypoint, float distance) override;

@@ -4,10 +4,14 @@
 
 #include "render/sky_data.h"
 #include "world/scene.h"
+#include "world/scene_services.h"
 
 RenderSceneCamera* SceneForRender::currentCamera() {
   Scene* scene = currentScene();
-  return scene && scene->pushed() ? m_camera : nullptr;
+  if (!scene || !scene->pushed()) return nullptr;
+  if (m_camera) return m_camera;
+  SceneCameraObject* object = scene->cameraAt(scene->currentCameraIndex());
+  return object ? object->renderCamera() : nullptr;
 }
 
 void SceneForRender::markSceneModelsDirty() {

@@ -14,7 +14,8 @@
 
 class SceneForRender : public RenderSceneService {
  public:
-  // The render side of the scene's camera; null: no camera.
+  // A render camera set from outside wins over the scene's own; null: the
+  // current scene's current camera.
   void setCamera(RenderSceneCamera* camera) { m_camera = camera; }
   // Null while no scene is current or while it is being loaded.
   RenderSceneCamera* currentCamera() override;

@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/text_helpers.h"
+#include "geometry/zelk_pose.h"
 #include "objects/model.h"
 #include "objects/model_resource.h"
 #include "render/render_core.h"
@@ -40,6 +41,7 @@ Scene* currentScene() {
   return g_currentScene;
 }
 void setCurrentScene(Scene* scene) { g_currentScene = scene; }
+Scene* sceneSetFromOutside() { return g_currentScene; }
 
 Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
     : GameObject(resource ? resource->name() : ""),
@@ -278,6 +280,7 @@ bool Scene::release() {
   if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.
   m_waypoints.reset();
+  releaseDynamicWaypoints();
   // Deleting a model may reach back into the scene's sets (its lights and
   // particles), so the list is taken over first.
   std::vector<ObjectHandle> models;

@@ -30,6 +30,7 @@ class LightArea;
 class LightSet;
 class SceneLightsets;
 class SceneScreenActions;
+class ZelkSceneActionData;
 class SceneDialog;
 class SceneRain;
 class SceneSound;
@@ -44,6 +45,8 @@ class ZelkSceneDataInstance;
 class ZelkPose;
 class ZelkPose_Model;
 class ZelkPose_Trigger;
+class ZelkPose_Point;
+class SceneGridResource;
 
 
 // A sound the scene was asked to play: a 3D one at a position with its tag,
@@ -194,7 +197,7 @@ class Scene : public GameObject,
   Sprite* currentScreen() const;
   void setCurrentScreen(Sprite* sprite);
   // False for a model that the current screen hides.
-  bool isObjectInScreen(const Model& model) const override;
+  bool isObjectAllowedOnScreen(const Model& model) const override;
 
   // Particles for the facade and the loader. createParticleAt: running, at
   // scale 1. createParticleForLoading: unnamed and unplaced (its payload
@@ -247,10 +250,12 @@ class Scene : public GameObject,
   void setRestoredFromSave(bool restored) { m_restoredFromSave = restored; }
   // Null before the allocation and for a scene without a waypoint source.
   SeamWaypoints* waypoints() { return m_waypoints.get(); }
-  // ModelScene: the placement of the waypoint of that name (any kind).
+  // ModelScene: the placement of the waypoint of that name (any kind, a
+  // dynamic one first).
   bool findWaypoint(const char* name, Matrix34& out) override;
-  // The waypoint pose of that name (kind 7: any), or null; "Can't find
-  // waypoint [%s] in scene [%s]" when `report`.
+  // findWaypointByKind: the waypoint pose of that name (kind 7: any; for 0
+  // and 7 a dynamic one first), or null; "Can't find waypoint [%s] in
+  // scene [%s]" when `report`.
   ZelkPose* findWaypointPose(const char* name, int32_t kind, bool report);
 
   // Triggers (the trigger set, scene_triggers.h): the trigger of that key,
@@ -421,11 +426,7 @@ class Scene : public GameObject,
   // With `keep` false every playing sound applies its volume again.
   bool reapplySoundVolumes(bool keep);
 
-  // Controls (scene_controls.cpp): the screen actions' flags and the
-  // triggers. False when the scene has no screen actions.
-  bool setActionsFlag4(bool on);
-  bool setActionsVisible(bool on);
-  bool clearActionsVisible();
+  // Controls (scene_controls.cpp): the triggers.
   // Takes the trigger out of the set (the last entry moves into its
   // place), releases and deletes it; false ("Can't find trigger to
   // delete") when the set does not hold it.
@@ -520,6 +521,85 @@ class Scene : public GameObject,
   bool removeSprite(Sprite* sprite);
   // -- end lightsets and lookups --
 
+  // -- screen actions and scale (H1) --
+  // The scene's screen actions (scene_controls.cpp). Each answers false, -1
+  // or null when the scene has no screen actions.
+  // Selects the screen of that name; false when the actions have none.
+  bool selectScreen(const char* name);
+  // The index of the selected screen, -1 while none is selected.
+  int32_t currentActionsScreen() const;
+  // Stores the layer index in the screen actions; true.
+  bool setScreenActionsLayer(int32_t index);
+  // Sets or clears flag 4; true.
+  bool setActionsFlag4(bool on);
+  // On: flag 8 set and 0x10 cleared; off: 8 cleared and 0x10 set; true.
+  bool setActionsVisible(bool on);
+  // Clears flags 8 and 0x10; true.
+  bool clearActionsVisible();
+  // The screen actions' loaded data, its header loaded first when it is
+  // not and the holder is not busy; null when that fails.
+  ZelkSceneActionData* actionsData();
+  // -- end screen actions and scale (H1) --
+  // -- dynamic waypoints, aim point, grid helpers (H2) --
+  // Waypoints that see both kinds (scene_dynamic_waypoints.cpp): the
+  // dynamic ones, named point poses made at run time and kept sorted by
+  // name (exact byte order), and the static ones of the waypoint set.
+  // The waypoint set's loaded data, or null.
+  SeamWaypoints* waypointData() const { return m_waypoints.get(); }
+  // The static trigger waypoint of that name; "Can't find waypoint [%s] in
+  // scene [%s]" when `report` and none.
+  ZelkPose* findTriggerWaypoint(const char* name, bool report);
+  // A dynamic waypoint of that exact name, else the static point waypoint,
+  // else the static model waypoint of that name.
+  ZelkPose* findWaypointByName(const char* name, bool report);
+  // For kind 0 (point) or 7 (any) a dynamic waypoint first; otherwise, or
+  // when none, the static waypoint of that kind and name.
+  ZelkPose* findWaypointByKind(int32_t kind, const char* name, bool report);
+  // A dynamic waypoint of that exact name, else of the static waypoints of
+  // that name the one nearest to the position.
+  ZelkPose* findNearestWaypointTo(const char* name, const Vector3& position);
+  // The dynamic waypoint of that exact name, or null.
+  ZelkPose_Point* findDynamicWaypoint(const char* name) const;
+  // Makes (or moves) the dynamic waypoint `name` so that it faces the
+  // target of `targetSpec` ("+", "-" offsets of half a unit, "~" facing
+  // away, then the target's name) from `fromName` (null or empty: the
+  // main character, else the origin). False, logged where the name is taken by
+  // a static waypoint, when the target or origin is missing or they share
+  // their horizontal place.
+  bool createDynamicWaypoint(const char* name, const char* targetSpec, const char* fromName);
+  // The aim point (scene_aim_point.cpp).
+  // Places the dynamic waypoint `name` where the pointer's ray hits the
+  // world, on a free grid cell when the grid has one, facing away from the
+  // main character. False without a camera or a hit.
+  bool updateAimPoint(const char* name);
+  // The pointer's ray through the current camera cast into the world: the
+  // hit point as translation and the hit normal as second row. False
+  // without a camera or when nothing is hit within the ray's length.
+  bool pointerRay(Matrix34& out);
+  const std::vector<std::unique_ptr<ZelkPose_Point>>& dynamicWaypoints() const {
+    return m_dynamicWaypoints;
+  }
+  // Deletes every dynamic waypoint (the scene's release does it).
+  void releaseDynamicWaypoints();
+  // Grid helpers (scene_grid_helpers.cpp). The scene's path grid
+  // ("grid_" and the scene name) from navigation; the reload mark 0x1000000
+  // is taken here and drops the grid's loaded data. Null while navigation
+  // gives none.
+  SceneGridResource* gridResource();
+  // The grid resource when its grid is there to use: its header loaded
+  // (loaded now when the holder is not busy) and its model a grid model;
+  // else null.
+  SceneGridResource* loadedGridResource();
+  // The free-spot test: the cell under the position must sit in a block of
+  // 7 x 7 linked, unlocked cells; the position then becomes the cell's
+  // centre.
+  bool gridHeightAt(Vector3& position);
+  // Takes the grid out of the list (the last entry takes its place), pops
+  // it unless hidden, releases it and has navigation delete it; false
+  // ("Can't find grid object [%s] in scene [%s]") when the scene lacks it.
+  bool removeGrid(GameObject* grid);
+  static constexpr uint32_t kReloadGrid = 0x1000000;
+  // -- end dynamic waypoints, aim point, grid helpers (H2) --
   // -- content and initialisation --
   // Fills a freshly made scene from its scene data: default light sets,
   // visibility areas, the camera "default", the scene's lights, models and
@@ -669,6 +749,15 @@ class Scene : public GameObject,
   int32_t lightsetMode(int32_t mode) const;
   std::unique_ptr<SceneLightsets> m_lightsets;
   // -- end lightsets and lookups members --
+  // -- dynamic waypoints members (H2) --
+  // Steps 1 and 2 of a dynamic waypoint's creation: null, logged, when a
+  // static point or model waypoint has the name; else the existing or a
+  // new (identity) dynamic waypoint.
+  ZelkPose_Point* dynamicWaypointFor(const char* name);
+  // A target or origin: the model's world transform, else the waypoint's.
+  bool namedTransform(const char* name, Matrix34& out);
+  std::vector<std::unique_ptr<ZelkPose_Point>> m_dynamicWaypoints;
+  // -- end dynamic waypoints members (H2) --
   // -- content and initialisation members --
   // The scene data when it is there or can be read now; null for a scene
   // made without its data file.
@@ -683,9 +772,16 @@ class Scene : public GameObject,
   // -- end content and initialisation members --
 };
 
+// True when any float of the vector (of the matrix's four rows) is a NaN:
+// all exponent bits set and a non-zero mantissa. Infinities are not.
+bool vector3HasNaN(const Vector3& v);
+bool matrixHasNaN(const Matrix34& m);
+
 // The scene current since the game loop began, or null.
 Scene* currentScene();
 void setCurrentScene(Scene* scene);
+// The scene set through setCurrentScene, whatever the game core holds.
+Scene* sceneSetFromOutside();
 
 // The World's "sprite" in the scene: pushes the script object of the
 // named sprite (an empty name: the current screen); false, logged, when

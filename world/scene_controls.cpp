@@ -1,4 +1,4 @@
-// The scene's small controls: screen-action flags and triggers, the main
+// The scene's small controls: the screen actions and triggers, the main
 // character, the per-scene scale and lightmap tables of the script
 // globals, and the life of the scene's rain.
 #include <cctype>
@@ -27,6 +27,28 @@ std::string lowerCase(std::string text) {
 }
 
 }  // namespace
+
+bool Scene::selectScreen(const char* name) {
+  return m_actions && m_actions->selectScreen(name);
+}
+
+int32_t Scene::currentActionsScreen() const {
+  return m_actions ? m_actions->currentScreen() : -1;
+}
+
+bool Scene::setScreenActionsLayer(int32_t index) {
+  if (!m_actions) return false;
+  m_actions->setLayerIndex(index);
+  return true;
+}
+
+ZelkSceneActionData* Scene::actionsData() {
+  ScreenActionResource* item = m_actions ? m_actions->resource() : nullptr;
+  if (!item) return nullptr;
+  ResourceHolder<ZelkSceneActionData>& holder = item->holder;
+  if (!holder.headerLoaded() && !holder.isBusy()) holder.loadHeader();
+  return holder.headerLoaded() ? holder.resource : nullptr;
+}
 
 bool Scene::setActionsFlag4(bool on) {
   if (!m_actions) return false;

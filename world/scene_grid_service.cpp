@@ -9,6 +9,8 @@ SceneGridService* g_gridService = nullptr;
 
 void setSceneGridService(SceneGridService* service) { g_gridService = service; }
 
+SceneGridService* sceneGridService() { return g_gridService; }
+
 GameObject* createSceneGridObject(Scene& scene, const char* name) {
   return g_gridService ? g_gridService->createGrid(scene, name) : nullptr;
 }

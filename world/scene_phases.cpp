@@ -3,6 +3,7 @@
 // staggered sub-step masks, the deletions objects ask for, the lighting
 // refresh, the scene timers, the waypoint links and the grid obstacles.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "world/scene_services.h"
 #include "world/scene_settings.h"
 #include "world/scene_sky.h"
+#include "world/seam_waypoints.h"
 
 namespace {
 
@@ -42,15 +44,69 @@ bool reflectionStaggerOn() {
   return profile.details > kDetailsMinimum && profile.water > 0 && profile.waterReflection != 0;
 }
 
-bool runKind(GameObject& object, Scene::PhaseKind kind, const TimeFrame& frame, uint32_t mask) {
+// The object operation a phase runs, chosen once per walk.
+using PhaseOperation = bool (GameObject::*)(const TimeFrame&, uint32_t);
+
+PhaseOperation operationOf(Scene::PhaseKind kind) {
   switch (kind) {
-    case Scene::kPhaseMotion: return object.updateStep(frame, mask);
-    case Scene::kPhaseAnimation: return object.animateStep(frame, mask);
-    case Scene::kPhaseState: return object.prepareRender(frame, mask);
-    case Scene::kPhaseFinish: return object.beginFrame(frame, mask);
+    case Scene::kPhaseMotion: return &GameObject::updateStep;
+    case Scene::kPhaseAnimation: return &GameObject::animateStep;
+    case Scene::kPhaseState: return &GameObject::prepareRender;
+    case Scene::kPhaseFinish: return &GameObject::beginFrame;
   }
-  return true;
+  return nullptr;
 }
+
+// The staggered masks along one walk of a list. Each due pair knows the
+// next index at which its bit is due, so an entry that is due for nothing
+// costs one comparison instead of a residue per pair.
+class StaggerWalk {
+ public:
+  StaggerWalk(const Scene::StaggerState& stagger, bool force) {
+    for (int k = 0; k < Scene::kStaggerJobs; ++k) {
+      const Scene::StaggerState::Pair& pair = stagger.pairs[k];
+      if (pair.period < 1) continue;
+      m_forceMask |= 1u << k;
+      // A counter outside 0..period-1 never equals an index modulo the
+      // period: that bit is never due.
+      if (pair.counter < 0 || pair.counter >= pair.period) continue;
+      m_due[m_count] = Due{size_t(pair.counter), size_t(pair.period), 1u << k};
+      ++m_count;
+    }
+    if (!force) m_forceMask = 0;
+    m_nextDue = nearest();
+  }
+
+  // The mask of the entry at `index`; called for every index in order.
+  uint32_t maskAt(size_t index) {
+    if (index != m_nextDue) return m_forceMask;
+    uint32_t bits = 0;
+    for (int k = 0; k < m_count; ++k) {
+      if (m_due[k].next != index) continue;
+      bits |= m_due[k].bit;
+      m_due[k].next += m_due[k].period;
+    }
+    m_nextDue = nearest();
+    return m_forceMask | bits;
+  }
+
+ private:
+  struct Due {
+    size_t next;
+    size_t period;
+    uint32_t bit;
+  };
+  size_t nearest() const {
+    size_t next = SIZE_MAX;
+    for (int k = 0; k < m_count; ++k) next = m_due[k].next < next ? m_due[k].next : next;
+    return next;
+  }
+
+  Due m_due[Scene::kStaggerJobs] = {};
+  int m_count = 0;
+  uint32_t m_forceMask = 0;
+  size_t m_nextDue = SIZE_MAX;
+};
 
 }  // namespace
 
@@ -87,25 +143,15 @@ Scene::StaggerState* Scene::staggerOf(int32_t type) {
 bool Scene::runPhase(const TimeFrame& frame, const std::vector<ObjectHandle>& list,
                      const StaggerState& stagger, bool linked, PhaseKind kind,
                      std::vector<DeferredRun>* deferLinked) {
-  const bool force = (flags & kFullUpdate) != 0;
-  // Each pair's index modulo its period, kept up along the walk instead of
-  // a division per entry; a period below 1 is never due.
-  int32_t residue[kStaggerJobs] = {};
-  bool staggered = false;
-  for (const StaggerState::Pair& pair : stagger.pairs) staggered = staggered || pair.period >= 1;
+  if (list.empty()) return true;
+  StaggerWalk masks(stagger, (flags & kFullUpdate) != 0);
+  const PhaseOperation operation = operationOf(kind);
+  if (!operation) return true;
   bool ok = true;
   // An object may add to or remove from the list it is in: the walk reads
   // the list's length and its entry anew at every step.
   for (size_t i = 0; i < list.size(); ++i) {
-    uint32_t mask = 0;
-    if (staggered) {
-      for (int k = 0; k < kStaggerJobs; ++k) {
-        const StaggerState::Pair& pair = stagger.pairs[k];
-        if (pair.period < 1) continue;
-        if (force || residue[k] == pair.counter) mask |= 1u << k;
-        if (++residue[k] == pair.period) residue[k] = 0;
-      }
-    }
+    const uint32_t mask = masks.maskAt(i);
     GameObject* object = list[i].get();
     if (!object) continue;
     const bool hasTarget = !object->link().target().isNull();
@@ -113,7 +159,7 @@ bool Scene::runPhase(const TimeFrame& frame, const std::vector<ObjectHandle>& li
       if (hasTarget && deferLinked) deferLinked->push_back(DeferredRun{list[i], mask});
       continue;
     }
-    if (!runKind(*object, kind, frame, mask)) ok = false;
+    if (!(object->*operation)(frame, mask)) ok = false;
   }
   return ok;
 }
@@ -125,6 +171,8 @@ bool Scene::runPhaseAll(const TimeFrame& frame, bool active, PhaseKind kind) {
   std::vector<DeferredRun> deferred;
   deferred.swap(m_deferredRuns);
   deferred.clear();
+  const PhaseOperation operation = operationOf(kind);
+  if (!operation) return true;
   bool ok = true;
   if (active) {
     if (!runPhase(frame, m_models, m_modelStagger, false, kind, &deferred)) ok = false;
@@ -143,7 +191,7 @@ bool Scene::runPhaseAll(const TimeFrame& frame, bool active, PhaseKind kind) {
   for (const DeferredRun& run : deferred) {
     GameObject* object = run.handle.get();
     if (!object || object->link().target().isNull()) continue;
-    if (!runKind(*object, kind, frame, run.mask)) ok = false;
+    if (!(object->*operation)(frame, run.mask)) ok = false;
   }
   deferred.swap(m_deferredRuns);
   return ok;
@@ -296,9 +344,7 @@ bool Scene::updateWaypointLinks(const TimeFrame& frame, bool force, bool always)
     return true;
   }
   m_lastWaypointLinkUpdate = now;
-  // The waypoint set's move of the models linked to its "$" waypoints
-  // joins here when the set keeps such links; until then it has none.
-  return true;
+  return m_waypoints ? m_waypoints->updateModelLinks(force, always) : true;
 }
 
 void Scene::updateGridObstacles(const TimeFrame& frame) {

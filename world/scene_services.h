@@ -10,6 +10,7 @@
 
 #include "objects/game_object.h"
 
+class RenderSceneCamera;
 class Scene;
 class SceneActionDataManager;
 class SceneCamera;
@@ -37,6 +38,9 @@ class SceneCameraObject {
   virtual void release() = 0;
   // What models and lights read of the camera.
   virtual SceneCamera* camera() = 0;
+  // What the render core draws through while this is its scene's current
+  // camera; null: the camera draws nothing.
+  virtual RenderSceneCamera* renderCamera() { return nullptr; }
   // The camera's update in the scene's animation phase, while the world
   // runs.
   virtual bool update(const TimeFrame&) { return true; }
@@ -88,6 +92,13 @@ class SceneSound : public GameObject {
   virtual bool reapplyVolume() = 0;
   // After a load: a playing sound without a voice starts again.
   virtual bool restore(const TimeFrame& frame) = 0;
+  // Moves the sound to the named destination; a sound without a place
+  // refuses.
+  virtual bool teleport(const char* destination, float distance) {
+    (void)destination;
+    (void)distance;
+    return false;
+  }
 
   uint32_t flags = 0;
 };
@@ -159,3 +170,23 @@ class SceneMainCharacterInput {
 // Null until the application connects one: both steps then succeed.
 SceneMainCharacterInput* sceneMainCharacterInput();
 void setSceneMainCharacterInput(SceneMainCharacterInput* input);
+
+// The world's ray test that the scene's pointer ray casts: the distance to
+// the first hit along the ray within `length` among the collision groups of
+// `mask`, and the hit's normal when `normal` is given and the test has one.
+// The application connects its own; without it (and in a world without
+// collision) the answer is distance 0 and no normal.
+class SceneRayCaster {
+ public:
+  virtual ~SceneRayCaster() = default;
+  virtual void castRay(const Vector3& origin, const Vector3& direction, float length,
+                       uint32_t mask, float& distance, Vector3* normal) {
+    (void)origin, (void)direction, (void)length, (void)mask, (void)normal;
+    distance = 0.0f;
+  }
+};
+
+// The connected ray test, or the default one while none is connected.
+SceneRayCaster& sceneRayCaster();
+// Null disconnects.
+void setSceneRayCaster(SceneRayCaster* caster);

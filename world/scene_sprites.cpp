@@ -108,7 +108,7 @@ void Scene::setCurrentScreen(Sprite* sprite) {
   else m_screen.reset();
 }
 
-bool Scene::isObjectInScreen(const Model& model) const {
+bool Scene::isObjectAllowedOnScreen(const Model& model) const {
   const Sprite* screen = currentScreen();
   if (!screen) return true;
   const ObjectHandle handle(const_cast<Model*>(&model));

@@ -1,5 +1,6 @@
 // The scene's waypoints and its triggers: the waypoint set's life with the
-// scene, the waypoint lookups, and the trigger operations, which the
+// scene, the general waypoint lookups (dynamic waypoints first, see
+// scene_dynamic_waypoints.cpp), and the trigger operations, which the
 // trigger set answers.
 #include <algorithm>
 #include <memory>
@@ -23,18 +24,14 @@ bool Scene::allocateWaypoints() {
 }
 
 bool Scene::findWaypoint(const char* name, Matrix34& out) {
-  const ZelkPose* pose = findWaypointPose(name, PoseType_ANY, false);
+  const ZelkPose* pose = findWaypointByKind(PoseType_ANY, name, false);
   if (!pose) return false;
   out = pose->transform;
   return true;
 }
 
 ZelkPose* Scene::findWaypointPose(const char* name, int32_t kind, bool report) {
-  ZelkPose* pose = m_waypoints ? m_waypoints->find(name, kind) : nullptr;
-  if (!pose && report) {
-    logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_name.c_str());
-  }
-  return pose;
+  return findWaypointByKind(kind, name, report);
 }
 
 ObjectHandle Scene::findTrigger(const char* key) const { return m_triggers->find(key); }

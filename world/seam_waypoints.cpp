@@ -87,6 +87,11 @@ void SeamWaypoints::release() {
   m_allocated = false;
 }
 
+bool SeamWaypoints::updateModelLinks(bool, bool) {
+  ++m_linkUpdates;
+  return true;
+}
+
 ZelkPose* SeamWaypoints::find(const char* name, int32_t kind) const {
   if (!name) return nullptr;
   auto at = std::lower_bound(

@@ -47,6 +47,12 @@ class SeamWaypoints {
   // Deallocation: every pose releases its object.
   void release();
 
+  // Moves the models linked to "$" waypoints; this set keeps no such links
+  // (its source has no link data), so it moves nothing and answers true.
+  bool updateModelLinks(bool force, bool always);
+  // How many link updates the set was asked for.
+  int32_t linkUpdates() const { return m_linkUpdates; }
+
   // The pose of exactly that name (of that kind; 7 any kind), or null.
   ZelkPose* find(const char* name, int32_t kind = 7) const;
   const std::vector<std::unique_ptr<ZelkPose>>& poses() const { return m_poses; }
@@ -62,4 +68,5 @@ class SeamWaypoints {
   std::vector<std::unique_ptr<ZelkPose>> m_poses;
   bool m_allocated = false;
   bool m_pushed = false;
+  int32_t m_linkUpdates = 0;
 };

@@ -1,14 +1,15 @@
 -- The sample game's start script. The engine runs "game_start" when the game
--- loop begins; it names the handlers of the forward key, removes the splash,
--- imports an image from beside the executable as a texture, places two
--- models of the packed crate in the scene (one far off, drawn at its least
--- detailed level) and lists the scene's models, opens the first crate's lid
--- through the Object class, shows the scene's screen
--- sprite with its door, makes a particle of the sparks effect that it
--- pauses, plays and hides behind the screen, makes the sky cloudy and
--- starts a timer. Every
--- frame draws the scene through its camera; the timer's handler reports
--- how the crates were drawn, switches to the interface camera and ends the
+-- loop begins; it names the handlers of the forward key and of the game's
+-- loading events, removes the splash and imports an image from beside the
+-- executable as a texture, then asks for the scene "game" by a delayed
+-- call (a scene is never loaded from inside a script event). Once loaded,
+-- the scene holds what its data file "game.ms4" places: the crates, the
+-- visitor, the screen sprite and the lamp "game.lamp". The script lists
+-- the scene's models, opens the first crate's lid through the Object
+-- class, shows the screen with its door, pauses and resumes a particle of
+-- the crate, lets a shower pass, makes the sky cloudy and starts a timer.
+-- Every frame draws the scene through its camera; the timer's handler
+-- reports the waypoints' objects, holds the world still and ends the
 -- program.
 
 function game_start()
@@ -24,10 +25,46 @@ function game_start()
   -- An image beside the executable (not a packaged name) becomes a texture.
   local imported = world:importExternalTexture("assets\\sample_logo.tga")
   log("sample logo imported: ", tostring(imported))
-  place_models()
-  switch_lamp()
+  watch_loading()
+  -- The crates' detail distances are read when the first crate enters the
+  -- scene, so they are set before the scene loads.
+  set_detail_ranges()
+  sendEvent("sample_load")
+end
+
+-- The game's loading events: each names a global function, which logs.
+function watch_loading()
+  game.onStartProgress = "sample_start_progress"
+  game.onProgress = "sample_progress"
+  game.onFinishProgress = "sample_finish_progress"
+  game.onStartReload = "sample_start_reload"
+  game.onFinishReload = "sample_finish_reload"
+  game.onInitialize = "sample_initialize"
+end
+
+function sample_start_progress() log("loading starts") end
+function sample_progress() log("loading ", string.format("%.2f", game.progress)) end
+function sample_finish_progress() log("loading finished") end
+function sample_start_reload() log("reload starts") end
+function sample_finish_reload() log("reload finished") end
+function sample_initialize() log("scene data allocated") end
+
+-- The delayed call that loads the scene, then what the start script shows
+-- in it.
+function sample_load()
+  log("scene loaded: ", tostring(game:load("game")), ", state ", game:state(),
+      ", scene ", game.scene)
+  world.camera = World.Game
+  -- The fixed view and back to the game view (the camera log shows both),
+  -- then a camera mask.
+  world.camera = World.Fixed
+  world.camera = World.Game
+  world.camera_mask = "harbour"
+  list_models()
+  open_crate(world:object("crate_1"))
   place_screen()
-  place_sparks()
+  pause_sparks()
+  main_character_and_aim()
   test_rectangles()
   rain_shower()
   -- The scene's sky turns cloudy.
@@ -64,21 +101,15 @@ function set_detail_ranges()
   })
 end
 
--- The scene the engine starts with the game loop takes models by resource
--- name; the visitor is a second-rank NPC, which low video details hide.
--- "crate_far" stands beyond the crate's last detail distance from the
--- scene's camera.
-function place_models()
-  set_detail_ranges()
-  local crate = scene_seam:create_model("crate", "crate_1", 0, 0, -4)
-  scene_seam:create_model("crate", "npc2_visitor", 2, 0, -5)
-  scene_seam:create_model("crate", "crate_far", 0, 0, -60)
+-- The scene's models, placed by its data file: the visitor is a
+-- second-rank NPC, which low video details hide, and "crate_far" stands
+-- beyond the crate's last detail distance from the scene's camera.
+function list_models()
   local count = world:enum_obj(World.OBJ_OBJECT)
   log("scene models: ", count)
   for i = 1, count do
     log("scene model ", i, ": ", world:enum_obj_name(World.OBJ_OBJECT, i))
   end
-  open_crate(crate)
 end
 
 -- The crate's lid starts hidden (its element is stored as "lid_hide");
@@ -91,22 +122,11 @@ function open_crate(crate)
   log("crate_1 action index of nope: ", crate:action_index("nope"))
 end
 
--- Every crate brings the lamp of its model data as a light of the scene
--- named after it ("crate_1.lamp"); the first crate's lamp is switched off
--- through the Light class.
-function switch_lamp()
-  local lamp = scene_seam:light("crate_1.lamp")
-  if not lamp then return end
-  lamp:hide(0)
-  log("lamp crate_1.lamp switched off (", lamp:classof(), ")")
-end
-
--- The scene's screen: a sprite of the sprite data "screen" (elements
--- background, bg-sky and door). It starts hidden with its background
--- elements visible; showing it loads their textures, and its door is shown
--- through the Sprite class.
+-- The scene's screen "screen_1": a sprite of the sprite data "screen"
+-- (elements background, bg-sky and door). It starts hidden with its
+-- background elements visible; showing it loads their textures, and its
+-- door is shown through the Sprite class.
 function place_screen()
-  scene_seam:create_sprite("screen", "screen_1")
   local screen = world:sprite("screen_1")
   if not screen then return end
   screen:show(0)
@@ -114,19 +134,31 @@ function place_screen()
   log("screen door visible: ", tostring(screen:element_visible("door")))
 end
 
--- A particle of the effect "sparks" of its own, beside the one the crate
--- brings at its hinge: the Particle class pauses it and lets it play
--- again, then lists it as hidden behind the screen sprite, so it is not
--- drawn while that sprite is the scene's screen.
-function place_sparks()
-  if not scene_seam:create_particle("sparks", "sparks_1", 0.5, 1, -4) then return end
-  local sparks = world:particle("sparks_1")
+-- Every crate brings the sparks of its model data at its hinge: the
+-- Particle class pauses the first crate's and lets it play again, then
+-- lists it as hidden behind the screen sprite, so it is not drawn while
+-- that sprite is the scene's screen.
+function pause_sparks()
+  local count = world:enum_obj(World.OBJ_PARTICLE)
+  if count < 1 then return end
+  local name = world:enum_obj_name(World.OBJ_PARTICLE, 1)
+  local sparks = world:particle(name)
   if not sparks then return end
   sparks.pause = true
   local paused = sparks.pause
   sparks.pause = false
-  log("sparks_1 paused: ", tostring(paused), ", then paused: ", tostring(sparks.pause))
-  log("sparks_1 hidden behind screen_1: ", tostring(sparks:hide_sprite("screen_1")))
+  log(name, " paused: ", tostring(paused), ", then paused: ", tostring(sparks.pause))
+  log(name, " hidden behind screen_1: ", tostring(sparks:hide_sprite("screen_1")))
+end
+
+-- npc2_visitor becomes the main character (a crate has no controller, so
+-- the input cannot take it), and the dynamic waypoint "near_crate" is
+-- aligned from it to crate_1.
+function main_character_and_aim()
+  log("main character: ", tostring(world:setMainCharacter("npc2_visitor")))
+  log("near_crate aligned: ", tostring(world:alignAim("near_crate", "crate_1")),
+      ", found ", world:enum_obj_find(World.OBJ_WAYPOINT, "near_crate"))
+  log("crate_1 to camera: ", string.format("%.2f", world:distance2object("crate_1", "%camera%")))
 end
 
 -- Two interface rectangles tested for overlap through "intersect": their
@@ -151,47 +183,25 @@ function sample_forward_released()
   log("forward key released")
 end
 
--- The frames so far were drawn through the scene's camera: the near crate
--- at its full model, the far one at its least detailed level.
-function report_models()
-  for _, name in ipairs({"crate_1", "crate_far"}) do
-    log("model ", name, " drawn: ", tostring(scene_seam:model_drawn(name)),
-        ", level of detail ", scene_seam:model_lod(name))
-  end
-end
-
--- Animation events as the crate's animation would raise them: a footstep
--- of the drawn crate (its sound is named from the footstep globals), and its
--- background sparks paused on the leaving call of "particle" and started
--- again on the entering one.
-function send_animation_events()
-  log("footstep taken: ", tostring(scene_seam:animation_event("crate_1", "footstep=left", false)))
-  scene_seam:animation_event("crate_1", "particle=bg_sparks", true)
-  scene_seam:animation_event("crate_1", "particle=bg_sparks", false)
-end
-
 -- The objects the scene's waypoints ("game.txt") made at its first frame:
--- a crate by a model pose, an NPC of the group "crowd" and a lamp.
+-- a crate by a model pose and an NPC of the group "crowd".
 function report_waypoints()
   log("waypoint objects: crate_2 ", tostring(world:object("crate_2") ~= nil),
-      ", visitor_1 ", tostring(world:object("visitor_1") ~= nil),
-      ", lamp_2 ", tostring(scene_seam:light("lamp_2") ~= nil))
+      ", visitor_1 ", tostring(world:object("visitor_1") ~= nil))
 end
 
--- A slow build may not have drawn a frame yet when the period ends: the
--- timer then waits another period (at most 8 times) before reporting.
+-- A few frames are drawn before the timer ends the program.
 local quit_waits = 0
 
 function sample_quit_timer(timer)
-  if not scene_seam:model_drawn("crate_1") and quit_waits < 8 then
+  if quit_waits < 2 then
     quit_waits = quit_waits + 1
     timer:set(0.25)
     return
   end
-  report_models()
   report_waypoints()
-  send_animation_events()
-  -- The interface camera to end with: the scene stays as last drawn.
+  -- The interface camera to end with: the world holds still, the scene
+  -- stays as last drawn.
   world.camera = World.Stillframe
   log("timer [", timer:id(), "] fired: quitting")
   world:quitGame()

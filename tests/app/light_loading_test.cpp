@@ -49,7 +49,7 @@ class LightLoadingTest : public ::testing::Test {
 
 TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
   ASSERT_TRUE(databaseReady);
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Model* model = scene->createModel("crate", "crate_1", at(0, 0, -4), 0);

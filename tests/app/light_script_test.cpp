@@ -1,16 +1,16 @@
-// Script class "Light" in the running engine: a model placed by a script
-// brings its lamp, the script finds it through the World's light lookup
-// (scene_seam:light) and switches it with "hide" and "show"; scripts also
-// place lights of a registered light resource, and the refusals are logged.
+// Script class "Light" in the running engine: a model of the loaded scene
+// brings its lamp, a script finds it and switches it with "hide" and
+// "show", and the lights of the scene's data file are there by their
+// scene-qualified names. The World has no light lookup of its own, so the
+// test hands the script one ("scene_light") and a way to place a light of a
+// registered light resource ("create_light"); the refusals are logged.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/application.h"
-#include "app/main_loop.h"
-#include "geometry/zelk_light.h"
 #include "objects/light.h"
-#include "platform/clock.h"
+#include "tests/app/script_run.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
@@ -19,9 +19,33 @@
 
 namespace {
 
+// scene_light(name): the current scene's light of that name as a script
+// "Light"; nil, logged, when there is none.
+int sceneLight(lua_State* state) {
+  const char* name = luaL_checkstring(state, 1);
+  Scene* scene = currentScene();
+  if (!scene || !pushSceneLight(state, *scene, name)) lua_pushnil(state);
+  return 1;
+}
+
+// create_light(resource, name, x, y, z): whether the current scene placed a
+// light of the light resource there under that name.
+int createLight(lua_State* state) {
+  const char* resource = luaL_checkstring(state, 1);
+  const char* name = luaL_checkstring(state, 2);
+  const float x = float(luaL_checknumber(state, 3));
+  const float y = float(luaL_checknumber(state, 4));
+  const float z = float(luaL_checknumber(state, 5));
+  Scene* scene = currentScene();
+  lua_pushboolean(state,
+                  scene && scene->createLight(resource, name, scene_world::at(x, y, z)) != nullptr);
+  return 1;
+}
+
 class LightScriptTest : public ::testing::Test {
  protected:
-  // "crate" carries the point light "lamp".
+  // "crate" carries the point light "lamp"; the scene "game" places the
+  // crate "crate_1" and its own point light "porch".
   LightScriptTest() {
     std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box"});
     crate->lights.emplace_back(createZelkLight(0));
@@ -29,22 +53,21 @@ class LightScriptTest : public ::testing::Test {
     crate->lights.back()->setRadius(4.0f);
     std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     crate->release();
+    for (FixtureSection& section : scene_world::loadableSceneSections(
+             "game", {{"crate_1", "crate", {0, 0, -4}}}, {}, {{"porch", {0, 2.5f, -4}, 6.0f}})) {
+      sections.push_back(section);
+    }
     sections.push_back(shaderPackageSection());
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
 
-  // Runs the start script; at the third frame `inspect` sees the scene.
-  int run(const std::string& source, std::function<void(Scene&)> inspect) {
-    scripts.add("main", compileLua(source, "main"));
-    app.scriptEngine->setResourceReader(&scripts);
-    int frames = 0;
-    app.mainLoop->setStepTrace([&](const char* step) {
-      if (std::string(step) != "config") return;
-      platform::test::advanceFakeClock(0.05);
-      if (++frames == 3 && currentScene()) inspect(*currentScene());
-      if (frames == 4) app.exit(0);
-    });
-    return app.run(nullptr, nullptr, "", 1);
+  // Runs `body` in the loaded scene; at the third frame `inspect` sees it.
+  int run(const std::string& body, const std::function<void(Scene&)>& inspect) {
+    return runStartScript(app, scripts, inLoadedGameScene(body), 3, 0.05, inspect,
+                          [](lua_State* state) {
+                            lua_register(state, "scene_light", sceneLight);
+                            lua_register(state, "create_light", createLight);
+                          });
   }
 
   RunSurroundings surroundings;
@@ -56,20 +79,21 @@ TEST_F(LightScriptTest, ScriptsSwitchTheLampOfAModel) {
   LogCapture log;
   uint32_t lampFlags = 0, extraFlags = 0;
   bool extraPushed = false;
+  float porchHeight = 0.0f;
+  bool inspected = false;
   const int code = run(
-      "function game_start()\n"
-      "  scene_seam:create_model('crate', 'crate_1', 0, 0, -4)\n"
-      "  local lamp = scene_seam:light('crate_1.lamp')\n"
+      "  local lamp = scene_light('crate_1.lamp')\n"
       "  msg('class ', lamp:classof())\n"
       "  lamp:hide(0)\n"
-      "  msg('missing ', tostring(scene_seam:light('crate_1.LAMP')))\n"
-      "  msg('made ', tostring(scene_seam:create_light('crate.lamp', 'extra', 1, 2, 3)))\n"
-      "  msg('again ', tostring(scene_seam:create_light('crate.lamp', 'extra', 0, 0, 0)))\n"
-      "  local extra = scene_seam:light('extra')\n"
+      "  msg('missing ', tostring(scene_light('crate_1.LAMP')))\n"
+      "  msg('made ', tostring(create_light('crate.lamp', 'extra', 1, 2, 3)))\n"
+      "  msg('again ', tostring(create_light('crate.lamp', 'extra', 0, 0, 0)))\n"
+      "  local extra = scene_light('extra')\n"
       "  extra:hide(1)\n"
       "  extra:show(7)\n"
-      "end\n",
+      "  msg('porch ', scene_light('game.porch'):classof())\n",
       [&](Scene& scene) {
+        inspected = true;
         if (auto* lamp = dynamic_cast<Light*>(scene.findLight("crate_1.lamp"))) {
           lampFlags = lamp->flags();
         }
@@ -77,15 +101,21 @@ TEST_F(LightScriptTest, ScriptsSwitchTheLampOfAModel) {
           extraFlags = extra->flags();
           extraPushed = extra->pushed();
         }
+        if (auto* porch = dynamic_cast<Light*>(scene.findLight("game.porch"))) {
+          porchHeight = porch->worldMatrix().t.y;
+        }
       });
   EXPECT_EQ(0, code);
+  EXPECT_TRUE(inspected);
   const std::string texts = ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.has("Success load scene [game]")) << texts;
   EXPECT_TRUE(log.has("msg(): class Light")) << texts;
   EXPECT_TRUE(log.has("msg(): missing nil")) << texts;
   EXPECT_TRUE(log.has("Can't find game light with name [crate_1.LAMP]")) << texts;
   EXPECT_TRUE(log.has("msg(): made true")) << texts;
   EXPECT_TRUE(log.has("msg(): again false")) << texts;
   EXPECT_TRUE(log.has("Can't add light [extra] to scene [game]: Name already used")) << texts;
+  EXPECT_TRUE(log.has("msg(): porch Light")) << texts;
   // The lamp is shown with its model but switched off; the extra light is
   // on again, pushed and relit by the frames since.
   EXPECT_EQ(Light::kShown, lampFlags & (Light::kShown | Light::kActive));
@@ -93,6 +123,8 @@ TEST_F(LightScriptTest, ScriptsSwitchTheLampOfAModel) {
   EXPECT_TRUE(extraPushed);
   EXPECT_FALSE(extraFlags & Light::kRelightDue);
   EXPECT_TRUE(extraFlags & Light::kOptionsComputed);
+  // The data file's light stands where the file placed it.
+  EXPECT_FLOAT_EQ(2.5f, porchHeight);
   EXPECT_FALSE(log.contains("before destructor call")) << texts;
 }
 

@@ -22,7 +22,7 @@ class ModelLoadingTest : public SeamWorldTest {};
 
 TEST_F(ModelLoadingTest, ASavedGameWithModelsComesBackPushed) {
   ASSERT_TRUE(databaseReady);
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Model* shown = scene->createModel("crate", "crate_1", at(1, 2, 3), 0);
@@ -62,7 +62,7 @@ TEST_F(ModelLoadingTest, ASavedGameWithModelsComesBackPushed) {
 
 TEST_F(ModelLoadingTest, AModelOfAMissingResourceFailsTheLoad) {
   ASSERT_TRUE(databaseReady);
-  startScene();
+  scene_world::startOutsideScene();
   LogCapture log;
   EXPECT_EQ(nullptr, app.createModelForLoading("no_such_model", ObjectHandle()));
   EXPECT_TRUE(log.has("Can't create model [no_such_model] for loading"));

@@ -1,9 +1,10 @@
 // Scripts drive models of the scene through the script class "Object":
-// a model that scene_seam makes is handed back (and found by the World),
-// shown and hidden behind a screen sprite, its elements shown and counted,
-// given controllers, linked to another model's bone, asked about its action
-// points, the scene's path grid and the camera's area; every refusal logs
-// its own line, and a script object whose model is gone refuses every call.
+// the models the loaded scene's data file places are listed and found by
+// the World, shown and hidden behind a screen sprite, their elements shown
+// and counted, given controllers, linked to another model's bone, asked
+// about their action points, the scene's path grid and the camera's area;
+// animation events reach a model and its scene; every refusal logs its own
+// line, and a script object whose model is gone refuses every call.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,14 +14,13 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/main_loop.h"
 #include "camera/scene_camera_seam.h"
 #include "characters/path_grid_data_manager.h"
+#include "core/game_time.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_services.h"
 #include "objects/world_ray_test.h"
-#include "platform/clock.h"
 #include "tests/app/script_run.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
@@ -32,7 +32,9 @@ namespace {
 
 // The package of a run: the crate (elements box and a lid that starts
 // hidden, bones root, hinge and lamp, action points "door" and "use_box"),
-// the screen sprite and the shaders.
+// the screen sprite, the scene "game" that places the crates "crate_1" at
+// (0, 0, -4) and "crate_2" at (3, 0, -4) and the screen "screen_1", and the
+// shaders.
 std::string runPackage() {
   std::unique_ptr<ZelkModelDefault> crate =
       scene_world::makeModel({"box", "lid_hide"}, {"root", "hinge", "lamp"});
@@ -45,8 +47,29 @@ std::string runPackage() {
   std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
   crate->release();
   sections.push_back(scene_world::spriteSection("screen", {"background", "door"}));
+  for (FixtureSection& section : scene_world::loadableSceneSections(
+           "game", {{"crate_1", "crate", {0, 0, -4}}, {"crate_2", "crate", {3, 0, -4}}},
+           {{"screen_1", "screen"}})) {
+    sections.push_back(section);
+  }
   sections.push_back(shaderPackageSection());
   return makePackage(sections);
+}
+
+// animation_event(name, text, leaving): hands the event to the current
+// scene's model of that name as its animation would, at the current game
+// time; whether the model took it (false without such a model).
+int animationEvent(lua_State* state) {
+  const char* name = luaL_checkstring(state, 1);
+  const char* text = luaL_checkstring(state, 2);
+  const bool leaving = lua_toboolean(state, 3) != 0;
+  Scene* scene = currentScene();
+  Model* model = scene ? scene->findModel(name) : nullptr;
+  TimeFrame frame;
+  if (g_gameTime) frame.capture(*g_gameTime);
+  lua_pushboolean(state,
+                  model && model->handleAnimationEvent(nullptr, "test", text, frame, leaving));
+  return 1;
 }
 
 // A controller that records the animation-set names it is given.
@@ -88,19 +111,19 @@ class ModelScriptRunTest : public ::testing::Test {
  protected:
   ModelScriptRunTest() { surroundings.program.writeFile("bin/game.dat", runPackage()); }
 
-  // Runs a start script whose game_start has made the crates "crate_1" at
-  // (0, 0, -4) as `o` and "crate_2" at (3, 0, -4) as `o2` and the screen
-  // "screen_1" as `s`, then runs `body`. The run ends itself after a few
-  // frames; `atTheEnd` sees the scene in the last one.
+  // Runs a start script that loads the scene "game", finds its crates
+  // "crate_1" as `o` and "crate_2" as `o2` and its screen "screen_1" as
+  // `s`, then runs `body`. The run ends itself after a few frames;
+  // `atTheEnd` sees the scene in the last one.
   int run(const std::string& body, const std::function<void(Scene&)>& atTheEnd = {}) {
-    const std::string source =
-        "function game_start()\n"
-        "  o = scene_seam:create_model('crate', 'crate_1', 0, 0, -4)\n"
-        "  o2 = scene_seam:create_model('crate', 'crate_2', 3, 0, -4)\n"
-        "  scene_seam:create_sprite('screen', 'screen_1')\n"
+    const std::string source = inLoadedGameScene(
+        "  o = world:object('crate_1')\n"
+        "  o2 = world:object('crate_2')\n"
         "  s = world:sprite('screen_1')\n" +
-        body + "end\n";
-    return runStartScript(app, scripts, source, 3, 0.02, atTheEnd);
+        body);
+    return runStartScript(app, scripts, source, 3, 0.02, atTheEnd, [](lua_State* state) {
+      lua_register(state, "animation_event", animationEvent);
+    });
   }
 
   RunSurroundings surroundings;  // before the application, gone after it
@@ -109,6 +132,15 @@ class ModelScriptRunTest : public ::testing::Test {
 };
 
 const ScriptCase kCases[] = {
+    // The World lists the scene's models in the order of the data file;
+    // the name looked up is lower-cased first.
+    {"enumeration",
+     "  msg('models ', world:enum_obj(World.OBJ_OBJECT), ' [',\n"
+     "      world:enum_obj_name(World.OBJ_OBJECT, 1), '] [',\n"
+     "      world:enum_obj_name(World.OBJ_OBJECT, 3), '] at ',\n"
+     "      world:enum_obj_find(World.OBJ_OBJECT, 'CRATE_2'))\n",
+     {{"msg(): models 2 [crate_1] [INVALID] at 2", 1},
+      {"Can't enum  obj name for index [3]: INDEX IS INVALID", 1}}},
     {"classof",
      "  msg('class ', o:classof(), ' ', world:object('crate_2'):object_name(), ' ',\n"
      "      o:model_name(), ' missing ', tostring(world:object('nothing')))\n",
@@ -437,6 +469,25 @@ TEST_F(ModelScriptRunTest, HideAndHighlightReachTheModel) {
                    }));
   EXPECT_TRUE(checked);
   EXPECT_EQ(1, log.count("Hide object crate_1"));
+}
+
+// An animation event's sound plays at the model in its scene, its action
+// reaches the script's callback, and a code without a name is refused.
+TEST_F(ModelScriptRunTest, AnimationEventsReachTheModelAndItsScene) {
+  LogCapture log;
+  EXPECT_EQ(0, run("  function callback_animation_enter(name, argument)\n"
+                   "    msg('animation callback ', name, ' ', argument)\n"
+                   "  end\n"
+                   "  msg('sound ', tostring(animation_event('crate_1', 'sound=bell', false)))\n"
+                   "  msg('action ', tostring(animation_event('crate_1', 'action=open', false)))\n"
+                   "  msg('bad ', tostring(animation_event('crate_1', '=x', false)))\n"));
+  const std::string texts = ::testing::PrintToString(log.texts());
+  EXPECT_EQ(1, log.count("msg(): sound true")) << texts;
+  EXPECT_EQ(1, log.count("Scene [game]: 3d sound [bell] at (0, 0, -4)")) << texts;
+  EXPECT_EQ(1, log.count("msg(): action true")) << texts;
+  EXPECT_EQ(1, log.count("msg(): animation callback crate_1 open")) << texts;
+  EXPECT_EQ(1, log.count("msg(): bad false")) << texts;
+  EXPECT_EQ(1, log.count("Invalid animation event code [=x] with arg []")) << texts;
 }
 
 // A model deleted while a script holds it is refused, not used.

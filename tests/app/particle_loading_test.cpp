@@ -23,7 +23,7 @@ using scene_world::at;
 
 TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
   ASSERT_TRUE(databaseReady && sparks);
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   auto* running = dynamic_cast<Particle*>(
@@ -72,7 +72,7 @@ TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
 
 TEST_F(ParticleLoadingTest, AParticleWithoutASceneIsRefused) {
   ASSERT_TRUE(databaseReady && sparks);
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Particle* other = scene->createParticleAt("sparks", "other", at(0, 0, 0));

@@ -1,9 +1,10 @@
 // Scripts drive particles through the script class "Particle": a particle
-// that scene_seam makes is found by the World, shown, hidden, paused,
-// restarted, linked to a model's bone and hidden behind a screen sprite;
-// every refusal logs its own line. An interface particle, which has no
-// scene, refuses the sprite methods, and a script object whose particle is
-// gone refuses every call instead of touching freed memory.
+// started in the loaded scene (the test hands the script "create_particle")
+// is found by the World, shown, hidden, paused, restarted, linked to a
+// model's bone and hidden behind a screen sprite; every refusal logs its
+// own line. An interface particle, which has no scene, refuses the sprite
+// methods, and a script object whose particle is gone refuses every call
+// instead of touching freed memory.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
+#include "geometry/particle_attachment.h"
 #include "objects/model.h"
 #include "objects/particle.h"
 #include "objects/particle_resource.h"
@@ -68,36 +70,57 @@ std::vector<FixtureSection> sparksSections() {
                          {FixtureFile("particles", "sparks 0_0 sample_checker 0 0 0 32 32\n")})};
 }
 
-// The package of a run: the crate (bones root and hinge), the screen
-// sprite, the effect with its module and the shaders.
-std::string runPackage() {
+// The package of a run: the crate (bones root and hinge, and these
+// particle attachments), the screen sprite, the scene "game" that places
+// the crate "crate_1" at (0, 0, -4) and the screen "screen_1", the effect
+// with its module and the shaders.
+std::string runPackage(const std::vector<ParticleAttachment>& attachments = {}) {
   std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box"}, {"root", "hinge"});
+  crate->attachments = attachments;
   std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
   crate->release();
   sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
+  for (FixtureSection& section : scene_world::loadableSceneSections(
+           "game", {{"crate_1", "crate", {0, 0, -4}}}, {{"screen_1", "screen"}})) {
+    sections.push_back(section);
+  }
   for (FixtureSection& section : sparksSections()) sections.push_back(section);
   sections.push_back(shaderPackageSection());
   return makePackage(sections);
+}
+
+// create_particle(resource, name, x, y, z): whether the current scene
+// started a particle of the effect there under that name (running, at
+// scale 1).
+int createParticle(lua_State* state) {
+  const char* resource = luaL_checkstring(state, 1);
+  const char* name = luaL_checkstring(state, 2);
+  const float x = float(luaL_checknumber(state, 3));
+  const float y = float(luaL_checknumber(state, 4));
+  const float z = float(luaL_checknumber(state, 5));
+  Scene* scene = currentScene();
+  lua_pushboolean(
+      state, scene && scene->createParticleAt(resource, name, scene_world::at(x, y, z)) != nullptr);
+  return 1;
 }
 
 class ParticleScriptRunTest : public ::testing::Test {
  protected:
   ParticleScriptRunTest() { surroundings.program.writeFile("bin/game.dat", runPackage()); }
 
-  // Runs a start script whose game_start has made the crate, the screen
-  // and the particle "sparks_1" at (5, 5, 5) and found it as `p`, then
-  // runs `body`. The run ends itself after a few frames; `atTheEnd` sees
-  // the scene in the last one.
+  // Runs a start script that loads the scene "game", starts the particle
+  // "sparks_1" at (5, 5, 5) in it and finds it as `p` and the screen as
+  // `s`, then runs `body`. The run ends itself after a few frames;
+  // `atTheEnd` sees the scene in the last one.
   int run(const std::string& body, const std::function<void(Scene&)>& atTheEnd = {}) {
-    const std::string source =
-        "function game_start()\n"
-        "  scene_seam:create_model('crate', 'crate_1', 0, 0, -4)\n"
-        "  scene_seam:create_sprite('screen', 'screen_1')\n"
-        "  msg('made ', tostring(scene_seam:create_particle('sparks', 'sparks_1', 5, 5, 5)))\n"
+    const std::string source = inLoadedGameScene(
+        "  msg('made ', tostring(create_particle('sparks', 'sparks_1', 5, 5, 5)))\n"
         "  local p = world:particle('sparks_1')\n"
         "  local s = world:sprite('screen_1')\n" +
-        body + "end\n";
-    return runStartScript(app, scripts, source, 4, 0.02, atTheEnd);
+        body);
+    return runStartScript(app, scripts, source, 5, 0.02, atTheEnd, [](lua_State* state) {
+      lua_register(state, "create_particle", createParticle);
+    });
   }
 
   RunSurroundings surroundings;  // before the application, gone after it
@@ -313,8 +336,9 @@ TEST_F(ParticleScriptObjectTest, AParticleDeletedUnderTheScriptIsRefused) {
   }
 }
 
-// The sample's start script makes "sparks_1", pauses and plays it through
-// the class and hides it behind its screen sprite.
+// The sample's start script loads its scene, pauses and plays the sparks the
+// first crate brings at its hinge through the class and hides them behind
+// its screen sprite.
 TEST(ParticleSampleScript, TheSampleDrivesItsSparksThroughTheClass) {
   platform::test::resetDirectInput();
   const char* sourceDir = testSourceDir();
@@ -322,7 +346,12 @@ TEST(ParticleSampleScript, TheSampleDrivesItsSparksThroughTheClass) {
       readHostFile(std::string(sourceDir ? sourceDir : ".") + "/sample/scripts/main.lua");
   ASSERT_FALSE(text.empty());
   RunSurroundings surroundings;
-  surroundings.program.writeFile("bin/game.dat", runPackage());
+  ParticleAttachment sparks;
+  sparks.name = "bg_sparks";
+  sparks.particle = "sparks";
+  sparks.bone = "hinge";
+  sparks.size = Vector3(1.0f, 1.0f, 1.0f);
+  surroundings.program.writeFile("bin/game.dat", runPackage({sparks}));
   MemoryScripts scripts;
   Application app;
   scripts.add("main", compileLua(text, "main"));
@@ -344,11 +373,13 @@ TEST(ParticleSampleScript, TheSampleDrivesItsSparksThroughTheClass) {
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
   EXPECT_LT(frames, 300);
   const std::string texts = ::testing::PrintToString(log.texts());
-  EXPECT_EQ(1, log.count("Pause particle [sparks_1] (sparks)")) << texts;
-  EXPECT_EQ(1, log.count("Play particle [sparks_1] (sparks)")) << texts;
-  EXPECT_EQ(1, log.count("Script call: Hide particle [sparks_1] for sprite [screen_1]")) << texts;
-  EXPECT_TRUE(log.contains("log():sparks_1 paused: true, then paused: false")) << texts;
-  EXPECT_TRUE(log.contains("log():sparks_1 hidden behind screen_1: true")) << texts;
+  EXPECT_EQ(1, log.count("Success load scene [game]")) << texts;
+  EXPECT_EQ(1, log.count("Pause particle [crate_1.bg_sparks] (sparks)")) << texts;
+  EXPECT_EQ(1, log.count("Play particle [crate_1.bg_sparks] (sparks)")) << texts;
+  EXPECT_EQ(1, log.count("Script call: Hide particle [crate_1.bg_sparks] for sprite [screen_1]"))
+      << texts;
+  EXPECT_TRUE(log.contains("log():crate_1.bg_sparks paused: true, then paused: false")) << texts;
+  EXPECT_TRUE(log.contains("log():crate_1.bg_sparks hidden behind screen_1: true")) << texts;
   EXPECT_EQ(1u, hiddenParticles);
   platform::test::resetDirectInput();
 }

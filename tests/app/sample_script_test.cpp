@@ -49,8 +49,16 @@ class SampleScriptTest : public ::testing::Test {
     // The screen sprite the start script shows.
     sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
     sections.push_back(shaderPackageSection());
-    // The scene "game" the game loop starts with, and its sky.
-    for (FixtureSection& section : scene_world::sceneSections("game")) sections.push_back(section);
+    // The scene "game" the start script loads, with the sample's content,
+    // its sky and its default light set.
+    for (FixtureSection& section : scene_world::loadableSceneSections(
+             "game",
+             {{"crate_1", "crate", Vector3(0, 0, -4)},
+              {"npc2_visitor", "crate", Vector3(2, 0, -5)},
+              {"crate_far", "crate", Vector3(0, 0, -60)}},
+             {{"screen_1", "screen"}}, {{"lamp", Vector3(0, 2.5f, -4), 6.0f}})) {
+      sections.push_back(section);
+    }
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
   ~SampleScriptTest() override { platform::test::resetDirectInput(); }
@@ -72,8 +80,10 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   LogCapture log;
   int frames = 0;
   int rendered = 0;
+  int framesWithScene = 0;
   float lod2Range = -1.0f;
-  bool pushedAtStart = false;
+  bool pushedAtLoad = false;
+  bool loadedLamp = false;
   bool seenScene = false;
   app.mainLoop->setStepTrace([&](const char* step) {
     const std::string s = step;
@@ -81,10 +91,11 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
     if (Scene* scene = currentScene()) {
       // Pushed from its resource, whose render context files the sky.
       if (!seenScene) {
-        pushedAtStart = scene->pushed() && scene->resource() != nullptr &&
-                        scene->resource()->context() != nullptr &&
-                        scene->resource()->context()->scenes.count() == 1 &&
-                        g_sound && g_sound->scene() == scene;
+        pushedAtLoad = scene->pushed() && scene->resource() != nullptr &&
+                       scene->resource()->context() != nullptr &&
+                       scene->resource()->context()->scenes.count() == 1 &&
+                       g_sound && g_sound->scene() == scene;
+        loadedLamp = scene->findLight("game.lamp") != nullptr;
       }
       seenScene = true;
       if (Model* far = scene->findModel("crate_far")) {
@@ -93,6 +104,7 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
     }
     if (s != "config") return;
     ++frames;
+    if (currentScene()) ++framesWithScene;
     // The fake clock moves 20 ms a frame, so the 0.25 s timer ends the run
     // after about a dozen frames; the cap only keeps a broken run finite.
     platform::test::advanceFakeClock(0.02);
@@ -118,9 +130,17 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():crate_1 lid visible: true"));
   EXPECT_TRUE(log.has("Can't find model [crate_1] actions with name [nope]"));
   EXPECT_TRUE(log.contains("log():crate_1 action index of nope: -1"));
-  // The first crate's lamp, made with the crate, is switched off by script.
-  EXPECT_TRUE(log.contains("log():lamp crate_1.lamp switched off (Light)"))
+  // The scene was loaded by name from a delayed call, with the loading
+  // events logged by the script's functions, and the scene's point light
+  // came from its data file.
+  EXPECT_TRUE(log.has("Start to load scene [game]"));
+  EXPECT_TRUE(log.has("Success load scene [game]"));
+  EXPECT_TRUE(log.contains("log():loading starts"));
+  EXPECT_TRUE(log.contains("log():scene data allocated"));
+  EXPECT_TRUE(log.contains("log():loading finished"));
+  EXPECT_TRUE(log.contains("log():scene loaded: true, state 1, scene game"))
       << ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(loadedLamp);
   // The globals' range 30, squared as models compare it; crate_far stands
   // 60 away from the camera.
   EXPECT_FLOAT_EQ(900.0f, lod2Range);
@@ -139,10 +159,9 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():forward key released"));
   EXPECT_TRUE(log.contains("log():timer [sample_quit] fired: quitting"));
   EXPECT_TRUE(log.has("Called exit from script"));
-  // The scene "game" was made from its resource and pushed at the start of
-  // the game loop; the script made its sky cloudy; its sky data went with
-  // the release.
-  EXPECT_TRUE(pushedAtStart);
+  // The scene "game" was made from its resource and pushed when it loaded;
+  // the script made its sky cloudy; its sky data went with the release.
+  EXPECT_TRUE(pushedAtLoad);
   EXPECT_FALSE(log.contains("Can't create new scene"));
   EXPECT_TRUE(log.contains("log():weather 1"));
   // A shower came and went before the clouds: the rain was made from the
@@ -154,7 +173,7 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():weather after the shower 0"));
   EXPECT_TRUE(log.contains("log():sky shown: true, light mode 1"));
   EXPECT_TRUE(log.has("Release sky data [game]"));
-  // The scene current since the game loop began lets every frame be drawn.
+  // Every frame since the scene loaded was drawn through its camera.
   EXPECT_GT(rendered, 0);
-  EXPECT_EQ(frames, rendered);
+  EXPECT_EQ(framesWithScene, rendered);
 }

@@ -1,11 +1,11 @@
 // The sample's waypoints in a whole run: the packaged "game.txt" of the
-// waypoints group (the sample's own source file) is read when the seam
-// scene "game" runs its first frame, after the start script placed the
-// crate "crate_1": the crate "crate_2", the NPC "visitor_1" chosen from the
-// built-in table of the crowd by day, the light "lamp_2" and the sparks on
-// crate_1's hinge are made, and the point "spot_1" is found by the
-// application's waypoint lookups; without a scene those lookups find
-// nothing.
+// waypoints group (the sample's own source file) is read when the scene
+// "game", loaded by the start script with the crate "crate_1" its data file
+// places, runs its first frame: the crate "crate_2", the NPC "visitor_1"
+// chosen from the built-in table of the crowd by day, the light "lamp_2"
+// and the sparks on crate_1's hinge are made, and the point "spot_1" is
+// found by the application's waypoint lookups; without a scene those
+// lookups find nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +19,7 @@
 #include "objects/particle.h"
 #include "objects/world_effects.h"
 #include "platform/clock.h"
+#include "tests/app/script_run.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
@@ -26,12 +27,6 @@
 #include "world/scene.h"
 
 namespace {
-
-const char* kStartScript = R"(
-function game_start()
-  scene_seam:create_model("crate", "crate_1", 0, 0, -4)
-end
-)";
 
 class SampleWaypointsTest : public ::testing::Test {
  protected:
@@ -43,6 +38,10 @@ class SampleWaypointsTest : public ::testing::Test {
     crate->lights.back()->setRadius(4.0f);
     std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     crate->release();
+    for (FixtureSection& section :
+         scene_world::loadableSceneSections("game", {{"crate_1", "crate", {0, 0, -4}}})) {
+      sections.push_back(section);
+    }
     sections.push_back(shaderPackageSection());
     const char* source = testSourceDir();
     waypoints = readHostFile(std::string(source ? source : ".") +
@@ -60,17 +59,19 @@ class SampleWaypointsTest : public ::testing::Test {
 TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
   ASSERT_FALSE(waypoints.empty());
   ASSERT_NE(nullptr, seam_particles::addEffect("sparks", 1, ""));
-  scripts.add("main", compileLua(kStartScript, "main"));
+  scripts.add("main", compileLua(inLoadedGameScene(""), "main"));
   app.scriptEngine->setResourceReader(&scripts);
   LogCapture log;
   int frames = 0;
+  int framesInScene = 0;
   bool checked = false;
   app.mainLoop->setStepTrace([&](const char* step) {
     if (std::string(step) != "config") return;
     platform::test::advanceFakeClock(0.02);
     // The cap only keeps a broken run finite.
     if (++frames >= 300) app.exit(0);
-    if (frames < 3 || checked) return;
+    // The scene's first whole frame made the waypoints' objects.
+    if (!currentScene() || ++framesInScene < 2 || checked) return;
     checked = true;
     // What follows ends the run whether or not its checks hold.
     struct Exit {
@@ -108,6 +109,7 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
   });
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
   EXPECT_TRUE(checked);
+  EXPECT_TRUE(log.has("Success load scene [game]")) << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("Waypoints [game]: 4 created")) << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("Waypoint [visitor_1]: NPC [crate] of group [crowd] chosen"));
   EXPECT_TRUE(log.has("Waypoint [sparks--crate_1.hinge]: particle linked to [crate_1] bone [hinge]"));

@@ -20,7 +20,7 @@ class SpriteLoadingTest : public SeamSpritesTest {};
 
 TEST_F(SpriteLoadingTest, ASavedScreenComesBackShownWithItsLists) {
   ASSERT_TRUE(databaseReady);
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Model* crate = scene->createModel("crate", "crate_1", Matrix34(1.0f), 0);
@@ -63,7 +63,7 @@ TEST_F(SpriteLoadingTest, ASavedScreenComesBackShownWithItsLists) {
 
 TEST_F(SpriteLoadingTest, ASpriteOfAMissingResourceFailsItsLoad) {
   ASSERT_TRUE(databaseReady);
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   LogCapture log;

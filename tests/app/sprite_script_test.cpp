@@ -1,14 +1,13 @@
 // Scripts drive sprites of the scene through the script class "Sprite":
-// a sprite made by scene_seam is found by the World, shown, its elements
-// shown and looked up, models listed as hidden behind it, and every refusal
-// logged with its own line.
+// a sprite the loaded scene's data file places is found by the World,
+// shown, its elements shown and looked up, models listed as hidden behind
+// it, a second sprite of its name refused, and every refusal logged with
+// its own line.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/application.h"
-#include "app/main_loop.h"
-#include "platform/clock.h"
 #include "tests/app/script_run.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
@@ -18,6 +17,16 @@
 
 namespace {
 
+// create_sprite(resource, name): whether the current scene made a sprite of
+// the sprite data under that name.
+int createSprite(lua_State* state) {
+  const char* resource = luaL_checkstring(state, 1);
+  const char* name = luaL_checkstring(state, 2);
+  Scene* scene = currentScene();
+  lua_pushboolean(state, scene && scene->createSprite(resource, name, Matrix34(1.0f)) != nullptr);
+  return 1;
+}
+
 class SpriteScriptTest : public ::testing::Test {
  protected:
   SpriteScriptTest() {
@@ -25,15 +34,21 @@ class SpriteScriptTest : public ::testing::Test {
     std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     crate->release();
     sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
+    for (FixtureSection& section : scene_world::loadableSceneSections(
+             "game", {{"crate_1", "crate", {0, 0, -4}}}, {{"screen_1", "screen"}})) {
+      sections.push_back(section);
+    }
     sections.push_back(shaderPackageSection());
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
 
-  // Runs the start script; the run ends itself after a few frames.
-  int run(const std::string& source) {
-    return runStartScript(app, scripts, source, 3, 0.02, [&](Scene& scene) {
-      spritesAtTheEnd = scene.countObjectsOfType(GameObjectType_SPRITE);
-    });
+  // Runs `body` in the loaded scene "game"; the run ends itself after a
+  // few frames.
+  int run(const std::string& body) {
+    return runStartScript(
+        app, scripts, inLoadedGameScene(body), 3, 0.02,
+        [&](Scene& scene) { spritesAtTheEnd = scene.countObjectsOfType(GameObjectType_SPRITE); },
+        [](lua_State* state) { lua_register(state, "create_sprite", createSprite); });
   }
 
   RunSurroundings surroundings;  // before the application, gone after it
@@ -45,12 +60,9 @@ class SpriteScriptTest : public ::testing::Test {
 TEST_F(SpriteScriptTest, AScriptShowsASpriteAndItsElements) {
   LogCapture log;
   const int code = run(
-      "function game_start()\n"
-      "  scene_seam:create_model('crate', 'crate_1', 0, 0, -4)\n"
-      "  local made = scene_seam:create_sprite('screen', 'screen_1')\n"
-      "  local again = scene_seam:create_sprite('screen', 'screen_1')\n"
-      "  msg('made ', tostring(made), ' again ', tostring(again))\n"
       "  local s = world:sprite('screen_1')\n"
+      "  local again = create_sprite('screen', 'screen_1')\n"
+      "  msg('made ', tostring(s ~= nil), ' again ', tostring(again))\n"
       "  msg('class ', s:classof(), ' count ', s:element_count(), ' first ', s:element_name(0),\n"
       "      ' past ', s:element_name(3), ' before ', s:element_name(-1))\n"
       "  s:show(0)\n"
@@ -70,8 +82,7 @@ TEST_F(SpriteScriptTest, AScriptShowsASpriteAndItsElements) {
       "  msg('missing ', tostring(world:sprite('nothing')))\n"
       "  msg('listed ', world:enum_obj(World.OBJ_SPRITE), ' ',\n"
       "      world:enum_obj_name(World.OBJ_SPRITE, 1))\n"
-      "  s:hide()\n"
-      "end\n");
+      "  s:hide()\n");
   EXPECT_EQ(0, code);
   const std::string texts = ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("msg(): made true again false")) << texts;

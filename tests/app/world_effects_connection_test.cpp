@@ -1,8 +1,8 @@
 // What scene objects ask of the application through the world effects: the
 // free-camera flag, the current screen's hidden lists, sounds recorded by
 // the scene, one-shot particle effects, and script events that reach
-// the script engine's queue; and scripts that start particles through
-// scene_seam:create_particle.
+// the script engine's queue; and the application's particles started by
+// name in the current scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,17 +60,6 @@ class WorldEffectsTest : public SeamParticlesTest {
     return app.scriptEngine->open();
   }
 
-  // Runs Lua text in the open state; the error text, or "" on success.
-  std::string runLua(const std::string& text) {
-    lua_State* L = app.scriptEngine->state();
-    if (luaL_loadstring(L, text.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-      std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-      lua_pop(L, 1);
-      return error;
-    }
-    return std::string();
-  }
-
   std::string global(const char* name) {
     lua_State* L = app.scriptEngine->state();
     lua_getglobal(L, name);
@@ -124,7 +113,7 @@ TEST_F(WorldEffectsTest, AScriptEventReachesTheScriptQueue) {
 
 TEST_F(WorldEffectsTest, TheCurrentScreenHidesTheParticlesItLists) {
   ASSERT_TRUE(databaseReady && sparks);
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Particle* hidden = scene->createParticleAt("sparks", "hidden", at(0, 0, -2));
@@ -135,7 +124,7 @@ TEST_F(WorldEffectsTest, TheCurrentScreenHidesTheParticlesItLists) {
   ASSERT_TRUE(hidden && other && crate && open && screen);
   // Without a current screen everything is in screen.
   for (GameObject* object : {static_cast<GameObject*>(hidden), static_cast<GameObject*>(crate)}) {
-    EXPECT_TRUE(worldEffects().isObjectInScreen(*object));
+    EXPECT_TRUE(worldEffects().isObjectAllowedOnScreen(*object));
   }
   scene->setCurrentScreen(screen);
   ASSERT_TRUE(Sprite::setListed(screen->hiddenParticles, ObjectHandle(hidden), false));
@@ -151,7 +140,7 @@ TEST_F(WorldEffectsTest, TheCurrentScreenHidesTheParticlesItLists) {
   for (const Case& c : {Case{hidden, false}, Case{other, true}, Case{crate, false},
                         Case{open, true}, Case{screen, true}}) {
     SCOPED_TRACE(c.object->instanceName());
-    EXPECT_EQ(c.inScreen, worldEffects().isObjectInScreen(*c.object));
+    EXPECT_EQ(c.inScreen, worldEffects().isObjectAllowedOnScreen(*c.object));
   }
   // The sprites' own lookup finds the scene's particles now.
   EXPECT_EQ(ObjectHandle(hidden), spriteFindParticle("hidden", false));
@@ -171,7 +160,7 @@ TEST_F(WorldEffectsTest, SoundsAndEffectsGoToTheCurrentScene) {
   Matrix34 waypoint(1.0f);
   EXPECT_FALSE(worldEffects().findPointWaypoint("door", waypoint));
 
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   EXPECT_TRUE(worldEffects().play3dSound("boom", Vector3(1.0f, 2.0f, 3.0f), 9));
@@ -190,17 +179,19 @@ TEST_F(WorldEffectsTest, SoundsAndEffectsGoToTheCurrentScene) {
   EXPECT_FALSE(worldEffects().play3dParticle("nothing", at(0, 0, 0)));
 }
 
-TEST_F(WorldEffectsTest, ScriptsStartParticlesThroughTheSceneSeam) {
+// A particle started by name runs at once, pushed with its scene; a taken
+// name and an unknown effect make none, and without a scene nothing is made.
+TEST_F(WorldEffectsTest, TheApplicationStartsNamedParticlesInTheCurrentScene) {
   ASSERT_TRUE(databaseReady && sparks);
-  startScene();
-  ASSERT_TRUE(openScripts("-- nothing at start\n"));
+  // The scene "game" made current from outside the game core.
+  Scene* game = scene_world::makeScene("game").release();
+  ASSERT_NE(nullptr, game);
+  ASSERT_TRUE(game->push());
+  setCurrentScene(game);
   LogCapture log;
-  ASSERT_EQ("", runLua("made = scene_seam:create_particle('sparks', 'sparks_1', 1, 2, 3)\n"
-                       "again = scene_seam:create_particle('sparks', 'sparks_1', 0, 0, 0)\n"
-                       "missing = scene_seam:create_particle('nothing', 'x', 0, 0, 0)\n"));
-  EXPECT_EQ("true", global("made"));
-  EXPECT_EQ("false", global("again"));
-  EXPECT_EQ("false", global("missing"));
+  EXPECT_NE(nullptr, app.createParticleAt("sparks", "sparks_1", at(1, 2, 3)));
+  EXPECT_EQ(nullptr, app.createParticleAt("sparks", "sparks_1", at(0, 0, 0)));
+  EXPECT_EQ(nullptr, app.createParticleAt("nothing", "x", at(0, 0, 0)));
   EXPECT_TRUE(log.has("Particle with name [sparks_1] already exist: Name can't be duplicated"));
   const ObjectHandle handle = app.findParticle("sparks_1", true);
   auto* particle = dynamic_cast<Particle*>(handle.get());
@@ -212,8 +203,7 @@ TEST_F(WorldEffectsTest, ScriptsStartParticlesThroughTheSceneSeam) {
 
   // Without a scene nothing is made.
   releaseScene();
-  ASSERT_EQ("", runLua("late = scene_seam:create_particle('sparks', 'sparks_2', 0, 0, 0)\n"));
-  EXPECT_EQ("false", global("late"));
+  EXPECT_EQ(nullptr, app.createParticleAt("sparks", "sparks_2", at(0, 0, 0)));
   EXPECT_TRUE(app.findParticle("sparks_2", false).isNull());
 }
 
@@ -222,7 +212,7 @@ TEST_F(WorldEffectsTest, ScriptsStartParticlesThroughTheSceneSeam) {
 // bone when the lists collect it.
 TEST_F(WorldEffectsTest, TheFramePreparesTheScenesParticles) {
   ASSERT_TRUE(databaseReady && sparks);
-  startScene();
+  scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
   Model* model = scene->createModel("rigged", "rig_1", at(0, 0, -4), 0);

@@ -46,9 +46,9 @@ class ListFacade : public ScriptWorldFacade {
   bool hasScene() const override { return true; }
   bool skyVisible() const override { return false; }
   void setSkyVisible(bool) override {}
-  int currentSkyLightMode() const override { return 1; }
+  int sceneSkyLightMode() const override { return 1; }
   void setSkyLightMode(int) override {}
-  int currentWeather() const override { return 0; }
+  int sceneSkyWeather() const override { return 0; }
   void setWeather(int) override {}
   bool setFixedCameraWaypoint(const char*, float) override { return false; }
   bool setCameraEffect(const char*) override { return false; }

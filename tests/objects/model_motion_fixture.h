@@ -14,7 +14,7 @@ class MotionScene : public FakeModelScene {
  public:
   Model* mainCharacter() override { return leader; }
   bool mainDialogActive() const override { return dialog; }
-  bool isObjectInScreen(const Model&) const override { return inScreen; }
+  bool isObjectAllowedOnScreen(const Model&) const override { return inScreen; }
   bool mainCharacterAlwaysDrawn() const override { return leaderShortcut; }
   bool findWaypoint(const char* name, Matrix34& out) override {
     auto it = waypoints.find(name);

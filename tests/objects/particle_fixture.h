@@ -80,7 +80,7 @@ class RecordingWorldEffects : public WorldEffects {
   };
 
   bool freeCameraView() const override { return freeCamera; }
-  bool isObjectInScreen(const GameObject& object) const override {
+  bool isObjectAllowedOnScreen(const GameObject& object) const override {
     return hidden.count(object.instanceName()) == 0;
   }
   bool findPointWaypoint(const char* name, Matrix34& out) override {

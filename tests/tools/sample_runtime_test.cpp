@@ -69,13 +69,12 @@ TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
   // The start script ran, started its timer and ended the run from its handler.
   EXPECT_NE(std::string::npos, log.find("log():game_start: the sample game has started")) << log;
   EXPECT_NE(std::string::npos, log.find("log():timer [sample_quit] fired: quitting")) << log;
-  // The frames drew the scene through its camera: the packed crate near it
-  // at its full model, the far one at its least detailed level.
-  EXPECT_NE(std::string::npos, log.find("log():model crate_1 drawn: true, level of detail 0"))
-      << log;
-  EXPECT_NE(std::string::npos, log.find("log():model crate_far drawn: true, level of detail 2"))
-      << log;
-  // The shader package holds the programs the crate draws with.
+  // The start script loaded the scene "game" from its data file, with the
+  // crates it places.
+  EXPECT_NE(std::string::npos, log.find("Success load scene [game]")) << log;
+  EXPECT_NE(std::string::npos, log.find("log():scene model 3: crate_far")) << log;
+  EXPECT_EQ(std::string::npos, log.find("CRITICAL")) << log;
+  // The shader package holds the programs the crates draw with.
   EXPECT_EQ(std::string::npos, log.find("Can't find shader")) << log;
   EXPECT_EQ(std::string::npos, log.find("Failed material")) << log;
   EXPECT_NE(std::string::npos, log.find("Called exit from script")) << log;

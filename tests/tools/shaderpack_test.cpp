@@ -208,8 +208,9 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
     if (program.fullName.find("-dyn20") != std::string::npos) ++variants;
   }
   EXPECT_EQ(int(programs.size()) - variants, loaded);
-  // Base, base with a point light, point light alone: three programs each.
-  EXPECT_EQ(9, variants);
+  // Base, base with a point light (also under an adding light set), point
+  // light alone: three programs each.
+  EXPECT_EQ(12, variants);
   // The passes find the constants they set.
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones

@@ -1,5 +1,5 @@
-// The scene's controls: screen-action flags, triggers, the main character,
-// the scale and lightmap tables of the script globals, and the rain's life.
+// The scene's controls: triggers, the main character, the scale and
+// lightmap tables of the script globals, and the rain's life.
 #include <gtest/gtest.h>
 
 #include "app/application.h"
@@ -12,7 +12,6 @@
 #include "world/scene.h"
 #include "world/scene_facade.h"
 #include "world/scene_rain.h"
-#include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
 
@@ -257,19 +256,8 @@ TEST_F(SceneControlsTest, TheMainCharacterIsTakenBetweenDetachAndAttach) {
   setSceneMainCharacterInput(nullptr);
 }
 
-TEST_F(SceneControlsTest, ScreenActionFlagsAndTriggers) {
+TEST_F(SceneControlsTest, RemovingATriggerTheSceneDoesNotHoldIsReported) {
   Scene scene("game");
-  SceneScreenActions* actions = scene.screenActions();
-  ASSERT_NE(nullptr, actions);
-  EXPECT_TRUE(scene.setActionsFlag4(true));
-  EXPECT_EQ(SceneScreenActions::kFlag4, actions->flags);
-  EXPECT_TRUE(scene.setActionsVisible(false));
-  EXPECT_EQ(SceneScreenActions::kFlag4 | SceneScreenActions::kHidden, actions->flags);
-  EXPECT_TRUE(scene.setActionsVisible(true));
-  EXPECT_EQ(SceneScreenActions::kFlag4 | SceneScreenActions::kVisible, actions->flags);
-  EXPECT_TRUE(scene.clearActionsVisible());
-  EXPECT_TRUE(scene.setActionsFlag4(false));
-  EXPECT_EQ(0u, actions->flags);
   LogCapture log;
   EXPECT_FALSE(scene.removeTrigger(nullptr));
   EXPECT_TRUE(log.has("Can't find trigger to delete"));

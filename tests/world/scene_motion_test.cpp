@@ -26,7 +26,7 @@ TEST_F(SeamSceneMotionTest, MainCharacterAndEmptyQueries) {
   EXPECT_EQ(nullptr, scene.mainCharacter());
 
   EXPECT_FALSE(scene.mainDialogActive());
-  EXPECT_TRUE(scene.isObjectInScreen(*crate));
+  EXPECT_TRUE(scene.isObjectAllowedOnScreen(*crate));
   Matrix34 pose(1.0f);
   EXPECT_FALSE(scene.findWaypoint("gate", pose));
   Vector3 place;

@@ -11,6 +11,8 @@
 
 #include "core/camera_modes.h"
 #include "core/config_store.h"
+#include "core/memory_stream.h"
+#include "geometry/zelk_pose.h"
 #include "objects/model.h"
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
@@ -22,6 +24,7 @@
 #include "world/scene_grid_service.h"
 #include "world/scene_services.h"
 #include "world/scene_settings.h"
+#include "world/seam_waypoints.h"
 
 namespace {
 
@@ -255,6 +258,53 @@ TEST(SceneStaggerState, MasksAndCountersFollowThePeriods) {
   EXPECT_EQ(0, stagger.pairs[2].counter);
 }
 
+// A walk gives every entry the mask that the stagger state computes for its
+// index, for any periods and counters (a counter outside its period is
+// never due), forced or not.
+TEST_F(ScenePhasesTest, EveryEntryGetsTheMaskOfItsIndex) {
+  Scene scene("game");
+  constexpr int kSounds = 13;
+  for (int i = 0; i < kSounds; ++i) {
+    ASSERT_NE(nullptr, scene.createSound(0, ("s" + std::to_string(i)).c_str(), "src", 0));
+  }
+  const struct {
+    int32_t periods[Scene::kStaggerJobs];
+    int32_t counters[Scene::kStaggerJobs];
+  } cases[] = {
+      {{40, -1, -1, 40}, {3, 0, 0, 3}},  {{1, 2, -1, 3}, {0, 1, 0, 2}},
+      {{5, 5, 5, 5}, {4, 0, 2, 4}},      {{3, 3, -1, 2}, {3, -1, 0, 5}},
+      {{-1, -1, -1, -1}, {0, 0, 0, 0}},  {{13, 12, 1, 7}, {12, 11, 0, 6}},
+      {{0, 4, 2, 6}, {0, 3, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    for (bool force : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.periods[0] << " " << c.periods[1] << " "
+                                      << c.periods[2] << " " << c.periods[3] << " forced "
+                                      << force);
+      Scene::StaggerState& stagger = scene.soundStagger(0);
+      for (int k = 0; k < Scene::kStaggerJobs; ++k) {
+        stagger.pairs[k].period = c.periods[k];
+        stagger.pairs[k].counter = c.counters[k];
+      }
+      if (force) {
+        scene.flags |= Scene::kFullUpdate;
+      } else {
+        scene.flags &= ~Scene::kFullUpdate;
+      }
+      phaseCalls().clear();
+      scene.updateState(frameAt(0.0), 0);
+      std::vector<std::string> expected;
+      for (int i = 0; i < kSounds; ++i) {
+        expected.push_back("s" + std::to_string(i) + " state " +
+                           std::to_string(stagger.mask(size_t(i), force)));
+      }
+      EXPECT_EQ(expected, callsOf("state"));
+    }
+  }
+  scene.flags &= ~Scene::kFullUpdate;
+  scene.release();
+}
+
 TEST_F(ScenePhasesTest, EightyModelsShareBitZeroByTheirIndexModuloForty) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
@@ -467,6 +517,51 @@ TEST_F(ScenePhasesTest, WaypointLinksAndGridObstaclesKeepTheirPeriods) {
   // Nothing fills the obstacle set: no cell is ever locked.
   EXPECT_EQ(0, grid.cells);
   EXPECT_TRUE(scene.lockedObstacleCells().empty());
+}
+
+// The waypoint set is asked to move its linked models only when the
+// period, the force flag or the always flag lets the scene's update through.
+TEST_F(ScenePhasesTest, TheWaypointSetUpdatesItsLinksWhenThePeriodLetsIt) {
+  ZelkPose_Point spot("spot_1", at(4, 0, 1));
+  MemoryStream source;
+  ASSERT_GT(spot.writeText(source), 0);
+  std::vector<FixtureSection> sections = scene_world::withGameScene(
+      {FixtureSection(".txt@waypoints", {FixtureFile("game", bytesOf(source))})});
+  root.writeFile("art.dat", makePackageFile("art.dat", sections));
+  ASSERT_TRUE(app.fileDatabase->init(false));
+  sceneSettings() = SceneSettings();
+  Scene scene("game");
+  ASSERT_TRUE(scene.updateFinish(frameAt(0.0), 0));
+  SeamWaypoints* set = scene.waypoints();
+  ASSERT_NE(nullptr, set);
+  ASSERT_EQ(1u, set->poses().size());
+  EXPECT_EQ(0, set->linkUpdates());
+  // The period is 2 s; the last update starts at -1 s.
+  const struct {
+    double time;
+    bool force;
+    bool always;
+    int32_t mode;
+    int updates;
+  } cases[] = {
+      {0.5, false, false, CAMERA_MODE_GAME, 0},        // within the period
+      {1.0, false, false, CAMERA_MODE_GAME, 1},        // a period has passed
+      {2.5, false, false, CAMERA_MODE_GAME, 1},        // 1.5 s after the last
+      {2.5, true, false, CAMERA_MODE_GAME, 2},         // forced
+      {3.0, false, true, CAMERA_MODE_GAME, 3},         // always
+      {5.5, false, false, CAMERA_MODE_STILLFRAME, 3},  // standing still: the time noted
+      {6.0, true, false, CAMERA_MODE_STILLFRAME, 3},   // forcing does not move a still world
+      {6.5, false, true, CAMERA_MODE_STILLFRAME, 4},   // always does
+      {7.0, false, false, CAMERA_MODE_GAME, 4},        // 0.5 s after the last update
+      {8.5, false, false, CAMERA_MODE_GAME, 5},        // a period after it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    modes.mode = c.mode;
+    EXPECT_TRUE(scene.updateWaypointLinks(frameAt(c.time), c.force, c.always));
+    EXPECT_EQ(c.updates, set->linkUpdates());
+  }
+  scene.release();
 }
 
 TEST_F(ScenePhasesTest, SceneSettingsAndTheBackgroundColour) {

@@ -357,8 +357,8 @@ TEST_F(SceneSkyTest, TheWorldFacadeReachesTheCurrentScenesSky) {
     LogCapture log;
     EXPECT_FALSE(facade.hasScene());
     EXPECT_FALSE(facade.skyVisible());
-    EXPECT_EQ(1, facade.currentSkyLightMode());
-    EXPECT_EQ(0, facade.currentWeather());
+    EXPECT_EQ(1, facade.sceneSkyLightMode());
+    EXPECT_EQ(0, facade.sceneSkyWeather());
     facade.setWeather(2);
     facade.setSkyLightMode(2);
     facade.setSkyVisible(false);
@@ -371,19 +371,19 @@ TEST_F(SceneSkyTest, TheWorldFacadeReachesTheCurrentScenesSky) {
   setCurrentScene(scene.get());
   EXPECT_TRUE(facade.hasScene());
   EXPECT_TRUE(facade.skyVisible());
-  EXPECT_EQ(1, facade.currentSkyLightMode());
-  EXPECT_EQ(0, facade.currentWeather());
+  EXPECT_EQ(1, facade.sceneSkyLightMode());
+  EXPECT_EQ(0, facade.sceneSkyWeather());
   facade.setWeather(1);
   facade.setSkyLightMode(3);
   EXPECT_EQ(1, sky->weather());
-  EXPECT_EQ(3, facade.currentSkyLightMode());
+  EXPECT_EQ(3, facade.sceneSkyLightMode());
   {
     LogCapture log;
     facade.setWeather(4);
     facade.setSkyLightMode(-1);
     EXPECT_EQ(2u, log.messages().size());
-    EXPECT_EQ(1, facade.currentWeather());
-    EXPECT_EQ(3, facade.currentSkyLightMode());
+    EXPECT_EQ(1, facade.sceneSkyWeather());
+    EXPECT_EQ(3, facade.sceneSkyLightMode());
   }
   facade.setSkyVisible(false);
   EXPECT_FALSE(facade.skyVisible());

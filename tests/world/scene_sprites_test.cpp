@@ -86,13 +86,13 @@ TEST_F(SeamSceneSpritesTest, TheCurrentScreenHidesTheModelsItLists) {
   ASSERT_TRUE(crate && other && screen);
   screen->hiddenObjects.push_back(ObjectHandle(crate));
   // Not the current screen yet: its list hides nothing.
-  EXPECT_TRUE(scene.isObjectInScreen(*crate));
+  EXPECT_TRUE(scene.isObjectAllowedOnScreen(*crate));
   scene.setCurrentScreen(screen);
   EXPECT_EQ(screen, scene.currentScreen());
-  EXPECT_FALSE(scene.isObjectInScreen(*crate));
-  EXPECT_TRUE(scene.isObjectInScreen(*other));
+  EXPECT_FALSE(scene.isObjectAllowedOnScreen(*crate));
+  EXPECT_TRUE(scene.isObjectAllowedOnScreen(*other));
   scene.setCurrentScreen(nullptr);
-  EXPECT_TRUE(scene.isObjectInScreen(*crate));
+  EXPECT_TRUE(scene.isObjectAllowedOnScreen(*crate));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "script/script_world_services.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/render_world_stand_in.h"
-#include "world/scene_facade.h"
 
 namespace {
 
@@ -222,33 +221,6 @@ TEST_F(SeamSceneTest, ShadowSetsStaySortedAndLightPassLimitsArePerLod) {
   EXPECT_EQ(0u, scene.lightPassLimit(3));
   EXPECT_EQ(0u, scene.lightPassLimit(-1));
   EXPECT_TRUE(scene.areaShowsElement(4, 1));
-}
-
-TEST_F(SeamSceneTest, TheFacadeAnswersFromTheCurrentSeamScene) {
-  ASSERT_TRUE(databaseReady);
-  SceneFacade facade;
-  {
-    LogCapture log;
-    EXPECT_EQ(0, facade.countObjectsOfType(GameObjectType_MODEL));
-    EXPECT_EQ("INVALID", facade.objectNameAt(GameObjectType_MODEL, 1));
-    EXPECT_TRUE(log.has("Can't enum  obj name for index [1]: INDEX IS INVALID"));
-  }
-  Scene scene("game");
-  ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
-  setCurrentScene(&scene);
-  EXPECT_EQ(1, facade.countObjectsOfType(GameObjectType_MODEL));
-  EXPECT_EQ("crate_1", facade.objectNameAt(GameObjectType_MODEL, 1));
-  EXPECT_EQ(1, facade.findObjectIndex(GameObjectType_MODEL, "crate_1"));
-  {
-    LogCapture log;
-    EXPECT_EQ(0, facade.findObjectIndex(15, "start"));
-    EXPECT_EQ(0, facade.findObjectIndex(GameObjectType_LIGHT, "lamp"));
-    EXPECT_TRUE(log.has("Can't enum  obj find [lamp]: requested type is empty"));
-    EXPECT_FALSE(log.contains("waypoints"));
-  }
-  // The scene has no sky: the world still answers as without one.
-  EXPECT_FALSE(facade.hasScene());
-  setCurrentScene(nullptr);
 }
 
 TEST_F(SeamSceneTest, ModelsSeeTheSceneCameraAndLightRule) {

@@ -13,13 +13,16 @@
 #include "core/memory_stream.h"
 #include "core/path_table.h"
 #include "files/file_database.h"
+#include "geometry/light_set.h"
 #include "geometry/model_files.h"
+#include "geometry/zelk_light.h"
 #include "geometry/zelk_model.h"
 #include "geometry/zelk_model_sprite.h"
 #include "render/sky_data.h"
 #include "script/script_variables.h"
 #include "tests/files/package_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/world/scene_data_fixture.h"
 #include "world/scene.h"
 #include "world/scene_resource.h"
 
@@ -82,38 +85,99 @@ inline FixtureSection spriteSection(const std::string& name,
   return FixtureSection(".sprite", {FixtureFile(name, bytesOf(header))});
 }
 
-// The data of a scene of that name as the game loop and the saved-game
-// loader make it: a scene data file without records and with an empty
-// visibility block, and the compiled sky of the built-in records.
+// A placement at a point, unturned.
+inline Matrix34 at(float x, float y, float z) {
+  Matrix34 m(1.0f);
+  m.t = Vector3(x, y, z);
+  return m;
+}
+
+// What a scene data file places: a model by its instance name, its model
+// data name and its position; a sprite by its instance name and its sprite
+// data name, at the origin; a point light by its name, position and
+// radius (its instance in the scene is "<scene>.<name>").
+struct PlacedModel {
+  std::string name;
+  std::string model;
+  Vector3 position;
+};
+struct PlacedSprite {
+  std::string name;
+  std::string sprite;
+};
+struct PlacedLight {
+  std::string name;
+  Vector3 position;
+  float radius;
+};
+
+// The scene data file of a scene of that name, field by field: the models
+// (each with a property block without light or animation rules: magic,
+// texture set 0, four empty rule names, no rules), the sprites, the point
+// lights as their own records, no volumes and an empty visibility block.
+inline std::string sceneDataBytes(const std::string& name,
+                                  const std::vector<PlacedModel>& models = {},
+                                  const std::vector<PlacedSprite>& sprites = {},
+                                  const std::vector<PlacedLight>& lights = {}) {
+  LeBytes b;
+  b.u32(0x9A70DE16u).text8(name);
+  b.u32(uint32_t(models.size()));
+  for (const PlacedModel& model : models) {
+    const Vector3& p = model.position;
+    b.text8(model.name).text8(model.model).matrix(1, 1, 1, p.x, p.y, p.z);
+    b.u32(0x983FFA05u).u32(0).text8("").text8("").text8("").text8("").u32(0);
+  }
+  b.u32(uint32_t(sprites.size()));
+  for (const PlacedSprite& sprite : sprites) {
+    b.text8(sprite.name).text8(sprite.sprite).matrix(1, 1, 1, 0, 0, 0);
+  }
+  b.u32(uint32_t(lights.size()));
+  for (const PlacedLight& placed : lights) {
+    std::unique_ptr<ZelkLight> light(createZelkLight(0));
+    light->name = placed.name;
+    light->setWorldMatrix(at(placed.position.x, placed.position.y, placed.position.z));
+    light->setRadius(placed.radius);
+    MemoryStream record;
+    EXPECT_GT(light->write(record), 0);
+    b.raw(bytesOf(record));
+  }
+  b.u32(0);         // volumes
+  b.u32(0).u32(0);  // visibility areas, portals
+  return b.str();
+}
+
+// The data of a scene of that name as the saved-game loader makes it: a
+// scene data file without records and with an empty visibility block, and
+// the compiled sky of the built-in records.
 inline std::vector<FixtureSection> sceneSections(const std::string& name) {
-  std::string data;
-  auto u32 = [&data](uint32_t value) {
-    for (int i = 0; i < 4; ++i) data.push_back(char((value >> (8 * i)) & 0xFF));
-  };
-  u32(0x9A70DE16u);
-  data.push_back(char(name.size()));
-  data += name;
-  for (int list = 0; list < 4; ++list) u32(0);  // models, sprites, lights, volumes
-  u32(0);                                        // visibility areas
-  u32(0);                                        // portals
   ZelkSkyDataInstance sky;
   MemoryStream skyBytes;
   EXPECT_GT(sky.write(skyBytes), 0);
-  return {FixtureSection(".ms4", {FixtureFile(name, data)}),
+  return {FixtureSection(".ms4", {FixtureFile(name, sceneDataBytes(name))}),
           FixtureSection(".sky", {FixtureFile(name, bytesOf(skyBytes))})};
+}
+
+// The sections of a scene that `game:load(name)` loads: its data file
+// placing these models, sprites and point lights, its sky, and its default
+// light set "<name>_default" (without entries).
+inline std::vector<FixtureSection> loadableSceneSections(
+    const std::string& name, const std::vector<PlacedModel>& models,
+    const std::vector<PlacedSprite>& sprites = {}, const std::vector<PlacedLight>& lights = {}) {
+  std::vector<FixtureSection> sections = sceneSections(name);
+  sections[0] = FixtureSection(".ms4", {FixtureFile(name, sceneDataBytes(name, models, sprites,
+                                                                         lights))});
+  const std::string setName = name + "_default";
+  LightSet set(setName.c_str());
+  MemoryStream setBytes;
+  EXPECT_GT(set.write(setBytes), 0);
+  sections.push_back(FixtureSection(".ls", {FixtureFile(setName, bytesOf(setBytes))}));
+  return sections;
 }
 
 // Appends the sections of the scene "game".
 inline std::vector<FixtureSection> withGameScene(std::vector<FixtureSection> sections) {
   for (FixtureSection& section : sceneSections("game")) sections.push_back(section);
   return sections;
-}
-
-// A placement at a point, unturned.
-inline Matrix34 at(float x, float y, float z) {
-  Matrix34 m(1.0f);
-  m.t = Vector3(x, y, z);
-  return m;
 }
 
 // Saves the application's state (with the default script variables) and
@@ -144,11 +208,24 @@ struct SceneRelease {
 };
 using ScenePtr = std::unique_ptr<Scene, SceneRelease>;
 
-// The scene of that name made by its scene resource, as the game loop
+// The scene of that name made by its scene resource, as the game core
 // makes it (null when the resource refuses it).
 inline ScenePtr makeScene(const char* name) {
   ZelkSceneDataInstance* resource = requestSceneResource(name);
   return ScenePtr(resource ? resource->createScene() : nullptr);
+}
+
+// The scene "game" made by its resource, pushed and made current from
+// outside the game core, as a saved game's scene is; the next saved-game
+// load or releaseScene (app/world_connections.h) releases it. Null when
+// the resource refuses it.
+inline Scene* startOutsideScene(const char* name = "game") {
+  ZelkSceneDataInstance* resource = requestSceneResource(name);
+  Scene* scene = resource ? resource->createScene() : nullptr;
+  if (!scene) return nullptr;
+  scene->push();
+  setCurrentScene(scene);
+  return scene;
 }
 
 }  // namespace scene_world
@@ -164,7 +241,7 @@ class SeamWorldTest : public ::testing::Test {
       app.paths->set(slot, root.engine());
     }
     app.paths->set(PATH_LANGUAGE, "en");
-    // The scene the game loop and the loader make.
+    // The scene the saved-game loader makes.
     app.paths->set(PATH_SCENE_NAME, "game");
     std::vector<FixtureSection> sections =
         scene_world::modelSections({{"crate", crate.get()}, {"broken", crate.get()}});

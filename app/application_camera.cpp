@@ -1,0 +1,234 @@
+// The application's camera operations on the current scene: the scene
+// camera by name, its shots and effects, the fixed camera rig, the camera
+// mode with the view-test flag, the camera mask, the screen switch and the
+// light sets chosen by a target.
+#include "app/application.h"
+
+#include <cstring>
+
+#include "camera/game_camera.h"
+#include "core/debug_switches.h"
+#include "core/log.h"
+#include "geometry/zelk_pose.h"
+#include "input/input_modes.h"
+#include "input/input_system.h"
+#include "objects/intersection.h"
+#include "objects/model.h"
+#include "objects/sprite.h"
+#include "world/save_game.h"
+#include "world/scene.h"
+
+namespace {
+
+const char* const kCameraModeNames[] = {"Observer", "Game",   "Dialog",     "DialogCursor",
+                                        "Fixed",    "Movie",  "Stillframe", "Editor",
+                                        "EditorFly", "2d",    "3d",         "Player"};
+static_assert(sizeof kCameraModeNames / sizeof kCameraModeNames[0] == CAMERA_MODE_PLAYER + 1,
+              "one name per camera mode");
+
+const char* modeName(int32_t mode) {
+  return mode >= 0 && mode <= CAMERA_MODE_PLAYER ? kCameraModeNames[mode] : "";
+}
+
+// The camera kind that lets the camera mode decide, and the one kind that
+// draws on the screen sprite and so tests the view itself.
+constexpr int32_t kKindByMode = 10;
+constexpr int32_t kScreenKind = 7;
+
+// Whether the camera in the effective mode tests its objects against the
+// view frustum rather than the visibility areas.
+bool viewTestFor(int32_t effectiveMode, const SceneCamera& camera) {
+  if (effectiveMode == CAMERA_MODE_STILLFRAME) return false;
+  if (effectiveMode == CAMERA_MODE_2D) return true;
+  int32_t kind = camera.placementKind();
+  if (kind == kKindByMode) kind = cameraKindOfMode(effectiveMode);
+  return kind == kScreenKind;
+}
+
+// The frame that keeps the deltas the clocks last gave.
+TimeFrame currentFrame() {
+  TimeFrame frame;
+  if (g_gameTime) frame.capture(*g_gameTime);
+  return frame;
+}
+
+const char* orNull(const char* text) { return text ? text : "NULL"; }
+
+// Pops every pushed sprite of the scene, or pushes again every shown one.
+void setSpritesPushed(Scene& scene, bool pushed) {
+  for (ObjectHandle handle : scene.sprites()) {
+    GameObject* object = handle.isNull() ? nullptr : handle.get();
+    if (!object || object->objectType() != GameObjectType_SPRITE) continue;
+    auto* sprite = static_cast<Sprite*>(object);
+    if (pushed && sprite->isShown() && !sprite->pushed() && !sprite->push()) {
+      logError(" Cannot push sprite [%s] to scene [%s]", sprite->instanceName(), scene.name());
+    } else if (!pushed && sprite->pushed() && !sprite->pop(false)) {
+      logError("Fail pop sprite [%s] from  scene [%s]", sprite->instanceName(), scene.name());
+    }
+  }
+}
+
+}  // namespace
+
+SceneCamera* Application::sceneCamera(const char* name) {
+  if (g_saveGame && g_saveGame->sceneLoading) return nullptr;
+  Scene* scene = currentScene();
+  if (!scene) return nullptr;
+  if (name && !scene->selectCamera(name)) return nullptr;
+  return scene->currentCamera();
+}
+
+bool Application::cameraSeesVolume(const Intersection& volume, const char* cameraName) {
+  SceneCamera* camera = sceneCamera(cameraName);
+  return camera && camera->frustum().intersects(&volume);
+}
+
+bool Application::clearCameraStack(const TimeFrame& frame, const char* cameraName) {
+  GameCamera* camera = gameCameraOf(sceneCamera(cameraName));
+  if (!camera) return false;
+  if (camera->blender().itemCount() > 0) {
+    camera->blender().clear(frame);
+    applyCameraMode(true, frame);
+  }
+  return true;
+}
+
+bool Application::runCameraShots(const CameraShotList& shots, const TimeFrame& frame,
+                                 const char* cameraName) {
+  GameCamera* camera = gameCameraOf(sceneCamera(cameraName));
+  return camera && camera->blender().pushShots(*camera, shots, frame);
+}
+
+bool Application::runCameraCommand(const char* command, const TimeFrame& frame,
+                                   const char* cameraName) {
+  CameraShotList shots;
+  if (!shots.parse(command ? command : "")) return false;
+  return runCameraShots(shots, frame, cameraName);
+}
+
+bool Application::setCameraEffect(const char* effect, const char* cameraName) {
+  GameCamera* camera = gameCameraOf(sceneCamera(cameraName));
+  if (camera && camera->setEffectByName(effect ? effect : "")) return true;
+  return logError("Can't set effect [%s] to camera [%s]: Effect NOT found", orNull(effect),
+                  camera ? camera->cameraName() : orNull(cameraName));
+}
+
+ObjectHandle Application::cameraTarget(const char* cameraName) {
+  GameCamera* camera = gameCameraOf(sceneCamera(cameraName));
+  return camera ? camera->targetHandle() : ObjectHandle();
+}
+
+bool Application::setFixedCameraWaypoint(const char* waypoint, float distance) {
+  ZelkPose* pose = findWaypoint(PoseType_CAMERA, waypoint, true);
+  if (!pose) {
+    return logError(
+        "Can't setup fixed camera position to camera waypoint [%s]: Waypoint not found",
+        orNull(waypoint));
+  }
+  if (g_input) {
+    g_input->fixedCameraRig().setPose(pose->transform, currentFrame());
+    g_input->fixedCameraRig().setDistance(distance);
+  }
+  return true;
+}
+
+bool Application::setCameraMode(int32_t mode, const TimeFrame& frame) {
+  if (mode == cameraMode) return true;
+  if (uint32_t(mode) > uint32_t(CAMERA_MODE_PLAYER)) {
+    return logError("Can't set game camera mode to invalid value [%i]. Valid range is 0..%i", mode,
+                    CAMERA_MODE_PLAYER);
+  }
+  const int32_t old = cameraMode;
+  cameraMode = mode;
+  // Coming out of a game view, the dialog views or the still frame the
+  // camera keeps its motion.
+  const bool reset = !(old == CAMERA_MODE_GAME || old == CAMERA_MODE_DIALOG ||
+                       old == CAMERA_MODE_DIALOG_CURSOR || old == CAMERA_MODE_STILLFRAME);
+  if (mode == CAMERA_MODE_GAME || mode == CAMERA_MODE_FIXED) {
+    flags |= kGameViewFlag;
+  } else if (mode != CAMERA_MODE_DIALOG && mode != CAMERA_MODE_DIALOG_CURSOR &&
+             mode != CAMERA_MODE_STILLFRAME) {
+    flags &= ~kGameViewFlag;
+  }
+  if (Scene* scene = currentScene()) {
+    // The still frame draws over the screen sprites of the 2d view.
+    if (old == CAMERA_MODE_2D && mode == CAMERA_MODE_STILLFRAME) setSpritesPushed(*scene, false);
+    if (old == CAMERA_MODE_STILLFRAME) setSpritesPushed(*scene, true);
+  }
+  applyCameraMode(reset, frame);
+  return true;
+}
+
+bool Application::forceCameraMode(const TimeFrame& frame) {
+  flags |= APP_FLAG_FORCE_PLAYER_CAMERA;
+  return applyCameraMode(false, frame);
+}
+
+bool Application::applyCameraMode(bool reset, const TimeFrame& frame) {
+  if (g_input) g_input->resetForScene(frame);
+  const int32_t effective = effectiveCameraMode();
+  if (debugSwitch(DEBUG_CAMERA_LOG)) {
+    logScript("Set camera mode to [%s]. Now camera in [%s]", modeName(cameraMode),
+              modeName(effective));
+  }
+  Scene* scene = currentScene();
+  const bool forced = (flags & APP_FLAG_FORCE_PLAYER_CAMERA) != 0;
+  if (scene && (forced || cameraMode != CAMERA_MODE_GAME)) {
+    Model* main = scene->mainCharacter();
+    if (main && main->controller()) main->controller()->resetFlags();
+  }
+  // The scale table holds only in the 3d mode, so every mode takes it anew.
+  if (scene) scene->applyScaleVariables();
+  bool viewTest = false;
+  if (SceneCamera* camera = sceneCamera(nullptr)) {
+    if (GameCamera* game = gameCameraOf(camera)) game->applyCameraMode(frame, reset);
+    viewTest = viewTestFor(effective, *camera);
+  }
+  if (viewTest) flags |= APP_FLAG_2D_CAMERA;
+  else flags &= ~APP_FLAG_2D_CAMERA;
+  if (!forced && cameraMode == CAMERA_MODE_2D) {
+    const Sprite* screen = scene ? scene->currentScreen() : nullptr;
+    if (!screen) {
+      logError("Fail assign camera position to NULL screen");
+    } else if (debugSwitch(DEBUG_CAMERA_LOG)) {
+      logInfo("Assign camera position to screen [%s]", screen->instanceName());
+    }
+  }
+  return true;
+}
+
+bool Application::setCameraMask(const char* mask) {
+  const char* text = mask ? mask : "";
+  if (cameraMask == text) return true;
+  cameraMask.assign(text, strnlen(text, 127));
+  return logCameraMask();
+}
+
+bool Application::logCameraMask() {
+  if (debugSwitch(DEBUG_CAMERA_LOG)) logScript("Set camera mask to [%s]", cameraMask.c_str());
+  return true;
+}
+
+bool Application::switchScreen() {
+  Scene* scene = currentScene();
+  if (!scene) return logError("Invalid screen switch signal");
+  if (debugSwitch(DEBUG_CAMERA_LOG)) {
+    const Sprite* screen = scene->currentScreen();
+    logInfo("Switch current screen to [%s]", screen ? screen->instanceName() : "NULL");
+  }
+  return true;
+}
+
+bool Application::setSceneLightset(const char* name, int32_t mode, const char* target) {
+  Scene* scene = currentScene();
+  if (!scene) return logError("Can't set scene lightset: Create scene first");
+  if (!target) return scene->setDefaultLightset(name, mode);
+  // While the view is tested directly no trigger areas are in use, so a
+  // missing one is no error then.
+  const bool report = (flags & APP_FLAG_2D_CAMERA) == 0;
+  ZelkPose* trigger = scene->findTriggerWaypoint(target, report);
+  if (trigger && trigger->poseType() == PoseType_TRIGGER) {
+    return scene->setAreaLightset(static_cast<const ZelkPose_Trigger&>(*trigger), name, mode);
+  }
+  return scene->setCameraLightset(target, name, mode);
+}

@@ -1,0 +1,210 @@
+// The game-world facade's rain, waypoints, screen actions, sky, main
+// character, per-frame state phase and script-host services.
+#include "app/application.h"
+
+#include "core/log.h"
+#include "input/input_system.h"
+#include "objects/model.h"
+#include "objects/model_services.h"
+#include "script/script_call.h"
+#include "script/script_engine.h"
+#include "script/script_variables.h"
+#include "script/timer_core.h"
+#include "world/scene.h"
+#include "world/scene_screen_actions.h"
+#include "world/scene_sky.h"
+
+namespace {
+
+Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get()); }
+
+}  // namespace
+
+bool Application::generateRainMap() {
+  Scene* scene = currentScene();
+  if (!scene) return logError("Can't generate rain map: load scene first");
+  if (!scene->generateRainMap()) return logError("Fail to generate rain map");
+  return true;
+}
+
+bool Application::showRain(bool shown) {
+  Scene* scene = currentScene();
+  if (!scene) return logError("Can't change rain visibility: load scene first");
+  return scene->showRain(shown);
+}
+
+ZelkPose* Application::findWaypoint(int32_t kind, const char* name, bool report) {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't search waypoints: Create scene first");
+    return nullptr;
+  }
+  return scene->findWaypointByKind(kind, name, report);
+}
+
+ZelkPose* Application::findNearestWaypoint(const char* names, const Vector3& point) {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't search nearest waypoints: Create scene first");
+    return nullptr;
+  }
+  return scene->findNearestWaypointTo(names, point);
+}
+
+ZelkPose* Application::findWaypointPose(const char* name, bool report) {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't search waypoints: Create scene first");
+    return nullptr;
+  }
+  return scene->findWaypointByName(name, report);
+}
+
+SeamWaypoints* Application::currentWaypoints() {
+  Scene* scene = currentScene();
+  return scene ? scene->waypointData() : nullptr;
+}
+
+ZelkSceneActionData* Application::currentScreenActions() {
+  Scene* scene = currentScene();
+  return scene ? scene->actionsData() : nullptr;
+}
+
+bool Application::selectActionsScreen(const char* name) {
+  Scene* scene = currentScene();
+  if (!scene) return logError("Can't select actions screen: load scene first");
+  return scene->selectScreen(name);
+}
+
+int32_t Application::currentScreenActionsIndex() {
+  Scene* scene = currentScene();
+  return scene ? scene->currentActionsScreen() : -1;
+}
+
+// The pointer's screen position maps onto the screen actions' grid at a
+// quarter of its size.
+int32_t Application::actionAtCursor() {
+  Scene* scene = currentScene();
+  const SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
+  if (!actions || !input) return -1;
+  const InputVirtualPointer& pointer = input->pointer();
+  return actions->hitTest(pointer.x * 0.25f, pointer.y * 0.25f);
+}
+
+int32_t Application::sceneSkyWeather() const {
+  const Scene* scene = currentScene();
+  const SceneSky* sky = scene ? scene->sky() : nullptr;
+  return sky ? sky->weather() : 0;
+}
+
+int32_t Application::sceneSkyLightMode() const {
+  const Scene* scene = currentScene();
+  const SceneSky* sky = scene ? scene->sky() : nullptr;
+  return sky ? sky->lightMode() : 1;
+}
+
+bool Application::setMainCharacter(ObjectHandle handle) {
+  Scene* scene = currentScene();
+  if (!scene) return logError("Can't set main character: load scene first");
+  return scene->setMainCharacter(handle);
+}
+
+bool Application::setMainCharacterByName(const char* name) {
+  const ObjectHandle handle = findObject(name, true);
+  if (handle.isNull()) {
+    return logError("Can't set main character to object [%s]: Object NOT found", name ? name : "");
+  }
+  return setMainCharacter(handle);
+}
+
+ObjectHandle Application::mainCharacter() {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't get main character: load scene first");
+    return ObjectHandle();
+  }
+  return scene->mainCharacterHandle();
+}
+
+ModelController* Application::mainController() {
+  Scene* scene = currentScene();
+  const ObjectHandle handle = scene ? scene->mainCharacterHandle() : ObjectHandle();
+  if (handle.isNull()) return nullptr;
+  Model* model = modelOf(handle);
+  if (!model) {
+    logError("Can't get main controller: Set main character first");
+    return nullptr;
+  }
+  return model->controller();
+}
+
+bool Application::releaseMainControllerInput() {
+  Scene* scene = currentScene();
+  Model* model = scene ? modelOf(scene->mainCharacterHandle()) : nullptr;
+  if (model) model->setMainCharacter(false);
+  return true;
+}
+
+bool Application::attachMainCharacterInput(const TimeFrame& frame) {
+  Scene* scene = currentScene();
+  Model* model = scene ? modelOf(scene->mainCharacterHandle()) : nullptr;
+  if (!model) return true;
+  model->setMainCharacter(true);
+  Matrix34 facing;
+  model->getFacingBasis(facing);
+  if (input) {
+    input->syncCameraRig(frame);
+    input->cameraRig().alignTo(facing, frame);
+  }
+  ModelController* controller = model->controller();
+  if (!controller) return logError("Main character without controller: Attach conroller first");
+  controller->resetMotion();
+  if (input) input->cameraRig().update(frame);
+  return true;
+}
+
+void Application::sceneUpdateState(const TimeFrame& frame) {
+  if (Scene* scene = currentScene()) scene->updateState(frame, 0);
+}
+
+bool Application::scriptFunctionExists(const char* name) {
+  return scriptEngine && name && scriptEngine->testFunction(name);
+}
+
+bool Application::queueScriptEvent(const ScriptCall& call, const char* name) {
+  if (!scriptEngine) return false;
+  ScriptCall labelled = call;
+  labelled.setLabel(name);
+  scriptEngine->queueCall(std::move(labelled));
+  return true;
+}
+
+bool Application::callScriptEventNow(const ScriptCall& call, const char* name) {
+  if (!scriptEngine) return false;
+  ScriptCall labelled = call;
+  labelled.setLabel(name);
+  return labelled.invoke(scriptEngine->context());
+}
+
+TimerCoreAPI* Application::timersApi() { return timers; }
+
+TimerCoreAPI* Application::sceneTimers() {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't get timers interface: Create scene first");
+    return nullptr;
+  }
+  return &scene->timers();
+}
+
+bool Application::resetScriptGlobals() {
+  logInfo("Reset globals variables values");
+  return scriptVariables && scriptVariables->resetGlobals();
+}
+
+bool Application::activityFlag() const { return cameraMode != CAMERA_MODE_STILLFRAME; }
+
+bool Application::markWindowInactive() {
+  windowInactive = true;
+  return true;
+}

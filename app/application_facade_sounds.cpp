@@ -1,0 +1,127 @@
+// The game-world facade's voices and sounds. Creating a sound holds the
+// sound system's lock, which the sound thread takes while it walks the
+// channel lists.
+#include <cmath>
+
+#include "app/application.h"
+#include "core/log.h"
+#include "objects/model.h"
+#include "platform/clock.h"
+#include "sound/sound_system.h"
+#include "world/scene.h"
+#include "world/scene_services.h"
+
+namespace {
+
+// Taken by retrying a non-blocking enter with a 1 ms sleep, so the main
+// thread never blocks inside the lock's wait.
+class SoundLock {
+ public:
+  explicit SoundLock(SoundSystem* sound) : m_sound(sound) {
+    if (!m_sound) return;
+    while (!m_sound->soundSection().tryEnter()) platform::Sleep(1);
+  }
+  ~SoundLock() {
+    if (m_sound) m_sound->soundSection().leave();
+  }
+  SoundLock(const SoundLock&) = delete;
+  SoundLock& operator=(const SoundLock&) = delete;
+
+ private:
+  SoundSystem* m_sound;
+};
+
+Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get()); }
+
+}  // namespace
+
+bool Application::objectVoice(ObjectHandle handle, const char* voice) {
+  Model* model = modelOf(handle);
+  if (!model) return logError("object_voice: Can't find model link [%08X] object", handle.value());
+  return model->playVoice(voice) > 0.0f;
+}
+
+bool Application::testVoice(ObjectHandle handle) {
+  Model* model = modelOf(handle);
+  if (!model) return logError("test_voice: Can't find model link [%08X] object", handle.value());
+  return model->voicePlaying();
+}
+
+bool Application::stopVoice(ObjectHandle handle) {
+  Model* model = modelOf(handle);
+  if (!model) return logError("stop_voice: Can't find model link [%08X] object", handle.value());
+  model->stopVoice();
+  return true;
+}
+
+// The sound system keeps no global sounds yet, so there is none to delete.
+bool Application::stopSoundEffects(const char* group) {
+  if (!group) return logError("Can't stop sound effects: required unique group name");
+  return true;
+}
+
+SceneSound* Application::createSceneSound(int32_t channel, const char* name, const char* source,
+                                          uint32_t flags) {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't create sound [%s]: Create scene first", name ? name : "");
+    return nullptr;
+  }
+  SoundLock lock(sound);
+  return scene->createSound(channel, name, source, flags);
+}
+
+void Application::deleteSceneSound(int32_t channel, const char* name) {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't delete sound [%s]: Create scene first", name ? name : "");
+    return;
+  }
+  scene->deleteSound(channel, name);
+}
+
+bool Application::playSceneSound(int32_t channel, const char* name, const char* source,
+                                 uint32_t flags) {
+  if (SceneSound* made = createSceneSound(channel, name, source, flags)) {
+    made->flags |= SceneSound::kPlaying;
+    return true;
+  }
+  logError("can't play sound [%s]: Sound not created", name ? name : "");
+  // Without a device or with the volume off nothing could have played.
+  SceneSoundMaker* maker = sceneSoundMaker();
+  return !(maker && maker->isAudible());
+}
+
+SceneSound* Application::findSceneSound(int32_t channel, const char* name) {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't search scene sounds: Create scene first");
+    return nullptr;
+  }
+  return scene->soundAt(channel, name);
+}
+
+// A value that is not a number is not 0, so such a sound plays.
+bool Application::play3dSound(const char* alias, const Vector3& position, const char* soundName,
+                              uintptr_t tag) {
+  if (sound && sound->attenuation.soft) {
+    const SoundSystem::Attenuation& a = sound->attenuation;
+    const Vector3& l = sound->listenerPosition;
+    const float distance = Vector3(position.x - l.x, position.y - l.y, position.z - l.z).length();
+    float v = -std::log((distance - a.minDistance) / (a.maxDistance - a.minDistance));
+    if (v < a.minValue) v = a.minValue;
+    if (v > a.maxValue) v = a.maxValue;
+    if (v == 0.0f) return true;
+  }
+  SoundLock lock(sound);
+  // The scene records the effect sound until the sound system makes them.
+  Scene* scene = currentScene();
+  (void)soundName;
+  return scene && scene->play3dSound(alias, position, tag);
+}
+
+bool Application::playGlobalSound(const char* alias, float volume) {
+  SoundLock lock(sound);
+  Scene* scene = currentScene();
+  return scene && scene->playGlobalSound(alias, volume);
+}

@@ -1,0 +1,104 @@
+// The game-world facade's world: an application whose package holds the
+// model "crate" (elements box and lid) and the scene "game" with its default
+// light set, the particle effect "sparks" and the sprite data "screen" in
+// the render core, and the scene loaded through the game core when a test
+// asks for it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lua.h>
+}
+
+#include "app/application.h"
+#include "core/path_table.h"
+#include "files/file_database.h"
+#include "geometry/zelk_model_sprite.h"
+#include "objects/sprite_resource.h"
+#include "objects/sprite_services.h"
+#include "render/render_core.h"
+#include "script/script_engine.h"
+#include "script/script_variables.h"
+#include "tests/render/fake_texture_slot_services.h"
+#include "tests/script/script_host.h"
+#include "tests/support/test_support.h"
+#include "tests/world/scene_particles_fixture.h"
+#include "world/save_game.h"
+#include "world/scene.h"
+
+class FacadeWorldTest : public ::testing::Test {
+ protected:
+  FacadeWorldTest() {
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      app.paths->set(slot, root.engine());
+    }
+    app.paths->set(PATH_LANGUAGE, "en");
+    crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});
+    std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
+    // The scene's data file places nothing; its default light set is there.
+    for (FixtureSection& section : scene_world::loadableSceneSections("game", {})) {
+      sections.push_back(section);
+    }
+    root.writeFile("art.dat", makePackageFile("art.dat", sections));
+    databaseReady = app.fileDatabase->init(false);
+    sparks = seam_particles::addEffect("sparks", 2, "spark_hiss");
+    if (!g_renderCore) return;
+    auto* screen = new SpriteResource("screen");
+    auto* data = new ZelkModelSprite();
+    SpriteElementData element;
+    element.name = "background";
+    element.texture = "tex_background";
+    data->elements.push_back(element);
+    textures.add(element.texture);
+    screen->holder.resource = new SpriteModelData(data);
+    screen->holder.flags |= ResourceHolderBase::kHeaderLoaded;
+    if (!g_renderCore->spriteData().insert(screen)) delete screen;
+  }
+  ~FacadeWorldTest() override {
+    if (app.saveGame) app.saveGame->releaseScenes();
+    crate->release();
+  }
+
+  // The scene "game" loaded as the game core loads it, made current.
+  Scene* loadGame() {
+    app.saveGame->setQueuedCallRunning(true);
+    LogCapture log;
+    if (!app.saveGame->requestLoadScene("game")) {
+      ADD_FAILURE() << ::testing::PrintToString(log.texts());
+      return nullptr;
+    }
+    return app.saveGame->currentScene();
+  }
+
+  // Opens the script engine on `source` as the start script.
+  bool openScriptsForFacade(const std::string& source) {
+    scripts.add("main", compileLua(source, "main"));
+    app.scriptEngine->setResourceReader(&scripts);
+    app.scriptVariables->loadDefaults();
+    return app.scriptEngine->open();
+  }
+
+  // A global of the open script state as text ("nil" when unset).
+  std::string global(const char* name) {
+    lua_State* L = app.scriptEngine->state();
+    lua_getglobal(L, name);
+    const char* text = lua_tostring(L, -1);
+    std::string value = lua_isnil(L, -1) ? "nil" : text ? text : "?";
+    lua_pop(L, 1);
+    return value;
+  }
+
+  TempDir root;
+  Application app;
+  std::unique_ptr<ZelkModelDefault> crate;
+  ParticleResource* sparks = nullptr;
+  bool databaseReady = false;
+  FakeSlotServices textures;
+  MemoryScripts scripts;
+};
