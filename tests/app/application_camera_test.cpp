@@ -25,6 +25,7 @@
 #include "tests/objects/model_motion_fixture.h"
 #include "tests/render/fake_texture_slot_services.h"
 #include "tests/world/pose_world_fixture.h"
+#include "tests/world/scene_sprites_fixture.h"
 #include "world/save_game.h"
 #include "world/scene_services.h"
 
@@ -322,17 +323,7 @@ TEST_F(ApplicationCameraTest, EveryModeButGameLetsTheMainControllerGoOfItsFlags)
 class ApplicationCameraSpritesTest : public ApplicationCameraTest {
  protected:
   ApplicationCameraSpritesTest() {
-    if (!g_renderCore) return;
-    auto* panel = new SpriteResource("panel");
-    auto* data = new ZelkModelSprite();
-    SpriteElementData element;
-    element.name = "background";
-    element.texture = "tex_background";
-    data->elements.push_back(element);
-    textures.add(element.texture);
-    panel->holder.resource = new SpriteModelData(data);
-    panel->holder.flags |= ResourceHolderBase::kHeaderLoaded;
-    if (!g_renderCore->spriteData().insert(panel)) delete panel;
+    addSpriteData("panel", {"background"}, textures);
   }
   ~ApplicationCameraSpritesTest() override { scene.release(); }
 

@@ -28,6 +28,7 @@ extern "C" {
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
 #include "tests/world/scene_particles_fixture.h"
+#include "tests/world/scene_sprites_fixture.h"
 #include "world/save_game.h"
 #include "world/scene.h"
 
@@ -48,17 +49,7 @@ class FacadeWorldTest : public ::testing::Test {
     root.writeFile("art.dat", makePackageFile("art.dat", sections));
     databaseReady = app.fileDatabase->init(false);
     sparks = seam_particles::addEffect("sparks", 2, "spark_hiss");
-    if (!g_renderCore) return;
-    auto* screen = new SpriteResource("screen");
-    auto* data = new ZelkModelSprite();
-    SpriteElementData element;
-    element.name = "background";
-    element.texture = "tex_background";
-    data->elements.push_back(element);
-    textures.add(element.texture);
-    screen->holder.resource = new SpriteModelData(data);
-    screen->holder.flags |= ResourceHolderBase::kHeaderLoaded;
-    if (!g_renderCore->spriteData().insert(screen)) delete screen;
+    addSpriteData("screen", {"background"}, textures);
   }
   ~FacadeWorldTest() override {
     if (app.saveGame) app.saveGame->releaseScenes();
@@ -85,14 +76,7 @@ class FacadeWorldTest : public ::testing::Test {
   }
 
   // A global of the open script state as text ("nil" when unset).
-  std::string global(const char* name) {
-    lua_State* L = app.scriptEngine->state();
-    lua_getglobal(L, name);
-    const char* text = lua_tostring(L, -1);
-    std::string value = lua_isnil(L, -1) ? "nil" : text ? text : "?";
-    lua_pop(L, 1);
-    return value;
-  }
+  std::string global(const char* name) { return luaGlobalText(app.scriptEngine->state(), name); }
 
   TempDir root;
   Application app;

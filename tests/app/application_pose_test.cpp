@@ -208,25 +208,8 @@ class ApplicationPoseScriptTest : public ApplicationPoseTest {
     ASSERT_TRUE(app.scriptEngine->open());
   }
 
-  std::string run(const std::string& text) {
-    lua_State* L = app.scriptEngine->state();
-    if (luaL_loadstring(L, text.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-      std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-      lua_pop(L, 1);
-      return error;
-    }
-    return std::string();
-  }
-  std::string global(const char* name) {
-    lua_State* L = app.scriptEngine->state();
-    lua_getglobal(L, name);
-    std::string value = lua_isnil(L, -1)       ? "nil"
-                        : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                        : lua_tostring(L, -1)  ? lua_tostring(L, -1)
-                                               : "?";
-    lua_pop(L, 1);
-    return value;
-  }
+  std::string run(const std::string& text) { return runLuaText(app.scriptEngine->state(), text); }
+  std::string global(const char* name) { return luaGlobalText(app.scriptEngine->state(), name); }
 
   MemoryScripts scripts;
 };

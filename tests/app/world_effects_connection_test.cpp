@@ -28,6 +28,7 @@ extern "C" {
 #include "tests/render/fake_texture_slot_services.h"
 #include "tests/script/script_host.h"
 #include "tests/world/scene_particles_fixture.h"
+#include "tests/world/scene_sprites_fixture.h"
 #include "world/render_world_stand_in.h"
 #include "world/scene.h"
 
@@ -40,17 +41,7 @@ using scene_world::at;
 class WorldEffectsTest : public SeamParticlesTest {
  protected:
   WorldEffectsTest() {
-    if (!g_renderCore) return;
-    auto* screen = new SpriteResource("screen");
-    auto* data = new ZelkModelSprite();
-    SpriteElementData element;
-    element.name = "background";
-    element.texture = "tex_background";
-    data->elements.push_back(element);
-    textures.add(element.texture);
-    screen->holder.resource = new SpriteModelData(data);
-    screen->holder.flags |= ResourceHolderBase::kHeaderLoaded;
-    if (!g_renderCore->spriteData().insert(screen)) delete screen;
+    addSpriteData("screen", {"background"}, textures);
   }
 
   bool openScripts(const std::string& source) {
@@ -60,16 +51,7 @@ class WorldEffectsTest : public SeamParticlesTest {
     return app.scriptEngine->open();
   }
 
-  std::string global(const char* name) {
-    lua_State* L = app.scriptEngine->state();
-    lua_getglobal(L, name);
-    std::string value = lua_isnil(L, -1)       ? "nil"
-                        : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                        : lua_tostring(L, -1)  ? lua_tostring(L, -1)
-                                               : "?";
-    lua_pop(L, 1);
-    return value;
-  }
+  std::string global(const char* name) { return luaGlobalText(app.scriptEngine->state(), name); }
 
   FakeSlotServices textures;
   MemoryScripts scripts;

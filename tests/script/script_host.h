@@ -60,6 +60,27 @@ inline std::string compileLua(const std::string& source, const std::string& chun
   return readHostFile(out);
 }
 
+// Runs Lua text in the state; the error text, or "" on success.
+inline std::string runLuaText(lua_State* L, const std::string& text) {
+  if (luaL_loadstring(L, text.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+    std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return error;
+  }
+  return std::string();
+}
+
+// The value of a global of the state as text (nil as "nil").
+inline std::string luaGlobalText(lua_State* L, const char* name) {
+  lua_getglobal(L, name);
+  std::string value = lua_isnil(L, -1)       ? "nil"
+                      : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+                      : lua_tostring(L, -1)  ? lua_tostring(L, -1)
+                                             : "?";
+  lua_pop(L, 1);
+  return value;
+}
+
 class ScriptHost {
  public:
   explicit ScriptHost(uint32_t debugSwitches = 0) {
@@ -79,27 +100,10 @@ class ScriptHost {
   }
 
   // Runs Lua text in the open state; the error text, or "" on success.
-  std::string run(const std::string& text) {
-    lua_State* L = state();
-    if (luaL_loadstring(L, text.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-      std::string error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-      lua_pop(L, 1);
-      return error;
-    }
-    return std::string();
-  }
+  std::string run(const std::string& text) { return runLuaText(state(), text); }
 
   // The value of a global as text (nil as "nil").
-  std::string global(const char* name) {
-    lua_State* L = state();
-    lua_getglobal(L, name);
-    std::string value = lua_isnil(L, -1) ? "nil"
-                        : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                        : lua_tostring(L, -1)  ? lua_tostring(L, -1)
-                                               : "?";
-    lua_pop(L, 1);
-    return value;
-  }
+  std::string global(const char* name) { return luaGlobalText(state(), name); }
 
   // A frame with the same delta on the game and both real-time clocks.
   static TimeFrame frame(double delta) {

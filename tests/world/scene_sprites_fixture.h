@@ -4,6 +4,7 @@
 // goes before it).
 #pragma once
 
+#include <initializer_list>
 #include <string>
 
 #include "app/world_connections.h"
@@ -13,23 +14,29 @@
 #include "tests/render/fake_texture_slot_services.h"
 #include "tests/world/scene_world_fixture.h"
 
+// Sprite data of that name in the render core's sprite manager, one
+// element per name (texture "tex_<name>", made known to `textures`), its
+// header as if read. Nothing without a render core.
+inline void addSpriteData(const char* name, std::initializer_list<const char*> elements,
+                          FakeSlotServices& textures) {
+  if (!g_renderCore) return;
+  auto* sprite = new SpriteResource(name);
+  auto* data = new ZelkModelSprite();
+  for (const char* elementName : elements) {
+    SpriteElementData element;
+    element.name = elementName;
+    element.texture = std::string("tex_") + elementName;
+    data->elements.push_back(element);
+    textures.add(element.texture);
+  }
+  sprite->holder.resource = new SpriteModelData(data);
+  sprite->holder.flags |= ResourceHolderBase::kHeaderLoaded;
+  if (!g_renderCore->spriteData().insert(sprite)) delete sprite;
+}
+
 class SeamSpritesTest : public SeamWorldTest {
  protected:
-  SeamSpritesTest() {
-    if (!g_renderCore) return;
-    auto* screen = new SpriteResource("screen");
-    auto* data = new ZelkModelSprite();
-    for (const char* name : {"background", "bg-sky", "door"}) {
-      SpriteElementData element;
-      element.name = name;
-      element.texture = std::string("tex_") + name;
-      data->elements.push_back(element);
-      textures.add(element.texture);
-    }
-    screen->holder.resource = new SpriteModelData(data);
-    screen->holder.flags |= ResourceHolderBase::kHeaderLoaded;
-    if (!g_renderCore->spriteData().insert(screen)) delete screen;
-  }
+  SeamSpritesTest() { addSpriteData("screen", {"background", "bg-sky", "door"}, textures); }
   // The scene's sprites hold handlers of the fake texture manager.
   ~SeamSpritesTest() override { releaseScene(); }
 
