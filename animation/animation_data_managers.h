@@ -1,10 +1,99 @@
-// The animation core. Thin stand-in until animation lands.
+// The animation core: the resource managers of the animation subsystem, made
+// by the application object and reached through `g_animation`. Animations
+// are items of the animation data manager (named, sorted byte-wise, case
+// kept); lip-sync tracks, bone maps and compiled rules have their data
+// managers' descriptors here, and their items come with their own readers.
+// The game core allocates the animations after a scene load and releases
+// the unused ones after scene and game loads; the render core unloads them
+// on device loss; the application releases everything at shutdown.
 #pragma once
+
+#include <memory>
+
+#include "animation/animation_resource.h"
+#include "files/listed_data_manager.h"
+#include "render/resource_manager.h"
+
+// Releases go with stage 4, allocations with stage 10.
+class AnimationDataManager : public ZelkResourceManager<ZelkAnimData, 4, 10> {
+ public:
+  // The item of that name (case kept, cut at 255 characters), or a new one
+  // set up with its file lookup (reporting a missing file) and entered at
+  // its sorted place. Null only when the item cannot be entered.
+  AnimationResource* findOrCreate(const char* name);
+  // Whether the file database holds an ".ani4" of that name.
+  bool hasAnimationFile(const char* name) const;
+  // The animation of that name with its header loaded (found or created,
+  // loaded on first use); null when its file is missing or broken.
+  ZelkAnimData* loadedAnimation(const char* name);
+
+  // Device loss: every allocated item goes back to its header, the
+  // animations themselves stay in memory.
+  void unloadAll();
+  // Shutdown: unloaded, every animation freed, every item destroyed (items
+  // with registered instances report them as lost references).
+  void releaseAtShutdown();
+};
+
+// The data managers whose items come with their own readers: they describe
+// their databases, refuse what cannot be done in the game, and have nothing
+// to release yet.
+class MorphDataManager : public ListedDataManager {
+ public:
+  MorphDataManager() : ListedDataManager({".trk", ".lip", 34, "Leap synchronization DB", "", ""}) {}
+  int valueFlag() const override { return 1; }
+};
+
+class AnimationTrackerMapManager : public ListedDataManager {
+ public:
+  AnimationTrackerMapManager()
+      : ListedDataManager({".xls", ".amap", 44, "Game animation bones map DB", "", ""}) {}
+  // Maps are not compiled in the game: logged, false.
+  bool compileSource(const char* source, DataStream& destination, const char* name) override;
+};
+
+class AnimCtrlRulesManager : public ListedDataManager {
+ public:
+  AnimCtrlRulesManager()
+      : ListedDataManager({".xls", ".adb", 45, "Game animation rules DB", "", ""}) {}
+  // Rules are not compiled in the game: logged, and still true.
+  bool compileSource(const char* source, DataStream& destination, const char* name) override;
+};
 
 class AnimationDataManagers {
  public:
-  bool init() { return true; }
-  void release() {}
+  AnimationDataManagers();
+  ~AnimationDataManagers();
+  AnimationDataManagers(const AnimationDataManagers&) = delete;
+  AnimationDataManagers& operator=(const AnimationDataManagers&) = delete;
+
+  // The animation core's start: the bone maps' and the rules' after-load
+  // initialisation; false when either fails.
+  bool init();
+  // After a scene load: every animation with registered instances loaded
+  // and allocated, with the loading progress of stage 10. False when any
+  // failed (each is logged).
+  bool allocateAll();
+  // After scene and game loads: the allocated animations without instances
+  // released (stage 4).
+  void releaseUnused();
+  // Shutdown: the animations released and destroyed, then the items of the
+  // other three managers.
+  void release();
+
+  // In this order.
+  std::unique_ptr<AnimationDataManager> animations;
+  std::unique_ptr<MorphDataManager> morphs;
+  std::unique_ptr<AnimationTrackerMapManager> trackerMaps;
+  void* reserved = nullptr;
+  std::unique_ptr<AnimCtrlRulesManager> rules;
+};
+
+// The device-loss entry of the render core, connected by the application.
+class AnimationDataRepository {
+ public:
+  // The animation core's animations unloaded (nothing without a core).
+  static void unloadAll();
 };
 
 extern AnimationDataManagers* g_animation;

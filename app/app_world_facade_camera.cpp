@@ -4,8 +4,8 @@
 #include "app/app_world_facade.h"
 
 #include "app/application.h"
-#include "core/log.h"
 #include "objects/game_object.h"
+#include "objects/model.h"
 
 bool AppWorldFacade::setFixedCameraWaypoint(const char* waypoint, float distance) {
   if (!g_app) return SceneFacade::setFixedCameraWaypoint(waypoint, distance);
@@ -22,28 +22,20 @@ bool AppWorldFacade::setSceneLightset(int mode, const char* lightSet, const char
   return g_app->setSceneLightset(lightSet, mode, target);
 }
 
+// The model's own link operation, with its messages; false for a model
+// that is not in the scene (the World reports it).
 bool AppWorldFacade::linkModel(const char* model, const char* target, const char* bone) {
   if (!g_app) return SceneFacade::linkModel(model, target, bone);
-  const ObjectHandle slave = g_app->findObject(model, false);
-  const ObjectHandle master = g_app->findObject(target, false);
-  if (master.isNull() || !master.get()) {
-    return logError("Object  [%s] link: Can't find parent object [%s] to link", model ? model : "",
-                    target ? target : "");
-  }
-  // Unturned and unmoved against the target.
-  const float local[12] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
-  g_app->linkObjects(slave, master, local, bone);
-  // The link is refused (and reported) when it would close a loop.
-  GameObject* follower = slave.isNull() ? nullptr : slave.get();
-  return follower && follower->link().target() == master;
+  const ObjectHandle found = g_app->findObject(model, false);
+  auto* follower = found.isNull() ? nullptr : dynamic_cast<Model*>(found.get());
+  return follower && follower->linkObject(target, bone);
 }
 
 bool AppWorldFacade::unlinkModel(const char* model) {
   if (!g_app) return SceneFacade::unlinkModel(model);
-  const ObjectHandle slave = g_app->findObject(model, false);
-  if (slave.isNull() || !slave.get()) return false;
-  g_app->linkObjects(slave, ObjectHandle(), nullptr, nullptr);
-  return true;
+  const ObjectHandle found = g_app->findObject(model, false);
+  auto* follower = found.isNull() ? nullptr : dynamic_cast<Model*>(found.get());
+  return follower && follower->unlink();
 }
 
 bool AppWorldFacade::getPose(const char* name, Matrix34& pose) {

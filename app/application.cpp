@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "animation/animation_data_managers.h"
+#include "animation/animation_sequence.h"
+#include "animation/animation_sequence_lookup.h"
 #include "animation/morph_channel_array.h"
 #include "app/dwm.h"
 #include "app/game_setup.h"
@@ -12,6 +14,7 @@
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "app/game_core_connections.h"
+#include "app/save_game_connections.h"
 #include "app/module_connections.h"
 #include "app/video_connections.h"
 #include "app/world_connections.h"
@@ -108,6 +111,8 @@ Application::Application() {
   video = createMember("VideoSystem", g_video);
   renderCore = createMember("RenderCore", g_renderCore);
   animation = createMember("AnimationDataManagers", g_animation);
+  // Sequences take their durations from the animation files.
+  setAnimationDataLookup(managerAnimationLookup());
   pathGrids = createMember("PathGridDataManager", g_pathGrids);
   config = createMember("ConfigStore", g_config);
 
@@ -128,6 +133,7 @@ Application::Application() {
   connectWorldServices();
   connectModuleServices();
   connectGameCoreServices();
+  connectSaveGameBody();
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
   setMeshMorphChannelsFactory(&createMorphChannelArray);
   installModelHeaderReader();
@@ -145,6 +151,7 @@ Application::~Application() {
   disconnectWorldServices();
   disconnectModuleServices();
   disconnectGameCoreServices();
+  disconnectSaveGameBody();
   inputServices() = InputServices{};
   renderListServices().sound = nullptr;
   deleteMember("WaypointDataManager", waypointData, g_waypointData);
@@ -155,6 +162,7 @@ Application::~Application() {
   deleteMember("TimerCoreAPI", timers, g_timers);
   deleteMember("PathGridDataManager", pathGrids, g_pathGrids);
   deleteMember("RenderCore", renderCore, g_renderCore);
+  setAnimationDataLookup(nullptr);
   deleteMember("AnimationDataManagers", animation, g_animation);
   deleteMember("VideoSystem", video, g_video);
   deleteMember("SkyDataManager", skyData, g_skyData);

@@ -130,15 +130,25 @@ class Application : public ScriptApplicationService,
   void readDebugFlags();
   bool languageSelected = false;
 
-  // The saved-game loader's re-creation of a scene and of a model in its
-  // owner scene (the current one when the owner is not a scene); null,
-  // logged, on failure.
+  // The saved-game loader's re-creation of one object per kind
+  // (application_world.cpp): the resource of that name found or made in its
+  // data manager makes the object, unnamed and unlisted; the owner scene's
+  // saved payload lists it and its own payload names and places it. Null,
+  // logged with the kind's message, when the parent scene is missing or
+  // nothing is made. A scene is made without its data and is not
+  // initialised; the game core's restored list of loaded scenes holds it. A
+  // particle without a scene owner comes back detached. Triggers are never
+  // re-created.
   GameObject* createSceneForLoading(const char* name);
   Model* createModelForLoading(const char* resource, ObjectHandle owner);
-  // Lights and particles re-created unnamed for the loader; a particle
-  // only in an owner that is a scene (null, logged, otherwise).
   Light* createLightForLoading(const char* resource, ObjectHandle owner);
   Particle* createParticleForLoading(const char* resource, ObjectHandle owner);
+  GameObject* createTriggerForLoading(const char* resource, uint32_t parameter, ObjectHandle owner);
+  GameObject* createSoundForLoading(const char* alias, uint32_t channel, ObjectHandle owner);
+  GameObject* createDialogForLoading(const char* resource, ObjectHandle owner);
+  GameObject* createSpriteForLoading(const char* resource, ObjectHandle owner);
+  GameObject* createGridForLoading(const char* resource, ObjectHandle owner);
+  GameObject* createSfModuleForLoading(const char* resource);
   // The trigger set refuses new triggers (null, logged by the scene).
   bool deleteTrigger(GameObject* trigger);
   // -- game-world facade (H3) --

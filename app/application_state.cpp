@@ -11,6 +11,8 @@
 #include "input/input_system.h"
 #include "logic/quest_logic.h"
 #include "objects/object_repository.h"
+#include "render/render_core.h"
+#include "render/render_resources.h"
 #include "script/script_engine.h"
 #include "script/script_variables.h"
 #include "world/save_game.h"
@@ -36,9 +38,10 @@ int32_t saveInterfaceModules(DataStream&) { return 0; }
 int32_t loadInterfaceModules(DataStream&) { return 0; }
 void restoreInterfaceModules(int) {}
 
-// The model data manager arrives with the geometry; until then no model has
-// data to put on the device.
-bool allocateModelDataWithProgress() { return true; }
+// Every model's data back on the device, reporting the loading progress.
+bool allocateModelDataWithProgress() {
+  return !g_renderCore || g_renderCore->modelData().allocateAll(true);
+}
 
 }  // namespace
 
@@ -133,11 +136,6 @@ int32_t Application::loadState(DataStream& stream) {
   trace("read game objects");
   r.add(objects->load(stream));
   if (!r) return failed(r.result());
-  // A loaded scene holds its models unpushed; pushing it registers
-  // them with their render contexts.
-  if (Scene* scene = currentScene()) {
-    if (!scene->pushed()) scene->push();
-  }
   trace("read interface modules");
   r.add(loadInterfaceModules(stream));
   if (!r) return failed(r.result());

@@ -1,57 +1,156 @@
-// The application's re-creation of scene objects for the saved-game loader,
-// the scene cameras by name and the trigger removal.
+// The application's re-creation of game objects for the saved-game loader,
+// and the trigger removal.
 #include "app/application.h"
 
 #include <algorithm>
 #include <string>
 
-#include "app/world_connections.h"
-#include "camera/scene_camera_seam.h"
+#include "app/launch_config.h"
 #include "core/log.h"
-#include "geometry/zelk_pose.h"
+#include "geometry/light_resource.h"
 #include "objects/light.h"
 #include "objects/model.h"
+#include "objects/model_resource.h"
 #include "objects/particle.h"
+#include "objects/particle_resource.h"
 #include "objects/sprite.h"
+#include "objects/sprite_resource.h"
+#include "render/render_core.h"
+#include "world/save_game.h"
 #include "world/scene.h"
+#include "world/scene_grid_service.h"
+#include "world/scene_resource.h"
 #include "world/scene_services.h"
 
+namespace {
+
+// The loader's no-owner value is all bits of the handle, not an index to
+// resolve.
+bool ownerGiven(ObjectHandle owner) {
+  return !owner.isNull() && owner != ObjectHandle(0xFFFFFFFFu);
+}
+
+// The owner as a scene, or null (with the kind's message when `message`).
+Scene* parentScene(ObjectHandle owner, const char* message, const char* resource) {
+  Scene* scene = ownerGiven(owner) ? dynamic_cast<Scene*>(owner.get()) : nullptr;
+  if (!scene && message) logError(message, resource);
+  return scene;
+}
+
+const char* textOf(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
 GameObject* Application::createSceneForLoading(const char* name) {
-  return makeSceneForLoading(name);
+  const char* scene = textOf(name);
+  if (g_launchConfig) setSceneLaunchMode(g_launchConfig->launchMode());
+  ZelkSceneDataInstance* resource = requestSceneResource(scene);
+  Scene* created = resource ? resource->createScene() : nullptr;
+  if (!created) {
+    logError("Can't create scene [%s] for loading", scene);
+    return nullptr;
+  }
+  // Its content comes back as saved objects: the scene is not initialised,
+  // and its waypoint poses find their objects by name when pushed.
+  created->setRestoredFromSave(true);
+  if (saveGame) saveGame->adoptLoadedScene(created);
+  return created;
 }
 
 Model* Application::createModelForLoading(const char* resource, ObjectHandle owner) {
-  Scene* scene = dynamic_cast<Scene*>(owner.get());
-  if (!scene) scene = currentScene();
-  if (!scene) {
-    logError("Can't create model [%s] for loading", resource ? resource : "");
-    return nullptr;
-  }
-  return scene->createModelForLoading(resource);
+  const char* name = textOf(resource);
+  Scene* scene = parentScene(owner, "Can't find parent scene for model [%s]", name);
+  if (!scene) return nullptr;
+  ModelResource* source = requestModelResource(name);
+  Model* model = source ? source->createModel(scene, nullptr, true) : nullptr;
+  if (!model) logError("Can't create model [%s] for loading", name);
+  return model;
 }
 
 Light* Application::createLightForLoading(const char* resource, ObjectHandle owner) {
-  Scene* scene = dynamic_cast<Scene*>(owner.get());
-  if (!scene) scene = currentScene();
-  if (!scene) {
-    logError("Can't create light [%s] for loading", resource ? resource : "");
-    return nullptr;
-  }
-  return scene->createLightForLoading(resource);
+  const char* name = textOf(resource);
+  Scene* scene = parentScene(owner, "Can't find parent scene for light [%s]", name);
+  if (!scene) return nullptr;
+  LightResource* source = (g_renderCore && g_renderCore->resources)
+                              ? requestLightResource(g_renderCore->lightData(), name)
+                              : nullptr;
+  Light* light = source ? source->createLight(scene, nullptr, true) : nullptr;
+  if (!light) logError("Can't create light [%s] for loading", name);
+  return light;
 }
 
-// A particle saved without an owner belonged to an interface item, which
-// cannot be re-created yet: it is refused rather than made into a scene
-// particle it never was.
+// A particle of a scene comes back owned by it; one without an owner (an
+// interface item's, or one whose owner is gone) comes back detached.
 Particle* Application::createParticleForLoading(const char* resource, ObjectHandle owner) {
-  // The no-owner value is all bits of the handle, not an index to resolve.
-  const bool ownerless = owner.isNull() || owner == ObjectHandle(0xFFFFFFFFu);
-  Scene* scene = ownerless ? nullptr : dynamic_cast<Scene*>(owner.get());
-  if (!scene) {
-    logError("Can't create particle [%s] for loading", resource ? resource : "");
-    return nullptr;
+  const char* name = textOf(resource);
+  Scene* scene = parentScene(owner, nullptr, name);
+  ParticleResource* source = requestParticleResource(name);
+  Particle* particle = nullptr;
+  if (source) {
+    particle = scene ? source->createParticle(scene, "", false)
+                     : source->createDetachedParticle("", true);
   }
-  return scene->createParticleForLoading(resource);
+  if (!particle) logError("Can't create particle [%s] for loading", name);
+  return particle;
+}
+
+GameObject* Application::createTriggerForLoading(const char* resource, uint32_t, ObjectHandle owner) {
+  const char* name = textOf(resource);
+  if (!ownerGiven(owner) || !owner.get()) {
+    logSystemError("Can't find parent scene for trigger [%s] for loading", name);
+  } else {
+    logSystemError("Invalid trigger type [%s] for loading", name);
+  }
+  return nullptr;
+}
+
+GameObject* Application::createSoundForLoading(const char* alias, uint32_t channel, ObjectHandle) {
+  const char* name = textOf(alias);
+  SceneSoundMaker* maker = sceneSoundMaker();
+  GameObject* sound = nullptr;
+  if (maker && channel < uint32_t(Scene::kSoundChannels)) {
+    sound = maker->createSound(int32_t(channel), "", name, 0);
+  }
+  if (!sound) logSystemError("Can't create new sound instance [%s] for loading. Create dummy", name);
+  return sound;
+}
+
+GameObject* Application::createDialogForLoading(const char* resource, ObjectHandle owner) {
+  const char* name = textOf(resource);
+  Scene* scene = parentScene(owner, "Can't find parent scene for dialog [%s]", name);
+  if (!scene) return nullptr;
+  SceneDialogMaker* maker = sceneDialogMaker();
+  GameObject* dialog = nullptr;
+  if (maker && maker->requestResource(name)) dialog = maker->createDialog(*scene, name, nullptr);
+  if (!dialog) logError("Can't create dialog [%s] for loading", name);
+  return dialog;
+}
+
+GameObject* Application::createSpriteForLoading(const char* resource, ObjectHandle owner) {
+  const char* name = textOf(resource);
+  Scene* scene = parentScene(owner, "Can't find parent scene for sprite [%s]", name);
+  if (!scene) return nullptr;
+  SpriteResource* source = requestSpriteResource(name);
+  Sprite* sprite = source ? source->createSprite(scene, nullptr) : nullptr;
+  if (!sprite) logError("Can't create sprite [%s] for loading", name);
+  return sprite;
+}
+
+GameObject* Application::createGridForLoading(const char* resource, ObjectHandle owner) {
+  const char* name = textOf(resource);
+  Scene* scene = parentScene(owner, "Can't find parent scene for grid [%s]", name);
+  if (!scene) return nullptr;
+  SceneGridService* grids = sceneGridService();
+  GameObject* grid = grids ? grids->createGrid(*scene, name) : nullptr;
+  if (!grid) logError("Can't create grid [%s] for loading", name);
+  return grid;
+}
+
+// Interface modules come back with the interface system; until then none
+// is made.
+GameObject* Application::createSfModuleForLoading(const char* resource) {
+  logError("Can't create sfmodule [%s] for loading", textOf(resource));
+  return nullptr;
 }
 
 bool Application::deleteTrigger(GameObject* trigger) {

@@ -3,6 +3,7 @@
 // debug switches are in debug_switches.cpp.
 #include "app/config_pass.h"
 
+#include "animation/animation_debug_settings.h"
 #include "app/application.h"
 #include "app/game_setup.h"
 #include "app/main_loop.h"
@@ -23,6 +24,7 @@
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
 #include "sound/sound_volume_settings.h"
+#include "world/game_ini_keys.h"
 #include "world/pvs_areas.h"
 #include "world/save_game.h"
 #include "world/scene_settings.h"
@@ -53,7 +55,7 @@ const SettingsReader kReaders[] = {
     {"loadRenderSettings", loadRenderSettings},
     {"loadModelSettings", loadModelSettings},
     {"loadLightSettings", loadLightSettings},
-    {"readAnimationDebugSettings", nullptr},
+    {"readAnimationDebugSettings", readAnimationDebugSettings},
     {"loadParticleSettings", loadParticleSettings},
     {"loadSpriteSettings", loadSpriteSettings},
     {"loadTextureSettings", loadTextureSettings},
@@ -67,7 +69,7 @@ const SettingsReader kReaders[] = {
     {"readCharacterSettings", nullptr},
     {"readBoatSettings", nullptr},
     {"readPvsSettings", readPvsSettings},
-    {"readGameIniKeys", nullptr},
+    {"readGameIniKeys", readSaveGameIniKeys},
     {"loadModelRenderSettings", loadModelRenderSettings},
     {"readSoundConfig", readSoundConfig},
     {"readCompanionSettings", nullptr},

@@ -1,7 +1,9 @@
 #include "app/game_core_connections.h"
 
+#include "animation/animation_data_managers.h"
 #include "app/world_connections.h"
 #include "core/game_time.h"
+#include "render/device_loss_services.h"
 #include "render/render_core.h"
 #include "script/script_variables.h"
 #include "sound/sound_system.h"
@@ -23,13 +25,16 @@ class LoadingFrameUpdates : public GameCoreFrameService {
 LoadingFrameUpdates g_loadingFrame;
 
 // The shares of the later subsystems in loading and releasing scenes. What
-// is not built yet (global sounds, animation data, quests) keeps the
-// stand-in's answers.
+// is not built yet (global sounds, quests) keeps the stand-in's answers.
 class SceneLoadingShares : public GameCoreSubsystemService {
  public:
   void setSoundScene(Scene* scene) override {
     if (g_sound) g_sound->setScene(scene);
   }
+  void releaseUnusedAnimationData() override {
+    if (g_animation) g_animation->releaseUnused();
+  }
+  bool allocateAnimationData() override { return !g_animation || g_animation->allocateAll(); }
   void resetScriptGlobals() override {
     if (g_scriptVariables) g_scriptVariables->resetGlobals();
   }
@@ -38,14 +43,24 @@ class SceneLoadingShares : public GameCoreSubsystemService {
 
 SceneLoadingShares g_loadingShares;
 
+// The render core's device loss unloads the animations with it.
+class AnimationDeviceLoss : public RenderDeviceLossService {
+ public:
+  void unloadAnimationData() override { AnimationDataRepository::unloadAll(); }
+};
+
+AnimationDeviceLoss g_animationDeviceLoss;
+
 }  // namespace
 
 void connectGameCoreServices() {
   gameCoreServices().frame = &g_loadingFrame;
   gameCoreServices().subsystems = &g_loadingShares;
+  renderDeviceLossService() = &g_animationDeviceLoss;
 }
 
 void disconnectGameCoreServices() {
   if (gameCoreServices().frame == &g_loadingFrame) gameCoreServices().frame = nullptr;
   if (gameCoreServices().subsystems == &g_loadingShares) gameCoreServices().subsystems = nullptr;
+  if (renderDeviceLossService() == &g_animationDeviceLoss) renderDeviceLossService() = nullptr;
 }

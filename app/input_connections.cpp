@@ -1,14 +1,22 @@
-// The application's side of the input's window service, and the interface
-// registry in which the pointer finds its limit items.
+// The application's side of the input's window service, the interface
+// registry in which the pointer finds its limit items, and the world as the
+// input sees it: the current scene, its camera and its main character's
+// controller.
 #include "app/input_connections.h"
 
+#include "app/application.h"
 #include "app/main_window.h"
+#include "core/matrix34.h"
+#include "input/input_services.h"
 #include "input/input_system.h"
 #include "input/input_window_service.h"
+#include "objects/model.h"
+#include "objects/model_services.h"
 #include "render/render_core.h"
 #include "render/render_settings.h"
 #include "render/still_frame_services.h"
 #include "ui/still_frame_pointer_limits.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -44,7 +52,96 @@ class MainWindowForInput : public InputWindowService {
   float virtualHeight() const override { return float(renderSettings().sfVirtualHeight); }
 };
 
+// The main character's movement controller as the input drives it. The
+// model is resolved from its handle at every call, so a character deleted
+// since the input asked is met as no controller.
+//
+// The model controller offers no pointer motion, move keys, run, automove,
+// jump, crouch or held-item operations: for those the adapter does what the
+// input does without a controller, which is nothing.
+class MainControllerForInput : public InputModelController {
+ public:
+  void select(ObjectHandle model) { m_model = model; }
+
+  float eyeHeight(bool recompute) override {
+    Model* model = this->model();
+    return model ? model->getEyeHeight(recompute) : 0.0f;
+  }
+  void addModelPosition(Matrix34& pose) override {
+    Model* model = this->model();
+    if (!model) return;
+    Matrix34 world;
+    model->copyWorldTransform(world);
+    pose.t.addVector3(world.t);
+  }
+  int getType() const override {
+    ModelController* controller = this->controller();
+    return controller ? int(controller->kind()) : 0;
+  }
+  // The held movement state is what a camera-mode change lets go of too.
+  void resetState() override {
+    if (ModelController* controller = this->controller()) controller->resetFlags();
+  }
+  void pointerMotion(float, float, float) override {}
+  void setMoveForward(bool) override {}
+  void setMoveBack(bool) override {}
+  void setMoveLeft(bool) override {}
+  void setMoveRight(bool) override {}
+  void setRun(bool) override {}
+  void flipRun() override {}
+  void automove(bool) override {}
+  void jump() override {}
+  void flipCrouch() override {}
+  void setCrouch(bool) override {}
+  void flipItem() override {}
+  void setItem(bool) override {}
+
+ private:
+  Model* model() const {
+    GameObject* object = m_model.isNull() ? nullptr : m_model.get();
+    if (!object || object->objectType() != GameObjectType_MODEL) return nullptr;
+    return static_cast<Model*>(object);
+  }
+  ModelController* controller() const {
+    Model* model = this->model();
+    return model ? model->controller() : nullptr;
+  }
+
+  ObjectHandle m_model;
+};
+
+// The world through the application: the scene current in the game core
+// (none while a load runs, as the application's camera lookup answers).
+class WorldForInput : public InputWorldService {
+ public:
+  bool hasScene() const override { return g_app && g_app->hasScene(); }
+  InputModelController* mainController() override {
+    Scene* scene = g_app ? currentScene() : nullptr;
+    if (!scene) return nullptr;
+    GameObject* object =
+        scene->mainCharacterHandle().isNull() ? nullptr : scene->mainCharacterHandle().get();
+    if (!object || object->objectType() != GameObjectType_MODEL) return nullptr;
+    if (!static_cast<Model*>(object)->controller()) return nullptr;
+    m_controller.select(scene->mainCharacterHandle());
+    return &m_controller;
+  }
+  int sceneCameraControlKind() const override {
+    SceneCamera* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    return camera ? int(camera->placementKind()) : -1;
+  }
+  bool sceneCameraPose(Matrix34& pose) const override {
+    SceneCamera* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    if (!camera) return false;
+    pose = camera->transform();
+    return true;
+  }
+
+ private:
+  MainControllerForInput m_controller;
+};
+
 MainWindowForInput g_windowForInput;
+WorldForInput g_worldForInput;
 StillFramePointerLimits g_pointerLimits;
 
 }  // namespace
@@ -53,12 +150,14 @@ void connectInputServices() {
   g_pointerLimits.setSource([]() -> StillFrameData* {
     return g_renderCore && g_renderCore->stillFrame ? &g_renderCore->stillFrame->data() : nullptr;
   });
+  inputServices().world = &g_worldForInput;
   if (!g_input) return;
   g_input->setWindow(&g_windowForInput);
   g_input->setItemRegistry(&g_pointerLimits);
 }
 
 void disconnectInputServices() {
+  inputServices().world = nullptr;
   if (!g_input) return;
   g_input->setWindow(nullptr);
   g_input->setItemRegistry(nullptr);

@@ -1,5 +1,7 @@
 #include "app/script_class_registrar.h"
 
+#include "animation/animation_data_manager_script.h"
+#include "animation/animations_script.h"
 #include "app/game_setup.h"
 #include "app/game_script.h"
 #include "input/input_system.h"
@@ -29,7 +31,6 @@ void registerControllerScript(lua_State*) {}  // the model controllers
 void registerSoundScriptClasses(lua_State*) {}  // "SoundManager", "Sound", "soundManager"
 void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the layer, "sfmanager"
 void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
-void registerAnimationsScript(lua_State*) {}                      // "animations"
 void registerMorphScript(lua_State*) {}                           // "Morph", "morphs"
 
 }  // namespace
@@ -77,7 +78,9 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
          registerTriggerScript(state, bindings.triggers());
        }},
       {23, "Animations",
-       [](lua_State* state, ScriptBindings&) { registerAnimationsScript(state); }},
+       [](lua_State* state, ScriptBindings& bindings) {
+         registerAnimationsScript(state, bindings.member<AnimationDataManagerScript>());
+       }},
       {24, "Morph", [](lua_State* state, ScriptBindings&) { registerMorphScript(state); }},
       {25, "IntersectionHelper",
        [](lua_State* state, ScriptBindings& bindings) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "animation/model_animation_seam.h"
+#include "animation/scene_controller_record.h"
 #include "app/application.h"
 #include "app/launch_config.h"
 #include "app/world_effects_connection.h"
@@ -39,41 +40,51 @@ namespace {
 
 SceneForRender g_sceneForRender;
 
-// The scene of that name from its scene resource; null, logged, when the
-// resource refuses it.
-Scene* createNamedScene(const char* name) {
-  if (g_launchConfig) setSceneLaunchMode(g_launchConfig->launchMode());
-  ZelkSceneDataInstance* resource = requestSceneResource(name);
-  Scene* scene = resource ? resource->createScene() : nullptr;
-  if (!scene) logError("Can't create new scene [%s]", name);
-  return scene;
-}
-
-// The loader's facade: scenes, models, lights, sprites and scene particles
-// come back into the scene;
-// every other kind answers as the stand-in does.
+// The loader's facade: every kind goes to the application's re-creation;
+// without an application each answers as the stand-in does.
 class SeamObjectLoading : public ObjectLoadingStandIn {
  public:
-  GameObject* createSceneForLoading(const char* name) override {
-    return g_app ? g_app->createSceneForLoading(name) : makeSceneForLoading(name);
+  GameObject* createParticleForLoading(const char* resource, ObjectHandle owner) override {
+    if (g_app) return g_app->createParticleForLoading(resource, owner);
+    return ObjectLoadingStandIn::createParticleForLoading(resource, owner);
   }
   GameObject* createModelForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createModelForLoading(resource, owner);
     return ObjectLoadingStandIn::createModelForLoading(resource, owner);
   }
-  GameObject* createSpriteForLoading(const char* resource, ObjectHandle owner) override {
-    Scene* scene = dynamic_cast<Scene*>(owner.get());
-    if (!scene) scene = currentScene();
-    if (scene) return scene->createSpriteForLoading(resource);
-    return ObjectLoadingStandIn::createSpriteForLoading(resource, owner);
+  GameObject* createSceneForLoading(const char* name) override {
+    if (g_app) return g_app->createSceneForLoading(name);
+    return ObjectLoadingStandIn::createSceneForLoading(name);
+  }
+  GameObject* createTriggerForLoading(const char* resource, uint32_t parameter,
+                                      ObjectHandle owner) override {
+    if (g_app) return g_app->createTriggerForLoading(resource, parameter, owner);
+    return ObjectLoadingStandIn::createTriggerForLoading(resource, parameter, owner);
+  }
+  GameObject* createSoundForLoading(const char* alias, uint32_t channel,
+                                    ObjectHandle owner) override {
+    if (g_app) return g_app->createSoundForLoading(alias, channel, owner);
+    return ObjectLoadingStandIn::createSoundForLoading(alias, channel, owner);
   }
   GameObject* createLightForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createLightForLoading(resource, owner);
     return ObjectLoadingStandIn::createLightForLoading(resource, owner);
   }
-  GameObject* createParticleForLoading(const char* resource, ObjectHandle owner) override {
-    if (g_app) return g_app->createParticleForLoading(resource, owner);
-    return ObjectLoadingStandIn::createParticleForLoading(resource, owner);
+  GameObject* createDialogForLoading(const char* resource, ObjectHandle owner) override {
+    if (g_app) return g_app->createDialogForLoading(resource, owner);
+    return ObjectLoadingStandIn::createDialogForLoading(resource, owner);
+  }
+  GameObject* createSpriteForLoading(const char* resource, ObjectHandle owner) override {
+    if (g_app) return g_app->createSpriteForLoading(resource, owner);
+    return ObjectLoadingStandIn::createSpriteForLoading(resource, owner);
+  }
+  GameObject* createGridForLoading(const char* resource, ObjectHandle owner) override {
+    if (g_app) return g_app->createGridForLoading(resource, owner);
+    return ObjectLoadingStandIn::createGridForLoading(resource, owner);
+  }
+  GameObject* createSfModuleForLoading(const char* resource, ObjectHandle owner) override {
+    if (g_app) return g_app->createSfModuleForLoading(resource);
+    return ObjectLoadingStandIn::createSfModuleForLoading(resource, owner);
   }
 };
 
@@ -120,6 +131,7 @@ std::unique_ptr<RainMapDataManager> g_rainMaps;
 void connectWorldServices() {
   installSceneDataReader();
   setSceneCameraFactory(&createSeamSceneCamera);
+  setSceneControllerRecordFactory(&createSceneControllerRecordObject);
   setSceneReleaseService(&g_interfaceRelease);
   sceneDataManagers().sky = g_skyData;
   sceneDataManagers().actions = g_sceneActions;
@@ -146,6 +158,7 @@ void disconnectWorldServices() {
   setModelAnimationFactory(nullptr);
   setModelControllerFactory(nullptr);
   setSceneCameraFactory(nullptr);
+  setSceneControllerRecordFactory(nullptr);
   if (sceneReleaseService() == &g_interfaceRelease) setSceneReleaseService(nullptr);
   sceneDataManagers() = SceneDataManagers();
   g_rainMaps.reset();
@@ -160,16 +173,6 @@ void releaseScene() {
     scene->release();
     delete scene;
   }
-}
-
-Scene* makeSceneForLoading(const char* name) {
-  releaseScene();
-  Scene* scene = createNamedScene(name ? name : "");
-  if (!scene) return nullptr;
-  // The saved game brings back the objects of its waypoints.
-  scene->setRestoredFromSave(true);
-  setCurrentScene(scene);
-  return scene;
 }
 
 SceneForRender& sceneForRender() { return g_sceneForRender; }

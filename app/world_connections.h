@@ -2,7 +2,7 @@
 // animation component and controller factory, the loader's facade, the
 // poses' world (their models, particles and lights in the scene), what
 // scene objects ask of the application (sounds, particle effects, the
-// script-event queue) and the scene a saved game brings back.
+// script-event queue) and the scene set from outside.
 #pragma once
 
 class Scene;
@@ -12,14 +12,9 @@ void connectWorldServices();
 // Also ends the scene if it is still there.
 void disconnectWorldServices();
 
-// Pops, releases and deletes the scene the saved-game loader made (the
-// game core releases its own).
+// Pops, releases and deletes the scene set from outside (setCurrentScene);
+// the game core releases its own.
 void releaseScene();
-
-// A scene re-created by the saved-game loader under its saved name, from
-// its scene resource the same way: made current, not pushed (the load
-// pushes it once its objects are read). A current scene is released first.
-Scene* makeSceneForLoading(const char* name);
 
 // What the render core asks of the world: the scene's camera, once the
 // scene is made and pushed.

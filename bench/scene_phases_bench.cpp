@@ -1,138 +1,200 @@
-// A scene's motion and animation step over 800 objects, next to the same
-// calls made through a plain vector of pointers:
+// A scene's motion and animation step over the content of a busy scene,
+// next to the same object calls made through a plain vector of pointers:
 //   BM_ScenePhases_MotionAndAnimation
-//                               Scene::updateMotion then updateAnimation:
-//                               the stagger advance, per list the handle
-//                               resolution, the link test and the mask of
-//                               every entry, the unlinked and the linked
-//                               pass, the camera update and the deletion
-//                               scans
+//                               Scene::updateMotion then updateAnimation
+//                               over 500 models, 200 particles and 100
+//                               lights: the stagger advance, per list the
+//                               handle resolution, the link test and the
+//                               mask of every entry, the unlinked and the
+//                               linked pass and the deletion scans
 //   BM_ScenePhases_Baseline_PointerLoop
-//                               updateStep then animateStep of every object
-//                               through a std::vector<GameObject*>
-// The objects are 500, 200 and 100 trivial ones (as many as the models,
-// particles and lights of a busy scene) held in the scene's sound lists,
-// which the phases walk exactly like the model, particle and light lists;
-// real models would need their data files and measure their own work.
-// Target: within 1.5x.
+//                               updateStep then animateStep of the same
+//                               objects, with the masks the scene gives
+//                               them, through a std::vector<GameObject*>
+// The objects are real: models of a two-element model data, running
+// particles of a one-layer effect and point lights, made by the scene from
+// resources entered in the render core's managers as if their headers had
+// been read. Target: within 1.5x.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "core/game_time.h"
-#include "objects/object_repository.h"
+#include "core/path_table.h"
+#include "geometry/light_resource.h"
+#include "geometry/zelk_light.h"
+#include "geometry/zelk_mesh.h"
+#include "geometry/zelk_model.h"
+#include "objects/model.h"
+#include "objects/model_resource.h"
+#include "objects/particle_resource.h"
+#include "objects/zelk_particle_data.h"
+#include "render/render_core.h"
+#include "render/render_resources.h"
 #include "world/scene.h"
-#include "world/scene_services.h"
 
 namespace {
 
-class BenchSound : public SceneSound {
- public:
-  BenchSound() : SceneSound("bench") {}
-  const char* instanceName() const override { return "bench"; }
-  ObjectHandle ownerHandle() const override { return ObjectHandle(); }
-  bool push() override { return true; }
-  bool pop(bool) override { return true; }
-  int32_t save(DataStream&) override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
-  bool validate() override { return true; }
-  bool updateStep(const TimeFrame&, uint32_t mask) override {
-    steps += 1 + (mask & 1u);
-    return true;
+constexpr int kModels = 500;
+constexpr int kParticles = 200;
+constexpr int kLights = 100;
+
+Matrix34 at(float x, float y, float z) {
+  Matrix34 m(1.0f);
+  m.t = Vector3(x, y, z);
+  return m;
+}
+
+void fillCurve(ParticleCurve& curve, double value) {
+  for (double& s : curve.samples) s = value;
+}
+
+// A looping layer of flat curves: particles live 100 s at size 1.
+std::unique_ptr<ParticleLayerData> makeLayer(const char* name) {
+  auto layer = std::make_unique<ParticleLayerData>();
+  layer->emitter.name = name;
+  layer->label = name;
+  layer->emitter.period = 1.0f;
+  layer->emitter.loop = 1;
+  fillCurve(layer->emitter.lifetimeLow, 100.0);
+  fillCurve(layer->emitter.lifetimeHigh, 100.0);
+  fillCurve(layer->emitter.sizeScaleLow, 1.0);
+  fillCurve(layer->emitter.sizeScaleHigh, 1.0);
+  for (int c : {ParticleLifeCurve_Size, ParticleLifeCurve_Red, ParticleLifeCurve_Green,
+                ParticleLifeCurve_Blue, ParticleLifeCurve_Alpha}) {
+    fillCurve(layer->particles.lifeCurves[c], 1.0);
   }
-  bool animateStep(const TimeFrame&, uint32_t mask) override {
-    steps += 1 + (mask & 8u);
-    return true;
-  }
-  bool beginFrame(const TimeFrame&, uint32_t) override { return true; }
-  bool prepareRender(const TimeFrame&, uint32_t) override { return true; }
-  bool refreshLighting() override { return true; }
-  bool release() override { return true; }
-  void stop(bool) override {}
-  bool reapplyVolume() override { return true; }
-  bool restore(const TimeFrame&) override { return true; }
+  for (float& m : layer->colourMultiplier) m = 1.0f;
+  layer->timeScale = 1.0f;
+  layer->scale = 1.0f;
+  layer->maximumParticles = 16;
+  return layer;
+}
 
-  uint64_t steps = 0;
-};
-
-class BenchSoundMaker : public SceneSoundMaker {
- public:
-  bool isAudible() const override { return false; }
-  SceneSound* createSound(int32_t, const char*, const char*, uint32_t) override {
-    return new BenchSound();
-  }
-};
-
-constexpr int kGroups[] = {500, 200, 100};
-
+// An application (its managers and connections, no window) holding one
+// scene with the content.
 struct World {
   World() {
-    g_objects = &repository;
-    setSceneSoundMaker(&maker);
+    // "crate": two elements, their meshes empty.
+    auto crate = std::make_unique<ZelkModelDefault>();
+    for (const char* name : {"box", "lid"}) {
+      auto element = std::make_unique<ModelElementData>();
+      element->name = name;
+      for (ZelkMesh& mesh : element->meshes) mesh.flags |= ZelkMesh::kEmptyOrBad;
+      crate->elements.push_back(std::move(element));
+    }
+    auto* model = new ModelResource("crate");
+    model->holder.resource = crate.release();
+    model->holder.flags |= ResourceHolderBase::kHeaderLoaded;
+    if (!g_renderCore->modelData().insert(model)) delete model;
+
+    auto* effect = new ZelkParticleData();
+    effect->name = "sparks";
+    effect->layers.push_back(makeLayer("sparks0"));
+    auto* particle = new ParticleResource("sparks");
+    particle->holder.resource = effect;
+    particle->holder.flags |= ResourceHolderBase::kHeaderLoaded;
+    if (!g_renderCore->particleData().insert(particle)) delete particle;
+
+    lamp.reset(createZelkLight(0));
+    lamp->name = "lamp";
+    lamp->setRadius(4.0f);
+    registerModelLight(g_renderCore->lightData(), "bench.lamp", *lamp);
+
     scene = std::make_unique<Scene>("bench");
-    int channel = 0;
-    for (int count : kGroups) {
-      for (int i = 0; i < count; ++i) {
-        // Unnamed sounds may share their name.
-        auto* sound = static_cast<BenchSound*>(scene->createSound(channel, "", "bench", 0));
-        if (sound) objects.push_back(sound);
-      }
-      ++channel;
+    for (int i = 0; i < kModels; ++i) {
+      const std::string name = "crate_" + std::to_string(i);
+      Model* made = scene->createModel("crate", name.c_str(), at(float(i % 25), 0.0f,
+                                                                   float(i / 25)), 0);
+      if (!made) continue;
+      made->flags |= Model::kVisible;
+      models.push_back(made);
     }
-    // Every tenth object follows another, as linked objects do.
-    for (size_t i = 10; i < objects.size(); i += 10) {
-      objects[i]->link().set(objects[i - 1], Matrix34(1.0f), nullptr);
+    for (int i = 0; i < kParticles; ++i) {
+      const std::string name = "sparks_" + std::to_string(i);
+      GameObject* made = scene->createParticle("sparks", name.c_str(), Vector3(1.0f, 1.0f, 1.0f),
+                                               at(float(i % 20), 1.0f, float(i / 20)), false);
+      if (made) particles.push_back(made);
     }
-    for (int channel = 0; channel < 3; ++channel) {
-      Scene::StaggerState& stagger = scene->soundStagger(channel);
-      stagger.pairs[0].period = Scene::kModelStaggerPeriod;
-      stagger.pairs[3].period = Scene::kModelStaggerPeriod;
+    for (int i = 0; i < kLights; ++i) {
+      const std::string name = "lamp_" + std::to_string(i);
+      GameObject* made =
+          scene->createLight("bench.lamp", name.c_str(), at(float(i % 10) * 2.5f, 3.0f,
+                                                            float(i / 10) * 2.5f));
+      if (made) lights.push_back(made);
     }
   }
   ~World() {
     scene->release();
     scene.reset();
-    setSceneSoundMaker(nullptr);
-    g_objects = nullptr;
+    unregisterModelLight(g_renderCore->lightData(), "bench.lamp", *lamp);
   }
 
-  ObjectRepository repository;
-  BenchSoundMaker maker;
-  std::unique_ptr<Scene> scene;
-  std::vector<BenchSound*> objects;
-};
+  bool complete() const {
+    return models.size() == size_t(kModels) && particles.size() == size_t(kParticles) &&
+           lights.size() == size_t(kLights);
+  }
 
-uint64_t totalSteps(const World& world) {
-  uint64_t sum = 0;
-  for (const BenchSound* object : world.objects) sum += object->steps;
-  return sum;
-}
+  Application app;
+  std::unique_ptr<ZelkLight> lamp;
+  std::unique_ptr<Scene> scene;
+  std::vector<Model*> models;
+  std::vector<GameObject*> particles;
+  std::vector<GameObject*> lights;
+};
 
 void BM_ScenePhases_MotionAndAnimation(benchmark::State& state) {
   World world;
+  if (!world.complete()) {
+    state.SkipWithError("the scene did not make its content");
+    return;
+  }
   TimeFrame frame;
   for (auto _ : state) {
     world.scene->updateMotion(frame, 0);
     world.scene->updateAnimation(frame, 0);
   }
-  if (world.objects.size() != 800 || totalSteps(world) == 0) {
-    state.SkipWithError("the scene did not run its objects");
-  }
-  state.SetItemsProcessed(state.iterations() * int64_t(world.objects.size()));
+  state.SetItemsProcessed(state.iterations() * (kModels + kParticles + kLights));
 }
 BENCHMARK(BM_ScenePhases_MotionAndAnimation);
 
 void BM_ScenePhases_Baseline_PointerLoop(benchmark::State& state) {
   World world;
-  std::vector<GameObject*> pointers(world.objects.begin(), world.objects.end());
-  TimeFrame frame;
-  for (auto _ : state) {
-    for (GameObject* object : pointers) object->updateStep(frame, 0);
-    for (GameObject* object : pointers) object->animateStep(frame, 0);
+  if (!world.complete()) {
+    state.SkipWithError("the scene did not make its content");
+    return;
   }
-  benchmark::DoNotOptimize(totalSteps(world));
-  state.SetItemsProcessed(state.iterations() * int64_t(pointers.size()));
+  std::vector<GameObject*> models(world.models.begin(), world.models.end());
+  std::vector<GameObject*> others(world.lights);
+  others.insert(others.end(), world.particles.begin(), world.particles.end());
+  TimeFrame frame;
+  // The models' masks as the scene gives them: bits 0 and 3 staggered over
+  // 40 steps, bit 1 at every step while the video profile has reflections
+  // (the scene sets the periods at its first motion step).
+  world.scene->updateMotion(frame, 0);
+  const Scene::StaggerState* stagger = world.scene->staggerOf(GameObjectType_MODEL);
+  const uint32_t always = stagger && stagger->pairs[1].period == 1 ? 2u : 0u;
+  const size_t period = size_t(Scene::kModelStaggerPeriod);
+  size_t counter = 0;
+  for (auto _ : state) {
+    counter = (counter + 1) % period;
+    size_t due = counter;
+    for (size_t i = 0; i < models.size(); ++i) {
+      const uint32_t mask = i == due ? (due += period, always | 9u) : always;
+      models[i]->updateStep(frame, mask);
+    }
+    for (GameObject* object : others) object->updateStep(frame, 0);
+    due = counter;
+    for (size_t i = 0; i < models.size(); ++i) {
+      const uint32_t mask = i == due ? (due += period, always | 9u) : always;
+      models[i]->animateStep(frame, mask);
+    }
+    for (GameObject* object : others) object->animateStep(frame, 0);
+  }
+  state.SetItemsProcessed(state.iterations() * (kModels + kParticles + kLights));
 }
 BENCHMARK(BM_ScenePhases_Baseline_PointerLoop);
 

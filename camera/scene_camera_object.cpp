@@ -1,6 +1,11 @@
 // The scene camera factory over the seam camera.
 #include "camera/scene_camera_object.h"
 
+#include <string>
+
+#include "core/field_io.h"
+#include "core/matrix_fields.h"
+#include "geometry/record_fields.h"
 #include "render/render_core.h"
 #include "render/shader_manager.h"
 #include "world/scene.h"
@@ -31,6 +36,18 @@ void SeamSceneCameraObject::dropShaderSource() {
       g_renderCore->shaderManager->cameraSource() == &m_render) {
     g_renderCore->shaderManager->setCameraSource(nullptr);
   }
+}
+
+int32_t SeamSceneCameraObject::load(DataStream& stream) {
+  FieldReader r(stream);
+  std::string name;
+  Matrix34 placement(1.0f);
+  readCutText(r, 2, name);
+  readMatrix34(r, placement);
+  if (!r) return r.result();
+  m_camera.setName(name.c_str());
+  m_camera.place(placement);
+  return r.result();
 }
 
 bool SeamSceneCameraObject::update(const TimeFrame&) {

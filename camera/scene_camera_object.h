@@ -25,6 +25,8 @@ class SeamSceneCameraObject : public SceneCameraObject {
   RenderSceneCamera* renderCamera() override { return &m_render; }
   // While it is its scene's current camera, it walks the scene's areas.
   bool update(const TimeFrame& frame) override;
+  // The saved form's name and placement, taken back.
+  int32_t load(DataStream& stream) override;
 
   SceneCameraSeam& seam() { return m_camera; }
   bool pushed() const { return m_pushed; }

@@ -43,6 +43,11 @@ class SceneCameraSeam : public GameCamera {
   void setPlacementKind(int32_t kind) { m_placementKind = kind; }
   void setAssignedToScreen(bool assigned) { m_assignedToScreen = assigned; }
   const char* name() const { return m_name.c_str(); }
+  // At most 127 characters are kept (a camera read back from a save).
+  void setName(const char* name) {
+    m_name = name ? name : "";
+    if (m_name.size() > 127) m_name.resize(127);
+  }
 
   // The game side: the seam camera follows nothing, its blender and command
   // stack hold nothing and it has no effects; each application of the

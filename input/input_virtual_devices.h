@@ -30,4 +30,7 @@ class InputVirtualDevices {
   CameraMotionAccumulator camera;
   InputVirtualButton buttons;
   InputSetup setup;
+  // The input core's mode byte: 0 while the game itself takes the input
+  // (the script's "isGameMode").
+  uint8_t mode = 0;
 };

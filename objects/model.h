@@ -101,6 +101,14 @@ class Model : public GameObject, public ResourceReferrer {
   // The world transform of the bone's parent; false when it has none.
   virtual bool getParentBoneWorldTransform(Matrix34& out, int32_t bone);
 
+  // Links the model to a bone of the object of that name (model_links.cpp):
+  // an empty bone takes the model's own first mapped bone, and the
+  // controller takes the pair's animation set. Refused, logged, when the
+  // parent is missing or the link would make the two follow each other.
+  bool linkObject(const char* parentName, const char* bone);
+  // Removes the model's link; its controller takes its own animation set.
+  bool unlink();
+
   // ResourceReferrer: what the lost-references report prints.
   const char* referrerName() const override { return m_instanceName; }
 

@@ -266,54 +266,12 @@ bool setElementTexture(const ModelScriptObject& object, const char* name, int se
 
 bool unlinkObject(const ModelScriptObject& object) {
   Model* model = object.model("unlink");
-  if (!model) return false;
-  if (ModelController* controller = model->controller()) {
-    controller->setAnimationSet(model->resourceName());
-  }
-  return model->link().clear();
-}
-
-// Whether following the parent's links from `parent` reaches `model`: a
-// link there would make the two follow each other.
-bool linkReaches(GameObject* parent, const GameObject* model) {
-  GameObject* at = parent;
-  for (int steps = 0; at && steps < 64; ++steps) {
-    if (at == model) return true;
-    const ObjectHandle next = at->link().target();
-    at = next.isNull() ? nullptr : next.get();
-  }
-  return at != nullptr;
+  return model && model->unlink();
 }
 
 bool linkObject(const ModelScriptObject& object, const char* parentName, const char* bone) {
   Model* model = object.model("link_object");
-  if (!model) return false;
-  const char* target = textOf(parentName);
-  const ObjectHandle found = spriteFindObject(target, true);
-  GameObject* parent = found.isNull() ? nullptr : found.get();
-  if (!parent) {
-    return logError("Object  [%s] link: Can't find parent object [%s] to link",
-                    model->instanceName(), target);
-  }
-  std::string boneName = cut(bone);
-  if (boneName.empty()) {
-    if (ModelAnimation* animation = model->animation()) {
-      animation->rebuildBoneMap();
-      boneName = animation->firstMappedBoneName();
-    }
-  }
-  if (linkReaches(parent, model) || !model->link().set(parent, Matrix34(1.0f), boneName.c_str())) {
-    return logError("Object [%s] link: Fail link to [%s] bone [%s]", model->instanceName(), target,
-                    boneName.c_str());
-  }
-  ModelController* controller = model->controller();
-  if (controller && parent->objectType() == GameObjectType_MODEL) {
-    std::string set = std::string(model->resourceName()) + "&" + parent->resourceName();
-    if (set.size() > kTextMax) set.resize(kTextMax);
-    controller->setAnimationSet(set.c_str());
-  }
-  model->refreshLighting();
-  return true;
+  return model && model->linkObject(parentName, bone);
 }
 
 float lookDistance(const ModelScriptObject& object) {

@@ -192,9 +192,33 @@ bool saveStore(const std::vector<Key>& keys) {
       }
     }
   }
-  std::ofstream f(file, std::ios::binary | std::ios::trunc);
-  f << out.str();
-  return bool(f);
+  // The whole store is rewritten at each change: it goes to a file beside
+  // the store that replaces it only once complete, so a failed write leaves
+  // every key as it was.
+  const std::string temporary = file + ".tmp";
+  {
+    std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
+    f << out.str();
+    f.flush();
+    if (!f) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A name that can stand in the store's text form: a line break would end
+// its section or value line early and move the rest under another key.
+bool storableName(const char* name) {
+  for (const char* c = name; c && *c; ++c) {
+    if (static_cast<unsigned char>(*c) < 0x20) return false;
+  }
+  return true;
 }
 
 // A key exists when it is stored or lies above a stored key.
@@ -225,6 +249,7 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, uint32_t, uint32_t access, HKE
   if (!out) return LONG(ERROR_INVALID_PARAMETER);
   *out = nullptr;
   if (!validKey(root)) return LONG(ERROR_INVALID_HANDLE);
+  if (!storableName(subKey)) return LONG(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> g(g_lock);
   std::string path = fullPath(root, subKey);
   if (!path.empty() && !keyExists(loadStore(), path)) return LONG(ERROR_FILE_NOT_FOUND);
@@ -237,6 +262,7 @@ LONG RegCreateKeyExA(HKEY root, const char* subKey, uint32_t, uint32_t access, H
   if (!out) return LONG(ERROR_INVALID_PARAMETER);
   *out = nullptr;
   if (!validKey(root)) return LONG(ERROR_INVALID_HANDLE);
+  if (!storableName(subKey)) return LONG(ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> g(g_lock);
   std::string path = fullPath(root, subKey);
   if (path.empty()) return LONG(ERROR_INVALID_PARAMETER);
@@ -289,7 +315,8 @@ LONG RegQueryValueExA(HKEY key, const char* name, uint32_t* type, void* data, ui
 LONG RegSetValueExA(HKEY key, const char* name, uint32_t type, const void* data, uint32_t size) {
   if (!validKey(key) || key->isRoot) return LONG(ERROR_INVALID_HANDLE);
   if (!key->writable) return LONG(ERROR_ACCESS_DENIED);
-  if ((!data && size) || (type == REG_DWORD && size != 4) || (type != REG_DWORD && type != REG_SZ)) {
+  if (!storableName(name) || (!data && size) || (type == REG_DWORD && size != 4) ||
+      (type != REG_DWORD && type != REG_SZ)) {
     return LONG(ERROR_INVALID_PARAMETER);
   }
   Value v;

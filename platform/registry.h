@@ -8,7 +8,10 @@
 //   "lang"="de"
 //   "count"=dword:0000000a
 //
-// Key and value names match without regard to case. Lines that are not a
+// Key and value names match without regard to case; names holding control
+// characters (a line break would split their line) are refused with
+// ERROR_INVALID_PARAMETER. A change is written beside the file, which it then
+// replaces, so a failed write keeps the previous store. Lines that are not a
 // section or a value ("; comments" among them) are ignored. Reads of absent
 // keys or values fail with ERROR_FILE_NOT_FOUND, as they would on Windows.
 #pragma once

@@ -2,6 +2,7 @@
 // the loaded flags, unused resources, ageing and shutdown.
 #include "core/debug_switches.h"
 #include "core/log.h"
+#include "render/device_loss_services.h"
 #include "render/material_state_block.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
@@ -72,6 +73,7 @@ void RenderCore::releaseResources() {
   textureManager->releaseAllTextures();
   step("release movies", true);
   movieData().releaseAll();
+  if (RenderDeviceLossService* service = renderDeviceLossService()) service->unloadAnimationData();
   deviceObjectsLoaded = false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/memory_stream.h"
+#include "render/holder_device_work.h"
 #include "render/resource_services.h"
 
 // The texts that name a kind in messages and find its files; empty texts
@@ -90,6 +91,12 @@ class ResourceHolder : public ResourceHolderBase {
   // Back to the header-loaded state; `flag` 0 from the ageing and the
   // unreferenced release, 1 from the release-all pass. Always true.
   bool deallocate(int flag);
+  // Runs the device work the marks leave pending for a resource that has
+  // such work (refreshHolderDeviceState); the resource manager calls it
+  // after its passes. Always true.
+  bool refreshDeviceState(int32_t argument) {
+    return refreshHolderDeviceState(*this, dynamic_cast<HolderDeviceWork*>(resource), argument);
+  }
 
   T* resource = nullptr;
 };

@@ -3,7 +3,9 @@
 // to, release everything from the device, release what nobody refers to,
 // the per-frame ageing and the destruction of every item. `releaseStage`
 // and `allocateStage` are the kind's loading-progress stages (17: none of
-// its own; such managers report with the pump-only stage 16).
+// its own; such managers report with the pump-only stage 16). Every holder
+// a pass allocates, releases or ages then runs the device work its marks
+// leave pending (argument 1 from the release-all pass, else 0).
 #pragma once
 
 #include <cstring>
@@ -90,6 +92,7 @@ bool ZelkResourceManager<T, R, A>::allocateAll(bool withProgress) {
       logResourceError("Can't allocate %s resource [%s]", holder.title(), holder.name());
       ok = false;
     }
+    holder.refreshDeviceState(0);
     // The fraction counts the items done before this one.
     if (withProgress) {
       resourceProgressStep(A, float(done) / scale);
@@ -109,6 +112,7 @@ void ZelkResourceManager<T, R, A>::releaseAll() {
   for (int32_t i = 0; i < items.count(); ++i) {
     ResourceHolder<T>& holder = items[i]->holder;
     if (holder.isAllocated()) holder.deallocate(1);
+    holder.refreshDeviceState(1);
     resourceProgressStep(kProgressPumpOnly, 0.0f);
   }
   loaded = false;
@@ -126,6 +130,7 @@ void ZelkResourceManager<T, R, A>::releaseUnreferenced(bool withProgress) {
     Item& item = *items[i];
     if (!unreferencedAllocated(item)) continue;
     item.holder.release();
+    item.holder.refreshDeviceState(0);
     if (withProgress) {
       resourceProgressStep(R, float(done) / scale);
     } else {
@@ -148,6 +153,7 @@ void ZelkResourceManager<T, R, A>::age() {
     if (item.referrerCount() > 0) continue;
     if (item.holder.isAllocated()) item.holder.deallocate(0);
     if (item.holder.headerLoaded()) item.holder.release();
+    item.holder.refreshDeviceState(0);
   }
 }
 

@@ -1,10 +1,13 @@
 // The game core: the loaded scenes and the current one, the road that loads
 // a scene by name and the releases around it (save_game_load.cpp), the
-// loading progress with its script events (save_game_progress.cpp) and the
-// saved game's header image (save_game_screenshot.cpp).
+// loading progress with its script events (save_game_progress.cpp), the
+// saved game's header image (save_game_screenshot.cpp), saving and loading
+// whole games (save_game_file.cpp, its own section in save_game_state.cpp)
+// and the save list for the scripts (save_game_list.cpp).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "platform/process.h"
 #include "render/resource_services.h"
 #include "script/script_services.h"
+#include "script/script_variable.h"
 
 class DataStream;
 class ImageBuffer;
@@ -69,13 +73,22 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   bool initializeEngineData();
   bool restore();
   const std::vector<ObjectHandle>& loadedScenes() const { return m_loadedScenes; }
+  // -- scene made for loading (S2) --
+  // A scene the saved-game loader made: a loaded scene of the game core.
+  // The restored list of loaded scenes names it by handle already; when it
+  // does not, the scene is appended, and becomes current while no listed
+  // scene is (save_game_loaded_scene.cpp).
+  void adoptLoadedScene(Scene* scene);
+  // -- end scene made for loading (S2) --
   int32_t currentIndex() const { return m_currentIndex; }
-  // The game core's section of a saved game and the push of the loaded
-  // scene; both come with saving games. Until then the section is empty
-  // and there is no scene to push.
-  int32_t writeState(DataStream& stream) const { return 0; }
-  int32_t readState(DataStream& stream) { return 0; }
-  bool pushCurrentScene() { return true; }
+  // The game core's section of a saved game: stored time, current index,
+  // the current scene's name and the loaded scenes' handles; bytes or a
+  // negative error (save_game_state.cpp).
+  int32_t writeState(DataStream& stream) const;
+  int32_t readState(DataStream& stream);
+  // Pushes the current scene after a saved game's objects came back; true
+  // without a current scene.
+  bool pushCurrentScene();
   // Drains the input, aligns the pointer camera rig with the scene camera,
   // then restore. A progress still active (a saved game's load started one)
   // is finished by the restore's device allocation.
@@ -116,6 +129,40 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   // save fail. With the setting off, true and the image is left alone.
   bool buildScreenShot(ImageBuffer& image, bool withInterface);
 
+  // Saved games (save_game_file.cpp, save_game_list.cpp). A save name
+  // names "<save folder>\<name><save_file_ext>"; names from scripts are
+  // checked by saveNameAllowed (world/save_file.h) and refused with an
+  // error.
+  // Writes the save file; without a title the save name is the title. The
+  // file is written beside the old one and replaces it only when complete.
+  bool saveGame(const char* saveName, const ScriptVariable* title);
+  // Loads a save name or a file path; success sets bit 0.
+  void loadGame(const char* name);
+  // The script's "restore": the name checked, then loadGame inside the
+  // stage guard "Exception at load game".
+  void restoreGame(const char* saveName);
+  // The script's "delete": false when the name is refused, the file is
+  // missing or cannot be deleted (each logged).
+  bool deleteSave(const char* saveName);
+  // The script's "buildScreenShot": a new screenshot for the next save.
+  bool prepareScreenShot();
+  // One entry of the script's "enum_saves": the table key `name` holds
+  // {fullpath, date, time, player}; the three cells live in `saveList` and
+  // stay valid until the next enumeration.
+  struct SaveListRow {
+    std::string name;
+    std::string fullpath;
+    ScriptVariable* date = nullptr;
+    ScriptVariable* time = nullptr;
+    ScriptVariable* player = nullptr;
+  };
+  // Clears `saveList`, rebuilds the save list and returns its entries in
+  // list order.
+  std::vector<SaveListRow> enumSaves();
+  // The cell "<index>_<field>" of `saveList`, created when missing, set to
+  // the text.
+  ScriptVariable* saveListText(int32_t index, const char* field, const std::u16string& text);
+
   uint32_t flags = 0;
   // Unscaled real time of the last loading frame.
   double lastProgressFrameTime = 0.0;
@@ -152,6 +199,11 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   bool progressFrameDue = false;
   // Carried from a loaded save file into the next save.
   double storedTime = 0.0;
+  // The cells the save list hands to the scripts.
+  ScriptVariable saveList;
+  // A screenshot prepared by the script for the next save (no pixels when
+  // none); the save builds one itself otherwise.
+  std::unique_ptr<ImageBuffer> preparedScreenshot;
 
  private:
   // Pushes the previous scene again after a failed load and gives it to the

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/stage_guard.h"
 #include "core/text_helpers.h"
+#include "files/image_buffer.h"
 #include "input/input_system.h"
 #include "objects/object_repository.h"
 #include "render/render_core.h"
@@ -269,7 +270,10 @@ bool SaveGame::restore() {
 
 bool SaveGame::resetInputAndRestore() {
   const TimeFrame frame = currentFrame();
-  if (g_input) g_input->syncCameraRig(frame);
+  if (g_input) {
+    g_input->flushDevices(frame);
+    g_input->syncCameraRig(frame);
+  }
   return restore();
 }
 

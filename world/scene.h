@@ -47,6 +47,8 @@ class ZelkPose_Model;
 class ZelkPose_Trigger;
 class ZelkPose_Point;
 class SceneGridResource;
+class SceneControllerRecordItem;
+class FieldReader;
 
 
 // A sound the scene was asked to play: a 3D one at a position with its tag,
@@ -97,9 +99,10 @@ class Scene : public GameObject,
   // logged).
   bool push() override;
   bool pop(bool flag) override;
-  // Nothing of the scene goes into a saved game.
-  int32_t save(DataStream&) override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
+  // The scene's saved form (scene_saved_form.cpp); see the saved-form
+  // block below.
+  int32_t save(DataStream& stream) override;
+  int32_t load(DataStream& stream) override;
   bool validate() override { return true; }
   bool release() override;
 
@@ -624,6 +627,29 @@ class Scene : public GameObject,
   GameObject* findGrid(const char* name) const;
   const std::vector<ObjectHandle>& grids() const { return m_grids; }
   // -- end content and initialisation --
+  // -- saved form (S2) --
+  // The payload of the scene in a saved game: its flags, light sets and
+  // areas, pose, cameras, timers, triggers, visibility, sky, dynamic
+  // waypoints, screen actions, the handles of its content and its
+  // controller records; the content objects are saved on their own under
+  // those handles. save: bytes written or the first negative result.
+  // load expects a freshly made scene: it leaves it popped, marked for a
+  // full update and a grid reload, and with rain shown when it was; any
+  // negative result (a cut or inconsistent payload, a light set that no
+  // longer exists) fails it, logged.
+  static constexpr uint32_t kRainShownSaved = 0x2000000;
+  static constexpr uint32_t kHasControllerRecords = 0x4000000;
+  int32_t controllerRecordCount() const { return int32_t(m_controllerRecords.size()); }
+  SceneControllerRecordItem* controllerRecordAt(int32_t index) const;
+  // The scene takes the record; a null one is ignored.
+  void addControllerRecord(std::unique_ptr<SceneControllerRecordItem> record);
+  // Each record cleared, then the list emptied.
+  void clearControllerRecords();
+  // The visibility registry entry that a load restored for the object
+  // (found by its handle) and no object has taken yet: its index, taken
+  // once; -1 when there is none.
+  int32_t takeRestoredRegistryEntry(GameObject& object);
+  // -- end saved form (S2) --
 
  private:
   // The loading frame's pump between push steps (stage 16 unless given).
@@ -770,6 +796,19 @@ class Scene : public GameObject,
   Matrix34 m_pose{1.0f};
   std::vector<ObjectHandle> m_grids;
   // -- end content and initialisation members --
+  // -- saved form members (S2) --
+  // The load's steps over the payload's reader; a failure fails the reader.
+  void loadLightsets(FieldReader& r);
+  void loadCameras(FieldReader& r);
+  void loadDynamicWaypoints(FieldReader& r);
+  void loadControllerRecords(FieldReader& r);
+  std::vector<std::unique_ptr<SceneControllerRecordItem>> m_controllerRecords;
+  // The saved form's reserved name (always empty here).
+  std::string m_reservedName;
+  // The handles of the registry entries the last load restored, until the
+  // loaded objects take them.
+  std::vector<ObjectHandle> m_restoredRegistry;
+  // -- end saved form members (S2) --
 };
 
 // True when any float of the vector (of the matrix's four rows) is a NaN:

@@ -1,5 +1,5 @@
-// The holders of scene content: kind table, set-up with the file lookup,
-// and the pending device work.
+// The holders of scene content: kind table and set-up with the file
+// lookup.
 #include "world/scene_holders.h"
 
 #include "core/log.h"
@@ -45,17 +45,4 @@ bool initSceneHolder(ResourceHolderBase& holder, const char* name, bool report) 
                      holder.name(), holder.name(), extension);
   }
   return false;
-}
-
-bool refreshHolderDeviceState(ResourceHolderBase& holder, HolderDeviceWork* resource,
-                              int32_t argument) {
-  if ((holder.flags & ResourceHolderBase::kAllocated) && resource) {
-    resource->allocateElements(argument);
-  }
-  if (holder.flags & ResourceHolderBase::kSecondAllocation) {
-    holder.flags &= ~ResourceHolderBase::kSecondAllocation;
-    if (resource) resource->checkElementsReady();
-  }
-  if ((holder.flags & ResourceHolderBase::kDataInMemory) && resource) resource->resetElements();
-  return true;
 }

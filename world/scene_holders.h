@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "render/holder_device_work.h"
 #include "render/render_resource_kinds.h"
 #include "render/resource_holder.h"
 #include "render/world_data_kinds.h"
@@ -37,28 +38,11 @@ const ResourceKind& sceneHolderKind(SceneHolderKind kind);
 // missing. The holder's resource must already be gone.
 bool initSceneHolder(ResourceHolderBase& holder, const char* name, bool report);
 
-// The resource's side of the device work a holder may have pending. A
-// resource kind that has such work implements this next to ResourceObject.
-class HolderDeviceWork {
- public:
-  virtual ~HolderDeviceWork() = default;
-  virtual void allocateElements(int32_t argument) = 0;
-  virtual void checkElementsReady() = 0;
-  virtual void resetElements() = 0;
-};
-
-// Runs what the holder's marks ask of its resource: the allocated mark its
-// element allocation, the second allocation mark (cleared) its readiness
-// check, the data mark its element reset. The allocated and data marks stay
-// as the resource manager set them, so an allocated holder never looks
-// unallocated. Always true.
-bool refreshHolderDeviceState(ResourceHolderBase& holder, HolderDeviceWork* resource,
-                              int32_t argument);
-
+// The pending device work of a holder's resource (the resource manager
+// runs it after its passes); for a holder of a known kind.
 template <typename T>
 bool refreshHolderDeviceState(ResourceHolder<T>& holder, int32_t argument) {
-  return refreshHolderDeviceState(holder, dynamic_cast<HolderDeviceWork*>(holder.resource),
-                                  argument);
+  return holder.refreshDeviceState(argument);
 }
 
 // The item of that name in the manager (its items sorted by their holders'

@@ -38,6 +38,8 @@ class LightArea {
   // Whether the position lies in the box.
   bool contains(const Vector3& position) const;
   const char* name() const { return m_name.name; }
+  // Zero-fills the name and keeps at most 127 characters.
+  void setName(const char* text) { m_name.setName(text); }
 
   Scene* scene;
   IntersectionOBBox box;
@@ -65,6 +67,11 @@ class SceneLightsets {
   LightArea& areaNamed(const char* name);
   int32_t areaCount() const { return int32_t(m_areas.size()); }
   LightArea& areaAtIndex(int32_t index) { return *m_areas[size_t(index)]; }
+  // A new, unnamed area appended to the list (the saved form reads it).
+  LightArea& addArea() {
+    m_areas.push_back(std::make_unique<LightArea>(&m_scene));
+    return *m_areas.back();
+  }
 
   // Every default and area name looked up again; false when one is missing.
   bool resolveAll();

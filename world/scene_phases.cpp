@@ -352,6 +352,9 @@ void Scene::updateGridObstacles(const TimeFrame& frame) {
   if (m_lastGridUpdate < 0.0) m_lastGridUpdate = now;
   if (now - m_lastGridUpdate < double(sceneSettings().gridUpdatePeriod)) return;
   m_lastGridUpdate = now;
+  // Only a scene whose grid header is at hand (or loads now) and which is
+  // a grid updates its obstacles.
+  if (!loadedGridResource()) return;
   // Nothing fills the new set yet, so the update only ever unlocks.
   m_newCells.clear();
   std::vector<int32_t> unlock;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class DataStream;
 class SceneActionDataManager;
 class ScreenActionResource;
 
@@ -70,6 +71,13 @@ class SceneScreenActions {
   int32_t layerIndex() const { return m_layer; }
   void setLayerIndex(int32_t index) { m_layer = index; }
   uint32_t flags = 0;
+
+  // The saved form: u32 flags (the pushed state is not stored), i32
+  // selected screen, i32 layer index; bytes or the first negative result.
+  // A selected screen that the screens do not hold reads as none
+  // (scene_saved_form.cpp).
+  int32_t write(DataStream& stream) const;
+  int32_t read(DataStream& stream);
 
  private:
   std::string m_name;

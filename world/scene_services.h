@@ -10,6 +10,7 @@
 
 #include "objects/game_object.h"
 
+class DataStream;
 class RenderSceneCamera;
 class Scene;
 class SceneActionDataManager;
@@ -44,6 +45,14 @@ class SceneCameraObject {
   // The camera's update in the scene's animation phase, while the world
   // runs.
   virtual bool update(const TimeFrame&) { return true; }
+  // The camera's saved form: its name as a u16 text and its placement (48
+  // bytes); bytes moved or the first negative result. A camera that cannot
+  // take a name and a placement back refuses to load (-1).
+  virtual int32_t save(DataStream& stream);
+  virtual int32_t load(DataStream& stream) {
+    (void)stream;
+    return -1;
+  }
 };
 
 // Makes a camera of the scene; null when it cannot be made.
@@ -190,3 +199,26 @@ class SceneRayCaster {
 SceneRayCaster& sceneRayCaster();
 // Null disconnects.
 void setSceneRayCaster(SceneRayCaster* caster);
+
+// -- controller records (S2) --
+// One controller record of a scene: an object of the scene with named,
+// enveloped entries. The animation subsystem makes them; the scene only
+// keeps, saves, loads and drops them.
+class SceneControllerRecordItem {
+ public:
+  virtual ~SceneControllerRecordItem() = default;
+  // The record's stream form: bytes moved or the first negative result.
+  virtual int32_t save(DataStream& stream) const = 0;
+  virtual int32_t load(DataStream& stream) = 0;
+  // The entries go and the object becomes none.
+  virtual void clear() = 0;
+  // Flag bit 0: the scene drops the record.
+  virtual bool finished() const = 0;
+};
+
+// Makes an empty record; null when none can be made.
+using SceneControllerRecordFactory = std::unique_ptr<SceneControllerRecordItem> (*)();
+// Null disconnects; without a factory no record can be loaded.
+void setSceneControllerRecordFactory(SceneControllerRecordFactory factory);
+std::unique_ptr<SceneControllerRecordItem> createSceneControllerRecord();
+// -- end controller records (S2) --

@@ -9,6 +9,7 @@
 
 #include "objects/game_object.h"
 
+class DataStream;
 class Scene;
 class ZelkPose_Model;
 class ZelkPose_Trigger;
@@ -47,6 +48,10 @@ class SceneTriggers {
   GameObject* addModelTrigger(const ZelkPose_Model& pose);
 
   int32_t count() const { return int32_t(m_triggers.size()); }
+  // The saved form: u32 count and the trigger handles. Reading replaces the
+  // held handles by the stored ones (scene_saved_form.cpp).
+  int32_t write(DataStream& stream) const;
+  int32_t read(DataStream& stream);
   Scene& scene() const { return m_scene; }
 
  private:

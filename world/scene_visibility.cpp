@@ -23,6 +23,13 @@ bool Scene::addParticleToVisibility(Particle& particle) {
     return logError("Invalid object type for PVS: [%s(%s)]",
                     gameObjectTypeName(particle.objectType()), particle.instanceName());
   }
+  // A particle re-created by a saved game finds the entry that the scene's
+  // restored registry keeps under its handle.
+  const int32_t restored = takeRestoredRegistryEntry(particle);
+  if (restored >= 0) {
+    particle.visibilityIndex = restored;
+    return true;
+  }
   return m_pvs.registry().add(particle);
 }
 

@@ -26,10 +26,21 @@ function game_start()
   local imported = world:importExternalTexture("assets\\sample_logo.tga")
   log("sample logo imported: ", tostring(imported))
   watch_loading()
+  list_animation_groups()
   -- The crates' detail distances are read when the first crate enters the
   -- scene, so they are set before the scene loads.
   set_detail_ranges()
   sendEvent("sample_load")
+end
+
+-- The animation groups of the shared animation files ("crate." and
+-- "npc2.": a group is a name up to its first dot).
+function list_animation_groups()
+  local groups = animations:group_count()
+  log("animation groups: ", groups)
+  for i = 0, groups - 1 do
+    log("animation group ", i, ": ", animations:group_name(i))
+  end
 end
 
 -- The game's loading events: each names a global function, which logs.
@@ -71,9 +82,31 @@ function sample_load()
   world.weather = 1
   log("weather ", tostring(world.weather))
   log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
+  start_quit_timer()
+end
+
+-- The global timer that ends the run. A saved game does not keep global
+-- timers (ending a game deletes them), so the restored game starts it again.
+function start_quit_timer()
   local timer = timersAPI:getGlobal():create("sample_quit", 0.25)
+  if not timer then return end
   timer:setEvent(onAction, "sample_quit_timer")
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
+end
+
+-- Saves the running game as "slot1" (the file "save/slot1.sav" in the
+-- per-user folder), lists the saves and loads "slot1" back, then lists the
+-- scene's models again (a delayed call: a game is never saved or restored
+-- from inside a script event).
+function sample_save_game()
+  log("saved slot1: ", tostring(game:save("slot1", locales:get("ui.sample_save_title"))))
+  for name, entry in pairs(game:enum_saves()) do
+    log("save [", name, "]: ", tostring(entry.player.value))
+  end
+  game:restore("slot1")
+  log("restored slot1: state ", game:state(), ", scene ", game.scene)
+  list_models()
+  start_quit_timer()
 end
 
 -- A shower: the sky turns to rain (the first crate takes its rain lightmap,
@@ -190,8 +223,11 @@ function report_waypoints()
       ", visitor_1 ", tostring(world:object("visitor_1") ~= nil))
 end
 
--- A few frames are drawn before the timer ends the program.
+-- A few frames are drawn before the timer's handler acts: the first time
+-- it saves the game and loads it back (which starts the timer again), the
+-- second time it ends the program.
 local quit_waits = 0
+local saved = false
 
 function sample_quit_timer(timer)
   if quit_waits < 2 then
@@ -200,6 +236,11 @@ function sample_quit_timer(timer)
     return
   end
   report_waypoints()
+  if not saved then
+    saved = true
+    sendEvent("sample_save_game")
+    return
+  end
   -- The interface camera to end with: the world holds still, the scene
   -- stays as last drawn.
   world.camera = World.Stillframe

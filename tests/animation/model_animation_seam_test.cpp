@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "objects/model.h"
+#include "tests/animation/animation_lookup_fixture.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
 
@@ -20,6 +21,13 @@ class ModelAnimationSeamTest : public SeamWorldTest {
     ASSERT_NE(nullptr, animation) << "the application connects the seam factory";
   }
 
+  // The animations the sequence texts name (made after the application,
+  // so that it wins over the application's lookup while the test runs).
+  struct Animations : TestAnimationLookup {
+    Animations() {
+      for (const char* name : {"idle", "walk", "run", "stop", "sit", "smile"}) add(name, 26);
+    }
+  } animations;
   Scene scene{"game"};
   Model* model = nullptr;
   ModelAnimationSeam* animation = nullptr;

@@ -13,6 +13,7 @@
 #include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "input/input_system.h"
+#include "render/render_settings.h"
 #include "script/script_engine.h"
 #include "script/script_variables.h"
 #include "tests/support/golden_bytes.h"
@@ -95,11 +96,15 @@ TEST_F(ApplicationStateTest, TheBodyFollowsTheFieldTable) {
       section([&](DataStream& s) { return app.scriptVariables->save(s); });
   EXPECT_EQ(95u, clocks.size());
   // Flags 0x44 (pause and the 2D camera bits), the mask as a u16 length and
-  // its bytes, then the sections; the game core, quest and module sections
-  // are empty until their subsystems land, and the object section of an
-  // empty repository is a table of 0 slots and the end marker 16.
-  const std::string expected = hex("44 00 00 00  06 00") + "dialog" + engine + input + clocks +
-                               variables + hex("00 00 00 00  10 00 00 00");
+  // its bytes, then the sections. The game core's: stored time 0.0, no
+  // current scene (-1), the last requested scene's name as a u32 length
+  // and its bytes, no loaded scenes. The quest and module sections are
+  // empty until their subsystems land, and the object section of an empty
+  // repository is a table of 0 slots and the end marker 16.
+  const std::string gameCore = hex("00 00 00 00 00 00 00 00  ff ff ff ff  08 00 00 00") +
+                               "mainmenu" + hex("00 00 00 00");
+  const std::string expected = hex("44 00 00 00  06 00") + "dialog" + gameCore + engine + input +
+                               clocks + variables + hex("00 00 00 00  10 00 00 00");
   EXPECT_EQ(hexOf(expected), hexOf(body));
 }
 
@@ -116,6 +121,14 @@ TEST_F(ApplicationStateTest, AnEmptyCameraMaskIsAZeroLength) {
 TEST_F(ApplicationStateTest, ABodyRoundTripsByteForByte) {
   // Loading puts the camera rigs' smoothers into their reset state, so the
   // body that a loaded world writes is the one that must come back whole.
+  // A loading frame drawn while the model data is allocated would move the
+  // clocks on: none is due here.
+  const float maxFps = renderSettings().progressMaxFps;
+  renderSettings().progressMaxFps = 1e-6f;
+  struct Restore {
+    float fps;
+    ~Restore() { renderSettings().progressMaxFps = fps; }
+  } restore{maxFps};
   ASSERT_GT(load(save()), 0);
   const std::string body = save();
   // Disturb everything the body holds, then bring it back.
@@ -139,6 +152,7 @@ TEST_F(ApplicationStateTest, ABodyCutInsideTheClocksFails) {
   const std::string body = save();
   const size_t clocksAt =
       6 + std::string("dialog").size() +
+      section([&](DataStream& s) { return app.saveGame->writeState(s); }).size() +
       section([&](DataStream& s) { return app.scriptEngine->saveState(s); }).size() +
       section([&](DataStream& s) { return app.input->write(s); }).size();
   for (size_t inside : {size_t(1), size_t(40), size_t(94)}) {

@@ -11,8 +11,8 @@ TEST(ApplicationInputServices, TheInputSeesTheEffectiveCameraModeWhileTheApplica
   {
     Application app;
     ASSERT_EQ(&app, inputServices().application);
-    EXPECT_EQ(nullptr, inputServices().world) << "no scenes yet";
-    EXPECT_FALSE(inputHasScene());
+    EXPECT_NE(nullptr, inputServices().world);
+    EXPECT_FALSE(inputHasScene()) << "no scenes yet";
     EXPECT_EQ(nullptr, inputMainController());
 
     app.cameraMode = CAMERA_MODE_EDITOR;

@@ -90,7 +90,7 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
 TEST_F(LightLoadingTest, WithoutASceneTheLoaderGetsNoLight) {
   LogCapture log;
   EXPECT_EQ(nullptr, app.createLightForLoading("crate.lamp", ObjectHandle()));
-  EXPECT_TRUE(log.has("Can't create light [crate.lamp] for loading"));
+  EXPECT_TRUE(log.has("Can't find parent scene for light [crate.lamp]"));
   EXPECT_TRUE(app.findLight("crate_1.lamp", true).isNull());
   EXPECT_TRUE(log.has("Can't find game light with name [crate_1.lamp]"));
 }

@@ -60,16 +60,18 @@ TEST_F(ModelLoadingTest, ASavedGameWithModelsComesBackPushed) {
   for (auto& element : back->elements) EXPECT_TRUE(element->pushed()) << element->index();
 }
 
-TEST_F(ModelLoadingTest, AModelOfAMissingResourceFailsTheLoad) {
+TEST_F(ModelLoadingTest, AModelOfAMissingResourceOrSceneFailsTheLoad) {
   ASSERT_TRUE(databaseReady);
-  scene_world::startOutsideScene();
+  Scene* scene = scene_world::startOutsideScene();
+  ASSERT_NE(nullptr, scene);
   LogCapture log;
-  EXPECT_EQ(nullptr, app.createModelForLoading("no_such_model", ObjectHandle()));
+  EXPECT_EQ(nullptr, app.createModelForLoading("no_such_model", scene->handle()));
   EXPECT_TRUE(log.has("Can't create model [no_such_model] for loading"));
-  releaseScene();
   log.clear();
+  // The owner names the scene the model belongs to; none is no scene.
   EXPECT_EQ(nullptr, app.createModelForLoading("crate", ObjectHandle()));
-  EXPECT_TRUE(log.has("Can't create model [crate] for loading"));
+  EXPECT_TRUE(log.has("Can't find parent scene for model [crate]"));
+  releaseScene();
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "objects/model_element.h"
 #include "objects/model_services.h"
 #include "objects/world_ray_test.h"
+#include "tests/animation/animation_fixture.h"
 #include "tests/app/script_run.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
@@ -52,6 +53,12 @@ std::string runPackage() {
            {{"screen_1", "screen"}})) {
     sections.push_back(section);
   }
+  // The animations the sequence texts name, ten frames each.
+  const std::string tenFrames = animation_fixture::ani4Bytes(10);
+  sections.push_back(FixtureSection(".ani4@shared", {FixtureFile("idle", tenFrames),
+                                                     FixtureFile("talk", tenFrames),
+                                                     FixtureFile("a", tenFrames),
+                                                     FixtureFile("b", tenFrames)}));
   sections.push_back(shaderPackageSection());
   return makePackage(sections);
 }
@@ -272,8 +279,8 @@ const ScriptCase kCases[] = {
       {"Object [crate_1] link: Fail link to [crate_1] bone [root]", 1},
       {"msg(): self false", 1},
       {"msg(): unlink true true", 1}}},
-    // The seam animation takes every sequence text; an idle sequence of one
-    // animation is played after its message.
+    // Sequences compile against the package's animations; an idle sequence
+    // of one animation is played after its message.
     {"sequences",
      "  msg('play ', tostring(o:sequence('idle')), ' ', tostring(o:face_sequence('talk')), ' ',\n"
      "      tostring(o:sequence_idle('idle')), ' ', tostring(o:face_sequence_idle('[x* a][b]')))\n"

@@ -70,7 +70,7 @@ TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
   }
 }
 
-TEST_F(ParticleLoadingTest, AParticleWithoutASceneIsRefused) {
+TEST_F(ParticleLoadingTest, AParticleWithoutASceneComesBackDetached) {
   ASSERT_TRUE(databaseReady && sparks);
   scene_world::startOutsideScene();
   Scene* scene = currentScene();
@@ -86,16 +86,23 @@ TEST_F(ParticleLoadingTest, AParticleWithoutASceneIsRefused) {
                         Case{"particle", ObjectHandle(other)}}) {
     SCOPED_TRACE(c.what);
     LogCapture log;
-    EXPECT_EQ(nullptr, objectLoading().createParticleForLoading("sparks", c.owner));
-    EXPECT_TRUE(log.has("Can't create particle [sparks] for loading"));
+    auto* made = dynamic_cast<Particle*>(objectLoading().createParticleForLoading("sparks", c.owner));
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(nullptr, made->scene());
     EXPECT_FALSE(log.contains("OUT OF OBJECT ACCESS"));
+    made->release();
+    delete made;
   }
   EXPECT_EQ(1, scene->countObjectsOfType(GameObjectType_PARTICLE));
-  // The scene as owner re-creates it.
-  GameObject* made = objectLoading().createParticleForLoading("sparks", scene->handle());
+  // The scene as owner re-creates it unnamed; the scene's payload lists it.
+  auto* made = dynamic_cast<Particle*>(
+      objectLoading().createParticleForLoading("sparks", scene->handle()));
   ASSERT_NE(nullptr, made);
   EXPECT_STREQ("", made->instanceName());
-  EXPECT_EQ(2, scene->countObjectsOfType(GameObjectType_PARTICLE));
+  EXPECT_EQ(static_cast<ParticleScene*>(scene), made->scene());
+  EXPECT_EQ(1, scene->countObjectsOfType(GameObjectType_PARTICLE));
+  made->release();
+  delete made;
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():weather after the shower 0"));
   EXPECT_TRUE(log.contains("log():sky shown: true, light mode 1"));
   EXPECT_TRUE(log.has("Release sky data [game]"));
-  // Every frame since the scene loaded was drawn through its camera.
-  EXPECT_GT(rendered, 0);
-  EXPECT_EQ(framesWithScene, rendered);
+  // Every frame that began with a scene was drawn through its camera (a
+  // frame whose delayed call loads the scene is drawn too).
+  EXPECT_GT(framesWithScene, 0);
+  EXPECT_GE(rendered, framesWithScene);
 }

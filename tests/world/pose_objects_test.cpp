@@ -121,7 +121,7 @@ TEST_F(PoseWorldTest, AnNpcPoseMakesTheChosenModelAsARandomizedNpc) {
   Model* visitor = model("visitor_1");
   ASSERT_NE(nullptr, visitor) << ::testing::PrintToString(log.texts());
   EXPECT_STREQ("crate", visitor->resourceName());
-  EXPECT_STREQ("idle", pose->animation);
+  EXPECT_STREQ("npc2.idle", pose->animation);
   EXPECT_STREQ("$crowd", pose->modelName);
   EXPECT_TRUE(visitor->flags & Model::kPlacedUnseen);
   EXPECT_TRUE(visitor->flags & Model::kUpdateInViewOnly);

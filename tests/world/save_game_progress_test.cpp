@@ -413,7 +413,14 @@ TEST_F(SaveGameProgress, TheRestoreAfterASavedGameEndsTheProgress) {
 
   core.startProgress();
   EXPECT_TRUE(core.resetInputAndRestore());
-  EXPECT_EQ((std::vector<std::string>{"start", "finish"}), seenNames());
+  // The input drain waits 100 ms first, so a loading frame may come
+  // between; the progress starts and ends once.
+  const std::vector<std::string> names = seenNames();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ("start", names.front());
+  EXPECT_EQ("finish", names.back());
+  EXPECT_EQ(1, countSeen("start"));
+  EXPECT_EQ(1, countSeen("finish"));
   EXPECT_FALSE(core.progressActive());
   EXPECT_FALSE(g_scriptEngine->disabled());
 }

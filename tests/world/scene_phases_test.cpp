@@ -19,6 +19,7 @@
 #include "script/timer.h"
 #include "script/timer_core.h"
 #include "tests/support/test_support.h"
+#include "tests/world/scene_grid_fixture.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
 #include "world/scene_grid_service.h"
@@ -152,9 +153,11 @@ class ModeService : public RenderApplicationService {
   int32_t mode = CAMERA_MODE_GAME;
 };
 
+// Counts the obstacle updates; serves `grid` as every scene's grid resource.
 class CountingGridService : public SceneGridService {
  public:
   GameObject* createGrid(Scene&, const char*) override { return nullptr; }
+  SceneGridResource* gridResource(const char*) override { return grid; }
   bool updateObstacleCells(Scene&, const std::vector<int32_t>& unlock,
                            const std::vector<int32_t>& lock) override {
     ++calls;
@@ -163,6 +166,7 @@ class CountingGridService : public SceneGridService {
   }
   int calls = 0;
   int32_t cells = 0;
+  SceneGridResource* grid = nullptr;
 };
 
 TimeFrame frameAt(double total, double delta = 0.0) {
@@ -482,7 +486,9 @@ TEST_F(ScenePhasesTest, TheStatePhaseRefreshesLightingAndParticlesOnce) {
 
 TEST_F(ScenePhasesTest, WaypointLinksAndGridObstaclesKeepTheirPeriods) {
   Scene scene("game");
+  TestPathGrid path("grid_game", 4, 4);
   CountingGridService grid;
+  grid.grid = &path;
   setSceneGridService(&grid);
   sceneSettings() = SceneSettings();
   // Waypoint links: every 2 s unless forced; standing still they only note
@@ -517,6 +523,51 @@ TEST_F(ScenePhasesTest, WaypointLinksAndGridObstaclesKeepTheirPeriods) {
   // Nothing fills the obstacle set: no cell is ever locked.
   EXPECT_EQ(0, grid.cells);
   EXPECT_TRUE(scene.lockedObstacleCells().empty());
+}
+
+// The obstacle update runs only for a scene whose grid resource is a grid
+// with its header loaded, loading the header when the holder is not busy;
+// the period restarts whether or not it runs.
+TEST_F(ScenePhasesTest, GridObstaclesNeedALoadedGridResource) {
+  modes.mode = CAMERA_MODE_GAME;
+  sceneSettings() = SceneSettings();
+  const struct {
+    const char* name;
+    bool hasGrid;
+    bool loaded;
+    bool busy;
+    bool loadSucceeds;
+    bool gridModel;
+    int headerLoads;
+    int calls;
+  } cases[] = {
+      {"no grid resource", false, true, false, true, true, 0, 0},
+      {"loaded grid", true, true, false, true, true, 0, 1},
+      {"header loaded now", true, false, false, true, true, 1, 1},
+      {"holder busy", true, false, true, true, true, 0, 0},
+      {"header fails to load", true, false, false, false, true, 1, 0},
+      {"not a grid model", true, true, false, true, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene("game");
+    TestPathGrid path("grid_game", 4, 4);
+    path.loaded = c.loaded;
+    path.isBusy = c.busy;
+    path.loadSucceeds = c.loadSucceeds;
+    path.gridModel = c.gridModel;
+    CountingGridService grid;
+    grid.grid = c.hasGrid ? &path : nullptr;
+    setSceneGridService(&grid);
+    scene.updateState(frameAt(1.0), 0);
+    scene.updateState(frameAt(2.5), 0);
+    EXPECT_EQ(c.headerLoads, path.headerLoads);
+    EXPECT_EQ(c.calls, grid.calls);
+    // The next period starts at 2.5 whatever the grid answered.
+    scene.updateState(frameAt(3.0), 0);
+    EXPECT_EQ(c.calls, grid.calls);
+    setSceneGridService(nullptr);
+  }
 }
 
 // The waypoint set is asked to move its linked models only when the

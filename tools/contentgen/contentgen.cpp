@@ -10,6 +10,7 @@
 #include "files/image_buffer.h"
 #include "files/png_image.h"
 #include "platform/files.h"
+#include "tools/contentgen/anim_command.h"
 #include "tools/contentgen/effect_command.h"
 #include "tools/contentgen/lightset_compiler.h"
 #include "tools/contentgen/model_command.h"
@@ -83,11 +84,12 @@ void usage(std::ostream& err) {
          "                  [--colors RRGGBB,RRGGBB]\n"
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
-         "       contentgen describe FILE.mh4|FILE.sprite|FILE.ms4\n"
+         "       contentgen describe FILE.mh4|FILE.sprite|FILE.ms4|FILE.ani4\n"
          "       contentgen sprite DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen scene DESCRIPTION.txt OUTDIR [--name NAME]\n"
-         "       contentgen sky SOURCE.txt FILE.sky [--name NAME]\n";
+         "       contentgen sky SOURCE.txt FILE.sky [--name NAME]\n"
+         "       contentgen anim DESCRIPTION.txt FILE.ani4 [--events EVENTS.txt]\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -300,7 +302,11 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (args.size() == 2 && args[0] == "describe" && isSceneFile(args[1])) {
     return describeSceneCommand(args, out, err);
   }
+  if (args.size() == 2 && args[0] == "describe" && isAnimationFile(args[1])) {
+    return describeAnimationCommand(args, out, err);
+  }
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
+  if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);
   if (!args.empty() && args[0] == "effect") return effectCommand(args, out, err);

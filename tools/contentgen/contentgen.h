@@ -21,6 +21,10 @@
 // (sprite_command.h).
 //   contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]
 // writes a particle effect from a readable description (effect_command.h).
+//   contentgen anim DESCRIPTION.txt FILE.ani4 [--events EVENTS.txt]
+//   contentgen describe FILE.ani4
+// write an animation file from a readable description and print one
+// (anim_command.h).
 #pragma once
 
 #include <ostream>

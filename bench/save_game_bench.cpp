@@ -1,0 +1,135 @@
+// Saving and loading a whole game against the compression it is built on:
+//   BM_SaveGame_SaveAndLoad    SaveGame::saveGame then SaveGame::loadGame of
+//                              a game whose one scene holds 1,000 models:
+//                              the body written section by section, packed
+//                              at level 6 into a file beside the old one
+//                              that then replaces it; the file read whole,
+//                              its trailer and header checked, the body
+//                              unpacked, the game released and every object
+//                              re-created under its saved handle
+//   BM_SaveGame_Baseline_Zlib  zlib compress2 at level 6 and uncompress of
+//                              the same body, in memory
+// Target: within 1.5x.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "bench/bench_support.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
+#include "geometry/zelk_mesh.h"
+#include "geometry/zelk_model.h"
+#include "objects/model.h"
+#include "objects/model_resource.h"
+#include "render/render_core.h"
+#include "render/render_resources.h"
+#include "script/script_variables.h"
+#include "world/game_ini_keys.h"
+#include "world/save_game.h"
+#include "world/scene.h"
+#include "world/scene_services.h"
+
+namespace {
+
+constexpr int kModels = 1000;
+
+Matrix34 at(float x, float y, float z) {
+  Matrix34 m(1.0f);
+  m.t = Vector3(x, y, z);
+  return m;
+}
+
+// An application (its managers and connections, no window) whose game core
+// holds one scene of 1,000 models of a two-element model data.
+struct World {
+  World() {
+    app.paths->set(PATH_APP_DATA, benchScratchEnginePath("home"));
+    app.paths->set(PATH_USER_FOLDER_NAME, "user");
+    readSaveGameIniKeys();
+    app.scriptVariables->loadDefaults();
+    setSceneLaunchMode(11);
+    auto crate = std::make_unique<ZelkModelDefault>();
+    for (const char* name : {"box", "lid"}) {
+      auto element = std::make_unique<ModelElementData>();
+      element->name = name;
+      for (ZelkMesh& mesh : element->meshes) mesh.flags |= ZelkMesh::kEmptyOrBad;
+      crate->elements.push_back(std::move(element));
+    }
+    auto* model = new ModelResource("crate");
+    model->holder.resource = crate.release();
+    model->holder.flags |= ResourceHolderBase::kHeaderLoaded;
+    if (!g_renderCore->modelData().insert(model)) delete model;
+
+    auto* scene = new Scene("bench");
+    app.saveGame->adoptLoadedScene(scene);
+    for (int i = 0; i < kModels; ++i) {
+      const std::string name = "crate_" + std::to_string(i);
+      if (scene->createModel("crate", name.c_str(), at(float(i % 25), 0.0f, float(i / 25)), 0)) {
+        ++made;
+      }
+    }
+    app.saveGame->setQueuedCallRunning(true);
+  }
+  ~World() { app.saveGame->releaseScenes(); }
+
+  // The body as a save writes it.
+  std::string body() {
+    MemoryStream stream;
+    if (app.saveState(stream) < 0) return std::string();
+    return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
+  }
+
+  Application app;
+  int made = 0;
+};
+
+void BM_SaveGame_SaveAndLoad(benchmark::State& state) {
+  World world;
+  if (world.made != kModels) {
+    state.SkipWithError("the scene did not make its models");
+    return;
+  }
+  SaveGame& core = *world.app.saveGame;
+  for (auto _ : state) {
+    if (!core.saveGame("bench", nullptr)) {
+      state.SkipWithError("the save failed");
+      return;
+    }
+    core.loadGame("bench");
+    if (!core.isRunning() || !core.currentScene() ||
+        core.currentScene()->models().size() != size_t(kModels)) {
+      state.SkipWithError("the load did not bring the game back");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kModels);
+}
+BENCHMARK(BM_SaveGame_SaveAndLoad)->Unit(benchmark::kMillisecond);
+
+void BM_SaveGame_Baseline_Zlib(benchmark::State& state) {
+  World world;
+  const std::string body = world.body();
+  if (world.made != kModels || body.empty()) {
+    state.SkipWithError("the scene did not make its body");
+    return;
+  }
+  std::vector<Bytef> packed(compressBound(uLong(body.size())));
+  std::vector<Bytef> unpacked(body.size());
+  for (auto _ : state) {
+    uLongf packedLength = uLongf(packed.size());
+    compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(body.data()),
+              uLong(body.size()), 6);
+    uLongf unpackedLength = uLongf(unpacked.size());
+    uncompress(unpacked.data(), &unpackedLength, packed.data(), packedLength);
+    benchmark::DoNotOptimize(unpacked.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kModels);
+  state.counters["body_bytes"] = double(body.size());
+}
+BENCHMARK(BM_SaveGame_Baseline_Zlib)->Unit(benchmark::kMillisecond);
+
+}  // namespace

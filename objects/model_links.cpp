@@ -1,0 +1,71 @@
+// A model's link to a bone of another object, as scripts ask for it by
+// name.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/log.h"
+#include "objects/model.h"
+#include "objects/model_services.h"
+#include "objects/sprite_services.h"
+
+namespace {
+
+constexpr size_t kTextMax = 127;
+
+const char* textOf(const char* text) { return text ? text : ""; }
+
+std::string cut(const char* text) {
+  const char* given = textOf(text);
+  return std::string(given, std::min(std::strlen(given), kTextMax));
+}
+
+// Whether following the parent's links from `parent` reaches `model`: a
+// link there would make the two follow each other.
+bool linkReaches(GameObject* parent, const GameObject* model) {
+  GameObject* at = parent;
+  for (int steps = 0; at && steps < 64; ++steps) {
+    if (at == model) return true;
+    const ObjectHandle next = at->link().target();
+    at = next.isNull() ? nullptr : next.get();
+  }
+  return at != nullptr;
+}
+
+}  // namespace
+
+bool Model::linkObject(const char* parentName, const char* bone) {
+  const char* target = textOf(parentName);
+  const ObjectHandle found = spriteFindObject(target, true);
+  GameObject* parent = found.isNull() ? nullptr : found.get();
+  if (!parent) {
+    return logError("Object  [%s] link: Can't find parent object [%s] to link", instanceName(),
+                    target);
+  }
+  std::string boneName = cut(bone);
+  if (boneName.empty()) {
+    if (ModelAnimation* modelAnimation = animation()) {
+      modelAnimation->rebuildBoneMap();
+      boneName = modelAnimation->firstMappedBoneName();
+    }
+  }
+  if (linkReaches(parent, this) || !link().set(parent, Matrix34(1.0f), boneName.c_str())) {
+    return logError("Object [%s] link: Fail link to [%s] bone [%s]", instanceName(), target,
+                    boneName.c_str());
+  }
+  ModelController* modelController = controller();
+  if (modelController && parent->objectType() == GameObjectType_MODEL) {
+    std::string set = std::string(resourceName()) + "&" + parent->resourceName();
+    if (set.size() > kTextMax) set.resize(kTextMax);
+    modelController->setAnimationSet(set.c_str());
+  }
+  refreshLighting();
+  return true;
+}
+
+bool Model::unlink() {
+  if (ModelController* modelController = controller()) {
+    modelController->setAnimationSet(resourceName());
+  }
+  return link().clear();
+}

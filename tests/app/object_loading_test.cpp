@@ -1,0 +1,237 @@
+// The saved-game loader's re-creation of every kind of game object, and a
+// whole scene through the application's save and load: its content under
+// the old handles, its own state, popped by the load and pushed after it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "app/world_connections.h"
+#include "core/camera_modes.h"
+#include "core/memory_stream.h"
+#include "geometry/zelk_light.h"
+#include "objects/light.h"
+#include "objects/model.h"
+#include "objects/object_loading_services.h"
+#include "objects/particle.h"
+#include "objects/sprite.h"
+#include "script/script_variables.h"
+#include "script/timer_core.h"
+#include "tests/support/test_streams.h"
+#include "tests/world/scene_particles_fixture.h"
+#include "tests/world/scene_sprites_fixture.h"
+#include "world/save_game.h"
+#include "world/scene.h"
+#include "world/scene_lightsets.h"
+#include "world/scene_services.h"
+
+namespace {
+
+using scene_world::at;
+
+class ObjectLoadingTest : public ::testing::Test {
+ protected:
+  // "crate" carries the point light "lamp"; the sprite data "screen" and
+  // the particle effect "sparks" live in their managers.
+  ObjectLoadingTest() {
+    crate = scene_world::makeModel({"box"});
+    crate->lights.emplace_back(createZelkLight(0));
+    crate->lights.back()->name = "lamp";
+    crate->lights.back()->setRadius(4.0f);
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      app.paths->set(slot, root.engine());
+    }
+    app.paths->set(PATH_LANGUAGE, "en");
+    app.paths->set(PATH_SCENE_NAME, "game");
+    root.writeFile("art.dat",
+                   makePackageFile("art.dat", scene_world::withGameScene(scene_world::modelSections(
+                                                  {{"crate", crate.get()}}))));
+    databaseReady = app.fileDatabase->init(false);
+    addSpriteData("screen", {"background"}, textures);
+    sparks = seam_particles::addEffect("sparks", 1, "");
+  }
+  ~ObjectLoadingTest() override {
+    releaseScene();
+    app.saveGame->releaseScenes();
+    crate->release();
+  }
+
+  TempDir root;
+  Application app;
+  std::unique_ptr<ZelkModelDefault> crate;
+  FakeSlotServices textures;
+  ParticleResource* sparks = nullptr;
+  bool databaseReady = false;
+};
+
+TEST_F(ObjectLoadingTest, EachKindReportsItsMissingSceneOrObject) {
+  ASSERT_TRUE(databaseReady);
+  Scene* scene = scene_world::startOutsideScene();
+  ASSERT_NE(nullptr, scene);
+  const ObjectHandle owner = scene->handle();
+  ObjectLoadingService& loader = objectLoading();
+  struct Case {
+    const char* what;
+    std::function<GameObject*()> create;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"model without scene", [&] { return loader.createModelForLoading("crate", ObjectHandle()); },
+       "Can't find parent scene for model [crate]"},
+      {"model of a missing resource",
+       [&] { return loader.createModelForLoading("no_model", owner); },
+       "Can't create model [no_model] for loading"},
+      {"light without scene", [&] { return loader.createLightForLoading("crate.lamp", ObjectHandle()); },
+       "Can't find parent scene for light [crate.lamp]"},
+      {"sprite without scene", [&] { return loader.createSpriteForLoading("screen", ObjectHandle()); },
+       "Can't find parent scene for sprite [screen]"},
+      {"sprite of a missing resource", [&] { return loader.createSpriteForLoading("nope", owner); },
+       "Can't create sprite [nope] for loading"},
+      {"dialog without scene", [&] { return loader.createDialogForLoading("talk", ObjectHandle()); },
+       "Can't find parent scene for dialog [talk]"},
+      {"dialog without dialogs", [&] { return loader.createDialogForLoading("talk", owner); },
+       "Can't create dialog [talk] for loading"},
+      {"grid without scene", [&] { return loader.createGridForLoading("grid_game", ObjectHandle()); },
+       "Can't find parent scene for grid [grid_game]"},
+      {"grid without navigation", [&] { return loader.createGridForLoading("grid_game", owner); },
+       "Can't create grid [grid_game] for loading"},
+      {"particle of a missing effect", [&] { return loader.createParticleForLoading("fog", owner); },
+       "Can't create particle [fog] for loading"},
+      {"scene without its sky",
+       [&] {
+         SkyDataManager* skies = sceneDataManagers().sky;
+         sceneDataManagers().sky = nullptr;
+         GameObject* made = loader.createSceneForLoading("harbor");
+         sceneDataManagers().sky = skies;
+         return made;
+       },
+       "Can't create scene [harbor] for loading"},
+      {"trigger without scene",
+       [&] { return loader.createTriggerForLoading("door", 0, ObjectHandle()); },
+       "Can't find parent scene for trigger [door] for loading"},
+      {"trigger", [&] { return loader.createTriggerForLoading("door", 0, owner); },
+       "Invalid trigger type [door] for loading"},
+      {"sound without the sound system",
+       [&] { return loader.createSoundForLoading("step", 0, owner); },
+       "Can't create new sound instance [step] for loading. Create dummy"},
+      {"interface module", [&] { return loader.createSfModuleForLoading("hud", ObjectHandle()); },
+       "Can't create sfmodule [hud] for loading"},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    EXPECT_EQ(nullptr, c.create()) << c.what;
+    EXPECT_TRUE(log.has(c.message)) << c.what << ": " << ::testing::PrintToString(log.texts());
+  }
+}
+
+TEST_F(ObjectLoadingTest, ObjectsAreMadeUnlistedAndShareTheirResource) {
+  ASSERT_TRUE(databaseReady);
+  Scene* scene = scene_world::startOutsideScene();
+  ASSERT_NE(nullptr, scene);
+  Model* first = app.createModelForLoading("crate", scene->handle());
+  Model* second = app.createModelForLoading("crate", scene->handle());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(&first->resource(), &second->resource());
+  EXPECT_EQ(scene, first->owner());
+  // The scene's saved payload lists its objects, not their creation.
+  EXPECT_EQ(0, scene->countObjectsOfType(GameObjectType_MODEL));
+  first->release();
+  delete first;
+  second->release();
+  delete second;
+}
+
+TEST_F(ObjectLoadingTest, AParticleWithoutOwnerComesBackDetached) {
+  ASSERT_TRUE(databaseReady && sparks);
+  Scene* scene = scene_world::startOutsideScene();
+  ASSERT_NE(nullptr, scene);
+  for (ObjectHandle owner : {ObjectHandle(), ObjectHandle(0xFFFFFFFFu)}) {
+    Particle* particle = app.createParticleForLoading("sparks", owner);
+    ASSERT_NE(nullptr, particle);
+    EXPECT_EQ(nullptr, particle->scene());
+    EXPECT_EQ(0, scene->countObjectsOfType(GameObjectType_PARTICLE));
+    particle->release();
+    delete particle;
+  }
+  Particle* owned = app.createParticleForLoading("sparks", scene->handle());
+  ASSERT_NE(nullptr, owned);
+  EXPECT_EQ(static_cast<ParticleScene*>(scene), owned->scene());
+  owned->release();
+  delete owned;
+}
+
+TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
+  ASSERT_TRUE(databaseReady && sparks);
+  Scene* scene = scene_world::startOutsideScene();
+  ASSERT_NE(nullptr, scene);
+  Model* model = scene->createModel("crate", "crate_1", at(3, 0, 0), 0);
+  Sprite* sprite = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
+  GameObject* light = scene->createLight("crate.lamp", "extra", at(5, 0, 0));
+  Particle* particle = scene->createParticleAt("sparks", "fire", at(0, 1, 0));
+  ASSERT_TRUE(model && sprite && light && particle);
+  ASSERT_TRUE(scene->createDynamicWaypoint("beacon", "crate_1", nullptr));
+  LightArea& area = scene->lightsets().areaNamed("porch");
+  area.setName("porch");
+  area.box.setupHalfSizes(at(1, 0, 1), Vector3(2, 2, 2));
+  scene->timers().core()->create("tick", 3.0f);
+  ASSERT_TRUE(scene->showRain(true));
+  const uint32_t sceneHandle = scene->handle().value();
+  const std::vector<ObjectHandle> models = scene->models();
+  const std::vector<ObjectHandle> lights = scene->lights();
+  const std::vector<ObjectHandle> sprites = scene->sprites();
+  const std::vector<ObjectHandle> particles = scene->particles();
+
+  LogCapture log;
+  ASSERT_TRUE(scene_world::saveAndReload(app, log));
+  EXPECT_FALSE(log.contains("Fail to restore lightset links"));
+
+  Scene* loaded = currentScene();
+  ASSERT_NE(nullptr, loaded);
+  EXPECT_EQ(sceneHandle, loaded->handle().value());
+  EXPECT_NE(loaded, sceneSetFromOutside());
+  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
+  EXPECT_TRUE(loaded->pushed());
+  EXPECT_TRUE(loaded->isRainShown());
+  // The lists hold the old handles, each resolving to its object again.
+  EXPECT_EQ(models, loaded->models());
+  EXPECT_EQ(lights, loaded->lights());
+  EXPECT_EQ(sprites, loaded->sprites());
+  EXPECT_EQ(particles, loaded->particles());
+  Model* back = loaded->findModel("crate_1");
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(loaded, back->owner());
+  EXPECT_TRUE(back->pushed());
+  EXPECT_NE(nullptr, loaded->findSprite("screen_1"));
+  EXPECT_NE(nullptr, loaded->findLight("extra"));
+  EXPECT_NE(nullptr, loaded->findParticle("fire"));
+  EXPECT_NE(nullptr, loaded->findDynamicWaypoint("beacon"));
+  ASSERT_NE(nullptr, loaded->lightsets().findArea("porch"));
+  EXPECT_TRUE(loaded->lightsets().findArea("porch")->contains(Vector3(1, 1, 1)));
+  EXPECT_EQ(1, loaded->timers().count());
+}
+
+TEST_F(ObjectLoadingTest, AModelWithoutOwnerFailsTheLoad) {
+  ASSERT_TRUE(databaseReady);
+  Scene* scene = scene_world::startOutsideScene();
+  ASSERT_NE(nullptr, scene);
+  ASSERT_NE(nullptr, scene->createModel("crate", "crate_1", at(3, 0, 0), 0));
+  app.scriptVariables->loadDefaults();
+  MemoryStream saved;
+  ASSERT_GT(app.saveState(saved), 0);
+  std::string body = streamBytes(saved);
+  // The model's record: type 1, then the owner handle, which becomes 0.
+  const uint32_t ownerValue = scene->handle().value();
+  std::string pattern("\x01\x00\x00\x00", 4);
+  pattern.append(reinterpret_cast<const char*>(&ownerValue), 4);
+  const size_t at = body.find(pattern);
+  ASSERT_NE(std::string::npos, at);
+  std::memset(&body[at + 4], 0, 4);
+  MemoryStream stream(body.data(), int32_t(body.size()));
+  LogCapture log;
+  EXPECT_LT(app.loadState(stream), 0);
+  EXPECT_TRUE(log.has("Can't find parent scene for model [crate]"));
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// Saving and loading a whole game through a save file: a scene loaded by
+// name with its models written by the application's body, then loaded back
+// in place of what runs, with the handles resolving again, the scene pushed
+// by the loader and the interface's camera mode Stillframe.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/camera_modes.h"
+#include "core/memory_stream.h"
+#include "objects/model.h"
+#include "platform/clock.h"
+#include "tests/support/stream_mutator.h"
+#include "world/save_file.h"
+#include "objects/object_repository.h"
+#include "script/script_variables.h"
+#include "tests/objects/test_game_objects.h"
+#include "tests/world/scene_world_fixture.h"
+#include "world/game_ini_keys.h"
+#include "world/save_game.h"
+#include "world/scene.h"
+#include "world/scene_services.h"
+
+namespace {
+
+// The fake clock lets the input drains' waits pass at once.
+struct FakeClock {
+  FakeClock() { platform::test::installFakeClock(5.0); }
+  ~FakeClock() { platform::test::removeFakeClock(); }
+};
+
+class SaveGameFileTest : public ::testing::Test {
+ protected:
+  SaveGameFileTest() {
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      app.paths->set(slot, root.engine());
+    }
+    app.paths->set(PATH_LANGUAGE, "en");
+    app.paths->set(PATH_APP_DATA, root.engine());
+    app.paths->set(PATH_USER_FOLDER_NAME, "user");
+    readSaveGameIniKeys();
+    std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box", "lid"});
+    std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
+    crate->release();
+    for (const char* name : {"game", "hall"}) {
+      for (FixtureSection& section : scene_world::loadableSceneSections(
+               name, {{"crate_1", "crate", {0, 0, -4}}, {"crate_2", "crate", {2, 0, -4}}})) {
+        sections.push_back(section);
+      }
+    }
+    root.writeFile("art.dat", makePackageFile("art.dat", merged(sections)));
+    databaseReady = app.fileDatabase->init(false);
+    app.scriptVariables->loadDefaults();
+    core().setQueuedCallRunning(true);
+    // The program's play-game launch: a scene's default light set is
+    // "<scene>_default".
+    setSceneLaunchMode(11);
+  }
+  ~SaveGameFileTest() override {
+    core().releaseScenes();
+    setSceneLaunchMode(m_launchMode);
+  }
+
+  static std::vector<FixtureSection> merged(const std::vector<FixtureSection>& sections) {
+    std::vector<FixtureSection> out;
+    for (const FixtureSection& section : sections) {
+      auto it = out.begin();
+      while (it != out.end() && it->key != section.key) ++it;
+      if (it == out.end()) {
+        out.push_back(section);
+      } else {
+        for (const FixtureFile& file : section.files) {
+          bool present = false;
+          for (const FixtureFile& have : it->files) present = present || have.name == file.name;
+          if (!present) it->files.push_back(file);
+        }
+      }
+    }
+    return out;
+  }
+
+  SaveGame& core() { return *app.saveGame; }
+
+  // The names of the scene's models, in its list order.
+  static std::vector<std::string> modelNames(Scene& scene) {
+    std::vector<std::string> names;
+    for (const ObjectHandle& handle : scene.models()) {
+      if (auto* model = dynamic_cast<Model*>(handle.get())) names.push_back(model->instanceName());
+    }
+    return names;
+  }
+
+  FakeClock clock;
+  TempDir root;
+  Application app;
+  bool databaseReady = false;
+  int32_t m_launchMode = sceneLaunchMode();
+};
+
+}  // namespace
+
+TEST_F(SaveGameFileTest, ALoadedSceneComesBackFromItsSaveFile) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  Scene* before = core().currentScene();
+  ASSERT_NE(nullptr, before);
+  const std::vector<std::string> names = modelNames(*before);
+  ASSERT_EQ((std::vector<std::string>{"crate_1", "crate_2"}), names);
+  const ObjectHandle sceneHandle(before);
+  const std::vector<ObjectHandle> models = before->models();
+  core().storedTime = 4.5;
+  {
+    LogCapture saving;
+    ASSERT_TRUE(core().saveGame("slot1", nullptr)) << ::testing::PrintToString(saving.texts());
+  }
+
+  core().storedTime = 0.0;
+  app.cameraMode = CAMERA_MODE_OBSERVER;
+  LogCapture log;
+  core().loadGame("slot1");
+  ASSERT_TRUE(core().isRunning()) << ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.has(
+      "----------------------------------- SUCCESS LOADED GAME [slot1] "
+      "---------------------------------------------"));
+  EXPECT_EQ(4.5, core().storedTime);
+  EXPECT_EQ("game", core().scene);
+  Scene* after = core().currentScene();
+  ASSERT_NE(nullptr, after);
+  EXPECT_STREQ("game", after->name());
+  EXPECT_TRUE(after->pushed());
+  EXPECT_EQ(sceneHandle.value(), ObjectHandle(after).value());
+  EXPECT_EQ(names, modelNames(*after));
+  ASSERT_EQ(models.size(), after->models().size());
+  for (size_t i = 0; i < models.size(); ++i) {
+    EXPECT_EQ(models[i].value(), after->models()[i].value());
+    EXPECT_NE(nullptr, dynamic_cast<Model*>(after->models()[i].get()));
+  }
+  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
+  EXPECT_FALSE(core().sceneLoading);
+  EXPECT_FALSE(core().progressActive());
+}
+
+TEST_F(SaveGameFileTest, EveryLoadedSceneAndTheCurrentIndexComeBack) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  ASSERT_TRUE(core().requestLoadScene("hall"));
+  ASSERT_EQ(2u, core().loadedScenes().size());
+  ASSERT_EQ(1, core().currentIndex());
+  ASSERT_TRUE(core().saveGame("two", nullptr));
+  core().loadGame("two");
+  ASSERT_TRUE(core().isRunning());
+  ASSERT_EQ(2u, core().loadedScenes().size());
+  EXPECT_EQ(1, core().currentIndex());
+  ASSERT_NE(nullptr, core().loadedScene(0));
+  EXPECT_STREQ("game", core().loadedScene(0)->name());
+  EXPECT_FALSE(core().loadedScene(0)->pushed());
+  ASSERT_NE(nullptr, core().loadedScene(1));
+  EXPECT_STREQ("hall", core().loadedScene(1)->name());
+  EXPECT_TRUE(core().loadedScene(1)->pushed());
+}
+
+TEST_F(SaveGameFileTest, ASaveOfTheRunningGameLoadsAgainAndAgain) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  ASSERT_TRUE(core().saveGame("slot1", nullptr));
+  for (int i = 0; i < 3; ++i) {
+    core().loadGame("slot1");
+    ASSERT_TRUE(core().isRunning()) << i;
+    ASSERT_TRUE(core().saveGame("slot1", nullptr)) << i;
+  }
+  ASSERT_NE(nullptr, core().currentScene());
+  EXPECT_EQ(2u, core().currentScene()->models().size());
+}
+
+TEST_F(SaveGameFileTest, ABodyHoldingATriggerFailsTheLoadAndReleasesTheGame) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  Scene* scene = core().currentScene();
+  ASSERT_NE(nullptr, scene);
+  // The repository owns it from here on and deletes it with the game.
+  new TestObject(GameObjectType_TRIGGER, "door", "door_1", ObjectHandle(scene));
+  ASSERT_TRUE(core().saveGame("slot1", nullptr));
+  LogCapture log;
+  core().loadGame("slot1");
+  EXPECT_FALSE(core().isRunning());
+  EXPECT_TRUE(log.contains("Invalid trigger type [door] for loading"));
+  EXPECT_TRUE(log.has("Fail to load game from file [" + app.paths->get(PATH_SAVE_FOLDER) +
+                      "\\slot1.sav]"));
+  EXPECT_TRUE(log.has("Event [game.onFinishProgress] not initialized"));
+  EXPECT_FALSE(core().progressActive());
+  EXPECT_FALSE(core().sceneLoading);
+  EXPECT_TRUE(core().loadedScenes().empty());
+  EXPECT_EQ(nullptr, core().currentScene());
+}
+
+TEST_F(SaveGameFileTest, MutatedBodiesOfASceneLoadOrFailCleanly) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  MemoryStream saved;
+  ASSERT_GT(app.saveState(saved), 0);
+  const std::string body(reinterpret_cast<const char*>(saved.buffer()), size_t(saved.size()));
+  // The object section lies at the end of the body: its records are where
+  // most of the mutations go.
+  for (uint32_t seed = 1; seed <= 120; ++seed) {
+    StreamMutator mutator(seed);
+    const size_t countAt = body.size() - 1 - mutator.next(uint32_t(body.size() / 2));
+    const std::string mutated = mutator.mutate(body, countAt);
+    MemoryStream file;
+    SaveHeader header;
+    ASSERT_GE(header.write(file), 0);
+    MemoryStream packed;
+    packed.write(mutated.data(), int32_t(mutated.size()));
+    ASSERT_GE(packed.writeBlock(file, true, 6), 0);
+    ASSERT_GE(writeSaveTrailer(file, u"fuzz", 0), 0);
+    root.writeFile("user/save/fuzz.sav",
+                   std::string(reinterpret_cast<const char*>(file.buffer()), size_t(file.size())));
+    LogCapture log;
+    core().loadGame("fuzz");
+    bool error = false;
+    for (const LogMessage& message : log.messages()) error = error || message.level <= LOG_ERROR;
+    EXPECT_TRUE(core().isRunning() || error) << seed;
+    EXPECT_FALSE(core().sceneLoading) << seed;
+    EXPECT_FALSE(core().progressActive()) << seed;
+    if (!core().isRunning()) {
+      EXPECT_EQ(nullptr, core().currentScene()) << seed;
+    }
+  }
+}

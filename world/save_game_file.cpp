@@ -1,0 +1,271 @@
+// Saving and loading whole games: the save file written beside the old one
+// and put in its place in one step once complete, the file read whole and
+// checked before its body is parsed, and the deletion of a save.
+#include <cmath>
+#include <string>
+
+#include "core/folders.h"
+#include "core/game_time.h"
+#include "core/log.h"
+#include "core/memory_stream.h"
+#include "core/path_table.h"
+#include "core/stage_guard.h"
+#include "core/text_convert.h"
+#include "core/win_file_stream.h"
+#include "files/image_buffer.h"
+#include "input/input_system.h"
+#include "objects/model.h"
+#include "platform/files.h"
+#include "script/script_engine.h"
+#include "world/game_core_services.h"
+#include "world/game_ini_keys.h"
+#include "world/save_file.h"
+#include "world/save_game.h"
+#include "world/save_game_services.h"
+#include "world/scene.h"
+
+namespace {
+
+constexpr int kBodyCompressionLevel = 6;
+// The file is read into memory whole; a save is far below this.
+constexpr int64_t kMaxSaveFileSize = int64_t(1) << 30;
+
+void flushLog() {
+  if (g_log) g_log->flush(true);
+}
+
+void setScriptsDisabled(bool disabled) {
+  if (g_scriptEngine) g_scriptEngine->setDisabled(disabled);
+}
+
+void drainInput() {
+  TimeFrame frame;
+  if (g_gameTime) frame.capture(*g_gameTime);
+  if (g_input) g_input->flushDevices(frame);
+}
+
+// The save file of a name: the save-file slot after the name was stored.
+std::string saveFilePath(const char* saveName) {
+  if (!g_paths) return std::string();
+  g_paths->set(PATH_SAVED_GAME_NAME, saveName);
+  return g_paths->get(PATH_SAVE_FILE);
+}
+
+// Writes header, body and trailer; the message of the first failure is
+// logged with `path`, the file the save is meant for.
+bool writeSaveFile(DataStream& file, SaveHeader& header, MemoryStream& body,
+                   const std::u16string& title, const std::string& path) {
+  if (header.write(file) < 0) {
+    return logError("Can't save game header to file [%s]", path.c_str());
+  }
+  if (body.writeBlock(file, true, kBodyCompressionLevel) < 0) {
+    return logError("Can't save game data to file [%s]", path.c_str());
+  }
+  if (writeSaveTrailer(file, title, header.screenshotSize) < 0) {
+    return logError("Can't save game footer to file [%s]", path.c_str());
+  }
+  return true;
+}
+
+// The whole file in memory; null when it cannot be opened or read.
+std::unique_ptr<MemoryStream> readWholeFile(const std::string& path) {
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(path);
+  if (!file) return nullptr;
+  const int64_t size = file->size();
+  if (size < 0 || size > kMaxSaveFileSize) return nullptr;
+  auto out = std::make_unique<MemoryStream>(int32_t(size));
+  if (out->size() != int32_t(size)) return nullptr;
+  if (size > 0 && file->readExact(out->buffer(), int32_t(size)) < 0) return nullptr;
+  return out;
+}
+
+// Puts the written file on the disk before it replaces the old one, so that
+// a crash right after the replacement cannot leave an empty save.
+bool flushFileToDisk(const std::string& path) {
+  platform::HANDLE file = platform::CreateFileA(path.c_str(), platform::GENERIC_WRITE, 0,
+                                                platform::OPEN_EXISTING, 0);
+  if (file == platform::INVALID_HANDLE_VALUE) return false;
+  const bool flushed = platform::FlushFileBuffers(file);
+  platform::CloseHandle(file);
+  return flushed;
+}
+
+}  // namespace
+
+SaveGameBodyService*& saveGameBodyService() {
+  static SaveGameBodyService* service = nullptr;
+  return service;
+}
+
+bool SaveGame::saveGame(const char* saveName, const ScriptVariable* titleVariable) {
+  if (!saveNameAllowed(saveName)) return false;
+  std::u16string title = titleVariable ? titleVariable->toWString() : toWide(saveName);
+  if (title.empty()) {
+    logError("Game localized name is empty");
+    logError("save_name = %s", saveName);
+    return false;
+  }
+  // The trailer keeps at most this many units; a longer one would make the
+  // file unreadable.
+  if (title.size() > kSaveTitleMax) title.resize(kSaveTitleMax);
+  drainInput();
+  const std::string path = saveFilePath(saveName);
+  if (path.empty()) return logError("Fail to create file [%s]", saveName);
+  logInfo("Save game [%s] with name [%s] to file [%s]", saveName,
+          titleVariable ? toNarrow(title).c_str() : "null", path.c_str());
+  flushLog();
+  createFoldersForFile(path);
+
+  SaveHeader header;
+  if (preparedScreenshot && preparedScreenshot->pixels()) {
+    header.image->copyFrom(*preparedScreenshot);
+  } else if (!buildScreenShot(*header.image, false)) {
+    return false;
+  }
+  header.storedTime = storedTime;
+
+  MemoryStream body;
+  const double reserve = std::floor(double(gameIniKeys().saveCacheSize) * 1048576.0);
+  if (reserve > 0 && reserve < double(INT32_MAX)) body.reserve(int32_t(reserve));
+  logInfo("start saving data...");
+  flushLog();
+  SaveGameBodyService* service = saveGameBodyService();
+  if (!service || service->saveState(body) < 0) return logError("Fail to save game data");
+
+  // The old save stays as it is until the new file is complete: the file is
+  // written under a temporary name in the same folder and then replaces it.
+  const std::string temporary = path + ".tmp";
+  bool written = false;
+  {
+    std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(temporary);
+    if (!file) {
+      logError("Fail to create file [%s]", path.c_str());
+      flushLog();
+      return false;
+    }
+    written = writeSaveFile(*file, header, body, title, path);
+  }
+  if (written && !flushFileToDisk(temporary)) {
+    written = logError("Can't save game data to file [%s]", path.c_str());
+  }
+  if (written && !platform::MoveFileExA(temporary.c_str(), path.c_str(),
+                                        platform::MOVEFILE_REPLACE_EXISTING)) {
+    written = logError("Can't replace save file [%s]: IO error", path.c_str());
+  }
+  if (!written) {
+    platform::DeleteFileA(temporary.c_str());
+    flushLog();
+    return false;
+  }
+  drainInput();
+  return true;
+}
+
+void SaveGame::loadGame(const char* saveName) {
+  flags &= ~kFlagRunning;
+  if (!(flags & kFlagLoadAllowed)) {
+    logError(
+        "Load SAVED GAME NOT enabled from this execution point (called from SCENE object event "
+        "handler), use delayed call instead)");
+  }
+  const char* name = saveName ? saveName : "";
+  if (g_scriptEngine) g_scriptEngine->runDueCalls();
+  detachSoundScene();
+  setScriptsDisabled(true);
+  sceneLoading = true;
+  auto stop = [this] {
+    sceneLoading = false;
+    setScriptsDisabled(false);
+  };
+
+  std::string path = name;
+  if (g_paths) g_paths->set(PATH_SAVED_GAME_NAME, name);
+  if (!fileExists(path) && g_paths) path = g_paths->get(PATH_SAVE_FILE);
+  std::unique_ptr<MemoryStream> whole = readWholeFile(path);
+  if (!whole) {
+    logError("Fail to open save file [%s]", path.c_str());
+    flushLog();
+    stop();
+    return;
+  }
+  MemoryStream& file = *whole;
+  SaveHeader header;
+  if (header.read(file) < 0) {
+    sceneLoading = false;
+    logError("Can't load game header [%s]: Save file is broken", path.c_str());
+    setScriptsDisabled(false);
+    return;
+  }
+  storedTime = header.storedTime;
+
+  // The body lies between the header and the trailer; a block that claims
+  // more than that is refused.
+  const int32_t bodyStart = file.tell();
+  const int32_t bodyEnd = saveTrailerStart(file);
+  MemoryStream body;
+  bool bodyRead = bodyEnd > bodyStart;
+  if (bodyRead) {
+    MemoryStream region(file.buffer() + bodyStart, bodyEnd - bodyStart);
+    bodyRead = body.readBlock(false, region, bodyEnd - bodyStart) >= 0;
+  }
+  if (!bodyRead) {
+    releaseUnusedData();
+    sceneLoading = false;
+    logError("Can't read save data");
+    setScriptsDisabled(false);
+    return;
+  }
+  body.seekTo(0);
+
+  logSystem(
+      "----------------------------------- LOAD GAME [%s] "
+      "---------------------------------------------",
+      name);
+  SaveGameBodyService* service = saveGameBodyService();
+  if (service && service->loadState(body) >= 0) {
+    logSystem(
+        "----------------------------------- SUCCESS LOADED GAME [%s] "
+        "---------------------------------------------",
+        name);
+    sceneLoading = false;
+    Scene* current = currentScene();
+    gameCoreSubsystems().setSoundScene(current);
+    flags |= kFlagRunning;
+    if (current) {
+      if (auto* main = dynamic_cast<Model*>(current->mainCharacterHandle().get())) {
+        if (ModelController* controller = main->controller()) controller->resetFlags();
+      }
+    }
+    setScriptsDisabled(false);
+    return;
+  }
+  logError("Fail to load game from file [%s]", path.c_str());
+  releaseScenes();
+  releaseUnusedData();
+  if (progressActive()) finishProgress();
+  stop();
+}
+
+void SaveGame::restoreGame(const char* saveName) {
+  if (!saveNameAllowed(saveName)) return;
+  runGuardedVoid("Exception at load game", [this, saveName] { loadGame(saveName); });
+}
+
+bool SaveGame::deleteSave(const char* saveName) {
+  if (!saveNameAllowed(saveName)) return false;
+  drainInput();
+  const std::string path = saveFilePath(saveName);
+  if (path.empty() || !fileExists(path)) {
+    return logError("Can't find save file [%s]", path.empty() ? saveName : path.c_str());
+  }
+  if (!platform::DeleteFileA(path.c_str())) {
+    return logError("Can't delete save file [%s]: IO error", path.c_str());
+  }
+  return true;
+}
+
+bool SaveGame::prepareScreenShot() {
+  if (!preparedScreenshot) preparedScreenshot = std::make_unique<ImageBuffer>();
+  preparedScreenshot->clear();
+  return buildScreenShot(*preparedScreenshot, true);
+}

@@ -1,0 +1,372 @@
+// The scene's payload in a saved game, with the saved forms of the scene's
+// own parts (light areas, cameras, triggers, screen actions) and the
+// controller-record factory. The content objects are saved by the object
+// repository under their handles; the scene stores only the handles.
+#include "world/scene.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/field_io.h"
+#include "core/log.h"
+#include "core/matrix_fields.h"
+#include "geometry/record_fields.h"
+#include "geometry/zelk_pose.h"
+#include "objects/handle_list_fields.h"
+#include "script/timer_core.h"
+#include "world/scene_lightsets.h"
+#include "world/scene_screen_actions.h"
+#include "world/scene_services.h"
+#include "world/scene_sky.h"
+#include "world/scene_triggers.h"
+
+namespace {
+
+SceneControllerRecordFactory g_recordFactory = nullptr;
+
+// The least each element of a counted list takes in the payload, so that
+// a count is checked against the bytes left before anything is sized.
+constexpr int32_t kMinAreaBytes = 5 * 2 + 112;
+constexpr int32_t kMinCameraBytes = 2 + 48;
+constexpr int32_t kMinPoseBytes = 4 + 4 + 1 + 48;
+constexpr int32_t kMinRecordBytes = 12;
+constexpr int32_t kTrailPointBytes = 64;
+
+// The sky's saved form for a scene that has no sky: offsets, flags,
+// weather and light mode, all zero.
+constexpr int32_t kSkyBytes = 4 + 4 + 4 + 4 + 4;
+
+// The companion trail as an empty trail writes it: no points and the two
+// distance settings at their defaults.
+constexpr float kNearTeleportRange = 10.0f;
+constexpr float kClosestTeleportLimit = 2.0f;
+
+void writeName(FieldWriter& w, const char* name) {
+  writeCutText(w, 2, name ? std::string(name) : std::string());
+}
+
+}  // namespace
+
+void setSceneControllerRecordFactory(SceneControllerRecordFactory factory) {
+  g_recordFactory = factory;
+}
+
+std::unique_ptr<SceneControllerRecordItem> createSceneControllerRecord() {
+  return g_recordFactory ? g_recordFactory() : nullptr;
+}
+
+int32_t SceneCameraObject::save(DataStream& stream) {
+  FieldWriter w(stream);
+  writeName(w, name());
+  SceneCamera* view = camera();
+  writeMatrix34(w, view ? view->transform() : Matrix34(1.0f));
+  return w.result();
+}
+
+int32_t SceneTriggers::write(DataStream& stream) const {
+  FieldWriter w(stream);
+  writeHandleList(w, m_triggers);
+  return w.result();
+}
+
+int32_t SceneTriggers::read(DataStream& stream) {
+  FieldReader r(stream);
+  std::vector<ObjectHandle> handles;
+  readHandleList(r, handles);
+  if (r) m_triggers = std::move(handles);
+  return r.result();
+}
+
+int32_t SceneScreenActions::write(DataStream& stream) const {
+  FieldWriter w(stream);
+  w.u32(flags).i32(m_selected).i32(m_layer);
+  return w.result();
+}
+
+int32_t SceneScreenActions::read(DataStream& stream) {
+  FieldReader r(stream);
+  uint32_t loadedFlags = 0;
+  int32_t selected = -1, layer = -1;
+  r.u32(loadedFlags).i32(selected).i32(layer);
+  if (!r) return r.result();
+  flags = loadedFlags;
+  m_selected = (selected >= 0 && size_t(selected) < m_screens.size()) ? selected : -1;
+  m_layer = layer;
+  return r.result();
+}
+
+SceneControllerRecordItem* Scene::controllerRecordAt(int32_t index) const {
+  if (index < 0 || index >= controllerRecordCount()) return nullptr;
+  return m_controllerRecords[size_t(index)].get();
+}
+
+void Scene::addControllerRecord(std::unique_ptr<SceneControllerRecordItem> record) {
+  if (record) m_controllerRecords.push_back(std::move(record));
+}
+
+int32_t Scene::takeRestoredRegistryEntry(GameObject& object) {
+  const ObjectHandle handle = object.handle();
+  auto at = std::find(m_restoredRegistry.begin(), m_restoredRegistry.end(), handle);
+  if (handle.isNull() || at == m_restoredRegistry.end()) return -1;
+  m_restoredRegistry.erase(at);
+  return m_pvs.registry().indexOf(object);
+}
+
+void Scene::clearControllerRecords() {
+  for (auto& record : m_controllerRecords) {
+    if (record) record->clear();
+  }
+  m_controllerRecords.clear();
+}
+
+int32_t Scene::save(DataStream& stream) {
+  if (isRainShown())
+    flags |= kRainShownSaved;
+  else
+    flags &= ~kRainShownSaved;
+  if (m_controllerRecords.empty())
+    flags &= ~kHasControllerRecords;
+  else
+    flags |= kHasControllerRecords;
+
+  FieldWriter w(stream);
+  w.u32(flags);
+  // Light sets: the defaults, then each area with its box.
+  SceneLightsets& sets = lightsets();
+  for (const LightSetSlot& slot : sets.defaults) writeName(w, slot.name);
+  w.u32(uint32_t(sets.areaCount()));
+  for (int32_t i = 0; i < sets.areaCount() && w; ++i) {
+    LightArea& area = sets.areaAtIndex(i);
+    for (const LightSetSlot& slot : area.slots) writeName(w, slot.name);
+    writeName(w, area.name());
+    if (w) w.add(area.box.save(stream));
+  }
+  // No physics world, and the reserved word.
+  w.u32(0).u32(0);
+  writeMatrix34(w, m_pose);
+  w.i32(m_currentCamera).u32(m_mainCharacter.value());
+  w.u32(uint32_t(m_cameras.size()));
+  for (auto& camera : m_cameras) {
+    if (!w) break;
+    w.add(camera->save(stream));
+  }
+  // The soft shadows hold no casters or receivers here.
+  w.u32(0).u32(0);
+  if (w) w.add(timers().write(stream));
+  if (w) w.add(m_triggers->write(stream));
+  if (w) w.add(m_pvs.writeState(stream));
+  // The companion trail is empty.
+  w.i32(0).f32(kNearTeleportRange).f32(kClosestTeleportLimit);
+  if (w) {
+    if (m_sky) {
+      w.add(m_sky->save(stream));
+    } else {
+      w.f32(0.0f).f32(0.0f).u32(0).i32(0).i32(0);
+    }
+  }
+  w.u32(uint32_t(m_dynamicWaypoints.size()));
+  for (const auto& pose : m_dynamicWaypoints) {
+    if (!w) break;
+    w.add(pose->saveBinary(stream));
+  }
+  if (w) {
+    if (m_actions) {
+      w.add(m_actions->write(stream));
+    } else {
+      w.u32(0).i32(-1).i32(-1);
+    }
+  }
+  writeName(w, m_reservedName.c_str());
+  writeHandleList(w, m_grids);
+  writeHandleList(w, m_models);
+  writeHandleList(w, m_sprites);
+  writeHandleList(w, m_lights);
+  writeHandleList(w, m_particles);
+  for (const auto& list : m_soundLists) writeHandleList(w, list);
+  w.u32(m_mainDialog.value());
+  writeHandleList(w, m_dialogs);
+  if (flags & kHasControllerRecords) {
+    w.u32(uint32_t(m_controllerRecords.size()));
+    for (const auto& record : m_controllerRecords) {
+      if (!w) break;
+      w.add(record->save(stream));
+    }
+  }
+  return w.result();
+}
+
+void Scene::loadLightsets(FieldReader& r) {
+  SceneLightsets& sets = lightsets();
+  sets.clear();
+  std::string text;
+  for (LightSetSlot& slot : sets.defaults) {
+    readCutText(r, 2, text);
+    slot.setName(r ? text.c_str() : "");
+  }
+  uint32_t count = 0;
+  r.count(count, kMinAreaBytes);
+  for (uint32_t i = 0; i < count && r; ++i) {
+    LightArea& area = sets.addArea();
+    for (LightSetSlot& slot : area.slots) {
+      readCutText(r, 2, text);
+      if (r) slot.setName(text.c_str());
+    }
+    readCutText(r, 2, text);
+    if (r) area.setName(text.c_str());
+    if (r) r.add(area.box.load(r.stream()));
+  }
+  if (!r) return;
+  // An empty name stands for no light set; every named one must still be
+  // in the library.
+  bool resolved = true;
+  for (LightSetSlot& slot : sets.defaults) {
+    if (slot.name[0] && !slot.resolve()) resolved = false;
+  }
+  for (int32_t i = 0; i < sets.areaCount(); ++i) {
+    for (LightSetSlot& slot : sets.areaAtIndex(i).slots) {
+      if (slot.name[0] && !slot.resolve()) resolved = false;
+    }
+  }
+  if (!resolved) {
+    logError("Fail to restore lightset links for light areas");
+    r.fail();
+  }
+}
+
+void Scene::loadCameras(FieldReader& r) {
+  m_cameras.clear();
+  uint32_t count = 0;
+  r.count(count, kMinCameraBytes);
+  for (uint32_t i = 0; i < count && r; ++i) {
+    std::unique_ptr<SceneCameraObject> camera = createSceneCamera(*this, "");
+    if (!camera) {
+      logError("Can't create camera %u of scene [%s] for loading", unsigned(i), m_name.c_str());
+      r.fail();
+      return;
+    }
+    r.add(camera->load(r.stream()));
+    if (r) m_cameras.push_back(std::move(camera));
+  }
+}
+
+void Scene::loadDynamicWaypoints(FieldReader& r) {
+  m_dynamicWaypoints.clear();
+  uint32_t count = 0;
+  r.count(count, kMinPoseBytes);
+  for (uint32_t i = 0; i < count && r; ++i) {
+    uint32_t magic = 0, type = 0;
+    r.u32(magic).u32(type);
+    if (r && (magic != ZelkPose::kMagic || type != uint32_t(PoseType_POINT))) {
+      logError("Scene [%s]: saved dynamic waypoint %u is not a point", m_name.c_str(),
+               unsigned(i));
+      r.fail();
+      return;
+    }
+    auto pose = std::make_unique<ZelkPose_Point>();
+    if (r) r.add(pose->readPoseBody(r.stream()));
+    if (r) m_dynamicWaypoints.push_back(std::move(pose));
+  }
+}
+
+void Scene::loadControllerRecords(FieldReader& r) {
+  clearControllerRecords();
+  uint32_t count = 0;
+  r.count(count, kMinRecordBytes);
+  if (!r) return;
+  m_controllerRecords.reserve(count);
+  for (uint32_t i = 0; i < count && r; ++i) {
+    std::unique_ptr<SceneControllerRecordItem> record = createSceneControllerRecord();
+    if (!record) {
+      logError("Can't create controller record of scene [%s] for loading", m_name.c_str());
+      r.fail();
+      return;
+    }
+    r.add(record->load(r.stream()));
+    if (r) m_controllerRecords.push_back(std::move(record));
+  }
+}
+
+int32_t Scene::load(DataStream& stream) {
+  FieldReader r(stream);
+  uint32_t loadedFlags = 0;
+  r.u32(loadedFlags);
+  loadLightsets(r);
+  uint32_t physics = 0, reserved = 0, mainCharacter = 0;
+  int32_t currentCamera = -1;
+  r.u32(physics).u32(reserved);
+  readMatrix34(r, m_pose);
+  r.i32(currentCamera).u32(mainCharacter);
+  loadCameras(r);
+  if (r) m_currentCamera = (currentCamera >= 0 && currentCamera < cameraCount()) ? currentCamera : -1;
+  if (r) m_mainCharacter = ObjectHandle(mainCharacter);
+  // Soft shadows: this scene keeps no casters, so a stored one cannot be
+  // taken back; stored receivers are passed over.
+  uint32_t casters = 0, receivers = 0;
+  r.u32(casters);
+  if (r && casters != 0) {
+    logError("Scene [%s]: saved soft-shadow casters cannot be restored", m_name.c_str());
+    r.fail();
+  }
+  r.count(receivers, 4);
+  for (uint32_t i = 0; i < receivers && r; ++i) {
+    uint32_t handle = 0;
+    r.u32(handle);
+  }
+  if (r) r.add(timers().read(stream));
+  if (r) r.add(m_triggers->read(stream));
+  m_restoredRegistry.clear();
+  if (r) r.add(m_pvs.readState(stream));
+  for (int32_t i = 0; r && i < m_pvs.registry().count(); ++i) {
+    if (const PvsObjectEntry* entry = m_pvs.registry().entry(i)) {
+      m_restoredRegistry.push_back(entry->handle);
+    }
+  }
+  // The companion trail: its points and distances are passed over.
+  int32_t trailPoints = 0;
+  float nearRange = 0.0f, closestLimit = 0.0f;
+  r.i32(trailPoints);
+  r.check(trailPoints >= 0 && trailPoints <= r.remaining() / kTrailPointBytes);
+  for (int32_t i = 0; i < trailPoints && r; ++i) {
+    uint8_t point[kTrailPointBytes];
+    r.bytes(point, kTrailPointBytes);
+  }
+  r.f32(nearRange).f32(closestLimit);
+  if (r) {
+    if (m_sky) {
+      r.add(m_sky->load(stream));
+    } else {
+      uint8_t skipped[kSkyBytes];
+      r.bytes(skipped, kSkyBytes);
+    }
+  }
+  loadDynamicWaypoints(r);
+  if (r) {
+    if (m_actions) {
+      r.add(m_actions->read(stream));
+    } else {
+      uint32_t actionFlags = 0;
+      int32_t screen = 0, layer = 0;
+      r.u32(actionFlags).i32(screen).i32(layer);
+    }
+  }
+  m_reservedName.clear();
+  readCutText(r, 2, m_reservedName);
+  readHandleList(r, m_grids);
+  readHandleList(r, m_models);
+  readHandleList(r, m_sprites);
+  readHandleList(r, m_lights);
+  readHandleList(r, m_particles);
+  for (auto& list : m_soundLists) readHandleList(r, list);
+  uint32_t mainDialog = 0;
+  r.u32(mainDialog);
+  if (r) m_mainDialog = ObjectHandle(mainDialog);
+  readHandleList(r, m_dialogs);
+  if (r && (loadedFlags & kHasControllerRecords)) loadControllerRecords(r);
+  if (!r) {
+    logError("Can't load scene [%s] from saved game", m_name.c_str());
+    return r.result();
+  }
+  flags = (loadedFlags & ~kPushed) | kFullUpdate | kReloadGrid;
+  if (loadedFlags & kRainShownSaved) showRain(true);
+  return r.result();
+}
