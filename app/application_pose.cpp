@@ -18,20 +18,6 @@
 namespace {
 
 constexpr size_t kNameMax = 127;
-
-// Whether following the links from `from` reaches `object`, so that linking
-// `object` to `from` would make the two follow each other for ever. A
-// chain longer than any scene holds counts as a loop too.
-bool linkReaches(GameObject* from, const GameObject* object) {
-  GameObject* at = from;
-  for (int steps = 0; at && steps < 256; ++steps) {
-    if (at == object) return true;
-    const ObjectHandle next = at->link().target();
-    at = next.isNull() ? nullptr : next.get();
-  }
-  return at != nullptr;
-}
-
 }  // namespace
 
 bool Application::getPose(Matrix34& out, const char* name, const char* bone, uint32_t options) {
@@ -112,7 +98,7 @@ void Application::linkObjects(ObjectHandle slave, ObjectHandle master, const flo
     return;
   }
   GameObject* target = master.get();
-  if (target && linkReaches(target, follower)) {
+  if (target && linkWouldLoop(target, follower)) {
     logError("Object [%s] link: Fail link to [%s] bone [%s]", follower->instanceName(),
              target->instanceName(), bone ? bone : "");
     return;

@@ -20,18 +20,6 @@ std::string cut(const char* text) {
   return std::string(given, std::min(std::strlen(given), kTextMax));
 }
 
-// Whether following the parent's links from `parent` reaches `model`: a
-// link there would make the two follow each other.
-bool linkReaches(GameObject* parent, const GameObject* model) {
-  GameObject* at = parent;
-  for (int steps = 0; at && steps < 64; ++steps) {
-    if (at == model) return true;
-    const ObjectHandle next = at->link().target();
-    at = next.isNull() ? nullptr : next.get();
-  }
-  return at != nullptr;
-}
-
 }  // namespace
 
 bool Model::linkObject(const char* parentName, const char* bone) {
@@ -49,7 +37,7 @@ bool Model::linkObject(const char* parentName, const char* bone) {
       boneName = modelAnimation->firstMappedBoneName();
     }
   }
-  if (linkReaches(parent, this) || !link().set(parent, Matrix34(1.0f), boneName.c_str())) {
+  if (linkWouldLoop(parent, this) || !link().set(parent, Matrix34(1.0f), boneName.c_str())) {
     return logError("Object [%s] link: Fail link to [%s] bone [%s]", instanceName(), target,
                     boneName.c_str());
   }

@@ -92,3 +92,13 @@ int32_t ObjectLink::load(DataStream& stream) {
   m_local = local;
   return r.result();
 }
+
+bool linkWouldLoop(GameObject* parent, const GameObject* object) {
+  GameObject* at = parent;
+  for (int steps = 0; at && steps < 256; ++steps) {
+    if (at == object) return true;
+    const ObjectHandle next = at->link().target();
+    at = next.isNull() ? nullptr : next.get();
+  }
+  return at != nullptr;
+}

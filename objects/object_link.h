@@ -45,3 +45,8 @@ class ObjectLink {
   Matrix34 m_local{0.0f};
   char m_boneName[kBoneNameMax + 1] = {};
 };
+
+// Whether following the links from `parent` reaches `object`, so that
+// linking `object` to `parent` would make the two follow each other for
+// ever. A chain longer than any scene holds counts as a loop too.
+bool linkWouldLoop(GameObject* parent, const GameObject* object);

@@ -284,8 +284,15 @@ bool Scene::updateState(const TimeFrame& frame, uint32_t) {
     ok = false;
   }
   if (!runPhaseAll(frame, active, kPhaseState)) ok = false;
-  // The finished controller records are cleared here once the scene keeps
-  // them with the animation's controller records.
+  // Finished controller records go; the later ones move up in order.
+  for (size_t i = 0; i < m_controllerRecords.size();) {
+    if (m_controllerRecords[i] && m_controllerRecords[i]->finished()) {
+      m_controllerRecords[i]->clear();
+      m_controllerRecords.erase(m_controllerRecords.begin() + std::ptrdiff_t(i));
+    } else {
+      ++i;
+    }
+  }
   if (flags & kJustInitialized) {
     for (ObjectHandle handle : m_particles) {
       if (auto* particle = dynamic_cast<Particle*>(handle.get())) particle->requestRefresh();

@@ -650,3 +650,38 @@ TEST_F(ScenePhasesTest, SceneSettingsAndTheBackgroundColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// A controller record that is finished or not, counting its clears.
+class PhaseRecord : public SceneControllerRecordItem {
+ public:
+  PhaseRecord(bool done, int* clears) : m_done(done), m_clears(clears) {}
+  int32_t save(DataStream&) const override { return 0; }
+  int32_t load(DataStream&) override { return 0; }
+  void clear() override { ++*m_clears; }
+  bool finished() const override { return m_done; }
+
+ private:
+  bool m_done;
+  int* m_clears;
+};
+
+}  // namespace
+
+TEST_F(ScenePhasesTest, TheStatePhaseDropsFinishedControllerRecordsInOrder) {
+  Scene scene("game");
+  int clears = 0;
+  const bool finished[] = {true, false, true, true, false};
+  std::vector<const SceneControllerRecordItem*> kept;
+  for (bool done : finished) {
+    auto record = std::make_unique<PhaseRecord>(done, &clears);
+    if (!done) kept.push_back(record.get());
+    scene.addControllerRecord(std::move(record));
+  }
+  scene.updateState(frameAt(0.0), 0);
+  EXPECT_EQ(3, clears);
+  ASSERT_EQ(2, scene.controllerRecordCount());
+  EXPECT_EQ(kept[0], scene.controllerRecordAt(0));
+  EXPECT_EQ(kept[1], scene.controllerRecordAt(1));
+}
