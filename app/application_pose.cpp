@@ -50,8 +50,8 @@ bool Application::getPose(Matrix34& out, const char* name, const char* bone, uin
     return true;
   }
 
-  if ((options & kPoseMarkModel) && object->objectType() == GameObjectType_MODEL) {
-    static_cast<Model*>(object)->flags |= Model::kAlwaysEvaluate;
+  if (options & kPoseMarkModel) {
+    if (auto* model = dynamic_cast<Model*>(object)) model->flags |= Model::kAlwaysEvaluate;
   }
   const bool boneGiven = bone && *bone;
   const char* boneName = nullptr;

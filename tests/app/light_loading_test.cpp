@@ -12,6 +12,7 @@
 #include "objects/light.h"
 #include "objects/model.h"
 #include "script/script_variables.h"
+#include "tests/app/lamp_crate_fixture.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
 
@@ -19,33 +20,7 @@ namespace {
 
 using scene_world::at;
 
-class LightLoadingTest : public ::testing::Test {
- protected:
-  // "crate" carries the point light "lamp".
-  LightLoadingTest() {
-    crate = scene_world::makeModel({"box"});
-    crate->lights.emplace_back(createZelkLight(0));
-    crate->lights.back()->name = "lamp";
-    crate->lights.back()->setRadius(4.0f);
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
-    // The scene the game loop and the loader make.
-    app.paths->set(PATH_SCENE_NAME, "game");
-    root.writeFile("art.dat",
-                   makePackageFile("art.dat", scene_world::withGameScene(scene_world::modelSections(
-                                                  {{"crate", crate.get()}}))));
-    databaseReady = app.fileDatabase->init(false);
-  }
-  ~LightLoadingTest() override { crate->release(); }
-
-  TempDir root;
-  Application app;
-  std::unique_ptr<ZelkModelDefault> crate;
-  bool databaseReady = false;
-};
+class LightLoadingTest : public LampCrateWorldTest {};
 
 TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
   ASSERT_TRUE(databaseReady);

@@ -18,6 +18,7 @@
 #include "objects/sprite.h"
 #include "script/script_variables.h"
 #include "script/timer_core.h"
+#include "tests/app/lamp_crate_fixture.h"
 #include "tests/support/test_streams.h"
 #include "tests/world/scene_particles_fixture.h"
 #include "tests/world/scene_sprites_fixture.h"
@@ -30,40 +31,21 @@ namespace {
 
 using scene_world::at;
 
-class ObjectLoadingTest : public ::testing::Test {
+class ObjectLoadingTest : public LampCrateWorldTest {
  protected:
-  // "crate" carries the point light "lamp"; the sprite data "screen" and
-  // the particle effect "sparks" live in their managers.
+  // Beside the crate, the sprite data "screen" and the particle effect
+  // "sparks" live in their managers.
   ObjectLoadingTest() {
-    crate = scene_world::makeModel({"box"});
-    crate->lights.emplace_back(createZelkLight(0));
-    crate->lights.back()->name = "lamp";
-    crate->lights.back()->setRadius(4.0f);
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
-    app.paths->set(PATH_SCENE_NAME, "game");
-    root.writeFile("art.dat",
-                   makePackageFile("art.dat", scene_world::withGameScene(scene_world::modelSections(
-                                                  {{"crate", crate.get()}}))));
-    databaseReady = app.fileDatabase->init(false);
     addSpriteData("screen", {"background"}, textures);
     sparks = seam_particles::addEffect("sparks", 1, "");
   }
   ~ObjectLoadingTest() override {
     releaseScene();
     app.saveGame->releaseScenes();
-    crate->release();
   }
 
-  TempDir root;
-  Application app;
-  std::unique_ptr<ZelkModelDefault> crate;
   FakeSlotServices textures;
   ParticleResource* sparks = nullptr;
-  bool databaseReady = false;
 };
 
 TEST_F(ObjectLoadingTest, EachKindReportsItsMissingSceneOrObject) {

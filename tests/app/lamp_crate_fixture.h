@@ -1,0 +1,40 @@
+// An application (its managers, no window) whose file database reads one
+// package: the model "crate", which carries the point light "lamp", and
+// the scene "game" with its sky.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/application.h"
+#include "core/path_table.h"
+#include "geometry/zelk_light.h"
+#include "tests/support/test_support.h"
+#include "tests/world/scene_world_fixture.h"
+
+class LampCrateWorldTest : public ::testing::Test {
+ protected:
+  LampCrateWorldTest() {
+    crate = scene_world::makeModel({"box"});
+    crate->lights.emplace_back(createZelkLight(0));
+    crate->lights.back()->name = "lamp";
+    crate->lights.back()->setRadius(4.0f);
+    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                     PATH_RULES_ALT_ROOT}) {
+      app.paths->set(slot, root.engine());
+    }
+    app.paths->set(PATH_LANGUAGE, "en");
+    app.paths->set(PATH_SCENE_NAME, "game");
+    root.writeFile("art.dat",
+                   makePackageFile("art.dat", scene_world::withGameScene(scene_world::modelSections(
+                                                  {{"crate", crate.get()}}))));
+    databaseReady = app.fileDatabase->init(false);
+  }
+  ~LampCrateWorldTest() override { crate->release(); }
+
+  TempDir root;  // before the application, gone after it
+  Application app;
+  std::unique_ptr<ZelkModelDefault> crate;
+  bool databaseReady = false;
+};
