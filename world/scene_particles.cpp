@@ -127,8 +127,10 @@ bool Scene::removeParticle(GameObject* object) {
 void Scene::deleteFinishedParticles() {
   std::vector<ObjectHandle> finished;
   for (ObjectHandle handle : m_particles) {
-    Particle* particle = particleOf(handle);
-    if (particle && particle->finished()) finished.push_back(handle);
+    // Only particles report the particle type.
+    GameObject* object = handle.get();
+    if (!object || object->objectType() != GameObjectType_PARTICLE) continue;
+    if (static_cast<Particle*>(object)->finished()) finished.push_back(handle);
   }
   for (ObjectHandle handle : finished) {
     if (Particle* particle = particleOf(handle)) removeParticle(particle);
