@@ -12,6 +12,7 @@
 #include "geometry/zelk_light.h"
 #include "tests/support/test_support.h"
 #include "tests/world/scene_world_fixture.h"
+#include "world/save_game.h"
 
 class LampCrateWorldTest : public ::testing::Test {
  protected:
@@ -31,7 +32,12 @@ class LampCrateWorldTest : public ::testing::Test {
                                                   {{"crate", crate.get()}}))));
     databaseReady = app.fileDatabase->init(false);
   }
-  ~LampCrateWorldTest() override { crate->release(); }
+  ~LampCrateWorldTest() override {
+    // A saved game's load hands its scenes to the game core, which owns
+    // them until they are released.
+    if (app.saveGame && !app.saveGame->loadedScenes().empty()) app.saveGame->releaseScenes();
+    crate->release();
+  }
 
   TempDir root;  // before the application, gone after it
   Application app;

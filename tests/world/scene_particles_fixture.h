@@ -98,7 +98,7 @@ class SeamParticlesTest : public ::testing::Test {
     sparks = seam_particles::addEffect("sparks", 2, "spark_hiss");
   }
   ~SeamParticlesTest() override {
-    releaseScene();
+    scene_world::releaseAllScenes(app);
     crate->release();
     rigged->release();
   }

@@ -38,7 +38,7 @@ class SeamSpritesTest : public SeamWorldTest {
  protected:
   SeamSpritesTest() { addSpriteData("screen", {"background", "bg-sky", "door"}, textures); }
   // The scene's sprites hold handlers of the fake texture manager.
-  ~SeamSpritesTest() override { releaseScene(); }
+  ~SeamSpritesTest() override { scene_world::releaseAllScenes(app); }
 
   FakeSlotServices textures;
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/world_connections.h"
 #include "core/memory_stream.h"
 #include "core/path_table.h"
 #include "files/file_database.h"
@@ -23,6 +24,7 @@
 #include "tests/files/package_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/world/scene_data_fixture.h"
+#include "world/save_game.h"
 #include "world/scene.h"
 #include "world/scene_resource.h"
 
@@ -228,6 +230,13 @@ inline Scene* startOutsideScene(const char* name = "game") {
   return scene;
 }
 
+// The scene made from outside, and those a saved game's load handed to the
+// game core, which owns them until they are released.
+inline void releaseAllScenes(Application& app) {
+  releaseScene();
+  if (app.saveGame && !app.saveGame->loadedScenes().empty()) app.saveGame->releaseScenes();
+}
+
 }  // namespace scene_world
 
 class SeamWorldTest : public ::testing::Test {
@@ -250,7 +259,10 @@ class SeamWorldTest : public ::testing::Test {
     root.writeFile("art.dat", makePackageFile("art.dat", scene_world::withGameScene(sections)));
     databaseReady = app.fileDatabase->init(false);
   }
-  ~SeamWorldTest() override { crate->release(); }
+  ~SeamWorldTest() override {
+    scene_world::releaseAllScenes(app);
+    crate->release();
+  }
 
   TempDir root;
   Application app;
