@@ -8,7 +8,7 @@
 
 class AppWorldFacade : public SceneFacade {
  public:
-  // -- game-world facade (H3) --
+  // -- game-world facade --
   bool hasScene() const override;
   int sceneSkyLightMode() const override;
   int sceneSkyWeather() const override;
@@ -26,8 +26,8 @@ class AppWorldFacade : public SceneFacade {
   bool alignDynamicWaypoint(const char* a, const char* b, const char* c) override;
   bool customizeObjectsMatching(int type, const char* text, bool show) override;
   bool findModel(const char* name) override;
-  // -- end game-world facade (H3) --
-  // -- cameras, poses, links (H4) --
+  // -- end game-world facade --
+  // -- cameras, poses, links --
   bool setFixedCameraWaypoint(const char* waypoint, float distance) override;
   // The current scene camera's effect.
   bool setCameraEffect(const char* effect) override;
@@ -38,5 +38,5 @@ class AppWorldFacade : public SceneFacade {
   bool linkModel(const char* model, const char* target, const char* bone) override;
   bool unlinkModel(const char* model) override;
   bool getPose(const char* name, Matrix34& pose) override;
-  // -- end cameras, poses, links (H4) --
+  // -- end cameras, poses, links --
 };

@@ -151,7 +151,7 @@ class Application : public ScriptApplicationService,
   GameObject* createSfModuleForLoading(const char* resource);
   // The trigger set refuses new triggers (null, logged by the scene).
   bool deleteTrigger(GameObject* trigger);
-  // -- game-world facade (H3) --
+  // -- game-world facade --
   // Every operation takes the game core's current scene and answers as
   // without one (none, "", 0, its own message) when there is none
   // (application_world.cpp, application_facade_*.cpp).
@@ -265,8 +265,8 @@ class Application : public ScriptApplicationService,
   bool activityFlag() const;
   bool markWindowInactive();
   bool windowInactive = false;
-  // -- end game-world facade (H3) --
-  // -- cameras, poses, links, script events (H4) --
+  // -- end game-world facade --
+  // -- cameras, poses, links, script events --
   // The scene camera, the camera mode and mask, light sets by target,
   // poses of named things, links and script events (application_camera.cpp,
   // application_pose.cpp). A camera name selects that camera as the scene's
@@ -316,7 +316,7 @@ class Application : public ScriptApplicationService,
   // Queues a script call, logging "<label>: Add script event <call>"; true.
   bool addScriptEvent(const ScriptCall& call, const char* label);
   bool addScriptEvent(const char* function, const char* label);
-  // -- end cameras, poses, links, script events (H4) --
+  // -- end cameras, poses, links, script events --
   // Runs a script function at once with an optional string argument.
   bool runScriptFunction(const char* function, const char* argument);
   // Hands a typed character to the interface's text input; true when taken.

@@ -17,6 +17,7 @@
 #include "files/file_database.h"
 #include "input/input_system.h"
 #include "script/lua_binding.h"
+#include "script/variable_binding.h"
 #include "script/variable_handle.h"
 #include "world/game_ini_keys.h"
 #include "world/save_game.h"
@@ -52,11 +53,7 @@ bool saveUntitled(SaveGame& game, const char* name) { return game.saveGame(text(
 // title" and save under the bare name.
 bool saveTitled(SaveGame& game, const char* name, const object& title) {
   if (luabind::type(title) == LUA_TNIL) return game.saveGame(text(name), nullptr);
-  const VariableHandle* handle = luabind::type(title) == LUA_TUSERDATA
-                                     ? luabind::object_cast_nothrow<VariableHandle*>(title)
-                                           .get_value_or(nullptr)
-                                     : nullptr;
-  const ScriptVariable* cell = handle ? handle->cell() : nullptr;
+  const ScriptVariable* cell = variableOf(title);
   if (!cell) return logError("Can't save game [%s]: the title is not a valid variable", text(name));
   return game.saveGame(text(name), cell);
 }

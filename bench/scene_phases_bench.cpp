@@ -34,6 +34,7 @@
 #include "objects/zelk_particle_data.h"
 #include "render/render_core.h"
 #include "render/render_resources.h"
+#include "tests/support/particle_layers.h"
 #include "world/scene.h"
 
 namespace {
@@ -46,32 +47,6 @@ Matrix34 at(float x, float y, float z) {
   Matrix34 m(1.0f);
   m.t = Vector3(x, y, z);
   return m;
-}
-
-void fillCurve(ParticleCurve& curve, double value) {
-  for (double& s : curve.samples) s = value;
-}
-
-// A looping layer of flat curves: particles live 100 s at size 1.
-std::unique_ptr<ParticleLayerData> makeLayer(const char* name) {
-  auto layer = std::make_unique<ParticleLayerData>();
-  layer->emitter.name = name;
-  layer->label = name;
-  layer->emitter.period = 1.0f;
-  layer->emitter.loop = 1;
-  fillCurve(layer->emitter.lifetimeLow, 100.0);
-  fillCurve(layer->emitter.lifetimeHigh, 100.0);
-  fillCurve(layer->emitter.sizeScaleLow, 1.0);
-  fillCurve(layer->emitter.sizeScaleHigh, 1.0);
-  for (int c : {ParticleLifeCurve_Size, ParticleLifeCurve_Red, ParticleLifeCurve_Green,
-                ParticleLifeCurve_Blue, ParticleLifeCurve_Alpha}) {
-    fillCurve(layer->particles.lifeCurves[c], 1.0);
-  }
-  for (float& m : layer->colourMultiplier) m = 1.0f;
-  layer->timeScale = 1.0f;
-  layer->scale = 1.0f;
-  layer->maximumParticles = 16;
-  return layer;
 }
 
 // An application (its managers and connections, no window) holding one
@@ -93,7 +68,7 @@ struct World {
 
     auto* effect = new ZelkParticleData();
     effect->name = "sparks";
-    effect->layers.push_back(makeLayer("sparks0"));
+    effect->layers.push_back(particle_layers::makeLooping("sparks0", 16));
     auto* particle = new ParticleResource("sparks");
     particle->holder.resource = effect;
     particle->holder.flags |= ResourceHolderBase::kHeaderLoaded;

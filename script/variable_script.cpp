@@ -13,8 +13,15 @@
 #include "script/lua_binding.h"
 #include "script/script_errors.h"
 #include "script/script_variables.h"
+#include "script/variable_binding.h"
 #include "script/variable_handle.h"
 #include "script/variable_tools.h"
+
+ScriptVariable* variableOf(const luabind::object& o) {
+  if (luabind::type(o) != LUA_TUSERDATA) return nullptr;
+  VariableHandle* handle = luabind::object_cast_nothrow<VariableHandle*>(o).get_value_or(nullptr);
+  return handle ? handle->cell() : nullptr;
+}
 
 namespace {
 
@@ -47,13 +54,6 @@ int32_t toInt(double value) {
 
 int32_t indexOf(const object& o) { return toInt(luabind::object_cast<double>(o)); }
 std::string textOf(const object& o) { return luabind::object_cast<std::string>(o); }
-
-// The variable behind a Lua value that should be one, or null.
-ScriptVariable* variableOf(const object& o) {
-  if (luabind::type(o) != LUA_TUSERDATA) return nullptr;
-  VariableHandle* handle = luabind::object_cast_nothrow<VariableHandle*>(o).get_value_or(nullptr);
-  return handle ? handle->cell() : nullptr;
-}
 
 // ---- values --------------------------------------------------------------
 

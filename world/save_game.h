@@ -73,13 +73,13 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   bool initializeEngineData();
   bool restore();
   const std::vector<ObjectHandle>& loadedScenes() const { return m_loadedScenes; }
-  // -- scene made for loading (S2) --
+  // -- scene made for loading --
   // A scene the saved-game loader made: a loaded scene of the game core.
   // The restored list of loaded scenes names it by handle already; when it
   // does not, the scene is appended, and becomes current while no listed
   // scene is (save_game_loaded_scene.cpp).
   void adoptLoadedScene(Scene* scene);
-  // -- end scene made for loading (S2) --
+  // -- end scene made for loading --
   int32_t currentIndex() const { return m_currentIndex; }
   // The game core's section of a saved game: stored time, current index,
   // the current scene's name and the loaded scenes' handles; bytes or a

@@ -524,7 +524,7 @@ class Scene : public GameObject,
   bool removeSprite(Sprite* sprite);
   // -- end lightsets and lookups --
 
-  // -- screen actions and scale (H1) --
+  // -- screen actions and scale --
   // The scene's screen actions (scene_controls.cpp). Each answers false, -1
   // or null when the scene has no screen actions.
   // Selects the screen of that name; false when the actions have none.
@@ -542,8 +542,8 @@ class Scene : public GameObject,
   // The screen actions' loaded data, its header loaded first when it is
   // not and the holder is not busy; null when that fails.
   ZelkSceneActionData* actionsData();
-  // -- end screen actions and scale (H1) --
-  // -- dynamic waypoints, aim point, grid helpers (H2) --
+  // -- end screen actions and scale --
+  // -- dynamic waypoints, aim point, grid helpers --
   // Waypoints that see both kinds (scene_dynamic_waypoints.cpp): the
   // dynamic ones, named point poses made at run time and kept sorted by
   // name (exact byte order), and the static ones of the waypoint set.
@@ -602,7 +602,7 @@ class Scene : public GameObject,
   // ("Can't find grid object [%s] in scene [%s]") when the scene lacks it.
   bool removeGrid(GameObject* grid);
   static constexpr uint32_t kReloadGrid = 0x1000000;
-  // -- end dynamic waypoints, aim point, grid helpers (H2) --
+  // -- end dynamic waypoints, aim point, grid helpers --
   // -- content and initialisation --
   // Fills a freshly made scene from its scene data: default light sets,
   // visibility areas, the camera "default", the scene's lights, models and
@@ -627,7 +627,7 @@ class Scene : public GameObject,
   GameObject* findGrid(const char* name) const;
   const std::vector<ObjectHandle>& grids() const { return m_grids; }
   // -- end content and initialisation --
-  // -- saved form (S2) --
+  // -- saved form --
   // The payload of the scene in a saved game: its flags, light sets and
   // areas, pose, cameras, timers, triggers, visibility, sky, dynamic
   // waypoints, screen actions, the handles of its content and its
@@ -649,7 +649,7 @@ class Scene : public GameObject,
   // (found by its handle) and no object has taken yet: its index, taken
   // once; -1 when there is none.
   int32_t takeRestoredRegistryEntry(GameObject& object);
-  // -- end saved form (S2) --
+  // -- end saved form --
 
  private:
   // The loading frame's pump between push steps (stage 16 unless given).
@@ -775,7 +775,7 @@ class Scene : public GameObject,
   int32_t lightsetMode(int32_t mode) const;
   std::unique_ptr<SceneLightsets> m_lightsets;
   // -- end lightsets and lookups members --
-  // -- dynamic waypoints members (H2) --
+  // -- dynamic waypoints members --
   // Steps 1 and 2 of a dynamic waypoint's creation: null, logged, when a
   // static point or model waypoint has the name; else the existing or a
   // new (identity) dynamic waypoint.
@@ -783,7 +783,7 @@ class Scene : public GameObject,
   // A target or origin: the model's world transform, else the waypoint's.
   bool namedTransform(const char* name, Matrix34& out);
   std::vector<std::unique_ptr<ZelkPose_Point>> m_dynamicWaypoints;
-  // -- end dynamic waypoints members (H2) --
+  // -- end dynamic waypoints members --
   // -- content and initialisation members --
   // The scene data when it is there or can be read now; null for a scene
   // made without its data file.
@@ -796,7 +796,7 @@ class Scene : public GameObject,
   Matrix34 m_pose{1.0f};
   std::vector<ObjectHandle> m_grids;
   // -- end content and initialisation members --
-  // -- saved form members (S2) --
+  // -- saved form members --
   // The load's steps over the payload's reader; a failure fails the reader.
   void loadLightsets(FieldReader& r);
   void loadCameras(FieldReader& r);
@@ -808,7 +808,7 @@ class Scene : public GameObject,
   // The handles of the registry entries the last load restored, until the
   // loaded objects take them.
   std::vector<ObjectHandle> m_restoredRegistry;
-  // -- end saved form members (S2) --
+  // -- end saved form members --
 };
 
 // True when any float of the vector (of the matrix's four rows) is a NaN:

@@ -200,7 +200,7 @@ SceneRayCaster& sceneRayCaster();
 // Null disconnects.
 void setSceneRayCaster(SceneRayCaster* caster);
 
-// -- controller records (S2) --
+// -- controller records --
 // One controller record of a scene: an object of the scene with named,
 // enveloped entries. The animation subsystem makes them; the scene only
 // keeps, saves, loads and drops them.
@@ -221,4 +221,4 @@ using SceneControllerRecordFactory = std::unique_ptr<SceneControllerRecordItem> 
 // Null disconnects; without a factory no record can be loaded.
 void setSceneControllerRecordFactory(SceneControllerRecordFactory factory);
 std::unique_ptr<SceneControllerRecordItem> createSceneControllerRecord();
-// -- end controller records (S2) --
+// -- end controller records --

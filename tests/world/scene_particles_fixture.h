@@ -17,35 +17,15 @@
 #include "objects/particle_resource.h"
 #include "objects/zelk_particle_data.h"
 #include "render/render_core.h"
+#include "tests/support/particle_layers.h"
 #include "tests/support/test_streams.h"
 #include "tests/world/scene_world_fixture.h"
 
 namespace seam_particles {
 
-inline void fillCurve(ParticleCurve& curve, double value) {
-  for (double& s : curve.samples) s = value;
-}
-
 // A looping layer with flat curves: particles live 100 s at size 1.
 inline std::unique_ptr<ParticleLayerData> makeLayer(const std::string& name) {
-  auto layer = std::make_unique<ParticleLayerData>();
-  layer->emitter.name = name;
-  layer->label = name;
-  layer->emitter.period = 1.0f;
-  layer->emitter.loop = 1;
-  fillCurve(layer->emitter.lifetimeLow, 100.0);
-  fillCurve(layer->emitter.lifetimeHigh, 100.0);
-  fillCurve(layer->emitter.sizeScaleLow, 1.0);
-  fillCurve(layer->emitter.sizeScaleHigh, 1.0);
-  for (int c : {ParticleLifeCurve_Size, ParticleLifeCurve_Red, ParticleLifeCurve_Green,
-                ParticleLifeCurve_Blue, ParticleLifeCurve_Alpha}) {
-    fillCurve(layer->particles.lifeCurves[c], 1.0);
-  }
-  for (float& m : layer->colourMultiplier) m = 1.0f;
-  layer->timeScale = 1.0f;
-  layer->scale = 1.0f;
-  layer->maximumParticles = 100;
-  return layer;
+  return particle_layers::makeLooping(name, 100);
 }
 
 // Enters an effect of that many layers in the render core's particle
