@@ -45,6 +45,7 @@ class ZelkModel : public ZelkModelData {
   ZelkModel& operator=(const ZelkModel&) = delete;
 
   virtual uint32_t modelKind() const = 0;
+  int32_t dataKind() const override { return int32_t(modelKind()); }
   virtual uint32_t reservedQuery() const = 0;
   virtual void releaseData() = 0;
   // The context of the device allocation is the model's name, which the

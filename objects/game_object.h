@@ -70,6 +70,8 @@ class GameObject {
   friend class ObjectRepository;
 
   ObjectHandle m_handle;
-  char m_resourceName[kResourceNameMax + 1] = {};
+  // Next to the type's table: every phase of the frame reads the link's
+  // target before it runs the object.
   ObjectLink m_link;
+  char m_resourceName[kResourceNameMax + 1] = {};
 };

@@ -44,7 +44,11 @@ Model* ModelResource::instance(int32_t i) const {
 ZelkModelDefault* ModelResource::data() {
   if (holder.isBusy()) return nullptr;
   if (!holder.headerLoaded() && !holder.loadHeader()) return nullptr;
-  return dynamic_cast<ZelkModelDefault*>(holder.resource);
+  // Only ZelkModelDefault answers the default kind; the frame asks this of
+  // every model at every step, so the kind stands in for a type query.
+  ZelkModelData* resource = holder.resource;
+  if (!resource || resource->dataKind() != int32_t(ZelkModelKind_Default)) return nullptr;
+  return static_cast<ZelkModelDefault*>(resource);
 }
 
 void ModelResource::loadLodRanges() {

@@ -35,6 +35,9 @@ class ZelkModelData : public SeamResource<ZelkModelData> {
   // The periodic maintenance of the model's mesh instances, which the frame
   // runs every 5 s for the models whose data are in memory.
   virtual void maintain() {}
+  // The model kind of the data (geometry's ZelkModelKind), known without a
+  // type query; -1 for a bare object made before a header reader exists.
+  virtual int32_t dataKind() const { return -1; }
 };
 class ZelkSpriteData : public SeamResource<ZelkSpriteData> {};
 // The particle kind's resource base; objects/ derives the effect data

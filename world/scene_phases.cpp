@@ -70,6 +70,11 @@ class StaggerWalk {
       // A counter outside 0..period-1 never equals an index modulo the
       // period: that bit is never due.
       if (pair.counter < 0 || pair.counter >= pair.period) continue;
+      // A bit of period 1 is due at every index.
+      if (pair.period == 1) {
+        m_alwaysMask |= 1u << k;
+        continue;
+      }
       m_due[m_count] = Due{size_t(pair.counter), size_t(pair.period), 1u << k};
       ++m_count;
     }
@@ -79,7 +84,7 @@ class StaggerWalk {
 
   // The mask of the entry at `index`; called for every index in order.
   uint32_t maskAt(size_t index) {
-    if (index != m_nextDue) return m_forceMask;
+    if (index != m_nextDue) return m_forceMask | m_alwaysMask;
     uint32_t bits = 0;
     for (int k = 0; k < m_count; ++k) {
       if (m_due[k].next != index) continue;
@@ -87,7 +92,7 @@ class StaggerWalk {
       m_due[k].next += m_due[k].period;
     }
     m_nextDue = nearest();
-    return m_forceMask | bits;
+    return m_forceMask | m_alwaysMask | bits;
   }
 
  private:
@@ -105,6 +110,7 @@ class StaggerWalk {
   Due m_due[Scene::kStaggerJobs] = {};
   int m_count = 0;
   uint32_t m_forceMask = 0;
+  uint32_t m_alwaysMask = 0;
   size_t m_nextDue = SIZE_MAX;
 };
 
