@@ -59,6 +59,45 @@ bool AnimationTrackerMapManager::compileSource(const char* source, DataStream&, 
   return logError("Can't compile animation map file [%s]", source ? source : "");
 }
 
+bool AnimationTrackerMapManager::hasMapFile(const char* name) const {
+  return g_fileDatabase && name &&
+         g_fileDatabase->findFile(kAnimationMapResourceKind.headerExtension, name,
+                                  kAnimationMapResourceKind.group) != 0;
+}
+
+AnimationMapResource* AnimationTrackerMapManager::findOrCreate(const char* name) {
+  char key[ResourceHolderBase::kNameMax + 1];
+  worldDataItemName(name, key, AnimationMapData::kKeepNameCase);
+  if (auto* found = maps.find(key)) return static_cast<AnimationMapResource*>(found);
+  auto* item = new AnimationMapResource(key);
+  // A missing file is reported here and leaves the item unavailable.
+  item->create(key, true);
+  if (!maps.insert(item)) {
+    delete item;
+    return nullptr;
+  }
+  return item;
+}
+
+AnimationMapData* AnimationTrackerMapManager::loadedMap(const char* name) {
+  AnimationMapResource* item = findOrCreate(name);
+  if (!item) return nullptr;
+  ResourceHolder<AnimationMapData>& holder = item->holder;
+  // A busy holder is loading or failed before: nothing, and nothing logged.
+  if (!holder.headerLoaded() && (holder.isBusy() || !holder.loadHeader())) return nullptr;
+  return item->data();
+}
+
+AnimationMapData* AnimationTrackerMapManager::mapForModel(const char* modelName,
+                                                          const char** usedName) {
+  const char* name = modelName ? modelName : "";
+  char key[ResourceHolderBase::kNameMax + 1];
+  worldDataItemName(name, key, AnimationMapData::kKeepNameCase);
+  if (!maps.find(key) && !hasMapFile(key)) name = "default";
+  if (usedName) *usedName = name;
+  return loadedMap(name);
+}
+
 bool AnimCtrlRulesManager::compileSource(const char* source, DataStream&, const char*) {
   logError("animation rules compilation NOT possible in game");
   logError("Can't compile animation rules file [%s]", source ? source : "");

@@ -1,8 +1,9 @@
 // The animation core: the resource managers of the animation subsystem, made
 // by the application object and reached through `g_animation`. Animations
 // are items of the animation data manager (named, sorted byte-wise, case
-// kept); lip-sync tracks, bone maps and compiled rules have their data
-// managers' descriptors here, and their items come with their own readers.
+// kept); bone-weight maps are items of the tracker-map manager, named after
+// the model; lip-sync tracks and compiled rules have their data managers'
+// descriptors here, and their items come with their own readers.
 // The game core allocates the animations after a scene load and releases
 // the unused ones after scene and game loads; the render core unloads them
 // on device loss; the application releases everything at shutdown.
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "animation/animation_resource.h"
+#include "animation/bone_map.h"
 #include "files/listed_data_manager.h"
 #include "render/resource_manager.h"
 
@@ -44,12 +46,32 @@ class MorphDataManager : public ListedDataManager {
   int valueFlag() const override { return 1; }
 };
 
+// The bone-weight maps (".amap"), one item per model resource name, with
+// "default" for the models that have none of their own.
 class AnimationTrackerMapManager : public ListedDataManager {
  public:
   AnimationTrackerMapManager()
       : ListedDataManager({".xls", ".amap", 44, "Game animation bones map DB", "", ""}) {}
   // Maps are not compiled in the game: logged, false.
   bool compileSource(const char* source, DataStream& destination, const char* name) override;
+  // Every map released and every item destroyed.
+  void releaseAll() override { maps.destroyItems(); }
+
+  // Whether the file database holds an ".amap" of that name.
+  bool hasMapFile(const char* name) const;
+  // The item of that name, or a new one set up with its file lookup
+  // (reporting a missing file) and entered at its sorted place. Null only
+  // when the item cannot be entered.
+  AnimationMapResource* findOrCreate(const char* name);
+  // The map of that name, loaded on first use; null when its file is
+  // missing or broken (each logged once by the holder).
+  AnimationMapData* loadedMap(const char* name);
+  // The map a model uses: its own when the manager has an item of that
+  // name or the file database has its file, else "default". `usedName`
+  // receives the name tried. Null when that map cannot be had.
+  AnimationMapData* mapForModel(const char* modelName, const char** usedName = nullptr);
+
+  ZelkResourceManager<AnimationMapData> maps;
 };
 
 class AnimCtrlRulesManager : public ListedDataManager {

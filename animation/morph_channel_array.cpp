@@ -1,7 +1,33 @@
-// Reading and writing the raw morph channel records.
+// Reading and writing the viseme pose sets of a mesh's skeleton.
 #include "animation/morph_channel_array.h"
 
 #include "core/field_io.h"
+
+bool VisemePoseSet::operator==(const VisemePoseSet& other) const {
+  for (int32_t v = 0; v < kVisemes; ++v) {
+    const PoseTransform& a = poses[v];
+    const PoseTransform& b = other.poses[v];
+    for (int k = 0; k < 4; ++k) {
+      if (a.rotation[k] != b.rotation[k]) return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+      if (a.position[k] != b.position[k] || a.scale[k] != b.scale[k]) return false;
+    }
+  }
+  return true;
+}
+
+void readPoseTransform(FieldReader& r, PoseTransform& pose) {
+  for (float& v : pose.rotation) r.f32(v);
+  for (float& v : pose.position) r.f32(v);
+  for (float& v : pose.scale) r.f32(v);
+}
+
+void writePoseTransform(FieldWriter& w, const PoseTransform& pose) {
+  for (float v : pose.rotation) w.f32(v);
+  for (float v : pose.position) w.f32(v);
+  for (float v : pose.scale) w.f32(v);
+}
 
 void MorphChannelArray::clear() {
   records.clear();
@@ -15,8 +41,10 @@ int32_t MorphChannelArray::read(DataStream& stream) {
   r.i32(n).check(n >= 0 && n <= kMaxChannels);
   if (r) r.check(int64_t(n) * kRecordSize <= int64_t(r.remaining()));
   if (!r) return r.result();
-  std::vector<Record> read(static_cast<size_t>(n));
-  for (Record& record : read) r.bytes(record.data(), kRecordSize);
+  std::vector<VisemePoseSet> read(static_cast<size_t>(n));
+  for (VisemePoseSet& set : read) {
+    for (PoseTransform& pose : set.poses) readPoseTransform(r, pose);
+  }
   if (!r) return r.result();
   records = std::move(read);
   return r.result();
@@ -25,7 +53,9 @@ int32_t MorphChannelArray::read(DataStream& stream) {
 int32_t MorphChannelArray::write(DataStream& stream) const {
   FieldWriter w(stream);
   w.i32(count());
-  for (const Record& record : records) w.bytes(record.data(), kRecordSize);
+  for (const VisemePoseSet& set : records) {
+    for (const PoseTransform& pose : set.poses) writePoseTransform(w, pose);
+  }
   return w.result();
 }
 

@@ -1,29 +1,47 @@
-// The morph channels of a mesh's skin, kept as the raw 320-byte records the
-// model files hold until the facial animation gives them meaning.
+// The viseme pose sets of a mesh's skeleton: per face bone, the bone's local
+// pose at the full weight of each of the eight visemes. The model files
+// store them as 320-byte records (eight poses of ten floats); the lip-sync
+// pose reads them from the bone table.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "animation/zelk_anim_data.h"
 #include "geometry/mesh_morph_channels.h"
+
+class FieldReader;
+class FieldWriter;
+
+struct VisemePoseSet {
+  static constexpr int32_t kVisemes = 8;
+  static constexpr int32_t kPoseBytes = 40;
+  static constexpr int32_t kBytes = kVisemes * kPoseBytes;
+
+  PoseTransform poses[kVisemes];
+
+  bool operator==(const VisemePoseSet& other) const;
+};
+
+// A pose as stored: rotation x, y, z, w, position, scale (ten f32).
+void readPoseTransform(FieldReader& r, PoseTransform& pose);
+void writePoseTransform(FieldWriter& w, const PoseTransform& pose);
 
 class MorphChannelArray : public MeshMorphChannels {
  public:
-  static constexpr int32_t kRecordSize = 320;
-  // More channels than any face carries; a larger count is a broken file.
+  static constexpr int32_t kRecordSize = VisemePoseSet::kBytes;
+  // More sets than any face carries; a larger count is a broken file.
   static constexpr int32_t kMaxChannels = 4096;
-  using Record = std::array<uint8_t, kRecordSize>;
 
   int32_t count() const override { return int32_t(records.size()); }
   void clear() override;
-  // An i32 count, then the records; the list is emptied first and stays
-  // empty when the count is negative, too large or not all there.
+  // An i32 count, then the sets; the list is emptied first and stays empty
+  // when the count is negative, too large or not all there.
   int32_t read(DataStream& stream) override;
   int32_t write(DataStream& stream) const override;
 
-  std::vector<Record> records;
+  std::vector<VisemePoseSet> records;
 };
 
 // The factory the application hands the meshes.

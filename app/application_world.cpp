@@ -141,7 +141,7 @@ GameObject* Application::createGridForLoading(const char* resource, ObjectHandle
   Scene* scene = parentScene(owner, "Can't find parent scene for grid [%s]", name);
   if (!scene) return nullptr;
   SceneGridService* grids = sceneGridService();
-  GameObject* grid = grids ? grids->createGrid(*scene, name) : nullptr;
+  GameObject* grid = grids ? grids->createGridForLoading(*scene, name) : nullptr;
   if (!grid) logError("Can't create grid [%s] for loading", name);
   return grid;
 }

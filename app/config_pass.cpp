@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/game_setup.h"
 #include "app/main_loop.h"
+#include "characters/grid_path_settings.h"
 #include "core/config_store.h"
 #include "core/log.h"
 #include "core/path_table.h"
@@ -73,7 +74,7 @@ const SettingsReader kReaders[] = {
     {"loadModelRenderSettings", loadModelRenderSettings},
     {"readSoundConfig", readSoundConfig},
     {"readCompanionSettings", nullptr},
-    {"readPathfindSettings", nullptr},
+    {"readPathfindSettings", readPathfindSettings},
     {"readSetupDefaults", readSetupDefaults},
     {"readDefaultButtonBindings", readDefaultButtonBindings},
     {"readStillFrameSettings", nullptr},

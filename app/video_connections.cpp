@@ -145,8 +145,10 @@ void connectVideoServices() {
     registry->setSourceCheck([](const std::string& name) {
       return g_renderCore && g_renderCore->textureManager->findHandler(name.c_str()) != nullptr;
     });
+    auto sky = std::make_unique<SkySystemStandIn>();
+    registry->setBatcher(&sky->renderer);
     g_renderCore->setStillFrame(std::move(registry));
-    g_renderCore->setSky(std::make_unique<SkySystemStandIn>());
+    g_renderCore->setSky(std::move(sky));
     g_renderCore->setVertexDeclarations(std::make_unique<VertexDeclarationTable>());
   }
 }

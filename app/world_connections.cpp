@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "animation/model_animation_seam.h"
+#include "animation/model_animation_component.h"
 #include "animation/scene_controller_record.h"
 #include "app/application.h"
 #include "app/launch_config.h"
@@ -12,7 +12,9 @@
 #include "camera/scene_camera_seam.h"
 #include "camera/seam_render_camera.h"
 #include "characters/model_controller_factory.h"
+#include "characters/navigation_grid_service.h"
 #include "characters/path_grid_data_manager.h"
+#include "characters/zelk_model_grid.h"
 #include "core/log.h"
 #include "core/path_table.h"
 #include "modules/sf_module_script_manager.h"
@@ -33,12 +35,16 @@
 #include "world/render_world_stand_in.h"
 #include "world/scene.h"
 #include "world/scene_data.h"
+#include "world/scene_grid_service.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
 
 namespace {
 
 SceneForRender g_sceneForRender;
+// The grid objects and grids of scenes and models, over the application's
+// path-grid data manager.
+NavigationGridService g_navigationGrids([] { return g_pathGrids; });
 
 // The loader's facade: every kind goes to the application's re-creation;
 // without an application each answers as the stand-in does.
@@ -137,19 +143,23 @@ void connectWorldServices() {
   sceneDataManagers().actions = g_sceneActions;
   g_rainMaps = std::make_unique<RainMapDataManager>();
   sceneDataManagers().rain = g_rainMaps.get();
-  setModelAnimationFactory(&createModelAnimationSeam);
+  setModelAnimationFactory(&createModelAnimationComponent);
   setModelControllerFactory(&createControllerForModel);
   objectServices().loading = &g_objectLoading;
   lightServices().application = &g_lightApplication;
   connectSceneSpriteServices();
   connectWorldEffects();
-  setPathGridService(g_pathGrids);
+  setPathGridService(&g_navigationGrids);
+  setSceneGridService(&g_navigationGrids);
+  installGridModelMaker();
   connectScenePoseWorld();
 }
 
 void disconnectWorldServices() {
+  setGridModelMaker(nullptr);
   releaseScene();
   disconnectScenePoseWorld();
+  setSceneGridService(nullptr);
   setPathGridService(nullptr);
   disconnectWorldEffects();
   disconnectSceneSpriteServices();

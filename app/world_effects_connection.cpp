@@ -64,6 +64,10 @@ bool ApplicationWorldEffects::play3dSound(const char* name, const Vector3& posit
   return g_app && g_app->play3dSound(name, position, nullptr, tag);
 }
 
+bool ApplicationWorldEffects::stopSoundEffects(const char* group) {
+  return g_app && g_app->stopSoundEffects(group);
+}
+
 bool ApplicationWorldEffects::playGlobalSound(const char* name, float volume) {
   return g_app && g_app->playGlobalSound(name, volume);
 }

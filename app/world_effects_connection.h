@@ -18,6 +18,8 @@ class ApplicationWorldEffects : public WorldEffects {
   ZelkPose* findWaypointPose(const char* name, bool report) override;
   // Recorded by the current scene; false without one.
   bool play3dSound(const char* name, const Vector3& position, uintptr_t tag) override;
+  // Application::stopSoundEffects; false without the application.
+  bool stopSoundEffects(const char* group) override;
   bool playGlobalSound(const char* name, float volume) override;
   // A one-shot particle in the current scene; "Can't play 3d particle [%s]:
   // scene not loaded" without one.

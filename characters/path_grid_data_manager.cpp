@@ -1,51 +1,45 @@
-// The cell search of a path grid and the grids by name.
+// Grid resources: the holder's resource object around the grid model and
+// the check every user of a grid makes.
 #include "characters/path_grid_data_manager.h"
 
-#include <cmath>
+#include "characters/path_grid.h"
+#include "characters/zelk_model_grid.h"
+#include "geometry/model_files.h"
+#include "geometry/zelk_model.h"
 
-int32_t PathGridData::addCell(const PathGridCell& cell) {
-  m_cells.push_back(cell);
-  return int32_t(m_cells.size());
+ZelkGridData::ZelkGridData(ZelkModel* model) : m_model(model) {}
+
+ZelkGridData::~ZelkGridData() { delete m_model; }
+
+int32_t ZelkGridData::readHeader(const char* name, DataStream& stream,
+                                 ResourceHolder<ZelkGridData>& holder) {
+  ZelkModel* model = nullptr;
+  const int32_t result = readModelHeader(name, stream, model);
+  if (model) holder.resource = new ZelkGridData(model);
+  return result;
 }
 
-int32_t PathGridData::findCellAt(const Vector3& point, bool skipLocked, float heightLimit) const {
-  const float ceiling = point.y + 0.5f;
-  int32_t best = 0;
-  float bestHeight = 0.0f;
-  for (size_t i = 0; i < m_cells.size(); ++i) {
-    const PathGridCell& cell = m_cells[i];
-    if (skipLocked && cell.locked) continue;
-    if (std::fabs(point.x - cell.centre.x) > cell.halfSize ||
-        std::fabs(point.z - cell.centre.z) > cell.halfSize) {
-      continue;
-    }
-    const float height = cell.centre.y;
-    if (height > ceiling) continue;
-    if (heightLimit >= 0.0f && point.y - height > heightLimit) continue;
-    if (best == 0 || height > bestHeight) {
-      best = int32_t(i + 1);
-      bestHeight = height;
-    }
-  }
-  return best;
+PathGrid* ZelkGridData::grid() const { return pathGridOfModel(m_model); }
+
+void ZelkGridData::freeData() {
+  if (m_model) m_model->releaseData();
 }
 
-bool PathGridData::cellPosition(int32_t cell, Vector3& out) const {
-  if (cell < 1 || cell > int32_t(m_cells.size())) return false;
-  out = m_cells[size_t(cell - 1)].centre;
-  return true;
+bool ZelkGridData::allocate(const char* name) { return m_model && m_model->allocate(name); }
+
+void ZelkGridData::releaseAllocation(int flag) {
+  if (m_model) m_model->deallocate(flag);
 }
 
-PathGridData& PathGridDataManager::addGrid(const std::string& name) {
-  std::unique_ptr<PathGridData>& grid = m_grids[name];
-  if (!grid) grid = std::make_unique<PathGridData>();
-  return *grid;
+int32_t ZelkGridData::readData(DataStream& stream, const char* name) {
+  return m_model ? m_model->readData(stream, name) : 0;
 }
 
-bool PathGridDataManager::removeGrid(const std::string& name) { return m_grids.erase(name) > 0; }
+void ZelkGridData::prepareDelete(const char* name) {
+  if (m_model) m_model->prepareDelete(name);
+}
 
-PathGrid* PathGridDataManager::findGrid(const char* resourceName) {
-  if (!resourceName) return nullptr;
-  const auto at = m_grids.find(resourceName);
-  return at == m_grids.end() ? nullptr : at->second.get();
+PathGrid* loadedPathGrid(ResourceHolder<ZelkGridData>& holder) {
+  if (!holder.headerLoaded() && (holder.isBusy() || !holder.loadHeader())) return nullptr;
+  return holder.resource ? holder.resource->grid() : nullptr;
 }

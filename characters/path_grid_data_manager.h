@@ -1,45 +1,49 @@
-// Path grids: the walkable cells of a scene, each a square around its centre
-// at the height of its floor, and the data manager that holds the grids by
-// resource name ("grid_" and the scene name) for the models' grid tests.
-// No grid file is read yet: grids are built and entered by their makers.
+// The path-grid data manager: the grid resources of the scenes ("grid_" and
+// the scene name), each a ".grid" file read whole with its model header as a
+// grid model. Its items are the grid resources (characters/grid_resource.h).
 #pragma once
 
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
+#include <cstdint>
 
-#include "objects/path_grid_service.h"
+#include "render/resource_item.h"
+#include "render/resource_manager.h"
+#include "render/resource_object.h"
 
-struct PathGridCell {
-  Vector3 centre;          // the floor height is centre.y
-  float halfSize = 0.5f;   // half the side of the square, in x and z
-  bool locked = false;
-};
+class PathGrid;
+class ZelkModel;
 
-class PathGridData : public PathGrid {
+// The resource object of a grid holder: the model its header file holds
+// (owned).
+class ZelkGridData : public ResourceObject {
  public:
-  // The new cell's id (counted from 1).
-  int32_t addCell(const PathGridCell& cell);
-  int32_t cellCount() const { return int32_t(m_cells.size()); }
+  explicit ZelkGridData(ZelkModel* model);
+  ~ZelkGridData() override;
+  ZelkGridData(const ZelkGridData&) = delete;
+  ZelkGridData& operator=(const ZelkGridData&) = delete;
 
-  int32_t findCellAt(const Vector3& point, bool skipLocked, float heightLimit) const override;
-  bool cellPosition(int32_t cell, Vector3& out) const override;
+  // Reads the model header (any kind); the bytes read or a negative error.
+  static int32_t readHeader(const char* name, DataStream& stream,
+                            ResourceHolder<ZelkGridData>& holder);
+
+  ZelkModel* model() const { return m_model; }
+  // The grid of a kind-2 model, else null.
+  PathGrid* grid() const;
+
+  void freeData() override;
+  bool allocate(const char* name) override;
+  void releaseAllocation(int flag) override;
+  int32_t readData(DataStream& stream, const char* name) override;
+  void prepareDelete(const char* name) override;
 
  private:
-  std::vector<PathGridCell> m_cells;
+  ZelkModel* m_model;
 };
 
-class PathGridDataManager : public PathGridService {
- public:
-  // The grid of that name, made empty when it is new.
-  PathGridData& addGrid(const std::string& name);
-  bool removeGrid(const std::string& name);
+class PathGridDataManager : public ZelkResourceManager<ZelkGridData> {};
 
-  PathGrid* findGrid(const char* resourceName) override;
-
- private:
-  std::map<std::string, std::unique_ptr<PathGridData>> m_grids;
-};
+// The grid of a holder, as every user checks it: the header is there, or the
+// holder is not busy and loading the header succeeds now; the model is a
+// grid model. Null otherwise (the grid is missing).
+PathGrid* loadedPathGrid(ResourceHolder<ZelkGridData>& holder);
 
 extern PathGridDataManager* g_pathGrids;

@@ -102,8 +102,10 @@ bool BlenderHeader::update(const TimeFrame& frame) {
   if (end < 0.0) {
     value = float(fadeIn.evaluate(time - start));
   } else if (time >= end && value != 0.0f) {
-    // With a rate of -1 this is at once.
-    if (time > end + 1.0 / fadeOut.rate) running = false;
+    // With a rate of -1 this is at once. A curve that lands on its end
+    // exactly stops there: left running at 0, the next update would take
+    // the held level again for one step.
+    if (time >= end + 1.0 / fadeOut.rate) running = false;
     value = float(1.0 - fadeOut.evaluate(time - end));
   } else if (start < 0.0) {
     value = fadeOutFrom();

@@ -224,6 +224,12 @@ void ZelkModelDefault::describeXml(XmlNode& node) const {
   for (size_t i = 0; i < attachments.size(); ++i) attachments[i].writeXml(*particles, int32_t(i));
 }
 
+namespace {
+ZelkModelMaker g_gridModelMaker = nullptr;
+}  // namespace
+
+void setGridModelMaker(ZelkModelMaker maker) { g_gridModelMaker = maker; }
+
 ZelkModel* createZelkModel(uint32_t kind) {
   switch (kind) {
     case ZelkModelKind_Default:
@@ -231,6 +237,7 @@ ZelkModel* createZelkModel(uint32_t kind) {
     case ZelkModelKind_Sprite:
       return new ZelkModelSprite();
     case ZelkModelKind_Grid:
+      if (g_gridModelMaker) return g_gridModelMaker();
       logError("Model kind %u (%s) can't be read: its reader is not part of this build", kind,
                modelKindName(kind));
       return nullptr;

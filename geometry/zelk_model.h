@@ -146,9 +146,14 @@ class ZelkModelDefault : public ZelkModel {
   LightDataManager* m_lightManager = nullptr;
 };
 
-// A new model of the kind; null for an unknown kind and, until their
-// reader exists, for grids (logged).
+// A new model of the kind; null for an unknown kind and, while no grid
+// maker is installed, for grids (logged).
 ZelkModel* createZelkModel(uint32_t kind);
+
+// Grid models (kind 2) belong to navigation, which installs their maker at
+// start-up; null uninstalls.
+using ZelkModelMaker = ZelkModel* (*)();
+void setGridModelMaker(ZelkModelMaker maker);
 
 // `read` in header mode, then `registerLights` (its result ignored) when
 // the read did not fail; the read result.

@@ -16,7 +16,7 @@
 #include "objects/model_services.h"
 #include "render/resource_item.h"
 
-class AnimationInstance;
+class AnimationSoundSource;
 class ModelElement;
 class ModelResource;
 class ZelkModelDefault;
@@ -146,8 +146,9 @@ class Model : public GameObject, public ResourceReferrer {
   // entering its point and once on leaving it; `animation` is null for the
   // step driver. True when the event was taken, false when it was filtered
   // out or is invalid. `force` is always true at the callers.
-  bool handleAnimationEvent(AnimationInstance* animation, const char* source, const char* text,
-                            const TimeFrame& time, bool leaving, bool force = true);
+  bool handleAnimationEvent(AnimationSoundSource* animation, const char* source,
+                            const char* text, const TimeFrame& time, bool leaving,
+                            bool force = true);
 
   bool createMorph(const char* track);
   float playVoice(const char* track);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/log.h"
-#include "objects/animation_instance.h"
+#include "objects/animation_sound_source.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_settings.h"
@@ -50,7 +50,7 @@ bool droppedAtLevel(int32_t level, bool lod1Enabled, bool lod2Enabled) {
 
 }  // namespace
 
-bool Model::handleAnimationEvent(AnimationInstance* animation, const char* source,
+bool Model::handleAnimationEvent(AnimationSoundSource* animation, const char* source,
                                  const char* text, const TimeFrame& time, bool leaving,
                                  bool force) {
   (void)source, (void)force;
@@ -121,7 +121,7 @@ bool Model::handleAnimationEvent(AnimationInstance* animation, const char* sourc
     return true;
   }
   if (isRelease) {
-    if (animation) animation->releaseSounds();
+    if (animation) animation->stopSounds();
     return true;
   }
   if (isSound) {

@@ -410,7 +410,7 @@ bool isOnPathGrid(const ModelScriptObject& object) {
   if (!model) return false;
   ModelScene* scene = model->owner();
   const std::string gridName = std::string("grid_") + (scene ? textOf(scene->name()) : "");
-  PathGrid* grid = findPathGrid(gridName.c_str());
+  PathGridCells* grid = findPathGrid(gridName.c_str());
   if (!grid) return logError("Can't find grid [%s]", gridName.c_str());
   Vector3 raised = model->worldTransform().t;
   raised.y += 0.5f;

@@ -67,18 +67,18 @@ bool Model::updateStep(const TimeFrame& frame, uint32_t stagger) {
   const bool outOfView = !(flags & (kInView | kLodChangedModel | kAlwaysEvaluate));
   m_animation->update(frame, outOfView);
 
+  // The root motion carries a model that follows no link; taken or not, it
+  // is used up here.
   Vector3 translation;
   Quaternion rotation;
-  if (!m_animation->rootMotion(translation, rotation)) return true;
-  if (link().target().isNull()) {
-    // The root translation is in model space: scaled, then turned with the
-    // model.
+  if (m_animation->rootMotion(translation, rotation) && link().target().isNull()) {
+    // The root translation and turn are in model space: the step is scaled
+    // and turned with the model, the turn made about the model's own axes.
     Vector3 step(translation.x * m_scale.x, translation.y * m_scale.y, translation.z * m_scale.z);
     m_world.rotateVector(step);
     Matrix34 moved = m_world;
     moved.t.addVector3(step);
-    const Matrix33 turn = quaternionToMatrix3(rotation);
-    for (int i = 0; i < 3; ++i) moved.axes.row[i] = turn.apply(moved.axes.row[i]);
+    moved.axes = quaternionToMatrix3(rotation).multiply(moved.axes);
     setWorldTransform(moved);
   }
   m_animation->clearRootMotion();

@@ -9,7 +9,7 @@ PathGridService* g_pathGridService = nullptr;
 
 void setPathGridService(PathGridService* service) { g_pathGridService = service; }
 
-PathGrid* findPathGrid(const char* resourceName) {
+PathGridCells* findPathGrid(const char* resourceName) {
   if (!g_pathGridService || !resourceName) return nullptr;
   return g_pathGridService->findGrid(resourceName);
 }

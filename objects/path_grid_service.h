@@ -8,15 +8,14 @@
 
 #include "core/vector3.h"
 
-class PathGrid {
+class PathGridCells {
  public:
-  virtual ~PathGrid() = default;
+  virtual ~PathGridCells() = default;
 
   // The cell under a world point: of the cells that hold the point's x and
-  // z, the highest whose height is not above y + 0.5; `skipLocked` passes
-  // over locked cells, and a height limit of 0 or more also passes over
-  // cells lower than the point by more than the limit. Cell ids count from
-  // 1; 0 means none.
+  // z, the highest whose height is below y + 0.5; `skipLocked` passes over
+  // locked cells, and a height limit above 0 also passes over cells farther
+  // from y + 0.5 than the limit. 0 means none.
   virtual int32_t findCellAt(const Vector3& point, bool skipLocked, float heightLimit) const = 0;
   // The centre of a cell with its height; false for an id the grid lacks.
   virtual bool cellPosition(int32_t cell, Vector3& out) const = 0;
@@ -28,10 +27,10 @@ class PathGridService {
 
   // The grid of that resource name ("grid_" and the scene name), loaded
   // when needed; null when the resource is missing or holds no grid.
-  virtual PathGrid* findGrid(const char* resourceName) = 0;
+  virtual PathGridCells* findGrid(const char* resourceName) = 0;
 };
 
 // Null disconnects.
 void setPathGridService(PathGridService* service);
 // The connected service's grid, or null while none is connected.
-PathGrid* findPathGrid(const char* resourceName);
+PathGridCells* findPathGrid(const char* resourceName);

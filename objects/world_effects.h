@@ -46,6 +46,12 @@ class WorldEffects {
     (void)name, (void)position, (void)tag;
     return false;
   }
+  // Stops the sound effects started under the group name; false when
+  // nothing can stop them.
+  virtual bool stopSoundEffects(const char* group) {
+    (void)group;
+    return false;
+  }
   virtual bool playGlobalSound(const char* name, float volume) {
     (void)name, (void)volume;
     return false;

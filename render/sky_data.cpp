@@ -181,4 +181,6 @@ SkySettings& skySettings() {
 void readSkySettings() {
   if (!g_config) return;
   skySettings().support3dSky = g_config->readBool("render", "support_3d_sky", false);
+  const int32_t capacity = g_config->readInt("render", "dyn_vertex_buffer_size", 43688);
+  skySettings().dynVertexBufferSize = capacity < 12 ? 12 : capacity > 65532 ? 65532 : capacity;
 }

@@ -151,8 +151,11 @@ SkyAtmosphere& skyAtmosphere();
 // dome and nothing to draw.
 struct SkySettings {
   bool support3dSky = false;
+  // Vertex capacity of the interface's quad batcher, kept within 12 (below
+  // it a flush cannot end) and 65532 (above it quad indices pass 16 bits).
+  int32_t dynVertexBufferSize = 43688;
 };
 
 SkySettings& skySettings();
-// Reads "support_3d_sky" of section "render".
+// Reads "support_3d_sky" and "dyn_vertex_buffer_size" of section "render".
 void readSkySettings();

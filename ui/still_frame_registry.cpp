@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "platform/text.h"
 #include "render/video_system.h"
+#include "world/sky_renderer.h"
 
 namespace {
 
@@ -61,14 +62,40 @@ bool StillFrameRegistry::setSource(StillFrameScriptDataItem& item, const std::st
 
 bool StillFrameRegistry::queueDrawOrFlush(StillFrameDrawRecord& record) {
   if (!(record.alpha > 0.001f)) return false;
-  if (m_queued.size() >= kDrawQueueSize) {
-    m_queued.clear();
-    ++m_flushes;
-  }
-  QueuedDraw draw{record, {}};
+  if (m_queued.size() >= kDrawQueueSize) flushDrawQueue();
+  QueuedDraw draw{record, {}, {}, 0};
   if (record.quads) draw.quads.assign(record.quads, record.quads + record.quadCount);
+  if (record.effects && record.effectCount > 0) {
+    draw.effects.assign(record.effects, record.effects + record.effectCount);
+  }
+  // A record joins the batch before it when both can be drawn in one state.
+  if (!m_queued.empty()) {
+    const QueuedDraw& last = m_queued.back();
+    draw.batch = last.batch + (SkyRenderer::compareLayers(last.record, record) ? 0 : 1);
+  }
   m_queued.push_back(std::move(draw));
   return true;
+}
+
+bool StillFrameRegistry::flushDrawQueue() {
+  bool ok = true;
+  if (m_batcher && !m_queued.empty()) {
+    std::vector<std::vector<const StillFrameDrawRecord*>> batches;
+    for (QueuedDraw& draw : m_queued) {
+      // The copies stand in for the arrays the record pointed at.
+      draw.record.quads = draw.quads.empty() ? nullptr : draw.quads.data();
+      draw.record.quadCount = uint16_t(draw.quads.size());
+      draw.record.effects = draw.effects.empty() ? nullptr : draw.effects.data();
+      draw.record.effectCount = int32_t(draw.effects.size());
+      if (batches.empty() || size_t(draw.batch) >= batches.size()) batches.emplace_back();
+      batches.back().push_back(&draw.record);
+    }
+    if (!m_batcher->applyLayers(batches)) ok = false;
+    if (!m_batcher->applySettings()) ok = false;
+  }
+  if (!m_queued.empty()) ++m_flushes;
+  m_queued.clear();
+  return ok;
 }
 
 bool StillFrameRegistry::drawScreenQuad() {
@@ -111,11 +138,10 @@ void StillFrameRegistry::render(int32_t pass) {
   std::vector<std::string>& drawn = m_drawn[pass ? 1 : 0];
   drawn.clear();
   for (const StillFrameRegistryItem* item : chosen) drawn.push_back(item->name);
-  // The pass draws what was queued before it.
-  if (!m_queued.empty()) {
-    m_queued.clear();
-    ++m_flushes;
-  }
+  // The pass draws what was queued before it, on top of the scene.
+  if (m_batcher) m_batcher->setFlag(SkyRenderer::kFlagNoDepthTest, true);
+  flushDrawQueue();
+  if (m_batcher) m_batcher->setFlag(SkyRenderer::kFlagNoDepthTest, false);
   ++m_passes;
 }
 

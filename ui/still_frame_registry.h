@@ -1,6 +1,7 @@
 // The interface system's stand-in: a registry of named items with the
 // device-object and pass bookkeeping the render core drives, until the
-// interface itself lands. Passes record what they would draw.
+// interface itself lands. Passes record what they would draw; queued draw
+// records go through the quad batcher when one is connected.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include "render/still_frame_services.h"
 #include "ui/still_frame_limit_item.h"
 #include "ui/still_frame_screen_quad.h"
+
+class SkyRenderer;
 
 // An item of the registry; ui-only fields go here as the interface grows.
 // Each can also limit the pointer (its mask is set through `mask`).
@@ -33,6 +36,9 @@ class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
   StillFrameRegistry& operator=(const StillFrameRegistry&) = delete;
 
   void setSourceCheck(SourceCheck check) { m_sourceCheck = std::move(check); }
+  // The quad batcher that draws the queued records (the sky system's; not
+  // owned). Without one a flush only empties the queue.
+  void setBatcher(SkyRenderer* batcher) { m_batcher = batcher; }
 
   // StillFrameData
   StillFrameScriptDataItem* create(const std::string& name, int32_t order) override;
@@ -64,15 +70,21 @@ class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
   int32_t passesDrawn() const { return m_passes; }
   int32_t updates() const { return m_updates; }
 
-  // A queued draw record as it was when queued, with a copy of its quads.
+  // A queued draw record as it was when queued, with a copy of its quads
+  // and effects, and the batch of records of one draw state it joined.
   struct QueuedDraw {
     StillFrameDrawRecord record;
     std::vector<ParticleQuad> quads;
+    std::vector<StillFrameEffect> effects;
+    int32_t batch = 0;
   };
   // The queue holds this many records; a full queue is flushed first.
   static constexpr size_t kDrawQueueSize = 64;
   const std::vector<QueuedDraw>& queuedDraws() const { return m_queued; }
   int32_t drawFlushes() const { return m_flushes; }
+  // Hands the queued batches to the batcher, flushes it and empties the
+  // queue; false when the batcher failed.
+  bool flushDrawQueue();
 
  private:
   std::vector<std::unique_ptr<StillFrameRegistryItem>>::iterator findItem(const std::string& name);
@@ -86,5 +98,6 @@ class StillFrameRegistry : public StillFrameSystem, public StillFrameData {
   int32_t m_updates = 0;
   std::vector<QueuedDraw> m_queued;
   int32_t m_flushes = 0;
+  SkyRenderer* m_batcher = nullptr;
   StillFrameScreenQuad m_screenQuad;
 };

@@ -1,8 +1,8 @@
 // The world's side of the render core until scenes load from their data:
 // the camera of the scene while that scene is current and pushed, soft
 // shadows as groups of casters that note their draws, dirty marks for the
-// scene's models; and a sky system that has nothing to allocate or draw
-// and hands on the bloom values of the scene's sky.
+// scene's models; and a sky system that has no dome yet, holds the
+// interface's quad batcher and hands on the bloom values of the scene's sky.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/render_scene_services.h"
+#include "world/sky_renderer.h"
 
 class SceneForRender : public RenderSceneService {
  public:
@@ -48,15 +49,23 @@ class SkySystemStandIn : public SkySystem {
  public:
   bool allocate() override;
   bool restore() override;
-  void releaseAll() override { allocated = false; }
-  void release() override { allocated = false; }
-  void resetRenderer() override {}
-  bool hasPendingBatch() override { return false; }
-  void drawPendingBatch() override {}
+  void releaseAll() override {
+    renderer.release();
+    allocated = false;
+  }
+  void release() override {
+    renderer.release();
+    allocated = false;
+  }
+  void resetRenderer() override { renderer.reset(); }
+  bool hasPendingBatch() override { return renderer.hasPendingBatch(); }
+  void drawPendingBatch() override { renderer.applySettings(); }
   // The bloom of the last sky update while a scene is current, else the
   // values below.
   void bloomValues(float values[3]) override;
 
   bool allocated = false;
   float bloom[3] = {0.0f, 0.0f, 0.0f};
+  // The interface's quad batcher; its buffers are made by the first record.
+  SkyRenderer renderer;
 };

@@ -44,6 +44,11 @@ class SceneGridService {
   virtual ~SceneGridService() = default;
   // A new grid object of that name for the scene, or null.
   virtual GameObject* createGrid(Scene& scene, const char* name) = 0;
+  // A new unnamed grid object of the resource of that name for the scene,
+  // as a saved game re-creates it (its record restores the name), or null.
+  virtual GameObject* createGridForLoading(Scene& scene, const char* resourceName) {
+    return createGrid(scene, resourceName);
+  }
   // Deletes a grid object the scene took out of its list.
   virtual void destroyGrid(GameObject* grid) { delete grid; }
   // The obstacle update on the scene's path grid: false when the scene's

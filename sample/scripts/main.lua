@@ -153,6 +153,20 @@ function open_crate(crate)
   crate:element_show("lid", 0)
   log("crate_1 lid visible: ", tostring(crate:element_visible("lid")))
   log("crate_1 action index of nope: ", crate:action_index("nope"))
+  -- The lid swings open on its hinge; the animation's event "action=opened"
+  -- comes back through callback_animation_enter (a crate has no controller).
+  log("crate_1 lid_open: ", tostring(crate:sequence("crate.lid_open")))
+  -- The visitor is a crate too: its bones come with its lid.
+  local visitor = world:object("npc2_visitor")
+  if visitor then
+    visitor:element_show("lid", 0)
+    log("npc2_visitor idle: ", tostring(visitor:sequence("npc2.idle")))
+  end
+end
+
+-- The "action" events of the animations of models without a controller.
+function callback_animation_enter(object, argument)
+  if object == "crate_1" and argument == "opened" then log("crate_1 opened") end
 end
 
 -- The scene's screen "screen_1": a sprite of the sprite data "screen"
@@ -192,6 +206,10 @@ function main_character_and_aim()
   log("near_crate aligned: ", tostring(world:alignAim("near_crate", "crate_1")),
       ", found ", world:enum_obj_find(World.OBJ_WAYPOINT, "near_crate"))
   log("crate_1 to camera: ", string.format("%.2f", world:distance2object("crate_1", "%camera%")))
+  -- The aim point follows the pointer's ray onto a cell of the yard's path
+  -- grid ("grid_game").
+  log("aim caught: ", tostring(world:catchAim("aim_point")),
+      ", to crate_1 ", string.format("%.2f", world:distance2object("aim_point", "crate_1")))
 end
 
 -- Two interface rectangles tested for overlap through "intersect": their

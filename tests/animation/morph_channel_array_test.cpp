@@ -1,4 +1,4 @@
-// The morph channel list: golden bytes of the stored form, counts that are
+// The viseme pose sets of a skeleton: golden bytes of the stored form, counts that are
 // negative, too large or not all there refused with the list left empty,
 // a mutation loop, and the factory through which meshes get a list.
 #include <gtest/gtest.h>
@@ -14,13 +14,21 @@
 
 namespace {
 
-MorphChannelArray::Record recordOf(char fill) {
-  MorphChannelArray::Record r;
-  r.fill(uint8_t(fill));
-  r[0] = 0x11;
-  r[319] = 0x99;
-  return r;
+// A set whose 80 floats, in stored order (per pose rotation x, y, z, w,
+// position, scale), take their bits from 320 bytes.
+VisemePoseSet setOfBytes(const std::string& bytes) {
+  VisemePoseSet set;
+  const char* at = bytes.data();
+  for (PoseTransform& pose : set.poses) {
+    for (float* field : {pose.rotation, pose.position, pose.scale}) {
+      const int n = field == pose.rotation ? 4 : 3;
+      for (int k = 0; k < n; ++k, at += 4) std::memcpy(&field[k], at, 4);
+    }
+  }
+  return set;
 }
+
+VisemePoseSet recordOf(char fill) { return setOfBytes(hex("11") + std::string(318, fill) + hex("99")); }
 
 // The stored form of records filled with these bytes, written by hand.
 std::string stored(const char* count, const std::string& fills) {
@@ -44,13 +52,39 @@ TEST(MorphChannelArray, WritesTheCountAndTheRawRecords) {
   EXPECT_EQ("00 00 00 00", hexOf(streamBytes(empty)));
 }
 
+TEST(MorphChannelArray, ASetIsEightPosesOfTenFloatsInFieldOrder) {
+  MorphChannelArray list;
+  VisemePoseSet set;
+  set.poses[0].position[1] = 2.0f;
+  set.poses[7].scale[2] = -1.0f;
+  list.records = {set};
+  MemoryStream out;
+  ASSERT_EQ(4 + 320, list.write(out));
+  // Rotation (0, 0, 0, 1), position, scale of each pose.
+  const std::string identity = hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 3f");
+  const std::string unit = hex("00 00 80 3f 00 00 80 3f 00 00 80 3f");
+  const std::string zero = hex("00 00 00 00 00 00 00 00 00 00 00 00");
+  std::string expected = hex("01 00 00 00") + identity +
+                         hex("00 00 00 00 00 00 00 40 00 00 00 00") + unit;
+  for (int v = 1; v < 7; ++v) expected += identity + zero + unit;
+  expected += identity + zero + hex("00 00 80 3f 00 00 80 3f 00 00 80 bf");
+  EXPECT_EQ(hexOf(expected), hexOf(streamBytes(out)));
+
+  MorphChannelArray back;
+  MemoryStream in;
+  fillStream(in, expected);
+  ASSERT_EQ(324, back.read(in));
+  ASSERT_EQ(1, back.count());
+  EXPECT_TRUE(back.records[0] == set);
+}
+
 TEST(MorphChannelArray, ReadsWhatWasStored) {
   MorphChannelArray list;
   MemoryStream in;
   fillStream(in, stored("03 00 00 00", "xyz") + "tail");
   EXPECT_EQ(4 + 960, list.read(in));
   ASSERT_EQ(3, list.count());
-  EXPECT_EQ(recordOf('y'), list.records[1]);
+  EXPECT_TRUE(recordOf('y') == list.records[1]);
   EXPECT_EQ(4, in.remaining());
 }
 

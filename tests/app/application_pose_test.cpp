@@ -75,6 +75,8 @@ TEST_F(ApplicationPoseTest, TheCameraIsFoundWhateverTheCase) {
 }
 
 TEST_F(ApplicationPoseTest, AnObjectGivesItsTransformAndABoneItsTurnedTransform) {
+  // The bones come with the model's pushed meshes.
+  crate1->push();
   LogCapture quiet;
   Matrix34 out(0.0f);
   EXPECT_TRUE(app.getPose(out, "Crate_1", nullptr, 0));

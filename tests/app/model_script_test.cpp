@@ -23,6 +23,7 @@
 #include "objects/world_ray_test.h"
 #include "tests/animation/animation_fixture.h"
 #include "tests/app/script_run.h"
+#include "tests/characters/grid_object_fixture.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
@@ -378,14 +379,20 @@ TEST_F(ModelScriptRunTest, OnThePathGridWithinTwoUnitsAboveTheRaisedCell) {
                    "  end\n",
                    [&](Scene&) {
                      ASSERT_NE(nullptr, g_pathGrids);
-                     PathGridData& grid = g_pathGrids->addGrid("grid_game");
-                     PathGridCell cell;
-                     cell.centre = Vector3(0.0f, -1.4f, -4.0f);  // crate_1 stands 1.4 above
-                     grid.addCell(cell);
-                     cell.centre = Vector3(3.0f, -1.5f, -4.0f);  // crate_2 stands 1.5 above
-                     grid.addCell(cell);
+                     // Unit cells around z -4: crate_1 (x 0) stands 1.4 above
+                     // its cells, crate_2 (x 3) 1.5 above its cells.
+                     PathGridLayout layout;
+                     layout.firstRow = -5;
+                     layout.heightBase = -1.5f;
+                     layout.heightRange = 8.0f;
+                     const std::vector<PathGridLayoutCell> row = {
+                         {-1, -1.4f, false}, {0, -1.4f, false}, {2, -1.5f, false},
+                         {3, -1.5f, false}};
+                     layout.rows = {row, row};
+                     auto grid = grid_fixture::loadedResource("grid_game", layout);
+                     ASSERT_TRUE(g_pathGrids->insert(grid.get()));
+                     grid.release();  // the manager's now
                      EXPECT_TRUE(app.runScriptFunction("check_grid", nullptr));
-                     g_pathGrids->removeGrid("grid_game");
                    }));
   EXPECT_TRUE(log.has("msg(): grid true false")) << ::testing::PrintToString(log.texts());
   EXPECT_FALSE(log.contains("Can't find grid"));

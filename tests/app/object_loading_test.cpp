@@ -19,6 +19,7 @@
 #include "script/script_variables.h"
 #include "script/timer_core.h"
 #include "tests/app/lamp_crate_fixture.h"
+#include "tests/characters/grid_object_fixture.h"
 #include "tests/support/test_streams.h"
 #include "tests/world/scene_particles_fixture.h"
 #include "tests/world/scene_sprites_fixture.h"
@@ -77,8 +78,9 @@ TEST_F(ObjectLoadingTest, EachKindReportsItsMissingSceneOrObject) {
        "Can't create dialog [talk] for loading"},
       {"grid without scene", [&] { return loader.createGridForLoading("grid_game", ObjectHandle()); },
        "Can't find parent scene for grid [grid_game]"},
-      {"grid without navigation", [&] { return loader.createGridForLoading("grid_game", owner); },
-       "Can't create grid [grid_game] for loading"},
+      {"grid of a missing resource",
+       [&] { return loader.createGridForLoading("grid_nowhere", owner); },
+       "Can't create grid [grid_nowhere] for loading"},
       {"particle of a missing effect", [&] { return loader.createParticleForLoading("fog", owner); },
        "Can't create particle [fog] for loading"},
       {"scene without its sky",
@@ -192,6 +194,32 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   ASSERT_NE(nullptr, loaded->lightsets().findArea("porch"));
   EXPECT_TRUE(loaded->lightsets().findArea("porch")->contains(Vector3(1, 1, 1)));
   EXPECT_EQ(1, loaded->timers().count());
+}
+
+TEST_F(ObjectLoadingTest, AWalkersGridComesBackUnderItsOldHandleWithItsPath) {
+  ASSERT_TRUE(databaseReady);
+  auto resource = grid_fixture::loadedResource("grid_game", grid_fixture::field(3, 8, 1.0f));
+  ASSERT_TRUE(g_pathGrids && g_pathGrids->insert(resource.get()));
+  resource.release();  // the manager's now
+  Scene* scene = scene_world::startOutsideScene();
+  ASSERT_NE(nullptr, scene);
+  auto* grid = static_cast<Grid*>(scene->createGrid("walker"));
+  ASSERT_NE(nullptr, grid);
+  ASSERT_TRUE(grid->findPath(pathCellId(0, 0), pathCellId(2, 7), 100.0f));
+  const ObjectHandle handle = grid->handle();
+  const std::vector<uint32_t> cells = grid->cellPath;
+
+  LogCapture log;
+  ASSERT_TRUE(scene_world::saveAndReload(app, log));
+  Scene* loaded = currentScene();
+  ASSERT_NE(nullptr, loaded);
+  GameObject* back = loaded->findGrid("walker");
+  ASSERT_NE(nullptr, back);
+  EXPECT_EQ(handle, back->handle());
+  EXPECT_EQ(GameObjectType_GRID, back->objectType());
+  EXPECT_STREQ("grid_game", back->resourceName());
+  EXPECT_EQ(cells, static_cast<Grid*>(back)->cellPath);
+  EXPECT_EQ(loaded->handle(), back->ownerHandle());
 }
 
 TEST_F(ObjectLoadingTest, AModelWithoutOwnerFailsTheLoad) {

@@ -148,6 +148,20 @@ TEST(BlenderHeader, AFadeOutFollowsItsCurveAndStopsAfterItsLength) {
   }
 }
 
+TEST(BlenderHeader, AFadeOutLandingOnItsEndExactlyStopsWithoutReturningToItsLevel) {
+  BlenderHeader e;
+  ASSERT_TRUE(e.setStart(0.0, 0.0));
+  ASSERT_TRUE(e.setFinish(0.5, 1.0));
+  ASSERT_TRUE(e.run());
+  // Steps of 0.125 s land on 0.5 + 1.0 exactly.
+  const std::vector<float> values = steps(e, 0.125, 16);
+  for (size_t i = 1; i < values.size(); ++i) {
+    EXPECT_LE(values[i], values[i - 1]) << "step " << i;
+  }
+  EXPECT_FLOAT_EQ(0.0f, values.back());
+  EXPECT_FALSE(e.running);
+}
+
 TEST(BlenderHeader, AFadeInOfLengthZeroJumpsToHighAtItsStart) {
   BlenderHeader e;
   e.setHigh(0.8f);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/animation_instance.h"
+#include "objects/animation_sound_source.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_settings.h"
@@ -53,14 +53,14 @@ class RecordingEffects : public WorldEffects {
 };
 
 // An animation instance that records what the model asks of it.
-class RecordingInstance : public AnimationInstance {
+class RecordingInstance : public AnimationSoundSource {
  public:
   bool playSound(const char* alias, const Vector3& at) override {
     calls.push_back(std::string("play ") + alias + " at " + RecordingEffects::where(at));
     return true;
   }
-  bool releaseSounds() override {
-    calls.push_back("release");
+  bool stopSounds() override {
+    calls.push_back("stop");
     return true;
   }
   std::vector<std::string> calls;
@@ -147,7 +147,7 @@ class AnimationEventTest : public ModelTest {
   }
 
   bool event(Model& m, const char* text, bool leaving = false,
-             AnimationInstance* animation = nullptr) {
+             AnimationSoundSource* animation = nullptr) {
     return m.handleAnimationEvent(animation, "test", text, frame, leaving);
   }
 
@@ -366,7 +366,7 @@ TEST_F(AnimationEventTest, ReleaseSoundsAsksTheAnimationOnEnteringOnly) {
   EXPECT_TRUE(event(m, "release_sounds", true, &instance));
   EXPECT_TRUE(instance.calls.empty());
   EXPECT_TRUE(event(m, "release_sounds", false, &instance));
-  EXPECT_EQ(std::vector<std::string>{"release"}, instance.calls);
+  EXPECT_EQ(std::vector<std::string>{"stop"}, instance.calls);
   EXPECT_TRUE(event(m, "release_sounds"));
 }
 

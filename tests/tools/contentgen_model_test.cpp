@@ -192,11 +192,11 @@ TEST_F(CrateModel, TheFilesBeginAsTheFieldTablesSay) {
   EXPECT_EQ(hexOf(expected), hexOf(header.substr(0, expected.size())));
 
   // The body: the first element in data mode and its first vertex.
-  // Flags: no bone list starting with "root" (none at all), casts and
-  // receives shadows.
-  std::string start = hex("a8 0f 19 81") + hex("03") + "box" + hex("52 00 00 00");
+  // Flags: casts and receives shadows; its bone list ("root") starts with
+  // the root bone.
+  std::string start = hex("a8 0f 19 81") + hex("03") + "box" + hex("50 00 00 00");
   start += hex("05 65 83 73 01 00 00 00");                       // mesh magic, one stream
-  start += hex("12 a0 ef 89 04 00 00 00 18 00 00 00");           // stream record, layout 4, 24
+  start += hex("12 a0 ef 89 05 00 00 00 18 00 00 00");           // stream record, layout 5, 24
   start += floatBytes(0.5f) + floatBytes(0.0f) + floatBytes(-0.5f);  // the +x face's first corner
   start += floatBytes(1.0f) + floatBytes(0.0f) + floatBytes(0.0f);   // its normal
   start += floatBytes(0.0f) + floatBytes(1.0f);                      // its uv
@@ -223,10 +223,8 @@ TEST_F(CrateModel, ReadsBackWithTheSamplesPieces) {
   ASSERT_EQ(2u, crate.elements.size());
   const ModelElementData& box = *crate.elements[0];
   EXPECT_EQ("box", box.name);
-  EXPECT_EQ(ModelElementData::kCastsShadow | ModelElementData::kReceivesShadow |
-                ModelElementData::kNoRootBone,
-            box.flags)
-      << "a mesh without bones has no root bone first";
+  EXPECT_EQ(ModelElementData::kCastsShadow | ModelElementData::kReceivesShadow, box.flags)
+      << "the box hangs on the root bone alone";
   for (const ZelkMesh& mesh : box.meshes) {
     EXPECT_FALSE(mesh.emptyOrBad());
     ASSERT_EQ(1, mesh.partCount());

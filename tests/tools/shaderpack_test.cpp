@@ -209,8 +209,9 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
   }
   EXPECT_EQ(int(programs.size()) - variants, loaded);
   // Base, base with a point light (also under an adding light set), point
-  // light alone: three programs each.
-  EXPECT_EQ(12, variants);
+  // light alone: four programs each (the vertex program unskinned, on one
+  // bone and on two, and the pixel program).
+  EXPECT_EQ(16, variants);
   // The passes find the constants they set.
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones

@@ -216,14 +216,22 @@ TEST_F(SaveGameFileTest, MutatedBodiesOfASceneLoadOrFailCleanly) {
     ASSERT_GE(writeSaveTrailer(file, u"fuzz", 0), 0);
     root.writeFile("user/save/fuzz.sav",
                    std::string(reinterpret_cast<const char*>(file.buffer()), size_t(file.size())));
+    Scene* before = core().currentScene();
     LogCapture log;
     core().loadGame("fuzz");
     bool error = false;
-    for (const LogMessage& message : log.messages()) error = error || message.level <= LOG_ERROR;
+    bool headerRefused = false;
+    for (const LogMessage& message : log.messages()) {
+      error = error || message.level <= LOG_ERROR;
+      headerRefused = headerRefused || message.text.find("Can't load game header") == 0;
+    }
     EXPECT_TRUE(core().isRunning() || error) << seed;
     EXPECT_FALSE(core().sceneLoading) << seed;
     EXPECT_FALSE(core().progressActive()) << seed;
-    if (!core().isRunning()) {
+    if (headerRefused) {
+      // A file refused before anything is released leaves the game's scene.
+      EXPECT_EQ(before, core().currentScene()) << seed;
+    } else if (!core().isRunning()) {
       EXPECT_EQ(nullptr, core().currentScene()) << seed;
     }
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "animation/mesh_skeleton.h"
 #include "app/world_connections.h"
 #include "core/memory_stream.h"
 #include "core/path_table.h"
@@ -49,13 +50,19 @@ inline std::unique_ptr<ZelkModelDefault> makeModel(const std::vector<std::string
     bone.bind.t = Vector3(0.0f, offset, 0.0f);
     bone.offset = Matrix34(1.0f);
     bone.offset.t = Vector3(offset, 0.0f, 0.0f);
+    // A root carrying its bind matrix, resting where it is bound.
+    bone.paletteSlot = mesh_skeleton::boneWord(1, -1, -1, 0);
+    PoseTransform rest;
+    rest.position[1] = offset;
+    mesh_skeleton::setRestPose(bone, rest);
     offset += 1.0f;
     model->elements.front()->meshes[0].bones.push_back(bone);
   }
   return model;
 }
 
-// The ".mh4" and ".mx4" entries of a model of that name.
+// The ".mh4" and ".mx4" entries of a model of that name, and the bone map
+// "default" that lets every model's skeleton in (it lists no bone).
 inline std::vector<FixtureSection> modelSections(
     const std::vector<std::pair<std::string, ZelkModelDefault*>>& models) {
   std::vector<FixtureFile> headers;
@@ -68,7 +75,9 @@ inline std::vector<FixtureSection> modelSections(
     headers.push_back(FixtureFile(entry.first, bytesOf(header)));
     bodies.push_back(FixtureFile(entry.first, bytesOf(body)));
   }
-  return {FixtureSection(".mh4", headers), FixtureSection(".mx4", bodies)};
+  const std::string emptyMap(4, '\0');
+  return {FixtureSection(".mh4", headers), FixtureSection(".mx4", bodies),
+          FixtureSection(".amap", {FixtureFile("default", emptyMap)})};
 }
 
 // The ".sprite" entry of a sprite of these elements; element "x" shows the

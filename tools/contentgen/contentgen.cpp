@@ -10,8 +10,10 @@
 #include "files/image_buffer.h"
 #include "files/png_image.h"
 #include "platform/files.h"
+#include "tools/contentgen/amap_command.h"
 #include "tools/contentgen/anim_command.h"
 #include "tools/contentgen/effect_command.h"
+#include "tools/contentgen/grid_command.h"
 #include "tools/contentgen/lightset_compiler.h"
 #include "tools/contentgen/model_command.h"
 #include "tools/contentgen/scene_command.h"
@@ -84,12 +86,14 @@ void usage(std::ostream& err) {
          "                  [--colors RRGGBB,RRGGBB]\n"
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
-         "       contentgen describe FILE.mh4|FILE.sprite|FILE.ms4|FILE.ani4\n"
+         "       contentgen describe FILE.mh4|FILE.sprite|FILE.ms4|FILE.ani4|FILE.amap|FILE.grid\n"
          "       contentgen sprite DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen scene DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen sky SOURCE.txt FILE.sky [--name NAME]\n"
-         "       contentgen anim DESCRIPTION.txt FILE.ani4 [--events EVENTS.txt]\n";
+         "       contentgen anim DESCRIPTION.txt FILE.ani4 [--events EVENTS.txt]\n"
+         "       contentgen amap TABLE.txt FILE.amap\n"
+         "       contentgen grid MAP.txt FILE.grid\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -305,7 +309,15 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (args.size() == 2 && args[0] == "describe" && isAnimationFile(args[1])) {
     return describeAnimationCommand(args, out, err);
   }
+  if (args.size() == 2 && args[0] == "describe" && isBoneMapFile(args[1])) {
+    return describeBoneMapCommand(args, out, err);
+  }
+  if (args.size() == 2 && args[0] == "describe" && isGridFile(args[1])) {
+    return describeGridCommand(args, out, err);
+  }
+  if (!args.empty() && args[0] == "grid") return gridCommand(args, out, err);
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
+  if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);

@@ -25,6 +25,10 @@
 //   contentgen describe FILE.ani4
 // write an animation file from a readable description and print one
 // (anim_command.h).
+//   contentgen amap TABLE.txt FILE.amap
+//   contentgen describe FILE.amap
+// write a bone-weight map from a readable weight table and print one
+// (amap_command.h).
 #pragma once
 
 #include <ostream>

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "animation/mesh_skeleton.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_model.h"
 
@@ -106,18 +107,39 @@ bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh) {
   mesh.box = box;
 
   // The bones sorted by name; only the skin bone moves vertices, from
-  // palette slot 0.
+  // palette slot 0. The first listed bone carries the others: its rest pose
+  // stands at its place in the model, theirs at their offsets from it.
   mesh.bones.clear();
+  const Vector3 carrier = element.bones.empty() ? Vector3() : element.bones.front().at;
   for (const BoneDescription& b : element.bones) {
     MeshBone bone;
     bone.name = b.name;
     bone.paletteSlot = b.name == element.skin ? 1u : 0u;
     bone.bind = translation(b.at);
     bone.offset = translation(scaled(b.at, -1.0f));
+    const bool first = &b == &element.bones.front();
+    PoseTransform rest;
+    const Vector3 place = first ? b.at : Vector3(b.at.x - carrier.x, b.at.y - carrier.y,
+                                                  b.at.z - carrier.z);
+    rest.position[0] = place.x;
+    rest.position[1] = place.y;
+    rest.position[2] = place.z;
+    mesh_skeleton::setRestPose(bone, rest);
     mesh.bones.push_back(bone);
   }
   std::sort(mesh.bones.begin(), mesh.bones.end(),
             [](const MeshBone& a, const MeshBone& b) { return a.name < b.name; });
+  if (!element.bones.empty()) {
+    const std::string& carrierName = element.bones.front().name;
+    int32_t carrierIndex = -1;
+    for (size_t i = 0; i < mesh.bones.size(); ++i) {
+      if (mesh.bones[i].name == carrierName) carrierIndex = int32_t(i);
+    }
+    for (MeshBone& bone : mesh.bones) {
+      const int32_t parent = bone.name == carrierName ? -1 : carrierIndex;
+      bone.paletteSlot = mesh_skeleton::boneWord(int32_t(bone.paletteSlot), parent, -1, 0);
+    }
+  }
   mesh.flags = ZelkMesh::kDataLoaded;
   return true;
 }

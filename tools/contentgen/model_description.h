@@ -13,8 +13,9 @@
 //       stay empty) are boxes of that size centred at X Y Z (default the
 //       origin), drawn with the diffuse texture TEXTURE. With bones the
 //       meshes are skinned and every vertex hangs on the bone `skin` names
-//       (default the last listed); "shadow" casts a shadow, "receive"
-//       receives shadows. A name ending in "_hide" makes a hidden element.
+//       (default the last listed); the first listed bone is the parent
+//       of the others. "shadow" casts a shadow, "receive" receives
+//       shadows. A name ending in "_hide" makes a hidden element.
 //   bone BONE at X Y Z          places a bone of the last element
 //   light point NAME colour R G B radius R [at X Y Z] [bone BONE]
 //         [lightset TIME LIGHTSET]... [attenuated]

@@ -1,0 +1,165 @@
+// The content writer's path grid commands: the ".grid" bytes of a small map
+// against the file's field table, the computed links, describe, the map's
+// refusals, and the sample's grid in its package through the engine's
+// lookup.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "characters/path_grid.h"
+#include "characters/path_grid_data_manager.h"
+#include "characters/zelk_model_grid.h"
+#include "core/path_table.h"
+#include "files/file_database.h"
+#include "platform/files.h"
+#include "tests/support/golden_bytes.h"
+#include "tests/support/test_support.h"
+#include "tools/contentgen/contentgen.h"
+#include "tools/respack/respack.h"
+#include "world/scene_holders.h"
+
+namespace {
+
+int run(const std::vector<std::string>& words, std::string* output = nullptr,
+        std::string* errors = nullptr) {
+  std::vector<const char*> argv = {"contentgen"};
+  for (const std::string& w : words) argv.push_back(w.c_str());
+  std::ostringstream out, err;
+  const int code = contentgenMain(int(argv.size()), argv.data(), out, err);
+  if (output) *output = out.str();
+  if (errors) *errors = err.str();
+  return code;
+}
+
+const char* const kMap =
+    "# two cells, the right one locked, and an empty row\n"
+    "grid size 1 first_row 2 first_column -1 height_base 0 height_range 4\n"
+    "row 1 .#\n"
+    "row 0 ---\n";
+
+// Model header (kind 2, header word 0, zero bounds), then the body.
+std::string expectedBytes() {
+  return hex("97 00 84 fa  02 00 00 00  00 00 00 00") + std::string(48, '\0') +
+         hex("02 00") +        // first row 2
+         hex("00 00 00 00") +  // height base 0
+         hex("00 00 80 40") +  // height range 4
+         hex("00 00 80 3f") +  // cell size 1
+         hex("02 00 00 00") +  // two rows
+         hex("02 00 00 00") +
+         // column -1, height 1 (8192 steps of 4/32767), no row links, right 1
+         hex("ff ff 00 20 ff ff ff ff 01 00") +
+         // column 0, the same height locked, left 1
+         hex("00 00 00 a0 ff ff ff ff 10 00") +
+         hex("00 00 00 00") +  // the empty row
+         hex("00 00 00 00 00 00");
+}
+
+}  // namespace
+
+TEST(ContentgenGrid, WritesTheFieldTableWithTheLinks) {
+  TempDir dir;
+  dir.writeFile("map.txt", kMap);
+  std::string output, errors;
+  ASSERT_EQ(0, run({"grid", dir.hostPath("map.txt"), dir.hostPath("grid_yard.grid")}, &output,
+                   &errors))
+      << errors;
+  EXPECT_EQ(hexOf(expectedBytes()), hexOf(dir.readFile("grid_yard.grid")));
+  EXPECT_NE(std::string::npos, output.find("2 rows, 2 cells")) << output;
+
+  std::string described;
+  ASSERT_EQ(0, run({"describe", dir.hostPath("grid_yard.grid")}, &described, &errors)) << errors;
+  for (const char* line : {"grid size 1 first_row 2 height_base 0 height_range 4\n",
+                           "row 0 (z 2): 2 cells\n",
+                           "  cell 1 column 0 height 1.00003 locked previous -1 next -1 left 1 right 0\n",
+                           "row 1 (z 3): 0 cells\n"}) {
+    EXPECT_NE(std::string::npos, described.find(line)) << line << " in\n" << described;
+  }
+}
+
+TEST(ContentgenGrid, RefusesBadMapsAndArguments) {
+  const struct {
+    const char* map;
+    const char* message;
+  } cases[] = {
+      {"row 0 ..\n", "one \"grid\" line comes first"},
+      {"grid size 0\nrow 0 .\n", "the cell size must be positive"},
+      {"grid size 1 height_range 0\n", "the height range must be positive"},
+      {"grid size 1\nrow 0 .x.\n", "unknown cell [x]"},
+      {"grid size 1 height_base 0 height_range 2\nrow 3 .\n", "outside the grid's height range"},
+      {"grid size 1 first_column 32767\nrow 0 ..\n", "past column 32767"},
+      {"grid size 1 colour 3\n", "unknown option [colour]"},
+      {"grid size 1\nrow 0 .\ngrid size 2\n", "one \"grid\" line comes first"},
+      {"cells 3\n", "unknown statement [cells]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.map);
+    TempDir dir;
+    dir.writeFile("map.txt", c.map);
+    std::string errors;
+    EXPECT_EQ(1, run({"grid", dir.hostPath("map.txt"), dir.hostPath("out.grid")}, nullptr, &errors));
+    EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+  }
+  TempDir dir;
+  dir.writeFile("map.txt", kMap);
+  std::string errors;
+  EXPECT_EQ(2, run({"grid", dir.hostPath("map.txt"), dir.hostPath("out.bin")}, nullptr, &errors));
+  EXPECT_EQ(1, run({"grid", dir.hostPath("none.txt"), dir.hostPath("out.grid")}, nullptr, &errors));
+  // A cut grid is not described.
+  dir.writeFile("cut.grid", expectedBytes().substr(0, 90));
+  LogCapture quiet;
+  EXPECT_EQ(1, run({"describe", dir.hostPath("cut.grid")}, nullptr, &errors));
+  EXPECT_NE(std::string::npos, errors.find("is not a readable path grid")) << errors;
+}
+
+TEST(ContentgenGrid, TheSampleGridCoversTheYard) {
+  const std::string map = std::string(testSourceDir()) + "/sample/source/.grid/grid_game.txt";
+  TempDir dir;
+  std::string output, errors;
+  ASSERT_EQ(0, run({"grid", map, dir.hostPath("grid_game.grid")}, &output, &errors)) << errors;
+  EXPECT_NE(std::string::npos, output.find("64 rows, 2560 cells")) << output;
+}
+
+TEST(ContentgenGrid, TheEngineFindsTheSampleGridInTheGamePackage) {
+  const std::string game = std::string(testBinaryDir()) + "/runtime/bin/game.dat";
+  std::ostringstream out, err;
+  ASSERT_TRUE(listPackage(game, out, err)) << err.str();
+  for (const char* line : {"section .grid", "  grid_game offset "}) {
+    EXPECT_NE(std::string::npos, out.str().find(line)) << line << " in\n" << out.str();
+  }
+
+  struct Restore {
+    PathTable* paths = g_paths;
+    FileDatabase* database = g_fileDatabase;
+    ~Restore() {
+      g_paths = paths;
+      g_fileDatabase = database;
+      setGridModelMaker(nullptr);
+    }
+  } restore;
+  PathTable paths;
+  g_paths = &paths;
+  const std::string bin = platform::toEnginePath(std::string(testBinaryDir()) + "/runtime/bin");
+  for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
+                   PATH_RULES_ALT_ROOT}) {
+    paths.set(slot, bin);
+  }
+  paths.set(PATH_LANGUAGE, "en");
+  FileDatabase db;
+  LogCapture log;
+  ASSERT_TRUE(db.init(true));
+  g_fileDatabase = &db;
+  installGridModelMaker();
+  ResourceHolder<ZelkGridData> holder(kPathGridResourceKind, "grid_game");
+  PathGrid* grid = loadedPathGrid(holder);
+  ASSERT_NE(nullptr, grid) << ::testing::PrintToString(log.texts());
+  // crate_1 stands at (0, 0, -4) on a walkable cell of the ground.
+  const uint32_t cell = grid->findCellAt(Vector3(0.1f, 0.0f, -3.9f), true, 0.0f);
+  Vector3 centre;
+  ASSERT_TRUE(grid->cellPosition(cell, centre));
+  EXPECT_FLOAT_EQ(0.25f, centre.x);
+  EXPECT_FLOAT_EQ(-3.75f, centre.z);
+  EXPECT_FLOAT_EQ(0.0f, centre.y);
+  holder.release();
+}
