@@ -20,19 +20,9 @@
 #include "tools/contentgen/amap_command.h"
 #include "tools/contentgen/contentgen.h"
 #include "tools/respack/respack.h"
+#include "tests/tools/contentgen_run.h"
 
 namespace {
-
-int run(const std::vector<std::string>& words, std::string* output = nullptr,
-        std::string* errors = nullptr) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  const int code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  if (output) *output = out.str();
-  if (errors) *errors = err.str();
-  return code;
-}
 
 // Given out of order; a name of two words.
 const char* const kTable =
@@ -56,7 +46,7 @@ TEST(ContentgenAmap, WritesTheFieldTableSortedByName) {
   TempDir dir;
   dir.writeFile("map.txt", kTable);
   std::string output, errors;
-  ASSERT_EQ(0, run({"amap", dir.hostPath("map.txt"), dir.hostPath("hero.amap")}, &output, &errors))
+  ASSERT_EQ(0, runContentgenCode({"amap", dir.hostPath("map.txt"), dir.hostPath("hero.amap")}, &output, &errors))
       << errors;
   EXPECT_EQ(hexOf(expectedBytes()), hexOf(dir.readFile("hero.amap")));
   EXPECT_NE(std::string::npos, output.find("2 bones")) << output;
@@ -66,10 +56,10 @@ TEST(ContentgenAmap, DescribeGivesATableThatWritesTheSameFile) {
   TempDir dir;
   dir.writeFile("hero.amap", expectedBytes());
   std::string described, errors;
-  ASSERT_EQ(0, run({"describe", dir.hostPath("hero.amap")}, &described, &errors)) << errors;
+  ASSERT_EQ(0, runContentgenCode({"describe", dir.hostPath("hero.amap")}, &described, &errors)) << errors;
   EXPECT_NE(std::string::npos, described.find("bone 1 0 0 0 0.5 bip01 head\n")) << described;
   dir.writeFile("again.txt", described);
-  ASSERT_EQ(0, run({"amap", dir.hostPath("again.txt"), dir.hostPath("again.amap")}, nullptr, &errors))
+  ASSERT_EQ(0, runContentgenCode({"amap", dir.hostPath("again.txt"), dir.hostPath("again.amap")}, nullptr, &errors))
       << errors;
   EXPECT_EQ(hexOf(expectedBytes()), hexOf(dir.readFile("again.amap")));
 }
@@ -90,14 +80,14 @@ TEST(ContentgenAmap, RefusesBadTables) {
     TempDir dir;
     dir.writeFile("bad.txt", c.table);
     std::string errors;
-    EXPECT_EQ(1, run({"amap", dir.hostPath("bad.txt"), dir.hostPath("bad.amap")}, nullptr, &errors));
+    EXPECT_EQ(1, runContentgenCode({"amap", dir.hostPath("bad.txt"), dir.hostPath("bad.amap")}, nullptr, &errors));
     EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
     EXPECT_FALSE(std::ifstream(dir.hostPath("bad.amap")).good());
   }
   TempDir dir;
   dir.writeFile("long.txt", "bone 1 1 1 1 1 " + std::string(128, 'b') + "\n");
   std::string errors;
-  EXPECT_EQ(1, run({"amap", dir.hostPath("long.txt"), dir.hostPath("long.amap")}, nullptr, &errors));
+  EXPECT_EQ(1, runContentgenCode({"amap", dir.hostPath("long.txt"), dir.hostPath("long.amap")}, nullptr, &errors));
   EXPECT_NE(std::string::npos, errors.find("is not 1 to 127 characters")) << errors;
 }
 
@@ -122,7 +112,7 @@ TEST(ContentgenAmap, RefusesBadArgumentsAndUnreadableFiles) {
     SCOPED_TRACE(c.words.back());
     std::string errors;
     LogCapture log;
-    EXPECT_EQ(c.code, run(c.words, nullptr, &errors));
+    EXPECT_EQ(c.code, runContentgenCode(c.words, nullptr, &errors));
     EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
   }
 }
@@ -133,7 +123,7 @@ TEST(ContentgenAmap, TheSampleMapsAreWellFormed) {
   for (const char* name : {"crate", "default"}) {
     SCOPED_TRACE(name);
     std::string errors;
-    ASSERT_EQ(0, run({"amap", folder + name + ".txt", dir.hostPath(std::string(name) + ".amap")},
+    ASSERT_EQ(0, runContentgenCode({"amap", folder + name + ".txt", dir.hostPath(std::string(name) + ".amap")},
                      nullptr, &errors))
         << errors;
   }

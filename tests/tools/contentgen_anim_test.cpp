@@ -21,19 +21,9 @@
 #include "tools/contentgen/anim_description.h"
 #include "tools/contentgen/contentgen.h"
 #include "tools/respack/respack.h"
+#include "tests/tools/contentgen_run.h"
 
 namespace {
-
-int run(const std::vector<std::string>& words, std::string* output = nullptr,
-        std::string* errors = nullptr) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  const int code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  if (output) *output = out.str();
-  if (errors) *errors = err.str();
-  return code;
-}
 
 // Tracks given out of order: the file holds them sorted, their keys laid
 // out in that order, channel by channel in file order.
@@ -89,7 +79,7 @@ TEST(ContentgenAnim, WritesTheFieldTable) {
   TempDir dir;
   dir.writeFile("lid.txt", kDescription);
   std::string out;
-  ASSERT_EQ(0, run({"anim", dir.hostPath("lid.txt"), dir.hostPath("out/lid.ani4")}, &out));
+  ASSERT_EQ(0, runContentgenCode({"anim", dir.hostPath("lid.txt"), dir.hostPath("out/lid.ani4")}, &out));
   EXPECT_EQ("contentgen: " + dir.hostPath("out/lid.ani4") +
                 ": 10 frames, 2 tracks, 9 keys, 1 events, 1 attachments\n",
             out);
@@ -99,15 +89,15 @@ TEST(ContentgenAnim, WritesTheFieldTable) {
 TEST(ContentgenAnim, DescribeGivesADescriptionThatWritesTheSameFile) {
   TempDir dir;
   dir.writeFile("lid.txt", kDescription);
-  ASSERT_EQ(0, run({"anim", dir.hostPath("lid.txt"), dir.hostPath("lid.ani4")}));
+  ASSERT_EQ(0, runContentgenCode({"anim", dir.hostPath("lid.txt"), dir.hostPath("lid.ani4")}));
   std::string described;
-  ASSERT_EQ(0, run({"describe", dir.hostPath("lid.ani4")}, &described));
+  ASSERT_EQ(0, runContentgenCode({"describe", dir.hostPath("lid.ani4")}, &described));
   EXPECT_NE(std::string::npos, described.find("track hinge range 2 8 reserved 7\n"
                                               "  scale z start 1 keys 2 3\n"))
       << described;
   EXPECT_NE(std::string::npos, described.find("event action=opened 2 5\n")) << described;
   dir.writeFile("again.txt", described);
-  ASSERT_EQ(0, run({"anim", dir.hostPath("again.txt"), dir.hostPath("again.ani4")}));
+  ASSERT_EQ(0, runContentgenCode({"anim", dir.hostPath("again.txt"), dir.hostPath("again.ani4")}));
   EXPECT_EQ(dir.readFile("lid.ani4"), dir.readFile("again.ani4"));
 }
 
@@ -143,7 +133,7 @@ TEST(ContentgenAnim, RefusesBadDescriptions) {
     dir.writeFile("lid.txt", c.text);
     std::string errors;
     EXPECT_EQ(1,
-              run({"anim", dir.hostPath("lid.txt"), dir.hostPath("lid.ani4")}, nullptr, &errors));
+              runContentgenCode({"anim", dir.hostPath("lid.txt"), dir.hostPath("lid.ani4")}, nullptr, &errors));
     EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
     EXPECT_EQ(0, errors.find("contentgen: lid.txt")) << errors;
   }
@@ -168,7 +158,7 @@ TEST(ContentgenAnim, CopiesACheckedEventsText) {
     dir.writeFile("walk.txt", "frames 25\ntrack root\nposition z keys 0 1\n");
     dir.writeFile("steps.events", c.text);
     std::string errors;
-    const int code = run({"anim", dir.hostPath("walk.txt"), dir.hostPath("out/walk.ani4"),
+    const int code = runContentgenCode({"anim", dir.hostPath("walk.txt"), dir.hostPath("out/walk.ani4"),
                           "--events", dir.hostPath("steps.events")},
                          nullptr, &errors);
     if (c.ok) {
@@ -177,7 +167,7 @@ TEST(ContentgenAnim, CopiesACheckedEventsText) {
     } else {
       EXPECT_EQ(1, code);
       EXPECT_EQ(0, errors.find("contentgen: steps.events line ")) << errors;
-      EXPECT_NE(0, run({"describe", dir.hostPath("out/walk.ani4")}, nullptr, &errors));
+      EXPECT_NE(0, runContentgenCode({"describe", dir.hostPath("out/walk.ani4")}, nullptr, &errors));
     }
   }
 }
@@ -215,7 +205,7 @@ TEST(ContentgenAnim, RefusesBadArgumentsAndUnreadableFiles) {
     SCOPED_TRACE(c.words.back());
     std::string errors;
     LogCapture log;
-    EXPECT_EQ(c.code, run(c.words, nullptr, &errors));
+    EXPECT_EQ(c.code, runContentgenCode(c.words, nullptr, &errors));
     EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
   }
 }
@@ -226,7 +216,7 @@ TEST(ContentgenAnim, TheSampleAnimationsAreWellFormed) {
   for (const char* name : {"crate.lid_open", "npc2.idle", "npc2.walk"}) {
     SCOPED_TRACE(name);
     std::string errors;
-    ASSERT_EQ(0, run({"anim", folder + name + ".txt", dir.hostPath(std::string(name) + ".ani4")},
+    ASSERT_EQ(0, runContentgenCode({"anim", folder + name + ".txt", dir.hostPath(std::string(name) + ".ani4")},
                      nullptr, &errors))
         << errors;
     const std::string bytes = dir.readFile(std::string(name) + ".ani4");
@@ -251,7 +241,7 @@ TEST(ContentgenAnim, TheSampleAnimationsAreWellFormed) {
   std::string walkEvents;
   {
     TempDir copy;
-    ASSERT_EQ(0, run({"anim", folder + "npc2.walk.txt", copy.hostPath("npc2.walk.ani4"), "--events",
+    ASSERT_EQ(0, runContentgenCode({"anim", folder + "npc2.walk.txt", copy.hostPath("npc2.walk.ani4"), "--events",
                       folder + "npc2.walk.events"}));
     walkEvents = copy.readFile("npc2.walk.events");
   }

@@ -16,6 +16,7 @@
 #include "tools/contentgen/contentgen.h"
 #include "tools/contentgen/effect_command.h"
 #include "tools/contentgen/effect_description.h"
+#include "tests/tools/contentgen_run.h"
 
 using namespace particle_fixture;
 
@@ -251,31 +252,15 @@ TEST(ContentgenEffect, CurvesJoinTheirPointsAndHoldTheEnds) {
   EXPECT_EQ(l.orientationByte, 1);
 }
 
-struct CommandRun {
-  int code = 0;
-  std::string out, err;
-};
-
-CommandRun run(const std::vector<std::string>& words) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  CommandRun result;
-  result.code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
-
 TEST(ContentgenEffect, CommandWritesTheEffectFile) {
   TempDir dir;
   dir.writeFile("burst.txt", kSmallEffect);
-  CommandRun ok = run({"effect", dir.hostPath("burst.txt"), dir.hostPath("out")});
+  CommandRun ok = runContentgen({"effect", dir.hostPath("burst.txt"), dir.hostPath("out")});
   ASSERT_EQ(ok.code, 0) << ok.err;
   EXPECT_EQ(dir.readFile("out/burst.effect"), written(kSmallEffect, "burst"));
   // Without a "name" statement the file's name is stored.
   dir.writeFile("plain.txt", "kind sprite\n");
-  ASSERT_EQ(run({"effect", dir.hostPath("plain.txt"), dir.host(), "--name", "glint"}).code, 0);
+  ASSERT_EQ(runContentgen({"effect", dir.hostPath("plain.txt"), dir.host(), "--name", "glint"}).code, 0);
   EXPECT_EQ(hexOf(dir.readFile("glint.effect")),
             hexOf(hex("05 00 67 6c 69 6e 74"  // "glint"
                       " 00 00"                // no sound
@@ -283,11 +268,11 @@ TEST(ContentgenEffect, CommandWritesTheEffectFile) {
                       " 00 00 00 00"          // kind: single sprite
                       " 00 00 00 00")));      // no layers
 
-  EXPECT_EQ(run({"effect", dir.hostPath("burst.txt")}).code, 2);
-  EXPECT_EQ(run({"effect", dir.hostPath("burst.txt"), dir.host(), "--name", "a/b"}).code, 2);
-  EXPECT_EQ(run({"effect", dir.hostPath("missing.txt"), dir.host()}).code, 1);
+  EXPECT_EQ(runContentgen({"effect", dir.hostPath("burst.txt")}).code, 2);
+  EXPECT_EQ(runContentgen({"effect", dir.hostPath("burst.txt"), dir.host(), "--name", "a/b"}).code, 2);
+  EXPECT_EQ(runContentgen({"effect", dir.hostPath("missing.txt"), dir.host()}).code, 1);
   dir.writeFile("bad.txt", "layer\n");
-  const CommandRun bad = run({"effect", dir.hostPath("bad.txt"), dir.host()});
+  const CommandRun bad = runContentgen({"effect", dir.hostPath("bad.txt"), dir.host()});
   EXPECT_EQ(bad.code, 1);
   EXPECT_NE(bad.err.find("bad.txt line 1"), std::string::npos);
 }

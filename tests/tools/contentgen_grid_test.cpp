@@ -19,19 +19,9 @@
 #include "tools/contentgen/contentgen.h"
 #include "tools/respack/respack.h"
 #include "world/scene_holders.h"
+#include "tests/tools/contentgen_run.h"
 
 namespace {
-
-int run(const std::vector<std::string>& words, std::string* output = nullptr,
-        std::string* errors = nullptr) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  const int code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  if (output) *output = out.str();
-  if (errors) *errors = err.str();
-  return code;
-}
 
 const char* const kMap =
     "# two cells, the right one locked, and an empty row\n"
@@ -62,14 +52,14 @@ TEST(ContentgenGrid, WritesTheFieldTableWithTheLinks) {
   TempDir dir;
   dir.writeFile("map.txt", kMap);
   std::string output, errors;
-  ASSERT_EQ(0, run({"grid", dir.hostPath("map.txt"), dir.hostPath("grid_yard.grid")}, &output,
+  ASSERT_EQ(0, runContentgenCode({"grid", dir.hostPath("map.txt"), dir.hostPath("grid_yard.grid")}, &output,
                    &errors))
       << errors;
   EXPECT_EQ(hexOf(expectedBytes()), hexOf(dir.readFile("grid_yard.grid")));
   EXPECT_NE(std::string::npos, output.find("2 rows, 2 cells")) << output;
 
   std::string described;
-  ASSERT_EQ(0, run({"describe", dir.hostPath("grid_yard.grid")}, &described, &errors)) << errors;
+  ASSERT_EQ(0, runContentgenCode({"describe", dir.hostPath("grid_yard.grid")}, &described, &errors)) << errors;
   for (const char* line : {"grid size 1 first_row 2 height_base 0 height_range 4\n",
                            "row 0 (z 2): 2 cells\n",
                            "  cell 1 column 0 height 1.00003 locked previous -1 next -1 left 1 right 0\n",
@@ -98,18 +88,18 @@ TEST(ContentgenGrid, RefusesBadMapsAndArguments) {
     TempDir dir;
     dir.writeFile("map.txt", c.map);
     std::string errors;
-    EXPECT_EQ(1, run({"grid", dir.hostPath("map.txt"), dir.hostPath("out.grid")}, nullptr, &errors));
+    EXPECT_EQ(1, runContentgenCode({"grid", dir.hostPath("map.txt"), dir.hostPath("out.grid")}, nullptr, &errors));
     EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
   }
   TempDir dir;
   dir.writeFile("map.txt", kMap);
   std::string errors;
-  EXPECT_EQ(2, run({"grid", dir.hostPath("map.txt"), dir.hostPath("out.bin")}, nullptr, &errors));
-  EXPECT_EQ(1, run({"grid", dir.hostPath("none.txt"), dir.hostPath("out.grid")}, nullptr, &errors));
+  EXPECT_EQ(2, runContentgenCode({"grid", dir.hostPath("map.txt"), dir.hostPath("out.bin")}, nullptr, &errors));
+  EXPECT_EQ(1, runContentgenCode({"grid", dir.hostPath("none.txt"), dir.hostPath("out.grid")}, nullptr, &errors));
   // A cut grid is not described.
   dir.writeFile("cut.grid", expectedBytes().substr(0, 90));
   LogCapture quiet;
-  EXPECT_EQ(1, run({"describe", dir.hostPath("cut.grid")}, nullptr, &errors));
+  EXPECT_EQ(1, runContentgenCode({"describe", dir.hostPath("cut.grid")}, nullptr, &errors));
   EXPECT_NE(std::string::npos, errors.find("is not a readable path grid")) << errors;
 }
 
@@ -117,7 +107,7 @@ TEST(ContentgenGrid, TheSampleGridCoversTheYard) {
   const std::string map = std::string(testSourceDir()) + "/sample/source/.grid/grid_game.txt";
   TempDir dir;
   std::string output, errors;
-  ASSERT_EQ(0, run({"grid", map, dir.hostPath("grid_game.grid")}, &output, &errors)) << errors;
+  ASSERT_EQ(0, runContentgenCode({"grid", map, dir.hostPath("grid_game.grid")}, &output, &errors)) << errors;
   EXPECT_NE(std::string::npos, output.find("64 rows, 2560 cells")) << output;
 }
 

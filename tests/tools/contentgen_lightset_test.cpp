@@ -11,17 +11,9 @@
 #include "tests/support/test_support.h"
 #include "tools/contentgen/contentgen.h"
 #include "tools/respack/respack.h"
+#include "tests/tools/contentgen_run.h"
 
 namespace {
-
-int run(const std::vector<std::string>& words, std::string* errors = nullptr) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  int code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  if (errors) *errors = err.str();
-  return code;
-}
 
 // Unpacks a compiled file into its record; false when it is not one block
 // of 304 bytes.
@@ -43,7 +35,7 @@ bool readCompiled(const std::string& hostPath, LightSet& set) {
 TEST(ContentgenLightset, WritesOneCompressedBlockHoldingTheRecord) {
   TempDir dir;
   dir.writeFile("dusk.txt", "Exterior: Diffuse 255 128 0. shadow: density 4 color 0 0 255");
-  ASSERT_EQ(0, run({"lightset", dir.hostPath("dusk.txt"), dir.hostPath("out/dusk.ls")}));
+  ASSERT_EQ(0, runContentgenCode({"lightset", dir.hostPath("dusk.txt"), dir.hostPath("out/dusk.ls")}));
   LightSet set;
   ASSERT_TRUE(readCompiled(dir.hostPath("out/dusk.ls"), set));
   EXPECT_STREQ("dusk", set.name);
@@ -53,7 +45,7 @@ TEST(ContentgenLightset, WritesOneCompressedBlockHoldingTheRecord) {
   EXPECT_FLOAT_EQ(1.0f, set.shadowColor.b);
   EXPECT_EQ(0u, set.flags);
 
-  ASSERT_EQ(0, run({"lightset", dir.hostPath("dusk.txt"), dir.hostPath("x.ls"), "--name",
+  ASSERT_EQ(0, runContentgenCode({"lightset", dir.hostPath("dusk.txt"), dir.hostPath("x.ls"), "--name",
                     "evening"}));
   LightSet named;
   ASSERT_TRUE(readCompiled(dir.hostPath("x.ls"), named));
@@ -64,11 +56,11 @@ TEST(ContentgenLightset, WritesOneCompressedBlockHoldingTheRecord) {
 TEST(ContentgenLightset, RefusesBadCommandLinesAndMissingSources) {
   TempDir dir;
   std::string errors;
-  EXPECT_EQ(2, run({"lightset", dir.hostPath("a.txt")}, &errors));
+  EXPECT_EQ(2, runContentgenCode({"lightset", dir.hostPath("a.txt")}, nullptr, &errors));
   EXPECT_NE(std::string::npos, errors.find("usage: contentgen lightset"));
-  EXPECT_EQ(2, run({"lightset", "a.txt", "b.ls", "--label", "x"}));
+  EXPECT_EQ(2, runContentgenCode({"lightset", "a.txt", "b.ls", "--label", "x"}));
   LogCapture log;
-  EXPECT_EQ(1, run({"lightset", dir.hostPath("missing.txt"), dir.hostPath("m.ls")}, &errors));
+  EXPECT_EQ(1, runContentgenCode({"lightset", dir.hostPath("missing.txt"), dir.hostPath("m.ls")}, nullptr, &errors));
   EXPECT_NE(std::string::npos, errors.find("cannot read light-set source"));
   EXPECT_TRUE(readHostFile(dir.hostPath("m.ls")).empty());
 }

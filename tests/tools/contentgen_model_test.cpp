@@ -21,24 +21,9 @@
 #include "tools/contentgen/model_builder.h"
 #include "tools/contentgen/model_command.h"
 #include "tools/respack/respack.h"
+#include "tests/tools/contentgen_run.h"
 
 namespace {
-
-struct CommandRun {
-  int code = 0;
-  std::string out, err;
-};
-
-CommandRun run(const std::vector<std::string>& words) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  CommandRun result;
-  result.code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
 
 std::string crateSourcePath() { return std::string(testSourceDir()) + "/sample/source/.model/crate.txt"; }
 
@@ -286,17 +271,17 @@ TEST_F(CrateModel, MutatedHeadersDescribeOrFailCleanly) {
 TEST(ContentgenModelCommand, WritesTheModelFilesAndDescribesThem) {
   TempDir dir;
   LogCapture log;
-  CommandRun made = run({"model", crateSourcePath(), dir.hostPath("out")});
+  CommandRun made = runContentgen({"model", crateSourcePath(), dir.hostPath("out")});
   ASSERT_EQ(0, made.code) << made.err;
   EXPECT_NE(std::string::npos, made.out.find("2 elements, 1 lights, 1 attachments, 1 action items"));
   const std::string header = readHostFile(dir.hostPath("out/crate.mh4"));
   EXPECT_EQ(0u, header.find(hex("97 00 84 fa")));
   EXPECT_FALSE(readHostFile(dir.hostPath("out/crate.mx4")).empty());
 
-  ASSERT_EQ(0, run({"model", crateSourcePath(), dir.host(), "--name", "box2"}).code);
+  ASSERT_EQ(0, runContentgen({"model", crateSourcePath(), dir.host(), "--name", "box2"}).code);
   EXPECT_EQ(hexOf(header), hexOf(readHostFile(dir.hostPath("box2.mh4"))));
 
-  CommandRun described = run({"describe", dir.hostPath("out/crate.mh4")});
+  CommandRun described = runContentgen({"describe", dir.hostPath("out/crate.mh4")});
   ASSERT_EQ(0, described.code) << described.err;
   EXPECT_EQ(readHostFile(std::string(testSourceDir()) + "/tests/tools/data/crate_description.xml"),
             described.out);
@@ -327,7 +312,7 @@ TEST(ContentgenModelCommand, ExitCodesOfBadCommandLinesAndFiles) {
       {{"describe", dir.hostPath("empty.mh4")}, 1, "is not a readable model header"},
   };
   for (const Case& c : cases) {
-    CommandRun result = run(c.words);
+    CommandRun result = runContentgen(c.words);
     EXPECT_EQ(c.code, result.code) << c.words[0] << " " << c.message;
     EXPECT_NE(std::string::npos, result.err.find(c.message)) << result.err;
     EXPECT_EQ("", result.out);

@@ -17,24 +17,9 @@
 #include "tests/world/scene_data_fixture.h"
 #include "tools/contentgen/contentgen.h"
 #include "world/scene_data.h"
+#include "tests/tools/contentgen_run.h"
 
 namespace {
-
-struct CommandRun {
-  int code = 0;
-  std::string out, err;
-};
-
-CommandRun run(const std::vector<std::string>& words) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  CommandRun result;
-  result.code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
 
 // Writes `description` as scene.txt, runs the scene command and answers
 // the written file's bytes ("" when the command failed).
@@ -42,14 +27,14 @@ std::string compile(TempDir& dir, const std::string& description, const std::str
                     CommandRun* result = nullptr) {
   dir.writeFile("scene.txt", description);
   const CommandRun r =
-      run({"scene", dir.hostPath("scene.txt"), dir.hostPath("out"), "--name", name});
+      runContentgen({"scene", dir.hostPath("scene.txt"), dir.hostPath("out"), "--name", name});
   if (result) *result = r;
   return r.code == 0 ? dir.readFile("out/" + name + ".ms4") : "";
 }
 
 CommandRun describe(TempDir& dir, const std::string& bytes) {
   dir.writeFile("in.ms4", bytes);
-  return run({"describe", dir.hostPath("in.ms4")});
+  return runContentgen({"describe", dir.hostPath("in.ms4")});
 }
 
 TEST(ContentgenScene, ATableWrittenFileDescribesAndCompilesBackToItsBytes) {
@@ -137,7 +122,7 @@ TEST(ContentgenScene, EveryStatementRoundTripsThroughDescribe) {
 TEST(ContentgenScene, TheSceneNameDefaultsToTheFileName) {
   TempDir dir;
   dir.writeFile("Quay.txt", "area a\n");
-  const CommandRun r = run({"scene", dir.hostPath("Quay.txt"), dir.hostPath("out")});
+  const CommandRun r = runContentgen({"scene", dir.hostPath("Quay.txt"), dir.hostPath("out")});
   ASSERT_EQ(0, r.code) << r.err;
   EXPECT_EQ(LeBytes().u32(0x9A70DE16u).text8("Quay").u32(0).u32(0).u32(0).u32(0).u32(1)
                 .text8("a").u32(0).u32(0).u32(0).u32(0).u32(0).str(),
@@ -212,9 +197,9 @@ TEST(ContentgenScene, IndicesOutsideTheListsAndAPortalWithoutABoxAreRefused) {
 
 TEST(ContentgenScene, UsageAndUnreadableFiles) {
   TempDir dir;
-  EXPECT_EQ(2, run({"scene", "only.txt"}).code);
-  EXPECT_EQ(2, run({"scene", "a.txt", "out", "--name", "a/b"}).code);
-  EXPECT_EQ(1, run({"scene", dir.hostPath("missing.txt"), dir.hostPath("out")}).code);
+  EXPECT_EQ(2, runContentgen({"scene", "only.txt"}).code);
+  EXPECT_EQ(2, runContentgen({"scene", "a.txt", "out", "--name", "a/b"}).code);
+  EXPECT_EQ(1, runContentgen({"scene", dir.hostPath("missing.txt"), dir.hostPath("out")}).code);
 
   const CommandRun broken = describe(dir, yardSceneBytes().substr(0, 30));
   EXPECT_EQ(1, broken.code);

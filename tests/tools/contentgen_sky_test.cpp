@@ -10,19 +10,9 @@
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 #include "tools/contentgen/contentgen.h"
+#include "tests/tools/contentgen_run.h"
 
 namespace {
-
-int run(const std::vector<std::string>& words, std::string* output = nullptr,
-        std::string* errors = nullptr) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  const int code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  if (output) *output = out.str();
-  if (errors) *errors = err.str();
-  return code;
-}
 
 // The records of a compiled sky; false unless it is exactly 1728 bytes.
 bool readCompiled(const std::string& bytes, ZelkSkyDataInstance& data) {
@@ -39,7 +29,7 @@ TEST(ContentgenSky, CompilesTheTextThroughTheEnginesParser) {
   const std::string text = "[Day]\n(clouds)\nskycolor = 128, 128, 128\nfogtime = 20, 300\n";
   dir.writeFile("isle.txt", text);
   std::string out;
-  ASSERT_EQ(0, run({"sky", dir.hostPath("isle.txt"), dir.hostPath("out/isle.sky")}, &out));
+  ASSERT_EQ(0, runContentgenCode({"sky", dir.hostPath("isle.txt"), dir.hostPath("out/isle.sky")}, &out));
   EXPECT_EQ("contentgen: " + dir.hostPath("out/isle.sky") + ": sky isle\n", out);
   ZelkSkyDataInstance compiled;
   ASSERT_TRUE(readCompiled(dir.readFile("out/isle.sky"), compiled));
@@ -70,7 +60,7 @@ TEST(ContentgenSky, RefusesBadArgumentsAndMissingSources) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.size());
     std::string errors;
-    EXPECT_EQ(c.code, run(c.words, nullptr, &errors));
+    EXPECT_EQ(c.code, runContentgenCode(c.words, nullptr, &errors));
     EXPECT_FALSE(errors.empty());
   }
 }
@@ -80,7 +70,7 @@ TEST(ContentgenSky, TheSampleSkyTextSetsEveryTimeOfDay) {
   TempDir dir;
   LogCapture log;
   std::string errors;
-  ASSERT_EQ(0, run({"sky", path, dir.hostPath("game.sky"), "--name", "game"}, nullptr, &errors))
+  ASSERT_EQ(0, runContentgenCode({"sky", path, dir.hostPath("game.sky"), "--name", "game"}, nullptr, &errors))
       << errors;
   EXPECT_TRUE(log.messages().empty());
   ZelkSkyDataInstance sky;

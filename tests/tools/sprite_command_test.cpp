@@ -17,24 +17,9 @@
 #include "tests/support/test_support.h"
 #include "tools/contentgen/contentgen.h"
 #include "tools/respack/respack.h"
+#include "tests/tools/contentgen_run.h"
 
 namespace {
-
-struct CommandRun {
-  int code = 0;
-  std::string out, err;
-};
-
-CommandRun run(const std::vector<std::string>& words) {
-  std::vector<const char*> argv = {"contentgen"};
-  for (const std::string& w : words) argv.push_back(w.c_str());
-  std::ostringstream out, err;
-  CommandRun result;
-  result.code = contentgenMain(int(argv.size()), argv.data(), out, err);
-  result.out = out.str();
-  result.err = err.str();
-  return result;
-}
 
 std::string screenSourcePath() {
   return std::string(testSourceDir()) + "/sample/source/.sprite/screen.txt";
@@ -74,7 +59,7 @@ void expectScreenElements(const ZelkModelSprite& sprite) {
 TEST(SpriteCommand, WritesTheSpriteFileAndDescribesIt) {
   TempDir dir;
   LogCapture log;
-  CommandRun made = run({"sprite", screenSourcePath(), dir.hostPath("out")});
+  CommandRun made = runContentgen({"sprite", screenSourcePath(), dir.hostPath("out")});
   ASSERT_EQ(0, made.code) << made.err;
   EXPECT_NE(std::string::npos, made.out.find("screen.sprite: 3 elements")) << made.out;
   const std::string bytes = readHostFile(dir.hostPath("out/screen.sprite"));
@@ -93,10 +78,10 @@ TEST(SpriteCommand, WritesTheSpriteFileAndDescribesIt) {
   expectScreenElements(static_cast<ZelkModelSprite&>(*model));
   model->release();
 
-  ASSERT_EQ(0, run({"sprite", screenSourcePath(), dir.host(), "--name", "other"}).code);
+  ASSERT_EQ(0, runContentgen({"sprite", screenSourcePath(), dir.host(), "--name", "other"}).code);
   EXPECT_EQ(hexOf(bytes), hexOf(readHostFile(dir.hostPath("other.sprite"))));
 
-  CommandRun described = run({"describe", dir.hostPath("out/screen.sprite")});
+  CommandRun described = runContentgen({"describe", dir.hostPath("out/screen.sprite")});
   ASSERT_EQ(0, described.code) << described.err;
   EXPECT_EQ(kScreenXml, described.out);
 }
@@ -123,7 +108,7 @@ TEST(SpriteCommand, ExitCodesOfBadCommandLinesAndFiles) {
       {{"describe", dir.hostPath("cut.sprite")}, 1, "cut.sprite] is not a readable model header"},
   };
   for (const Case& c : cases) {
-    CommandRun result = run(c.words);
+    CommandRun result = runContentgen(c.words);
     EXPECT_EQ(c.code, result.code) << c.words[0] << " " << c.message;
     EXPECT_NE(std::string::npos, result.err.find(c.message)) << result.err;
     EXPECT_EQ("", result.out);
