@@ -2,6 +2,7 @@
 // core and the application run over them.
 #include "animation/animation_data_managers.h"
 
+#include "animation/head_tracker.h"
 #include "core/log.h"
 #include "files/file_database.h"
 #include "render/world_data_managers.h"
@@ -100,8 +101,21 @@ AnimationMapData* AnimationTrackerMapManager::mapForModel(const char* modelName,
 
 bool AnimCtrlRulesManager::compileSource(const char* source, DataStream&, const char*) {
   logError("animation rules compilation NOT possible in game");
-  logError("Can't compile animation rules file [%s]", source ? source : "");
-  return true;
+  // The refusal is a failure: the caller must not take the target as built.
+  return logError("Can't compile animation rules file [%s]", source ? source : "");
+}
+
+AnimCtrlRulesResource* AnimCtrlRulesManager::findOrCreate(const char* name, bool report) {
+  char key[ResourceHolderBase::kNameMax + 1];
+  worldDataItemName(name ? name : "", key, AnimCtrlRulesData::kKeepNameCase);
+  if (auto* found = entries.find(key)) return static_cast<AnimCtrlRulesResource*>(found);
+  auto* item = new AnimCtrlRulesResource(key);
+  item->create(key, report);
+  if (!entries.insert(item)) {
+    delete item;
+    return nullptr;
+  }
+  return item;
 }
 
 AnimationDataManagers::AnimationDataManagers()
@@ -115,6 +129,7 @@ AnimationDataManagers::~AnimationDataManagers() = default;
 bool AnimationDataManagers::init() {
   const bool maps = trackerMaps->afterLoadInit();
   const bool compiledRules = rules->afterLoadInit();
+  readTrackerSettings();
   return maps && compiledRules;
 }
 
@@ -122,6 +137,7 @@ bool AnimationDataManagers::allocateAll() { return animations->allocateAll(true)
 
 void AnimationDataManagers::releaseUnused() {
   animations->releaseUnreferenced(true);
+  morphs->tracks.releaseUnreferenced(false);
 }
 
 void AnimationDataManagers::release() {

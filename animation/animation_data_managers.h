@@ -11,8 +11,10 @@
 
 #include <memory>
 
+#include "animation/anim_ctrl_rules.h"
 #include "animation/animation_resource.h"
 #include "animation/bone_map.h"
+#include "animation/lip_sync_resource.h"
 #include "files/listed_data_manager.h"
 #include "render/resource_manager.h"
 
@@ -35,15 +37,6 @@ class AnimationDataManager : public ZelkResourceManager<ZelkAnimData, 4, 10> {
   // Shutdown: unloaded, every animation freed, every item destroyed (items
   // with registered instances report them as lost references).
   void releaseAtShutdown();
-};
-
-// The data managers whose items come with their own readers: they describe
-// their databases, refuse what cannot be done in the game, and have nothing
-// to release yet.
-class MorphDataManager : public ListedDataManager {
- public:
-  MorphDataManager() : ListedDataManager({".trk", ".lip", 34, "Leap synchronization DB", "", ""}) {}
-  int valueFlag() const override { return 1; }
 };
 
 // The bone-weight maps (".amap"), one item per model resource name, with
@@ -74,12 +67,23 @@ class AnimationTrackerMapManager : public ListedDataManager {
   ZelkResourceManager<AnimationMapData> maps;
 };
 
+// The compiled animation-control rules (".adb"), one item per rules name.
 class AnimCtrlRulesManager : public ListedDataManager {
  public:
   AnimCtrlRulesManager()
       : ListedDataManager({".xls", ".adb", 45, "Game animation rules DB", "", ""}) {}
-  // Rules are not compiled in the game: logged, and still true.
+  // Rules are not compiled in the game: logged, false.
   bool compileSource(const char* source, DataStream& destination, const char* name) override;
+  // Every rules set released and every item destroyed.
+  void releaseAll() override { entries.destroyItems(); }
+
+  // The item of that name (lower-cased, cut at 255 characters), or a new
+  // one set up with its file lookup (a missing file logged when `report`)
+  // and entered at its sorted place. Null only when the item cannot be
+  // entered.
+  AnimCtrlRulesResource* findOrCreate(const char* name, bool report);
+
+  ZelkResourceManager<AnimCtrlRulesData> entries;
 };
 
 class AnimationDataManagers {

@@ -28,6 +28,11 @@ struct HeadTrackerState {
   float target[3] = {0.0f, 0.0f, 0.0f};
   bool hasTarget = false;
   bool freeLook = false;
+  // The glance rhythm (head_tracker.h); not saved, so a loaded model starts
+  // with all three at zero.
+  float distance = 0.0f;
+  double glanceTimer = 0.0;
+  double lookAwayTimer = 0.0;
 };
 
 class ModelAnimationComponent : public ModelAnimation, public AnimationBoneBinder {
@@ -77,7 +82,7 @@ class ModelAnimationComponent : public ModelAnimation, public AnimationBoneBinde
   // The pose of the ordered bones (see the .cpp for how many).
   bool computeBones(const TimeFrame& frame, bool partialOnly, bool force);
   // False when neither forced nor tracking; true when there is nothing to
-  // track. The tracking itself comes with the head tracker.
+  // track; otherwise the head tracker chooses its target (false).
   bool trackerStep(const TimeFrame& frame, bool force);
 
   // ModelAnimation.
@@ -132,6 +137,7 @@ class ModelAnimationComponent : public ModelAnimation, public AnimationBoneBinde
   BoneTable& boneTable() { return m_boneTable; }
   const BoneTable& boneTable() const { return m_boneTable; }
   const HeadTrackerState& tracker() const { return m_tracker; }
+  HeadTrackerState& tracker() { return m_tracker; }
   AnimationLayer& layer(int32_t index) { return *m_layers[index & 1]; }
   const AnimationLayer& layer(int32_t index) const { return *m_layers[index & 1]; }
   Model& model() const { return m_model; }

@@ -1,8 +1,10 @@
 // The component's steps: the layers' advance with the root motion of the
 // motion bone, the pose of the ordered bones (body layer, face layer,
-// visemes) with their model-space matrices, and the tracker's step.
+// visemes, head tracking) with their model-space matrices, and the
+// tracker's step.
 #include <cmath>
 
+#include "animation/head_tracker.h"
 #include "animation/model_animation_component.h"
 #include "core/quaternion.h"
 #include "objects/model.h"
@@ -132,7 +134,6 @@ bool ModelAnimationComponent::computePose(const TimeFrame& frame, bool full, boo
 }
 
 bool ModelAnimationComponent::computeBones(const TimeFrame& frame, bool partialOnly, bool force) {
-  (void)frame;
   rebuildBoneMap();
   m_model.flags |= kModelPoseComputing;
   if (!(m_flags & kPoseChanged) && !recomputeWanted()) return true;
@@ -177,6 +178,12 @@ bool ModelAnimationComponent::computeBones(const TimeFrame& frame, bool partialO
         // The head tracker restarts from this bone's first stage.
         TrackerBoneRecord& record = m_boneTable.trackerRecords[size_t(bone.trackerRecord)];
         if (m_flags & kTrackerRestart) record.flags &= ~TrackerBoneRecord::kSmoothingStarted;
+        // The hands' fade is measured at the bone's place in this pose.
+        Vector3 place(bone.current.position[0], bone.current.position[1],
+                      bone.current.position[2]);
+        if (!root) m_boneTable.bones[size_t(bone.parent)].modelMatrix.transformPoint(place);
+        const float hands = handsDistanceWeight(m_boneTable, place);
+        solveTracking(*this, record, bone.current, bone.rest, index, frame, hands);
       }
     }
 
@@ -190,9 +197,9 @@ bool ModelAnimationComponent::computeBones(const TimeFrame& frame, bool partialO
 }
 
 bool ModelAnimationComponent::trackerStep(const TimeFrame& frame, bool force) {
-  (void)frame;
   if (!force && !(m_model.flags & kModelTracking)) return false;
   if (m_boneTable.trackerRecords.empty()) return true;
+  HeadTracker(m_model, m_tracker).update(frame);
   return false;
 }
 

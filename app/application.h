@@ -46,7 +46,7 @@ class Intersection;
 class SceneDialog;
 class SceneSound;
 class SeamWaypoints;
-class ModelController;
+class ModelControllerService;
 class ZelkSceneActionData;
 class ScriptCall;
 class ScriptEngine;
@@ -241,7 +241,7 @@ class Application : public ScriptApplicationService,
   bool setMainCharacter(ObjectHandle handle);
   bool setMainCharacterByName(const char* name);
   ObjectHandle mainCharacter();
-  ModelController* mainController();
+  ModelControllerService* mainController();
   bool releaseMainControllerInput();
   bool attachMainCharacterInput(const TimeFrame& frame);
 

@@ -126,7 +126,7 @@ ObjectHandle Application::mainCharacter() {
   return scene->mainCharacterHandle();
 }
 
-ModelController* Application::mainController() {
+ModelControllerService* Application::mainController() {
   Scene* scene = currentScene();
   const ObjectHandle handle = scene ? scene->mainCharacterHandle() : ObjectHandle();
   if (handle.isNull()) return nullptr;
@@ -156,7 +156,7 @@ bool Application::attachMainCharacterInput(const TimeFrame& frame) {
     input->syncCameraRig(frame);
     input->cameraRig().alignTo(facing, frame);
   }
-  ModelController* controller = model->controller();
+  ModelControllerService* controller = model->controller();
   if (!controller) return logError("Main character without controller: Attach conroller first");
   controller->resetMotion();
   if (input) input->cameraRig().update(frame);

@@ -4,9 +4,12 @@
 #include "app/config_pass.h"
 
 #include "animation/animation_debug_settings.h"
+#include "animation/head_tracker.h"
 #include "app/application.h"
 #include "app/game_setup.h"
 #include "app/main_loop.h"
+#include "characters/companion_trail_settings.h"
+#include "characters/controller_target.h"
 #include "characters/grid_path_settings.h"
 #include "core/config_store.h"
 #include "core/log.h"
@@ -39,6 +42,11 @@ std::function<void(const char*)>& readerTrace() {
 
 void readLanguageOfApplication() { g_app->readLanguage(); }
 void readDebugFlagsOfApplication() { g_app->readDebugFlags(); }
+// The animation slot of the pass reads the head tracker's section too.
+void readAnimationSettings() {
+  readAnimationDebugSettings();
+  readTrackerSettings();
+}
 
 struct SettingsReader {
   const char* name;
@@ -50,13 +58,13 @@ struct SettingsReader {
 // reader that the subsystem exposes in its own header.
 const SettingsReader kReaders[] = {
     {"readMainLoopSettings", readMainLoopSettings},
-    {"readCompanionFollowSettings", nullptr},
+    {"readCompanionFollowSettings", readCompanionFollowSettings},
     {"loadFfpLightSettings", loadFfpLightSettings},
     {"readSceneSettings", readSceneSettings},
     {"loadRenderSettings", loadRenderSettings},
     {"loadModelSettings", loadModelSettings},
     {"loadLightSettings", loadLightSettings},
-    {"readAnimationDebugSettings", readAnimationDebugSettings},
+    {"readAnimationDebugSettings", readAnimationSettings},
     {"loadParticleSettings", loadParticleSettings},
     {"loadSpriteSettings", loadSpriteSettings},
     {"loadTextureSettings", loadTextureSettings},
@@ -73,7 +81,7 @@ const SettingsReader kReaders[] = {
     {"readGameIniKeys", readSaveGameIniKeys},
     {"loadModelRenderSettings", loadModelRenderSettings},
     {"readSoundConfig", readSoundConfig},
-    {"readCompanionSettings", nullptr},
+    {"readCompanionSettings", readCompanionSettings},
     {"readPathfindSettings", readPathfindSettings},
     {"readSetupDefaults", readSetupDefaults},
     {"readDefaultButtonBindings", readDefaultButtonBindings},

@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 #include "app/main_window.h"
+#include "characters/model_controller.h"
 #include "core/matrix34.h"
 #include "input/input_services.h"
 #include "input/input_system.h"
@@ -54,47 +55,70 @@ class MainWindowForInput : public InputWindowService {
 
 // The main character's movement controller as the input drives it. The
 // model is resolved from its handle at every call, so a character deleted
-// since the input asked is met as no controller.
-//
-// The model controller offers no pointer motion, move keys, run, automove,
-// jump, crouch or held-item operations: for those the adapter does what the
-// input does without a controller, which is nothing.
+// since the input asked is met as no controller; every call forwards to
+// the controller's operation of that name.
 class MainControllerForInput : public InputModelController {
  public:
   void select(ObjectHandle model) { m_model = model; }
 
-  float eyeHeight(bool recompute) override {
-    Model* model = this->model();
-    return model ? model->getEyeHeight(recompute) : 0.0f;
+  float getEyeHeight(bool recompute) override {
+    ModelController* controller = this->controller();
+    return controller ? controller->getEyeHeight(recompute) : 0.0f;
   }
-  void addModelPosition(Matrix34& pose) override {
-    Model* model = this->model();
-    if (!model) return;
-    Matrix34 world;
-    model->copyWorldTransform(world);
-    pose.t.addVector3(world.t);
+  void getCameraPose(Matrix34& pose) override {
+    if (ModelController* controller = this->controller()) controller->getCameraPose(pose);
   }
   int getType() const override {
-    ModelController* controller = this->controller();
-    return controller ? int(controller->kind()) : 0;
+    Model* model = this->model();
+    ModelControllerService* service = model ? model->controller() : nullptr;
+    return service ? int(service->kind()) : 0;
   }
   // The held movement state is what a camera-mode change lets go of too.
   void resetState() override {
-    if (ModelController* controller = this->controller()) controller->resetFlags();
+    Model* model = this->model();
+    if (ModelControllerService* service = model ? model->controller() : nullptr) {
+      service->resetFlags();
+    }
   }
-  void pointerMotion(float, float, float) override {}
-  void setMoveForward(bool) override {}
-  void setMoveBack(bool) override {}
-  void setMoveLeft(bool) override {}
-  void setMoveRight(bool) override {}
-  void setRun(bool) override {}
-  void flipRun() override {}
-  void automove(bool) override {}
-  void jump() override {}
-  void flipCrouch() override {}
-  void setCrouch(bool) override {}
-  void flipItem() override {}
-  void setItem(bool) override {}
+  void pointerMotion(float dx, float dy, float wheel) override {
+    if (ModelController* controller = this->controller()) controller->pointerMotion(dx, dy, wheel);
+  }
+  void setMoveForward(bool on) override {
+    if (ModelController* controller = this->controller()) controller->setMoveForward(on);
+  }
+  void setMoveBack(bool on) override {
+    if (ModelController* controller = this->controller()) controller->setMoveBack(on);
+  }
+  void setMoveLeft(bool on) override {
+    if (ModelController* controller = this->controller()) controller->setMoveLeft(on);
+  }
+  void setMoveRight(bool on) override {
+    if (ModelController* controller = this->controller()) controller->setMoveRight(on);
+  }
+  void setRun(bool on) override {
+    if (ModelController* controller = this->controller()) controller->setRun(on);
+  }
+  void flipRun() override {
+    if (ModelController* controller = this->controller()) controller->flipRun();
+  }
+  void switchAutoMove(bool stop) override {
+    if (ModelController* controller = this->controller()) controller->switchAutoMove(stop);
+  }
+  void jump() override {
+    if (ModelController* controller = this->controller()) controller->jump();
+  }
+  void flipCrouch() override {
+    if (ModelController* controller = this->controller()) controller->flipCrouch();
+  }
+  void setCrouch(bool on) override {
+    if (ModelController* controller = this->controller()) controller->setCrouch(on);
+  }
+  void flipItem() override {
+    if (ModelController* controller = this->controller()) controller->flipItem();
+  }
+  void setItem(bool on) override {
+    if (ModelController* controller = this->controller()) controller->setItem(on);
+  }
 
  private:
   Model* model() const {
@@ -102,9 +126,11 @@ class MainControllerForInput : public InputModelController {
     if (!object || object->objectType() != GameObjectType_MODEL) return nullptr;
     return static_cast<Model*>(object);
   }
+  // Null for a model without a controller and for one the model's
+  // interface gives that is not a movement controller of this engine.
   ModelController* controller() const {
     Model* model = this->model();
-    return model ? model->controller() : nullptr;
+    return model ? dynamic_cast<ModelController*>(model->controller()) : nullptr;
   }
 
   ObjectHandle m_model;

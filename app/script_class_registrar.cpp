@@ -2,8 +2,10 @@
 
 #include "animation/animation_data_manager_script.h"
 #include "animation/animations_script.h"
+#include "animation/morph_script.h"
 #include "app/game_setup.h"
 #include "app/game_script.h"
+#include "characters/controller_script.h"
 #include "input/input_system.h"
 #include "objects/intersection_helper.h"
 #include "objects/intersection_script.h"
@@ -27,11 +29,9 @@ void registerDialogScript(lua_State*) {}                          // "Dialog"
 // "StillFrame", "UnicodeEdit", "Texture", "stillframe"
 void registerStillFrameScript(lua_State*) {}
 void registerQuestScript(lua_State*) {}       // "quest"
-void registerControllerScript(lua_State*) {}  // the model controllers
 void registerSoundScriptClasses(lua_State*) {}  // "SoundManager", "Sound", "soundManager"
 void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the layer, "sfmanager"
 void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
-void registerMorphScript(lua_State*) {}                           // "Morph", "morphs"
 
 }  // namespace
 
@@ -81,7 +81,10 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
        [](lua_State* state, ScriptBindings& bindings) {
          registerAnimationsScript(state, bindings.member<AnimationDataManagerScript>());
        }},
-      {24, "Morph", [](lua_State* state, ScriptBindings&) { registerMorphScript(state); }},
+      {24, "Morph",
+       [](lua_State* state, ScriptBindings& bindings) {
+         registerMorphScript(state, bindings.member<MorphScript>());
+       }},
       {25, "IntersectionHelper",
        [](lua_State* state, ScriptBindings& bindings) {
          registerIntersectionScript(state, bindings.member<IntersectionHelper>());

@@ -3,9 +3,11 @@
 
 #include <memory>
 
+#include "animation/lip_sync_resource.h"
 #include "animation/model_animation_component.h"
 #include "animation/scene_controller_record.h"
 #include "app/application.h"
+#include "app/companion_trail_connection.h"
 #include "app/launch_config.h"
 #include "app/world_effects_connection.h"
 #include "camera/scene_camera_object.h"
@@ -32,6 +34,7 @@
 #include "render/still_frame_services.h"
 #include "sound/sound_system.h"
 #include "world/pose_objects.h"
+#include "world/rain_map_data.h"
 #include "world/render_world_stand_in.h"
 #include "world/scene.h"
 #include "world/scene_data.h"
@@ -136,6 +139,7 @@ std::unique_ptr<RainMapDataManager> g_rainMaps;
 
 void connectWorldServices() {
   installSceneDataReader();
+  installRainMapReader();
   setSceneCameraFactory(&createSeamSceneCamera);
   setSceneControllerRecordFactory(&createSceneControllerRecordObject);
   setSceneReleaseService(&g_interfaceRelease);
@@ -144,6 +148,8 @@ void connectWorldServices() {
   g_rainMaps = std::make_unique<RainMapDataManager>();
   sceneDataManagers().rain = g_rainMaps.get();
   setModelAnimationFactory(&createModelAnimationComponent);
+  setMorphPlayerFactory(&createLipSyncPlayer);
+  setMorphPlayerLoader(&loadLipSyncPlayer);
   setModelControllerFactory(&createControllerForModel);
   objectServices().loading = &g_objectLoading;
   lightServices().application = &g_lightApplication;
@@ -153,9 +159,11 @@ void connectWorldServices() {
   setSceneGridService(&g_navigationGrids);
   installGridModelMaker();
   connectScenePoseWorld();
+  connectCompanionTrails();
 }
 
 void disconnectWorldServices() {
+  disconnectCompanionTrails();
   setGridModelMaker(nullptr);
   releaseScene();
   disconnectScenePoseWorld();
@@ -166,6 +174,8 @@ void disconnectWorldServices() {
   if (objectServices().loading == &g_objectLoading) objectServices().loading = nullptr;
   if (lightServices().application == &g_lightApplication) lightServices().application = nullptr;
   setModelAnimationFactory(nullptr);
+  setMorphPlayerFactory(nullptr);
+  setMorphPlayerLoader(nullptr);
   setModelControllerFactory(nullptr);
   setSceneCameraFactory(nullptr);
   setSceneControllerRecordFactory(nullptr);

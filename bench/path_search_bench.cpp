@@ -107,22 +107,12 @@ class HeapSearch {
         break;
       }
       const int32_t g = m_g[dn];
-      const uint32_t N = m_grid.neighbourNextRow(n), P = m_grid.neighbourPrevRow(n);
-      const uint32_t L = m_grid.neighbourLeft(n), R = m_grid.neighbourRight(n);
-      const uint32_t NL = N && L ? m_grid.neighbourLeft(N) : 0;
-      const uint32_t NR = N && R ? m_grid.neighbourRight(N) : 0;
-      const uint32_t PL = P && L ? m_grid.neighbourLeft(P) : 0;
-      const uint32_t PR = P && R ? m_grid.neighbourRight(P) : 0;
-      const uint32_t LN = L && N ? m_grid.neighbourNextRow(L) : 0;
-      const uint32_t LP = L && P ? m_grid.neighbourPrevRow(L) : 0;
-      const uint32_t RN = R && N ? m_grid.neighbourNextRow(R) : 0;
-      const uint32_t RP = R && P ? m_grid.neighbourPrevRow(R) : 0;
-      const uint32_t moves[12] = {N, NL, NR, P, PL, PR, L, LN == NL ? 0 : LN, LP == PL ? 0 : LP,
-                                  R, RN == NR ? 0 : RN, RP == PR ? 0 : RP};
-      for (int i = 0; i < 12; ++i) {
+      uint32_t moves[12];
+      int32_t costs[12];
+      const int32_t count = m_grid.moves(n, moves, costs);
+      for (int32_t i = 0; i < count; ++i) {
         const uint32_t m = moves[i];
-        if (m == 0) continue;
-        const int32_t cost = (i == 0 || i == 3 || i == 6 || i == 9) ? 10 : 11;
+        const int32_t cost = costs[i];
         const size_t dm = dense(m);
         if (m_g[dm] < 0) {
           ++reached;

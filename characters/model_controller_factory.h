@@ -1,6 +1,5 @@
-// The movement controllers of models. None is built yet: the factory the
-// application connects answers no controller for every kind, so models
-// stand where they are placed.
+// The controller factory the application connects behind the model's
+// controller interface: it makes the controller of a model's type.
 #pragma once
 
 #include <cstdint>
@@ -8,4 +7,4 @@
 
 #include "objects/model_services.h"
 
-std::unique_ptr<ModelController> createControllerForModel(int32_t kind, Model& model);
+std::unique_ptr<ModelControllerService> createControllerForModel(int32_t kind, Model& model);

@@ -136,6 +136,11 @@ class PathGrid {
   // The estimate between two cells: 11 x the larger difference of row and
   // column plus the smaller.
   int32_t estimate(uint32_t from, uint32_t to) const;
+  // The moves from a cell in the search's order (next row, its left and
+  // right, previous row, its left and right, left with its row neighbours,
+  // right with its row neighbours; a corner reached both ways once) with
+  // their costs, 10 straight and 11 diagonal. The number of moves.
+  int32_t moves(uint32_t cell, uint32_t out[12], int32_t costs[12]) const;
   // The node of a cell in the latest search, or null.
   const PathNode* searchNode(uint32_t id) const;
   // The nodes the latest search made (the start first).

@@ -145,6 +145,49 @@ int32_t PathGrid::openPop() {
   return head;
 }
 
+int32_t PathGrid::moves(uint32_t cell, uint32_t out[12], int32_t costs[12]) const {
+  const uint32_t nextRow = neighbourNextRow(cell);
+  const uint32_t prevRow = neighbourPrevRow(cell);
+  const uint32_t left = neighbourLeft(cell);
+  const uint32_t right = neighbourRight(cell);
+  const uint32_t nl = nextRow && left ? neighbourLeft(nextRow) : 0;
+  const uint32_t nr = nextRow && right ? neighbourRight(nextRow) : 0;
+  const uint32_t pl = prevRow && left ? neighbourLeft(prevRow) : 0;
+  const uint32_t pr = prevRow && right ? neighbourRight(prevRow) : 0;
+  int32_t count = 0;
+  auto offer = [&](uint32_t m, int32_t cost) {
+    if (m == 0) return;
+    out[count] = m;
+    costs[count] = cost;
+    ++count;
+  };
+  offer(nextRow, kStraightCost);
+  offer(nl, kDiagonalCost);
+  offer(nr, kDiagonalCost);
+  offer(prevRow, kStraightCost);
+  offer(pl, kDiagonalCost);
+  offer(pr, kDiagonalCost);
+  offer(left, kStraightCost);
+  if (left && nextRow) {
+    const uint32_t ln = neighbourNextRow(left);
+    if (ln != nl) offer(ln, kDiagonalCost);
+  }
+  if (left && prevRow) {
+    const uint32_t lp = neighbourPrevRow(left);
+    if (lp != pl) offer(lp, kDiagonalCost);
+  }
+  offer(right, kStraightCost);
+  if (right && nextRow) {
+    const uint32_t rn = neighbourNextRow(right);
+    if (rn != nr) offer(rn, kDiagonalCost);
+  }
+  if (right && prevRow) {
+    const uint32_t rp = neighbourPrevRow(right);
+    if (rp != pr) offer(rp, kDiagonalCost);
+  }
+  return count;
+}
+
 int32_t PathGrid::findPath(uint32_t start, uint32_t goal, std::vector<uint32_t>& out,
                            float distanceBound) {
   out.clear();
@@ -200,47 +243,7 @@ int32_t PathGrid::findPath(uint32_t start, uint32_t goal, std::vector<uint32_t>&
       break;
     }
 
-    const uint32_t id = node.cell;
-    const uint32_t nextRow = neighbourNextRow(id);
-    const uint32_t prevRow = neighbourPrevRow(id);
-    const uint32_t left = neighbourLeft(id);
-    const uint32_t right = neighbourRight(id);
-    const uint32_t nl = nextRow && left ? neighbourLeft(nextRow) : 0;
-    const uint32_t nr = nextRow && right ? neighbourRight(nextRow) : 0;
-    const uint32_t pl = prevRow && left ? neighbourLeft(prevRow) : 0;
-    const uint32_t pr = prevRow && right ? neighbourRight(prevRow) : 0;
-    int32_t count = 0;
-    auto offer = [&](uint32_t m, int32_t cost) {
-      if (m == 0) return;
-      offered[count] = m;
-      costs[count] = cost;
-      ++count;
-    };
-    offer(nextRow, kStraightCost);
-    offer(nl, kDiagonalCost);
-    offer(nr, kDiagonalCost);
-    offer(prevRow, kStraightCost);
-    offer(pl, kDiagonalCost);
-    offer(pr, kDiagonalCost);
-    offer(left, kStraightCost);
-    if (left && nextRow) {
-      const uint32_t ln = neighbourNextRow(left);
-      if (ln != nl) offer(ln, kDiagonalCost);
-    }
-    if (left && prevRow) {
-      const uint32_t lp = neighbourPrevRow(left);
-      if (lp != pl) offer(lp, kDiagonalCost);
-    }
-    offer(right, kStraightCost);
-    if (right && nextRow) {
-      const uint32_t rn = neighbourNextRow(right);
-      if (rn != nr) offer(rn, kDiagonalCost);
-    }
-    if (right && prevRow) {
-      const uint32_t rp = neighbourPrevRow(right);
-      if (rp != pr) offer(rp, kDiagonalCost);
-    }
-
+    const int32_t count = moves(node.cell, offered, costs);
     for (int32_t i = 0; i < count; ++i) {
       const uint32_t m = offered[i];
       const int32_t g = node.g + costs[i];

@@ -56,7 +56,7 @@ void InputButtonBridge::controllerFlipRun() {
 }
 
 void InputButtonBridge::controllerAutomove(bool stop) {
-  if (InputModelController* controller = inputMainController()) controller->automove(stop);
+  if (InputModelController* controller = inputMainController()) controller->switchAutoMove(stop);
 }
 
 void InputButtonBridge::controllerJump() {

@@ -25,9 +25,10 @@ class InputModelController {
 
   virtual ~InputModelController() = default;
   // The height above the controlled model at which the rig places the eye.
-  virtual float eyeHeight(bool recompute) = 0;
-  // Adds the controlled model's position to the pose's position row.
-  virtual void addModelPosition(Matrix34& pose) = 0;
+  virtual float getEyeHeight(bool recompute) = 0;
+  // Places the rig's camera pose for the controlled model (a character adds
+  // its model's position to the position row).
+  virtual void getCameraPose(Matrix34& pose) = 0;
 
   virtual int getType() const = 0;
   // Forgets the movement state (keys, run, automove).
@@ -42,7 +43,7 @@ class InputModelController {
   virtual void flipRun() = 0;
   // True ends the automatic forward movement, false toggles it; both
   // release the four move keys.
-  virtual void automove(bool stop) = 0;
+  virtual void switchAutoMove(bool stop) = 0;
   virtual void jump() = 0;
   // The crouch and the held-item states, toggled or set.
   virtual void flipCrouch() = 0;

@@ -75,7 +75,7 @@ void PointerCameraRig::update(const TimeFrame& /*frame*/) {
   m_orientation.reset();
   if (!inputHasScene()) return;
   InputModelController* controller = inputMainController();
-  setEyeHeightNow(controller ? controller->eyeHeight(false) : 0.0f);
+  setEyeHeightNow(controller ? controller->getEyeHeight(false) : 0.0f);
 }
 
 void PointerCameraRig::alignTo(const Matrix34& pose, const TimeFrame& frame) {
@@ -90,8 +90,8 @@ void PointerCameraRig::evaluate(Matrix34& out, const TimeFrame& frame) {
   out.t = Vector3(m_offset.x, m_offset.y + m_eyeHeight, m_offset.z);
   if (InputModelController* controller = inputMainController()) {
     // A new eye height shows through the blend from the next frame on.
-    setEyeHeightTarget(controller->eyeHeight(false), frame);
-    controller->addModelPosition(out);
+    setEyeHeightTarget(controller->getEyeHeight(false), frame);
+    controller->getCameraPose(out);
   }
   if (m_distance != 0.0f) moveAlongZ(out, m_distance);
 }

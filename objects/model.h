@@ -206,7 +206,7 @@ class Model : public GameObject, public ResourceReferrer {
   const ModelResource& resource() const { return *m_resource; }
   ModelScene* owner() { return m_owner; }
   ModelAnimation* animation() { return m_animation.get(); }
-  ModelController* controller() { return m_controller.get(); }
+  ModelControllerService* controller() { return m_controller.get(); }
   MorphPlayer* morphPlayer() { return m_morph.get(); }
   const Matrix34& worldTransform() const { return m_world; }
   const Matrix34& inverseWorldTransform() const { return m_inverseWorld; }
@@ -253,7 +253,7 @@ class Model : public GameObject, public ResourceReferrer {
   Matrix34 m_inverseWorld{1.0f};
   ModelResource* m_resource;
   ModelScene* m_owner;
-  std::unique_ptr<ModelController> m_controller;
+  std::unique_ptr<ModelControllerService> m_controller;
   std::unique_ptr<ModelAnimation> m_animation;
   std::unique_ptr<MorphPlayer> m_morph;
   char m_currentLightSet[kNameMax + 1] = {};

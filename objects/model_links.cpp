@@ -41,7 +41,7 @@ bool Model::linkObject(const char* parentName, const char* bone) {
     return logError("Object [%s] link: Fail link to [%s] bone [%s]", instanceName(), target,
                     boneName.c_str());
   }
-  ModelController* modelController = controller();
+  ModelControllerService* modelController = controller();
   if (modelController && parent->objectType() == GameObjectType_MODEL) {
     std::string set = std::string(resourceName()) + "&" + parent->resourceName();
     if (set.size() > kTextMax) set.resize(kTextMax);
@@ -52,7 +52,7 @@ bool Model::linkObject(const char* parentName, const char* bone) {
 }
 
 bool Model::unlink() {
-  if (ModelController* modelController = controller()) {
+  if (ModelControllerService* modelController = controller()) {
     modelController->setAnimationSet(resourceName());
   }
   return link().clear();

@@ -15,8 +15,8 @@
 namespace {
 
 // The lip-sync player's marker: a player's own payload follows 256; 2048
-// stands alone. The animation core writes and reads players; until it does,
-// no player goes into a saved game.
+// stands alone. The animation core writes and reads players; while it is
+// not connected, a saved player cannot be read.
 constexpr uint32_t kMorphFollows = 256;
 constexpr uint32_t kMorphNone = 2048;
 
@@ -79,7 +79,11 @@ int32_t Model::save(DataStream& stream) {
   writeHandleList(w, particleHandles);
   if (w) w.add(actionPoints.save(stream));
   if (w && m_animation) w.add(m_animation->save(stream));
-  w.u32(kMorphNone);
+  if (m_morph) {
+    if (w) w.add(m_morph->save(stream));
+  } else {
+    w.u32(kMorphNone);
+  }
   w.text16(m_currentLightSet);
   return w.result();
 }
@@ -144,10 +148,19 @@ int32_t Model::load(DataStream& stream) {
   if (r && m_animation) r.add(m_animation->load(stream));
   if (!r) return r.result();
 
+  releaseMorph();
+  if (MorphPlayerLoader loader = morphPlayerLoader()) {
+    // The player comes back unpushed; the model's push pushes it again.
+    std::unique_ptr<MorphPlayer> player;
+    r.add(loader(stream, *this, player));
+    if (!r) return r.result();
+    m_morph = std::move(player);
+    readName(r, m_currentLightSet);
+    return r.result();
+  }
   uint32_t marker = 0;
   r.u32(marker);
   if (!r) return r.result();
-  releaseMorph();
   if (marker == kMorphFollows) {
     logError("Can't load model [%s]: lip-sync player data can't be read", m_instanceName);
     return -1;

@@ -143,10 +143,17 @@ bool elementVisible(const ModelScriptObject& object, const char* name) {
   return model->elements[size_t(index)]->shown();
 }
 
-// The script class of controllers is not registered yet: scripts get nil.
-luabind::object control(lua_State*, const ModelScriptObject& object) {
-  object.model("control");
-  return luabind::object();
+ControllerScriptPusher g_controllerPusher = nullptr;
+
+// Nil for a model without a controller or while the controllers' script
+// class is not registered.
+luabind::object control(lua_State* state, const ModelScriptObject& object) {
+  Model* model = object.model("control");
+  if (!model || !model->controller() || !g_controllerPusher) return luabind::object();
+  g_controllerPusher(state, *model);
+  luabind::object result(luabind::from_stack(state, -1));
+  lua_pop(state, 1);
+  return result;
 }
 
 bool addControl(const ModelScriptObject& object, const char* kind) {
@@ -554,6 +561,8 @@ void registerModelScript(lua_State* state) {
                     .def("action_valid", static_cast<bool (*)(const ModelScriptObject&, int)>(
                                              &actionValid))];
 }
+
+void setControllerScriptPusher(ControllerScriptPusher pusher) { g_controllerPusher = pusher; }
 
 void pushModelScriptObject(lua_State* state, Model* model) {
   if (!model) {

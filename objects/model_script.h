@@ -12,3 +12,9 @@ class Model;
 void registerModelScript(lua_State* state);
 // Pushes the script object of the model (nil for none) onto the stack.
 void pushModelScriptObject(lua_State* state, Model* model);
+
+// Pushes the script object of the model's controller (nil for none). The
+// controllers' script class connects it when it registers; until then
+// "control" answers nil.
+using ControllerScriptPusher = void (*)(lua_State* state, Model& model);
+void setControllerScriptPusher(ControllerScriptPusher pusher);

@@ -11,6 +11,7 @@ namespace {
 ModelAnimationFactory g_animationFactory = nullptr;
 ModelControllerFactory g_controllerFactory = nullptr;
 MorphPlayerFactory g_morphFactory = nullptr;
+MorphPlayerLoader g_morphLoader = nullptr;
 
 // A skeleton without bones whose layers play nothing: what a model has
 // while no animation core is connected.
@@ -50,17 +51,17 @@ std::unique_ptr<ModelAnimation> createModelAnimation(Model& model) {
   return std::make_unique<StillAnimation>();
 }
 
-bool ModelController::setWaypointTarget(const char* name, bool direct) {
+bool ModelControllerService::setWaypointTarget(const char* name, bool direct) {
   return logError("Controller NOT support WAYPOINT target type");
 }
 
-bool ModelController::go2trajectory(const char* poseName, bool flag) {
+bool ModelControllerService::go2trajectory(const char* poseName, bool flag) {
   return logError("Controller NOT support TRAJECTORY target type");
 }
 
 void setModelControllerFactory(ModelControllerFactory factory) { g_controllerFactory = factory; }
 
-std::unique_ptr<ModelController> createModelController(int32_t kind, Model& model) {
+std::unique_ptr<ModelControllerService> createModelController(int32_t kind, Model& model) {
   if (kind < ModelControllerType_CHARACTER || kind > ModelControllerType_POSITION) return nullptr;
   return g_controllerFactory ? g_controllerFactory(kind, model) : nullptr;
 }
@@ -70,6 +71,10 @@ void setMorphPlayerFactory(MorphPlayerFactory factory) { g_morphFactory = factor
 std::unique_ptr<MorphPlayer> createMorphPlayer(const char* track, Model& model) {
   return g_morphFactory ? g_morphFactory(track, model) : nullptr;
 }
+
+void setMorphPlayerLoader(MorphPlayerLoader loader) { g_morphLoader = loader; }
+
+MorphPlayerLoader morphPlayerLoader() { return g_morphLoader; }
 
 bool controllerFollowsMainCharacter(ModelControllerType kind) {
   return kind == ModelControllerType_CHARACTER;

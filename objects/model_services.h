@@ -108,6 +108,12 @@ class ModelScene {
 
   // A model of the scene by exact instance name, or null.
   virtual Model* findModel(const char* name) = 0;
+  // The first other model of the scene linked to the object (the item a
+  // model holds), or null.
+  virtual Model* ownerModelOf(const GameObject* object) {
+    (void)object;
+    return nullptr;
+  }
   // The scene's sprite of exactly that instance name; null when none, and
   // in a scene without sprites.
   virtual Sprite* findSprite(const char* name) {
@@ -140,6 +146,17 @@ class ModelScene {
   // while the scene has no main character.
   virtual float mainCharacterDistance(const Vector3& point);
   virtual bool mainDialogActive() const { return false; }
+  // The point the main dialog wants the model to look at; false without a
+  // main dialog or when the dialog names none for the model.
+  virtual bool mainDialogLookPosition(const Model& model, Vector3& out) {
+    (void)model, (void)out;
+    return false;
+  }
+  // The scene's model nearest to this one (other than it); null when none.
+  virtual Model* nearestModel(const Model& model) {
+    (void)model;
+    return nullptr;
+  }
   virtual bool isObjectAllowedOnScreen(const Model& model) const {
     (void)model;
     return true;
@@ -280,11 +297,12 @@ enum ModelControllerType : int32_t {
   ModelControllerType_POSITION = 3,
 };
 
-// The movement controller of a model. The operations keep the order of the
-// controller's table; those with a body are the base controller's.
-class ModelController {
+// The movement controller of a model as the model and the later layers see
+// it; characters/ builds the controllers behind it. Those with a body are
+// what a controller without the ability answers.
+class ModelControllerService {
  public:
-  virtual ~ModelController() = default;
+  virtual ~ModelControllerService() = default;
 
   virtual ModelControllerType kind() const = 0;
   virtual bool update(const TimeFrame& frame) = 0;
@@ -308,7 +326,11 @@ class ModelController {
     (void)out;
     return false;
   }
-  virtual void stop() = 0;
+  // Whether the controlled character crouches (the head tracker lowers its
+  // look point at such a model's head).
+  virtual bool isCrouch() { return false; }
+  // Ends a companion's following: it stays where it is.
+  virtual void standStill() = 0;
   virtual bool follow(const char* name, float speed, float distance) = 0;
   virtual int32_t save(DataStream& stream) = 0;
   virtual int32_t load(DataStream& stream) = 0;
@@ -325,11 +347,11 @@ class ModelController {
 // controllers do not.
 bool controllerFollowsMainCharacter(ModelControllerType kind);
 
-using ModelControllerFactory = std::unique_ptr<ModelController> (*)(int32_t kind, Model& model);
+using ModelControllerFactory = std::unique_ptr<ModelControllerService> (*)(int32_t kind, Model& model);
 void setModelControllerFactory(ModelControllerFactory factory);
 // Kind 1 character, 2 boat, 3 position; null for any other kind and while
 // no factory is connected.
-std::unique_ptr<ModelController> createModelController(int32_t kind, Model& model);
+std::unique_ptr<ModelControllerService> createModelController(int32_t kind, Model& model);
 
 // The lip-sync player of one track on a model's face.
 class MorphPlayer {
@@ -344,6 +366,9 @@ class MorphPlayer {
   // Seconds.
   virtual float duration() const = 0;
   virtual const char* getName() const = 0;
+  // Its part of the model's saved form, marker included; the model writes
+  // the marker of "no player" itself.
+  virtual int32_t save(DataStream& stream) = 0;
   // Samples the track into the face channel of the animation.
   virtual void sample(ModelAnimation& animation, const TimeFrame& frame) {
     (void)animation, (void)frame;
@@ -356,3 +381,11 @@ class MorphPlayer {
 using MorphPlayerFactory = std::unique_ptr<MorphPlayer> (*)(const char* track, Model& model);
 void setMorphPlayerFactory(MorphPlayerFactory factory);
 std::unique_ptr<MorphPlayer> createMorphPlayer(const char* track, Model& model);
+// Reads a player's part of a model's saved form, marker included, into
+// `out` (none when the form holds no player or none can be made): the bytes
+// read or negative. While nothing is connected the model accepts only the
+// form without a player.
+using MorphPlayerLoader = int32_t (*)(DataStream& stream, Model& model,
+                                      std::unique_ptr<MorphPlayer>& out);
+void setMorphPlayerLoader(MorphPlayerLoader loader);
+MorphPlayerLoader morphPlayerLoader();

@@ -231,7 +231,7 @@ void Model::followMainCharacter() {
       walkDistance = -1.0f;
     }
   } else if (walkDistance == 0.0f) {
-    m_controller->stop();
+    m_controller->standStill();
     walkDistance = -1.0f;
   }
 }

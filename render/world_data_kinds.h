@@ -50,9 +50,9 @@ class ZelkSceneActionData : public WorldDataResource<ZelkSceneActionData> {};
 class Scene;
 class ZelkRainMapData : public WorldDataResource<ZelkRainMapData> {
  public:
-  // Generation traces the scene from above with a pass the renderer does
-  // not have yet: every request answers false.
-  bool generate(Scene&) { return false; }
+  // Traces the scene from above into a new rain map (the world's rain map
+  // data overrides it); the bare kind has nothing to trace with.
+  virtual bool generate(Scene&) { return false; }
 };
 class WaypointDataInstance : public WorldDataResource<WaypointDataInstance> {};
 

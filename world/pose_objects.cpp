@@ -242,7 +242,7 @@ void ScenePoseWorld::apply(ZelkPose_Model& pose, bool withAnimations) {
     }
   }
   if (pose.hasTrajectory()) {
-    if (ModelController* controller = model->controller()) {
+    if (ModelControllerService* controller = model->controller()) {
       controller->go2trajectory(pose.name(), true);
     }
   }

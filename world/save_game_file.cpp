@@ -233,7 +233,7 @@ void SaveGame::loadGame(const char* saveName) {
     flags |= kFlagRunning;
     if (current) {
       if (auto* main = dynamic_cast<Model*>(current->mainCharacterHandle().get())) {
-        if (ModelController* controller = main->controller()) controller->resetFlags();
+        if (ModelControllerService* controller = main->controller()) controller->resetFlags();
       }
     }
     setScriptsDisabled(false);

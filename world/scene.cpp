@@ -16,6 +16,7 @@
 #include "script/timer_core.h"
 #include "render/resource_services.h"
 #include "world/save_game.h"
+#include "world/scene_companion_trail.h"
 #include "world/scene_lightsets.h"
 #include "world/scene_holders.h"
 #include "world/scene_resource.h"
@@ -50,6 +51,7 @@ Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
       m_sky(sky) {
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
   m_triggers = std::make_unique<SceneTriggers>(*this);
+  m_companionTrail = createSceneCompanionTrail(*this);
   m_actions = createSceneActions(sceneDataManagers().actions, m_name.c_str());
   // Every scene, a debug scene too, has its camera "default".
   addCamera("default");
@@ -58,6 +60,7 @@ Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
 Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
   m_triggers = std::make_unique<SceneTriggers>(*this);
+  m_companionTrail = createSceneCompanionTrail(*this);
   m_actions = createSceneActions(nullptr, m_name.c_str());
 }
 
@@ -353,6 +356,13 @@ Model* Scene::mainCharacter() {
     if (model && (model->flags & Model::kMainCharacter)) return model;
   }
   return nullptr;
+}
+
+bool Scene::findCompanionPlace(const Model&, const Model&, Vector3& out) {
+  Matrix34 place(1.0f);
+  if (!m_companionTrail->findFreePlace(place)) return false;
+  out = place.t;
+  return true;
 }
 
 Model* Scene::createModel(const char* resource, const char* instanceName,

@@ -48,6 +48,7 @@ class ZelkPose_Trigger;
 class ZelkPose_Point;
 class SceneGridResource;
 class SceneControllerRecordItem;
+class SceneCompanionTrail;
 class FieldReader;
 
 
@@ -154,6 +155,16 @@ class Scene : public GameObject,
   // scene keeps the defaults that find none, and soft-shadow receivers
   // draw nothing.
   Model* mainCharacter() override;
+  bool mainDialogActive() const override { return isMainDialogActive(); }
+  // The main dialog's answer for the model (scene_dialogs.cpp).
+  bool mainDialogLookPosition(const Model& model, Vector3& out) override;
+  Model* nearestModel(const Model& model) override { return findNearestModel(model); }
+  // A free place from the scene's companion trail: the position of its
+  // nearest valid point out of the camera's view.
+  bool findCompanionPlace(const Model& companion, const Model& leader, Vector3& out) override;
+  // The recent poses of the main character, saved with the scene; the
+  // empty trail until navigation's is installed.
+  SceneCompanionTrail& companionTrail() { return *m_companionTrail; }
 
   // The facade's operations on this scene.
   // A model of the resource, placed, validated, entered in the model list
@@ -691,6 +702,7 @@ class Scene : public GameObject,
   std::vector<std::unique_ptr<SceneCameraObject>> m_cameras;
   int32_t m_currentCamera = -1;
   std::unique_ptr<SceneTriggers> m_triggers;
+  std::unique_ptr<SceneCompanionTrail> m_companionTrail;
   std::unique_ptr<SceneScreenActions> m_actions;
   PvsAreas m_pvs;
   // A camera set from outside (tests, the saved-game loader) wins over the

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/text_helpers.h"
+#include "objects/model.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
 
@@ -102,6 +103,11 @@ SceneDialog* Scene::mainDialog() const {
 ObjectHandle Scene::resolveDialogAlias(const char* name, int32_t argument) const {
   SceneDialog* dialog = mainDialog();
   return dialog ? dialog->resolveAlias(name ? name : "", argument) : ObjectHandle();
+}
+
+bool Scene::mainDialogLookPosition(const Model& model, Vector3& out) {
+  SceneDialog* dialog = mainDialog();
+  return dialog && dialog->lookPosition(model, out);
 }
 
 bool Scene::isMainDialogActive() const {

@@ -15,6 +15,7 @@
 #include "render/video_system.h"
 #include "script/timer_core.h"
 #include "world/scene.h"
+#include "world/scene_companion_trail.h"
 #include "world/scene_grid_service.h"
 #include "world/scene_rain.h"
 #include "world/scene_services.h"
@@ -275,8 +276,9 @@ bool Scene::updateFinish(const TimeFrame& frame, uint32_t) {
   // The waypoint set is allocated at the first frame, once the start
   // script has set what its poses read.
   if (!m_waypointsAllocated) allocateWaypoints();
-  // The companion trail's update with the main character (while the world
-  // runs and no main dialog is active) joins here when the trail lands.
+  // The companion trail follows the main character while the world runs
+  // and no main dialog holds the scene.
+  if (active && !isMainDialogActive()) m_companionTrail->update(frame);
   if (m_sky) m_sky->update(frame);
   const bool ok = runPhaseAll(frame, active, kPhaseFinish);
   allocateModelData();

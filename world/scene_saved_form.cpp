@@ -14,6 +14,7 @@
 #include "geometry/zelk_pose.h"
 #include "objects/handle_list_fields.h"
 #include "script/timer_core.h"
+#include "world/scene_companion_trail.h"
 #include "world/scene_lightsets.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
@@ -30,16 +31,10 @@ constexpr int32_t kMinAreaBytes = 5 * 2 + 112;
 constexpr int32_t kMinCameraBytes = 2 + 48;
 constexpr int32_t kMinPoseBytes = 4 + 4 + 1 + 48;
 constexpr int32_t kMinRecordBytes = 12;
-constexpr int32_t kTrailPointBytes = 64;
 
 // The sky's saved form for a scene that has no sky: offsets, flags,
 // weather and light mode, all zero.
 constexpr int32_t kSkyBytes = 4 + 4 + 4 + 4 + 4;
-
-// The companion trail as an empty trail writes it: no points and the two
-// distance settings at their defaults.
-constexpr float kNearTeleportRange = 10.0f;
-constexpr float kClosestTeleportLimit = 2.0f;
 
 void writeName(FieldWriter& w, const char* name) {
   writeCutText(w, 2, name ? std::string(name) : std::string());
@@ -155,8 +150,7 @@ int32_t Scene::save(DataStream& stream) {
   if (w) w.add(timers().write(stream));
   if (w) w.add(m_triggers->write(stream));
   if (w) w.add(m_pvs.writeState(stream));
-  // The companion trail is empty.
-  w.i32(0).f32(kNearTeleportRange).f32(kClosestTeleportLimit);
+  if (w) w.add(m_companionTrail->save(stream));
   if (w) {
     if (m_sky) {
       w.add(m_sky->save(stream));
@@ -321,16 +315,7 @@ int32_t Scene::load(DataStream& stream) {
       m_restoredRegistry.push_back(entry->handle);
     }
   }
-  // The companion trail: its points and distances are passed over.
-  int32_t trailPoints = 0;
-  float nearRange = 0.0f, closestLimit = 0.0f;
-  r.i32(trailPoints);
-  r.check(trailPoints >= 0 && trailPoints <= r.remaining() / kTrailPointBytes);
-  for (int32_t i = 0; i < trailPoints && r; ++i) {
-    uint8_t point[kTrailPointBytes];
-    r.bytes(point, kTrailPointBytes);
-  }
-  r.f32(nearRange).f32(closestLimit);
+  if (r) r.add(m_companionTrail->load(stream));
   if (r) {
     if (m_sky) {
       r.add(m_sky->load(stream));

@@ -101,6 +101,8 @@ class SceneSound : public GameObject {
   virtual bool reapplyVolume() = 0;
   // After a load: a playing sound without a voice starts again.
   virtual bool restore(const TimeFrame& frame) = 0;
+  // The length in seconds; 0 while the sound system cannot tell.
+  virtual double length() const { return 0.0; }
   // Moves the sound to the named destination; a sound without a place
   // refuses.
   virtual bool teleport(const char* destination, float distance) {
@@ -141,6 +143,12 @@ class SceneDialog : public GameObject {
   virtual int32_t currentPhrase() const = 0;
   // The object the dialog's alias table maps the name to, or none.
   virtual ObjectHandle resolveAlias(const char* name, int32_t argument) = 0;
+  // The world point the model should look at while the dialog runs; false
+  // when the dialog names none.
+  virtual bool lookPosition(const GameObject& model, Vector3& out) {
+    (void)model, (void)out;
+    return false;
+  }
 
   uint32_t flags = 0;
 };

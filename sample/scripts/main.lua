@@ -76,6 +76,7 @@ function sample_load()
   place_screen()
   pause_sparks()
   main_character_and_aim()
+  crate_far_slides()
   test_rectangles()
   rain_shower()
   -- The scene's sky turns cloudy.
@@ -212,6 +213,22 @@ function main_character_and_aim()
       ", to crate_1 ", string.format("%.2f", world:distance2object("aim_point", "crate_1")))
 end
 
+-- crate_far takes a position controller and becomes the main character:
+-- the held move keys slide it within its limits. Its "Controller" has no
+-- state to report and no speed table to set.
+function crate_far_slides()
+  local far = world:object("crate_far")
+  if not far then
+    log("crate_far is not in the scene")
+    return
+  end
+  log("crate_far control: ", tostring(far:add_control("position")))
+  log("main character crate_far: ", tostring(world:setMainCharacter("crate_far")))
+  local control = far:control()
+  log("crate_far state: [", control:getState("walk"), "]")
+  log("crate_far speed set: ", tostring(control:setCharacterSpeed(0, 2.5)))
+end
+
 -- Two interface rectangles tested for overlap through "intersect": their
 -- boxes take the full width and height as half sizes, so rectangles whose
 -- centres are 15 apart overlap and 25 apart do not.
@@ -241,14 +258,15 @@ function report_waypoints()
       ", visitor_1 ", tostring(world:object("visitor_1") ~= nil))
 end
 
--- A few frames are drawn before the timer's handler acts: the first time
--- it saves the game and loads it back (which starts the timer again), the
--- second time it ends the program.
+-- A second and a half of frames is drawn before the timer's handler acts
+-- (crate_1's lid is open by then): the first time it saves the game and
+-- loads it back (which starts the timer again), the second time it ends
+-- the program.
 local quit_waits = 0
 local saved = false
 
 function sample_quit_timer(timer)
-  if quit_waits < 2 then
+  if quit_waits < 6 then
     quit_waits = quit_waits + 1
     timer:set(0.25)
     return

@@ -375,7 +375,7 @@ TEST(AnimationDataManagers, CompilingMapsAndRulesIsRefused) {
                                       "Can't compile animation map file [maps\\npc.xls]"}),
             log.texts());
   log.clear();
-  EXPECT_TRUE(managers.rules->compileSource("rules\\npc.xls", out, "npc"));
+  EXPECT_FALSE(managers.rules->compileSource("rules\\npc.xls", out, "npc"));
   EXPECT_EQ((std::vector<std::string>{"animation rules compilation NOT possible in game",
                                       "Can't compile animation rules file [rules\\npc.xls]"}),
             log.texts());

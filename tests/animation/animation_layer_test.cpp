@@ -134,7 +134,7 @@ class TrajectoryController : public RecordingController {
 };
 
 TEST_F(AnimationLayerTest, TheEndOfAReportingSequenceReachesTheController) {
-  setModelControllerFactory([](int32_t kind, Model&) -> std::unique_ptr<ModelController> {
+  setModelControllerFactory([](int32_t kind, Model&) -> std::unique_ptr<ModelControllerService> {
     return std::make_unique<TrajectoryController>(ModelControllerType(kind));
   });
   ASSERT_TRUE(owner->createController(ModelControllerType_CHARACTER));
@@ -175,7 +175,7 @@ TEST_F(AnimationLayerTest, AnEventHandlerMayStartSequencesWhileTheLayerSteps) {
   evented.events.push_back(FixtureEvent{"action=again", 2, 2});
   animation("e", evented);
   lookup.add("e", kFrames);
-  setModelControllerFactory([](int32_t kind, Model&) -> std::unique_ptr<ModelController> {
+  setModelControllerFactory([](int32_t kind, Model&) -> std::unique_ptr<ModelControllerService> {
     return std::make_unique<ReplayingController>(ModelControllerType(kind));
   });
   ASSERT_TRUE(owner->createController(ModelControllerType_CHARACTER));

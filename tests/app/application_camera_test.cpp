@@ -291,7 +291,7 @@ class FlagController : public RecordingController {
   int resets = 0;
 };
 
-std::unique_ptr<ModelController> makeFlagController(int32_t, Model&) {
+std::unique_ptr<ModelControllerService> makeFlagController(int32_t, Model&) {
   return std::make_unique<FlagController>();
 }
 

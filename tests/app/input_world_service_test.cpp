@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "camera/scene_camera_seam.h"
 #include "characters/model_controller_factory.h"
+#include "tests/characters/model_controller_fixture.h"
 #include "input/input_services.h"
 #include "objects/model.h"
 #include "tests/objects/model_motion_fixture.h"
@@ -20,16 +22,40 @@ namespace {
 
 using scene_world::at;
 
-class ResetCountingController : public RecordingController {
+// Counts the let-go of held state and records the input's operations; its
+// camera pose adds the model's position, as a character's does.
+class ResetCountingController : public RecordingModelController {
  public:
-  explicit ResetCountingController(ModelControllerType kind) : RecordingController(kind) {}
+  using RecordingModelController::RecordingModelController;
   void resetFlags() override { ++resets; }
+  void getCameraPose(Matrix34& pose) override {
+    Matrix34 world;
+    model().copyWorldTransform(world);
+    pose.t.addVector3(world.t);
+  }
+  void pointerMotion(float dx, float dy, float wheel) override {
+    std::ostringstream text;
+    text << "pointerMotion " << dx << " " << dy << " " << wheel;
+    record(text.str());
+  }
+  void setMoveForward(bool on) override { record(on ? "setMoveForward 1" : "setMoveForward 0"); }
+  void setMoveBack(bool on) override { record(on ? "setMoveBack 1" : "setMoveBack 0"); }
+  void setMoveLeft(bool on) override { record(on ? "setMoveLeft 1" : "setMoveLeft 0"); }
+  void setMoveRight(bool on) override { record(on ? "setMoveRight 1" : "setMoveRight 0"); }
+  void setRun(bool on) override { record(on ? "setRun 1" : "setRun 0"); }
+  void flipRun() override { record("flipRun"); }
+  void switchAutoMove(bool off) override { record(off ? "switchAutoMove 1" : "switchAutoMove 0"); }
+  void jump() override { record("jump"); }
+  void flipCrouch() override { record("flipCrouch"); }
+  void setCrouch(bool on) override { record(on ? "setCrouch 1" : "setCrouch 0"); }
+  void flipItem() override { record("flipItem"); }
+  void setItem(bool on) override { record(on ? "setItem 1" : "setItem 0"); }
   int resets = 0;
 };
 
 ModelControllerType g_madeKind = ModelControllerType_CHARACTER;
-std::unique_ptr<ModelController> makeCountingController(int32_t, Model&) {
-  return std::make_unique<ResetCountingController>(g_madeKind);
+std::unique_ptr<ModelControllerService> makeCountingController(int32_t, Model& model) {
+  return std::make_unique<ResetCountingController>(model, g_madeKind);
 }
 
 class InputWorldServiceTest : public PoseWorldTest {
@@ -123,17 +149,19 @@ TEST_F(InputWorldServiceTest, TheMainCharactersControllerAnswersWhatItHas) {
     InputModelController* controller = inputMainController();
     ASSERT_NE(nullptr, controller);
     EXPECT_EQ(c.type, controller->getType());
-    EXPECT_FLOAT_EQ(hero->getEyeHeight(false), controller->eyeHeight(false));
+    auto* recording = static_cast<ResetCountingController*>(hero->controller());
+    recording->calls.clear();
+    EXPECT_FLOAT_EQ(1.5f, controller->getEyeHeight(false));
+    EXPECT_EQ(std::vector<std::string>{"getEyeHeight 0"}, recording->calls);
 
-    // The model's position is added to the pose's position row.
+    // The controller places the camera pose: here it adds the model's position.
     Matrix34 pose = at(0.5f, 0.25f, 1.0f);
-    controller->addModelPosition(pose);
+    controller->getCameraPose(pose);
     EXPECT_EQ(Vector3(1.5f, 2.25f, -2.0f), pose.t);
     EXPECT_EQ(Vector3(1, 0, 0), pose.axes.row[0]);
 
     // Forgetting the movement state lets go of the controller's held flags;
-    // what the model controller does not offer reaches nothing.
-    auto* recording = static_cast<ResetCountingController*>(hero->controller());
+    // the other calls reach the controller's operations of the same names.
     const int before = recording->resets;
     // Taking the input at the selection already let go of the held state.
     EXPECT_EQ(1, before);
@@ -142,21 +170,31 @@ TEST_F(InputWorldServiceTest, TheMainCharactersControllerAnswersWhatItHas) {
     recording->calls.clear();
     controller->pointerMotion(1.0f, 2.0f, 3.0f);
     controller->setMoveForward(true);
+    controller->setMoveBack(false);
+    controller->setMoveLeft(true);
+    controller->setMoveRight(false);
     controller->setRun(true);
-    controller->automove(false);
+    controller->flipRun();
+    controller->switchAutoMove(false);
     controller->jump();
     controller->flipCrouch();
+    controller->setCrouch(true);
+    controller->flipItem();
     controller->setItem(true);
-    EXPECT_TRUE(recording->calls.empty());
+    EXPECT_EQ((std::vector<std::string>{
+                  "pointerMotion 1 2 3", "setMoveForward 1", "setMoveBack 0", "setMoveLeft 1",
+                  "setMoveRight 0", "setRun 1", "flipRun", "switchAutoMove 0", "jump",
+                  "flipCrouch", "setCrouch 1", "flipItem", "setItem 1"}),
+              recording->calls);
 
     // Once the character is gone the controller the input still holds
     // answers as none.
     scene.removeModel(hero);
     EXPECT_EQ(0, controller->getType());
-    EXPECT_FLOAT_EQ(0.0f, controller->eyeHeight(false));
+    EXPECT_FLOAT_EQ(0.0f, controller->getEyeHeight(false));
     controller->resetState();
     pose = at(0.5f, 0.25f, 1.0f);
-    controller->addModelPosition(pose);
+    controller->getCameraPose(pose);
     EXPECT_EQ(Vector3(0.5f, 0.25f, 1.0f), pose.t);
     EXPECT_EQ(nullptr, inputMainController());
     scene.setMainCharacter(ObjectHandle());

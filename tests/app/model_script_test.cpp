@@ -81,7 +81,7 @@ int animationEvent(lua_State* state) {
 }
 
 // A controller that records the animation-set names it is given.
-class NamedController : public ModelController {
+class NamedController : public ModelControllerService {
  public:
   explicit NamedController(ModelControllerType k) : type(k) {}
   ModelControllerType kind() const override { return type; }
@@ -95,7 +95,7 @@ class NamedController : public ModelController {
   void sequenceStarts() override {}
   void setAnimationSet(const char* name) override { sets().push_back(name); }
   void release() override {}
-  void stop() override {}
+  void standStill() override {}
   bool follow(const char*, float, float) override { return false; }
   int32_t save(DataStream&) override { return 0; }
   int32_t load(DataStream&) override { return 0; }
@@ -110,7 +110,7 @@ class NamedController : public ModelController {
   ModelControllerType type;
 };
 
-std::unique_ptr<ModelController> makeNamedController(int32_t kind, Model&) {
+std::unique_ptr<ModelControllerService> makeNamedController(int32_t kind, Model&) {
   if (kind < 1 || kind > 3) return nullptr;
   return std::make_unique<NamedController>(ModelControllerType(kind));
 }

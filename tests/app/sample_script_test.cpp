@@ -123,6 +123,14 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():scene model 1: crate_1"));
   EXPECT_TRUE(log.contains("log():scene model 2: npc2_visitor"));
   EXPECT_TRUE(log.contains("log():scene model 3: crate_far"));
+  // crate_far is driven by a position controller as the main character.
+  EXPECT_TRUE(log.contains("log():crate_far control: true"));
+  EXPECT_TRUE(log.has("Select main character [crate_far]"));
+  EXPECT_TRUE(log.contains("log():main character crate_far: 1"));
+  EXPECT_TRUE(log.has("Controller NOT support getCUrrentState()"));
+  EXPECT_TRUE(log.contains("log():crate_far state: []"));
+  EXPECT_TRUE(log.has("Invalid controller type"));
+  EXPECT_TRUE(log.contains("log():crate_far speed set: false"));
   // The first crate's hidden lid is shown through the Object class, which
   // also says where a missing action name would stand.
   EXPECT_TRUE(log.has("Script call: Show element [lid] for model [crate_1]"));

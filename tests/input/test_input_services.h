@@ -13,12 +13,12 @@
 
 class TestController : public InputModelController {
  public:
-  float eyeHeight(bool recompute) override {
+  float getEyeHeight(bool recompute) override {
     ++eyeHeightCalls;
     if (recompute) ++recomputeCalls;
     return height;
   }
-  void addModelPosition(Matrix34& pose) override { pose.t.addVector3(position); }
+  void getCameraPose(Matrix34& pose) override { pose.t.addVector3(position); }
 
   // The other calls as texts: "reset", "motion 2 -3 0", "forward 1",
   // "back 0", "left 1", "right 0", "run 1", "fliprun", "automove 1", "jump",
@@ -34,7 +34,7 @@ class TestController : public InputModelController {
   void setMoveRight(bool on) override { calls.push_back(on ? "right 1" : "right 0"); }
   void setRun(bool on) override { calls.push_back(on ? "run 1" : "run 0"); }
   void flipRun() override { calls.push_back("fliprun"); }
-  void automove(bool stop) override { calls.push_back(stop ? "automove 1" : "automove 0"); }
+  void switchAutoMove(bool stop) override { calls.push_back(stop ? "automove 1" : "automove 0"); }
   void jump() override { calls.push_back("jump"); }
   void flipCrouch() override { calls.push_back("flipcrouch"); }
   void setCrouch(bool on) override { calls.push_back(on ? "crouch 1" : "crouch 0"); }

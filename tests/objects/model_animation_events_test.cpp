@@ -119,7 +119,7 @@ class AnimationEventTest : public ModelTest {
     modelSettings() = ModelSettings();
   }
 
-  static std::unique_ptr<ModelController> makeController(int32_t, Model&) {
+  static std::unique_ptr<ModelControllerService> makeController(int32_t, Model&) {
     return std::make_unique<OfferController>();
   }
 

@@ -50,7 +50,7 @@ class MotionScene : public FakeModelScene {
 };
 
 // Records what the model asks of it.
-class RecordingController : public ModelController {
+class RecordingController : public ModelControllerService {
  public:
   explicit RecordingController(ModelControllerType k) : type(k) {}
   ModelControllerType kind() const override { return type; }
@@ -70,7 +70,7 @@ class RecordingController : public ModelController {
   void sequenceStarts() override {}
   void setAnimationSet(const char*) override {}
   void release() override {}
-  void stop() override { calls.push_back("stop"); }
+  void standStill() override { calls.push_back("stop"); }
   bool follow(const char* name, float speed, float distance) override {
     calls.push_back("follow " + std::string(name));
     followSpeed = speed;
@@ -137,7 +137,7 @@ class ModelMotionTest : public ModelTest {
   static std::unique_ptr<ModelAnimation> makeRootAnimation(Model&) {
     return std::make_unique<RootMotionAnimation>(skeleton());
   }
-  static std::unique_ptr<ModelController> makeController(int32_t kind, Model&) {
+  static std::unique_ptr<ModelControllerService> makeController(int32_t kind, Model&) {
     return std::make_unique<RecordingController>(ModelControllerType(kind));
   }
 

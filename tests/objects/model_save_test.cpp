@@ -64,7 +64,7 @@ struct Payload {
 };
 
 // A controller that writes four recognisable bytes and records what it read.
-class RecordingController : public ModelController {
+class RecordingController : public ModelControllerService {
  public:
   explicit RecordingController(int32_t kind) : m_kind(ModelControllerType(kind)) {}
   ModelControllerType kind() const override { return m_kind; }
@@ -78,7 +78,7 @@ class RecordingController : public ModelController {
   void sequenceStarts() override {}
   void setAnimationSet(const char*) override {}
   void release() override {}
-  void stop() override {}
+  void standStill() override {}
   bool follow(const char*, float, float) override { return false; }
   int32_t save(DataStream& stream) override { return stream.writeValue(uint32_t(0xC0FFEE)); }
   int32_t load(DataStream& stream) override { return stream.readValue(read); }
@@ -93,7 +93,7 @@ class RecordingController : public ModelController {
 };
 
 // Makes controllers of kinds 1 and 3 only.
-std::unique_ptr<ModelController> makeController(int32_t kind, Model&) {
+std::unique_ptr<ModelControllerService> makeController(int32_t kind, Model&) {
   if (kind == 2) return nullptr;
   return std::make_unique<RecordingController>(kind);
 }

@@ -48,7 +48,7 @@ class ModelTargetsTest : public ModelMotionTest {
   }
   ~ModelTargetsTest() override { setWorldEffects(nullptr); }
 
-  static std::unique_ptr<ModelController> makeTargetController(int32_t kind, Model&) {
+  static std::unique_ptr<ModelControllerService> makeTargetController(int32_t kind, Model&) {
     return std::make_unique<TargetController>(ModelControllerType(kind));
   }
   TargetController& controllerOf(Model& m) {

@@ -10,6 +10,7 @@
 #include "files/image_buffer.h"
 #include "files/png_image.h"
 #include "platform/files.h"
+#include "tools/contentgen/adb_command.h"
 #include "tools/contentgen/amap_command.h"
 #include "tools/contentgen/anim_command.h"
 #include "tools/contentgen/effect_command.h"
@@ -17,6 +18,7 @@
 #include "tools/contentgen/lightset_compiler.h"
 #include "tools/contentgen/model_command.h"
 #include "tools/contentgen/scene_command.h"
+#include "tools/contentgen/rain_command.h"
 #include "tools/contentgen/sky_command.h"
 #include "tools/contentgen/sprite_command.h"
 
@@ -93,7 +95,9 @@ void usage(std::ostream& err) {
          "       contentgen sky SOURCE.txt FILE.sky [--name NAME]\n"
          "       contentgen anim DESCRIPTION.txt FILE.ani4 [--events EVENTS.txt]\n"
          "       contentgen amap TABLE.txt FILE.amap\n"
-         "       contentgen grid MAP.txt FILE.grid\n";
+         "       contentgen adb RULES.txt FILE.adb\n"
+         "       contentgen grid MAP.txt FILE.grid\n"
+         "       contentgen rain DESCRIPTION.txt OUTDIR [--name NAME]\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -318,9 +322,11 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "grid") return gridCommand(args, out, err);
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
   if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
+  if (!args.empty() && args[0] == "adb") return adbCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);
+  if (!args.empty() && args[0] == "rain") return rainCommand(args, out, err);
   if (!args.empty() && args[0] == "effect") return effectCommand(args, out, err);
   if (!args.empty() && args[0] == "sprite") return spriteCommand(args, out, err);
   if (args.size() < 2 || (args[0] != "dds" && args[0] != "jpg")) {

@@ -1,0 +1,83 @@
+// The current scene's answers to controller targets.
+#include "characters/controller_target_world.h"
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "core/log.h"
+#include "geometry/zelk_pose.h"
+#include "objects/model.h"
+#include "world/scene.h"
+#include "world/seam_waypoints.h"
+
+namespace {
+
+ControllerTargetWorld g_defaultWorld;
+ControllerTargetWorld* g_world = nullptr;
+
+// The scene that holds the object: a model's own, else the current one.
+Scene* sceneOf(GameObject& object) {
+  if (Model* model = dynamic_cast<Model*>(&object)) {
+    if (Scene* scene = dynamic_cast<Scene*>(model->owner())) return scene;
+  }
+  return currentScene();
+}
+
+}  // namespace
+
+ZelkPose* ControllerTargetWorld::findWaypointPose(const char* name, bool report) {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't search waypoints: Create scene first");
+    return nullptr;
+  }
+  return scene->findWaypointByName(name, report);
+}
+
+ZelkPose* ControllerTargetWorld::findNearestWaypoint(const char* name, const Vector3& position) {
+  Scene* scene = currentScene();
+  if (!scene) {
+    logError("Can't search nearest waypoints: Create scene first");
+    return nullptr;
+  }
+  if (ZelkPose* dynamic = scene->findDynamicWaypoint(name)) return dynamic;
+  const SeamWaypoints* waypoints = scene->waypointData();
+  if (!waypoints || !name) return nullptr;
+  const size_t length = std::strlen(name);
+  ZelkPose* nearest = nullptr;
+  float best = std::numeric_limits<float>::infinity();
+  for (const auto& pose : waypoints->poses()) {
+    const PoseType type = pose->poseType();
+    if (type != PoseType_POINT && type != PoseType_MODEL) continue;
+    if (std::strncmp(pose->name(), name, length) != 0) continue;
+    Vector3 offset = pose->transform.t;
+    offset.subtract(position);
+    const float distance = dot(offset, offset);
+    if (!nearest || distance < best) {
+      nearest = pose.get();
+      best = distance;
+    }
+  }
+  return nearest;
+}
+
+ObjectHandle ControllerTargetWorld::findObject(const char* name) {
+  if (Scene* scene = currentScene()) return scene->findObject(name, true);
+  logError("Can't find game object with name [%s]", name ? name : "");
+  return ObjectHandle();
+}
+
+bool ControllerTargetWorld::hasGrid(GameObject& object) {
+  Scene* scene = sceneOf(object);
+  return scene && scene->loadedGridResource() != nullptr;
+}
+
+bool ControllerTargetWorld::placeOnGrid(GameObject& object, Vector3& point) {
+  Scene* scene = sceneOf(object);
+  return scene && scene->gridHeightAt(point);
+}
+
+void setControllerTargetWorld(ControllerTargetWorld* world) { g_world = world; }
+
+ControllerTargetWorld& controllerTargetWorld() { return g_world ? *g_world : g_defaultWorld; }

@@ -1,0 +1,88 @@
+// The ".rain" header record, field by field.
+#include "world/rain_setup.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/field_io.h"
+
+namespace {
+
+constexpr int32_t kTextureField = 128;
+
+void readTextureName(FieldReader& r, std::string& name) {
+  char field[kTextureField];
+  r.bytes(field, kTextureField);
+  if (!r) return;
+  name.assign(field, strnlen(field, RainSetup::kTextureNameMax));
+}
+
+void writeTextureName(FieldWriter& w, const std::string& name) {
+  char field[kTextureField] = {};
+  memcpy(field, name.data(), std::min(name.size(), RainSetup::kTextureNameMax));
+  w.bytes(field, kTextureField);
+}
+
+template <typename Io, typename Setup>
+void vector3Fields(Io& io, Setup& s) {
+  io.f32(s.userMin.x).f32(s.userMin.y).f32(s.userMin.z);
+  io.f32(s.userMax.x).f32(s.userMax.y).f32(s.userMax.z);
+}
+
+// The numeric part (offsets 0 to 115), shared by the reader and the writer.
+template <typename Io, typename Setup>
+void numericFields(Io& io, Setup& s) {
+  io.f32(s.density).f32(s.dropRandomLow).f32(s.dropRandomHigh);
+  io.i32(s.dropValueBase).i32(s.dropFrames).i32(s.dropFramesAcross).i32(s.samplesPerUnit);
+  io.f32(s.dropConstantX).f32(s.dropConstantY).f32(s.reserved).i32(s.dropValueScale);
+  for (int i = 0; i < 4; ++i) io.f32(s.dropColor[i]);
+  io.f32(s.rippleConstantX).f32(s.rippleConstantY).f32(s.rippleConstantZ).i32(s.rippleRate);
+  for (int i = 0; i < 4; ++i) io.f32(s.rippleColor[i]);
+  vector3Fields(io, s);
+}
+
+}  // namespace
+
+int32_t RainSetup::read(DataStream& stream) {
+  FieldReader r(stream);
+  numericFields(r, *this);
+  readTextureName(r, dropTexture);
+  readTextureName(r, rippleTexture);
+  return r.result();
+}
+
+int32_t RainSetup::write(DataStream& stream) const {
+  FieldWriter w(stream);
+  numericFields(w, *this);
+  writeTextureName(w, dropTexture);
+  writeTextureName(w, rippleTexture);
+  return w.result();
+}
+
+int32_t RainHeader::read(DataStream& stream) {
+  FieldReader r(stream);
+  uint16_t length = 0;
+  r.u16(length);
+  char bytes[kNameMax] = {};
+  const int32_t kept = std::min<int32_t>(length, int32_t(kNameMax));
+  r.bytes(bytes, kept);
+  // The rest of an over-long name is skipped, but it must be there.
+  for (int32_t skip = length - kept; r && skip > 0;) {
+    char spill[64];
+    const int32_t n = std::min<int32_t>(skip, int32_t(sizeof spill));
+    r.bytes(spill, n);
+    skip -= n;
+  }
+  if (!r) return r.result();
+  name.assign(bytes, strnlen(bytes, size_t(kept)));
+  r.add(setup.read(stream));
+  return r.result();
+}
+
+int32_t RainHeader::write(DataStream& stream) const {
+  FieldWriter w(stream);
+  const size_t length = std::min(name.size(), kNameMax);
+  w.u16(uint16_t(length)).bytes(name.data(), int32_t(length));
+  w.add(setup.write(stream));
+  return w.result();
+}
