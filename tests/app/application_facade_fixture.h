@@ -31,15 +31,12 @@ extern "C" {
 #include "tests/world/scene_sprites_fixture.h"
 #include "world/save_game.h"
 #include "world/scene.h"
+#include "tests/support/package_roots.h"
 
 class FacadeWorldTest : public ::testing::Test {
  protected:
   FacadeWorldTest() {
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});
     std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     // The scene's data file places nothing; its default light set is there.

@@ -13,6 +13,7 @@
 #include "tests/support/test_support.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/save_game.h"
+#include "tests/support/package_roots.h"
 
 class LampCrateWorldTest : public ::testing::Test {
  protected:
@@ -21,11 +22,7 @@ class LampCrateWorldTest : public ::testing::Test {
     crate->lights.emplace_back(createZelkLight(0));
     crate->lights.back()->name = "lamp";
     crate->lights.back()->setRadius(4.0f);
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     app.paths->set(PATH_SCENE_NAME, "game");
     root.writeFile("art.dat",
                    makePackageFile("art.dat", scene_world::withGameScene(scene_world::modelSections(

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "tests/files/package_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/support/package_roots.h"
 
 class DatabaseTest : public ::testing::Test {
  protected:
@@ -21,11 +22,7 @@ class DatabaseTest : public ::testing::Test {
     savedPaths = g_paths;
     savedDatabase = g_fileDatabase;
     g_paths = &paths;
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      paths.set(slot, root.engine());
-    }
-    paths.set(PATH_LANGUAGE, "en");
+    setPackageRoots(paths, root.engine());
   }
   void TearDown() override {
     platform::test::clearDeniedFiles();

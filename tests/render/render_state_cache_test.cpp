@@ -18,6 +18,7 @@
 #include "tests/render/video_fixture.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
+#include "tests/support/package_roots.h"
 
 using namespace platform;
 
@@ -111,11 +112,7 @@ TEST_F(StateCacheTest, TheRenderCoreReadiesTheCacheAtCreationAndWithTheDeviceObj
   TempDir folder;
   folder.writeFile("game.dat", shaderGamePackage());
   PathTable paths;
-  for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                   PATH_RULES_ALT_ROOT}) {
-    paths.set(slot, folder.engine());
-  }
-  paths.set(PATH_LANGUAGE, "en");
+  setPackageRoots(paths, folder.engine());
   FileDatabase database;
   PathTable* savedPaths = g_paths;
   FileDatabase* savedDatabase = g_fileDatabase;

@@ -6,17 +6,14 @@
 #include "files/file_database.h"
 #include "tests/files/package_fixture.h"
 #include "tests/script/script_host.h"
+#include "tests/support/package_roots.h"
 
 namespace {
 
 class ScriptSourcesDatabase : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      host.app.paths->set(slot, root.engine());
-    }
-    host.app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*host.app.paths, root.engine());
     host.engine().setResourceReader(nullptr);  // the file database
   }
   bool openWith(const std::vector<FixtureSection>& sections) {

@@ -22,6 +22,7 @@
 #include "tools/contentgen/contentgen.h"
 #include "tools/respack/respack.h"
 #include "tests/tools/contentgen_run.h"
+#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -279,11 +280,7 @@ TEST(ContentgenAnim, TheEngineFindsTheSampleAnimations) {
   PathTable paths;
   g_paths = &paths;
   const std::string bin = platform::toEnginePath(std::string(testBinaryDir()) + "/runtime/bin");
-  for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                   PATH_RULES_ALT_ROOT}) {
-    paths.set(slot, bin);
-  }
-  paths.set(PATH_LANGUAGE, "en");
+  setPackageRoots(paths, bin);
   FileDatabase db;
   LogCapture log;
   ASSERT_TRUE(db.init(true));

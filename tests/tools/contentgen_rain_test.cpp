@@ -20,6 +20,7 @@
 #include "tools/contentgen/rain_command.h"
 #include "world/rain_grid.h"
 #include "world/rain_setup.h"
+#include "tests/support/package_roots.h"
 
 TEST(ContentgenRain, TheHeaderIsTheEnginesRecord) {
   RainSetup setup;
@@ -125,11 +126,7 @@ TEST(ContentgenRain, TheEngineLoadsTheSampleRainMapFromTheGamePackage) {
   PathTable paths;
   g_paths = &paths;
   const std::string bin = platform::toEnginePath(std::string(testBinaryDir()) + "/runtime/bin");
-  for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                   PATH_RULES_ALT_ROOT}) {
-    paths.set(slot, bin);
-  }
-  paths.set(PATH_LANGUAGE, "en");
+  setPackageRoots(paths, bin);
   FileDatabase db;
   LogCapture log;
   ASSERT_TRUE(db.init(true));

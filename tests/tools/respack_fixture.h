@@ -11,17 +11,14 @@
 #include "core/path_table.h"
 #include "tests/support/test_support.h"
 #include "tools/respack/respack.h"
+#include "tests/support/package_roots.h"
 
 class RespackFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     savedPaths = g_paths;
     g_paths = &paths;
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      paths.set(slot, out.engine());
-    }
-    paths.set(PATH_LANGUAGE, "en");
+    setPackageRoots(paths, out.engine());
   }
   void TearDown() override { g_paths = savedPaths; }
 

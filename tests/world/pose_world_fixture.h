@@ -15,6 +15,7 @@
 #include "geometry/zelk_pose.h"
 #include "tests/world/scene_particles_fixture.h"
 #include "world/scene.h"
+#include "tests/support/package_roots.h"
 
 namespace pose_world {
 
@@ -57,11 +58,7 @@ inline std::unique_ptr<ZelkPose_Light> lightPose(const char* name, const char* l
 class PoseWorldTest : public ::testing::Test {
  protected:
   PoseWorldTest() {
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});
     crate->lights.emplace_back(createZelkLight(0));
     ZelkLight& lamp = *crate->lights.back();

@@ -21,6 +21,7 @@
 #include "world/save_game.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
+#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ struct FakeClock {
 class SaveGameFileTest : public ::testing::Test {
  protected:
   SaveGameFileTest() {
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     app.paths->set(PATH_APP_DATA, root.engine());
     app.paths->set(PATH_USER_FOLDER_NAME, "user");
     readSaveGameIniKeys();

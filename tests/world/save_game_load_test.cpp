@@ -14,6 +14,7 @@
 #include "world/save_game.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
+#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ const char* kFinish = "Event [game.onFinishProgress] not initialized";
 class SaveGameLoadTest : public ::testing::Test {
  protected:
   SaveGameLoadTest() {
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     std::vector<FixtureSection> sections;
     for (const char* name : {"game", "hall", "test"}) {
       for (FixtureSection& section : scene_world::sceneSections(name)) {

@@ -23,6 +23,7 @@
 #include "world/scene.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
+#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -83,11 +84,7 @@ class SceneContentTest : public ::testing::Test {
  protected:
   SceneContentTest() {
     crate = scene_world::makeModel({"box"});
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     sections.push_back(scene_world::spriteSection("screen", {"panel"}));
     std::vector<std::pair<std::string, std::string>> hundred;

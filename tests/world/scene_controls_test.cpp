@@ -14,6 +14,7 @@
 #include "world/scene_rain.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
+#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ class SceneControlsTest : public ::testing::Test {
   // The scenes "game" and "harbor" with their skies, and the model "crate".
   SceneControlsTest() {
     crate = scene_world::makeModel({"box", "lid"});
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     std::vector<FixtureSection> sections =
         scene_world::withGameScene(scene_world::modelSections({{"crate", crate.get()}}));
     for (FixtureSection& section : scene_world::sceneSections("harbor")) {

@@ -17,6 +17,7 @@
 #include "render/render_core.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
+#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -35,11 +36,7 @@ class SeamSceneLightsTest : public ::testing::Test {
     lamp.baseTransform = at(0.0f, 1.2f, 0.0f);
     lamp.setRadius(4.0f);
     post = scene_world::makeModel({"pole"});
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     root.writeFile("art.dat", makePackageFile("art.dat", scene_world::modelSections(
                                   {{"crate", crate.get()}, {"post", post.get()}})));
     databaseReady = app.fileDatabase->init(false);

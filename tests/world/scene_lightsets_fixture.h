@@ -19,6 +19,7 @@
 #include "render/render_scene_services.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene_services.h"
+#include "tests/support/package_roots.h"
 
 namespace scene_lightsets {
 
@@ -69,11 +70,7 @@ class SceneLightsetsWorldTest : public ::testing::Test {
     lamp.name = "lamp";
     lamp.baseTransform = scene_world::at(0.0f, 1.2f, 0.0f);
     lamp.setRadius(4.0f);
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     std::vector<FixtureSection> sections = scene_world::withGameScene(
         scene_world::modelSections({{"crate", crate.get()}}));
     std::vector<FixtureFile> sets;

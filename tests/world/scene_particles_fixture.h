@@ -20,6 +20,7 @@
 #include "tests/support/particle_layers.h"
 #include "tests/support/test_streams.h"
 #include "tests/world/scene_world_fixture.h"
+#include "tests/support/package_roots.h"
 
 namespace seam_particles {
 
@@ -60,11 +61,7 @@ inline ParticleAttachment attachment(const char* name, const char* effect, const
 class SeamParticlesTest : public ::testing::Test {
  protected:
   SeamParticlesTest() {
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     // The scene the game loop and the loader make.
     app.paths->set(PATH_SCENE_NAME, "game");
     crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge"});

@@ -17,6 +17,7 @@
 #include "world/scene_data.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
+#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -28,11 +29,7 @@ class SceneResourceTest : public ::testing::Test {
  protected:
   SceneResourceTest() {
     crate = scene_world::makeModel({"box"});
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
     // "dock": an empty scene with its sky; "broken": a wrong magic, with
     // its sky; "plain": data (never read here) without a sky.

@@ -28,6 +28,7 @@
 #include "world/save_game.h"
 #include "world/scene.h"
 #include "world/scene_resource.h"
+#include "tests/support/package_roots.h"
 
 namespace scene_world {
 
@@ -254,11 +255,7 @@ class SeamWorldTest : public ::testing::Test {
   // unsorted); "broken": the same header without a body.
   SeamWorldTest() {
     crate = scene_world::makeModel({"box", "lid"}, {"root", "hinge", "lamp"});
-    for (int slot : {PATH_EXE_FOLDER, PATH_RULES_MAIN_ROOT, PATH_EXTERNAL_ROOT, PATH_RULES_ROOT,
-                     PATH_RULES_ALT_ROOT}) {
-      app.paths->set(slot, root.engine());
-    }
-    app.paths->set(PATH_LANGUAGE, "en");
+    setPackageRoots(*app.paths, root.engine());
     // The scene the saved-game loader makes.
     app.paths->set(PATH_SCENE_NAME, "game");
     std::vector<FixtureSection> sections =
