@@ -6,6 +6,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/text_helpers.h"
 #include "world/scene_holders.h"
 
 namespace {
@@ -43,8 +44,8 @@ int32_t AnimationMapData::write(DataStream& stream) const {
   FieldWriter w(stream);
   w.i32(int32_t(entries.size()));
   for (const BoneMapEntry& entry : entries) {
-    char name[kNameField] = {};
-    std::strncpy(name, entry.name, BoneMapEntry::kNameMax);
+    char name[kNameField];
+    copyToNameBuffer(name, entry.name);
     w.bytes(name, kNameField);
     for (float weight : entry.weights) w.f32(weight);
   }

@@ -43,7 +43,7 @@ constexpr int kFrames = 50;
 constexpr int kKeyBone = 9;
 
 std::string boneName(int i) {
-  char name[8];
+  char name[16];
   std::snprintf(name, sizeof name, "b%02d", i);
   return name;
 }
