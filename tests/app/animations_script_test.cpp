@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "tests/app/packaged_script_run.h"
 #include "tests/app/script_run.h"
 #include "tests/files/package_fixture.h"
 #include "tests/script/script_host.h"
@@ -16,24 +17,11 @@
 
 namespace {
 
-class AnimationsScriptRun : public ::testing::Test {
+class AnimationsScriptRun : public PackagedScriptRun {
  protected:
-  AnimationsScriptRun() {
-    std::vector<FixtureSection> sections = {
-        {".ani4@shared", {{"a.walk", "W"}, {"a.run", "R"}, {"b.idle", "I"}}},
-        {".ani4@levels", {{"dock.crane", "C"}}},
-    };
-    sections.push_back(shaderPackageSection());
-    surroundings.program.writeFile("bin/game.dat", makePackage(sections));
-  }
-
-  int run(const std::string& body) {
-    return runStartScript(app, scripts, "function game_start()\n" + body + "end\n", 2, 0.02);
-  }
-
-  RunSurroundings surroundings;  // before the application, gone after it
-  MemoryScripts scripts;
-  Application app;
+  AnimationsScriptRun()
+      : PackagedScriptRun({{".ani4@shared", {{"a.walk", "W"}, {"a.run", "R"}, {"b.idle", "I"}}},
+                          {".ani4@levels", {{"dock.crane", "C"}}}}) {}
 };
 
 class AnimationsScriptTest : public AnimationsScriptRun,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "tests/app/packaged_script_run.h"
 #include "tests/app/script_run.h"
 #include "tests/files/package_fixture.h"
 #include "tests/script/script_host.h"
@@ -15,24 +16,11 @@
 
 namespace {
 
-class MorphScriptRun : public ::testing::Test {
+class MorphScriptRun : public PackagedScriptRun {
  protected:
-  MorphScriptRun() {
-    std::vector<FixtureSection> sections = {
-        {".lip", {{"npc2_hello", "L"}, {"guard_bye", "G"}}},
-        {".ani4@shared", {{"a.walk", "W"}}},
-    };
-    sections.push_back(shaderPackageSection());
-    surroundings.program.writeFile("bin/game.dat", makePackage(sections));
-  }
-
-  int run(const std::string& body) {
-    return runStartScript(app, scripts, "function game_start()\n" + body + "end\n", 2, 0.02);
-  }
-
-  RunSurroundings surroundings;  // before the application, gone after it
-  MemoryScripts scripts;
-  Application app;
+  MorphScriptRun()
+      : PackagedScriptRun({{".lip", {{"npc2_hello", "L"}, {"guard_bye", "G"}}},
+                          {".ani4@shared", {{"a.walk", "W"}}}}) {}
 };
 
 class MorphScriptTest : public MorphScriptRun, public ::testing::WithParamInterface<ScriptCase> {};

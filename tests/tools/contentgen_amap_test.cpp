@@ -22,6 +22,7 @@
 #include "tools/respack/respack.h"
 #include "tests/tools/contentgen_run.h"
 #include "tests/support/package_roots.h"
+#include "tests/tools/sample_runtime_database.h"
 
 namespace {
 
@@ -80,9 +81,8 @@ TEST(ContentgenAmap, RefusesBadTables) {
     SCOPED_TRACE(c.table);
     TempDir dir;
     dir.writeFile("bad.txt", c.table);
-    std::string errors;
-    EXPECT_EQ(1, runContentgenCode({"amap", dir.hostPath("bad.txt"), dir.hostPath("bad.amap")}, nullptr, &errors));
-    EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+    EXPECT_TRUE(contentgenRefuses({"amap", dir.hostPath("bad.txt"), dir.hostPath("bad.amap")}, 1,
+                                  c.message));
     EXPECT_FALSE(std::ifstream(dir.hostPath("bad.amap")).good());
   }
   TempDir dir;
@@ -111,10 +111,8 @@ TEST(ContentgenAmap, RefusesBadArgumentsAndUnreadableFiles) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words.back());
-    std::string errors;
     LogCapture log;
-    EXPECT_EQ(c.code, runContentgenCode(c.words, nullptr, &errors));
-    EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+    EXPECT_TRUE(contentgenRefuses(c.words, c.code, c.message));
   }
 }
 
@@ -149,29 +147,11 @@ TEST(ContentgenAmap, TheSampleMapsAreWellFormed) {
 }
 
 TEST(ContentgenAmap, TheEngineFindsTheSampleMapsInTheAnimationPackage) {
-  const std::string anim = std::string(testBinaryDir()) + "/runtime/bin/anim.dat";
-  std::ostringstream out, err;
-  ASSERT_TRUE(listPackage(anim, out, err)) << err.str();
-  for (const char* line : {"section .amap", "  crate offset ", "  default offset "}) {
-    EXPECT_NE(std::string::npos, out.str().find(line)) << line << " in\n" << out.str();
-  }
+  EXPECT_TRUE(samplePackageLists("anim.dat", {"section .amap", "  crate offset ", "  default offset "}));
 
-  struct Restore {
-    PathTable* paths = g_paths;
-    FileDatabase* database = g_fileDatabase;
-    ~Restore() {
-      g_paths = paths;
-      g_fileDatabase = database;
-    }
-  } restore;
-  PathTable paths;
-  g_paths = &paths;
-  const std::string bin = platform::toEnginePath(std::string(testBinaryDir()) + "/runtime/bin");
-  setPackageRoots(paths, bin);
-  FileDatabase db;
+  SampleRuntimeDatabase sample;
   LogCapture log;
-  ASSERT_TRUE(db.init(true));
-  g_fileDatabase = &db;
+  ASSERT_TRUE(sample.open());
   ResourceHolder<AnimationMapData> holder(kAnimationMapResourceKind, "crate");
   EXPECT_TRUE(holder.loadHeader());
   ASSERT_NE(nullptr, holder.resource);

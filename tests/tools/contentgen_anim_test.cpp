@@ -23,6 +23,7 @@
 #include "tools/respack/respack.h"
 #include "tests/tools/contentgen_run.h"
 #include "tests/support/package_roots.h"
+#include "tests/tools/sample_runtime_database.h"
 
 namespace {
 
@@ -204,10 +205,8 @@ TEST(ContentgenAnim, RefusesBadArgumentsAndUnreadableFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words.back());
-    std::string errors;
     LogCapture log;
-    EXPECT_EQ(c.code, runContentgenCode(c.words, nullptr, &errors));
-    EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+    EXPECT_TRUE(contentgenRefuses(c.words, c.code, c.message));
   }
 }
 
@@ -269,24 +268,11 @@ TEST(ContentgenAnim, TheSamplePackagesTheAnimationsInTheGroupShared) {
 // animations in the file group "shared", and the walk's steps come in from
 // its side file.
 TEST(ContentgenAnim, TheEngineFindsTheSampleAnimations) {
-  struct Restore {
-    PathTable* paths = g_paths;
-    FileDatabase* database = g_fileDatabase;
-    ~Restore() {
-      g_paths = paths;
-      g_fileDatabase = database;
-    }
-  } restore;
-  PathTable paths;
-  g_paths = &paths;
-  const std::string bin = platform::toEnginePath(std::string(testBinaryDir()) + "/runtime/bin");
-  setPackageRoots(paths, bin);
-  FileDatabase db;
+  SampleRuntimeDatabase sample;
   LogCapture log;
-  ASSERT_TRUE(db.init(true));
-  g_fileDatabase = &db;
-  EXPECT_EQ(3, db.countFiles(".ani4", "shared"));
-  EXPECT_EQ(0, db.countFiles(".ani4", "levels"));
+  ASSERT_TRUE(sample.open());
+  EXPECT_EQ(3, sample.database.countFiles(".ani4", "shared"));
+  EXPECT_EQ(0, sample.database.countFiles(".ani4", "levels"));
   ResourceKind kind{"animation data", "animation", ".ani4", ".events", "", "", ""};
   ResourceHolder<ZelkAnimData> holder(kind, "npc2.walk");
   EXPECT_TRUE(holder.loadHeader());

@@ -21,6 +21,7 @@
 #include "world/scene_holders.h"
 #include "tests/tools/contentgen_run.h"
 #include "tests/support/package_roots.h"
+#include "tests/tools/sample_runtime_database.h"
 
 namespace {
 
@@ -88,9 +89,8 @@ TEST(ContentgenGrid, RefusesBadMapsAndArguments) {
     SCOPED_TRACE(c.map);
     TempDir dir;
     dir.writeFile("map.txt", c.map);
-    std::string errors;
-    EXPECT_EQ(1, runContentgenCode({"grid", dir.hostPath("map.txt"), dir.hostPath("out.grid")}, nullptr, &errors));
-    EXPECT_NE(std::string::npos, errors.find(c.message)) << errors;
+    EXPECT_TRUE(contentgenRefuses({"grid", dir.hostPath("map.txt"), dir.hostPath("out.grid")}, 1,
+                                  c.message));
   }
   TempDir dir;
   dir.writeFile("map.txt", kMap);
@@ -113,30 +113,14 @@ TEST(ContentgenGrid, TheSampleGridCoversTheYard) {
 }
 
 TEST(ContentgenGrid, TheEngineFindsTheSampleGridInTheGamePackage) {
-  const std::string game = std::string(testBinaryDir()) + "/runtime/bin/game.dat";
-  std::ostringstream out, err;
-  ASSERT_TRUE(listPackage(game, out, err)) << err.str();
-  for (const char* line : {"section .grid", "  grid_game offset "}) {
-    EXPECT_NE(std::string::npos, out.str().find(line)) << line << " in\n" << out.str();
-  }
+  EXPECT_TRUE(samplePackageLists("game.dat", {"section .grid", "  grid_game offset "}));
 
-  struct Restore {
-    PathTable* paths = g_paths;
-    FileDatabase* database = g_fileDatabase;
-    ~Restore() {
-      g_paths = paths;
-      g_fileDatabase = database;
-      setGridModelMaker(nullptr);
-    }
-  } restore;
-  PathTable paths;
-  g_paths = &paths;
-  const std::string bin = platform::toEnginePath(std::string(testBinaryDir()) + "/runtime/bin");
-  setPackageRoots(paths, bin);
-  FileDatabase db;
+  struct MakerScope {
+    ~MakerScope() { setGridModelMaker(nullptr); }
+  } maker;
+  SampleRuntimeDatabase sample;
   LogCapture log;
-  ASSERT_TRUE(db.init(true));
-  g_fileDatabase = &db;
+  ASSERT_TRUE(sample.open());
   installGridModelMaker();
   ResourceHolder<ZelkGridData> holder(kPathGridResourceKind, "grid_game");
   PathGrid* grid = loadedPathGrid(holder);

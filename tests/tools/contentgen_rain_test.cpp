@@ -21,6 +21,7 @@
 #include "world/rain_grid.h"
 #include "world/rain_setup.h"
 #include "tests/support/package_roots.h"
+#include "tests/tools/sample_runtime_database.h"
 
 TEST(ContentgenRain, TheHeaderIsTheEnginesRecord) {
   RainSetup setup;
@@ -106,31 +107,15 @@ TEST(ContentgenRain, RefusesDescriptionsItCannotUse) {
 }
 
 TEST(ContentgenRain, TheEngineLoadsTheSampleRainMapFromTheGamePackage) {
-  const std::string game = std::string(testBinaryDir()) + "/runtime/bin/game.dat";
-  std::ostringstream out, err;
-  ASSERT_TRUE(listPackage(game, out, err)) << err.str();
-  for (const char* line : {"section .rain", "section .raindata", "  game offset "}) {
-    EXPECT_NE(std::string::npos, out.str().find(line)) << line << " in\n" << out.str();
-  }
+  EXPECT_TRUE(samplePackageLists("game.dat", {"section .rain", "section .raindata", "  game offset "}));
 
-  struct Restore {
-    PathTable* paths = g_paths;
-    FileDatabase* database = g_fileDatabase;
+  struct ReaderScope {
     WorldDataReader<ZelkRainMapData>* reader = WorldDataReader<ZelkRainMapData>::installed();
-    ~Restore() {
-      g_paths = paths;
-      g_fileDatabase = database;
-      WorldDataReader<ZelkRainMapData>::installed() = reader;
-    }
-  } restore;
-  PathTable paths;
-  g_paths = &paths;
-  const std::string bin = platform::toEnginePath(std::string(testBinaryDir()) + "/runtime/bin");
-  setPackageRoots(paths, bin);
-  FileDatabase db;
+    ~ReaderScope() { WorldDataReader<ZelkRainMapData>::installed() = reader; }
+  } readerScope;
+  SampleRuntimeDatabase sample;
   LogCapture log;
-  ASSERT_TRUE(db.init(true));
-  g_fileDatabase = &db;
+  ASSERT_TRUE(sample.open());
   installRainMapReader();
   RainMapDataManager manager;
   RainMapResource* item = manager.request("game");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tools/contentgen/contentgen.h"
 
 struct CommandRun {
@@ -31,4 +33,19 @@ inline int runContentgenCode(const std::vector<std::string>& words, std::string*
   if (output) *output = result.out;
   if (errors) *errors = result.err;
   return result.code;
+}
+
+// Runs a command that must fail: its exit code is `code` and its errors
+// hold `message`.
+inline ::testing::AssertionResult contentgenRefuses(const std::vector<std::string>& words,
+                                                    int code, const char* message) {
+  const CommandRun run = runContentgen(words);
+  if (run.code != code) {
+    return ::testing::AssertionFailure() << "exit code " << run.code << ", not " << code << ": "
+                                         << run.err;
+  }
+  if (run.err.find(message) == std::string::npos) {
+    return ::testing::AssertionFailure() << "[" << message << "] not in: " << run.err;
+  }
+  return ::testing::AssertionSuccess();
 }
