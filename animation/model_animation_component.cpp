@@ -139,6 +139,14 @@ bool ModelAnimationComponent::boneMatrix(int32_t bone, Matrix34& out, bool secon
   return true;
 }
 
+bool ModelAnimationComponent::boneRestHeight(int32_t bone, float& height) const {
+  if (bone < 0 || bone >= m_boneTable.boneCount()) return false;
+  const BoneRecord& record = m_boneTable.bones[size_t(bone)];
+  if (!(record.flags & 1u)) return false;
+  height = record.rest.position[1];
+  return true;
+}
+
 int32_t ModelAnimationComponent::boneParent(int32_t bone) const {
   if (bone < 0 || bone >= m_boneTable.boneCount()) return -1;
   const int32_t parent = m_boneTable.bones[size_t(bone)].parent;

@@ -89,6 +89,7 @@ class ModelAnimationComponent : public ModelAnimation, public AnimationBoneBinde
   int32_t findBone(const char* name) const override;
   int32_t boneCount() const override;
   bool boneMatrix(int32_t bone, Matrix34& out, bool second) const override;
+  bool boneRestHeight(int32_t bone, float& height) const override;
   int32_t boneParent(int32_t bone) const override;
   // `outOfView` is the layers' quiet flag; root motion is always taken.
   bool update(const TimeFrame& frame, bool outOfView) override;

@@ -8,6 +8,8 @@
 #include "app/application.h"
 #include "app/game_setup.h"
 #include "app/main_loop.h"
+#include "characters/boat_settings.h"
+#include "characters/character_settings.h"
 #include "characters/companion_trail_settings.h"
 #include "characters/controller_target.h"
 #include "characters/grid_path_settings.h"
@@ -75,8 +77,8 @@ const SettingsReader kReaders[] = {
     {"readSfHelperSettings", nullptr},
     {"readExportSettings", readExportSettings},
     {"loadModelActionSettings", loadModelActionSettings},
-    {"readCharacterSettings", nullptr},
-    {"readBoatSettings", nullptr},
+    {"readCharacterSettings", readCharacterSettings},
+    {"readBoatSettings", readBoatSettings},
     {"readPvsSettings", readPvsSettings},
     {"readGameIniKeys", readSaveGameIniKeys},
     {"loadModelRenderSettings", loadModelRenderSettings},

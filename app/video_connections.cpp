@@ -12,6 +12,7 @@
 #include "app/world_connections.h"
 #include "camera/seam_render_camera.h"
 #include "geometry/vertex_declaration_table.h"
+#include "render/element_scene_services.h"
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
 #include "render/render_settings.h"
@@ -22,6 +23,8 @@
 #include "world/render_world_stand_in.h"
 #include "world/save_game.h"
 #include "world/scene.h"
+#include "world/sky_system.h"
+#include "world/soft_shadows_world.h"
 
 namespace {
 
@@ -138,15 +141,16 @@ void connectVideoServices() {
   services.application = &g_applicationForVideo;
   services.camera = &g_cameraForVideo;
   renderCoreServices() = RenderCoreServices{&sceneForRender(), &g_applicationForRender};
-  connectRenderSettingsReader("readSkySettings", readSkySettings);
+  elementSceneService() = &sceneElementService();
+  connectRenderSettingsReader("readSkySettings", readSkySystemSettings);
   if (g_renderCore) {
     // The interface shows an image only when the texture manager knows it.
     auto registry = std::make_unique<StillFrameRegistry>();
     registry->setSourceCheck([](const std::string& name) {
       return g_renderCore && g_renderCore->textureManager->findHandler(name.c_str()) != nullptr;
     });
-    auto sky = std::make_unique<SkySystemStandIn>();
-    registry->setBatcher(&sky->renderer);
+    auto sky = std::make_unique<WorldSkySystem>();
+    registry->setBatcher(&sky->renderer());
     g_renderCore->setStillFrame(std::move(registry));
     g_renderCore->setSky(std::move(sky));
     g_renderCore->setVertexDeclarations(std::make_unique<VertexDeclarationTable>());
@@ -156,5 +160,6 @@ void connectVideoServices() {
 void disconnectVideoServices() {
   videoServices() = VideoServices();
   renderCoreServices() = RenderCoreServices();
+  elementSceneService() = nullptr;
   connectRenderSettingsReader("readSkySettings", nullptr);
 }

@@ -41,6 +41,7 @@
 #include "world/scene_grid_service.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
+#include "world/sky_system.h"
 
 namespace {
 
@@ -131,8 +132,8 @@ class InterfaceSceneRelease : public SceneReleaseService {
 
 InterfaceSceneRelease g_interfaceRelease;
 
-// The rain maps of the scenes, named after them; made with the world
-// services and gone with them.
+// The rain maps of the scenes, named after them, while no sky system holds
+// them; made with the world services and gone with them.
 std::unique_ptr<RainMapDataManager> g_rainMaps;
 
 }  // namespace
@@ -145,8 +146,14 @@ void connectWorldServices() {
   setSceneReleaseService(&g_interfaceRelease);
   sceneDataManagers().sky = g_skyData;
   sceneDataManagers().actions = g_sceneActions;
-  g_rainMaps = std::make_unique<RainMapDataManager>();
-  sceneDataManagers().rain = g_rainMaps.get();
+  // The sky system owns the rain maps; a run without a render core keeps
+  // its own.
+  if (WorldSkySystem* sky = worldSkySystem()) {
+    sceneDataManagers().rain = &sky->rainMaps();
+  } else {
+    g_rainMaps = std::make_unique<RainMapDataManager>();
+    sceneDataManagers().rain = g_rainMaps.get();
+  }
   setModelAnimationFactory(&createModelAnimationComponent);
   setMorphPlayerFactory(&createLipSyncPlayer);
   setMorphPlayerLoader(&loadLipSyncPlayer);

@@ -123,8 +123,7 @@ class ControllerSpeedTable {
 };
 
 // Type 1 a character, 2 a boat, 3 a position controller; null for any other
-// type, for types whose controllers are not built yet, and when a
-// constructor fails.
+// type and when a constructor fails.
 std::unique_ptr<ModelController> createModelController(ModelControllerType type, Model& model);
 
 // The script method "setCharacterSpeed": stores a speed table entry of a

@@ -3,14 +3,19 @@
 
 #include <new>
 
+#include "characters/boat_control.h"
+#include "characters/character.h"
 #include "characters/model_controller.h"
 #include "characters/position_controller.h"
 #include "core/log.h"
 #include "objects/model.h"
 
-// Characters and boats are not built yet: their types answer no controller.
 std::unique_ptr<ModelController> createModelController(ModelControllerType type, Model& model) {
   switch (type) {
+    case ModelControllerType_CHARACTER:
+      return std::unique_ptr<ModelController>(new (std::nothrow) Character(model));
+    case ModelControllerType_BOAT:
+      return std::unique_ptr<ModelController>(new (std::nothrow) BoatControl(model));
     case ModelControllerType_POSITION:
       return std::unique_ptr<ModelController>(new (std::nothrow) PositionController(model));
     default:

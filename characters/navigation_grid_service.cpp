@@ -30,6 +30,11 @@ GameObject* NavigationGridService::createGridForLoading(Scene& scene, const char
   return resource ? resource->createGrid(&scene, nullptr, true) : nullptr;
 }
 
+bool NavigationGridService::isPushed(const GameObject& grid) const {
+  const auto* walkerGrid = dynamic_cast<const Grid*>(&grid);
+  return walkerGrid ? (walkerGrid->flags & Grid::kPushed) != 0 : !grid.isHidden();
+}
+
 bool NavigationGridService::updateObstacleCells(Scene& scene, const std::vector<int32_t>& unlock,
                                                 const std::vector<int32_t>& lock) {
   auto* resource = dynamic_cast<GridResource*>(scene.loadedGridResource());

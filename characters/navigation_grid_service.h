@@ -24,6 +24,7 @@ class NavigationGridService : public SceneGridService, public PathGridService {
   bool updateObstacleCells(Scene& scene, const std::vector<int32_t>& unlock,
                            const std::vector<int32_t>& lock) override;
   SceneGridResource* gridResource(const char* name) override;
+  bool isPushed(const GameObject& grid) const override;
   bool cellCentreUnder(GameObject& grid, const Vector3& from, const Vector3& point,
                        Vector3& centre) override;
 

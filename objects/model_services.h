@@ -199,6 +199,13 @@ class ModelAnimation {
   // A bone's model-space matrix (second: its second matrix); false for an
   // index outside the skeleton.
   virtual bool boneMatrix(int32_t bone, Matrix34& out, bool second = false) const = 0;
+  // The height of an enabled bone (bit 0 of its flags) in its rest pose,
+  // the second component of its rest translation; false for a disabled bone
+  // or an index outside the skeleton.
+  virtual bool boneRestHeight(int32_t bone, float& height) const {
+    (void)bone, (void)height;
+    return false;
+  }
   // The parent bone's index, -1 for a root or an index outside the skeleton.
   virtual int32_t boneParent(int32_t bone) const {
     (void)bone;

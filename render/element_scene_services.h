@@ -4,6 +4,8 @@
 // service; without one the passes see no scene.
 #pragma once
 
+#include <cstdint>
+
 #include "core/argb_color.h"
 #include "core/vector3.h"
 #include "platform/d3d9/d3d9.h"
@@ -22,6 +24,8 @@ struct SceneShadowRecord {
   float w = 1.0f;
   float h1 = 1.0f;
   float s = 0.0f;
+  // The handle of the record's light (its anchor).
+  uint32_t light = 0;
 };
 
 // The shadow values of the light a shadow record is anchored to.

@@ -48,10 +48,19 @@ ShadowSettings& shadowSettings() {
 
 void readShadowSettings() {
   if (!g_config) return;
+  ConfigStore& c = *g_config;
   ShadowSettings& s = shadowSettings();
-  s.textureMaxWidth = g_config->readInt("shadow", "shadow_texture_max_width", 4096);
-  s.textureMaxHeight = g_config->readInt("shadow", "shadow_texture_max_height", 4096);
-  s.softTextureMax = g_config->readInt("shadow", "shadow_soft_texture_max", 1024);
+  const char* section = "shadow";
+  s.blurDisable = c.readBool(section, "shadow_blur_disable", false);
+  s.blurOffset = c.readFloat(section, "shadow_blur_offset", 1.5f);
+  s.textureMinSize = c.readInt(section, "shadow_texture_min_size", 64);
+  s.textureMinItem = c.readInt(section, "shadow_texture_min_item", 64);
+  s.textureMaxWidth = c.readInt(section, "shadow_texture_max_width", 4096);
+  s.textureMaxHeight = c.readInt(section, "shadow_texture_max_height", 4096);
+  s.softTextureMax = c.readInt(section, "shadow_soft_texture_max", 1024);
+  s.minItemSize1 = c.readFloat(section, "shadow_min_item_size1", 1.0f);
+  s.minItemSize2 = c.readFloat(section, "shadow_min_item_size2", 0.25f);
+  s.extraOffset = c.readFloat(section, "shadow_extra_offset", 0.0f);
 }
 
 void readVirtualScreenSettings() {

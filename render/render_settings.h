@@ -41,13 +41,24 @@ struct RenderSettings {
 
 RenderSettings& renderSettings();
 
-// The shadow settings of section shadow that the shadow targets are sized
-// from.
+// The soft shadows' settings of section shadow, the shadow targets' sizes
+// among them.
 struct ShadowSettings {
+  bool blurDisable = false;
+  // Blur offset in texels when the chosen caster's light set gives none.
+  float blurOffset = 1.5f;
+  int textureMinSize = 64;
+  // Smallest atlas cell in texels.
+  int textureMinItem = 64;
   int textureMaxWidth = 4096;
   int textureMaxHeight = 4096;
   // The cap of each side of the soft-shadow targets at high details.
   int softTextureMax = 1024;
+  // Ranking thresholds on the squared diagonal of a caster's bounds.
+  float minItemSize1 = 1.0f;
+  float minItemSize2 = 0.25f;
+  // Added to the depth range and to the depth of the shadow eye.
+  float extraOffset = 0.0f;
 };
 
 ShadowSettings& shadowSettings();

@@ -19,7 +19,10 @@ RainMapData::RainMapData(const char* name) : m_name(name ? name : "") {
   if (m_name.size() > RainHeader::kNameMax) m_name.resize(RainHeader::kNameMax);
 }
 
-RainMapData::~RainMapData() { m_indices.release(); }
+RainMapData::~RainMapData() {
+  for (RainCellSlot& slot : cellSlots) slot.dropMesh();
+  m_indices.release();
+}
 
 RainSegmentRenderer*& RainMapData::segmentRenderer() {
   static RainSegmentRenderer* renderer = nullptr;
@@ -55,6 +58,9 @@ int32_t RainMapData::write(DataStream& stream, bool headerMode) const {
 
 void RainMapData::clear() {
   if (m_flags & kBuffersAllocated) deallocateBuffers();
+  for (RainCellSlot& slot : cellSlots) slot.dropMesh();
+  cellSlots.clear();
+  wantedCells.clear();
   m_grid.clear();
   m_flags &= ~kDataLoaded;
 }
@@ -97,6 +103,11 @@ bool RainMapData::allocateBuffers() {
 bool RainMapData::deallocateBuffers() {
   if (!(m_flags & kBuffersAllocated)) {
     return logResourceError("Can't deallocate rain map [%s]: Allocate first", m_name.c_str());
+  }
+  for (RainCellSlot& slot : cellSlots) {
+    if (!slot.mesh) continue;
+    slot.mesh->deviceBuffer.release();
+    slot.mesh->uploaded = false;
   }
   m_indices.release();
   m_flags &= ~kBuffersAllocated;

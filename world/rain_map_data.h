@@ -10,6 +10,7 @@
 
 #include "geometry/dx_index_buffer.h"
 #include "render/world_data_kinds.h"
+#include "world/rain_cells.h"
 #include "world/rain_grid.h"
 #include "world/rain_setup.h"
 
@@ -27,16 +28,20 @@ class RainMapData final : public ZelkRainMapData {
   uint32_t flags() const { return m_flags; }
   RainSetup& setup() { return m_setup; }
   const RainGrid& grid() const { return m_grid; }
+  RainGrid& grid() { return m_grid; }
+  DxIndexBuffer& indexBuffer() { return m_indices; }
 
   // The header form (name and set-up) or the data form (the grid). Reading
   // clears the grid first; a successful read sets the loaded flag.
   int32_t read(DataStream& stream, bool headerMode);
   int32_t write(DataStream& stream, bool headerMode) const;
-  // Device buffers released, the grid freed, not loaded; set-up and name stay.
+  // Device buffers released, the grid and the cell slots freed (their
+  // meshes deleted), not loaded; set-up and name stay.
   void clear();
 
   // The index buffer for n x n x 100 quads.
   bool allocateBuffers();
+  // The index buffer and the device buffer of every cell mesh.
   bool deallocateBuffers();
 
   // Traces `scene` and saves the grid as the scene's ".raindata"; the object
@@ -56,6 +61,11 @@ class RainMapData final : public ZelkRainMapData {
   // The renderer generation traces with (none until the render side
   // provides one).
   static RainSegmentRenderer*& segmentRenderer();
+
+  // What the scene's rain draws with: the slots that keep the cells' meshes
+  // and the cells wanted this frame.
+  std::vector<RainCellSlot> cellSlots;
+  std::vector<RainWantedCell> wantedCells;
 
  private:
   std::string m_name;

@@ -1,10 +1,9 @@
-// The scene as the render core sees it, and the stand-in sky whose
-// buffers are only marked made until the sky lands.
+// The scene as the render core sees it.
 #include "world/render_world_stand_in.h"
 
-#include "render/sky_data.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
+#include "world/soft_shadows.h"
 
 RenderSceneCamera* SceneForRender::currentCamera() {
   Scene* scene = currentScene();
@@ -18,23 +17,12 @@ void SceneForRender::markSceneModelsDirty() {
   if (Scene* scene = currentScene()) scene->markModelsDirty();
 }
 
+void SceneForRender::renderSoftShadows(RenderSceneCamera&) {
+  if (Scene* scene = currentScene()) scene->softShadows().render();
+}
+
 std::vector<std::vector<RenderShadowCaster*>> SceneForRender::softShadowCasterGroups() {
-  if (!currentScene()) return {};
-  return softShadowGroups;
-}
-
-bool SkySystemStandIn::allocate() {
-  allocated = true;
-  return true;
-}
-
-bool SkySystemStandIn::restore() {
-  allocated = true;
-  return true;
-}
-
-void SkySystemStandIn::bloomValues(float values[3]) {
-  const SkyAtmosphere& atmosphere = skyAtmosphere();
-  const float* source = atmosphere.published && currentScene() ? atmosphere.bloom : bloom;
-  for (int i = 0; i < 3; ++i) values[i] = source[i];
+  Scene* scene = currentScene();
+  if (!scene) return {};
+  return scene->softShadows().casterGroups();
 }

@@ -25,6 +25,7 @@
 #include "world/scene_sky.h"
 #include "world/scene_triggers.h"
 #include "world/seam_waypoints.h"
+#include "world/soft_shadows.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
   m_triggers = std::make_unique<SceneTriggers>(*this);
   m_companionTrail = createSceneCompanionTrail(*this);
+  m_shadows = std::make_unique<SoftShadows>(this);
   m_actions = createSceneActions(sceneDataManagers().actions, m_name.c_str());
   // Every scene, a debug scene too, has its camera "default".
   addCamera("default");
@@ -61,6 +63,7 @@ Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
   m_triggers = std::make_unique<SceneTriggers>(*this);
   m_companionTrail = createSceneCompanionTrail(*this);
+  m_shadows = std::make_unique<SoftShadows>(this);
   m_actions = createSceneActions(nullptr, m_name.c_str());
 }
 
@@ -184,7 +187,7 @@ bool Scene::pushContent() {
     ok = false;
   }
   progressStep();
-  // The soft shadows have nothing to push until they land.
+  // The soft shadows have nothing to push.
   progressStep();
   return ok;
 }
@@ -251,8 +254,10 @@ bool Scene::pop(bool flag) {
       logError("Can't pop scene [%s] waypoints data", name);
     }
   }
-  // The rain is made again when it is shown next.
+  // The rain is made again when it is shown next, the shadow atlas at the
+  // next frame.
   releaseRain();
+  m_shadows->releaseAtlas();
   for (auto& camera : m_cameras) camera->pop();
   bool ok = popLights(false);
   if (!popModels(flag)) ok = false;
@@ -301,8 +306,7 @@ bool Scene::release() {
   releaseDialogs();
   releaseRain();
   if (m_lightsets) m_lightsets->clear();
-  m_receivers.clear();
-  m_casters.clear();
+  m_shadows->clear();
   if (m_timers) m_timers->deleteAll();
   return true;
 }
@@ -335,15 +339,12 @@ void Scene::setLightPassLimit(int32_t lod, uint32_t limit) {
   if (lod >= 0 && lod < kLods) m_lightPassLimits[lod] = limit;
 }
 
-void Scene::addSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
-  auto at = std::lower_bound(set.begin(), set.end(), handle);
-  if (at == set.end() || *at != handle) set.insert(at, handle);
-}
+void Scene::addShadowReceiver(ObjectHandle model) { m_shadows->addReceiver(model); }
+void Scene::removeShadowReceiver(ObjectHandle model) { m_shadows->removeReceiver(model); }
+void Scene::addShadowCaster(ObjectHandle model) { m_shadows->addCaster(model); }
+void Scene::removeShadowCaster(ObjectHandle model) { m_shadows->hasCaster(model); }
 
-void Scene::removeSorted(std::vector<ObjectHandle>& set, ObjectHandle handle) {
-  auto at = std::lower_bound(set.begin(), set.end(), handle);
-  if (at != set.end() && *at == handle) set.erase(at);
-}
+void Scene::updateShadowReceivers(Model& model) { m_shadows->updateReceivers(model); }
 
 Model* Scene::findModel(const char* name) {
   int32_t index = 0;

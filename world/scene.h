@@ -35,6 +35,7 @@ class SceneDialog;
 class SceneRain;
 class SceneSound;
 class SceneSky;
+class SoftShadows;
 class SceneTriggers;
 class SeamWaypoints;
 class TimerCoreAPI;
@@ -122,10 +123,12 @@ class Scene : public GameObject,
   void markAreaActive(int32_t index) override;
   bool areaShowsElement(int32_t index, int32_t element) const override;
   // -- end visibility --
-  void addShadowReceiver(ObjectHandle model) override { addSorted(m_receivers, model); }
-  void removeShadowReceiver(ObjectHandle model) override { removeSorted(m_receivers, model); }
-  void addShadowCaster(ObjectHandle model) override { addSorted(m_casters, model); }
-  void removeShadowCaster(ObjectHandle model) override { removeSorted(m_casters, model); }
+  // The soft shadows' sets (soft_shadows.h).
+  void addShadowReceiver(ObjectHandle model) override;
+  void removeShadowReceiver(ObjectHandle model) override;
+  void addShadowCaster(ObjectHandle model) override;
+  void removeShadowCaster(ObjectHandle model) override;
+  void updateShadowReceivers(Model& model) override;
   uint32_t lightPassLimit(int32_t lod) const override;
   Model* findModel(const char* name) override;
   // Particles (scene_particles.cpp). A new particle is named (an
@@ -310,8 +313,7 @@ class Scene : public GameObject,
   const std::vector<ObjectHandle>& lights() const { return m_lights; }
   const std::vector<ObjectHandle>& sprites() const { return m_sprites; }
   const std::vector<ObjectHandle>& particles() const { return m_particles; }
-  const std::vector<ObjectHandle>& shadowReceivers() const { return m_receivers; }
-  const std::vector<ObjectHandle>& shadowCasters() const { return m_casters; }
+  SoftShadows& softShadows() { return *m_shadows; }
 
   // -- phases and staggering --
   // Per content list: one {counter, period} pair per mask bit. A period
@@ -693,8 +695,6 @@ class Scene : public GameObject,
   // for their data.
   void allocateModelData();
   const std::vector<ObjectHandle>* listOf(int32_t type) const;
-  static void addSorted(std::vector<ObjectHandle>& set, ObjectHandle handle);
-  static void removeSorted(std::vector<ObjectHandle>& set, ObjectHandle handle);
 
   std::string m_name;
   ZelkSceneDataInstance* m_resource = nullptr;
@@ -724,8 +724,7 @@ class Scene : public GameObject,
   bool m_waypointsAllocated = false;
   bool m_restoredFromSave = false;
   ObjectHandle m_screen;
-  std::vector<ObjectHandle> m_receivers;
-  std::vector<ObjectHandle> m_casters;
+  std::unique_ptr<SoftShadows> m_shadows;
   std::vector<SceneSoundRecord> m_sounds;
   // -- phases and staggering members --
   // A linked entry met by the unlinked walk, run after every unlinked one.

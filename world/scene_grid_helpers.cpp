@@ -96,9 +96,11 @@ bool Scene::removeGrid(GameObject* grid) {
   }
   *it = m_grids.back();
   m_grids.pop_back();
-  if (!grid->isHidden()) grid->pop(false);
+  SceneGridService* service = sceneGridService();
+  const bool pushed = service ? service->isPushed(*grid) : !grid->isHidden();
+  if (!grid->isHidden() && pushed) grid->pop(false);
   grid->release();
-  if (SceneGridService* service = sceneGridService()) {
+  if (service) {
     service->destroyGrid(grid);
   } else {
     delete grid;

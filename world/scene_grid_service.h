@@ -51,6 +51,10 @@ class SceneGridService {
   }
   // Deletes a grid object the scene took out of its list.
   virtual void destroyGrid(GameObject* grid) { delete grid; }
+  // Whether the grid object is in its resource's instance list, so that
+  // removing it pops it. A walker's grid shows its path without ever being
+  // pushed; popping such a grid would only report a fault.
+  virtual bool isPushed(const GameObject& grid) const { return !grid.isHidden(); }
   // The obstacle update on the scene's path grid: false when the scene's
   // grid resource is not a loaded grid; else the cells of `unlock` are
   // unlocked and those of `lock` locked.

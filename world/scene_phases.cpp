@@ -22,6 +22,7 @@
 #include "world/scene_settings.h"
 #include "world/scene_sky.h"
 #include "world/seam_waypoints.h"
+#include "world/soft_shadows.h"
 
 namespace {
 
@@ -222,7 +223,7 @@ bool Scene::updateMotion(const TimeFrame& frame, uint32_t) {
   advanceStaggers();
   const bool ok = runPhaseAll(frame, active, kPhaseMotion);
   flags &= ~kFullUpdate;
-  // The soft shadows' caster update joins here when the soft shadows land.
+  if (cameraMode() != CAMERA_MODE_STILLFRAME) m_shadows->updateCasters(frame.game().delta);
   return ok;
 }
 

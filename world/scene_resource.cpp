@@ -9,6 +9,7 @@
 #include "render/world_data_managers.h"
 #include "world/scene.h"
 #include "world/scene_data.h"
+#include "world/scene_rain.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
 
@@ -16,10 +17,19 @@
 
 void SceneContext::collect(const Matrix34&) {
   if (scenes.count() == 0 || !owner || !g_renderLists) return;
-  // Only the first scene shows its sky; rain has no entry until scenes
-  // have rain.
+  // Only the first scene shows its sky and its rain; the rain files no
+  // entry while its order is -1 (the fixed-function pipeline).
   const RenderDrawEntry entry{owner, 0, {kSkyItem, 0, 0}, 0.0f, 0.0f};
   g_renderLists->fileEntry(0, 0, entry);
+  SceneRain* rain = scenes[0] ? scenes[0]->rain() : nullptr;
+  const int32_t order = rain ? rain->renderOrder() : -1;
+  if (order >= 0) {
+    const RenderDrawEntry rainEntry{owner, 0, {kRainItem, 0, 0}, 0.0f, 0.0f};
+    g_renderLists->fileEntry(0, order, rainEntry);
+  } else if (rain && rain->pushed()) {
+    // Not drawn in this pipeline: its textures and buffers go now.
+    rain->pop();
+  }
 }
 
 int32_t SceneContext::renderRange(RenderDrawBucket& bucket, int32_t index, int32_t step) {
@@ -31,7 +41,9 @@ int32_t SceneContext::renderRange(RenderDrawBucket& bucket, int32_t index, int32
     index += step;
     if (entry.instance < 0 || entry.instance >= scenes.count()) continue;
     Scene* scene = scenes[entry.instance];
-    if (scene && entry.values[0] == kSkyItem && scene->sky()) scene->sky()->draw();
+    if (!scene) continue;
+    if (entry.values[0] == kSkyItem && scene->sky()) scene->sky()->draw();
+    if (entry.values[0] == kRainItem && scene->rain()) scene->rain()->render(*scene);
   }
   return index;
 }

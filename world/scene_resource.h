@@ -15,8 +15,8 @@ class SceneData;
 class ZelkSceneDataInstance;
 
 // The render side of the pushed scenes of one resource (kind 6): the first
-// scene files its sky in pass 0 under key 0 (and its rain, once scenes have
-// rain) and draws it when the lists reach the entry.
+// scene files its sky in pass 0 under key 0 and its rain under the rain's
+// order, and draws them when the lists reach the entries.
 class SceneContext : public ObjectContext {
  public:
   // The sky's item number in the entries the context files.

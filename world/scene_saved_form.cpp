@@ -20,6 +20,7 @@
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
 #include "world/scene_triggers.h"
+#include "world/soft_shadows.h"
 
 namespace {
 
@@ -145,8 +146,7 @@ int32_t Scene::save(DataStream& stream) {
     if (!w) break;
     w.add(camera->save(stream));
   }
-  // The soft shadows hold no casters or receivers here.
-  w.u32(0).u32(0);
+  if (w) w.add(m_shadows->save(stream));
   if (w) w.add(timers().write(stream));
   if (w) w.add(m_triggers->write(stream));
   if (w) w.add(m_pvs.writeState(stream));
@@ -293,19 +293,7 @@ int32_t Scene::load(DataStream& stream) {
   loadCameras(r);
   if (r) m_currentCamera = (currentCamera >= 0 && currentCamera < cameraCount()) ? currentCamera : -1;
   if (r) m_mainCharacter = ObjectHandle(mainCharacter);
-  // Soft shadows: this scene keeps no casters, so a stored one cannot be
-  // taken back; stored receivers are passed over.
-  uint32_t casters = 0, receivers = 0;
-  r.u32(casters);
-  if (r && casters != 0) {
-    logError("Scene [%s]: saved soft-shadow casters cannot be restored", m_name.c_str());
-    r.fail();
-  }
-  r.count(receivers, 4);
-  for (uint32_t i = 0; i < receivers && r; ++i) {
-    uint32_t handle = 0;
-    r.u32(handle);
-  }
+  if (r) r.add(m_shadows->load(stream));
   if (r) r.add(timers().read(stream));
   if (r) r.add(m_triggers->read(stream));
   m_restoredRegistry.clear();

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "render/resource_repository.h"
 #include "render/sky_data.h"
+#include "world/sky_system.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ bool SceneSky::pop() {
   }
   if (!m_item->popInstance(*this, m_flags)) return logError("Can't pop sky [%s]", resourceName());
   for (TextureSlot& layer : m_layers) layer.release(1);
+  m_layersTried = 0;
   m_flags &= ~kPushed;
   return true;
 }
@@ -72,7 +74,7 @@ void SceneSky::setVisible(bool visible) {
     return;
   }
   m_flags |= kHidden;
-  // The dome's device buffers go with the dome, which the 3D sky brings.
+  if (WorldSkySystem* system = worldSkySystem()) system->dome().releaseBuffers();
   // A sky that is not pushed has nothing to pop.
   if ((m_flags & kPushed) && pop()) m_poppedByHiding = true;
 }
@@ -99,12 +101,6 @@ bool SceneSky::update(const TimeFrame& frame) {
   m_cloudsOffset2 = float(m_cloudsOffset2 + step * 0.1);
   skyAtmosphere().publish(*record);
   return true;
-}
-
-bool SceneSky::draw() {
-  if (!isVisible() || !skySettings().support3dSky) return true;
-  // The dome's draw goes here once the 3D sky has its dome.
-  return ensureLoaded();
 }
 
 int32_t SceneSky::save(DataStream& stream) const {

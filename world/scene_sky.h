@@ -40,8 +40,14 @@ class SceneSky : public ResourceReferrer {
   // frame's game-clock delta and publishes the atmosphere. False, with
   // nothing changed, while the data cannot be had.
   bool update(const TimeFrame& frame);
-  // The scene context's sky entry.
+  // The scene context's sky entry: nothing while hidden or without the 3D
+  // sky, else the variant of the video details (scene_sky_draw.cpp).
   bool draw();
+  // The dome drawn with the layers of the current record: through the sky
+  // programs, or through the fixed-function texture stages (details 0).
+  // False while the data cannot be had or when the dome's draw fails.
+  bool drawShaded();
+  bool drawFixedFunction();
 
   // The 20-byte record; bytes or the first negative result. A loaded
   // light mode or weather outside 0..3 fails the load (-1, logged) with
@@ -71,6 +77,10 @@ class SceneSky : public ResourceReferrer {
  private:
   // The header loaded now or before; false when it failed or is failing.
   bool ensureLoaded();
+  // The layer texture for binding, allocated at its first use since the
+  // last pop; a texture that cannot be had is asked for (and reported)
+  // once, not at every frame.
+  TextureSlot& drawLayer(int32_t index);
 
   TextureSlot m_layers[kLayers];
   SkyResource* m_item;
@@ -81,6 +91,8 @@ class SceneSky : public ResourceReferrer {
   int32_t m_lightMode = LightSetMode_Day;
   // Hiding popped a pushed sky.
   bool m_poppedByHiding = false;
+  // One bit per layer whose allocation was tried since the last pop.
+  uint32_t m_layersTried = 0;
 };
 
 // A new sky on the item; null, with "ZelkSky [%s] resource is invalid" on

@@ -14,6 +14,7 @@
 #include "platform/d3d9/d3d9.h"
 
 struct StillFrameDrawRecord;
+struct SkyRecordPlan;
 class Material;
 
 // Vertex layout 18: position, normal (zero for interface quads), diffuse
@@ -132,7 +133,10 @@ class SkyRenderer {
   void applyDrawRecordState();
   void applyLighting();
   void rebuildScreenTransforms();
-  void tessellate(const StillFrameDrawRecord& record, int32_t element, int32_t first);
+  // The adder of one element with the record's plan, made once a record.
+  bool addElement(const StillFrameDrawRecord& record, int32_t element, const SkyRecordPlan& plan);
+  void tessellate(const StillFrameDrawRecord& record, int32_t element, int32_t first,
+                  const SkyRecordPlan& plan);
 
   uint32_t m_flags = 0;
   DxStreamBuffer m_vertices;

@@ -174,18 +174,59 @@ bool SkyRenderer::applyLayers(const std::vector<std::vector<const StillFrameDraw
   return ok;
 }
 
+// What the element adder needs of a record that is the same for each of its
+// elements: worked out once a record, not once an element.
+struct SkyRecordPlan {
+  explicit SkyRecordPlan(const StillFrameDrawRecord& record);
+
+  int32_t effectCount = 0;
+  bool grid = false;
+  bool fades = false;
+  bool generate = false;
+  bool keepRotation = false;
+  CoordRange secondRange;
+  // The local and the final transform as one, for the elements that need
+  // nothing between them.
+  Matrix34 localAndFinal;
+};
+
+SkyRecordPlan::SkyRecordPlan(const StillFrameDrawRecord& record) {
+  const StillFrameEffect* effects = record.effects;
+  effectCount = effects && record.effectCount > 0 ? record.effectCount : 0;
+  bool gridEffect = false;
+  for (int32_t i = 0; i < effectCount; ++i) {
+    if (effects[i].kind >= 6 && effects[i].kind <= 8) gridEffect = true;
+  }
+  grid = record.gridColumns >= 1 && record.gridRows >= 1 &&
+         int64_t(record.gridColumns) * record.gridRows >= 2 && record.gridAmount != 0.0f &&
+         gridEffect;
+  secondRange = coordRange(record.state.secondCoords, false);
+  secondRange.c0 = textureTransform(record.secondTextureMatrix, secondRange.c0);
+  secondRange.c1 = textureTransform(record.secondTextureMatrix, secondRange.c1);
+  const bool secondEnabled = record.state.secondTexture && record.state.secondTexture->enabled;
+  generate = !(record.flags & StillFrameDrawRecord::kFlagNoSecondCoords) && secondEnabled;
+  keepRotation = (record.flags & StillFrameDrawRecord::kFlagKeepRotation) != 0;
+  localAndFinal = composed(record.inverseTransform, record.transform);
+}
+
 bool SkyRenderer::addDrawRecord(const StillFrameDrawRecord& record) {
+  const SkyRecordPlan plan(record);
   const int32_t size = record.quads ? int32_t(record.quadCount) : 0;
-  if (size == 0) return addDrawRecordElement(record, -1);
+  if (size == 0) return addElement(record, -1, plan);
   bool ok = true;
   const int32_t end = std::min<int32_t>(record.endElement, size);
   for (int32_t i = record.reserved; i < end; ++i) {
-    if (!addDrawRecordElement(record, i)) ok = false;
+    if (!addElement(record, i, plan)) ok = false;
   }
   return ok;
 }
 
 bool SkyRenderer::addDrawRecordElement(const StillFrameDrawRecord& record, int32_t element) {
+  return addElement(record, element, SkyRecordPlan(record));
+}
+
+bool SkyRenderer::addElement(const StillFrameDrawRecord& record, int32_t element,
+                             const SkyRecordPlan& plan) {
   if (element >= 0 && (!record.quads || element >= int32_t(record.quadCount))) {
     return logError("Interface record has no element %i", element);
   }
@@ -195,7 +236,7 @@ bool SkyRenderer::addDrawRecordElement(const StillFrameDrawRecord& record, int32
   if (!hasVertexBuffer() && !restore(configuredCapacity())) return false;
   SkyStagingVertices& staging = skyStagingVertices();
   const int32_t first = staging.count;
-  tessellate(record, element, first);
+  tessellate(record, element, first, plan);
 
   bool ok = true;
   if (m_pendingCount > 0) {
@@ -215,7 +256,8 @@ bool SkyRenderer::addDrawRecordElement(const StillFrameDrawRecord& record, int32
   return ok;
 }
 
-void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element, int32_t first) {
+void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element, int32_t first,
+                             const SkyRecordPlan& plan) {
   const ParticleQuad* quad = element >= 0 ? &record.quads[element] : nullptr;
   const StillFrameDrawState& state = record.state;
 
@@ -240,7 +282,7 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
   // Texture coordinates and crop.
   const StillFrameTexCoords firstBlock = quad ? elementCoords(*quad) : state.firstCoords;
   CoordRange firstRange = coordRange(firstBlock, true);
-  CoordRange secondRange = coordRange(state.secondCoords, false);
+  const CoordRange& secondRange = plan.secondRange;
   if (firstRange.transposed) {
     applyCrop(record.cropY, y0, y1, firstRange.c0.u, firstRange.c1.u);
     applyCrop(record.cropX, x0, x1, firstRange.c0.v, firstRange.c1.v);
@@ -251,15 +293,9 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
 
   // Geometry.
   const StillFrameEffect* effects = record.effects;
-  const int32_t effectCount = effects && record.effectCount > 0 ? record.effectCount : 0;
-  bool gridEffect = false;
-  for (int32_t i = 0; i < effectCount; ++i) {
-    if (effects[i].kind >= 6 && effects[i].kind <= 8) gridEffect = true;
-  }
+  const int32_t effectCount = plan.effectCount;
   int64_t columns = 1, rows = 1;
-  bool grid = record.gridColumns >= 1 && record.gridRows >= 1 &&
-              int64_t(record.gridColumns) * record.gridRows >= 2 && record.gridAmount != 0.0f &&
-              gridEffect;
+  bool grid = plan.grid;
   const float repeatU = record.firstTextureMatrix.axes.row[0].x;
   const float repeatV = record.firstTextureMatrix.axes.row[1].y;
   const bool repeats = blockUsed(firstBlock) &&
@@ -274,21 +310,59 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
     columns = record.gridColumns;
     rows = record.gridRows;
   }
-  const int32_t bufferVertices = capacity() > 0 ? capacity() : configuredCapacity();
-  limitQuads(columns, rows, std::max<int64_t>(1, bufferVertices / 4));
+  if (columns * rows > 1) {
+    const int32_t bufferVertices = capacity() > 0 ? capacity() : configuredCapacity();
+    limitQuads(columns, rows, std::max<int64_t>(1, bufferVertices / 4));
+  }
   if (!tiling) {
     firstRange.c0 = textureTransform(record.firstTextureMatrix, firstRange.c0);
     firstRange.c1 = textureTransform(record.firstTextureMatrix, firstRange.c1);
   }
-  secondRange.c0 = textureTransform(record.secondTextureMatrix, secondRange.c0);
-  secondRange.c1 = textureTransform(record.secondTextureMatrix, secondRange.c1);
 
   // Vertices, four per quad, row by row.
   const int32_t quads = int32_t(columns * rows);
   const int32_t count = quads * 4;
   SkyStagingVertices& staging = skyStagingVertices();
-  staging.reserveMore(count, configuredCapacity());
+  if (int64_t(staging.count) + count > staging.capacity()) {
+    staging.reserveMore(count, configuredCapacity());
+  }
   SkyVertex* out = staging.data() + first;
+
+  // The common element - one quad, nothing moving it and no generated
+  // coordinates - in one pass: the same corners, coordinates and
+  // transforms as the general path below.
+  const bool moved = (quad && effectCount > 0) || grid;
+  const bool keepRotation = plan.keepRotation;
+  const bool finalDone = !keepRotation && !moved && !plan.generate;
+  if (quads == 1 && !moved && !plan.generate) {
+    const Matrix34& final = keepRotation ? record.transform : plan.localAndFinal;
+    const bool turn = keepRotation && quad && angle != 0.0f;
+    const float c = turn ? std::cos(angle) : 1.0f, sn = turn ? std::sin(angle) : 0.0f;
+    const Vector3* r = final.axes.row;
+    for (int k = 0; k < 4; ++k) {
+      const float fx = float(k & 1), fy = float(k >> 1);
+      float x = x0 + (x1 - x0) * fx;
+      float y = y0 + (y1 - y0) * fy;
+      if (turn) {
+        const float dx = x - centreX, dy = y - centreY;
+        x = centreX + dx * c - dy * sn;
+        y = centreY + dx * sn + dy * c;
+      }
+      const float z = 0.0f;
+      const Corner t0 = firstRange.at(fx, fy);
+      const Corner t1 = secondRange.at(fx, fy);
+      SkyVertex& v = out[k];
+      v.x = x * r[0].x + y * r[1].x + z * r[2].x + final.t.x;
+      v.y = x * r[0].y + y * r[1].y + z * r[2].y + final.t.y;
+      v.z = x * r[0].z + y * r[1].z + z * r[2].z + final.t.z;
+      v.nx = v.ny = v.nz = 0.0f;
+      v.colour = colour;
+      v.u0 = t0.u, v.v0 = t0.v, v.u1 = t1.u, v.v1 = t1.v;
+    }
+    staging.count = first + count;
+    setPendingViewport(record.viewport);
+    return;
+  }
   const bool fades = grid && (record.fadeFlags & 0xF) != 0;
   std::vector<float>* fadeWeights = fades ? &skyFadeWeights() : nullptr;
   if (fadeWeights && fadeWeights->size() < size_t(count)) fadeWeights->resize(size_t(count));
@@ -326,16 +400,11 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
 
   // Element rotation or the local transform. Without effects and generated
   // coordinates between them, the local and the final transform are one.
-  const bool secondEnabled = state.secondTexture && state.secondTexture->enabled;
-  const bool generate = !(record.flags & StillFrameDrawRecord::kFlagNoSecondCoords) && secondEnabled;
-  const bool moved = (quad && effectCount > 0) || grid;
-  const bool keepRotation = (record.flags & StillFrameDrawRecord::kFlagKeepRotation) != 0;
-  const bool finalDone = !keepRotation && !moved && !generate;
+  const bool generate = plan.generate;
   if (keepRotation) {
     if (quad && angle != 0.0f) rotateAbout(out, count, centreX, centreY, angle);
   } else {
-    const Matrix34 local =
-        finalDone ? composed(record.inverseTransform, record.transform) : record.inverseTransform;
+    const Matrix34& local = finalDone ? plan.localAndFinal : record.inverseTransform;
     for (int32_t i = 0; i < count; ++i) transformVertex(local, out[i]);
   }
 

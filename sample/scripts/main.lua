@@ -7,10 +7,11 @@
 -- visitor, the screen sprite and the lamp "game.lamp". The script lists
 -- the scene's models, opens the first crate's lid through the Object
 -- class, shows the screen with its door, pauses and resumes a particle of
--- the crate, lets a shower pass, makes the sky cloudy and starts a timer.
--- Every frame draws the scene through its camera; the timer's handler
--- reports the waypoints' objects, holds the world still and ends the
--- program.
+-- the crate, gives the visitor a character controller and sends it walking
+-- to the waypoint "door", lets a shower pass, makes the sky cloudy and
+-- starts a timer. Every frame draws the scene through its camera; the
+-- timer's handler reports the waypoints' objects, holds the world still
+-- and ends the program once the visitor has arrived.
 
 function game_start()
   log("game_start: the sample game has started")
@@ -77,6 +78,7 @@ function sample_load()
   pause_sparks()
   main_character_and_aim()
   crate_far_slides()
+  visitor_takes_control()
   test_rectangles()
   rain_shower()
   -- The scene's sky turns cloudy.
@@ -229,6 +231,40 @@ function crate_far_slides()
   log("crate_far speed set: ", tostring(control:setCharacterSpeed(0, 2.5)))
 end
 
+-- npc2_visitor becomes a character: the Object class gives it the
+-- controller, which binds the visitor's own animation-control rules
+-- ("crate.npc2_visitor": idle standing and turning, the walk walking). Its
+-- forward walking speed is set through the Controller class, and a delayed
+-- call sends it walking.
+function visitor_takes_control()
+  local visitor = world:object("npc2_visitor")
+  if not visitor then return end
+  log("npc2_visitor control: ", tostring(visitor:add_control("Character")))
+  local control = visitor:control()
+  if not control then return end
+  log("npc2_visitor speed set: ", tostring(control:setCharacterSpeed(0, 2)))
+  sendEvent("visitor_walks")
+end
+
+-- The visitor walks to the waypoint "door" over the yard's path grid,
+-- carried by its walk's root motion. A command clears the controller's
+-- handlers, so the arrival handler is set after it.
+function visitor_walks()
+  local visitor = world:object("npc2_visitor")
+  local control = visitor and visitor:control()
+  if not control then return end
+  log("npc2_visitor goes to the door: ", tostring(control:go2waypoint("door")))
+  control:setEvent("onMoveDone", "visitor_arrived")
+end
+
+local visitor_done = false
+
+-- The handler gets the walker's name.
+function visitor_arrived(name)
+  visitor_done = true
+  log(name, " arrived")
+end
+
 -- Two interface rectangles tested for overlap through "intersect": their
 -- boxes take the full width and height as half sizes, so rectangles whose
 -- centres are 15 apart overlap and 25 apart do not.
@@ -259,14 +295,15 @@ function report_waypoints()
 end
 
 -- A second and a half of frames is drawn before the timer's handler acts
--- (crate_1's lid is open by then): the first time it saves the game and
+-- (crate_1's lid is open by then), and longer while the visitor is still
+-- walking (four seconds at most): the first time it saves the game and
 -- loads it back (which starts the timer again), the second time it ends
 -- the program.
 local quit_waits = 0
 local saved = false
 
 function sample_quit_timer(timer)
-  if quit_waits < 6 then
+  if quit_waits < 6 or (not visitor_done and quit_waits < 16) then
     quit_waits = quit_waits + 1
     timer:set(0.25)
     return

@@ -205,15 +205,15 @@ const ScriptCase kCases[] = {
      {{"msg(): count 2 [box] [lid] [INVALID INDEX] [INVALID INDEX]", 1},
       {"msg(): triangles 0 0 0", 1},
       {"msg(): materials 0 0 0", 1}}},
-    // Names compare without case; no controller factory makes controllers,
-    // so the script hears false without a message.
+    // Names compare without case: a character, then a boat in its place;
+    // "none" removes the controller.
     {"add_control",
      "  msg('character ', tostring(o:add_control('Character')), ' ',\n"
      "      tostring(o:add_control('BOAT')))\n"
      "  msg('tank ', tostring(o:add_control('tank')))\n"
      "  msg('empty ', tostring(o:add_control('')))\n"
      "  msg('none ', tostring(o:add_control('NONE')), ' ', tostring(o:control()))\n",
-     {{"msg(): character false false", 1},
+     {{"msg(): character true true", 1},
       {"Invalid ModelControllerType map name [tank]", 1},
       {"Unsupported controller type [tank] for object [crate_1]", 1},
       {"Invalid ModelControllerType map name []", 0},

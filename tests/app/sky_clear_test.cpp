@@ -1,5 +1,6 @@
 // The frame clear and the bloom follow the atmosphere of the scene's sky
-// once a sky has been updated, and keep their own values before.
+// once a sky has been updated; before, the clear keeps its own values and
+// the bloom reads zeros.
 #include <gtest/gtest.h>
 
 #include "app/video_connections.h"
@@ -7,8 +8,8 @@
 #include "render/material_environment.h"
 #include "render/sky_data.h"
 #include "render/video_services.h"
-#include "world/render_world_stand_in.h"
 #include "world/scene.h"
+#include "world/sky_system.h"
 
 namespace {
 
@@ -26,8 +27,7 @@ class SkyClearTest : public ::testing::Test {
 TEST_F(SkyClearTest, TheClearAndTheBloomTakeThePublishedSky) {
   VideoGameCoreService* gameCore = videoServices().gameCore;
   ASSERT_NE(nullptr, gameCore);
-  SkySystemStandIn sky;
-  sky.bloom[0] = 7.0f;
+  WorldSkySystem sky;
   SkyRecord record;
   record.horizonColour[0] = 0.25f;
   record.horizonColour[1] = 0.5f;
@@ -59,7 +59,7 @@ TEST_F(SkyClearTest, TheClearAndTheBloomTakeThePublishedSky) {
       EXPECT_EQ(0.3f, bloom[0]);
     } else {
       EXPECT_EQ(9.0f, level);
-      EXPECT_EQ(7.0f, bloom[0]);
+      EXPECT_EQ(0.0f, bloom[0]);
     }
   }
 }

@@ -198,11 +198,11 @@ TEST_F(ModelControllerTest, PlacingTheModelSetsTheTransformAndRetargetsTheSmooth
   EXPECT_FALSE(log.contains("Release vector smoother"));
 }
 
-TEST_F(ModelControllerTest, TheFactoryMakesOnlyPositionControllersForNow) {
+TEST_F(ModelControllerTest, TheFactoryMakesCharactersBoatsAndPositionControllers) {
   const struct {
     int32_t type;
     bool made;
-  } cases[] = {{-1, false}, {0, false}, {1, false}, {2, false}, {3, true}, {4, false}};
+  } cases[] = {{-1, false}, {0, false}, {1, true}, {2, true}, {3, true}, {4, false}};
   Model& model = crate();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -218,7 +218,10 @@ TEST_F(ModelControllerTest, TheFactoryMakesOnlyPositionControllersForNow) {
     if (connected) {
       EXPECT_EQ(c.type, int32_t(connected->kind()));
     }
-    EXPECT_TRUE(log.messages().empty());
+    // Another type is no controller, without a message.
+    if (!c.made) {
+      EXPECT_TRUE(log.messages().empty());
+    }
   }
 }
 

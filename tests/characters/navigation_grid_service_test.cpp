@@ -50,6 +50,26 @@ TEST_F(NavigationGridServiceTest, TheSceneMakesNamedGridsOfItsResource) {
   EXPECT_EQ(nullptr, scene.findGrid("walker"));
 }
 
+// A walker's grid shows its path without being pushed: removing it must
+// not report a pop fault; a pushed grid is popped on removal.
+TEST_F(NavigationGridServiceTest, RemovingAShownGridPopsItOnlyWhenPushed) {
+  Scene scene("game");
+  for (const bool pushed : {false, true}) {
+    SCOPED_TRACE(pushed ? "pushed" : "never pushed");
+    Grid* grid = static_cast<Grid*>(scene.createGrid("walker"));
+    ASSERT_NE(nullptr, grid);
+    grid->flags |= Grid::kShown;
+    if (pushed) {
+      ASSERT_TRUE(grid->push());
+    }
+    EXPECT_EQ(pushed, service.isPushed(*grid));
+    LogCapture log;
+    EXPECT_TRUE(scene.removeGrid(grid));
+    EXPECT_FALSE(log.contains("Can't pop grid")) << testing::PrintToString(log.texts());
+    EXPECT_EQ(nullptr, scene.findGrid("walker"));
+  }
+}
+
 TEST_F(NavigationGridServiceTest, ASavedGameGetsAnUnnamedGridOfTheNamedResource) {
   Scene scene("game");
   GameObject* object = service.createGridForLoading(scene, "grid_game");

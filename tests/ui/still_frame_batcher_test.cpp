@@ -9,7 +9,7 @@
 
 #include "tests/world/sky_renderer_fixture.h"
 #include "ui/still_frame_registry.h"
-#include "world/render_world_stand_in.h"
+#include "world/sky_system.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ TEST_F(StillFrameBatcherTest, FullQueueIsDrawnBeforeTheNextRecord) {
 }
 
 TEST_F(StillFrameBatcherTest, RenderCoreInterfaceDrawReachesTheSkySystemsBatcher) {
-  auto sky = std::make_unique<SkySystemStandIn>();
-  SkyRenderer& renderer = sky->renderer;
+  auto sky = std::make_unique<WorldSkySystem>();
+  SkyRenderer& renderer = sky->renderer();
   items->setBatcher(&renderer);
   core.setSky(std::move(sky));
   StillFrameDrawRecord record = plainRecord();

@@ -16,6 +16,7 @@
 #include "script/script_world_services.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/render_world_stand_in.h"
+#include "world/soft_shadows.h"
 
 namespace {
 
@@ -199,21 +200,25 @@ TEST_F(SeamSceneTest, DataThatCannotBeAllocatedIsReportedOnce) {
   EXPECT_EQ(2, failures());
 }
 
-TEST_F(SeamSceneTest, ShadowSetsStaySortedAndLightPassLimitsArePerLod) {
+TEST_F(SeamSceneTest, ShadowSetsReachTheSoftShadowsAndLightPassLimitsArePerLod) {
   Scene scene("game");
+  LogCapture log;
   for (uint32_t h : {5u, 2u, 9u, 2u}) scene.addShadowCaster(ObjectHandle(h));
-  ASSERT_EQ(3u, scene.shadowCasters().size());
-  EXPECT_EQ(ObjectHandle(2u), scene.shadowCasters()[0]);
-  EXPECT_EQ(ObjectHandle(5u), scene.shadowCasters()[1]);
-  EXPECT_EQ(ObjectHandle(9u), scene.shadowCasters()[2]);
+  const std::vector<ShadowCaster>& casters = scene.softShadows().casters();
+  ASSERT_EQ(3u, casters.size());
+  EXPECT_TRUE(log.contains("to scene [game]: Already registered"));
+  EXPECT_EQ(ObjectHandle(2u), casters[0].handle);
+  EXPECT_EQ(ObjectHandle(5u), casters[1].handle);
+  EXPECT_EQ(ObjectHandle(9u), casters[2].handle);
   scene.removeShadowCaster(ObjectHandle(5u));
   scene.removeShadowCaster(ObjectHandle(7u));
-  EXPECT_EQ(2u, scene.shadowCasters().size());
+  EXPECT_EQ(2u, casters.size());
   scene.addShadowReceiver(ObjectHandle(3u));
   scene.addShadowReceiver(ObjectHandle(1u));
-  EXPECT_EQ(ObjectHandle(1u), scene.shadowReceivers()[0]);
-  scene.removeShadowReceiver(ObjectHandle(1u));
-  EXPECT_EQ(1u, scene.shadowReceivers().size());
+  EXPECT_EQ(ObjectHandle(3u), scene.softShadows().receivers()[0]);
+  scene.removeShadowReceiver(ObjectHandle(3u));
+  ASSERT_EQ(1u, scene.softShadows().receivers().size());
+  EXPECT_EQ(ObjectHandle(1u), scene.softShadows().receivers()[0]);
 
   scene.setLightPassLimit(2, 1);
   EXPECT_EQ(Scene::kDefaultLightPassLimit, scene.lightPassLimit(0));

@@ -2,8 +2,13 @@
 #include "tools/contentgen/adb_command.h"
 
 #include <cstring>
+#include <memory>
+
+#include <sstream>
 
 #include "animation/anim_ctrl_rules.h"
+#include "animation/animation_sequence.h"
+#include "animation/zelk_anim_data.h"
 #include "core/memory_stream.h"
 #include "tools/contentgen/contentgen.h"
 #include "tools/contentgen/description_lines.h"
@@ -11,6 +16,55 @@
 namespace {
 
 constexpr int32_t kMaxDescriptionBytes = 1024 * 1024;
+constexpr int32_t kMaxAnimationBytes = 64 * 1024 * 1024;
+
+// The sequences' animations from the ".ani4" files of a folder, so that
+// the compiled entries carry their real durations and looping flags; an
+// animation without a file counts as missing.
+class FolderAnimations : public AnimationDataLookup {
+ public:
+  explicit FolderAnimations(std::string folder) : m_folder(std::move(folder)) {}
+
+  bool hasAnimationFile(const char* name) override {
+    std::string bytes;
+    return read(name, bytes);
+  }
+  bool animationFrames(const char* name, int32_t& frameCount, uint32_t& flags) override {
+    std::string bytes;
+    if (!read(name, bytes)) return false;
+    MemoryStream stream;
+    stream.write(bytes.data(), int32_t(bytes.size()));
+    stream.seekTo(0);
+    ZelkAnimData data;
+    const bool ok = data.read(stream, name) == int32_t(bytes.size());
+    frameCount = data.frameCount;
+    flags = uint32_t(data.flags);
+    data.clear();
+    return ok;
+  }
+
+ private:
+  bool read(const char* name, std::string& bytes) const {
+    std::ostringstream quiet;
+    return readHostBytes(m_folder + "/" + name + ".ani4", bytes, quiet, kMaxAnimationBytes);
+  }
+
+  std::string m_folder;
+};
+
+// Makes `lookup` the sequences' lookup while it lives.
+class LookupScope {
+ public:
+  explicit LookupScope(AnimationDataLookup* lookup) : m_saved(animationDataLookup()) {
+    if (lookup) setAnimationDataLookup(lookup);
+  }
+  ~LookupScope() { setAnimationDataLookup(m_saved); }
+  LookupScope(const LookupScope&) = delete;
+  LookupScope& operator=(const LookupScope&) = delete;
+
+ private:
+  AnimationDataLookup* m_saved;
+};
 
 const char* const kKeyWords[kAnimationControlKeys] = {"stance", "movement", "direction",
                                                       "action", "look"};
@@ -106,10 +160,14 @@ bool parseRulesDescription(const std::string& text, const std::string& label,
 }
 
 int adbCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 3 || !isRulesFile(args[2])) {
-    err << "usage: contentgen adb RULES.txt FILE.adb\n";
+  const bool withAnimations = args.size() == 5 && args[3] == "--animations";
+  if ((args.size() != 3 && !withAnimations) || !isRulesFile(args[2])) {
+    err << "usage: contentgen adb RULES.txt FILE.adb [--animations DIR]\n";
     return 2;
   }
+  std::unique_ptr<FolderAnimations> animations;
+  if (withAnimations) animations = std::make_unique<FolderAnimations>(args[4]);
+  LookupScope scope(animations.get());
   std::string text;
   if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
   std::string stem = fileNameOf(args[2]);

@@ -1,7 +1,9 @@
 // The content writer's animation-rules command:
-//   contentgen adb RULES.txt FILE.adb
+//   contentgen adb RULES.txt FILE.adb [--animations DIR]
 // writes an ".adb" file from a readable rules description; the engine only
-// reads compiled rules. Lines:
+// reads compiled rules. With DIR the sequences' animations are read from
+// the ".ani4" files there ("DIR/NAME.ani4"), so the entries take their
+// durations and looping flags. Lines:
 //   name NAME
 // the rules' name (1 to 127 characters; without it the file's name
 // without its extension), and one line per rule:
@@ -9,7 +11,7 @@
 // TABLE is 0 to 4; each of the five masks is "*" (every value) or value
 // names joined by commas ("stand,stand_item"); the rest of the line is the
 // sequence text, compiled by the engine's sequence parser (animations
-// that are not at hand count as one second long). "#" starts a comment.
+// that are not at hand count as one second long and play once). "#" starts a comment.
 #pragma once
 
 #include <ostream>

@@ -11,6 +11,7 @@
 #include "files/png_image.h"
 #include "platform/files.h"
 #include "tools/contentgen/adb_command.h"
+#include "tools/contentgen/lip_command.h"
 #include "tools/contentgen/amap_command.h"
 #include "tools/contentgen/anim_command.h"
 #include "tools/contentgen/effect_command.h"
@@ -95,7 +96,8 @@ void usage(std::ostream& err) {
          "       contentgen sky SOURCE.txt FILE.sky [--name NAME]\n"
          "       contentgen anim DESCRIPTION.txt FILE.ani4 [--events EVENTS.txt]\n"
          "       contentgen amap TABLE.txt FILE.amap\n"
-         "       contentgen adb RULES.txt FILE.adb\n"
+         "       contentgen adb RULES.txt FILE.adb [--animations DIR]\n"
+         "       contentgen lip TRACK.trk FILE.lip\n"
          "       contentgen grid MAP.txt FILE.grid\n"
          "       contentgen rain DESCRIPTION.txt OUTDIR [--name NAME]\n";
 }
@@ -323,6 +325,7 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
   if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
   if (!args.empty() && args[0] == "adb") return adbCommand(args, out, err);
+  if (!args.empty() && args[0] == "lip") return lipCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);

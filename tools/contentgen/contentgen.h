@@ -29,6 +29,8 @@
 //   contentgen describe FILE.amap
 // write a bone-weight map from a readable weight table and print one
 // (amap_command.h).
+//   contentgen lip TRACK.trk FILE.lip
+// writes a lip-sync track from a voice tool's track text (lip_command.h).
 #pragma once
 
 #include <ostream>

@@ -73,7 +73,7 @@ bool buildLight(const LightDescription& d, std::unique_ptr<ZelkLight>& out, std:
 
 }  // namespace
 
-bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh) {
+bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh, const std::string& motionBone) {
   const bool skinned = !element.bones.empty();
   std::unique_ptr<ZelkMeshStream> stream =
       createMeshStream(skinned ? kSkinnedBoxLayout : kBoxLayout, kBoxVertices);
@@ -137,7 +137,8 @@ bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh) {
     }
     for (MeshBone& bone : mesh.bones) {
       const int32_t parent = bone.name == carrierName ? -1 : carrierIndex;
-      bone.paletteSlot = mesh_skeleton::boneWord(int32_t(bone.paletteSlot), parent, -1, 0);
+      const uint32_t flags = bone.name == motionBone ? mesh_skeleton::kMotionBoneBit : 0u;
+      bone.paletteSlot = mesh_skeleton::boneWord(int32_t(bone.paletteSlot), parent, -1, flags);
     }
   }
   mesh.flags = ZelkMesh::kDataLoaded;
@@ -173,7 +174,7 @@ bool buildModel(const ModelDescription& description, ZelkModelDefault& model, st
       ZelkMesh& mesh = element->meshes[lod];
       if (lod >= e.lods) {
         mesh.flags = ZelkMesh::kEmptyOrBad;
-      } else if (!buildBoxMesh(e, mesh)) {
+      } else if (!buildBoxMesh(e, mesh, description.motionBone)) {
         err << "contentgen: can't make the mesh of element [" << e.name << "] lod " << lod << "\n";
         model.elements.push_back(std::move(element));
         return false;

@@ -20,7 +20,9 @@ constexpr int kBoxVertices = 24;
 constexpr int kBoxIndices = 36;
 
 // Fills `mesh` with the element's box; false when a stream cannot be made.
-bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh);
+// A bone named `motionBone` is marked as the one whose keys carry the model.
+bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh,
+                  const std::string& motionBone = std::string());
 
 // Fills an empty `model` from the description; false (reported on `err`)
 // when a piece cannot be made. The caller releases the model.

@@ -53,6 +53,8 @@ class DescriptionParser {
       ok = element(line);
     } else if (statement == "bone") {
       ok = bone(line);
+    } else if (statement == "motion_bone") {
+      ok = once(line, statement) && motionBone(line);
     } else if (statement == "light") {
       ok = light(line);
     } else if (statement == "attachment") {
@@ -163,6 +165,20 @@ class DescriptionParser {
       return line.fail("a bone line is: bone BONE at X Y Z");
     }
     return line.vector(found->at, option);
+  }
+
+  bool motionBone(LineReader& line) {
+    std::string name;
+    if (!line.name(name, "the motion bone")) return false;
+    for (const ElementDescription& e : m_out.elements) {
+      for (const BoneDescription& b : e.bones) {
+        if (b.name == name) {
+          m_out.motionBone = name;
+          return true;
+        }
+      }
+    }
+    return line.fail("no element listed before has a bone [" + name + "]");
   }
 
   bool light(LineReader& line) {

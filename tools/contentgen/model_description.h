@@ -17,6 +17,8 @@
 //       of the others. "shadow" casts a shadow, "receive" receives
 //       shadows. A name ending in "_hide" makes a hidden element.
 //   bone BONE at X Y Z          places a bone of the last element
+//   motion_bone BONE            the bone (of an element listed before) whose
+//       animation carries the whole model: its keys become root motion
 //   light point NAME colour R G B radius R [at X Y Z] [bone BONE]
 //         [lightset TIME LIGHTSET]... [attenuated]
 //   attachment NAME effect PARTICLE bone BONE [at X Y Z] [size X Y Z]
@@ -101,6 +103,7 @@ struct ModelDescription {
   std::vector<AttachmentDescription> attachments;
   std::vector<ActionDescription> actions;
   std::vector<RuleDescription> rules;
+  std::string motionBone;  // empty: the model has no root motion
 };
 
 // Parses a description. False on the first bad line, reported on `err` as

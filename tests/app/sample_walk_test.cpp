@@ -1,0 +1,91 @@
+// The sample's walk through the engine: the program runs the sample's own
+// packages (those the build wrote into runtime/bin, its start script among
+// them) on the fake clock. The visitor gets a character controller with
+// its own animation-control rules, a delayed call sends it to the waypoint
+// "door", the yard's path grid routes it, the walk's root motion carries
+// it, and its arrival handler logs the line the test waits for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "objects/model.h"
+#include "platform/clock.h"
+#include "tests/script/script_host.h"
+#include "tests/support/test_support.h"
+#include "world/scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The sample's packages and loose assets copied beside the test's program;
+// false when the build has not made the run-time root.
+bool copySampleRuntime(const TempDir& program) {
+  const fs::path from = fs::path(testBinaryDir()) / "runtime" / "bin";
+  std::error_code ec;
+  if (!fs::is_regular_file(from / "game.dat", ec)) return false;
+  for (const auto& entry : fs::directory_iterator(from, ec)) {
+    if (entry.path().extension() != ".dat") continue;
+    fs::copy_file(entry.path(), fs::path(program.hostPath("bin")) / entry.path().filename(),
+                  fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+  }
+  fs::copy(from / "assets", fs::path(program.hostPath("bin/assets")),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+TEST(SampleWalk, TheVisitorWalksToTheDoorAndItsHandlerLogsTheArrival) {
+  RunSurroundings surroundings;
+  ASSERT_TRUE(copySampleRuntime(surroundings.program))
+      << "the sample run-time root is made by the target sample_runtime";
+  LogCapture log;
+  Application app;
+
+  int frames = 0;
+  bool placed = false;
+  Vector3 start;
+  Vector3 last;
+  app.mainLoop->setStepTrace([&](const char* step) {
+    Scene* scene = currentScene();
+    if (Model* visitor = scene ? scene->findModel("npc2_visitor") : nullptr) {
+      if (!placed) start = visitor->worldTransform().t;
+      placed = true;
+      last = visitor->worldTransform().t;
+    }
+    if (std::string(step) != "config") return;
+    // 20 ms a frame: the start script's timer ends the run after a few
+    // seconds; the cap only keeps a broken run finite.
+    platform::test::advanceFakeClock(0.02);
+    if (++frames == 1500) app.exit(0);
+  });
+  EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
+  EXPECT_LT(frames, 1500) << "the start script's timer never ended the run";
+
+  EXPECT_TRUE(log.contains("log():npc2_visitor control: true"))
+      << ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.has("Set character [npc2_visitor] speed [0] to [2.000000]"));
+  EXPECT_TRUE(log.contains("log():npc2_visitor speed set: true"));
+  EXPECT_TRUE(log.contains("log():npc2_visitor goes to the door: true"));
+  int arrivals = 0;
+  for (const std::string& text : log.texts()) {
+    if (text.find("log():npc2_visitor arrived") != std::string::npos) ++arrivals;
+  }
+  EXPECT_EQ(1, arrivals) << ::testing::PrintToString(log.texts());
+  // The visitor's own rules were found: nothing asked for the model's.
+  EXPECT_FALSE(log.contains("Required animation rules map"));
+  EXPECT_TRUE(log.contains("log():timer [sample_quit] fired: quitting"));
+
+  // From (2, 0, -5) to the door at (4, 0, -5), carried only by the walk's
+  // root motion, and stopped within the close distance of the door.
+  ASSERT_TRUE(placed);
+  EXPECT_NEAR(2.0f, start.x, 0.01f);
+  EXPECT_NEAR(4.0f, last.x, 0.2f);
+  EXPECT_NEAR(-5.0f, last.z, 0.2f);
+  EXPECT_NEAR(0.0f, last.y, 0.05f);
+}
+
+}  // namespace
