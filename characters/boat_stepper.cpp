@@ -33,20 +33,6 @@ FieldReader& readQuaternion(FieldReader& r, Quaternion& q) {
 
 }  // namespace
 
-void BoatStepper::accumulate(const Vector3& translation, const Quaternion& delta) {
-  if (active) {
-    move.addVector3(translation);
-    rotationDelta.x += delta.x;
-    rotationDelta.y += delta.y;
-    rotationDelta.z += delta.z;
-    rotationDelta.w += delta.w;
-    return;
-  }
-  move = translation;
-  rotationDelta = delta;
-  active = true;
-}
-
 void BoatStepper::turn(const Vector3& vector, const TimeFrame& frame) {
   active = true;
   turnVector = scaled(vector, m_owner.turnSpeed() * float(frame.game().delta));
@@ -69,23 +55,13 @@ void BoatStepper::stepFromKeys(const TimeFrame& frame) {
 }
 
 void BoatStepper::update(const TimeFrame& frame) {
-  if (m_owner.model().flags & Model::kMainCharacter) {
-    int kind = inputSceneCameraControlKind();
-    // Loading: no scene camera yet, and what was collected waits.
-    if (kind < 0) return;
-    const int mode = inputCameraMode();
-    if (kind == 10) kind = cameraKindOfMode(mode);
-    if (kind == 4 && pointerKindOfMode(mode) == 0) stepFromKeys(frame);
-  }
-  if (active) {
-    Quaternion q = m_owner.orientation();
-    q.x += rotationDelta.x;
-    q.y += rotationDelta.y;
-    q.z += rotationDelta.z;
-    q.w += rotationDelta.w;
-    m_owner.setOrientation(q);
-  }
-  active = false;
+  const KeyboardStep step = keyboardStepOf(m_owner.model());
+  // Loading: no scene camera yet, and what was collected waits.
+  if (step == KeyboardStep::kWait) return;
+  if (step == KeyboardStep::kStep) stepFromKeys(frame);
+  Quaternion q = m_owner.orientation();
+  finishStep(q);
+  m_owner.setOrientation(q);
 }
 
 int32_t BoatStepper::save(DataStream& stream) const {

@@ -6,19 +6,16 @@
 
 #include <cstdint>
 
-#include "core/quaternion.h"
-#include "core/vector3.h"
+#include "characters/move_keys.h"
 
 class BoatControl;
 class DataStream;
 struct TimeFrame;
 
-class BoatStepper {
+class BoatStepper : public CollectedMotion {
  public:
   explicit BoatStepper(BoatControl& owner) : m_owner(owner) {}
 
-  // Added to what was collected while active; otherwise replaces it.
-  void accumulate(const Vector3& translation, const Quaternion& rotationDelta);
   // turn = the boat's turn speed x the game-clock delta x vector.
   void turn(const Vector3& vector, const TimeFrame& frame);
   // move = the boat's forward speed x the game-clock delta x vector.
@@ -29,11 +26,6 @@ class BoatStepper {
   // when the camera asks for it, then the collected rotation is added to the
   // boat's orientation.
   void update(const TimeFrame& frame);
-  // Active cleared and the move vector zeroed.
-  void halt() {
-    active = false;
-    move = Vector3();
-  }
 
   // The kept vector (12), active (1), move (12), rotation delta (16),
   // turn (12): 53 bytes. A damaged record fails with a negative result and
@@ -42,9 +34,6 @@ class BoatStepper {
   int32_t load(DataStream& stream);
 
   Vector3 kept{2.0f, 0.0f, 0.0f};
-  bool active = false;
-  Vector3 move;
-  Quaternion rotationDelta{0.0f, 0.0f, 0.0f, 0.0f};
   Vector3 turnVector;
 
  private:

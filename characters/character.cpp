@@ -107,25 +107,11 @@ bool Character::update(const TimeFrame& frame) {
 }
 
 void Character::moveLocal(const Vector3& translation, const Quaternion& rotation) {
-  const Matrix34& world = m_model->worldTransform();
-  const Vector3& scale = m_model->scale();
-  Vector3 moved;
-  Vector3 x = world.axes.row[0];
-  Vector3 y = world.axes.row[1];
-  Vector3 z = world.axes.row[2];
-  moved.addVector3(x.scaleVector3(scale.x * translation.x));
-  moved.addVector3(y.scaleVector3(scale.y * translation.y));
-  moved.addVector3(z.scaleVector3(scale.z * translation.z));
-  m_stepper->accumulate(moved, rotation);
+  m_stepper->accumulate(modelStepToWorld(*m_model, translation), rotation);
 }
 
 void Character::setTransform(const Matrix34& transform, const TimeFrame& frame) {
-  if ((m_model->flags & Model::kMainCharacter) && g_input) {
-    Matrix34 basis(1.0f);
-    m_model->getFacingBasis(basis);
-    g_input->cameraRig().alignTo(basis, frame);
-  }
-  m_orientation = Quaternion::fromMatrix(transform.axes);
+  m_orientation = takeControllerPose(*m_model, transform, frame);
 }
 
 void Character::getRotation(Matrix33& out) { out = quaternionToMatrix3(m_orientation); }

@@ -22,11 +22,6 @@
 
 namespace {
 
-// The scene camera's control kind that gives the controller the keys.
-constexpr int kKeyboardCameraKind = 4;
-// The kind that defers to the camera mode's own.
-constexpr int kModeCameraKind = 10;
-
 bool finite(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -46,20 +41,6 @@ FpsController::FpsController(Character& owner) : m_owner(&owner) {
 }
 
 float FpsController::stanceFactor() const { return m_owner->isCrouch() ? 0.55f : 0.93f; }
-
-void FpsController::accumulate(const Vector3& translation, const Quaternion& delta) {
-  if (active) {
-    move.addVector3(translation);
-    rotationDelta.x += delta.x;
-    rotationDelta.y += delta.y;
-    rotationDelta.z += delta.z;
-    rotationDelta.w += delta.w;
-    return;
-  }
-  move = translation;
-  rotationDelta = delta;
-  active = true;
-}
 
 void FpsController::stepFromKeys(const TimeFrame& frame) {
   Character& owner = *m_owner;
@@ -95,23 +76,11 @@ void FpsController::stepFromKeys(const TimeFrame& frame) {
 }
 
 void FpsController::update(const TimeFrame& frame) {
-  Model& model = m_owner->model();
-  if (model.flags & Model::kMainCharacter) {
-    int kind = inputSceneCameraControlKind();
-    // During loading there is no scene camera: what was collected waits.
-    if (kind < 0) return;
-    const int mode = inputCameraMode();
-    if (kind == kModeCameraKind) kind = cameraKindOfMode(mode);
-    if (kind == kKeyboardCameraKind && pointerKindOfMode(mode) == 0) stepFromKeys(frame);
-  }
-  if (active) {
-    Quaternion& orientation = m_owner->orientation();
-    orientation.x += rotationDelta.x;
-    orientation.y += rotationDelta.y;
-    orientation.z += rotationDelta.z;
-    orientation.w += rotationDelta.w;
-  }
-  active = false;
+  const KeyboardStep step = keyboardStepOf(m_owner->model());
+  // During loading there is no scene camera: what was collected waits.
+  if (step == KeyboardStep::kWait) return;
+  if (step == KeyboardStep::kStep) stepFromKeys(frame);
+  finishStep(m_owner->orientation());
 }
 
 int32_t FpsController::save(DataStream& stream) const {

@@ -9,14 +9,13 @@
 
 #include <cstdint>
 
-#include "core/quaternion.h"
-#include "core/vector3.h"
+#include "characters/move_keys.h"
 
 class Character;
 class DataStream;
 struct TimeFrame;
 
-class FpsController {
+class FpsController : public CollectedMotion {
  public:
   // The record's size in bytes.
   static constexpr int32_t kRecordSize = 1 + 12 + 16 + 20 + 1;
@@ -29,9 +28,6 @@ class FpsController {
 
   // 0.55 while the owner crouches, else 0.93.
   float stanceFactor() const;
-  // Adds to what was collected this step when active; otherwise replaces it
-  // and becomes active.
-  void accumulate(const Vector3& translation, const Quaternion& rotationDelta);
   // The keyboard step: the camera turns the character (camera mode "Game"),
   // the held keys give the move, and footsteps are raised.
   void stepFromKeys(const TimeFrame& frame);
@@ -42,11 +38,6 @@ class FpsController {
   void update(const TimeFrame& frame);
   // Nothing: the character does not jump.
   void jump() {}
-  // The animator stops the collected movement.
-  void halt() {
-    move = Vector3();
-    active = false;
-  }
 
   // active (u8), move (12), rotation delta (16), 20 bytes [jump flag, 3
   // padding, vertical speed, 12 kept bytes], foot (u8). Bytes or negative.
@@ -57,9 +48,6 @@ class FpsController {
   float runStepLength() const { return m_runStep; }
   float crouchStepLength() const { return m_crouchStep; }
 
-  Vector3 move;
-  bool active = false;
-  Quaternion rotationDelta{0.0f, 0.0f, 0.0f, 0.0f};
   // Distance walked since the last footstep (not saved).
   float stepDistance = 0.0f;
   // The foot that stepped last: 0 or 1.

@@ -7,6 +7,9 @@
 #include "core/matrix34.h"
 #include "core/quaternion.h"
 #include "core/vector3.h"
+#include "input/input_modes.h"
+#include "input/input_services.h"
+#include "input/input_system.h"
 #include "objects/model.h"
 
 using namespace move_keys;
@@ -145,4 +148,63 @@ Quaternion cameraFacingDelta(const Matrix34& cameraPose, const Quaternion& orien
   const Quaternion q = Quaternion::fromMatrix(facing);
   return Quaternion(q.x - orientation.x, q.y - orientation.y, q.z - orientation.z,
                     q.w - orientation.w);
+}
+
+void CollectedMotion::accumulate(const Vector3& translation, const Quaternion& delta) {
+  if (active) {
+    move.addVector3(translation);
+    rotationDelta.x += delta.x;
+    rotationDelta.y += delta.y;
+    rotationDelta.z += delta.z;
+    rotationDelta.w += delta.w;
+    return;
+  }
+  move = translation;
+  rotationDelta = delta;
+  active = true;
+}
+
+void CollectedMotion::finishStep(Quaternion& orientation) {
+  if (active) {
+    orientation.x += rotationDelta.x;
+    orientation.y += rotationDelta.y;
+    orientation.z += rotationDelta.z;
+    orientation.w += rotationDelta.w;
+  }
+  active = false;
+}
+
+KeyboardStep keyboardStepOf(const Model& model) {
+  // The camera kind a camera mode decides, and the first-person one.
+  constexpr int kModeCameraKind = 10;
+  constexpr int kKeyboardCameraKind = 4;
+  if (!(model.flags & Model::kMainCharacter)) return KeyboardStep::kNone;
+  int kind = inputSceneCameraControlKind();
+  if (kind < 0) return KeyboardStep::kWait;
+  const int mode = inputCameraMode();
+  if (kind == kModeCameraKind) kind = cameraKindOfMode(mode);
+  return kind == kKeyboardCameraKind && pointerKindOfMode(mode) == 0 ? KeyboardStep::kStep
+                                                                      : KeyboardStep::kNone;
+}
+
+Vector3 modelStepToWorld(const Model& model, const Vector3& translation) {
+  const Matrix34& world = model.worldTransform();
+  const Vector3& scale = model.scale();
+  Vector3 moved;
+  Vector3 x = world.axes.row[0];
+  Vector3 y = world.axes.row[1];
+  Vector3 z = world.axes.row[2];
+  moved.addVector3(x.scaleVector3(scale.x * translation.x));
+  moved.addVector3(y.scaleVector3(scale.y * translation.y));
+  moved.addVector3(z.scaleVector3(scale.z * translation.z));
+  return moved;
+}
+
+Quaternion takeControllerPose(Model& model, const Matrix34& pose, const TimeFrame& frame) {
+  if ((model.flags & Model::kMainCharacter) && g_input) {
+    Matrix34 basis(1.0f);
+    model.getFacingBasis(basis);
+    g_input->cameraRig().alignTo(basis, frame);
+  }
+  return Quaternion::fromMatrix(pose.axes);
 }

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 
+#include "core/quaternion.h"
+#include "core/vector3.h"
+
 struct Matrix34;
-struct Quaternion;
-struct Vector3;
+struct TimeFrame;
 class Model;
 
 namespace move_keys {
@@ -83,3 +85,38 @@ Vector3 controllerDirectionVector(const Quaternion& orientation, int32_t directi
 // orientation component-wise. A vertical camera gives a zero delta.
 Quaternion cameraFacingDelta(const Matrix34& cameraPose, const Quaternion& orientation,
                              Model& model);
+
+// What a stepper collects during one fixed step: the world-space move, the
+// rotation to add to the controller's orientation, and whether anything
+// was collected.
+struct CollectedMotion {
+  // Adds to what was collected this step when active; otherwise replaces it
+  // and becomes active.
+  void accumulate(const Vector3& translation, const Quaternion& delta);
+  // The animators stop the collected movement.
+  void halt() {
+    move = Vector3();
+    active = false;
+  }
+  // The end of the step: when active the rotation is added to the
+  // orientation (component-wise, not normalised again); active clears.
+  void finishStep(Quaternion& orientation);
+
+  Vector3 move;
+  bool active = false;
+  Quaternion rotationDelta{0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Whether a stepper's step takes the held keys: only for the main
+// character, whose step waits while there is no scene camera (loading),
+// and whose keys move it under a keyboard camera (control kind 4; a camera
+// of kind 10 takes the kind of the camera mode) in a pointer-free mode.
+enum class KeyboardStep { kNone, kWait, kStep };
+KeyboardStep keyboardStepOf(const Model& model);
+
+// A step of the model's own space (an animation's root motion) in the
+// world: scaled by the model's scale and turned by its axes.
+Vector3 modelStepToWorld(const Model& model, const Vector3& translation);
+// A controller takes a new pose: the main character's camera rig looks
+// along the model's facing; the answer is the pose's rotation.
+Quaternion takeControllerPose(Model& model, const Matrix34& pose, const TimeFrame& frame);
