@@ -75,7 +75,7 @@ void TextureManager::registerProceduralHandlers() {
   }
   insert(new ProcDepth(ProcDepth::kName));
   for (const char* hdr : {"prochdr1", "prochdr2", "prochdr3", "prochdr4", "prochdr5",
-                          "procpoissondof", "procshadow1", "procshadow2"}) {
+                          "procpoissondof", "procshadow1", "procshadow2", "procrainmap"}) {
     insert(new ProcHDR(hdr));
   }
   insert(new ProcMirror());

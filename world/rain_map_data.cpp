@@ -13,6 +13,7 @@
 #include "geometry/mesh_device.h"
 #include "platform/files.h"
 #include "world/rain_map_tracer.h"
+#include "world/rain_segment_renderer.h"
 #include "world/scene.h"
 
 RainMapData::RainMapData(const char* name) : m_name(name ? name : "") {
@@ -25,7 +26,8 @@ RainMapData::~RainMapData() {
 }
 
 RainSegmentRenderer*& RainMapData::segmentRenderer() {
-  static RainSegmentRenderer* renderer = nullptr;
+  static RainTargetRenderer target;
+  static RainSegmentRenderer* renderer = &target;
   return renderer;
 }
 

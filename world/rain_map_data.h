@@ -58,8 +58,8 @@ class RainMapData final : public ZelkRainMapData {
   bool allocate(const char* name) override { return allocateBuffers(); }
   void releaseAllocation(int flag) override { deallocateBuffers(); }
 
-  // The renderer generation traces with (none until the render side
-  // provides one).
+  // The renderer generation traces with: the render core's "ProcRainMap"
+  // target unless another is put in its place.
   static RainSegmentRenderer*& segmentRenderer();
 
   // What the scene's rain draws with: the slots that keep the cells' meshes

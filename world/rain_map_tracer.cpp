@@ -1,11 +1,18 @@
 // The rain map tracer: segment sizes, the segment loop with its progress
-// lines, and the height lookup over the traced images.
+// lines, the pictures of the traced segments, and the height lookup over the
+// traced images.
 #include "world/rain_map_tracer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "core/folders.h"
 #include "core/log.h"
+#include "core/path_table.h"
+#include "files/image_buffer.h"
 
 namespace {
 
@@ -17,6 +24,25 @@ int32_t powerOfTwoNotBelow(double value) {
   int32_t p = 1;
   while (double(p) < value && p < kMaxPixels * 2) p *= 2;
   return p;
+}
+
+// Each traced segment that hit a surface is kept as a picture in "RainMap"
+// in the log folder of the per-user folder (none while that is unknown).
+void saveSegmentImage(int32_t column, int32_t row, int32_t width, int32_t height,
+                      const std::vector<uint8_t>& bgra) {
+  const std::string user = g_paths ? g_paths->get(PATH_USER_FOLDER) : std::string();
+  if (user.empty()) return;
+  char name[48];
+  std::snprintf(name, sizeof name, "rain%i_%i.tga", column, row);
+  const std::string path = joinPath(joinPath(joinPath(user, "log"), "RainMap"), name);
+  createFoldersForFile(path);
+  ImageBuffer image;
+  if (!image.allocate(width, height, 4)) return;
+  const size_t rowBytes = size_t(width) * 4;
+  for (int32_t y = 0; y < height; ++y) {
+    std::memcpy(image.pixelAt(0, y), bgra.data() + size_t(y) * rowBytes, rowBytes);
+  }
+  image.saveToFile(path, ImageBuffer::SAVE_TGA, 0);
 }
 
 }  // namespace
@@ -80,6 +106,7 @@ bool RainMapTracer::init(int32_t pixelWidth, int32_t pixelHeight, RainSegmentRen
 }
 
 void RainMapTracer::release() {
+  if (m_renderer) m_renderer->release();
   m_renderer = nullptr;
   m_images.clear();
   m_across = m_down = 0;
@@ -133,7 +160,11 @@ bool RainMapTracer::renderSegment(int32_t column, int32_t row, float sizeX, floa
   }
   bool empty = true;
   for (size_t p = 3; p < bytes && empty; p += 4) empty = pixels[p] == 0;
-  if (empty) logInfo("Rain map segment [%i_%i] is empty", column, row);
+  if (empty) {
+    logInfo("Rain map segment [%i_%i] is empty", column, row);
+    return true;
+  }
+  saveSegmentImage(column, row, m_segmentWidth, m_segmentHeight, pixels);
   return true;
 }
 

@@ -37,6 +37,8 @@ class RainSegmentRenderer {
   virtual bool renderSegment(float centreX, float centreZ, float sizeX, float sizeZ, float top,
                              float bottom, int32_t width, int32_t height,
                              std::vector<uint8_t>& bgra) = 0;
+  // Lets go of what `prepare` readied; the tracer's release calls it.
+  virtual void release() {}
 };
 
 class RainMapTracer final : public RainHeightSource {

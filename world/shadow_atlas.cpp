@@ -30,17 +30,3 @@ void ShadowAtlas::build(int32_t w, int32_t h, int32_t minItem) {
     span /= 2;
   }
 }
-
-void ShadowAtlas::freeAll() {
-  // Cells are taken in order, so only those before the cursor are used.
-  for (size_t i = 0; i < m_next && i < cells.size(); ++i) cells[i].used = false;
-  m_next = 0;
-}
-
-ShadowAtlasCell* ShadowAtlas::take() {
-  while (m_next < cells.size() && cells[m_next].used) ++m_next;
-  if (m_next >= cells.size()) return nullptr;
-  ShadowAtlasCell& cell = cells[m_next++];
-  cell.used = true;
-  return &cell;
-}

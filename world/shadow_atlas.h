@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+// Whether a cell is used is kept by the atlas (see `used`).
 struct ShadowAtlasCell {
-  bool used = false;
   int32_t size = 0;    // texels
   int32_t number = 0;  // within its size class
   // Fractions of the atlas width and height.
@@ -29,15 +29,20 @@ class ShadowAtlas {
     cells.clear();
     m_next = 0;
   }
-  void freeAll();
+  // Marks every cell free.
+  void freeAll() { m_next = 0; }
   // The first free cell in atlas order, marked used; null when none is left.
-  ShadowAtlasCell* take();
+  // Inline: the soft shadows take one for every record of every step.
+  ShadowAtlasCell* take() { return m_next < cells.size() ? &cells[m_next++] : nullptr; }
+  // Cells are taken in atlas order and freed all at once, so the used ones
+  // are those before the cursor.
+  bool used(size_t cell) const { return cell < m_next && cell < cells.size(); }
 
   int32_t width = 0;
   int32_t height = 0;
   std::vector<ShadowAtlasCell> cells;
 
  private:
-  // Cells before it are used; cells are freed all at once.
+  // The first free cell.
   size_t m_next = 0;
 };

@@ -4,17 +4,6 @@
 
 #include <algorithm>
 
-#include "world/shadow_atlas.h"
-
-void ShadowRecord::takeCell(const ShadowAtlasCell& cell) {
-  cellSize = cell.size;
-  cellNumber = cell.number;
-  cellLeft = cell.left;
-  cellTop = cell.top;
-  cellWidth = cell.width;
-  cellHeight = cell.height;
-}
-
 void ShadowRecord::startFade(float target, float rate) {
   if (intensity == target || rate == 0.0f) {
     intensity = target;
@@ -29,12 +18,8 @@ void ShadowRecord::startFade(float target, float rate) {
   fadeElapsed = 0.0;
 }
 
-void ShadowRecord::advanceFade(float rate, double dt) {
-  clearCell();
-  // The steady state: shown, confirmed, no fade running.
-  if ((flags & (kShown | kUnconfirmed)) == kShown && fadeTarget != 0.0f && fadeElapsed < 0.0) {
-    return;
-  }
+// advanceFade past the steady state, the cell already cleared.
+void ShadowRecord::changeFade(float rate, double dt) {
   if (!(flags & kShown)) {
     if (flags & kUnconfirmed) return;
     flags |= kShown;
@@ -67,15 +52,8 @@ void ShadowRecord::advanceFade(float rate, double dt) {
   intensity = float((1.0 - c) * double(fadeStart) + c * double(fadeTarget));
 }
 
-ShadowRecord* ShadowCaster::findRecord(uint32_t light) {
+ShadowRecord* ShadowCaster::searchRecord(uint32_t light) {
   const uint32_t key = shadowKey(light);
-  // A caster is touched by a few lights: a scan beats the search.
-  if (records.size() <= 8) {
-    for (ShadowRecord& record : records) {
-      if (shadowKey(record.light) == key) return &record;
-    }
-    return nullptr;
-  }
   auto it = std::lower_bound(records.begin(), records.end(), key,
                              [](const ShadowRecord& r, uint32_t k) { return shadowKey(r.light) < k; });
   return it != records.end() && shadowKey(it->light) == key ? &*it : nullptr;
@@ -88,13 +66,9 @@ ShadowRecord& ShadowCaster::insertRecord(const ShadowRecord& record) {
   return *records.insert(it, record);
 }
 
-void ShadowCaster::update(const std::vector<ObjectHandle>* lights, float rate, double dt) {
+bool ShadowCaster::updateMany(const std::vector<ObjectHandle>& lights, float rate, double dt) {
   for (ShadowRecord& record : records) record.flags |= ShadowRecord::kUnconfirmed;
-  if (!lights) {
-    records.clear();
-    return;
-  }
-  for (ObjectHandle light : *lights) {
+  for (ObjectHandle light : lights) {
     if (ShadowRecord* record = findRecord(light.value())) {
       record->flags &= ~ShadowRecord::kUnconfirmed;
       continue;
@@ -105,11 +79,31 @@ void ShadowCaster::update(const std::vector<ObjectHandle>* lights, float rate, d
     insertRecord(record);
   }
   bool unconfirmed = false;
+  bool shown = false;
   for (ShadowRecord& record : records) {
     record.advanceFade(rate, dt);
-    if (record.flags & ShadowRecord::kUnconfirmed) unconfirmed = true;
+    unconfirmed |= (record.flags & ShadowRecord::kUnconfirmed) != 0;
+    shown |= (record.flags & ShadowRecord::kShown) != 0;
   }
-  if (!unconfirmed) return;
+  if (unconfirmed) dropUnconfirmed();
+  return shown;
+}
+
+bool ShadowCaster::addRecords(const std::vector<ObjectHandle>& lights, float rate, double dt) {
+  bool shown = false;
+  for (ObjectHandle light : lights) {
+    if (findRecord(light.value())) continue;
+    ShadowRecord created;
+    created.caster = handle.value();
+    created.light = light.value();
+    ShadowRecord& record = insertRecord(created);
+    record.advanceFade(rate, dt);
+    shown |= (record.flags & ShadowRecord::kShown) != 0;
+  }
+  return shown;
+}
+
+void ShadowCaster::dropUnconfirmed() {
   records.erase(std::remove_if(records.begin(), records.end(),
                                [](const ShadowRecord& r) {
                                  return (r.flags & ShadowRecord::kUnconfirmed) != 0;

@@ -135,6 +135,13 @@ class SkyRenderer {
   void rebuildScreenTransforms();
   // The adder of one element with the record's plan, made once a record.
   bool addElement(const StillFrameDrawRecord& record, int32_t element, const SkyRecordPlan& plan);
+  // Whether the next elements of `record` can skip the adder's checks: its
+  // batch is open and nothing they would check has changed.
+  bool canAppendTo(const StillFrameDrawRecord& record) const;
+  // Stages the record's elements from `element` up to `end` while they are
+  // plain single quads; the first element it did not add.
+  int32_t appendPlainElements(const StillFrameDrawRecord& record, int32_t element, int32_t end,
+                              const SkyRecordPlan& plan);
   void tessellate(const StillFrameDrawRecord& record, int32_t element, int32_t first,
                   const SkyRecordPlan& plan);
 

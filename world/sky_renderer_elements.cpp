@@ -2,6 +2,8 @@
 // element of it, becomes staged quads (colour, rectangle, both texture
 // coordinate sets, crop, tiling or a deformation grid with soft edges, wave
 // effects, the record's transforms), and joins the open batch or opens one.
+// Once one element of a record has joined its batch, the record's plain
+// elements (one quad each, nothing moving them) are staged in one loop.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,8 +59,15 @@ CoordRange coordRange(const StillFrameTexCoords& block, bool swaps) {
   return range;
 }
 
-bool blockUsed(const StillFrameTexCoords& block) {
-  return (block.flags & StillFrameTexCoords::kUsed) && !(block.flags & StillFrameTexCoords::kIgnored);
+bool flagsUsed(uint32_t flags) {
+  return (flags & StillFrameTexCoords::kUsed) && !(flags & StillFrameTexCoords::kIgnored);
+}
+
+bool blockUsed(const StillFrameTexCoords& block) { return flagsUsed(block.flags); }
+
+// The coordinates of a range at the four corners of a quad, in vertex order.
+void cornersOf(const CoordRange& range, Corner out[4]) {
+  for (int k = 0; k < 4; ++k) out[k] = range.at(float(k & 1), float(k >> 1));
 }
 
 // An element's coordinates block: its frame flags and the floats whose bits
@@ -90,6 +99,17 @@ uint32_t packColour(float r, float g, float b, float a) {
   return alpha << 24 | red << 16 | green << 8 | blue;
 }
 
+// An element's colour times the record's, packed.
+uint32_t elementColour(const StillFrameDrawRecord& record, uint32_t c) {
+  // The float nearest 1/255 lies above it, so 255 still unpacks to 1.
+  const float toUnit = 1.0f / 255.0f;
+  const float a = record.alpha * (float(c >> 24) * toUnit);
+  const float r = record.colour[0] * (float((c >> 16) & 0xFF) * toUnit);
+  const float g = record.colour[1] * (float((c >> 8) & 0xFF) * toUnit);
+  const float b = record.colour[2] * (float(c & 0xFF) * toUnit);
+  return packColour(r, g, b, a);
+}
+
 // Moves `edgeLow`/`edgeHigh` by a crop and the matching texture bound.
 void applyCrop(float crop, float& edgeLow, float& edgeHigh, float& boundLow, float& boundHigh) {
   if (crop == 0.0f) return;
@@ -100,6 +120,59 @@ void applyCrop(float crop, float& edgeLow, float& edgeHigh, float& boundLow, flo
   } else {
     edgeHigh += crop;
     boundHigh += crop * span;
+  }
+}
+
+// The corners of one element's quad: its rectangle after the crop, the
+// centre of the rectangle before it and the element's angle.
+struct QuadShape {
+  float x0, y0, x1, y1;
+  float centreX, centreY;
+  float angle;
+};
+
+// One quad, turned about the centre by the angle when `turn`, through
+// `final`, in vertex order.
+inline void writeQuad(SkyVertex* out, const QuadShape& shape, bool turn, const Corner t0[4],
+                      const Corner t1[4], uint32_t colour, const Matrix34& final) {
+  const float x0 = shape.x0, y0 = shape.y0, x1 = shape.x1, y1 = shape.y1;
+  const Vector3* r = final.axes.row;
+  const Vector3& t = final.t;
+  const float z = 0.0f;
+  const float zx = z * r[2].x, zy = z * r[2].y, zz = z * r[2].z;
+  // Corner k lies at (k & 1, k >> 1) of the rectangle.
+  float xs[4], ys[4];
+  for (int k = 0; k < 4; ++k) {
+    xs[k] = x0 + (x1 - x0) * float(k & 1);
+    ys[k] = y0 + (y1 - y0) * float(k >> 1);
+  }
+  if (turn) {
+    const float centreX = shape.centreX, centreY = shape.centreY;
+    const float c = std::cos(shape.angle), sn = std::sin(shape.angle);
+    for (int k = 0; k < 4; ++k) {
+      const float dx = xs[k] - centreX, dy = ys[k] - centreY;
+      xs[k] = centreX + dx * c - dy * sn;
+      ys[k] = centreY + dx * sn + dy * c;
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    SkyVertex& v = out[k];
+    v.x = xs[k] * r[0].x + ys[k] * r[1].x + zx + t.x;
+    v.y = xs[k] * r[0].y + ys[k] * r[1].y + zy + t.y;
+    v.z = xs[k] * r[0].z + ys[k] * r[1].z + zz + t.z;
+    v.nx = v.ny = v.nz = 0.0f;
+    v.colour = colour;
+    v.u0 = t0[k].u, v.v0 = t0[k].v, v.u1 = t1[k].u, v.v1 = t1[k].v;
+  }
+}
+
+void cropElement(const StillFrameDrawRecord& record, QuadShape& shape, CoordRange& range) {
+  if (range.transposed) {
+    applyCrop(record.cropY, shape.y0, shape.y1, range.c0.u, range.c1.u);
+    applyCrop(record.cropX, shape.x0, shape.x1, range.c0.v, range.c1.v);
+  } else {
+    applyCrop(record.cropY, shape.y0, shape.y1, range.c0.v, range.c1.v);
+    applyCrop(record.cropX, shape.x0, shape.x1, range.c0.u, range.c1.u);
   }
 }
 
@@ -184,7 +257,17 @@ struct SkyRecordPlan {
   bool fades = false;
   bool generate = false;
   bool keepRotation = false;
+  // The record's first slot repeats with both counts at least 1: an element
+  // whose block is used tiles.
+  bool tiles = false;
+  // Its elements are single quads placed by one transform: no effects, no
+  // grid, no generated coordinates.
+  bool plainElements = false;
   CoordRange secondRange;
+  Corner secondCorners[4];
+  // The first coordinates of an element whose block is unused: the unit
+  // range, cropped and through the first texture matrix.
+  Corner unusedFirstCorners[4];
   // The local and the final transform as one, for the elements that need
   // nothing between them.
   Matrix34 localAndFinal;
@@ -203,10 +286,23 @@ SkyRecordPlan::SkyRecordPlan(const StillFrameDrawRecord& record) {
   secondRange = coordRange(record.state.secondCoords, false);
   secondRange.c0 = textureTransform(record.secondTextureMatrix, secondRange.c0);
   secondRange.c1 = textureTransform(record.secondTextureMatrix, secondRange.c1);
+  cornersOf(secondRange, secondCorners);
   const bool secondEnabled = record.state.secondTexture && record.state.secondTexture->enabled;
   generate = !(record.flags & StillFrameDrawRecord::kFlagNoSecondCoords) && secondEnabled;
   keepRotation = (record.flags & StillFrameDrawRecord::kFlagKeepRotation) != 0;
   localAndFinal = composed(record.inverseTransform, record.transform);
+  const float repeatU = record.firstTextureMatrix.axes.row[0].x;
+  const float repeatV = record.firstTextureMatrix.axes.row[1].y;
+  tiles = (record.state.firstSlotFlags & (StillFrameDrawState::kRepeatU | StillFrameDrawState::kRepeatV)) &&
+          repeatU >= 1.0f && repeatV >= 1.0f && tileCount(repeatU) > 0 && tileCount(repeatV) > 0;
+  plainElements = effectCount == 0 && !grid && !generate;
+  CoordRange unused;
+  float edge0 = 0.0f, edge1 = 0.0f;
+  applyCrop(record.cropY, edge0, edge1, unused.c0.v, unused.c1.v);
+  applyCrop(record.cropX, edge0, edge1, unused.c0.u, unused.c1.u);
+  unused.c0 = textureTransform(record.firstTextureMatrix, unused.c0);
+  unused.c1 = textureTransform(record.firstTextureMatrix, unused.c1);
+  cornersOf(unused, unusedFirstCorners);
 }
 
 bool SkyRenderer::addDrawRecord(const StillFrameDrawRecord& record) {
@@ -215,10 +311,82 @@ bool SkyRenderer::addDrawRecord(const StillFrameDrawRecord& record) {
   if (size == 0) return addElement(record, -1, plan);
   bool ok = true;
   const int32_t end = std::min<int32_t>(record.endElement, size);
-  for (int32_t i = record.reserved; i < end; ++i) {
-    if (!addElement(record, i, plan)) ok = false;
+  int32_t i = record.reserved;
+  while (i < end) {
+    if (!addElement(record, i++, plan)) ok = false;
+    if (plan.plainElements && canAppendTo(record)) i = appendPlainElements(record, i, end, plan);
   }
   return ok;
+}
+
+bool SkyRenderer::canAppendTo(const StillFrameDrawRecord& record) const {
+  // What the element adder would find for every further element of the
+  // record once one has joined its batch: the batch is the record's and
+  // holds every staged vertex, the view flag is clear, the buffer exists,
+  // and the record's viewport is pending and close enough not to move it.
+  if (m_record != &record || m_kind != SKY_PRIMITIVE_QUADS || m_pendingCount <= 0 ||
+      m_pendingCount != skyStagingVertices().count || !hasVertexBuffer() ||
+      (m_flags & (kFlagKeepView | kFlagViewportMoved))) {
+    return false;
+  }
+  if (std::memcmp(m_pendingViewport, record.viewport, sizeof m_pendingViewport) != 0) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (!(std::fabs(record.viewport[i] - m_viewport[i]) <= 1.0f)) return false;
+  }
+  return true;
+}
+
+int32_t SkyRenderer::appendPlainElements(const StillFrameDrawRecord& record, int32_t element,
+                                         int32_t end, const SkyRecordPlan& plan) {
+  SkyStagingVertices& staging = skyStagingVertices();
+  const Matrix34& final = plan.keepRotation ? record.transform : plan.localAndFinal;
+  // The staging array's count, room and vertices, kept here while the loop
+  // alone writes them.
+  int32_t count = staging.count;
+  int32_t room = staging.capacity();
+  SkyVertex* vertices = staging.data();
+  uint32_t packedFrom = 0, colour = 0;
+  bool packed = false;
+  for (; element < end; ++element) {
+    const ParticleQuad& quad = record.quads[element];
+    const bool used = flagsUsed(quad.frameFlags);
+    if (used && plan.tiles) break;  // the general adder tiles it
+    if (!packed || quad.colour != packedFrom) {
+      packedFrom = quad.colour;
+      colour = elementColour(record, quad.colour);
+      packed = true;
+    }
+    QuadShape shape{quad.left, quad.firstY, quad.right, quad.secondY, 0.0f, 0.0f, quad.angle};
+    const bool turn = plan.keepRotation && quad.angle != 0.0f;
+    if (turn) {
+      shape.centreX = (shape.x0 + shape.x1) * 0.5f, shape.centreY = (shape.y0 + shape.y1) * 0.5f;
+    }
+    Corner firstCorners[4];
+    const Corner* first = plan.unusedFirstCorners;
+    if (used) {
+      CoordRange range = coordRange(elementCoords(quad), true);
+      cropElement(record, shape, range);
+      range.c0 = textureTransform(record.firstTextureMatrix, range.c0);
+      range.c1 = textureTransform(record.firstTextureMatrix, range.c1);
+      cornersOf(range, firstCorners);
+      first = firstCorners;
+    } else {
+      float bound0 = 0.0f, bound1 = 1.0f;
+      applyCrop(record.cropY, shape.y0, shape.y1, bound0, bound1);
+      applyCrop(record.cropX, shape.x0, shape.x1, bound0, bound1);
+    }
+    if (count + 4 > room) {
+      staging.count = count;
+      staging.reserveMore(4, configuredCapacity());
+      room = staging.capacity();
+      vertices = staging.data();
+    }
+    writeQuad(vertices + count, shape, turn, first, plan.secondCorners, colour, final);
+    count += 4;
+  }
+  staging.count = count;
+  m_pendingCount = count;
+  return element;
 }
 
 bool SkyRenderer::addDrawRecordElement(const StillFrameDrawRecord& record, int32_t element) {
@@ -262,50 +430,33 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
   const StillFrameDrawState& state = record.state;
 
   // Colour.
-  float r = record.colour[0], g = record.colour[1], b = record.colour[2], a = record.alpha;
-  if (quad) {
-    // The float nearest 1/255 lies above it, so 255 still unpacks to 1.
-    const float toUnit = 1.0f / 255.0f;
-    const uint32_t c = quad->colour;
-    a *= float(c >> 24) * toUnit;
-    r *= float((c >> 16) & 0xFF) * toUnit;
-    g *= float((c >> 8) & 0xFF) * toUnit;
-    b *= float(c & 0xFF) * toUnit;
-  }
-  const uint32_t colour = packColour(r, g, b, a);
+  const uint32_t colour = quad ? elementColour(record, quad->colour)
+                               : packColour(record.colour[0], record.colour[1], record.colour[2],
+                                            record.alpha);
 
   // Rectangle.
-  float x0 = -0.5f, y0 = -0.5f, x1 = 0.5f, y1 = 0.5f, angle = 0.0f;
-  if (quad) x0 = quad->left, y0 = quad->firstY, x1 = quad->right, y1 = quad->secondY, angle = quad->angle;
-  const float centreX = (x0 + x1) * 0.5f, centreY = (y0 + y1) * 0.5f;
+  QuadShape shape{-0.5f, -0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f};
+  if (quad) shape = QuadShape{quad->left, quad->firstY, quad->right, quad->secondY, 0.0f, 0.0f, quad->angle};
+  shape.centreX = (shape.x0 + shape.x1) * 0.5f, shape.centreY = (shape.y0 + shape.y1) * 0.5f;
 
   // Texture coordinates and crop.
   const StillFrameTexCoords firstBlock = quad ? elementCoords(*quad) : state.firstCoords;
   CoordRange firstRange = coordRange(firstBlock, true);
   const CoordRange& secondRange = plan.secondRange;
-  if (firstRange.transposed) {
-    applyCrop(record.cropY, y0, y1, firstRange.c0.u, firstRange.c1.u);
-    applyCrop(record.cropX, x0, x1, firstRange.c0.v, firstRange.c1.v);
-  } else {
-    applyCrop(record.cropY, y0, y1, firstRange.c0.v, firstRange.c1.v);
-    applyCrop(record.cropX, x0, x1, firstRange.c0.u, firstRange.c1.u);
-  }
+  cropElement(record, shape, firstRange);
+  const float x0 = shape.x0, y0 = shape.y0, x1 = shape.x1, y1 = shape.y1, angle = shape.angle;
+  const float centreX = shape.centreX, centreY = shape.centreY;
 
   // Geometry.
   const StillFrameEffect* effects = record.effects;
   const int32_t effectCount = plan.effectCount;
   int64_t columns = 1, rows = 1;
   bool grid = plan.grid;
-  const float repeatU = record.firstTextureMatrix.axes.row[0].x;
-  const float repeatV = record.firstTextureMatrix.axes.row[1].y;
-  const bool repeats = blockUsed(firstBlock) &&
-                       (state.firstSlotFlags & (StillFrameDrawState::kRepeatU | StillFrameDrawState::kRepeatV));
-  const bool tiling = repeats && repeatU >= 1.0f && repeatV >= 1.0f && tileCount(repeatU) > 0 &&
-                      tileCount(repeatV) > 0;
+  const bool tiling = blockUsed(firstBlock) && plan.tiles;
   if (tiling) {
     grid = false;
-    columns = tileCount(repeatU);
-    rows = tileCount(repeatV);
+    columns = tileCount(record.firstTextureMatrix.axes.row[0].x);
+    rows = tileCount(record.firstTextureMatrix.axes.row[1].y);
   } else if (grid) {
     columns = record.gridColumns;
     rows = record.gridRows;
@@ -335,30 +486,11 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
   const bool keepRotation = plan.keepRotation;
   const bool finalDone = !keepRotation && !moved && !plan.generate;
   if (quads == 1 && !moved && !plan.generate) {
-    const Matrix34& final = keepRotation ? record.transform : plan.localAndFinal;
+    Corner firstCorners[4];
+    cornersOf(firstRange, firstCorners);
     const bool turn = keepRotation && quad && angle != 0.0f;
-    const float c = turn ? std::cos(angle) : 1.0f, sn = turn ? std::sin(angle) : 0.0f;
-    const Vector3* r = final.axes.row;
-    for (int k = 0; k < 4; ++k) {
-      const float fx = float(k & 1), fy = float(k >> 1);
-      float x = x0 + (x1 - x0) * fx;
-      float y = y0 + (y1 - y0) * fy;
-      if (turn) {
-        const float dx = x - centreX, dy = y - centreY;
-        x = centreX + dx * c - dy * sn;
-        y = centreY + dx * sn + dy * c;
-      }
-      const float z = 0.0f;
-      const Corner t0 = firstRange.at(fx, fy);
-      const Corner t1 = secondRange.at(fx, fy);
-      SkyVertex& v = out[k];
-      v.x = x * r[0].x + y * r[1].x + z * r[2].x + final.t.x;
-      v.y = x * r[0].y + y * r[1].y + z * r[2].y + final.t.y;
-      v.z = x * r[0].z + y * r[1].z + z * r[2].z + final.t.z;
-      v.nx = v.ny = v.nz = 0.0f;
-      v.colour = colour;
-      v.u0 = t0.u, v.v0 = t0.v, v.u1 = t1.u, v.v1 = t1.v;
-    }
+    writeQuad(out, shape, turn, firstCorners, plan.secondCorners, colour,
+              keepRotation ? record.transform : plan.localAndFinal);
     staging.count = first + count;
     setPendingViewport(record.viewport);
     return;

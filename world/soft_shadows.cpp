@@ -3,6 +3,7 @@
 #include "world/soft_shadows.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/camera_modes.h"
 #include "core/log.h"
@@ -30,6 +31,24 @@ bool hasDeviceTexture(int index) {
   DXTextureHandler* handler = shadowHandler(index);
   return handler && handler->texture;
 }
+
+// A caster's rank as one integer, ascending with the score and, of equal
+// scores, descending with the caster's index: each caster goes before those
+// already ranked with its score. A negative zero ranks as zero and a score
+// that is not a number after every other.
+uint64_t rankKey(float score, uint32_t caster) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &score, sizeof bits);
+  const uint32_t magnitude = bits & 0x7FFFFFFFu;
+  if (magnitude == 0) bits = 0;
+  if (magnitude > 0x7F800000u) bits = 0x7FC00000u;
+  // Negative scores count down from the bottom, positive ones up from the
+  // middle.
+  bits ^= (bits & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
+  return (uint64_t(bits) << 32) | uint64_t(0xFFFFFFFFu - caster);
+}
+
+uint32_t rankedCaster(uint64_t key) { return 0xFFFFFFFFu - uint32_t(key & 0xFFFFFFFFu); }
 
 }  // namespace
 
@@ -119,40 +138,36 @@ bool SoftShadows::removeReceiver(ObjectHandle handle) {
 
 void SoftShadows::updateCasters(double stepTime) {
   if (!hasDeviceTexture(ProcTextureTable::kShadow1)) return;
-  for (ShadowCaster& caster : m_casters) {
-    if (caster.handle.isNull()) continue;
-    m_lights.clear();
-    const bool casts = m_world->casterLights(caster.handle, m_lights);
-    caster.update(casts ? &m_lights : nullptr, kFadeRate, stepTime);
-  }
   m_atlas.freeAll();
-
   const ShadowSettings& settings = shadowSettings();
   const bool small = settings.minItemSize1 > 0.0f && settings.minItemSize2 > 0.0f;
+  ShadowWorld& world = *m_world;
   m_ranked.clear();
+  // One pass refreshes and scores each caster: the world's answers about a
+  // caster do not depend on the other casters' records.
   for (size_t i = 0; i < m_casters.size(); ++i) {
-    const ShadowCaster& caster = m_casters[i];
-    const auto shown = std::find_if(caster.records.begin(), caster.records.end(),
-                                    [](const ShadowRecord& r) {
-                                      return (r.flags & ShadowRecord::kShown) != 0;
-                                    });
-    if (shown == caster.records.end() || !m_world->casterVisible(caster.handle)) continue;
+    ShadowCaster& caster = m_casters[i];
+    bool shown = false;
+    if (!caster.handle.isNull()) {
+      m_lights.clear();
+      const bool casts = world.casterLights(caster.handle, m_lights);
+      shown = caster.update(casts ? &m_lights : nullptr, kFadeRate, stepTime);
+    } else {
+      shown = caster.anyShown();
+    }
+    if (!shown || !world.casterVisible(caster.handle)) continue;
     float score = 0.0f;
     float diagonal2 = 0.0f;
-    if (!m_world->casterRanking(caster.handle, score, diagonal2)) continue;
+    if (!world.casterRanking(caster.handle, score, diagonal2)) continue;
     if (small) {
       if (diagonal2 < settings.minItemSize1) score += 1000.0f;
       if (diagonal2 < settings.minItemSize2) score += 10000.0f;
     }
-    m_ranked.push_back(Ranked{score, uint32_t(i)});
+    m_ranked.push_back(rankKey(score, uint32_t(i)));
   }
-  // Ascending by score; of equal scores the later caster ranks first, as
-  // each one goes before those already ranked.
-  std::sort(m_ranked.begin(), m_ranked.end(), [](const Ranked& a, const Ranked& b) {
-    return a.score < b.score || (a.score == b.score && a.caster > b.caster);
-  });
-  for (const Ranked& ranked : m_ranked) {
-    for (ShadowRecord& record : m_casters[ranked.caster].records) {
+  std::sort(m_ranked.begin(), m_ranked.end());
+  for (const uint64_t ranked : m_ranked) {
+    for (ShadowRecord& record : m_casters[rankedCaster(ranked)].records) {
       ShadowAtlasCell* cell = m_atlas.take();
       if (!cell) return;
       record.takeCell(*cell);

@@ -84,11 +84,8 @@ class SoftShadows {
   std::vector<ObjectHandle> m_receivers;
   bool m_drawn = false;
   std::vector<std::unique_ptr<RecordDraw>> m_draws;
-  // Ranking scratch, kept between steps.
-  struct Ranked {
-    float score;
-    uint32_t caster;
-  };
-  std::vector<Ranked> m_ranked;
+  // Ranking scratch, kept between steps: score and caster index packed so
+  // that integer order is ranking order.
+  std::vector<uint64_t> m_ranked;
   std::vector<ObjectHandle> m_lights;
 };

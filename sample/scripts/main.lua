@@ -8,7 +8,9 @@
 -- the scene's models, opens the first crate's lid through the Object
 -- class, shows the screen with its door, pauses and resumes a particle of
 -- the crate, gives the visitor a character controller and sends it walking
--- to the waypoint "door", lets a shower pass, makes the sky cloudy and
+-- to the waypoint "door", lists the lip-sync tracks and has the visitor
+-- say "npc2_hello" (its head turns to its nearest model meanwhile), lets a
+-- shower pass, makes the sky cloudy and
 -- starts a timer. Every frame draws the scene through its camera; the
 -- timer's handler reports the waypoints' objects, holds the world still
 -- and ends the program once the visitor has arrived.
@@ -79,6 +81,7 @@ function sample_load()
   main_character_and_aim()
   crate_far_slides()
   visitor_takes_control()
+  visitor_says_hello()
   test_rectangles()
   rain_shower()
   -- The scene's sky turns cloudy.
@@ -255,6 +258,20 @@ function visitor_walks()
   if not control then return end
   log("npc2_visitor goes to the door: ", tostring(control:go2waypoint("door")))
   control:setEvent("onMoveDone", "visitor_arrived")
+end
+
+-- The lip-sync tracks the engine knows (the ".lip" files, counted from 1),
+-- then the visitor says "npc2_hello": the voice of that name plays on the
+-- scene's voice channel (nothing is heard on a headless run) while the
+-- track of that name moves the visitor's face; the answer is the track's
+-- length in seconds. Meanwhile the visitor's head and eyes turn to the
+-- head of its nearest model (crate_2, placed by the waypoints): the crate
+-- model it borrows has a head (see source/.model/crate.txt).
+function visitor_says_hello()
+  log("morph tracks: ", morphs:count(), ", first ", morphs:name(1))
+  local visitor = world:object("npc2_visitor")
+  if not visitor then return end
+  log("npc2_visitor says npc2_hello: ", string.format("%.2f", visitor:voice("npc2_hello")))
 end
 
 local visitor_done = false

@@ -249,7 +249,7 @@ TEST(ContentgenAnim, TheSampleAnimationsAreWellFormed) {
   GrowArray<AnimationEvent> events;
   parseAnimEventsText(walkEvents.data(), int32_t(walkEvents.size()), events);
   ASSERT_EQ(2, events.count());
-  EXPECT_STREQ("step_left", events[0].name);
+  EXPECT_STREQ("footstep=left", events[0].name);
 }
 
 TEST(ContentgenAnim, TheSamplePackagesTheAnimationsInTheGroupShared) {
@@ -279,7 +279,7 @@ TEST(ContentgenAnim, TheEngineFindsTheSampleAnimations) {
   ASSERT_NE(nullptr, holder.resource);
   EXPECT_EQ(25, holder.resource->frameCount);
   ASSERT_EQ(2, holder.resource->events.count());
-  EXPECT_STREQ("step_right", holder.resource->events[1].name);
+  EXPECT_STREQ("footstep=right", holder.resource->events[1].name);
   EXPECT_EQ(18, holder.resource->events[1].from);
   holder.release();
 }

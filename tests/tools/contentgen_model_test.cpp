@@ -171,7 +171,7 @@ TEST_F(CrateModel, TheFilesBeginAsTheFieldTablesSay) {
   expected += hex("05 fa 3f 98") + zero4;                     // property magic, texture set 0
   expected += hex("00") + hex("0a") + "sample_day" + hex("00 00");  // light rules by time of day
   expected += zero4;                                          // no animation rules
-  expected += hex("02 00 00 00 01 00 00 00");                 // two elements, one light
+  expected += hex("03 00 00 00 01 00 00 00");                 // three elements, one light
   expected += hex("77 da 90 ad") + zero4;                     // light magic, point
   ASSERT_GE(header.size(), expected.size());
   EXPECT_EQ(hexOf(expected), hexOf(header.substr(0, expected.size())));
@@ -205,7 +205,7 @@ TEST_F(CrateModel, ReadsBackWithTheSamplesPieces) {
   ModelPtr model = readBack();
   ASSERT_TRUE(model);
   auto& crate = static_cast<ZelkModelDefault&>(*model);
-  ASSERT_EQ(2u, crate.elements.size());
+  ASSERT_EQ(3u, crate.elements.size());
   const ModelElementData& box = *crate.elements[0];
   EXPECT_EQ("box", box.name);
   EXPECT_EQ(ModelElementData::kCastsShadow | ModelElementData::kReceivesShadow, box.flags)
@@ -223,6 +223,12 @@ TEST_F(CrateModel, ReadsBackWithTheSamplesPieces) {
   ASSERT_EQ(2u, lid.meshes[0].bones.size());
   EXPECT_EQ("hinge", lid.meshes[0].bones[0].name);
   EXPECT_EQ("root", lid.meshes[0].bones[1].name);
+  const ModelElementData& head = *crate.elements[2];
+  EXPECT_EQ("head", head.name);
+  ASSERT_EQ(5u, head.meshes[0].bones.size());
+  EXPECT_EQ("bip01", head.meshes[0].bones[0].name);
+  EXPECT_EQ("bip01 head", head.meshes[0].bones[1].name);
+  EXPECT_EQ("root", head.meshes[0].bones[4].name);
 
   ASSERT_EQ(1u, crate.lights.size());
   const ZelkLight& lamp = *crate.lights[0];
@@ -258,7 +264,7 @@ TEST_F(CrateModel, MutatedHeadersDescribeOrFailCleanly) {
   StreamMutator mutator(9133);
   // The element count follows the property (its light-rule texts included).
   const size_t elementCountAt = 4 * 15 + 8 + 1 + 11 + 2 + 4;
-  ASSERT_EQ(hex("02 00 00 00"), header.substr(elementCountAt, 4));
+  ASSERT_EQ(hex("03 00 00 00"), header.substr(elementCountAt, 4));
   for (int round = 0; round < 400; ++round) {
     const std::string bytes = mutator.mutate(header, elementCountAt);
     std::string xml;
@@ -273,7 +279,7 @@ TEST(ContentgenModelCommand, WritesTheModelFilesAndDescribesThem) {
   LogCapture log;
   CommandRun made = runContentgen({"model", crateSourcePath(), dir.hostPath("out")});
   ASSERT_EQ(0, made.code) << made.err;
-  EXPECT_NE(std::string::npos, made.out.find("2 elements, 1 lights, 1 attachments, 1 action items"));
+  EXPECT_NE(std::string::npos, made.out.find("3 elements, 1 lights, 1 attachments, 1 action items"));
   const std::string header = readHostFile(dir.hostPath("out/crate.mh4"));
   EXPECT_EQ(0u, header.find(hex("97 00 84 fa")));
   EXPECT_FALSE(readHostFile(dir.hostPath("out/crate.mx4")).empty());

@@ -209,9 +209,10 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
   }
   EXPECT_EQ(int(programs.size()) - variants, loaded);
   // Base, base with a point light (also under an adding light set), point
-  // light alone: four programs each (the vertex program unskinned, on one
-  // bone and on two, and the pixel program).
-  EXPECT_EQ(16, variants);
+  // light alone: five programs each (the vertex program unskinned, on one
+  // bone, on two and on four or more (the crate's head), and the pixel
+  // program).
+  EXPECT_EQ(20, variants);
   // The passes find the constants they set.
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones

@@ -4,6 +4,7 @@
 // that turn it off, and the draw after the last shadow.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -126,6 +127,22 @@ TEST_F(SoftShadowsRenderTest, RecordsBeyondTheCellsGetNoneAndEqualScoresRankTheL
   EXPECT_EQ((Lines{"512#0"}), cellsOf(47));
   EXPECT_EQ((Lines{"64#31"}), cellsOf(2));
   EXPECT_EQ((Lines{"none"}), cellsOf(1));
+}
+
+TEST_F(SoftShadowsRenderTest, ADistanceThatIsNotANumberRanksLastAndNegativeZeroAsZero) {
+  ASSERT_NO_FATAL_FAILURE(startShadows(2, 2));
+  ASSERT_NO_FATAL_FAILURE(addCaster(1, {100}, std::nanf("")));
+  ASSERT_NO_FATAL_FAILURE(addCaster(2, {100}, 0.0f));
+  ASSERT_NO_FATAL_FAILURE(addCaster(3, {100}, -0.0f));
+  ASSERT_NO_FATAL_FAILURE(addCaster(4, {100}, -2.0f));
+  ASSERT_NO_FATAL_FAILURE(addCaster(5, {100}, 20000.0f));
+  EXPECT_TRUE(shadows().render());
+  shadows().updateCasters(0.1);
+  EXPECT_EQ((Lines{"512#0"}), cellsOf(4));
+  EXPECT_EQ((Lines{"512#1"}), cellsOf(3));
+  EXPECT_EQ((Lines{"256#0"}), cellsOf(2));
+  EXPECT_EQ((Lines{"256#1"}), cellsOf(5));
+  EXPECT_EQ((Lines{"256#2"}), cellsOf(1));
 }
 
 TEST_F(SoftShadowsRenderTest, WithoutAShadowTargetNothingIsRefreshed) {

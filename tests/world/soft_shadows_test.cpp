@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory_stream.h"
@@ -96,10 +97,16 @@ TEST(ShadowAtlasTest, CellsAreHandedOutInAtlasOrderUntilNoneIsLeft) {
   ShadowAtlas atlas;
   atlas.build(256, 256, 64);
   ASSERT_EQ(10u, atlas.cells.size());
-  for (size_t i = 0; i < 10; ++i) EXPECT_EQ(&atlas.cells[i], atlas.take());
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_FALSE(atlas.used(i));
+    EXPECT_EQ(&atlas.cells[i], atlas.take());
+    EXPECT_TRUE(atlas.used(i));
+  }
   EXPECT_EQ(nullptr, atlas.take());
   atlas.freeAll();
+  for (size_t i = 0; i < 10; ++i) EXPECT_FALSE(atlas.used(i));
   EXPECT_EQ(&atlas.cells[0], atlas.take());
+  EXPECT_FALSE(atlas.used(1));
 }
 
 TEST(ShadowCasterTest, ARecordFadesInOverOneSecondAndOutOverAnother) {
@@ -160,6 +167,51 @@ TEST(ShadowCasterTest, ACasterNoLightTouchesKeepsNoRecord) {
   const std::vector<ObjectHandle> none;
   caster.update(&none, 1.0f, 0.5);
   EXPECT_TRUE(caster.records.empty());
+}
+
+// Two steps of half a second: the lights of the first step, then those of
+// the second; the records left, by light, with their intensity.
+struct RefreshCase {
+  const char* name;
+  std::vector<uint32_t> first;
+  std::vector<uint32_t> second;
+  std::vector<std::pair<uint32_t, float>> records;
+};
+
+TEST(ShadowCasterTest, TheLightsOfAStepDecideWhichRecordsFadeInAndOut) {
+  const std::vector<uint32_t> ten = {19, 18, 17, 16, 15, 14, 13, 12, 11, 10};
+  std::vector<std::pair<uint32_t, float>> tenFull;
+  for (uint32_t light = 10; light < 20; ++light) tenFull.emplace_back(light, 1.0f);
+  std::vector<std::pair<uint32_t, float>> tenFading = tenFull;
+  for (auto& record : tenFading) record.second = record.first == 19 ? 1.0f : 0.5f;
+  const RefreshCase cases[] = {
+      {"same lights", {40, 30}, {30, 40}, {{30, 1.0f}, {40, 1.0f}}},
+      {"a light replaced", {40, 30}, {50, 30}, {{30, 1.0f}, {40, 0.5f}, {50, 0.5f}}},
+      {"a light named twice", {40, 40}, {40, 30, 40}, {{30, 0.5f}, {40, 1.0f}}},
+      {"a light added", {40}, {40, 20}, {{20, 0.5f}, {40, 1.0f}}},
+      {"no light left", {40}, {}, {{40, 0.5f}}},
+      {"ten lights", ten, ten, tenFull},
+      {"ten lights, one kept", ten, {19}, tenFading},
+  };
+  for (const RefreshCase& c : cases) {
+    ShadowCaster caster(ObjectHandle(7u));
+    std::vector<ObjectHandle> lights;
+    for (uint32_t light : c.first) lights.push_back(ObjectHandle(light));
+    caster.update(&lights, 1.0f, 0.5);
+    caster.update(&lights, 1.0f, 0.5);
+    lights.clear();
+    for (uint32_t light : c.second) lights.push_back(ObjectHandle(light));
+    const bool shown = caster.update(&lights, 1.0f, 0.5);
+    EXPECT_EQ(!c.records.empty(), shown) << c.name;
+    ASSERT_EQ(c.records.size(), caster.records.size()) << c.name;
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      EXPECT_EQ(c.records[i].first, caster.records[i].light) << c.name << ", record " << i;
+      EXPECT_FLOAT_EQ(c.records[i].second, caster.records[i].intensity)
+          << c.name << ", record " << i;
+      EXPECT_EQ(ShadowRecord::kShown, caster.records[i].flags) << c.name << ", record " << i;
+      EXPECT_EQ(7u, caster.records[i].caster) << c.name;
+    }
+  }
 }
 
 TEST(ShadowCasterTest, ARateOfZeroShowsAndHidesAtOnce) {

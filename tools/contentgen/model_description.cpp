@@ -34,6 +34,21 @@ std::vector<std::string> splitList(const std::string& text) {
 
 using LineReader = DescriptionLine;
 
+// Bone names may hold blanks ("bip01 head"); a description writes them as
+// "+" since its words end at blanks.
+std::string blanksInBoneName(std::string name) {
+  for (char& c : name) {
+    if (c == '+') c = ' ';
+  }
+  return name;
+}
+
+bool boneName(LineReader& line, std::string& out, const std::string& what) {
+  if (!line.name(out, what)) return false;
+  out = blanksInBoneName(out);
+  return true;
+}
+
 class DescriptionParser {
  public:
   explicit DescriptionParser(ModelDescription& out) : m_out(out) {}
@@ -116,7 +131,7 @@ class DescriptionParser {
       } else if (option == "bones") {
         line.word(boneList, "the bone list");
       } else if (option == "skin") {
-        line.name(e.skin, "the skin bone");
+        boneName(line, e.skin, "the skin bone");
       } else if (option == "shadow") {
         e.castsShadow = true;
       } else if (option == "receive") {
@@ -134,8 +149,9 @@ class DescriptionParser {
     if (e.texture.empty()) return line.fail("element [" + e.name + "] needs a texture");
     if (!boneList.empty()) {
       std::set<std::string> names;
-      for (const std::string& b : splitList(boneList)) {
-        if (!line.checkName(b)) return false;
+      for (const std::string& word : splitList(boneList)) {
+        if (!line.checkName(word)) return false;
+        const std::string b = blanksInBoneName(word);
         if (!names.insert(b).second) return line.fail("the bone [" + b + "] is listed twice");
         e.bones.push_back(BoneDescription{b, Vector3()});
       }
@@ -155,7 +171,7 @@ class DescriptionParser {
     if (m_out.elements.empty()) return line.fail("bone comes before any element");
     ElementDescription& e = m_out.elements.back();
     std::string name, option;
-    if (!line.name(name, "the bone name")) return false;
+    if (!boneName(line, name, "the bone name")) return false;
     BoneDescription* found = nullptr;
     for (BoneDescription& b : e.bones) {
       if (b.name == name) found = &b;
@@ -169,7 +185,7 @@ class DescriptionParser {
 
   bool motionBone(LineReader& line) {
     std::string name;
-    if (!line.name(name, "the motion bone")) return false;
+    if (!boneName(line, name, "the motion bone")) return false;
     for (const ElementDescription& e : m_out.elements) {
       for (const BoneDescription& b : e.bones) {
         if (b.name == name) {
@@ -195,7 +211,7 @@ class DescriptionParser {
       } else if (option == "at") {
         line.vector(l.at, option);
       } else if (option == "bone") {
-        line.name(l.bone, "the bone name");
+        boneName(line, l.bone, "the bone name");
       } else if (option == "attenuated") {
         l.attenuated = true;
       } else if (option == "lightset") {
@@ -230,7 +246,7 @@ class DescriptionParser {
       if (option == "effect") {
         line.name(a.effect, "the effect name");
       } else if (option == "bone") {
-        line.name(a.bone, "the bone name");
+        boneName(line, a.bone, "the bone name");
       } else if (option == "at") {
         line.vector(a.at, option);
       } else if (option == "size") {
@@ -259,7 +275,7 @@ class DescriptionParser {
       } else if (option == "spot") {
         line.vector(a.spot, option);
       } else if (option == "bone") {
-        line.name(a.bone, "the bone name");
+        boneName(line, a.bone, "the bone name");
       } else {
         line.unknownOption(option, "action");
       }

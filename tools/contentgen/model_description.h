@@ -29,6 +29,8 @@
 //   animation NAME speed S [flags F1,F2,...]
 //       an animation of the last rule; flags are loop, rnd-position,
 //       rnd-dir, back-dir, stopped, updated, restore, encode
+// A "+" in a bone name stands for a blank ("bip01+head" names the bone
+// "bip01 head").
 // Options of a statement may come in any order, each at most once (except
 // a light's "lightset").
 #pragma once
