@@ -333,60 +333,26 @@ bool BoatAnimator::finishAction() {
 bool BoatAnimator::getEye(Matrix34& out) {
   if (m_state == BoatAnimatorState_DISABLED || !m_target) return false;
   if (m_rules.control.movement == AC_MOVEMENT_IDLE) return false;
-  m_model.copyWorldTransform(out);
-  const Vector3 modelAxis = horizontal(out.axes.row[0]);
-  Grid* grid = walkGrid(m_grid);
-  Vector3 look = horizontal(grid ? grid->lookDirection : out.axes.row[0]);
-  const float squared = dot(look, look);
-  look = squared < 0.00001f ? Vector3(1.0f, 0.0f, 0.0f) : unit(look);
-  if (dot(look, modelAxis) < 0.0f) look = modelAxis;
-  out.t.addVector3(look);
+  walkEye(m_model, m_grid, out);
   return true;
 }
 
 int32_t BoatAnimator::save(DataStream& stream) {
-  FieldWriter w(stream);
-  const uint32_t flags = m_target ? (m_flags | kHasTarget) : (m_flags & ~kHasTarget);
-  w.i32(m_state).u32(flags);
-  if (w && m_target) w.add(writeControllerTarget(stream, m_target.get()));
-  w.f64(m_stateTime).u32(m_grid.value());
-  writeVector3(w, m_kept);
-  if (w) w.add(m_rules.save(stream));
-  return w.result();
+  return writeAnimatorRecord(stream, m_state, m_flags, m_target.get(), m_stateTime, m_grid, m_kept,
+                             m_rules);
 }
 
 int32_t BoatAnimator::load(DataStream& stream) {
   release();
-  FieldReader r(stream);
-  int32_t state = 0;
-  uint32_t flags = 0;
-  r.i32(state).u32(flags);
-  if (r && (state < 0 || state >= BoatAnimatorState_COUNT)) {
-    logError("Boat animator of [%s]: saved state %i is not a swimming state",
-             m_model.instanceName(), state);
-    return -1;
-  }
-  std::unique_ptr<ControllerTarget> target;
-  if (r && (flags & kHasTarget)) r.add(readControllerTarget(stream, target));
-  double stateTime = 0.0;
-  uint32_t grid = 0;
-  Vector3 kept;
-  r.f64(stateTime).u32(grid);
-  readVector3(r, kept);
-  if (r && !(std::isfinite(stateTime) && std::isfinite(kept.x) && std::isfinite(kept.y) &&
-             std::isfinite(kept.z))) {
-    r.fail();
-  }
-  if (r) r.add(m_rules.load(stream));
-  if (!r) {
-    logError("Boat animator of [%s]: saved record is damaged", m_model.instanceName());
-    return r.result() < 0 ? r.result() : -1;
-  }
-  m_state = state;
-  m_target = std::move(target);
-  m_flags = m_target ? (flags | kHasTarget) : (flags & ~kHasTarget);
-  m_stateTime = stateTime;
-  m_grid = ObjectHandle(grid);
-  m_kept = kept;
-  return r.result();
+  AnimatorRecord record;
+  const std::string owner = std::string("Boat animator of [") + m_model.instanceName() + "]";
+  const int32_t result = readAnimatorRecord(stream, BoatAnimatorState_COUNT, owner, record, m_rules);
+  if (result < 0) return result;
+  m_state = record.state;
+  m_target = std::move(record.target);
+  m_flags = m_target ? (record.flags | kHasTarget) : (record.flags & ~kHasTarget);
+  m_stateTime = record.stateTime;
+  m_grid = ObjectHandle(record.grid);
+  m_kept = record.vector;
+  return result;
 }

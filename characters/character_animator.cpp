@@ -215,20 +215,7 @@ bool CharacterAnimator::getPathPose(Matrix34& out, const Matrix34& current) {
 bool CharacterAnimator::getEye(Matrix34& out) {
   if (m_state == CharacterAnimatorState_DISABLED || !m_target) return false;
   if (m_rules->control.movement == AC_MOVEMENT_IDLE) return false;
-  out = m_model->worldTransform();
-  const Vector3& axis = out.axes.row[0];
-  Vector3 v = axis;
-  if (Grid* grid = walkGrid(m_grid)) v = grid->lookDirection;
-  v.y = 0.0f;
-  const float lengthSquared = v.x * v.x + v.z * v.z;
-  if (lengthSquared < 0.00001f) {
-    v = Vector3(1.0f, 0.0f, 0.0f);
-  } else {
-    v.scaleVector3(1.0f / std::sqrt(lengthSquared));
-  }
-  Vector3 facing(axis.x, 0.0f, axis.z);
-  if (dot(v, facing) < 0.0f) v = facing;
-  out.t.addVector3(v);
+  walkEye(*m_model, m_grid, out);
   return true;
 }
 

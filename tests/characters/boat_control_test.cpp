@@ -389,7 +389,9 @@ TEST_F(BoatTest, ASavedAnimatorStateOutsideTheTableFailsTheLoad) {
     MemoryStream in(damaged.data(), int32_t(damaged.size()));
     LogCapture log;
     EXPECT_EQ(-1, copy.load(in)) << state;
-    EXPECT_TRUE(log.contains("is not a swimming state")) << state;
+    EXPECT_TRUE(log.has("Boat animator of [boat]: saved state " + std::to_string(state) +
+                        " is unknown"))
+        << state;
     EXPECT_EQ(BoatAnimatorState_DISABLED, copy.animator().state());
   }
 }
