@@ -142,7 +142,9 @@ bool ModelAnimationComponent::boneMatrix(int32_t bone, Matrix34& out, bool secon
 bool ModelAnimationComponent::boneRestHeight(int32_t bone, float& height) const {
   if (bone < 0 || bone >= m_boneTable.boneCount()) return false;
   const BoneRecord& record = m_boneTable.bones[size_t(bone)];
-  if (!(record.flags & 1u)) return false;
+  // A record stays in the table while a skeleton uses it: that is the
+  // bone's presence.
+  if (record.refCount <= 0) return false;
   height = record.rest.position[1];
   return true;
 }

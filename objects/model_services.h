@@ -199,9 +199,9 @@ class ModelAnimation {
   // A bone's model-space matrix (second: its second matrix); false for an
   // index outside the skeleton.
   virtual bool boneMatrix(int32_t bone, Matrix34& out, bool second = false) const = 0;
-  // The height of an enabled bone (bit 0 of its flags) in its rest pose,
-  // the second component of its rest translation; false for a disabled bone
-  // or an index outside the skeleton.
+  // The height of a present bone in its rest pose, the second component of
+  // its rest translation; false for a bone no skeleton uses or an index
+  // outside the skeleton.
   virtual bool boneRestHeight(int32_t bone, float& height) const {
     (void)bone, (void)height;
     return false;

@@ -86,6 +86,12 @@ TEST_F(ComponentTest, PushedMeshesBringTheirBonesOrderedAndMapped) {
   ASSERT_TRUE(c->boneMatrix(bone("head"), head, false));
   EXPECT_NEAR(1.5f, head.t.y, 1e-5f);
   EXPECT_FALSE(c->boneMatrix(4, head, false));
+  // The rest height is the bone's own rest translation, not its place.
+  float height = 0.0f;
+  ASSERT_TRUE(c->boneRestHeight(bone("head"), height));
+  EXPECT_FLOAT_EQ(0.5f, height);
+  EXPECT_FALSE(c->boneRestHeight(4, height));
+  EXPECT_FALSE(c->boneRestHeight(-1, height));
 }
 
 TEST_F(ComponentTest, PoppingTheModelEmptiesTheTable) {
