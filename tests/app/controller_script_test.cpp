@@ -2,7 +2,8 @@
 // the object "control" answers for a model given a position controller
 // answers every method, the operations a position controller does not
 // support log their lines and answer false or an empty text, and an object
-// whose controller is gone refuses every call.
+// whose controller is gone refuses every call. A character's controller
+// drives the model's animation-control rules.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +74,47 @@ const ScriptCase kCases[] = {
       {"Controller not support optional EVENTS", 1},
       {"msg(): event false", 1},
       {"msg(): after false false false", 1}}},
+    // A character's controller drives its animation-control rules: the
+    // stance follows crouch and item, the run bit and toggle decide the
+    // run, and the rules' values read back by name.
+    {"character",
+     "  msg('add ', tostring(o:add_control('Character')))\n"
+     "  local c = o:control()\n"
+     "  msg('rules ', c:getState('stance'), ' ', c:getState('movement'), ' ',\n"
+     "      c:getState('direction'), ' ', c:getState('action'), ' ', c:getState('LOOK'))\n"
+     "  c:flipCrouch()\n"
+     "  msg('crouched ', c:getState('stance'), ' ', tostring(c:isCrouch()))\n"
+     "  c:setItem(true)\n"
+     "  msg('item ', c:getState('stance'), ' ', tostring(c:isItem()))\n"
+     "  c:setItem(false)\n"
+     "  c:setCrouch(false)\n"
+     "  msg('standing ', c:getState('stance'))\n"
+     "  c:setRun(true)\n"
+     "  msg('run ', tostring(c:isRun()), ' ', c:getState('movement'))\n"
+     "  c:flipRun()\n"
+     "  msg('toggled ', tostring(c:isRun()))\n"
+     "  msg('unknown [', c:getState('walk'), '] [', c:getState(''), ']')\n"
+     "  msg('events ', tostring(c:setEvent('OnMoveDone', 'Arrived')), ' ',\n"
+     "      tostring(c:setEvent('on_stop', 'handler')))\n"
+     "  msg('speeds ', tostring(c:setCharacterSpeed(8, 1.5)), ' ',\n"
+     "      tostring(c:setCharacterSpeed(9, 1)))\n",
+     {{"msg(): add true", 1},
+      {"msg(): rules stand idle none none middle", 1},
+      {"msg(): crouched crouch true", 1},
+      {"msg(): item stand_item true", 1},
+      {"msg(): standing stand", 1},
+      {"msg(): run true idle", 1},
+      {"msg(): toggled false", 1},
+      {"Invalid CONTROLLER_ATTRIBUTES map name [walk]", 1},
+      {"Unsupported character controller state value. Possible values is: [action, stance, "
+       "movement, direction and look]",
+       2},
+      {"msg(): unknown [] []", 1},
+      {"Controller not support event with name [on_stop]", 1},
+      {"msg(): events true false", 1},
+      {"Set character [crate_far] speed [8] to [1.500000]", 1},
+      {"Invalid controller speed target type 9", 1},
+      {"msg(): speeds true false", 1}}},
     // The object holds the model: once the controller is removed every call
     // is refused, and a new controller answers to the same object.
     {"removed",
