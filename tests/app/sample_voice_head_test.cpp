@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,30 +15,12 @@
 #include "app/main_loop.h"
 #include "objects/model.h"
 #include "platform/clock.h"
+#include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
 #include "world/scene.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The sample's packages and loose assets copied beside the test's program;
-// false when the build has not made the run-time root.
-bool copySampleRuntime(const TempDir& program) {
-  const fs::path from = fs::path(testBinaryDir()) / "runtime" / "bin";
-  std::error_code ec;
-  if (!fs::is_regular_file(from / "game.dat", ec)) return false;
-  for (const auto& entry : fs::directory_iterator(from, ec)) {
-    if (entry.path().extension() != ".dat") continue;
-    fs::copy_file(entry.path(), fs::path(program.hostPath("bin")) / entry.path().filename(),
-                  fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
-  }
-  fs::copy(from / "assets", fs::path(program.hostPath("bin/assets")),
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  return !ec;
-}
 
 // The angle (degrees) between two directions.
 float degreesBetween(Vector3 a, Vector3 b) {

@@ -6,37 +6,18 @@
 // it, and its arrival handler logs the line the test waits for.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "app/application.h"
 #include "app/main_loop.h"
 #include "objects/model.h"
 #include "platform/clock.h"
+#include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
 #include "world/scene.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The sample's packages and loose assets copied beside the test's program;
-// false when the build has not made the run-time root.
-bool copySampleRuntime(const TempDir& program) {
-  const fs::path from = fs::path(testBinaryDir()) / "runtime" / "bin";
-  std::error_code ec;
-  if (!fs::is_regular_file(from / "game.dat", ec)) return false;
-  for (const auto& entry : fs::directory_iterator(from, ec)) {
-    if (entry.path().extension() != ".dat") continue;
-    fs::copy_file(entry.path(), fs::path(program.hostPath("bin")) / entry.path().filename(),
-                  fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
-  }
-  fs::copy(from / "assets", fs::path(program.hostPath("bin/assets")),
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  return !ec;
-}
 
 TEST(SampleWalk, TheVisitorWalksToTheDoorAndItsHandlerLogsTheArrival) {
   RunSurroundings surroundings;
