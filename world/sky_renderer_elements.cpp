@@ -6,6 +6,7 @@
 // elements (one quad each, nothing moving them) are staged in one loop.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "core/game_time.h"
@@ -133,36 +134,65 @@ struct QuadShape {
 
 // One quad, turned about the centre by the angle when `turn`, through
 // `final`, in vertex order.
+// Four floats or words moved as one 16-byte store.
+using Lanes = float __attribute__((vector_size(16)));
+using WordLanes = uint32_t __attribute__((vector_size(16)));
+
+template <typename V>
+inline void storeLanes(unsigned char* at, const V& lanes) {
+  std::memcpy(at, &lanes, sizeof lanes);
+}
+
+// A final transform's rows as lanes, for the quads at z 0 of one record.
+struct QuadPlacement {
+  explicit QuadPlacement(const Matrix34& final) {
+    const Vector3* r = final.axes.row;
+    const Vector3& t = final.t;
+    const float z = 0.0f;
+    across = Lanes{r[0].x, r[0].y, r[0].z, 0.0f};
+    down = Lanes{r[1].x, r[1].y, r[1].z, 0.0f};
+    origin = Lanes{z * r[2].x + t.x, z * r[2].y + t.y, z * r[2].z + t.z, 0.0f};
+  }
+  Lanes across, down, origin;
+};
+
+// One vertex in three overlapping 16-byte stores: position with the zero
+// normal x, then normal y and z, the colour and a first u that the last
+// store rewrites with both coordinate pairs.
+inline void writeVertex(unsigned char* at, const Lanes& position, const WordLanes& middle,
+                        const Corner& t0, const Corner& t1) {
+  static_assert(offsetof(SkyVertex, ny) == 16 && offsetof(SkyVertex, u0) == 28,
+                "the stores follow the vertex layout");
+  storeLanes(at, position);
+  storeLanes(at + offsetof(SkyVertex, ny), middle);
+  const Lanes coords = {t0.u, t0.v, t1.u, t1.v};
+  storeLanes(at + offsetof(SkyVertex, u0), coords);
+}
+
+// One quad's four vertices; corner k lies at (k & 1, k >> 1) of the
+// rectangle, turned about its centre when `turn`.
 inline void writeQuad(SkyVertex* out, const QuadShape& shape, bool turn, const Corner t0[4],
-                      const Corner t1[4], uint32_t colour, const Matrix34& final) {
-  const float x0 = shape.x0, y0 = shape.y0, x1 = shape.x1, y1 = shape.y1;
-  const Vector3* r = final.axes.row;
-  const Vector3& t = final.t;
-  const float z = 0.0f;
-  const float zx = z * r[2].x, zy = z * r[2].y, zz = z * r[2].z;
-  // Corner k lies at (k & 1, k >> 1) of the rectangle.
-  float xs[4], ys[4];
-  for (int k = 0; k < 4; ++k) {
-    xs[k] = x0 + (x1 - x0) * float(k & 1);
-    ys[k] = y0 + (y1 - y0) * float(k >> 1);
+                      const Corner t1[4], uint32_t colour, const QuadPlacement& place) {
+  const WordLanes middle = {0u, 0u, colour, 0u};
+  auto* bytes = reinterpret_cast<unsigned char*>(out);
+  constexpr size_t kStride = sizeof(SkyVertex);
+  if (!turn) {
+    const Lanes left = place.across * shape.x0, right = place.across * shape.x1;
+    const Lanes top = place.down * shape.y0 + place.origin;
+    const Lanes bottom = place.down * shape.y1 + place.origin;
+    writeVertex(bytes, left + top, middle, t0[0], t1[0]);
+    writeVertex(bytes + kStride, right + top, middle, t0[1], t1[1]);
+    writeVertex(bytes + 2 * kStride, left + bottom, middle, t0[2], t1[2]);
+    writeVertex(bytes + 3 * kStride, right + bottom, middle, t0[3], t1[3]);
+    return;
   }
-  if (turn) {
-    const float centreX = shape.centreX, centreY = shape.centreY;
-    const float c = std::cos(shape.angle), sn = std::sin(shape.angle);
-    for (int k = 0; k < 4; ++k) {
-      const float dx = xs[k] - centreX, dy = ys[k] - centreY;
-      xs[k] = centreX + dx * c - dy * sn;
-      ys[k] = centreY + dx * sn + dy * c;
-    }
-  }
-  for (int k = 0; k < 4; ++k) {
-    SkyVertex& v = out[k];
-    v.x = xs[k] * r[0].x + ys[k] * r[1].x + zx + t.x;
-    v.y = xs[k] * r[0].y + ys[k] * r[1].y + zy + t.y;
-    v.z = xs[k] * r[0].z + ys[k] * r[1].z + zz + t.z;
-    v.nx = v.ny = v.nz = 0.0f;
-    v.colour = colour;
-    v.u0 = t0[k].u, v.v0 = t0[k].v, v.u1 = t1[k].u, v.v1 = t1[k].v;
+  const float centreX = shape.centreX, centreY = shape.centreY;
+  const float c = std::cos(shape.angle), sn = std::sin(shape.angle);
+  for (int k = 0; k < 4; ++k, bytes += kStride) {
+    const float dx = (k & 1 ? shape.x1 : shape.x0) - centreX;
+    const float dy = (k >> 1 ? shape.y1 : shape.y0) - centreY;
+    const float x = centreX + dx * c - dy * sn, y = centreY + dx * sn + dy * c;
+    writeVertex(bytes, place.across * x + place.down * y + place.origin, middle, t0[k], t1[k]);
   }
 }
 
@@ -339,7 +369,7 @@ bool SkyRenderer::canAppendTo(const StillFrameDrawRecord& record) const {
 int32_t SkyRenderer::appendPlainElements(const StillFrameDrawRecord& record, int32_t element,
                                          int32_t end, const SkyRecordPlan& plan) {
   SkyStagingVertices& staging = skyStagingVertices();
-  const Matrix34& final = plan.keepRotation ? record.transform : plan.localAndFinal;
+  const QuadPlacement place(plan.keepRotation ? record.transform : plan.localAndFinal);
   // The staging array's count, room and vertices, kept here while the loop
   // alone writes them.
   int32_t count = staging.count;
@@ -381,7 +411,7 @@ int32_t SkyRenderer::appendPlainElements(const StillFrameDrawRecord& record, int
       room = staging.capacity();
       vertices = staging.data();
     }
-    writeQuad(vertices + count, shape, turn, first, plan.secondCorners, colour, final);
+    writeQuad(vertices + count, shape, turn, first, plan.secondCorners, colour, place);
     count += 4;
   }
   staging.count = count;
@@ -490,7 +520,7 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
     cornersOf(firstRange, firstCorners);
     const bool turn = keepRotation && quad && angle != 0.0f;
     writeQuad(out, shape, turn, firstCorners, plan.secondCorners, colour,
-              keepRotation ? record.transform : plan.localAndFinal);
+              QuadPlacement(keepRotation ? record.transform : plan.localAndFinal));
     staging.count = first + count;
     setPendingViewport(record.viewport);
     return;
