@@ -34,7 +34,11 @@ float distanceOf(uint32_t caster) { return float((caster * 37u) % 101u) * 0.25f 
 // Every caster lit by the same two lights, visible, at its own distance.
 class BenchShadowWorld : public ShadowWorld {
  public:
-  BenchShadowWorld() : m_lights{ObjectHandle(kFirstLight), ObjectHandle(kFirstLight + 1)} {}
+  BenchShadowWorld() : m_lights{ObjectHandle(kFirstLight), ObjectHandle(kFirstLight + 1)} {
+    // The world knows its casters' distances, as the baseline knows its
+    // scores.
+    for (uint32_t c = 0; c <= kCasters; ++c) m_distances.push_back(distanceOf(c));
+  }
   std::string objectName(ObjectHandle) override { return "caster"; }
   bool casterLights(ObjectHandle, std::vector<ObjectHandle>& lights) override {
     lights.insert(lights.end(), m_lights, m_lights + 2);
@@ -42,7 +46,8 @@ class BenchShadowWorld : public ShadowWorld {
   }
   bool casterVisible(ObjectHandle) override { return true; }
   bool casterRanking(ObjectHandle caster, float& distance, float& diagonal2) override {
-    distance = distanceOf(caster.value());
+    if (!casterVisible(caster)) return false;
+    distance = m_distances[caster.value()];
     diagonal2 = 4.0f;
     return true;
   }
@@ -53,6 +58,7 @@ class BenchShadowWorld : public ShadowWorld {
 
  private:
   ObjectHandle m_lights[2];
+  std::vector<float> m_distances;
 };
 
 struct ShadowBenchWorld {

@@ -83,7 +83,7 @@ class ShadowCaster {
   // Inline and in one pass over the records for a caster touched by a few
   // lights (the soft shadows refresh every caster every step); new lights,
   // deletions and long light lists go out of line.
-  bool update(const std::vector<ObjectHandle>* lights, float rate, double dt) {
+  [[gnu::always_inline]] bool update(const std::vector<ObjectHandle>* lights, float rate, double dt) {
     if (!lights) {
       records.clear();
       return false;

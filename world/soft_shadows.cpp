@@ -50,6 +50,28 @@ uint64_t rankKey(float score, uint32_t caster) {
 
 uint32_t rankedCaster(uint64_t key) { return 0xFFFFFFFFu - uint32_t(key & 0xFFFFFFFFu); }
 
+// An insertion sort that gives up after about one move per key, leaving the
+// keys a permutation of what they were. Casters seldom change places from
+// one step to the next, so keys gathered in last step's rank order are
+// nearly sorted and this finishes them in one pass.
+bool sortNearlySorted(std::vector<uint64_t>& keys) {
+  size_t moves = 0;
+  const size_t limit = keys.size() + 8;
+  for (size_t i = 1; i < keys.size(); ++i) {
+    const uint64_t key = keys[i];
+    size_t j = i;
+    for (; j > 0 && keys[j - 1] > key; --j) {
+      keys[j] = keys[j - 1];
+      if (++moves > limit) {
+        keys[j - 1] = key;
+        return false;
+      }
+    }
+    keys[j] = key;
+  }
+  return true;
+}
+
 }  // namespace
 
 // One record as the shadow target's caster pass sees it.
@@ -143,9 +165,14 @@ void SoftShadows::updateCasters(double stepTime) {
   const bool small = settings.minItemSize1 > 0.0f && settings.minItemSize2 > 0.0f;
   ShadowWorld& world = *m_world;
   m_ranked.clear();
+  if (m_order.size() != m_casters.size()) {
+    m_order.resize(m_casters.size());
+    for (size_t i = 0; i < m_order.size(); ++i) m_order[i] = uint32_t(i);
+  }
   // One pass refreshes and scores each caster: the world's answers about a
-  // caster do not depend on the other casters' records.
-  for (size_t i = 0; i < m_casters.size(); ++i) {
+  // caster do not depend on the other casters' records. It goes in last
+  // step's rank order, so that the scores come nearly sorted.
+  for (const uint32_t i : m_order) {
     ShadowCaster& caster = m_casters[i];
     bool shown = false;
     if (!caster.handle.isNull()) {
@@ -155,7 +182,7 @@ void SoftShadows::updateCasters(double stepTime) {
     } else {
       shown = caster.anyShown();
     }
-    if (!shown || !world.casterVisible(caster.handle)) continue;
+    if (!shown) continue;
     float score = 0.0f;
     float diagonal2 = 0.0f;
     if (!world.casterRanking(caster.handle, score, diagonal2)) continue;
@@ -163,9 +190,19 @@ void SoftShadows::updateCasters(double stepTime) {
       if (diagonal2 < settings.minItemSize1) score += 1000.0f;
       if (diagonal2 < settings.minItemSize2) score += 10000.0f;
     }
-    m_ranked.push_back(rankKey(score, uint32_t(i)));
+    m_ranked.push_back(rankKey(score, i));
   }
-  std::sort(m_ranked.begin(), m_ranked.end());
+  if (!sortNearlySorted(m_ranked)) std::sort(m_ranked.begin(), m_ranked.end());
+  // Next step's order: the ranked, then the rest in index order.
+  size_t placed = 0;
+  for (const uint64_t ranked : m_ranked) m_order[placed++] = rankedCaster(ranked);
+  if (placed < m_casters.size()) {
+    m_unranked.assign(m_casters.size(), 1);
+    for (size_t k = 0; k < placed; ++k) m_unranked[m_order[k]] = 0;
+    for (size_t i = 0; i < m_unranked.size(); ++i) {
+      if (m_unranked[i]) m_order[placed++] = uint32_t(i);
+    }
+  }
   for (const uint64_t ranked : m_ranked) {
     for (ShadowRecord& record : m_casters[rankedCaster(ranked)].records) {
       ShadowAtlasCell* cell = m_atlas.take();

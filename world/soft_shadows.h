@@ -87,5 +87,10 @@ class SoftShadows {
   // Ranking scratch, kept between steps: score and caster index packed so
   // that integer order is ranking order.
   std::vector<uint64_t> m_ranked;
+  // The caster indices in last step's rank order, the unranked after them:
+  // the order of the next refresh. Only a hint - any permutation of the
+  // indices ranks the same.
+  std::vector<uint32_t> m_order;
+  std::vector<uint8_t> m_unranked;
   std::vector<ObjectHandle> m_lights;
 };

@@ -82,9 +82,10 @@ bool SceneShadowWorld::casterVisible(ObjectHandle caster) {
 
 bool SceneShadowWorld::casterRanking(ObjectHandle caster, float& distance, float& diagonal2) {
   Model* model = modelOf(caster);
+  if (!model || !visible(*model)) return false;
   Scene* scene = currentScene();
   SceneCamera* camera = scene ? scene->currentCamera() : nullptr;
-  if (!model || !camera) return false;
+  if (!camera) return false;
   const Vector3& p = model->worldTransform().t;
   const Vector3& c = camera->transform().t;
   const Vector3 d(p.x - c.x, p.y - c.y, p.z - c.z);

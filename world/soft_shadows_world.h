@@ -32,7 +32,9 @@ class ShadowWorld {
   // In view, shown and in the scene this frame.
   virtual bool casterVisible(ObjectHandle caster) = 0;
   // The distance from the current camera and the squared diagonal of the
-  // caster's bounds in its own space; false without model or camera.
+  // caster's bounds in its own space, for a visible caster (as
+  // casterVisible); false when it is not visible, or without model or
+  // camera.
   virtual bool casterRanking(ObjectHandle caster, float& distance, float& diagonal2) = 0;
   virtual ObjectHandle mainCharacter() = 0;
   // The "soft" value of the light set the caster names; false when that

@@ -39,7 +39,7 @@ class FakeShadowWorld : public ShadowWorld {
     const FakeShadowCaster& c = casters[caster.value()];
     distance = c.distance;
     diagonal2 = c.diagonal2;
-    return c.ranked;
+    return c.visible && c.ranked;
   }
   ObjectHandle mainCharacter() override { return main; }
   bool lightSetSoftness(ObjectHandle caster, float& soft) override {

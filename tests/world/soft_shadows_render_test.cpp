@@ -4,6 +4,7 @@
 // that turn it off, and the draw after the last shadow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -143,6 +144,59 @@ TEST_F(SoftShadowsRenderTest, ADistanceThatIsNotANumberRanksLastAndNegativeZeroA
   EXPECT_EQ((Lines{"256#0"}), cellsOf(2));
   EXPECT_EQ((Lines{"256#1"}), cellsOf(5));
   EXPECT_EQ((Lines{"256#2"}), cellsOf(1));
+}
+
+// Each step ranks by that step's distances, whatever the last step's order
+// was: a swap of neighbours, a full reversal, a caster added and one
+// removed between steps.
+TEST_F(SoftShadowsRenderTest, EveryStepRanksByItsOwnDistances) {
+  ASSERT_NO_FATAL_FAILURE(startShadows(2, 2));
+  constexpr uint32_t kCount = 12;
+  for (uint32_t h = 1; h <= kCount; ++h) {
+    ASSERT_NO_FATAL_FAILURE(addCaster(h, {100}, float(h)));
+  }
+  EXPECT_TRUE(shadows().render());
+  // The handles nearest first, as the cells must hand them out.
+  auto expectRanked = [&](const std::vector<uint32_t>& handles, const char* step) {
+    std::vector<uint32_t> byDistance = handles;
+    std::stable_sort(byDistance.begin(), byDistance.end(), [&](uint32_t a, uint32_t b) {
+      return fake->casters[a].distance < fake->casters[b].distance;
+    });
+    std::vector<ShadowAtlasCell> cells = shadows().atlas().cells;
+    for (size_t k = 0; k < byDistance.size(); ++k) {
+      const ShadowCaster* caster = shadows().findCaster(ObjectHandle(byDistance[k]));
+      ASSERT_NE(nullptr, caster) << step;
+      ASSERT_EQ(1u, caster->records.size()) << step;
+      EXPECT_EQ(cells[k].number, caster->records[0].cellNumber)
+          << step << ": handle " << byDistance[k] << " ranked " << k;
+      EXPECT_EQ(cells[k].size, caster->records[0].cellSize) << step;
+    }
+  };
+  std::vector<uint32_t> handles;
+  for (uint32_t h = 1; h <= kCount; ++h) handles.push_back(h);
+  shadows().updateCasters(0.1);
+  expectRanked(handles, "first step");
+
+  std::swap(fake->casters[4].distance, fake->casters[5].distance);
+  shadows().updateCasters(0.1);
+  expectRanked(handles, "neighbours swapped");
+
+  for (uint32_t h = 1; h <= kCount; ++h) fake->casters[h].distance = float(100 - h);
+  shadows().updateCasters(0.1);
+  expectRanked(handles, "reversed");
+
+  ASSERT_NO_FATAL_FAILURE(addCaster(40, {100}, 50.0f));
+  handles.push_back(40);
+  ASSERT_TRUE(shadows().hasCaster(ObjectHandle(3u)));
+  handles.erase(std::find(handles.begin(), handles.end(), 3u));
+  shadows().updateCasters(0.1);
+  expectRanked(handles, "one added, one removed");
+
+  fake->casters[7].visible = false;
+  shadows().updateCasters(0.1);
+  EXPECT_EQ((Lines{"none"}), cellsOf(7));
+  handles.erase(std::find(handles.begin(), handles.end(), 7u));
+  expectRanked(handles, "one out of view");
 }
 
 TEST_F(SoftShadowsRenderTest, WithoutAShadowTargetNothingIsRefreshed) {

@@ -121,6 +121,20 @@ TEST_F(SoftShadowsWorldTest, ACasterIsTouchedByItsShownShadowLightsOnly) {
   EXPECT_TRUE(world.casterVisible(caster));
   model->flags &= ~Model::kInView;
   EXPECT_FALSE(world.casterVisible(caster));
+
+  // A caster ranks only while in view, measured from the current camera.
+  ASSERT_NE(nullptr, scene.addCamera("default"));
+  ASSERT_TRUE(scene.selectCamera("default"));
+  setCurrentScene(&scene);
+  float distance = -1.0f;
+  float diagonal2 = -1.0f;
+  model->flags |= Model::kInView;
+  EXPECT_TRUE(world.casterRanking(caster, distance, diagonal2));
+  EXPECT_GE(distance, 0.0f);
+  EXPECT_GE(diagonal2, 0.0f);
+  model->flags &= ~Model::kInView;
+  EXPECT_FALSE(world.casterRanking(caster, distance, diagonal2));
+  setCurrentScene(nullptr);
   box.lightHandles.clear();
   scene.pop(false);
 }
