@@ -41,7 +41,8 @@ class BenchShadowWorld : public ShadowWorld {
   }
   std::string objectName(ObjectHandle) override { return "caster"; }
   bool casterLights(ObjectHandle, std::vector<ObjectHandle>& lights) override {
-    lights.insert(lights.end(), m_lights, m_lights + 2);
+    lights.push_back(m_lights[0]);
+    lights.push_back(m_lights[1]);
     return true;
   }
   bool casterVisible(ObjectHandle) override { return true; }

@@ -51,10 +51,11 @@ uint64_t rankKey(float score, uint32_t caster) {
 uint32_t rankedCaster(uint64_t key) { return 0xFFFFFFFFu - uint32_t(key & 0xFFFFFFFFu); }
 
 // An insertion sort that gives up after about one move per key, leaving the
-// keys a permutation of what they were. Casters seldom change places from
-// one step to the next, so keys gathered in last step's rank order are
-// nearly sorted and this finishes them in one pass.
-bool sortNearlySorted(std::vector<uint64_t>& keys) {
+// keys a permutation of what they were, and returns -1; else the number of
+// moves. Casters seldom change places from one step to the next, so keys
+// gathered in last step's rank order are nearly sorted and this finishes
+// them in one pass.
+int64_t sortNearlySorted(std::vector<uint64_t>& keys) {
   size_t moves = 0;
   const size_t limit = keys.size() + 8;
   for (size_t i = 1; i < keys.size(); ++i) {
@@ -64,12 +65,12 @@ bool sortNearlySorted(std::vector<uint64_t>& keys) {
       keys[j] = keys[j - 1];
       if (++moves > limit) {
         keys[j - 1] = key;
-        return false;
+        return -1;
       }
     }
     keys[j] = key;
   }
-  return true;
+  return int64_t(moves);
 }
 
 }  // namespace
@@ -192,10 +193,15 @@ void SoftShadows::updateCasters(double stepTime) {
     }
     m_ranked.push_back(rankKey(score, i));
   }
-  if (!sortNearlySorted(m_ranked)) std::sort(m_ranked.begin(), m_ranked.end());
-  // Next step's order: the ranked, then the rest in index order.
-  size_t placed = 0;
-  for (const uint64_t ranked : m_ranked) m_order[placed++] = rankedCaster(ranked);
+  const int64_t moves = sortNearlySorted(m_ranked);
+  if (moves < 0) std::sort(m_ranked.begin(), m_ranked.end());
+  // Next step's order: the ranked, then the rest in index order. When every
+  // caster ranked where it was, the order stands.
+  size_t placed = m_ranked.size();
+  if (moves != 0 || placed < m_casters.size()) {
+    placed = 0;
+    for (const uint64_t ranked : m_ranked) m_order[placed++] = rankedCaster(ranked);
+  }
   if (placed < m_casters.size()) {
     m_unranked.assign(m_casters.size(), 1);
     for (size_t k = 0; k < placed; ++k) m_unranked[m_order[k]] = 0;
