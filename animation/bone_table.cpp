@@ -3,7 +3,6 @@
 #include "animation/bone_table.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -20,22 +19,9 @@ namespace {
 // The indices are i16: a table never holds more records or sets than that.
 constexpr size_t kMaxRecords = 32767;
 
-const char* const kFaceBones[] = {"lipsl",     "lipsr",     "lipsu",    "lipsd",    "jaw",
-                                  "cheekl",    "cheekr",    "eyelblink", "eyerblink", "eyelbrow",
-                                  "eyerbrow",  "eyel",      "eyer"};
-
 void copyName(char (&out)[BoneRecord::kNameMax + 1], const char* name) {
   std::memset(out, 0, sizeof out);
   if (name) std::strncpy(out, name, BoneRecord::kNameMax);
-}
-
-bool equalIgnoringCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-      return false;
-    }
-  }
-  return *a == *b;
 }
 
 const VisemePoseSet* skeletonVisemeSet(const ZelkMesh& skeleton, int32_t position) {
@@ -45,14 +31,6 @@ const VisemePoseSet* skeletonVisemeSet(const ZelkMesh& skeleton, int32_t positio
 }
 
 }  // namespace
-
-bool isFaceBone(const char* name) {
-  if (!name) return false;
-  for (const char* face : kFaceBones) {
-    if (equalIgnoringCase(name, face)) return true;
-  }
-  return false;
-}
 
 Matrix34 poseMatrix(const PoseTransform& pose) {
   Matrix33 scale(1.0f);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "animation/face_bones.h"
 #include "animation/morph_channel_array.h"
 #include "animation/tracker_bone.h"
 #include "animation/zelk_anim_data.h"
@@ -56,8 +57,6 @@ struct BoneRecord {
   ObjectHandle attached;
 };
 
-// Whether the name is one of the thirteen face bones (case ignored).
-bool isFaceBone(const char* name);
 // The transform of a pose: scale, then rotation, then translation.
 Matrix34 poseMatrix(const PoseTransform& pose);
 

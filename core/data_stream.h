@@ -6,9 +6,16 @@
 #include <cstdint>
 #include <string>
 
+class MemoryStream;
+
 class DataStream {
  public:
   virtual ~DataStream() = default;
+
+  // The stream itself when its bytes are in memory, so that the field reader
+  // and writer can copy small fields without a call per field; null for
+  // every other stream.
+  virtual MemoryStream* memory() { return nullptr; }
 
   virtual bool reserve(int32_t n) = 0;
   virtual int32_t write(const void* buf, int32_t n) = 0;

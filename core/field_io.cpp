@@ -20,7 +20,7 @@ Self& fold(Self& self, int32_t& result, int32_t n) {
 
 }  // namespace
 
-FieldReader& FieldReader::bytes(void* target, int32_t n) {
+FieldReader& FieldReader::readThroughStream(void* target, int32_t n) {
   if (failed()) return *this;
   if (n < 0) return fail();
   if (n == 0) return *this;
@@ -93,7 +93,7 @@ FieldReader& FieldReader::check(bool ok) {
   return *this;
 }
 
-FieldWriter& FieldWriter::bytes(const void* source, int32_t n) {
+FieldWriter& FieldWriter::writeThroughStream(const void* source, int32_t n) {
   if (failed()) return *this;
   if (n < 0) return check(false);
   if (n == 0) return *this;

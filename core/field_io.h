@@ -12,15 +12,17 @@
 // convention) or a negative error.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <type_traits>
 
 #include "core/data_stream.h"
+#include "core/memory_stream.h"
 
 class FieldReader {
  public:
-  explicit FieldReader(DataStream& stream) : m_stream(stream) {}
+  explicit FieldReader(DataStream& stream) : m_stream(stream), m_memory(stream.memory()) {}
 
   FieldReader& u8(uint8_t& v) { return value(v); }
   FieldReader& i8(int8_t& v) { return value(v); }
@@ -44,7 +46,16 @@ class FieldReader {
     return bytes(&v, int32_t(sizeof(T)));
   }
   // Exactly `n` bytes.
-  FieldReader& bytes(void* target, int32_t n);
+  FieldReader& bytes(void* target, int32_t n) {
+    // Records are read field by field: a field that lies whole in a memory
+    // stream is copied here, anything else takes the stream's own read.
+    if (m_memory && m_result >= 0 && n > 0 && target && n <= INT32_MAX - m_result &&
+        m_memory->takeInPlace(target, n)) {
+      m_result += n;
+      return *this;
+    }
+    return readThroughStream(target, n);
+  }
   // A text with a 1-, 2- or 4-byte length and its bytes without terminator;
   // a length above `maxLength` fails without reading the bytes.
   FieldReader& text8(std::string& v, size_t maxLength = 255);
@@ -70,15 +81,17 @@ class FieldReader {
 
  private:
   FieldReader& text(std::string& v, int prefixBytes, size_t maxLength);
+  FieldReader& readThroughStream(void* target, int32_t n);
 
   DataStream& m_stream;
+  MemoryStream* m_memory;
   int32_t m_result = 0;
   uint32_t m_lastTextLength = 0;
 };
 
 class FieldWriter {
  public:
-  explicit FieldWriter(DataStream& stream) : m_stream(stream) {}
+  explicit FieldWriter(DataStream& stream) : m_stream(stream), m_memory(stream.memory()) {}
 
   FieldWriter& u8(uint8_t v) { return value(v); }
   FieldWriter& i8(int8_t v) { return value(v); }
@@ -98,7 +111,15 @@ class FieldWriter {
                   "records are written field by field");
     return bytes(&v, int32_t(sizeof(T)));
   }
-  FieldWriter& bytes(const void* source, int32_t n);
+  FieldWriter& bytes(const void* source, int32_t n) {
+    // The direct path of FieldReader::bytes, for writing.
+    if (m_memory && m_result >= 0 && n > 0 && source && n <= INT32_MAX - m_result &&
+        m_memory->putInPlace(source, n)) {
+      m_result += n;
+      return *this;
+    }
+    return writeThroughStream(source, n);
+  }
   // A length prefix and the bytes; a text longer than the prefix can state
   // fails (nothing is written for it).
   FieldWriter& text8(const std::string& v);
@@ -114,7 +135,9 @@ class FieldWriter {
 
  private:
   FieldWriter& text(const std::string& v, int prefixBytes, size_t maxLength);
+  FieldWriter& writeThroughStream(const void* source, int32_t n);
 
   DataStream& m_stream;
+  MemoryStream* m_memory;
   int32_t m_result = 0;
 };

@@ -2,9 +2,11 @@
 // one (a mapped view, another object's bytes) that never grows.
 #pragma once
 
+#include <cstring>
+
 #include "core/data_stream.h"
 
-class MemoryStream : public DataStream {
+class MemoryStream final : public DataStream {
  public:
   MemoryStream() = default;
   // An owned buffer of n bytes, size n, position 0. The content is not
@@ -22,6 +24,26 @@ class MemoryStream : public DataStream {
   int32_t tell() override { return m_position; }
   bool seekTo(int32_t position) override;
   int32_t size() override { return m_size; }
+  MemoryStream* memory() override { return this; }
+
+  // Copies a whole field of n > 0 bytes when that needs no growth and no
+  // cut: exactly what write/read would do then. False (nothing done) in
+  // every other case, which the caller hands to write/read.
+  bool putInPlace(const void* buf, int32_t n) {
+    if (!m_ownsBuffer || m_position < 0 || m_position > m_size || n > m_capacity - m_size) {
+      return false;
+    }
+    std::memcpy(m_buffer + m_position, buf, size_t(n));
+    m_position += n;
+    if (m_position > m_size) m_size = m_position;
+    return true;
+  }
+  bool takeInPlace(void* buf, int32_t n) {
+    if (m_position < 0 || m_position >= m_size || n > m_size - m_position) return false;
+    std::memcpy(buf, m_buffer + m_position, size_t(n));
+    m_position += n;
+    return true;
+  }
 
   // Frees an owned buffer and empties the stream so it can be refilled.
   void releaseBuffer();

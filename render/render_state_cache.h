@@ -96,6 +96,11 @@ class RenderStateCache {
   bool setRenderStateFloat(platform::D3DRENDERSTATETYPE state, float value);
   bool setSamplerState(uint32_t stage, platform::D3DSAMPLERSTATETYPE type, uint32_t value);
   bool setStageState(uint32_t stage, platform::D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+  // The stage's colour and alpha operations off, which ends the cascade.
+  void disableStage(uint32_t stage) {
+    setStageState(stage, platform::D3DTSS_COLOROP, platform::D3DTOP_DISABLE);
+    setStageState(stage, platform::D3DTSS_ALPHAOP, platform::D3DTOP_DISABLE);
+  }
   bool setTransform(platform::D3DTRANSFORMSTATETYPE state, const platform::D3DMATRIX& matrix);
   // The vertex buffer of stream 0 with the layout that picks its declaration.
   void setVertexStream(platform::IDirect3DVertexBuffer9* buffer, int layout, uint32_t stride);

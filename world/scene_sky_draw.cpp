@@ -176,11 +176,6 @@ void setStage(RenderStateCache& cache, uint32_t stage, uint32_t op, uint32_t arg
   cache.setStageState(stage, D3DTSS_RESULTARG, D3DTA_CURRENT);
 }
 
-void disableStage(RenderStateCache& cache, uint32_t stage) {
-  cache.setStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  cache.setStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-}
-
 // A sampling stage at its transform over the dome's one coordinate set.
 void sampleStage(RenderStateCache& cache, uint32_t stage, TextureSlot& slot,
                  const SkyTransform& transform) {
@@ -291,7 +286,7 @@ bool SceneSky::drawFixedFunction() {
     cache.setStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     setStage(cache, 2, D3DTOP_ADD, D3DTA_CURRENT, D3DTA_TEMP);
     cache.setStageState(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    disableStage(cache, 3);
+    cache.disableStage(3);
     // The dome's diffuse input carries the stars colour.
     D3DMATERIAL9 material;
     std::memset(&material, 0, sizeof material);
@@ -307,7 +302,7 @@ bool SceneSky::drawFixedFunction() {
     const uint32_t source = kind == kLayerStars ? D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE : D3DTA_TEXTURE;
     setStage(cache, 0, D3DTOP_MODULATE, source, D3DTA_TFACTOR);
     cache.setStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    disableStage(cache, 1);
+    cache.disableStage(1);
     const bool lit = kind == kLayerSky && m_weather == SkyWeather_Clear;
     cache.setRenderState(D3DRS_LIGHTING, lit ? 1 : 0);
   }
@@ -321,7 +316,7 @@ bool SceneSky::drawFixedFunction() {
   setStage(cache, 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
   cache.setStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   cache.setStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  disableStage(cache, 1);
+  cache.disableStage(1);
   cache.setRenderState(D3DRS_LIGHTING, 0);
   if (!system->dome().draw()) ok = false;
   return finishFixedFunction(cache, ok);

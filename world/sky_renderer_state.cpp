@@ -51,11 +51,6 @@ void setStage(RenderStateCache& cache, uint32_t stage, uint32_t colourOp, uint32
   cache.setStageState(stage, D3DTSS_ALPHAARG2, alpha2);
 }
 
-void disableStage(RenderStateCache& cache, uint32_t stage) {
-  cache.setStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
-  cache.setStageState(stage, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-}
-
 D3DCOLORVALUE colourValue(float r, float g, float b, float a) {
   D3DCOLORVALUE c;
   c.r = r, c.g = g, c.b = b, c.a = a;
@@ -89,7 +84,7 @@ void SkyRenderer::applyBatchState() {
     block.setTexture(1, nullptr);
     setStage(cache, 0, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
              D3DTA_DIFFUSE, D3DTA_DIFFUSE);
-    disableStage(cache, 1);
+    cache.disableStage(1);
   }
   applyBlendState();
   applyTransforms();
@@ -211,7 +206,7 @@ void SkyRenderer::applyDrawRecordState() {
   } else {
     block.setTexture(1, nullptr);
   }
-  disableStage(cache, next);
+  cache.disableStage(next);
 }
 
 void SkyRenderer::applyLighting() {

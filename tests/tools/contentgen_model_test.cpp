@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "animation/mesh_skeleton.h"
+#include "animation/morph_channel_array.h"
 #include "core/memory_stream.h"
 #include "geometry/model_files.h"
 #include "geometry/zelk_light.h"
@@ -53,7 +55,12 @@ class CrateModel : public ::testing::Test {
         << err.str();
     ASSERT_TRUE(buildModel(description, *built, err)) << err.str();
     ASSERT_TRUE(writeModelBytes(*built, header, body, err)) << err.str();
+    // The head's jaw carries viseme pose sets, which only the animation's
+    // morph channel list reads back, as in the engine.
+    setMeshMorphChannelsFactory(&createMorphChannelArray);
   }
+
+  void TearDown() override { setMeshMorphChannelsFactory(nullptr); }
 
   // The header read back, then the body read into it in data mode.
   ModelPtr readBack() {
@@ -225,10 +232,27 @@ TEST_F(CrateModel, ReadsBackWithTheSamplesPieces) {
   EXPECT_EQ("root", lid.meshes[0].bones[1].name);
   const ModelElementData& head = *crate.elements[2];
   EXPECT_EQ("head", head.name);
-  ASSERT_EQ(5u, head.meshes[0].bones.size());
+  ASSERT_EQ(6u, head.meshes[0].bones.size());
   EXPECT_EQ("bip01", head.meshes[0].bones[0].name);
   EXPECT_EQ("bip01 head", head.meshes[0].bones[1].name);
-  EXPECT_EQ("root", head.meshes[0].bones[4].name);
+  EXPECT_EQ("root", head.meshes[0].bones[5].name);
+  // The jaw, alone of the bones, has a viseme pose set: the first of every
+  // level's list, read back through the engine's morph channels.
+  for (const ZelkMesh& mesh : head.meshes) {
+    ASSERT_EQ(6u, mesh.bones.size());
+    EXPECT_EQ("jaw", mesh.bones[4].name);
+    for (size_t b = 0; b < mesh.bones.size(); ++b) {
+      EXPECT_EQ(b == 4 ? 0 : -1, mesh_skeleton::visemePosition(mesh.bones[b])) << mesh.bones[b].name;
+    }
+    const auto* sets = dynamic_cast<const MorphChannelArray*>(mesh.morphChannels.get());
+    ASSERT_NE(nullptr, sets);
+    ASSERT_EQ(1, sets->count());
+    // "A" drops the jaw's front 12 degrees about +X; "Z" stays at rest.
+    EXPECT_FLOAT_EQ(float(std::sin(-6.0 * 3.14159265358979 / 180.0)), sets->records[0].poses[0].rotation[0]);
+    EXPECT_EQ(1.0f, sets->records[0].poses[1].rotation[3]);
+    EXPECT_FLOAT_EQ(1.22f, sets->records[0].poses[1].position[1]);
+  }
+  for (const ZelkMesh& mesh : box.meshes) EXPECT_EQ(0, mesh.morphChannels->count());
 
   ASSERT_EQ(1u, crate.lights.size());
   const ZelkLight& lamp = *crate.lights[0];

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "animation/mesh_skeleton.h"
+#include "animation/morph_channel_array.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_model.h"
 
@@ -55,6 +56,25 @@ void fillBox(ZelkMeshStream& stream, const Vector3& half, const Vector3& centre,
   }
 }
 
+// The bone's pose set from its viseme lines; false when it has none.
+// Contentgen's rest poses are unturned, so a viseme's turn is its rotation.
+bool visemePoseSet(const MeshBone& bone, const std::vector<VisemePoseDescription>& visemes,
+                   VisemePoseSet& set) {
+  const PoseTransform rest = mesh_skeleton::restPose(bone);
+  for (PoseTransform& pose : set.poses) pose = rest;
+  bool any = false;
+  for (const VisemePoseDescription& v : visemes) {
+    if (v.bone != bone.name || v.viseme < 0 || v.viseme >= VisemePoseSet::kVisemes) continue;
+    PoseTransform& pose = set.poses[v.viseme];
+    for (int k = 0; k < 4; ++k) pose.rotation[k] = v.turn[k];
+    pose.position[0] = rest.position[0] + v.move.x;
+    pose.position[1] = rest.position[1] + v.move.y;
+    pose.position[2] = rest.position[2] + v.move.z;
+    any = true;
+  }
+  return any;
+}
+
 bool buildLight(const LightDescription& d, std::unique_ptr<ZelkLight>& out, std::ostream& err) {
   out.reset(createZelkLight(0));
   auto* point = dynamic_cast<ZelkLight_POINT*>(out.get());
@@ -73,7 +93,8 @@ bool buildLight(const LightDescription& d, std::unique_ptr<ZelkLight>& out, std:
 
 }  // namespace
 
-bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh, const std::string& motionBone) {
+bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh, const std::string& motionBone,
+                  const std::vector<VisemePoseDescription>& visemes) {
   const bool skinned = !element.bones.empty();
   std::unique_ptr<ZelkMeshStream> stream =
       createMeshStream(skinned ? kSkinnedBoxLayout : kBoxLayout, kBoxVertices);
@@ -110,6 +131,7 @@ bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh, const std::
   // palette slot 0. The first listed bone carries the others: its rest pose
   // stands at its place in the model, theirs at their offsets from it.
   mesh.bones.clear();
+  if (mesh.morphChannels) mesh.morphChannels->clear();
   const Vector3 carrier = element.bones.empty() ? Vector3() : element.bones.front().at;
   for (const BoneDescription& b : element.bones) {
     MeshBone bone;
@@ -135,11 +157,20 @@ bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh, const std::
     for (size_t i = 0; i < mesh.bones.size(); ++i) {
       if (mesh.bones[i].name == carrierName) carrierIndex = int32_t(i);
     }
+    // At most 255 bones, so every set's position fits the word's byte.
+    auto sets = std::make_unique<MorphChannelArray>();
     for (MeshBone& bone : mesh.bones) {
       const int32_t parent = bone.name == carrierName ? -1 : carrierIndex;
       const uint32_t flags = bone.name == motionBone ? mesh_skeleton::kMotionBoneBit : 0u;
-      bone.paletteSlot = mesh_skeleton::boneWord(int32_t(bone.paletteSlot), parent, -1, flags);
+      int32_t visemeSet = -1;
+      VisemePoseSet set;
+      if (visemePoseSet(bone, visemes, set)) {
+        visemeSet = sets->count();
+        sets->records.push_back(set);
+      }
+      bone.paletteSlot = mesh_skeleton::boneWord(int32_t(bone.paletteSlot), parent, visemeSet, flags);
     }
+    if (sets->count() > 0) mesh.morphChannels = std::move(sets);
   }
   mesh.flags = ZelkMesh::kDataLoaded;
   return true;
@@ -174,7 +205,7 @@ bool buildModel(const ModelDescription& description, ZelkModelDefault& model, st
       ZelkMesh& mesh = element->meshes[lod];
       if (lod >= e.lods) {
         mesh.flags = ZelkMesh::kEmptyOrBad;
-      } else if (!buildBoxMesh(e, mesh, description.motionBone)) {
+      } else if (!buildBoxMesh(e, mesh, description.motionBone, description.visemes)) {
         err << "contentgen: can't make the mesh of element [" << e.name << "] lod " << lod << "\n";
         model.elements.push_back(std::move(element));
         return false;

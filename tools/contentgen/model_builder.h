@@ -1,10 +1,13 @@
 // Builds model data in memory from a parsed model description: elements
 // whose LOD meshes are textured boxes (skinned onto one bone when the
 // element has bones), point lights, particle attachments, action items and
-// the rule block, ready for the engine's own model writers.
+// the rule block, ready for the engine's own model writers. Face bones get
+// their viseme pose sets.
 #pragma once
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "tools/contentgen/model_description.h"
 
@@ -21,8 +24,11 @@ constexpr int kBoxIndices = 36;
 
 // Fills `mesh` with the element's box; false when a stream cannot be made.
 // A bone named `motionBone` is marked as the one whose keys carry the model.
+// Every bone of the element with lines in `visemes` gets a viseme pose set
+// in the mesh's morph channels, in the order of the sorted bones.
 bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh,
-                  const std::string& motionBone = std::string());
+                  const std::string& motionBone = std::string(),
+                  const std::vector<VisemePoseDescription>& visemes = {});
 
 // Fills an empty `model` from the description; false (reported on `err`)
 // when a piece cannot be made. The caller releases the model.

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "animation/morph_channel_array.h"
 #include "core/memory_stream.h"
 #include "core/win_file_stream.h"
 #include "core/xml_writer.h"
@@ -41,6 +42,24 @@ struct ModelReleaser {
   }
 };
 using ModelHolder = std::unique_ptr<ZelkModel, ModelReleaser>;
+
+// A model header holds its meshes' skeletons with their viseme pose sets,
+// which only the animation's morph channel list reads, as in the engine.
+// Connected for one read unless a list is connected already.
+class MorphChannelsConnection {
+ public:
+  MorphChannelsConnection() : m_connected(!createMeshMorphChannels()) {
+    if (m_connected) setMeshMorphChannelsFactory(&createMorphChannelArray);
+  }
+  ~MorphChannelsConnection() {
+    if (m_connected) setMeshMorphChannelsFactory(nullptr);
+  }
+  MorphChannelsConnection(const MorphChannelsConnection&) = delete;
+  MorphChannelsConnection& operator=(const MorphChannelsConnection&) = delete;
+
+ private:
+  bool m_connected;
+};
 
 }  // namespace
 
@@ -88,6 +107,7 @@ int modelCommand(const std::vector<std::string>& args, std::ostream& out, std::o
 bool describeModelHeader(const std::string& bytes, const std::string& name, std::string& xml) {
   if (bytes.size() > size_t(kMaxInputBytes)) return false;
   MemoryStream stream(bytes.data(), int32_t(bytes.size()));
+  MorphChannelsConnection morphChannels;
   ZelkModel* read = nullptr;
   const int32_t result = readModelHeader(name.c_str(), stream, read);
   ModelHolder model(read);

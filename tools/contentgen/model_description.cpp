@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "animation/face_bones.h"
+#include "animation/lip_sync_track.h"
 #include "geometry/model_property.h"
 #include "tools/contentgen/description_lines.h"
 
@@ -70,6 +72,8 @@ class DescriptionParser {
       ok = bone(line);
     } else if (statement == "motion_bone") {
       ok = once(line, statement) && motionBone(line);
+    } else if (statement == "viseme") {
+      ok = viseme(line);
     } else if (statement == "light") {
       ok = light(line);
     } else if (statement == "attachment") {
@@ -186,15 +190,64 @@ class DescriptionParser {
   bool motionBone(LineReader& line) {
     std::string name;
     if (!boneName(line, name, "the motion bone")) return false;
+    if (!hasBone(name)) return line.fail("no element listed before has a bone [" + name + "]");
+    m_out.motionBone = name;
+    return true;
+  }
+
+  bool hasBone(const std::string& name) const {
     for (const ElementDescription& e : m_out.elements) {
       for (const BoneDescription& b : e.bones) {
-        if (b.name == name) {
-          m_out.motionBone = name;
-          return true;
-        }
+        if (b.name == name) return true;
       }
     }
-    return line.fail("no element listed before has a bone [" + name + "]");
+    return false;
+  }
+
+  bool viseme(LineReader& line) {
+    VisemePoseDescription v;
+    std::string visemeName, option;
+    if (!boneName(line, v.bone, "the bone name") || !line.word(visemeName, "the viseme")) return false;
+    if (!hasBone(v.bone)) return line.fail("no element listed before has a bone [" + v.bone + "]");
+    if (!isFaceBone(v.bone.c_str())) {
+      return line.fail("the bone [" + v.bone + "] is not a face bone: lip-sync moves face bones only");
+    }
+    while (v.viseme < kVisemeCount && visemeName != kVisemeNames[v.viseme]) ++v.viseme;
+    if (v.viseme == kVisemeCount) {
+      return line.fail("unknown viseme [" + visemeName + "] (A, Z, U, TH, E, MBP, VF or SH)");
+    }
+    if (!m_names.insert("viseme\n" + v.bone + "\n" + visemeName).second) {
+      return line.fail("the viseme " + visemeName + " of bone [" + v.bone + "] is given twice");
+    }
+    Vector3 axis;
+    float degrees = 0.0f;
+    while (line.option(option)) {
+      if (option == "turn") {
+        if (line.vector(axis, option)) line.number(degrees, option);
+      } else if (option == "move") {
+        line.vector(v.move, option);
+      } else {
+        line.unknownOption(option, "viseme");
+      }
+      if (line.failed()) return false;
+    }
+    if (line.failed()) return false;
+    if (line.seen("turn")) {
+      // In double: the axis may be long enough for its float square to overflow.
+      const double x = axis.x, y = axis.y, z = axis.z;
+      const double length = std::sqrt(x * x + y * y + z * z);
+      if (!(length > 0.0)) return line.fail("the turn axis of viseme " + visemeName + " is 0 0 0");
+      const double half = double(degrees) * 3.14159265358979323846 / 360.0;
+      const double s = std::sin(half) / length;
+      // A zero component of the axis stays a plain 0, whatever the sign of s.
+      auto part = [s](double c) { return c == 0.0 ? 0.0f : float(c * s); };
+      v.turn[0] = part(x);
+      v.turn[1] = part(y);
+      v.turn[2] = part(z);
+      v.turn[3] = float(std::cos(half));
+    }
+    m_out.visemes.push_back(std::move(v));
+    return true;
   }
 
   bool light(LineReader& line) {

@@ -19,6 +19,15 @@
 //   bone BONE at X Y Z          places a bone of the last element
 //   motion_bone BONE            the bone (of an element listed before) whose
 //       animation carries the whole model: its keys become root motion
+//   viseme BONE VISEME [turn X Y Z DEGREES] [move X Y Z]
+//       the local pose of a face bone (of an element listed before) at the
+//       full weight of one lip-sync viseme (A, Z, U, TH, E, MBP, VF or SH):
+//       its rest pose turned DEGREES about the axis X Y Z (a positive turn
+//       about 1 0 0 takes +Y towards +Z) and moved by X Y Z in its parent's
+//       frame. Face bones are jaw, lipsL, lipsR, lipsU, lipsD, cheekL,
+//       cheekR, eyeLBlink, eyeRBlink, eyeLBrow, eyeRBrow, eyeL and eyeR, in
+//       any letter case. The visemes a face bone is not given keep its rest
+//       pose; a bone without viseme lines does not follow lip-sync.
 //   light point NAME colour R G B radius R [at X Y Z] [bone BONE]
 //         [lightset TIME LIGHTSET]... [attenuated]
 //   attachment NAME effect PARTICLE bone BONE [at X Y Z] [size X Y Z]
@@ -96,6 +105,14 @@ struct RuleDescription {
   std::vector<AnimationDescription> animations;
 };
 
+// One viseme line: the rest pose turned by `turn` (x, y, z, w) and moved.
+struct VisemePoseDescription {
+  std::string bone;
+  int viseme = 0;  // in lip-sync key order
+  float turn[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  Vector3 move;
+};
+
 struct ModelDescription {
   Vector3 sourcePosition;
   uint32_t textureSet = 0;
@@ -106,6 +123,7 @@ struct ModelDescription {
   std::vector<ActionDescription> actions;
   std::vector<RuleDescription> rules;
   std::string motionBone;  // empty: the model has no root motion
+  std::vector<VisemePoseDescription> visemes;  // in the order given
 };
 
 // Parses a description. False on the first bad line, reported on `err` as
