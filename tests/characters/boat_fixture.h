@@ -18,30 +18,11 @@
 #include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "objects/model.h"
-#include "objects/world_effects.h"
-#include "script/script_call.h"
 #include "tests/characters/controller_target_fixture.h"
 #include "tests/characters/grid_object_fixture.h"
+#include "tests/characters/recorded_events.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
-
-// The script events as queued: label, then the call's entries.
-class BoatEvents : public WorldEffects {
- public:
-  BoatEvents() { setWorldEffects(this); }
-  ~BoatEvents() override { setWorldEffects(nullptr); }
-  BoatEvents(const BoatEvents&) = delete;
-  BoatEvents& operator=(const BoatEvents&) = delete;
-
-  bool queueScriptEvent(const ScriptCall& call, const char* label) override {
-    std::vector<std::string> entry{label ? label : ""};
-    for (const std::string& arg : call.args) entry.push_back(arg);
-    events.push_back(entry);
-    return true;
-  }
-
-  std::vector<std::vector<std::string>> events;
-};
 
 class BoatTest : public SeamWorldTest {
  protected:
@@ -112,7 +93,7 @@ class BoatTest : public SeamWorldTest {
   }
 
   TestTargetWorld world;
-  BoatEvents effects;
+  RecordedEvents effects;
   PathGridDataManager manager;
   NavigationGridService service;
   TimeFrame clock;

@@ -18,33 +18,12 @@
 #include "core/debug_switches.h"
 #include "core/game_time.h"
 #include "objects/model.h"
-#include "objects/world_effects.h"
-#include "script/script_call.h"
 #include "tests/characters/controller_target_fixture.h"
 #include "tests/characters/grid_object_fixture.h"
+#include "tests/characters/recorded_events.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
 #include "world/scene_companion_trail.h"
-
-// The script events as queued: label, then the call's entries.
-class RecordedEvents : public WorldEffects {
- public:
-  RecordedEvents() { setWorldEffects(this); }
-  ~RecordedEvents() override { setWorldEffects(nullptr); }
-  RecordedEvents(const RecordedEvents&) = delete;
-  RecordedEvents& operator=(const RecordedEvents&) = delete;
-
-  bool queueScriptEvent(const ScriptCall& call, const char* label) override {
-    std::vector<std::string> entry{label ? label : ""};
-    for (const std::string& arg : call.args) entry.push_back(arg);
-    delays.push_back(call.delay);
-    events.push_back(entry);
-    return true;
-  }
-
-  std::vector<std::vector<std::string>> events;
-  std::vector<double> delays;
-};
 
 // The companion trail of scenes made while it lives: the points offered to
 // it are noted.
