@@ -58,38 +58,6 @@ constexpr int kCubeSampler = 3;
 constexpr int kSpecularSampler = 4;
 }  // namespace pass_registers
 
-inline platform::ShaderBodyConstant vectorConstant(const char* name, uint16_t reg) {
-  platform::ShaderBodyConstant c;
-  c.name = name;
-  c.registerIndex = reg;
-  return c;
-}
-
-inline platform::ShaderBodyConstant scalarConstant(const char* name, uint16_t reg) {
-  platform::ShaderBodyConstant c = vectorConstant(name, reg);
-  c.parameterClass = platform::D3DXPC_SCALAR;
-  c.columns = 1;
-  return c;
-}
-
-inline platform::ShaderBodyConstant matrixConstant(const char* name, uint16_t reg) {
-  platform::ShaderBodyConstant c = vectorConstant(name, reg);
-  c.parameterClass = platform::D3DXPC_MATRIX_ROWS;
-  c.rows = 4;
-  return c;
-}
-
-inline platform::ShaderBodyConstant samplerConstant(const char* name, uint16_t reg) {
-  platform::ShaderBodyConstant c;
-  c.name = name;
-  c.parameterClass = platform::D3DXPC_OBJECT;
-  c.type = platform::D3DXPT_SAMPLER2D;
-  c.registerSet = platform::D3DXRS_SAMPLER;
-  c.registerIndex = reg;
-  c.columns = 1;
-  return c;
-}
-
 inline std::vector<uint8_t> passVertexBody() {
   using namespace pass_registers;
   return platform::writeShaderBodyBytes(

@@ -36,6 +36,47 @@ inline std::vector<uint8_t> pixelBody(std::vector<platform::ShaderBodyConstant> 
   return platform::writeShaderBodyBytes(platform::kPixelShader20, constants);
 }
 
+// Constants of a body's table: a four-float vector, a scalar, a row- or
+// column-major 4 x 4 matrix, a 2D sampler.
+inline platform::ShaderBodyConstant vectorConstant(const char* name, uint16_t reg) {
+  platform::ShaderBodyConstant c;
+  c.name = name;
+  c.registerIndex = reg;
+  return c;
+}
+
+inline platform::ShaderBodyConstant scalarConstant(const char* name, uint16_t reg) {
+  platform::ShaderBodyConstant c = vectorConstant(name, reg);
+  c.parameterClass = platform::D3DXPC_SCALAR;
+  c.columns = 1;
+  return c;
+}
+
+inline platform::ShaderBodyConstant matrixConstant(const char* name, uint16_t reg) {
+  platform::ShaderBodyConstant c = vectorConstant(name, reg);
+  c.parameterClass = platform::D3DXPC_MATRIX_ROWS;
+  c.rows = 4;
+  return c;
+}
+
+// A matrix as the compiler stores a column-major one.
+inline platform::ShaderBodyConstant columnMatrixConstant(const char* name, uint16_t reg) {
+  platform::ShaderBodyConstant c = matrixConstant(name, reg);
+  c.parameterClass = platform::D3DXPC_MATRIX_COLUMNS;
+  return c;
+}
+
+inline platform::ShaderBodyConstant samplerConstant(const char* name, uint16_t reg) {
+  platform::ShaderBodyConstant c;
+  c.name = name;
+  c.parameterClass = platform::D3DXPC_OBJECT;
+  c.type = platform::D3DXPT_SAMPLER2D;
+  c.registerSet = platform::D3DXRS_SAMPLER;
+  c.registerIndex = reg;
+  c.columns = 1;
+  return c;
+}
+
 // A body for every fixed program that has a source: vertex slots 0..22 and
 // pixel slots 0..29, each declaring `vTT0`.
 inline ShaderBodies fixedProgramBodies() {

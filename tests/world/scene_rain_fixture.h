@@ -35,20 +35,8 @@ constexpr int kColorPixel = 0;
 
 inline ShaderBodies rainProgramBodies() {
   using platform::ShaderBodyConstant;
-  const auto vector = [](const char* name, int reg) {
-    ShaderBodyConstant c;
-    c.name = name;
-    c.registerIndex = uint16_t(reg);
-    return c;
-  };
-  const auto matrix = [](const char* name, int reg) {
-    ShaderBodyConstant c;
-    c.name = name;
-    c.parameterClass = platform::D3DXPC_MATRIX_COLUMNS;
-    c.rows = 4;
-    c.registerIndex = uint16_t(reg);
-    return c;
-  };
+  const auto vector = vectorConstant;
+  const auto matrix = columnMatrixConstant;
   using namespace rain_registers;
   ShaderBodies bodies = fixedProgramBodies();
   const std::vector<ShaderBodyConstant> vertex = {
@@ -67,12 +55,8 @@ inline ShaderBodies rainProgramBodies() {
       vector("vColorMain", kColorVertex)};
   bodies["vs_2_0VS_RAINMAP_DROP"] = vertexBody(vertex);
   bodies["vs_2_0VS_RAINMAP_RIPPLE"] = vertexBody(vertex);
-  ShaderBodyConstant sampler;
-  sampler.name = "sDiffuseMap";
-  sampler.parameterClass = platform::D3DXPC_OBJECT;
-  sampler.type = platform::D3DXPT_SAMPLER2D;
-  sampler.registerSet = platform::D3DXRS_SAMPLER;
-  bodies["ps_2_0PS_RAINMAP_RENDER"] = pixelBody({vector("vColorMain", kColorPixel), sampler});
+  bodies["ps_2_0PS_RAINMAP_RENDER"] =
+      pixelBody({vector("vColorMain", kColorPixel), samplerConstant("sDiffuseMap", 0)});
   return bodies;
 }
 

@@ -29,29 +29,9 @@ constexpr int kTint0 = 0, kPixelTime = 3;
 
 inline ShaderBodies skyProgramBodies() {
   using platform::ShaderBodyConstant;
-  const auto vector = [](const char* name, int reg) {
-    ShaderBodyConstant c;
-    c.name = name;
-    c.registerIndex = uint16_t(reg);
-    return c;
-  };
-  const auto matrix = [](const char* name, int reg) {
-    ShaderBodyConstant c;
-    c.name = name;
-    c.parameterClass = platform::D3DXPC_MATRIX_COLUMNS;
-    c.rows = 4;
-    c.registerIndex = uint16_t(reg);
-    return c;
-  };
-  const auto sampler = [](const char* name, int reg) {
-    ShaderBodyConstant c;
-    c.name = name;
-    c.parameterClass = platform::D3DXPC_OBJECT;
-    c.type = platform::D3DXPT_SAMPLER2D;
-    c.registerSet = platform::D3DXRS_SAMPLER;
-    c.registerIndex = uint16_t(reg);
-    return c;
-  };
+  const auto vector = vectorConstant;
+  const auto matrix = columnMatrixConstant;
+  const auto sampler = samplerConstant;
   using namespace sky_registers;
   ShaderBodies bodies = fixedProgramBodies();
   const char* vertexNames[3] = {"VS_OPS1", "VS_OPS2", "VS_OPS3"};
