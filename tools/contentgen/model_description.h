@@ -21,13 +21,14 @@
 //       animation carries the whole model: its keys become root motion
 //   viseme BONE VISEME [turn X Y Z DEGREES] [move X Y Z]
 //       the local pose of a face bone (of an element listed before) at the
-//       full weight of one lip-sync viseme (A, Z, U, TH, E, MBP, VF or SH):
-//       its rest pose turned DEGREES about the axis X Y Z (a positive turn
-//       about 1 0 0 takes +Y towards +Z) and moved by X Y Z in its parent's
-//       frame. Face bones are jaw, lipsL, lipsR, lipsU, lipsD, cheekL,
-//       cheekR, eyeLBlink, eyeRBlink, eyeLBrow, eyeRBrow, eyeL and eyeR, in
-//       any letter case. The visemes a face bone is not given keep its rest
-//       pose; a bone without viseme lines does not follow lip-sync.
+//       full weight of one lip-sync viseme (A, Z, U, TH, E, MBP, VF or SH;
+//       each at most once a bone): its rest pose turned DEGREES about the
+//       axis X Y Z (a positive turn about 1 0 0 takes +Y towards +Z) and
+//       moved by X Y Z in its parent's frame. Face bones are jaw, lipsL,
+//       lipsR, lipsU, lipsD, cheekL, cheekR, eyeLBlink, eyeRBlink, eyeLBrow,
+//       eyeRBrow, eyeL and eyeR, in any letter case. The visemes a face bone
+//       is not given keep its rest pose; a bone without viseme lines does
+//       not follow lip-sync.
 //   light point NAME colour R G B radius R [at X Y Z] [bone BONE]
 //         [lightset TIME LIGHTSET]... [attenuated]
 //   attachment NAME effect PARTICLE bone BONE [at X Y Z] [size X Y Z]

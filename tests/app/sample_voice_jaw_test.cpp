@@ -1,0 +1,145 @@
+// The sample's visitor moves its jaw while it says "npc2_hello": the crate
+// model it borrows gives the jaw viseme poses, and the lip-sync track's
+// weights blend them into the jaw's pose while the voice plays. The program
+// runs the sample's own packages on the fake clock, as the head test does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "objects/model.h"
+#include "platform/clock.h"
+#include "tests/app/sample_runtime_copy.h"
+#include "tests/script/script_host.h"
+#include "tests/support/test_support.h"
+#include "world/scene.h"
+
+namespace {
+
+constexpr double kFrame = 0.02;  // fake seconds a frame
+
+// The sample's track (source/.lip/npc2_hello.trk): twelve keys at 20 a
+// second of the weights of A, E, TH, U and MBP.
+constexpr int kKeys = 12;
+constexpr double kTrackSeconds = kKeys / 20.0;
+const float kTrack[kKeys][5] = {
+    {0, 0, 0, 0, 0.2f},   {0.3f, 0.1f, 0, 0, 0}, {0.2f, 0.6f, 0, 0, 0}, {0.1f, 0.9f, 0, 0, 0},
+    {0, 0.5f, 0.6f, 0, 0}, {0, 0.1f, 0.9f, 0, 0}, {0.1f, 0, 0.3f, 0.5f, 0}, {0.2f, 0, 0, 0.9f, 0},
+    {0.1f, 0, 0, 1, 0},    {0, 0, 0, 0.6f, 0},    {0, 0, 0, 0.2f, 0.3f},  {0, 0, 0, 0, 0}};
+// The jaw's turn about +X at the full weight of each of those visemes, in
+// degrees (source/.model/crate.txt).
+const float kJawTurn[5] = {-12, -9, -5, -4, 2};
+
+// The jaw's turn the track asks for `t` seconds after it started: the keys
+// sampled as the lip-sync player samples them, the viseme turns summed (all
+// about one axis, small enough to add).
+double expectedTurn(double t) {
+  if (t < 0.0 || t >= kTrackSeconds) return 0.0;
+  const double a = t / kTrackSeconds;
+  const int i = std::min(kKeys - 1, int(a * kKeys));
+  const int j = std::min(i + 1, kKeys - 1);
+  const double s = kKeys * (a - double(i) / kKeys);
+  double turn = 0.0;
+  for (int v = 0; v < 5; ++v) turn += ((1.0 - s) * kTrack[i][v] + s * kTrack[j][v]) * kJawTurn[v];
+  return turn;
+}
+
+// One frame: the fake time and the jaw's turn about +X (degrees) against
+// the bone it hangs on; the rest pose has none.
+struct JawFrame {
+  double time = 0.0;
+  double turn = 0.0;
+  float frontHeight = 0.0f;  // a point ahead of the jaw (-Z), in its parent's frame
+  float restHeight = 0.0f;   // the same point at the jaw's place unturned
+};
+
+}  // namespace
+
+TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
+  RunSurroundings surroundings;
+  ASSERT_TRUE(copySampleRuntime(surroundings.program))
+      << "the sample run-time root is made by the target sample_runtime";
+  LogCapture log;
+  Application app;
+
+  int frames = 0;
+  size_t logSeen = 0;
+  double saidAt = -1.0;
+  std::vector<JawFrame> seen;
+  app.mainLoop->setStepTrace([&](const char* step) {
+    if (std::string(step) != "config") return;
+    const double now = frames * kFrame;
+    for (; logSeen < log.messages().size(); ++logSeen) {
+      if (saidAt < 0.0 && log.messages()[logSeen].text.find("npc2_visitor says npc2_hello") !=
+                              std::string::npos) {
+        saidAt = now;
+      }
+    }
+    Scene* scene = currentScene();
+    Model* visitor = scene ? scene->findModel("npc2_visitor") : nullptr;
+    const int32_t jaw = visitor ? visitor->findBone("jaw") : -1;
+    const int32_t root = visitor ? visitor->findBone("root") : -1;
+    Matrix34 jawWorld(1.0f), rootWorld(1.0f);
+    if (jaw >= 0 && root >= 0 && visitor->getBoneWorldTransform(jawWorld, jaw) &&
+        visitor->getBoneWorldTransform(rootWorld, root)) {
+      Matrix34 inverse(1.0f);
+      inverse.setInverse(rootWorld);
+      inverse.transform(jawWorld);  // the jaw against its parent
+      JawFrame f;
+      f.time = now;
+      // Turned about +X by a, the Y axis becomes (0, cos a, sin a).
+      const Vector3& y = jawWorld.axes.row[1];
+      f.turn = std::atan2(double(y.z), double(y.y)) * 180.0 / 3.14159265358979;
+      Vector3 front(0.0f, 0.0f, -0.1f);
+      jawWorld.transformPoint(front);
+      f.frontHeight = front.y;
+      f.restHeight = jawWorld.t.y;
+      seen.push_back(f);
+    }
+    platform::test::advanceFakeClock(kFrame);
+    if (++frames == 1500) app.exit(0);
+  });
+  EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
+  ASSERT_TRUE(log.contains("log():npc2_visitor says npc2_hello: 0.60"))
+      << ::testing::PrintToString(log.texts());
+  ASSERT_GE(saidAt, 0.0);
+  ASSERT_FALSE(seen.empty()) << "the visitor never had its jaw";
+
+  // The jaw is at rest but while the track plays; it moves within a few
+  // frames of the line that starts the voice.
+  const auto moved = [](const JawFrame& f) { return std::fabs(f.turn) > 0.01; };
+  const auto first = std::find_if(seen.begin(), seen.end(), moved);
+  ASSERT_NE(seen.end(), first) << "the jaw never left its rest pose";
+  const auto last = std::find_if(seen.rbegin(), seen.rend(), moved);
+  EXPECT_GE(first->time, saidAt - kFrame - 1e-9);
+  EXPECT_LE(first->time, saidAt + 0.1);
+  EXPECT_LE(last->time - first->time, kTrackSeconds + 1e-9) << "moved longer than the track lasts";
+  EXPECT_LT(last->time + 0.5, seen.back().time) << "the run ended before the jaw came back";
+
+  // The turns follow the track: with the track's start placed where it
+  // fits best (the sampling steps lie between the frames), every frame is
+  // within a fifth of a degree of what the keys ask for.
+  double bestError = 1e9, bestStart = 0.0;
+  for (double start = first->time - 0.06; start <= first->time + 1e-9; start += 0.0005) {
+    double error = 0.0;
+    for (const JawFrame& f : seen) error = std::max(error, std::fabs(f.turn - expectedTurn(f.time - start)));
+    if (error < bestError) {
+      bestError = error;
+      bestStart = start;
+    }
+  }
+  EXPECT_LT(bestError, 0.2) << "the track fits best from " << bestStart;
+
+  // It opens: at its widest the jaw's front is below where it rests, by the
+  // better part of the widest opening the keys ask for ("E" at 0.9).
+  const auto widest = std::min_element(seen.begin(), seen.end(),
+                                       [](const JawFrame& a, const JawFrame& b) { return a.turn < b.turn; });
+  EXPECT_LT(widest->turn, -6.0);
+  EXPECT_LT(widest->frontHeight, widest->restHeight - 0.005f);
+  // "MBP" at the first key presses it shut: the first move is upwards.
+  EXPECT_GT(first->turn, 0.0);
+}
