@@ -32,7 +32,7 @@ constexpr int32_t kMinItem = 8;
 float distanceOf(uint32_t caster) { return float((caster * 37u) % 101u) * 0.25f + 1.0f; }
 
 // Every caster lit by the same two lights, visible, at its own distance.
-class BenchShadowWorld : public ShadowWorld {
+class BenchShadowWorld final : public ShadowWorld {
  public:
   BenchShadowWorld() : m_lights{ObjectHandle(kFirstLight), ObjectHandle(kFirstLight + 1)} {
     // The world knows its casters' distances, as the baseline knows its

@@ -89,6 +89,16 @@ class ShadowCaster {
       return false;
     }
     if (lights->size() > kScanLimit) return updateMany(*lights, rate, dt);
+    if (sameLights(*lights)) {
+      // Every record lit and no light new: each just takes its fade step.
+      bool shown = false;
+      for (ShadowRecord& record : records) {
+        record.flags &= ~ShadowRecord::kUnconfirmed;
+        record.advanceFade(rate, dt);
+        shown |= (record.flags & ShadowRecord::kShown) != 0;
+      }
+      return shown;
+    }
     size_t matched = 0;
     bool unconfirmed = false;
     bool shown = false;
@@ -116,6 +126,15 @@ class ShadowCaster {
     if (matched < lights->size()) shown |= addRecords(*lights, rate, dt);
     if (unconfirmed) dropUnconfirmed();
     return shown;
+  }
+  // Whether the lights are the records' own, in the records' order (the
+  // usual step: the same lights as the last one, listed the same way).
+  bool sameLights(const std::vector<ObjectHandle>& lights) const {
+    if (lights.size() != records.size()) return false;
+    for (size_t k = 0; k < lights.size(); ++k) {
+      if (shadowKey(lights[k].value()) != shadowKey(records[k].light)) return false;
+    }
+    return true;
   }
   // The record of the light, or null.
   ShadowRecord* findRecord(uint32_t light) {
