@@ -9,7 +9,12 @@
 //                              re-created under its saved handle
 //   BM_SaveGame_Baseline_Zlib  zlib compress2 at level 6 and uncompress of
 //                              the same body, in memory
-// Target: within 1.5x.
+// Target: the CPU time of the pair within 1.5x. Compare the CPU columns, not
+// the wall times: a save and a load each drain the input devices twice, and
+// every drain first sleeps 100 ms so that the devices' buffers are complete
+// (about 400 ms of wall time per iteration, no processor time), and a save
+// also waits for its file to reach the disk. Those waits are required, but
+// they are not the work this pair weighs.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 

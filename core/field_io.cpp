@@ -100,7 +100,7 @@ FieldWriter& FieldWriter::writeThroughStream(const void* source, int32_t n) {
   return fold(*this, m_result, m_stream.writeExact(source, n));
 }
 
-FieldWriter& FieldWriter::text(const std::string& v, int prefixBytes, size_t maxLength) {
+FieldWriter& FieldWriter::text(std::string_view v, int prefixBytes, size_t maxLength) {
   if (failed()) return *this;
   if (v.size() > maxLength) return check(false);
   if (prefixBytes == 1) {
@@ -113,11 +113,11 @@ FieldWriter& FieldWriter::text(const std::string& v, int prefixBytes, size_t max
   return bytes(v.data(), int32_t(v.size()));
 }
 
-FieldWriter& FieldWriter::text8(const std::string& v) { return text(v, 1, 0xFF); }
+FieldWriter& FieldWriter::text8(std::string_view v) { return text(v, 1, 0xFF); }
 
-FieldWriter& FieldWriter::text16(const std::string& v) { return text(v, 2, 0xFFFF); }
+FieldWriter& FieldWriter::text16(std::string_view v) { return text(v, 2, 0xFFFF); }
 
-FieldWriter& FieldWriter::text32(const std::string& v) { return text(v, 4, INT32_MAX); }
+FieldWriter& FieldWriter::text32(std::string_view v) { return text(v, 4, INT32_MAX); }
 
 FieldWriter& FieldWriter::add(int32_t result) { return fold(*this, m_result, result); }
 

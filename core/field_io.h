@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "core/data_stream.h"
@@ -122,9 +123,9 @@ class FieldWriter {
   }
   // A length prefix and the bytes; a text longer than the prefix can state
   // fails (nothing is written for it).
-  FieldWriter& text8(const std::string& v);
-  FieldWriter& text16(const std::string& v);
-  FieldWriter& text32(const std::string& v);
+  FieldWriter& text8(std::string_view v);
+  FieldWriter& text16(std::string_view v);
+  FieldWriter& text32(std::string_view v);
   FieldWriter& add(int32_t result);
   FieldWriter& check(bool ok);
 
@@ -134,7 +135,7 @@ class FieldWriter {
   DataStream& stream() { return m_stream; }
 
  private:
-  FieldWriter& text(const std::string& v, int prefixBytes, size_t maxLength);
+  FieldWriter& text(std::string_view v, int prefixBytes, size_t maxLength);
   FieldWriter& writeThroughStream(const void* source, int32_t n);
 
   DataStream& m_stream;

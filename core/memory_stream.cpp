@@ -67,13 +67,21 @@ bool MemoryStream::reserve(int32_t n) {
   return true;
 }
 
+int32_t MemoryStream::growthFor(int32_t n) const {
+  // Growing by the write alone would copy the whole content again at every
+  // page of a stream filled field by field; taking at least the content's
+  // size keeps filling linear. Near the size limit only the write counts.
+  const int64_t room = n > m_size ? n : m_size;
+  return int64_t(m_size) + room + 4095 <= std::numeric_limits<int32_t>::max() ? int32_t(room) : n;
+}
+
 int32_t MemoryStream::write(const void* buf, int32_t n) {
   if (!buf || n <= 0) return 0;
   if (m_position < 0) return -1;
   if (m_ownsBuffer) {
     if (m_position > m_size) return -1;
     if (int64_t(m_size) + n > std::numeric_limits<int32_t>::max()) return -1;
-    if (m_size + n > m_capacity && !reserve(n)) return -1;
+    if (m_size + n > m_capacity && !reserve(growthFor(n))) return -1;
     std::memcpy(m_buffer + m_position, buf, size_t(n));
     m_position += n;
     if (m_position > m_size) m_size = m_position;

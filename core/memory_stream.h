@@ -69,6 +69,8 @@ class MemoryStream final : public DataStream {
   // Replaces the content by an owned, zeroed buffer of n bytes (empty when
   // the allocation fails).
   bool resetOwned(int32_t n);
+  // What a write of n bytes that does not fit asks `reserve` for.
+  int32_t growthFor(int32_t n) const;
   int32_t m_position = 0;
   int32_t m_capacity = 0;
   bool m_ownsBuffer = true;

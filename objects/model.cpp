@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/config_store.h"
 #include "core/log.h"
 #include "core/text_helpers.h"
 #include "geometry/zelk_model.h"
 #include "objects/model_element.h"
 #include "objects/model_resource.h"
+#include "objects/model_settings.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ Model::Model(ModelScene* owner, ModelResource& resource, const char* instanceNam
     flags |= kGridDebug;
     logInfo("Registered path finding grid debug render object [%s] in scene", m_instanceName);
   }
-  lookDistance = g_config ? g_config->readFloat("character", "interest_distance", 4.0f) : 4.0f;
+  lookDistance = modelSettings().interestDistance;
   if (ZelkModelDefault* model = data()) property = model->property;
   m_animation = createModelAnimation(*this);
 }

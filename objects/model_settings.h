@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// The model settings; the look distance is read again by each new model.
+// The model settings; each new model takes its look distance from here.
 struct ModelSettings {
   float interestDistance = 4.0f;
   std::string debugModelName;

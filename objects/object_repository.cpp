@@ -88,7 +88,9 @@ void ObjectRepository::Obj_FREE(GameObject* object, const char* destroyedName) {
   }
   object->m_handle.reset();
   m_slots[int32_t(index - 1)] = deadMarker();
-  if (m_free.indexOf(int32_t(index - 1)) < 0) m_free.append(int32_t(index - 1));
+  // Only freed slots are ever listed, so the one that held this object is
+  // not: no search of the list is needed.
+  m_free.append(int32_t(index - 1));
 }
 
 void ObjectRepository::releaseAll() {

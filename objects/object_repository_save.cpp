@@ -3,6 +3,7 @@
 // object through the game-world facade under its old handle.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/field_io.h"
 #include "core/log.h"
@@ -32,9 +33,17 @@ GameObject* deadMarker() { return reinterpret_cast<GameObject*>(ObjectRepository
 int32_t ObjectRepository::save(DataStream& stream) {
   FieldWriter w(stream);
   w.u32(uint32_t(m_slots.count()));
+  // The kind of every slot is asked once, not once per kind of the order
+  // (writing an object neither makes nor frees others).
+  std::vector<uint32_t> kinds(size_t(m_slots.count()), GameObjectType_END);
+  for (int32_t i = 0; i < m_slots.count(); ++i) {
+    if (isLive(m_slots[i])) kinds[size_t(i)] = m_slots[i]->objectType();
+  }
   for (GameObjectType type : kObjectSaveOrder) {
+    for (size_t i = 0; i < kinds.size() && w; ++i) {
+      if (kinds[i] == uint32_t(type)) w.add(saveGameObject(&m_slots[int32_t(i)], stream));
+    }
     if (!w) break;
-    w.add(saveObjectsOfType(stream, type));
   }
   w.u32(GameObjectType_END);
   return w.result();

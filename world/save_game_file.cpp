@@ -205,8 +205,9 @@ void SaveGame::loadGame(const char* saveName) {
   MemoryStream body;
   bool bodyRead = bodyEnd > bodyStart;
   if (bodyRead) {
+    // Unpacked straight from the file's bytes, without a copy of the block.
     MemoryStream region(file.buffer() + bodyStart, bodyEnd - bodyStart);
-    bodyRead = body.readBlock(false, region, bodyEnd - bodyStart) >= 0;
+    bodyRead = body.readBlock(true, region, bodyEnd - bodyStart) >= 0;
   }
   if (!bodyRead) {
     releaseUnusedData();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "core/log.h"
 #include "core/text_helpers.h"
@@ -31,7 +32,15 @@ namespace {
 
 Scene* g_currentScene = nullptr;
 
-Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get()); }
+// The scene's lists are walked for every model at each push, pop and load;
+// a plain model is recognised by its exact type, which costs far less than
+// the cross-cast search, and anything else is still checked in full.
+Model* modelOf(ObjectHandle handle) {
+  GameObject* object = handle.get();
+  if (!object) return nullptr;
+  if (typeid(*object) == typeid(Model)) return static_cast<Model*>(object);
+  return dynamic_cast<Model*>(object);
+}
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The field reader and writer: byte layout, bounds and the sticky failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -127,6 +128,105 @@ TEST(FieldIo, NestedResultsAndChecksFold) {
   EXPECT_TRUE(r);
   r.check(false);
   EXPECT_FALSE(r);
+}
+
+// A stream that is not in memory for the reader and writer: bytes in a
+// string, at most `limit` of them, short counts past it.
+class LimitedStream : public DataStream {
+ public:
+  explicit LimitedStream(int32_t limit) : m_limit(limit) {}
+  bool reserve(int32_t) override { return true; }
+  int32_t write(const void* buf, int32_t n) override {
+    if (!buf || n <= 0) return 0;
+    const int32_t take = std::min(n, std::max(0, m_limit - m_position));
+    if (int32_t(bytes.size()) < m_position + take) bytes.resize(size_t(m_position + take));
+    std::memcpy(&bytes[size_t(m_position)], buf, size_t(take));
+    m_position += take;
+    return take;
+  }
+  int32_t read(void* buf, int32_t n) override {
+    if (!buf || n < 0 || m_position >= int32_t(bytes.size())) return -1;
+    const int32_t take = std::min(n, int32_t(bytes.size()) - m_position);
+    std::memcpy(buf, bytes.data() + m_position, size_t(take));
+    m_position += take;
+    return take;
+  }
+  int32_t tell() override { return m_position; }
+  bool seekTo(int32_t p) override {
+    if (p < 0 || p > int32_t(bytes.size())) return false;
+    m_position = p;
+    return true;
+  }
+  int32_t size() override { return int32_t(bytes.size()); }
+  std::string bytes;
+
+ private:
+  int32_t m_limit;
+  int32_t m_position = 0;
+};
+
+struct Record {
+  uint8_t a = 0;
+  uint32_t b = 0;
+  double c = 0.0;
+  std::string d;
+  uint16_t e = 0;
+};
+
+int32_t writeRecord(DataStream& s, const Record& v) {
+  FieldWriter w(s);
+  w.u8(v.a).u32(v.b).f64(v.c).text16(v.d).u16(v.e);
+  return w.result();
+}
+
+int32_t readRecord(DataStream& s, Record& v) {
+  FieldReader r(s);
+  r.u8(v.a).u32(v.b).f64(v.c).text16(v.d, 64).u16(v.e);
+  return r.result();
+}
+
+// Memory streams take a direct path for whole fields; every other stream,
+// and a memory stream whose field does not fit, goes through the stream's
+// own calls. Both must give the same bytes, results and values, also when
+// the room ends inside a field.
+TEST(FieldIo, MemoryStreamsAndOtherStreamsAgreeFieldForField) {
+  const Record full{7, 0x01020304u, 2.5, "name", 0xBEEF};
+  LimitedStream reference(1 << 20);
+  const int32_t total = writeRecord(reference, full);
+  ASSERT_EQ(total, 1 + 4 + 8 + 2 + 4 + 2);
+
+  MemoryStream owned;
+  EXPECT_EQ(writeRecord(owned, full), total);
+  EXPECT_EQ(streamBytes(owned), reference.bytes);
+
+  for (int32_t room = 0; room <= total; ++room) {
+    LimitedStream limited(room);
+    std::string buffer(size_t(room), '\x55');
+    MemoryStream borrowed(room ? &buffer[0] : nullptr, room);
+    const int32_t viaStream = writeRecord(limited, full);
+    EXPECT_EQ(writeRecord(borrowed, full), viaStream) << room;
+    EXPECT_EQ(viaStream >= 0, room == total) << room;
+    EXPECT_EQ(buffer, limited.bytes.substr(0, size_t(room))) << room;
+
+    // Reading a record cut after `room` bytes.
+    LimitedStream cutStream(1 << 20);
+    cutStream.bytes = reference.bytes.substr(0, size_t(room));
+    MemoryStream cutMemory;
+    fillStream(cutMemory, cutStream.bytes);
+    Record fromStream, fromMemory;
+    const int32_t readStream = readRecord(cutStream, fromStream);
+    EXPECT_EQ(readRecord(cutMemory, fromMemory), readStream) << room;
+    EXPECT_EQ(readStream >= 0, room == total) << room;
+    EXPECT_EQ(fromMemory.a, fromStream.a);
+    EXPECT_EQ(fromMemory.b, fromStream.b);
+    EXPECT_EQ(fromMemory.c, fromStream.c);
+    EXPECT_EQ(fromMemory.d, fromStream.d);
+    EXPECT_EQ(fromMemory.e, fromStream.e);
+    if (room == total) {
+      EXPECT_EQ(fromMemory.d, "name");
+      EXPECT_EQ(fromMemory.e, 0xBEEF);
+    }
+  }
 }
 
 TEST(FieldIo, AWriterRefusesATextItsPrefixCannotState) {

@@ -101,6 +101,28 @@ TEST(MemoryStream, WriteOwnedGrowsPastSize) {
   EXPECT_EQ(content(s), "aXYd0123456789");
 }
 
+// A stream filled field by field (a saved game's body without a reserve)
+// must not copy its whole content again every few kilobytes: the buffer
+// moves only a handful of times, and the content stays intact.
+TEST(MemoryStream, FillingFieldByFieldGrowsGeometrically) {
+  MemoryStream s;
+  const uint8_t* last = s.buffer();
+  int moves = 0;
+  for (uint32_t i = 0; i < 256 * 1024; ++i) {
+    ASSERT_EQ(s.write(&i, 4), 4);
+    if (s.buffer() != last) {
+      ++moves;
+      last = s.buffer();
+    }
+  }
+  EXPECT_EQ(s.size(), 1024 * 1024);
+  EXPECT_LE(moves, 12);
+  EXPECT_GE(s.capacity(), s.size());
+  uint32_t probe = 0;
+  std::memcpy(&probe, s.buffer() + 4 * 123457, 4);
+  EXPECT_EQ(probe, 123457u);
+}
+
 TEST(MemoryStream, WriteBorrowedIsCutAtTheEnd) {
   char bytes[7] = "abcdef";
   MemoryStream s(bytes, 6);
