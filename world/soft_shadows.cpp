@@ -164,12 +164,16 @@ void SoftShadows::updateCasters(double stepTime) {
   m_atlas.freeAll();
   const ShadowSettings& settings = shadowSettings();
   const bool small = settings.minItemSize1 > 0.0f && settings.minItemSize2 > 0.0f;
+  const float smallest1 = settings.minItemSize1, smallest2 = settings.minItemSize2;
   ShadowWorld& world = *m_world;
-  m_ranked.clear();
   if (m_order.size() != m_casters.size()) {
     m_order.resize(m_casters.size());
     for (size_t i = 0; i < m_order.size(); ++i) m_order[i] = uint32_t(i);
   }
+  // Room for every caster's key; cut to the ranked ones after the pass.
+  m_ranked.resize(m_casters.size());
+  uint64_t* const keys = m_ranked.data();
+  size_t rankedCount = 0;
   // One pass refreshes and scores each caster: the world's answers about a
   // caster do not depend on the other casters' records. It goes in last
   // step's rank order, so that the scores come nearly sorted.
@@ -188,11 +192,12 @@ void SoftShadows::updateCasters(double stepTime) {
     float diagonal2 = 0.0f;
     if (!world.casterRanking(caster.handle, score, diagonal2)) continue;
     if (small) {
-      if (diagonal2 < settings.minItemSize1) score += 1000.0f;
-      if (diagonal2 < settings.minItemSize2) score += 10000.0f;
+      if (diagonal2 < smallest1) score += 1000.0f;
+      if (diagonal2 < smallest2) score += 10000.0f;
     }
-    m_ranked.push_back(rankKey(score, i));
+    keys[rankedCount++] = rankKey(score, i);
   }
+  m_ranked.resize(rankedCount);
   const int64_t moves = sortNearlySorted(m_ranked);
   if (moves < 0) std::sort(m_ranked.begin(), m_ranked.end());
   // Next step's order: the ranked, then the rest in index order. When every
@@ -209,8 +214,9 @@ void SoftShadows::updateCasters(double stepTime) {
       if (m_unranked[i]) m_order[placed++] = uint32_t(i);
     }
   }
-  for (const uint64_t ranked : m_ranked) {
-    for (ShadowRecord& record : m_casters[rankedCaster(ranked)].records) {
+  // The ranked casters lead the order, in rank.
+  for (size_t k = 0; k < rankedCount; ++k) {
+    for (ShadowRecord& record : m_casters[m_order[k]].records) {
       ShadowAtlasCell* cell = m_atlas.take();
       if (!cell) return;
       record.takeCell(*cell);
