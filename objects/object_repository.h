@@ -41,7 +41,6 @@ class ObjectRepository {
   // result of the stream or of an object.
   int32_t save(DataStream& stream);
   int32_t load(DataStream& stream);
-  int32_t saveObjectsOfType(DataStream& stream, GameObjectType type);
   int32_t saveGameObject(GameObject** slot, DataStream& stream);
   // One record; 0 at the end marker.
   int32_t loadGameObject(DataStream& stream);

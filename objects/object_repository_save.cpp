@@ -49,16 +49,6 @@ int32_t ObjectRepository::save(DataStream& stream) {
   return w.result();
 }
 
-int32_t ObjectRepository::saveObjectsOfType(DataStream& stream, GameObjectType type) {
-  FieldWriter w(stream);
-  for (int32_t i = 0; i < m_slots.count() && w; ++i) {
-    if (isLive(m_slots[i]) && m_slots[i]->objectType() == type) {
-      w.add(saveGameObject(&m_slots[i], stream));
-    }
-  }
-  return w.result();
-}
-
 int32_t ObjectRepository::saveGameObject(GameObject** slot, DataStream& stream) {
   GameObject* object = *slot;
   if (!isLive(object)) return 0;
