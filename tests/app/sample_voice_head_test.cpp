@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/main_loop.h"
 #include "objects/model.h"
-#include "platform/clock.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
@@ -65,10 +63,8 @@ TEST(SampleVoiceHead, TheVisitorSaysHelloAndTurnsItsHeadToItsNearestModel) {
   LogCapture log;
   Application app;
 
-  int frames = 0;
   std::vector<Frame> seen;
-  app.mainLoop->setStepTrace([&](const char* step) {
-    if (std::string(step) != "config") return;
+  const SampleRun run = runSampleOnFakeClock(app, [&](int) {
     Scene* scene = currentScene();
     Model* visitor = scene ? scene->findModel("npc2_visitor") : nullptr;
     const int32_t head = visitor ? visitor->findBone("bip01 head") : -1;
@@ -90,11 +86,9 @@ TEST(SampleVoiceHead, TheVisitorSaysHelloAndTurnsItsHeadToItsNearestModel) {
       }
       seen.push_back(f);
     }
-    platform::test::advanceFakeClock(0.02);
-    if (++frames == 1500) app.exit(0);
   });
-  EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
-  EXPECT_LT(frames, 1500) << "the start script's timer never ended the run";
+  EXPECT_EQ(0, run.result);
+  EXPECT_LT(run.frames, kSampleFrameCap) << "the start script's timer never ended the run";
 
   // The one track the sample packs, and the visitor saying it: the answer
   // is the track's length (12 keys at 20 a second). Nothing is heard on

@@ -10,17 +10,13 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/main_loop.h"
 #include "objects/model.h"
-#include "platform/clock.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
 #include "world/scene.h"
 
 namespace {
-
-constexpr double kFrame = 0.02;  // fake seconds a frame
 
 // The sample's track (source/.lip/npc2_hello.trk): twelve keys at 20 a
 // second of the weights of A, E, TH, U and MBP.
@@ -66,13 +62,11 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
   LogCapture log;
   Application app;
 
-  int frames = 0;
   size_t logSeen = 0;
   double saidAt = -1.0;
   std::vector<JawFrame> seen;
-  app.mainLoop->setStepTrace([&](const char* step) {
-    if (std::string(step) != "config") return;
-    const double now = frames * kFrame;
+  const SampleRun run = runSampleOnFakeClock(app, [&](int frame) {
+    const double now = frame * kSampleFrame;
     for (; logSeen < log.messages().size(); ++logSeen) {
       if (saidAt < 0.0 && log.messages()[logSeen].text.find("npc2_visitor says npc2_hello") !=
                               std::string::npos) {
@@ -100,10 +94,8 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
       f.restHeight = jawWorld.t.y;
       seen.push_back(f);
     }
-    platform::test::advanceFakeClock(kFrame);
-    if (++frames == 1500) app.exit(0);
   });
-  EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
+  EXPECT_EQ(0, run.result);
   ASSERT_TRUE(log.contains("log():npc2_visitor says npc2_hello: 0.60"))
       << ::testing::PrintToString(log.texts());
   ASSERT_GE(saidAt, 0.0);
@@ -115,7 +107,7 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
   const auto first = std::find_if(seen.begin(), seen.end(), moved);
   ASSERT_NE(seen.end(), first) << "the jaw never left its rest pose";
   const auto last = std::find_if(seen.rbegin(), seen.rend(), moved);
-  EXPECT_GE(first->time, saidAt - kFrame - 1e-9);
+  EXPECT_GE(first->time, saidAt - kSampleFrame - 1e-9);
   EXPECT_LE(first->time, saidAt + 0.1);
   EXPECT_LE(last->time - first->time, kTrackSeconds + 1e-9) << "moved longer than the track lasts";
   EXPECT_LT(last->time + 0.5, seen.back().time) << "the run ended before the jaw came back";

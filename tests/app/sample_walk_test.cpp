@@ -9,9 +9,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/main_loop.h"
 #include "objects/model.h"
-#include "platform/clock.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
@@ -26,25 +24,19 @@ TEST(SampleWalk, TheVisitorWalksToTheDoorAndItsHandlerLogsTheArrival) {
   LogCapture log;
   Application app;
 
-  int frames = 0;
   bool placed = false;
   Vector3 start;
   Vector3 last;
-  app.mainLoop->setStepTrace([&](const char* step) {
+  const SampleRun run = runSampleOnFakeClock(app, nullptr, [&] {
     Scene* scene = currentScene();
     if (Model* visitor = scene ? scene->findModel("npc2_visitor") : nullptr) {
       if (!placed) start = visitor->worldTransform().t;
       placed = true;
       last = visitor->worldTransform().t;
     }
-    if (std::string(step) != "config") return;
-    // 20 ms a frame: the start script's timer ends the run after a few
-    // seconds; the cap only keeps a broken run finite.
-    platform::test::advanceFakeClock(0.02);
-    if (++frames == 1500) app.exit(0);
   });
-  EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
-  EXPECT_LT(frames, 1500) << "the start script's timer never ended the run";
+  EXPECT_EQ(0, run.result);
+  EXPECT_LT(run.frames, kSampleFrameCap) << "the start script's timer never ended the run";
 
   EXPECT_TRUE(log.contains("log():npc2_visitor control: true"))
       << ::testing::PrintToString(log.texts());
