@@ -31,9 +31,17 @@ class ShadowAtlas {
   }
   // Marks every cell free.
   void freeAll() { m_next = 0; }
-  // The first free cell in atlas order, marked used; null when none is left.
-  // Inline: the soft shadows take one for every record of every step.
-  ShadowAtlasCell* take() { return m_next < cells.size() ? &cells[m_next++] : nullptr; }
+  // Up to `count` free cells in atlas order, marked used: `count` receives
+  // how many there were (fewer when the atlas runs out), and the first is
+  // returned. Inline: the soft shadows take cells for every caster of every
+  // step.
+  ShadowAtlasCell* take(size_t& count) {
+    const size_t left = cells.size() > m_next ? cells.size() - m_next : 0;
+    if (count > left) count = left;
+    ShadowAtlasCell* first = cells.data() + m_next;
+    m_next += count;
+    return first;
+  }
   // Cells are taken in atlas order and freed all at once, so the used ones
   // are those before the cursor.
   bool used(size_t cell) const { return cell < m_next && cell < cells.size(); }

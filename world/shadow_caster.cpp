@@ -20,6 +20,11 @@ void ShadowRecord::startFade(float target, float rate) {
 
 // advanceFade past the steady state, the cell already cleared.
 void ShadowRecord::changeFade(float rate, double dt) {
+  fadeStep(rate, dt);
+  m_steady = (flags & (kShown | kUnconfirmed)) == kShown && fadeTarget != 0.0f && fadeElapsed < 0.0;
+}
+
+void ShadowRecord::fadeStep(float rate, double dt) {
   if (!(flags & kShown)) {
     if (flags & kUnconfirmed) return;
     flags |= kShown;

@@ -14,9 +14,9 @@
 // The low 24 bits of a handle value, which order the soft shadows' lists.
 inline uint32_t shadowKey(uint32_t handle) { return handle & 0x00FFFFFFu; }
 
-// What every step reads and writes (flags, light, cell, fade) is kept
-// together at the front; the drawing's values follow.
-struct ShadowRecord {
+// What every step reads and writes (flags, light, cell, fade) fills the
+// first cache line; the drawing's values follow.
+struct alignas(64) ShadowRecord {
   static constexpr uint32_t kShown = 2;
   static constexpr uint32_t kUnconfirmed = 4;
 
@@ -34,6 +34,15 @@ struct ShadowRecord {
   double fadeElapsed = -1.0;  // negative while no fade runs
   double fadeDuration = 0.0;
   float fadeStart = 0.0f;
+
+ private:
+  // Set by the last fade step that left the record shown, confirmed, at or
+  // fading towards 1 and with no fade running: while the flags stay so, the
+  // next step has nothing to do. A record starts without it, so fields set
+  // from outside (a load) are looked at by a full step first.
+  bool m_steady = false;
+
+ public:
   uint32_t caster = 0;
 
   Vector3 direction;  // unit vector from the light towards the caster
@@ -59,14 +68,13 @@ struct ShadowRecord {
   // nearly every record is in at nearly every step.
   void advanceFade(float rate, double dt) {
     clearCell();
-    if ((flags & (kShown | kUnconfirmed)) == kShown && fadeTarget != 0.0f && fadeElapsed < 0.0) {
-      return;
-    }
+    if (m_steady && (flags & (kShown | kUnconfirmed)) == kShown) return;
     changeFade(rate, dt);
   }
 
  private:
   void changeFade(float rate, double dt);
+  void fadeStep(float rate, double dt);
   void startFade(float target, float rate);
 };
 
@@ -89,20 +97,27 @@ class ShadowCaster {
       return false;
     }
     if (lights->size() > kScanLimit) return updateMany(*lights, rate, dt);
-    if (sameLights(*lights)) {
-      // Every record lit and no light new: each just takes its fade step.
-      bool shown = false;
-      for (ShadowRecord& record : records) {
+    const size_t count = records.size();
+    size_t matched = 0;
+    bool unconfirmed = false;
+    bool shown = false;
+    // The usual step: the same lights as the last one, listed in the
+    // records' order. Each record lit in its own place just takes its fade
+    // step; the first that is not ends the run, and it and the rest are
+    // matched against the whole list.
+    if (lights->size() == count) {
+      const ObjectHandle* light = lights->data();
+      for (; matched < count; ++matched) {
+        ShadowRecord& record = records[matched];
+        if (shadowKey(light[matched].value()) != shadowKey(record.light)) break;
         record.flags &= ~ShadowRecord::kUnconfirmed;
         record.advanceFade(rate, dt);
         shown |= (record.flags & ShadowRecord::kShown) != 0;
       }
-      return shown;
+      if (matched == count) return shown;
     }
-    size_t matched = 0;
-    bool unconfirmed = false;
-    bool shown = false;
-    for (ShadowRecord& record : records) {
+    for (size_t k = matched; k < count; ++k) {
+      ShadowRecord& record = records[k];
       const uint32_t key = shadowKey(record.light);
       bool lit = false;
       for (const ObjectHandle light : *lights) {
@@ -126,15 +141,6 @@ class ShadowCaster {
     if (matched < lights->size()) shown |= addRecords(*lights, rate, dt);
     if (unconfirmed) dropUnconfirmed();
     return shown;
-  }
-  // Whether the lights are the records' own, in the records' order (the
-  // usual step: the same lights as the last one, listed the same way).
-  bool sameLights(const std::vector<ObjectHandle>& lights) const {
-    if (lights.size() != records.size()) return false;
-    for (size_t k = 0; k < lights.size(); ++k) {
-      if (shadowKey(lights[k].value()) != shadowKey(records[k].light)) return false;
-    }
-    return true;
   }
   // The record of the light, or null.
   ShadowRecord* findRecord(uint32_t light) {

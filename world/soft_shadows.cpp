@@ -39,13 +39,16 @@ bool hasDeviceTexture(int index) {
 uint64_t rankKey(float score, uint32_t caster) {
   uint32_t bits = 0;
   std::memcpy(&bits, &score, sizeof bits);
+  const uint64_t tail = uint64_t(0xFFFFFFFFu - caster);
+  // Distances are positive: they count up from the middle.
+  if (score > 0.0f) return (uint64_t(bits | 0x80000000u) << 32) | tail;
   const uint32_t magnitude = bits & 0x7FFFFFFFu;
   if (magnitude == 0) bits = 0;
   if (magnitude > 0x7F800000u) bits = 0x7FC00000u;
   // Negative scores count down from the bottom, positive ones up from the
   // middle.
   bits ^= (bits & 0x80000000u) ? 0xFFFFFFFFu : 0x80000000u;
-  return (uint64_t(bits) << 32) | uint64_t(0xFFFFFFFFu - caster);
+  return (uint64_t(bits) << 32) | tail;
 }
 
 uint32_t rankedCaster(uint64_t key) { return 0xFFFFFFFFu - uint32_t(key & 0xFFFFFFFFu); }
@@ -214,13 +217,14 @@ void SoftShadows::updateCasters(double stepTime) {
       if (m_unranked[i]) m_order[placed++] = uint32_t(i);
     }
   }
-  // The ranked casters lead the order, in rank.
+  // The ranked casters lead the order, in rank; when the cells run out, the
+  // records left keep none.
   for (size_t k = 0; k < rankedCount; ++k) {
-    for (ShadowRecord& record : m_casters[m_order[k]].records) {
-      ShadowAtlasCell* cell = m_atlas.take();
-      if (!cell) return;
-      record.takeCell(*cell);
-    }
+    std::vector<ShadowRecord>& records = m_casters[m_order[k]].records;
+    size_t given = records.size();
+    const ShadowAtlasCell* cells = m_atlas.take(given);
+    for (size_t r = 0; r < given; ++r) records[r].takeCell(cells[r]);
+    if (given < records.size()) return;
   }
 }
 

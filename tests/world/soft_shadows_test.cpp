@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -97,15 +98,25 @@ TEST(ShadowAtlasTest, CellsAreHandedOutInAtlasOrderUntilNoneIsLeft) {
   ShadowAtlas atlas;
   atlas.build(256, 256, 64);
   ASSERT_EQ(10u, atlas.cells.size());
-  for (size_t i = 0; i < 10; ++i) {
-    EXPECT_FALSE(atlas.used(i));
-    EXPECT_EQ(&atlas.cells[i], atlas.take());
-    EXPECT_TRUE(atlas.used(i));
+  // Runs of 1, 2, 3 and 4 cells, of which the last gets the three left.
+  size_t next = 0;
+  for (size_t wanted = 1; wanted <= 4; ++wanted) {
+    EXPECT_FALSE(atlas.used(next));
+    size_t count = wanted;
+    EXPECT_EQ(&atlas.cells[next], atlas.take(count));
+    EXPECT_EQ(std::min<size_t>(wanted, 10 - next), count);
+    next += count;
+    EXPECT_TRUE(atlas.used(next - 1));
   }
-  EXPECT_EQ(nullptr, atlas.take());
+  EXPECT_EQ(10u, next);
+  size_t none = 2;
+  atlas.take(none);
+  EXPECT_EQ(0u, none);
   atlas.freeAll();
   for (size_t i = 0; i < 10; ++i) EXPECT_FALSE(atlas.used(i));
-  EXPECT_EQ(&atlas.cells[0], atlas.take());
+  size_t one = 1;
+  EXPECT_EQ(&atlas.cells[0], atlas.take(one));
+  EXPECT_EQ(1u, one);
   EXPECT_FALSE(atlas.used(1));
 }
 
@@ -187,6 +198,7 @@ TEST(ShadowCasterTest, TheLightsOfAStepDecideWhichRecordsFadeInAndOut) {
   const RefreshCase cases[] = {
       {"same lights", {40, 30}, {30, 40}, {{30, 1.0f}, {40, 1.0f}}},
       {"a light replaced", {40, 30}, {50, 30}, {{30, 1.0f}, {40, 0.5f}, {50, 0.5f}}},
+      {"the second light replaced", {40, 30}, {30, 50}, {{30, 1.0f}, {40, 0.5f}, {50, 0.5f}}},
       {"a light named twice", {40, 40}, {40, 30, 40}, {{30, 0.5f}, {40, 1.0f}}},
       {"a light added", {40}, {40, 20}, {{20, 0.5f}, {40, 1.0f}}},
       {"no light left", {40}, {}, {{40, 0.5f}}},
