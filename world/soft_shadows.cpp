@@ -177,6 +177,10 @@ void SoftShadows::updateCasters(double stepTime) {
   m_ranked.resize(m_casters.size());
   uint64_t* const keys = m_ranked.data();
   size_t rankedCount = 0;
+  // Whether the keys come in order, as they do while no caster changes
+  // places.
+  bool inOrder = true;
+  uint64_t lastKey = 0;
   // One pass refreshes and scores each caster: the world's answers about a
   // caster do not depend on the other casters' records. It goes in last
   // step's rank order, so that the scores come nearly sorted.
@@ -198,10 +202,13 @@ void SoftShadows::updateCasters(double stepTime) {
       if (diagonal2 < smallest1) score += 1000.0f;
       if (diagonal2 < smallest2) score += 10000.0f;
     }
-    keys[rankedCount++] = rankKey(score, i);
+    const uint64_t key = rankKey(score, i);
+    inOrder &= key >= lastKey;
+    lastKey = key;
+    keys[rankedCount++] = key;
   }
   m_ranked.resize(rankedCount);
-  const int64_t moves = sortNearlySorted(m_ranked);
+  const int64_t moves = inOrder ? 0 : sortNearlySorted(m_ranked);
   if (moves < 0) std::sort(m_ranked.begin(), m_ranked.end());
   // Next step's order: the ranked, then the rest in index order. When every
   // caster ranked where it was, the order stands.
