@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/block_pool.h"
 #include "core/log.h"
 #include "geometry/zelk_mesh.h"
 #include "geometry/zelk_model.h"
@@ -18,11 +19,25 @@ void clearPoseTransform(PoseTransform& pose) {
   for (float& v : pose.scale) v = 0.0f;
 }
 
+namespace {
+
+using ComponentPool = BlockPool<sizeof(ModelAnimationComponent), 4096>;
+
+}  // namespace
+
+void* ModelAnimationComponent::operator new(size_t size) {
+  return ComponentPool::allocate(size);
+}
+
+void ModelAnimationComponent::operator delete(void* block, size_t size) {
+  ComponentPool::deallocate(block, size);
+}
+
 ModelAnimationComponent::ModelAnimationComponent(Model& model)
-    : m_model(model), m_boneTable(&model) {
+    : m_model(model),
+      m_boneTable(&model),
+      m_layers{AnimationLayer(model), AnimationLayer(model)} {
   clearPoseTransform(m_rootMotion);
-  m_layers[0] = std::make_unique<AnimationLayer>(model);
-  m_layers[1] = std::make_unique<AnimationLayer>(model);
 }
 
 ModelAnimationComponent::~ModelAnimationComponent() { stopLayers(); }
@@ -33,31 +48,31 @@ bool ModelAnimationComponent::playSequence(const AnimationSequence& sequence, in
   if (layer != 0 && layer != 1) return false;
   // The id picks one of the five weights of every bone.
   if (sequenceId < 0 || sequenceId >= int32_t(AnimationLayer::kChannelCount)) return false;
-  const bool result = m_layers[layer]->addSequence(sequence, uint32_t(sequenceId), startFlag,
+  const bool result = m_layers[layer].addSequence(sequence, uint32_t(sequenceId), startFlag,
                                                    !replace, entryOption);
   m_flags |= kLayersActive;
   return result;
 }
 
 bool ModelAnimationComponent::isAnyLayerBusy() const {
-  return m_layers[0]->isBusy() || m_layers[1]->isBusy();
+  return m_layers[0].isBusy() || m_layers[1].isBusy();
 }
 
 bool ModelAnimationComponent::prepareLayers() {
-  const bool body = m_layers[0]->pushAll();
-  const bool face = m_layers[1]->pushAll();
+  const bool body = m_layers[0].pushAll();
+  const bool face = m_layers[1].pushAll();
   return body && face;
 }
 
 bool ModelAnimationComponent::finishLayers() {
-  const bool body = m_layers[0]->popAll();
-  const bool face = m_layers[1]->popAll();
+  const bool body = m_layers[0].popAll();
+  const bool face = m_layers[1].popAll();
   return body && face;
 }
 
 void ModelAnimationComponent::stopLayers() {
   for (auto& layer : m_layers) {
-    if (layer) layer->stop();
+    layer.stop();
   }
   m_boneTable.releaseBones();
 }
@@ -65,7 +80,7 @@ void ModelAnimationComponent::stopLayers() {
 void ModelAnimationComponent::applyLayerSettings(const ModelAnimation& other) {
   const auto* source = dynamic_cast<const ModelAnimationComponent*>(&other);
   if (!source || source == this) return;
-  for (int32_t i = 0; i < 2; ++i) m_layers[i]->copyState(*source->m_layers[i]);
+  for (int32_t i = 0; i < 2; ++i) m_layers[i].copyState(source->m_layers[i]);
 }
 
 bool ModelAnimationComponent::bindSkeleton(const ZelkMesh& skeleton, bool markDirty) {
@@ -115,8 +130,8 @@ void ModelAnimationComponent::rebuildBoneMap() {
   if (!m_model.data()) return;
   remapPushedMeshes();
   for (auto& layer : m_layers) {
-    for (int32_t i = 0; i < layer->instanceCount(); ++i) {
-      if (AnimationInstance* instance = layer->instance(i)) instance->bindBones();
+    for (int32_t i = 0; i < layer.instanceCount(); ++i) {
+      if (AnimationInstance* instance = layer.instance(i)) instance->bindBones();
     }
   }
 }
@@ -166,33 +181,33 @@ const char* ModelAnimationComponent::boneName(int32_t bone) const {
 }
 
 int32_t ModelAnimationComponent::animationCount() const {
-  return m_layers[0]->instanceCount() + m_layers[1]->instanceCount();
+  return m_layers[0].instanceCount() + m_layers[1].instanceCount();
 }
 
 const char* ModelAnimationComponent::animationName(int32_t index) const {
   if (index < 0) return nullptr;
   for (const auto& layer : m_layers) {
-    if (index < layer->instanceCount()) {
-      const AnimationInstance* instance = layer->instance(index);
+    if (index < layer.instanceCount()) {
+      const AnimationInstance* instance = layer.instance(index);
       return instance ? instance->name : nullptr;
     }
-    index -= layer->instanceCount();
+    index -= layer.instanceCount();
   }
   return nullptr;
 }
 
-float ModelAnimationComponent::bodyPeriod() const { return float(m_layers[0]->queueEnd()); }
+float ModelAnimationComponent::bodyPeriod() const { return float(m_layers[0].queueEnd()); }
 
 float ModelAnimationComponent::activeSpeed(int32_t key) const {
-  return key < 0 ? 0.0f : m_layers[0]->activeSpeed(uint32_t(key));
+  return key < 0 ? 0.0f : m_layers[0].activeSpeed(uint32_t(key));
 }
 
 float ModelAnimationComponent::activeDirection(int32_t key) const {
-  return key < 0 ? 0.0f : m_layers[0]->activeDirection(uint32_t(key));
+  return key < 0 ? 0.0f : m_layers[0].activeDirection(uint32_t(key));
 }
 
 float ModelAnimationComponent::blendedPosition(int32_t key) const {
-  return key < 0 ? 0.0f : m_layers[0]->blendedPosition(uint32_t(key));
+  return key < 0 ? 0.0f : m_layers[0].blendedPosition(uint32_t(key));
 }
 
 bool ModelAnimationComponent::playSequence(const char* text, int32_t channel, int32_t mode) {

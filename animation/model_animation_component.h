@@ -60,6 +60,10 @@ class ModelAnimationComponent : public ModelAnimation, public AnimationBoneBinde
   ~ModelAnimationComponent() override;
   ModelAnimationComponent(const ModelAnimationComponent&) = delete;
   ModelAnimationComponent& operator=(const ModelAnimationComponent&) = delete;
+  // One per model, made and freed by the thousand with every loaded game:
+  // the memory comes from a pool of component-sized blocks.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
   // Hands a compiled sequence to layer 0 or 1 with `sequenceId` as the
   // instances' weight channel (0..4); `startFlag` holds it as the idle,
@@ -139,8 +143,8 @@ class ModelAnimationComponent : public ModelAnimation, public AnimationBoneBinde
   const BoneTable& boneTable() const { return m_boneTable; }
   const HeadTrackerState& tracker() const { return m_tracker; }
   HeadTrackerState& tracker() { return m_tracker; }
-  AnimationLayer& layer(int32_t index) { return *m_layers[index & 1]; }
-  const AnimationLayer& layer(int32_t index) const { return *m_layers[index & 1]; }
+  AnimationLayer& layer(int32_t index) { return m_layers[index & 1]; }
+  const AnimationLayer& layer(int32_t index) const { return m_layers[index & 1]; }
   Model& model() const { return m_model; }
 
  private:
@@ -156,7 +160,8 @@ class ModelAnimationComponent : public ModelAnimation, public AnimationBoneBinde
   PoseTransform m_rootMotion;
   BoneTable m_boneTable;
   HeadTrackerState m_tracker;
-  std::unique_ptr<AnimationLayer> m_layers[2];
+  // Held in place: a model's creation and release allocate no layer.
+  AnimationLayer m_layers[2];
 };
 
 // Zero in all ten values (the accumulator's empty state).

@@ -53,12 +53,12 @@ bool ModelAnimationComponent::advance(const TimeFrame& frame, bool quiet, bool n
   if (!(m_flags & kLayersActive) && !recomputeWanted()) return true;
   m_flags &= ~(kLayersActive | kPoseChanged);
   for (auto& layer : m_layers) {
-    if (layer->update(frame, quiet)) m_flags |= kPoseChanged;
-    if (layer->takeTrackerReset()) m_flags |= kTrackerRestart;
-    if (layer->instanceCount() > 0 || layer->pendingSequence().entries.count() > 0) {
+    if (layer.update(frame, quiet)) m_flags |= kPoseChanged;
+    if (layer.takeTrackerReset()) m_flags |= kTrackerRestart;
+    if (layer.instanceCount() > 0 || layer.pendingSequence().entries.count() > 0) {
       m_flags |= kLayersActive;
     }
-    if (layer->collectChanged()) m_model.flags |= kModelPoseChanged;
+    if (layer.collectChanged()) m_model.flags |= kModelPoseChanged;
   }
   if (m_boneTable.boneCount() == 0) return true;
   m_rootMotionReady = false;
@@ -67,7 +67,7 @@ bool ModelAnimationComponent::advance(const TimeFrame& frame, bool quiet, bool n
   if (first < 0 || first >= m_boneTable.boneCount()) return true;
   BoneRecord& bone = m_boneTable.bones[size_t(first)];
   if (!noRootMotion && (bone.flags & BoneRecord::kMotionBone)) {
-    m_rootMotionReady = m_layers[0]->blend(
+    m_rootMotionReady = m_layers[0].blend(
         bone.current, m_rootMotion, bone.rest, first, bone.parent, bone.layerWeights, 0,
         AnimationLayer::kBlendRelative | AnimationLayer::kBlendRootMotion);
   }
@@ -162,12 +162,12 @@ bool ModelAnimationComponent::computeBones(const TimeFrame& frame, bool partialO
     uint32_t sampling = root ? AnimationLayer::kBlendRelative : 0u;
     if (bone.flags & BoneRecord::kMotionBone) sampling |= AnimationLayer::kBlendDropBone;
 
-    if (!m_layers[0]->blend(bone.current, m_rootMotion, bone.rest, index, bone.parent,
+    if (!m_layers[0].blend(bone.current, m_rootMotion, bone.rest, index, bone.parent,
                             bone.layerWeights, 0, sampling)) {
       bone.current = bone.rest;
     }
     if (face) {
-      m_layers[1]->blend(bone.current, m_rootMotion, bone.rest, index, bone.parent,
+      m_layers[1].blend(bone.current, m_rootMotion, bone.rest, index, bone.parent,
                          bone.layerWeights, 1, sampling);
       if (visemes && bone.visemeSet >= 0 &&
           size_t(bone.visemeSet) < m_boneTable.visemePoseSets.size()) {

@@ -23,19 +23,41 @@ bool finitePose(const PoseTransform& pose) {
   return true;
 }
 
+// The fixed head of the saved form: flags, the root-motion block, the bone
+// table's flags and the tracker's 22 bytes; it goes through the stream in
+// one piece.
+constexpr size_t kHeadBytes = 4 + ModelAnimationComponent::kRootBlockBytes + 4 + 4 + 12 + 2;
+
+// The pose's ten values in the order of the stream form of a pose.
+template <typename Pack>
+void packPose(Pack& p, const PoseTransform& pose) {
+  for (float v : pose.rotation) p.f32(v);
+  for (float v : pose.position) p.f32(v);
+  for (float v : pose.scale) p.f32(v);
+}
+
+template <typename Unpack>
+void unpackPose(Unpack& u, PoseTransform& pose) {
+  for (float& v : pose.rotation) u.f32(v);
+  for (float& v : pose.position) u.f32(v);
+  for (float& v : pose.scale) u.f32(v);
+}
+
 }  // namespace
 
 int32_t ModelAnimationComponent::save(DataStream& stream) {
+  FieldPack<kHeadBytes> p;
+  p.u32(m_flags);
+  p.u8(m_rootMotionReady ? 1 : 0).u8(0).u8(0).u8(0);
+  packPose(p, m_rootMotion);
+  p.u32(m_boneTable.flags);
+  p.u32(m_tracker.flags);
+  p.f32(m_tracker.target[0]).f32(m_tracker.target[1]).f32(m_tracker.target[2]);
+  p.flag8(m_tracker.hasTarget).flag8(m_tracker.freeLook);
   FieldWriter w(stream);
-  w.u32(m_flags);
-  w.u8(m_rootMotionReady ? 1 : 0).u8(0).u8(0).u8(0);
-  writePoseTransform(w, m_rootMotion);
-  w.u32(m_boneTable.flags);
-  w.u32(m_tracker.flags);
-  w.f32(m_tracker.target[0]).f32(m_tracker.target[1]).f32(m_tracker.target[2]);
-  w.flag8(m_tracker.hasTarget).flag8(m_tracker.freeLook);
+  w.put(p);
   for (auto& layer : m_layers) {
-    if (w) w.add(layer->write(stream));
+    if (w) w.add(layer.write(stream));
   }
   return w.result();
 }
@@ -48,11 +70,14 @@ int32_t ModelAnimationComponent::load(DataStream& stream) {
   PoseTransform root;
   uint32_t tableFlags = 0;
   HeadTrackerState tracker;
-  r.u32(flags).u8(ready).bytes(filler, 3);
-  readPoseTransform(r, root);
-  r.u32(tableFlags);
-  r.u32(tracker.flags).f32(tracker.target[0]).f32(tracker.target[1]).f32(tracker.target[2]);
-  r.flag8(tracker.hasTarget).flag8(tracker.freeLook);
+  {
+    FieldUnpack<kHeadBytes> u(r);
+    u.u32(flags).u8(ready).u8(filler[0]).u8(filler[1]).u8(filler[2]);
+    unpackPose(u, root);
+    u.u32(tableFlags);
+    u.u32(tracker.flags).f32(tracker.target[0]).f32(tracker.target[1]).f32(tracker.target[2]);
+    u.flag8(tracker.hasTarget).flag8(tracker.freeLook);
+  }
   const bool finiteTarget = std::isfinite(tracker.target[0]) &&
                             std::isfinite(tracker.target[1]) && std::isfinite(tracker.target[2]);
   if (r && (!finitePose(root) || !finiteTarget)) {
@@ -69,7 +94,7 @@ int32_t ModelAnimationComponent::load(DataStream& stream) {
   m_boneTable.flags = tableFlags | BoneTable::kDirty;
   m_tracker = tracker;
   for (auto& layer : m_layers) {
-    if (r) r.add(layer->read(stream));
+    if (r) r.add(layer.read(stream));
   }
   return r.result();
 }

@@ -117,21 +117,29 @@ bool BlenderHeader::update(const TimeFrame& frame) {
 
 namespace {
 
-void writeFade(FieldWriter& w, const BlenderFade& fade) {
-  w.f64(fade.rate).f32(fade.shape).f32(fade.from).f32(fade.to);
+// The stream form is written and read by the thousand (every model's two
+// animation layers hold one): it goes through the stream in one piece.
+constexpr size_t kStreamBytes = 81;
+
+template <typename Pack>
+void writeFade(Pack& p, const BlenderFade& fade) {
+  p.f64(fade.rate).f32(fade.shape).f32(fade.from).f32(fade.to);
 }
 
-void readFade(FieldReader& r, BlenderFade& fade) {
-  r.f64(fade.rate).f32(fade.shape).f32(fade.from).f32(fade.to);
+template <typename Unpack>
+void readFade(Unpack& u, BlenderFade& fade) {
+  u.f64(fade.rate).f32(fade.shape).f32(fade.from).f32(fade.to);
 }
 
 }  // namespace
 
 int32_t BlenderHeader::write(DataStream& stream) const {
+  FieldPack<kStreamBytes> p;
+  writeFade(p, fadeIn);
+  writeFade(p, fadeOut);
+  p.f32(value).flag8(running).f64(start).f64(end).f64(time).f32(low).f32(high).f32(coefficient);
   FieldWriter w(stream);
-  writeFade(w, fadeIn);
-  writeFade(w, fadeOut);
-  w.f32(value).flag8(running).f64(start).f64(end).f64(time).f32(low).f32(high).f32(coefficient);
+  w.put(p);
   return w.result();
 }
 
@@ -139,10 +147,11 @@ int32_t BlenderHeader::read(DataStream& stream) {
   // Into a copy: a record cut short must not leave half an envelope.
   BlenderHeader loaded;
   FieldReader r(stream);
-  readFade(r, loaded.fadeIn);
-  readFade(r, loaded.fadeOut);
-  r.f32(loaded.value).flag8(loaded.running).f64(loaded.start).f64(loaded.end).f64(loaded.time);
-  r.f32(loaded.low).f32(loaded.high).f32(loaded.coefficient);
+  FieldUnpack<kStreamBytes> u(r);
+  readFade(u, loaded.fadeIn);
+  readFade(u, loaded.fadeOut);
+  u.f32(loaded.value).flag8(loaded.running).f64(loaded.start).f64(loaded.end).f64(loaded.time);
+  u.f32(loaded.low).f32(loaded.high).f32(loaded.coefficient);
   if (!r) return r.result();
   *this = loaded;
   return r.result();

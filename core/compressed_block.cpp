@@ -26,6 +26,21 @@ bool checkUncompressedLength(int64_t uncompressedLength, int64_t compressedLengt
   return true;
 }
 
+// Inflates into `out`, which holds at least `uncompressedLength` bytes (at
+// least one); false (logged) on failure.
+bool inflateInto(uint8_t* out, const uint8_t* source, int32_t sourceLength,
+                 int32_t uncompressedLength, int32_t* produced) {
+  static const uint8_t kNothing = 0;
+  uLongf outLength = uLongf(uncompressedLength);
+  int rc = uncompress(out, &outLength, source ? source : &kNothing, uLong(sourceLength));
+  if (rc != Z_OK) {
+    logSystemError("Failed decompress memory stream (%i)", rc);
+    return false;
+  }
+  *produced = int32_t(outLength);
+  return true;
+}
+
 // Inflates into a fresh buffer; null (logged) on failure.
 uint8_t* inflateBuffer(const uint8_t* source, int32_t sourceLength, int32_t uncompressedLength,
                        int32_t* produced) {
@@ -34,15 +49,10 @@ uint8_t* inflateBuffer(const uint8_t* source, int32_t sourceLength, int32_t unco
     logSystemError("Failed decompress memory stream (%i)", Z_MEM_ERROR);
     return nullptr;
   }
-  static const uint8_t kNothing = 0;
-  uLongf outLength = uLongf(uncompressedLength);
-  int rc = uncompress(out, &outLength, source ? source : &kNothing, uLong(sourceLength));
-  if (rc != Z_OK) {
+  if (!inflateInto(out, source, sourceLength, uncompressedLength, produced)) {
     delete[] out;
-    logSystemError("Failed decompress memory stream (%i)", rc);
     return nullptr;
   }
-  *produced = int32_t(outLength);
   return out;
 }
 
@@ -104,14 +114,28 @@ bool MemoryStream::decompressFrom(MemoryStream& source, int32_t uncompressedLeng
   if (&source == this) return logSystemError("Failed decompress memory stream (%i)", Z_STREAM_ERROR);
   int32_t available = source.m_size - source.m_position;
   if (available < 0) available = 0;
-  releaseBuffer();
-  if (!checkUncompressedLength(uncompressedLength, available)) return false;
+  if (!checkUncompressedLength(uncompressedLength, available)) {
+    releaseBuffer();
+    return false;
+  }
+  // An owned buffer that holds the result is reused: a stream that takes
+  // one body after another keeps its pages.
+  const int32_t needed = uncompressedLength > 0 ? uncompressedLength : 1;
+  if (!m_ownsBuffer || !m_buffer || m_capacity < needed) {
+    releaseBuffer();
+    m_buffer = new (std::nothrow) uint8_t[size_t(needed)];
+    if (!m_buffer) {
+      return logSystemError("Failed decompress memory stream (%i)", Z_MEM_ERROR);
+    }
+    m_capacity = needed;
+  }
+  m_size = m_position = 0;
   int32_t produced = 0;
-  uint8_t* out = inflateBuffer(source.m_buffer ? source.m_buffer + source.m_position : nullptr,
-                               available, uncompressedLength, &produced);
-  if (!out) return false;
-  m_buffer = out;
-  m_capacity = uncompressedLength > 0 ? uncompressedLength : 1;
+  if (!inflateInto(m_buffer, source.m_buffer ? source.m_buffer + source.m_position : nullptr,
+                   available, uncompressedLength, &produced)) {
+    releaseBuffer();
+    return false;
+  }
   // A header that claimed more than the data holds does not pad the result.
   m_size = produced;
   return true;
@@ -126,6 +150,37 @@ int32_t MemoryStream::writeBlock(DataStream& dest, bool compressed, int level) {
   FieldWriter w(dest);
   if (compressed) w.u8(1).u32(uint32_t(m_size)).u32(uint32_t(uncompressedLength));
   w.bytes(m_buffer, m_size);
+  return w.result();
+}
+
+int32_t MemoryStream::writeBlock(DataStream& dest, bool compressed, int level,
+                                 MemoryStream& packed) {
+  if (&packed == this) return writeBlock(dest, compressed, level);
+  if (compressed) {
+    static const uint8_t kNothing = 0;
+    const uLong bound = compressBound(uLong(m_size)) + 16;
+    uLongf packedLength = bound;
+    int rc = Z_MEM_ERROR;
+    if (bound <= uLong(std::numeric_limits<int32_t>::max()) && packed.resizeOwned(int32_t(bound))) {
+      rc = compress2(packed.m_buffer, &packedLength, m_buffer ? m_buffer : &kNothing,
+                     uLong(m_size), level);
+    }
+    if (rc == Z_OK) {
+      packed.m_size = int32_t(packedLength);
+    } else {
+      packed.m_size = 0;
+      logSystemError("Failed compress memory stream (%i)", rc);
+      logSystemError("Can't compress memory data");
+      compressed = false;
+    }
+  }
+  FieldWriter w(dest);
+  if (compressed) {
+    w.u8(1).u32(uint32_t(packed.m_size)).u32(uint32_t(m_size));
+    w.bytes(packed.m_buffer, packed.m_size);
+  } else {
+    w.bytes(m_buffer, m_size);
+  }
   return w.result();
 }
 

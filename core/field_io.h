@@ -13,7 +13,9 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -128,6 +130,11 @@ class FieldWriter {
   FieldWriter& text32(std::string_view v);
   FieldWriter& add(int32_t result);
   FieldWriter& check(bool ok);
+  // The fields gathered in a FieldPack, in one piece.
+  template <typename Pack>
+  FieldWriter& put(const Pack& pack) {
+    return pack.overflowed() ? check(false) : bytes(pack.data(), pack.size());
+  }
 
   explicit operator bool() const { return m_result >= 0; }
   bool failed() const { return m_result < 0; }
@@ -141,4 +148,91 @@ class FieldWriter {
   DataStream& m_stream;
   MemoryStream* m_memory;
   int32_t m_result = 0;
+};
+
+// A run of fixed-width fields gathered in a local buffer of N bytes and
+// handed to a FieldWriter in one piece (`FieldWriter::put`): the bytes are
+// exactly those of the fields written one by one, without the writer's
+// checks at every field. For records written by the thousand.
+template <size_t N>
+class FieldPack {
+ public:
+  FieldPack& u8(uint8_t v) { return value(v); }
+  FieldPack& u16(uint16_t v) { return value(v); }
+  FieldPack& i16(int16_t v) { return value(v); }
+  FieldPack& u32(uint32_t v) { return value(v); }
+  FieldPack& i32(int32_t v) { return value(v); }
+  FieldPack& u64(uint64_t v) { return value(v); }
+  FieldPack& f32(float v) { return value(v); }
+  FieldPack& f64(double v) { return value(v); }
+  FieldPack& flag8(bool v) { return u8(v ? 1 : 0); }
+  template <typename T>
+  FieldPack& value(const T& v) {
+    static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value,
+                  "records are written field by field");
+    if (sizeof(T) > N - m_used) {
+      m_overflow = true;
+    } else {
+      std::memcpy(m_bytes + m_used, &v, sizeof(T));
+      m_used += sizeof(T);
+    }
+    return *this;
+  }
+
+  const uint8_t* data() const { return m_bytes; }
+  int32_t size() const { return int32_t(m_used); }
+  // More fields than the buffer holds: the writer fails the record.
+  bool overflowed() const { return m_overflow; }
+
+ private:
+  uint8_t m_bytes[N];
+  size_t m_used = 0;
+  bool m_overflow = false;
+};
+
+// The reading side: N bytes taken from a FieldReader in one piece, then
+// handed out field by field. A record cut short fails the reader and no
+// field is taken; asking for more fields than were taken fails it too.
+template <size_t N>
+class FieldUnpack {
+ public:
+  explicit FieldUnpack(FieldReader& r) : m_reader(r) {
+    r.bytes(m_bytes, int32_t(N));
+    m_size = r ? N : 0;
+  }
+
+  FieldUnpack& u8(uint8_t& v) { return value(v); }
+  FieldUnpack& u16(uint16_t& v) { return value(v); }
+  FieldUnpack& i16(int16_t& v) { return value(v); }
+  FieldUnpack& u32(uint32_t& v) { return value(v); }
+  FieldUnpack& i32(int32_t& v) { return value(v); }
+  FieldUnpack& u64(uint64_t& v) { return value(v); }
+  FieldUnpack& f32(float& v) { return value(v); }
+  FieldUnpack& f64(double& v) { return value(v); }
+  // Any non-zero byte is true.
+  FieldUnpack& flag8(bool& v) {
+    uint8_t raw = 0;
+    if (value(raw)) v = raw != 0;
+    return *this;
+  }
+  template <typename T>
+  FieldUnpack& value(T& v) {
+    static_assert(std::is_arithmetic<T>::value || std::is_enum<T>::value,
+                  "records are read field by field");
+    if (sizeof(T) > m_size - m_used) {
+      m_reader.fail();
+      m_size = m_used = 0;
+    } else {
+      std::memcpy(&v, m_bytes + m_used, sizeof(T));
+      m_used += sizeof(T);
+    }
+    return *this;
+  }
+  explicit operator bool() const { return bool(m_reader); }
+
+ private:
+  FieldReader& m_reader;
+  uint8_t m_bytes[N];
+  size_t m_size = 0;
+  size_t m_used = 0;
 };

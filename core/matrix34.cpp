@@ -6,12 +6,6 @@
 #include "core/quaternion.h"
 #include "core/xml_writer.h"
 
-Matrix33::Matrix33(float s) {
-  row[0] = Vector3(s, 0.0f, 0.0f);
-  row[1] = Vector3(0.0f, s, 0.0f);
-  row[2] = Vector3(0.0f, 0.0f, s);
-}
-
 Matrix33 Matrix33::fromAxisAngle(float angle, float x, float y, float z) {
   double c = std::cos(double(angle));
   double s = std::sin(double(angle));

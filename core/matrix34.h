@@ -13,7 +13,8 @@ struct Matrix33 {
 
   Matrix33() = default;
   // s on the diagonal, 0 elsewhere: 1 gives the identity.
-  explicit Matrix33(float s);
+  explicit Matrix33(float s)
+      : row{Vector3(s, 0.0f, 0.0f), Vector3(0.0f, s, 0.0f), Vector3(0.0f, 0.0f, s)} {}
 
   float& at(int r, int c) { return (&row[r].x)[c]; }
   float at(int r, int c) const { return (&row[r].x)[c]; }

@@ -29,6 +29,29 @@ void MemoryStream::releaseBuffer() {
   m_size = m_position = m_capacity = 0;
 }
 
+void MemoryStream::truncate() {
+  if (!m_ownsBuffer) {
+    releaseBuffer();
+    return;
+  }
+  m_size = m_position = 0;
+}
+
+bool MemoryStream::resizeOwned(int32_t n) {
+  if (n < 0) n = 0;
+  if (m_ownsBuffer && m_buffer && n <= m_capacity) {
+    m_size = n;
+    m_position = 0;
+    return true;
+  }
+  releaseBuffer();
+  if (n == 0) return true;
+  m_buffer = new (std::nothrow) uint8_t[size_t(n)];
+  if (!m_buffer) return logSystemError("Can't allocate memory stream buffer of %i bytes", n);
+  m_size = m_capacity = n;
+  return true;
+}
+
 bool MemoryStream::assign(const void* bytes, int32_t n) {
   releaseBuffer();
   if (n <= 0) return true;

@@ -47,6 +47,15 @@ class MemoryStream final : public DataStream {
 
   // Frees an owned buffer and empties the stream so it can be refilled.
   void releaseBuffer();
+  // Empties the stream but keeps an owned buffer, so that a stream filled
+  // again and again (a save's body) reuses the same memory; a borrowed
+  // buffer is let go.
+  void truncate();
+  // The content becomes n bytes of an owned buffer, position 0; a buffer
+  // that already holds n bytes is kept. The bytes are not initialised: the
+  // caller fills them. False (logged, the stream empty) when it cannot be
+  // allocated.
+  bool resizeOwned(int32_t n);
   // Replaces the content by a copy of `n` bytes in an owned buffer, position
   // 0; false (logged, the stream empty) when it cannot be allocated.
   bool assign(const void* bytes, int32_t n);
@@ -63,6 +72,9 @@ class MemoryStream final : public DataStream {
   bool decompress(int32_t uncompressedLength);
   bool decompressFrom(MemoryStream& source, int32_t uncompressedLength);
   int32_t writeBlock(DataStream& dest, bool compressed, int level);
+  // The same block, packed through `packed` (its buffer reused, its content
+  // replaced) so that this stream's content stays as it is.
+  int32_t writeBlock(DataStream& dest, bool compressed, int level, MemoryStream& packed);
   int32_t readBlock(bool inPlace, DataStream& source, int32_t length);
 
  private:

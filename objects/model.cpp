@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/block_pool.h"
 #include "core/log.h"
 #include "core/text_helpers.h"
 #include "geometry/zelk_model.h"
@@ -22,7 +23,13 @@ bool startsWith(const char* text, const char* prefix) {
 
 float rowLength(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
+using ModelPool = BlockPool<sizeof(Model), 4096>;
+
 }  // namespace
+
+void* Model::operator new(size_t size) { return ModelPool::allocate(size); }
+
+void Model::operator delete(void* block, size_t size) { ModelPool::deallocate(block, size); }
 
 Model::Model(ModelScene* owner, ModelResource& resource, const char* instanceName)
     : GameObject(resource.name()), m_resource(&resource), m_owner(owner) {
@@ -227,9 +234,15 @@ bool Model::inVisibilityRegistry() const {
   return (flags & kPartialReceiver) || !(flags & (kShadowReceiver | kGridDebug));
 }
 
+void Model::prefetchParts() const {
+  for (const auto& element : elements) __builtin_prefetch(element.get());
+  if (m_animation) __builtin_prefetch(m_animation.get());
+}
+
 bool Model::release() {
   if (m_released) return true;
   m_released = true;
+  prefetchParts();
   if (pushed()) {
     logError("Model Destructor: Object [%s] is registered: Unregister before release",
              m_instanceName);

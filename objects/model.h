@@ -73,6 +73,10 @@ class Model : public GameObject, public ResourceReferrer {
   // be null for a model restored from a saved game.
   Model(ModelScene* owner, ModelResource& resource, const char* instanceName);
   ~Model() override;
+  // Models are made and freed by the thousand with every loaded game: their
+  // memory comes from a pool of model-sized blocks.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
   // Completes a new model: placement, elements, attachments, lighting,
   // texture set and a first pose.
@@ -244,6 +248,10 @@ class Model : public GameObject, public ResourceReferrer {
   void chooseLods();
   // The connected reflection of every visible reflective element.
   void updateReflections();
+  // Asks the processor for the elements' and the animation's memory ahead
+  // of a walk over all of them (saving and releasing touch every model of
+  // a scene in turn, and their parts lie apart from the model).
+  void prefetchParts() const;
   // Bit 35 set and no element in view: the steps are skipped.
   bool offView() const { return (flags & kUpdateInViewOnly) && !(flags & kInView); }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/block_pool.h"
 #include "core/log.h"
 #include "geometry/light_set.h"
 #include "geometry/zelk_mesh.h"
@@ -20,6 +21,21 @@ static_assert(ModelElement::kInstanced == kElementFlagInstanced, "instanced flag
 bool& modelVerboseLog() {
   static bool verbose = false;
   return verbose;
+}
+
+namespace {
+
+// Enough for the elements of a few thousand models.
+using ElementPool = BlockPool<sizeof(ModelElement), 8192>;
+
+}  // namespace
+
+void* ModelElement::operator new(size_t size) {
+  return ElementPool::allocate(size);
+}
+
+void ModelElement::operator delete(void* block, size_t size) {
+  ElementPool::deallocate(block, size);
 }
 
 ModelElement::ModelElement(Model& model, int32_t index) : m_model(model), m_index(index) {
@@ -48,7 +64,7 @@ ModelElement::~ModelElement() {
     logError("Can't release model [%s] element [%s]: Release static instance first",
              m_model.instanceName(), name());
   }
-  for (ModelElementLod& lod : lods) lod.release();
+  // Each level releases itself as it goes.
 }
 
 const char* ModelElement::name() const {

@@ -116,6 +116,10 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   ~ModelElement() override;
   ModelElement(const ModelElement&) = delete;
   ModelElement& operator=(const ModelElement&) = delete;
+  // Elements are made and freed by the thousand with every loaded game:
+  // their memory comes from a pool of element-sized blocks.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size);
 
   // The element's name in the model data, or "NULL" when it is not ready.
   const char* name() const;

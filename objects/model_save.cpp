@@ -1,5 +1,6 @@
 // The model's part of a saved game: its payload written field by field and
 // read back into a model made for loading, and the eight bytes of an element.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,13 +21,40 @@ namespace {
 constexpr uint32_t kMorphFollows = 256;
 constexpr uint32_t kMorphNone = 2048;
 
+// The model's fixed fields after its name: placement, scale, look and walk
+// distances and the reserved word; written with the empty reserved name's
+// length, the area and the flags after them.
+constexpr size_t kPlacementBytes = 48 + 12 + 12;
+constexpr size_t kPlacementAndFlagsBytes = kPlacementBytes + 2 + 4 + 8;
+
 // A u16-length name into a 128-byte field: at most 127 characters are kept
-// and the surplus bytes are skipped, so a longer name cannot overrun it.
+// and the surplus bytes are skipped, so a longer name cannot overrun it. A
+// zero byte inside the stored name ends it, as it would the fixed field.
+// Read straight into the field: a model has three of them.
 void readName(FieldReader& r, char (&field)[Model::kNameMax + 1]) {
   std::memset(field, 0, sizeof(field));
-  std::string name;
-  readCutText(r, 2, name, Model::kNameMax);
-  if (r) std::memcpy(field, name.data(), name.size());
+  uint16_t length = 0;
+  r.u16(length);
+  if (!r) return;
+  const int32_t left = r.remaining();
+  if (left < 0 || uint32_t(length) > uint32_t(left)) {
+    r.fail();
+    return;
+  }
+  const uint32_t kept = std::min<uint32_t>(length, Model::kNameMax);
+  if (kept) r.bytes(field, int32_t(kept));
+  char surplus[64];
+  for (uint32_t rest = length - kept; rest > 0 && r;) {
+    const uint32_t n = std::min<uint32_t>(rest, sizeof(surplus));
+    r.bytes(surplus, int32_t(n));
+    rest -= n;
+  }
+  if (!r) {
+    std::memset(field, 0, sizeof(field));
+    return;
+  }
+  const size_t used = strnlen(field, kept);
+  std::memset(field + used, 0, sizeof(field) - used);
 }
 
 }  // namespace
@@ -58,14 +86,18 @@ int32_t ModelElement::load(DataStream& stream) {
 }
 
 int32_t Model::save(DataStream& stream) {
+  prefetchParts();
   FieldWriter w(stream);
   w.text16(m_instanceName);
-  writeMatrix34(w, m_world);
-  w.f32(m_scale.x).f32(m_scale.y).f32(m_scale.z);
-  w.f32(lookDistance).f32(walkDistance).u32(reserved);
+  // The fixed fields after the name go through the stream in one piece.
+  FieldPack<kPlacementAndFlagsBytes> p;
+  writeMatrix34(p, m_world);
+  p.f32(m_scale.x).f32(m_scale.y).f32(m_scale.z);
+  p.f32(lookDistance).f32(walkDistance).u32(reserved);
   // The reserved name is always empty.
-  w.u16(0);
-  w.i32(areaIndex).u64(flags);
+  p.u16(0);
+  p.i32(areaIndex).u64(flags);
+  w.put(p);
   if (!w) return w.result();
   w.add(writeModelProperty(property, stream));
   w.u32(uint32_t(elements.size()));
@@ -96,9 +128,12 @@ int32_t Model::load(DataStream& stream) {
   }
   FieldReader r(stream);
   readName(r, m_instanceName);
-  readMatrix34(r, m_world);
-  r.f32(m_scale.x).f32(m_scale.y).f32(m_scale.z);
-  r.f32(lookDistance).f32(walkDistance).u32(reserved);
+  {
+    FieldUnpack<kPlacementBytes> u(r);
+    readMatrix34(u, m_world);
+    u.f32(m_scale.x).f32(m_scale.y).f32(m_scale.z);
+    u.f32(lookDistance).f32(walkDistance).u32(reserved);
+  }
   char reservedName[kNameMax + 1];
   readName(r, reservedName);
   r.i32(areaIndex).u64(flags);

@@ -10,6 +10,14 @@
 #include "core/text_helpers.h"
 #include "objects/game_object.h"
 
+namespace {
+
+// The link's fixed fields: target handle, local transform and the bone
+// name's length.
+constexpr size_t kFixedBytes = 4 + 48 + 2;
+
+}  // namespace
+
 ObjectLink::ObjectLink(GameObject* owner) : m_owner(owner) {}
 
 bool ObjectLink::set(GameObject* target, const Matrix34& local, const char* boneName) {
@@ -59,11 +67,15 @@ bool ObjectLink::evaluate(Matrix34& out) {
 }
 
 int32_t ObjectLink::save(DataStream& stream) const {
-  FieldWriter w(stream);
-  w.u32(m_target.value());
-  writeMatrix34(w, m_local);
+  // Saved with every object: the fixed fields go through the stream in one
+  // piece.
   const size_t length = std::strlen(m_boneName);
-  w.u16(uint16_t(length)).bytes(m_boneName, int32_t(length));
+  FieldPack<kFixedBytes> p;
+  p.u32(m_target.value());
+  writeMatrix34(p, m_local);
+  p.u16(uint16_t(length));
+  FieldWriter w(stream);
+  w.put(p).bytes(m_boneName, int32_t(length));
   return w.result();
 }
 
@@ -73,9 +85,12 @@ int32_t ObjectLink::load(DataStream& stream) {
   uint32_t target = 0;
   Matrix34 local(0.0f);
   uint16_t length = 0;
-  r.u32(target);
-  readMatrix34(r, local);
-  r.u16(length);
+  {
+    FieldUnpack<kFixedBytes> u(r);
+    u.u32(target);
+    readMatrix34(u, local);
+    u.u16(length);
+  }
   // The writer never stores more than the field holds; a longer name is
   // cut at the field's end and the rest of it skipped.
   const int32_t kept = length < kBoneNameMax ? length : int32_t(kBoneNameMax);

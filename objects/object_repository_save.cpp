@@ -35,13 +35,23 @@ int32_t ObjectRepository::save(DataStream& stream) {
   w.u32(uint32_t(m_slots.count()));
   // The kind of every slot is asked once, not once per kind of the order
   // (writing an object neither makes nor frees others).
-  std::vector<uint32_t> kinds(size_t(m_slots.count()), GameObjectType_END);
-  for (int32_t i = 0; i < m_slots.count(); ++i) {
+  // The objects lie apart in memory: the one a few slots ahead is asked
+  // for while this one is read (a prefetch of a dead slot's marker is
+  // harmless).
+  constexpr int32_t kAhead = 4;
+  const int32_t count = m_slots.count();
+  std::vector<uint32_t> kinds(size_t(count), GameObjectType_END);
+  for (int32_t i = 0; i < count; ++i) {
+    if (i + kAhead < count) __builtin_prefetch(m_slots[i + kAhead]);
     if (isLive(m_slots[i])) kinds[size_t(i)] = m_slots[i]->objectType();
   }
   for (GameObjectType type : kObjectSaveOrder) {
-    for (size_t i = 0; i < kinds.size() && w; ++i) {
-      if (kinds[i] == uint32_t(type)) w.add(saveGameObject(&m_slots[int32_t(i)], stream));
+    for (int32_t i = 0; i < count && w; ++i) {
+      if (kinds[size_t(i)] != uint32_t(type)) continue;
+      if (i + 1 < count && kinds[size_t(i + 1)] == uint32_t(type)) {
+        __builtin_prefetch(m_slots[i + 1]);
+      }
+      w.add(saveGameObject(&m_slots[i], stream));
     }
     if (!w) break;
   }
@@ -52,12 +62,13 @@ int32_t ObjectRepository::save(DataStream& stream) {
 int32_t ObjectRepository::saveGameObject(GameObject** slot, DataStream& stream) {
   GameObject* object = *slot;
   if (!isLive(object)) return 0;
-  FieldWriter w(stream);
-  w.u32(object->objectType())
+  FieldPack<16> p;
+  p.u32(object->objectType())
       .u32(object->ownerHandle().value())
       .u32(object->handle().value())
-      .u32(object->creationParameter())
-      .text8(object->resourceName());
+      .u32(object->creationParameter());
+  FieldWriter w(stream);
+  w.put(p).text8(object->resourceName());
   if (!w) return w.result();
   w.add(object->save(stream));
   if (!w) return w.result();
@@ -105,7 +116,11 @@ int32_t ObjectRepository::loadGameObject(DataStream& stream) {
   if (type > GameObjectType_SFMODULE) return brokenData();
   uint32_t owner = 0, index = 0, parameter = 0;
   std::string name;
-  r.u32(owner).u32(index).u32(parameter).text8(name);
+  {
+    FieldUnpack<12> u(r);
+    u.u32(owner).u32(index).u32(parameter);
+  }
+  r.text8(name);
   if (!r) return brokenData(r.result());
   if (isKindWithoutClass(type)) {
     logSystemError(" Invalid game object type. Load stream corrupted");

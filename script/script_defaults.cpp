@@ -17,6 +17,8 @@ int32_t writeDefaultsBlock(int domain, DataStream& out) {
   return writeBuiltinDefaultsBlock(slot, out);
 }
 
+bool defaultsBlockReplaced(int domain) { return g_override[domain == 1 ? 1 : 0] != nullptr; }
+
 void script_test::overrideDefaultsBlock(int domain, const std::string* bytes) {
   int slot = domain == 1 ? 1 : 0;
   g_override[slot].reset(bytes ? new std::string(*bytes) : nullptr);

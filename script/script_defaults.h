@@ -13,6 +13,9 @@ class DataStream;
 // the bytes written or a negative error.
 int32_t writeDefaultsBlock(int domain, DataStream& out);
 
+// Whether the block of a domain is replaced (script_test below).
+bool defaultsBlockReplaced(int domain);
+
 // Written by the build: the compiled blocks.
 int32_t writeBuiltinDefaultsBlock(int domain, DataStream& out);
 

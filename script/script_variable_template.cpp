@@ -2,6 +2,8 @@
 // file, variable resources attached by path, and the changed cells of saved
 // games.
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "core/field_io.h"
 #include "core/memory_stream.h"
@@ -18,6 +20,35 @@ constexpr int32_t kMinChangedRecord = 2 + 2 + 4 + 4;
 // A dotted path of at most 1023 characters (u16 length and bytes).
 FieldReader& readPath(FieldReader& r, std::string& out) { return r.text16(out, kVariablePathMax); }
 
+// The tree of a domain's defaults block, unpacked into `unpacked`.
+bool unpackDefaults(int domain, MemoryStream& unpacked) {
+  MemoryStream packed;
+  if (writeDefaultsBlock(domain, packed) <= 0) return false;
+  packed.seekTo(0);
+  if (!FileDatabase::readBlock(unpacked, packed, true)) return false;
+  unpacked.seekTo(0);
+  return true;
+}
+
+// The built-in block never changes while the program runs: it is unpacked
+// once, and every reset (each loaded game) only reads the tree from it.
+// False when it cannot be unpacked; a later call tries again.
+bool builtinDefaultsTree(int domain, std::string*& tree) {
+  static std::mutex lock;
+  static std::string trees[2];
+  static bool ready[2] = {false, false};
+  const int slot = domain == 1 ? 1 : 0;
+  std::lock_guard<std::mutex> guard(lock);
+  if (!ready[slot]) {
+    MemoryStream unpacked;
+    if (!unpackDefaults(slot, unpacked)) return false;
+    trees[slot].assign(reinterpret_cast<const char*>(unpacked.buffer()), size_t(unpacked.size()));
+    ready[slot] = true;
+  }
+  tree = &trees[slot];
+  return true;
+}
+
 }  // namespace
 
 bool ScriptVariableTemplate::rootCreated() const {
@@ -30,14 +61,16 @@ ScriptVariable& ScriptVariableTemplate::ensureRoot() {
 }
 
 bool ScriptVariableTemplate::loadEmbeddedDefaults() {
-  MemoryStream packed;
-  if (writeDefaultsBlock(domain(), packed) <= 0) return false;
-  packed.seekTo(0);
-  MemoryStream unpacked;
-  if (!FileDatabase::readBlock(unpacked, packed, true)) return false;
-  unpacked.seekTo(0);
   // A tree that cannot be read is a failure, not a half-filled success.
-  return readSingleFile(unpacked, title(), 0) >= 0;
+  if (defaultsBlockReplaced(domain())) {
+    MemoryStream unpacked;
+    if (!unpackDefaults(domain(), unpacked)) return false;
+    return readSingleFile(unpacked, title(), 0) >= 0;
+  }
+  std::string* tree = nullptr;
+  if (!builtinDefaultsTree(domain(), tree)) return false;
+  MemoryStream bytes(tree->data(), int32_t(tree->size()));
+  return readSingleFile(bytes, title(), 0) >= 0;
 }
 
 int32_t ScriptVariableTemplate::readSingleFile(MemoryStream& stream, const char* name, int mode) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_stream.h"
 #include "objects/object_handle.h"
 #include "objects/object_repository.h"
 #include "platform/process.h"
@@ -213,6 +214,17 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
 
   std::vector<ObjectHandle> m_loadedScenes;
   int32_t m_currentIndex = -1;
+  // Working memory of saving and loading, kept from one save or load to the
+  // next so that a game that saves often reuses the same pages: the body
+  // as written and its packed form, the save file as read and the body
+  // unpacked from it. Each pair is marked busy while in use; a save or
+  // load nested in another takes memory of its own.
+  MemoryStream m_saveBody;
+  MemoryStream m_savePacked;
+  bool m_saveBuffersBusy = false;
+  MemoryStream m_loadFile;
+  MemoryStream m_loadBody;
+  bool m_loadBuffersBusy = false;
 };
 
 extern SaveGame* g_saveGame;

@@ -53,12 +53,12 @@ std::string saveFilePath(const char* saveName) {
 
 // Writes header, body and trailer; the message of the first failure is
 // logged with `path`, the file the save is meant for.
-bool writeSaveFile(DataStream& file, SaveHeader& header, MemoryStream& body,
+bool writeSaveFile(DataStream& file, SaveHeader& header, MemoryStream& body, MemoryStream& packed,
                    const std::u16string& title, const std::string& path) {
   if (header.write(file) < 0) {
     return logError("Can't save game header to file [%s]", path.c_str());
   }
-  if (body.writeBlock(file, true, kBodyCompressionLevel) < 0) {
+  if (body.writeBlock(file, true, kBodyCompressionLevel, packed) < 0) {
     return logError("Can't save game data to file [%s]", path.c_str());
   }
   if (writeSaveTrailer(file, title, header.screenshotSize) < 0) {
@@ -67,17 +67,41 @@ bool writeSaveFile(DataStream& file, SaveHeader& header, MemoryStream& body,
   return true;
 }
 
-// The whole file in memory; null when it cannot be opened or read.
-std::unique_ptr<MemoryStream> readWholeFile(const std::string& path) {
+// The whole file in `out`; false when it cannot be opened or read.
+bool readWholeFile(const std::string& path, MemoryStream& out) {
   std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(path);
-  if (!file) return nullptr;
+  if (!file) return false;
   const int64_t size = file->size();
-  if (size < 0 || size > kMaxSaveFileSize) return nullptr;
-  auto out = std::make_unique<MemoryStream>(int32_t(size));
-  if (out->size() != int32_t(size)) return nullptr;
-  if (size > 0 && file->readExact(out->buffer(), int32_t(size)) < 0) return nullptr;
-  return out;
+  if (size < 0 || size > kMaxSaveFileSize) return false;
+  if (!out.resizeOwned(int32_t(size)) || out.size() != int32_t(size)) return false;
+  return size == 0 || file->readExact(out.buffer(), int32_t(size)) >= 0;
 }
+
+// Marks a pair of kept buffers busy for one save or load and hands out
+// either them or, for a save or load nested in another, fresh ones.
+class ScratchPair {
+ public:
+  ScratchPair(MemoryStream& first, MemoryStream& second, bool& busy)
+      : m_busy(busy), m_owner(!busy), m_first(m_owner ? first : m_ownFirst),
+        m_second(m_owner ? second : m_ownSecond) {
+    m_busy = true;
+  }
+  ~ScratchPair() {
+    if (m_owner) m_busy = false;
+  }
+  ScratchPair(const ScratchPair&) = delete;
+  ScratchPair& operator=(const ScratchPair&) = delete;
+  MemoryStream& first() { return m_first; }
+  MemoryStream& second() { return m_second; }
+
+ private:
+  bool& m_busy;
+  bool m_owner;
+  MemoryStream m_ownFirst;
+  MemoryStream m_ownSecond;
+  MemoryStream& m_first;
+  MemoryStream& m_second;
+};
 
 // Puts the written file on the disk before it replaces the old one, so that
 // a crash right after the replacement cannot leave an empty save.
@@ -124,9 +148,14 @@ bool SaveGame::saveGame(const char* saveName, const ScriptVariable* titleVariabl
   }
   header.storedTime = storedTime;
 
-  MemoryStream body;
+  ScratchPair scratch(m_saveBody, m_savePacked, m_saveBuffersBusy);
+  MemoryStream& body = scratch.first();
+  body.truncate();
+  // A kept body buffer that already holds the reserve is not made again.
   const double reserve = std::floor(double(gameIniKeys().saveCacheSize) * 1048576.0);
-  if (reserve > 0 && reserve < double(INT32_MAX)) body.reserve(int32_t(reserve));
+  if (reserve > 0 && reserve < double(INT32_MAX) && body.capacity() < int32_t(reserve)) {
+    body.reserve(int32_t(reserve));
+  }
   logInfo("start saving data...");
   flushLog();
   SaveGameBodyService* service = saveGameBodyService();
@@ -143,7 +172,7 @@ bool SaveGame::saveGame(const char* saveName, const ScriptVariable* titleVariabl
       flushLog();
       return false;
     }
-    written = writeSaveFile(*file, header, body, title, path);
+    written = writeSaveFile(*file, header, body, scratch.second(), title, path);
   }
   if (written && !flushFileToDisk(temporary)) {
     written = logError("Can't save game data to file [%s]", path.c_str());
@@ -181,14 +210,15 @@ void SaveGame::loadGame(const char* saveName) {
   std::string path = name;
   if (g_paths) g_paths->set(PATH_SAVED_GAME_NAME, name);
   if (!fileExists(path) && g_paths) path = g_paths->get(PATH_SAVE_FILE);
-  std::unique_ptr<MemoryStream> whole = readWholeFile(path);
-  if (!whole) {
+  ScratchPair scratch(m_loadFile, m_loadBody, m_loadBuffersBusy);
+  MemoryStream& file = scratch.first();
+  if (!readWholeFile(path, file)) {
+    file.releaseBuffer();
     logError("Fail to open save file [%s]", path.c_str());
     flushLog();
     stop();
     return;
   }
-  MemoryStream& file = *whole;
   SaveHeader header;
   if (header.read(file) < 0) {
     sceneLoading = false;
@@ -202,7 +232,8 @@ void SaveGame::loadGame(const char* saveName) {
   // more than that is refused.
   const int32_t bodyStart = file.tell();
   const int32_t bodyEnd = saveTrailerStart(file);
-  MemoryStream body;
+  MemoryStream& body = scratch.second();
+  body.truncate();
   bool bodyRead = bodyEnd > bodyStart;
   if (bodyRead) {
     // Unpacked straight from the file's bytes, without a copy of the block.

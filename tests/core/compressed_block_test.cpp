@@ -398,3 +398,81 @@ TEST(CompressedBlock, WrittenHeaderHoldsFlagAndBothLengths) {
   EXPECT_EQ(hexOf(storedLength), hexOf(block.substr(1, 4)));  // stored length: what follows
   EXPECT_EQ(hex("88 13 00 00"), block.substr(5, 4));          // uncompressed length 5000
 }
+
+// A block packed through a kept buffer is the block writeBlock packs in
+// place, the content is left as it was, and the packing buffer is reused
+// by the next block that fits.
+TEST(CompressedBlock, PackingThroughAKeptBufferWritesTheSameBlock) {
+  struct Case {
+    size_t size;
+    bool compressed;
+  };
+  const Case cases[] = {{0, true}, {1, true}, {5000, true}, {70000, true}, {5000, false}};
+  MemoryStream packed;
+  for (const Case& c : cases) {
+    const auto content = sampleContent(c.size);
+    MemoryStream in;
+    fill(in, content);
+    MemoryStream out;
+    const int32_t written = in.writeBlock(out, c.compressed, 6, packed);
+    ASSERT_GE(written, 0) << c.size;
+    EXPECT_EQ(written, out.size());
+    EXPECT_EQ(makeBlock(content, c.compressed), bytesOf(out)) << c.size;
+    EXPECT_EQ(content, bytesOf(in)) << c.size;
+  }
+  const auto content = sampleContent(4000);
+  MemoryStream in;
+  fill(in, content);
+  const uint8_t* kept = packed.buffer();
+  MemoryStream out;
+  ASSERT_GE(in.writeBlock(out, true, 6, packed), 0);
+  EXPECT_EQ(kept, packed.buffer());
+  EXPECT_EQ(makeBlock(content, true), bytesOf(out));
+
+  // Packing through itself is the in-place packing.
+  MemoryStream self;
+  fill(self, content);
+  MemoryStream selfOut;
+  ASSERT_GE(self.writeBlock(selfOut, true, 6, self), 0);
+  EXPECT_EQ(makeBlock(content, true), bytesOf(selfOut));
+}
+
+// A stream that unpacks one block after another keeps its buffer while the
+// next body fits; a failed unpack leaves it empty.
+TEST(CompressedBlock, UnpackingReusesABufferThatHoldsTheBody) {
+  const auto big = sampleContent(9000);
+  const auto small = sampleContent(3000);
+  MemoryStream body;
+  {
+    MemoryStream source;
+    const auto block = makeBlock(big, true);
+    source.write(block.data(), int32_t(block.size()));
+    source.seekTo(0);
+    ASSERT_EQ(9, body.readBlock(true, source, int32_t(block.size())));
+    EXPECT_EQ(big, bytesOf(body));
+  }
+  const uint8_t* kept = body.buffer();
+  ASSERT_TRUE(body.seekTo(100));
+  {
+    MemoryStream source;
+    const auto block = makeBlock(small, true);
+    source.write(block.data(), int32_t(block.size()));
+    source.seekTo(0);
+    ASSERT_EQ(9, body.readBlock(true, source, int32_t(block.size())));
+    EXPECT_EQ(small, bytesOf(body));
+    EXPECT_EQ(kept, body.buffer());
+    EXPECT_EQ(0, body.tell());
+  }
+  {
+    LogCapture log;
+    auto block = makeBlock(small, true);
+    block[block.size() / 2] ^= 0x5A;
+    block[block.size() - 1] ^= 0x5A;
+    MemoryStream source;
+    source.write(block.data(), int32_t(block.size()));
+    source.seekTo(0);
+    EXPECT_EQ(-1, body.readBlock(true, source, int32_t(block.size())));
+    EXPECT_EQ(0, body.size());
+    EXPECT_EQ(nullptr, body.buffer());
+  }
+}

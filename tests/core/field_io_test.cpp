@@ -236,3 +236,96 @@ TEST(FieldIo, AWriterRefusesATextItsPrefixCannotState) {
   EXPECT_FALSE(w);
   EXPECT_EQ(0, s.size());
 }
+
+TEST(FieldIo, APackWritesTheBytesOfItsFieldsInOnePiece) {
+  MemoryStream s;
+  FieldWriter w(s);
+  FieldPack<21> p;
+  p.u8(0x01).u16(0x0302).u32(0x07060504).f32(1.0f).flag8(true).u64(0x0F0E0D0C0B0A0908ull);
+  ASSERT_FALSE(p.overflowed());
+  EXPECT_EQ(20, p.size());
+  w.u8(0xEE).put(p);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(21, w.result());
+  const std::string expected(
+      "\xEE"                                // written by the writer itself
+      "\x01"                                // u8
+      "\x02\x03"                            // u16
+      "\x04\x05\x06\x07"                    // u32
+      "\x00\x00\x80\x3f"                    // f32 1.0
+      "\x01"                                // flag8
+      "\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F",  // u64
+      21);
+  EXPECT_EQ(expected, streamBytes(s));
+
+  // The same fields one by one give the same bytes.
+  MemoryStream one;
+  FieldWriter single(one);
+  single.u8(0xEE).u8(0x01).u16(0x0302).u32(0x07060504).f32(1.0f).flag8(true).u64(
+      0x0F0E0D0C0B0A0908ull);
+  EXPECT_EQ(expected, streamBytes(one));
+}
+
+TEST(FieldIo, APackThatOverflowsFailsTheWriterAndWritesNothing) {
+  MemoryStream s;
+  FieldWriter w(s);
+  FieldPack<5> p;
+  p.u32(1).u16(2);
+  EXPECT_TRUE(p.overflowed());
+  EXPECT_EQ(4, p.size());
+  w.put(p);
+  EXPECT_FALSE(w);
+  EXPECT_EQ(0, s.size());
+}
+
+TEST(FieldIo, AnUnpackTakesItsBytesAtOnceOrFailsTheReader) {
+  struct Case {
+    std::string bytes;
+    bool whole;
+  };
+  const std::string record("\x01\x02\x03\x04\x05\x06\x07\x00\x00\x80\x3f\x02", 12);
+  const Case cases[] = {{record, true}, {record + "tail", true}, {record.substr(0, 11), false},
+                        {std::string(), false}};
+  for (const Case& c : cases) {
+    MemoryStream s;
+    fillStream(s, c.bytes);
+    FieldReader r(s);
+    uint8_t a = 9;
+    uint16_t b = 9;
+    uint32_t d = 9;
+    float f = 9.0f;
+    bool flag = false;
+    {
+      FieldUnpack<12> u(r);
+      u.u8(a).u16(b).u32(d).f32(f).flag8(flag);
+    }
+    ASSERT_EQ(c.whole, bool(r)) << c.bytes.size();
+    if (c.whole) {
+      EXPECT_EQ(12, r.result());
+      EXPECT_EQ(0x01, a);
+      EXPECT_EQ(0x0302, b);
+      EXPECT_EQ(0x07060504u, d);
+      EXPECT_EQ(1.0f, f);
+      EXPECT_TRUE(flag);
+    } else {
+      // A record cut short hands out no field.
+      EXPECT_EQ(9, a);
+      EXPECT_EQ(9, b);
+      EXPECT_EQ(9u, d);
+      EXPECT_EQ(9.0f, f);
+      EXPECT_FALSE(flag);
+    }
+  }
+
+  // Asking for more fields than were taken fails the reader.
+  MemoryStream s;
+  fillStream(s, record);
+  FieldReader r(s);
+  FieldUnpack<4> u(r);
+  uint32_t first = 0;
+  uint8_t beyond = 7;
+  u.u32(first).u8(beyond);
+  EXPECT_FALSE(r);
+  EXPECT_EQ(0x04030201u, first);
+  EXPECT_EQ(7, beyond);
+}

@@ -322,3 +322,64 @@ TEST(MemoryStream, DetachBuffer) {
 }
 
 }  // namespace
+
+TEST(MemoryStream, TruncateKeepsAnOwnedBufferForTheNextFill) {
+  MemoryStream s;
+  ASSERT_TRUE(s.reserve(10000));
+  ASSERT_EQ(s.write("abcdef", 6), 6);
+  const uint8_t* before = s.buffer();
+  const int32_t capacity = s.capacity();
+  s.truncate();
+  EXPECT_EQ(s.size(), 0);
+  EXPECT_EQ(s.tell(), 0);
+  EXPECT_EQ(s.buffer(), before);
+  EXPECT_EQ(s.capacity(), capacity);
+  ASSERT_EQ(s.write("xy", 2), 2);
+  EXPECT_EQ(content(s), "xy");
+  EXPECT_EQ(s.buffer(), before);
+
+  // A borrowed buffer is let go, not written into by the next fill.
+  char bytes[3] = {'1', '2', '3'};
+  MemoryStream wrap(bytes, 3);
+  wrap.truncate();
+  EXPECT_EQ(wrap.size(), 0);
+  EXPECT_TRUE(wrap.ownsBuffer());
+  ASSERT_EQ(wrap.write("q", 1), 1);
+  EXPECT_EQ(bytes[0], '1');
+}
+
+TEST(MemoryStream, ResizeOwnedReusesABufferThatHoldsTheSize) {
+  MemoryStream s;
+  ASSERT_TRUE(s.resizeOwned(64));
+  EXPECT_EQ(s.size(), 64);
+  EXPECT_EQ(s.tell(), 0);
+  const uint8_t* first = s.buffer();
+  std::memcpy(s.buffer(), "hello", 5);
+  ASSERT_TRUE(s.seekTo(10));
+
+  // Smaller or equal: the same block, position back at 0.
+  ASSERT_TRUE(s.resizeOwned(5));
+  EXPECT_EQ(s.buffer(), first);
+  EXPECT_EQ(s.tell(), 0);
+  EXPECT_EQ(content(s), "hello");
+  ASSERT_TRUE(s.resizeOwned(64));
+  EXPECT_EQ(s.buffer(), first);
+
+  // Larger: a new block of exactly that size.
+  ASSERT_TRUE(s.resizeOwned(65));
+  EXPECT_EQ(s.size(), 65);
+  EXPECT_EQ(s.capacity(), 65);
+
+  ASSERT_TRUE(s.resizeOwned(0));
+  EXPECT_EQ(s.size(), 0);
+  ASSERT_TRUE(s.resizeOwned(-4));
+  EXPECT_EQ(s.size(), 0);
+
+  // A borrowed buffer is never written: the stream takes a block of its own.
+  char bytes[8] = {};
+  MemoryStream wrap(bytes, 8);
+  ASSERT_TRUE(wrap.resizeOwned(4));
+  EXPECT_TRUE(wrap.ownsBuffer());
+  EXPECT_NE(wrap.buffer(), reinterpret_cast<uint8_t*>(bytes));
+  EXPECT_EQ(wrap.size(), 4);
+}

@@ -83,6 +83,31 @@ TEST(ScriptVariablesDefaults, ACorruptedBlockFailsTheLoad) {
   script_test::overrideDefaultsBlock(VAR_GLOBALS, nullptr);
 }
 
+// The built-in block is unpacked once and read again at every reset; a
+// replaced block is still read while it is in place, and the built-in one
+// comes back when it goes.
+TEST(ScriptVariablesDefaults, ResetsReadTheBlockInPlaceAtTheTime) {
+  ScriptVariables vars;
+  ASSERT_TRUE(vars.loadDefaults());
+  ASSERT_NE(nullptr, vars.find(VAR_GLOBALS, -1, "sounds.alias.alias_shared.ogg"));
+  vars.find(VAR_GLOBALS, -1, "style.text.shadow")->setChanged(true);
+  ASSERT_TRUE(vars.resetGlobals());
+  EXPECT_EQ(0, vars.root(VAR_GLOBALS)->changedCount());
+  ASSERT_NE(nullptr, vars.find(VAR_GLOBALS, -1, "sounds.alias.alias_shared.ogg"));
+
+  const std::string replaced = blockOf(kGlobals);
+  script_test::overrideDefaultsBlock(VAR_GLOBALS, &replaced);
+  ASSERT_TRUE(vars.resetGlobals());
+  EXPECT_EQ(nullptr, vars.find(VAR_GLOBALS, -1, "sounds.alias.alias_shared.ogg"));
+  ASSERT_NE(nullptr, vars.find(VAR_GLOBALS, -1, "sounds.music"));
+  EXPECT_FLOAT_EQ(0.7f, vars.find(VAR_GLOBALS, -1, "sounds.music")->numberValue());
+
+  script_test::overrideDefaultsBlock(VAR_GLOBALS, nullptr);
+  ASSERT_TRUE(vars.resetGlobals());
+  EXPECT_NE(nullptr, vars.find(VAR_GLOBALS, -1, "sounds.alias.alias_shared.ogg"));
+  EXPECT_EQ(nullptr, vars.find(VAR_GLOBALS, -1, "module.x"));
+}
+
 TEST_F(ScriptVariablesTest, ResetGlobalsRebuildsTheSameRoot) {
   ScriptVariable* root = vars.root(VAR_GLOBALS);
   auto anchor = global("sounds.volume")->anchor();

@@ -171,6 +171,54 @@ TEST_F(SaveGameFileTest, ASaveOfTheRunningGameLoadsAgainAndAgain) {
   EXPECT_EQ(2u, core().currentScene()->models().size());
 }
 
+// Saving and loading keep their working memory from one to the next: each
+// save file holds exactly the body of the game at its save, a larger one
+// before it leaving nothing behind, and a smaller file read after a larger
+// one loads as it was written.
+TEST_F(SaveGameFileTest, KeptWorkingMemoryLeavesNothingOfTheLastSaveOrLoad) {
+  ASSERT_TRUE(databaseReady);
+  // The body stored in a save file, unpacked.
+  auto bodyOf = [](const std::string& file) {
+    MemoryStream whole(file.data(), int32_t(file.size()));
+    SaveHeader header;
+    if (header.read(whole) < 0) return std::string("no header");
+    const int32_t start = whole.tell();
+    const int32_t end = saveTrailerStart(whole);
+    if (end <= start) return std::string("no body");
+    MemoryStream region(file.data() + start, end - start);
+    MemoryStream body;
+    if (body.readBlock(true, region, end - start) < 0) return std::string("broken body");
+    return std::string(reinterpret_cast<const char*>(body.buffer()), size_t(body.size()));
+  };
+  auto currentBody = [this] {
+    MemoryStream stream;
+    EXPECT_GT(app.saveState(stream), 0);
+    return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
+  };
+
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  ASSERT_TRUE(core().requestLoadScene("hall"));
+  ASSERT_TRUE(core().saveGame("large", nullptr));
+  const std::string large = bodyOf(root.readFile("user/save/large.sav"));
+  EXPECT_EQ(currentBody(), large);
+
+  core().releaseScenes();
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  ASSERT_TRUE(core().saveGame("small", nullptr));
+  const std::string small = bodyOf(root.readFile("user/save/small.sav"));
+  EXPECT_EQ(currentBody(), small);
+  ASSERT_LT(small.size(), large.size());
+
+  core().loadGame("large");
+  ASSERT_TRUE(core().isRunning());
+  EXPECT_EQ(2u, core().loadedScenes().size());
+  core().loadGame("small");
+  ASSERT_TRUE(core().isRunning());
+  EXPECT_EQ(1u, core().loadedScenes().size());
+  ASSERT_NE(nullptr, core().currentScene());
+  EXPECT_EQ(2u, core().currentScene()->models().size());
+}
+
 TEST_F(SaveGameFileTest, ABodyHoldingATriggerFailsTheLoadAndReleasesTheGame) {
   ASSERT_TRUE(databaseReady);
   ASSERT_TRUE(core().requestLoadScene("game"));
