@@ -73,26 +73,34 @@ bool MemoryStream::resetOwned(int32_t n) {
   return true;
 }
 
-bool MemoryStream::compress(int level) {
-  uLong bound = compressBound(uLong(m_size)) + 16;
-  if (bound > uLong(std::numeric_limits<int32_t>::max())) {
-    return logSystemError("Failed compress memory stream (%i)", Z_MEM_ERROR);
-  }
-  auto* out = new (std::nothrow) uint8_t[bound];
-  if (!out) return logSystemError("Failed compress memory stream (%i)", Z_MEM_ERROR);
+bool MemoryStream::packTo(MemoryStream& packed, int level) const {
   static const uint8_t kNothing = 0;
-  uLongf outLength = bound;
-  int rc = compress2(out, &outLength, m_buffer ? m_buffer : &kNothing, uLong(m_size), level);
+  const uLong bound = compressBound(uLong(m_size)) + 16;
+  uLongf packedLength = bound;
+  int rc = Z_MEM_ERROR;
+  if (bound <= uLong(std::numeric_limits<int32_t>::max()) && packed.resizeOwned(int32_t(bound))) {
+    rc = compress2(packed.m_buffer, &packedLength, m_buffer ? m_buffer : &kNothing, uLong(m_size),
+                   level);
+  }
   if (rc != Z_OK) {
-    delete[] out;
+    packed.m_size = 0;
     return logSystemError("Failed compress memory stream (%i)", rc);
   }
+  packed.m_size = int32_t(packedLength);
+  return true;
+}
+
+bool MemoryStream::compress(int level) {
+  MemoryStream packed;
+  if (!packTo(packed, level)) return false;
   if (m_ownsBuffer) delete[] m_buffer;
-  m_buffer = out;
+  m_buffer = packed.m_buffer;
   m_ownsBuffer = true;
-  m_capacity = int32_t(bound);
-  m_size = int32_t(outLength);
+  m_capacity = packed.m_capacity;
+  m_size = packed.m_size;
   m_position = 0;
+  packed.m_buffer = nullptr;
+  packed.m_capacity = packed.m_size = 0;
   return true;
 }
 
@@ -156,23 +164,9 @@ int32_t MemoryStream::writeBlock(DataStream& dest, bool compressed, int level) {
 int32_t MemoryStream::writeBlock(DataStream& dest, bool compressed, int level,
                                  MemoryStream& packed) {
   if (&packed == this) return writeBlock(dest, compressed, level);
-  if (compressed) {
-    static const uint8_t kNothing = 0;
-    const uLong bound = compressBound(uLong(m_size)) + 16;
-    uLongf packedLength = bound;
-    int rc = Z_MEM_ERROR;
-    if (bound <= uLong(std::numeric_limits<int32_t>::max()) && packed.resizeOwned(int32_t(bound))) {
-      rc = compress2(packed.m_buffer, &packedLength, m_buffer ? m_buffer : &kNothing,
-                     uLong(m_size), level);
-    }
-    if (rc == Z_OK) {
-      packed.m_size = int32_t(packedLength);
-    } else {
-      packed.m_size = 0;
-      logSystemError("Failed compress memory stream (%i)", rc);
-      logSystemError("Can't compress memory data");
-      compressed = false;
-    }
+  if (compressed && !packTo(packed, level)) {
+    logSystemError("Can't compress memory data");
+    compressed = false;
   }
   FieldWriter w(dest);
   if (compressed) {

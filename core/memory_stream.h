@@ -83,6 +83,9 @@ class MemoryStream final : public DataStream {
   bool resetOwned(int32_t n);
   // What a write of n bytes that does not fit asks `reserve` for.
   int32_t growthFor(int32_t n) const;
+  // Packs the content at `level` into `packed` (its owned buffer reused
+  // when it holds zlib's bound); false (logged, `packed` empty) on failure.
+  bool packTo(MemoryStream& packed, int level) const;
   int32_t m_position = 0;
   int32_t m_capacity = 0;
   bool m_ownsBuffer = true;
