@@ -9,12 +9,17 @@
 #include <cstddef>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 template <size_t BlockSize, size_t MaxKept>
 class BlockPool {
  public:
   static void* take() {
     List& list = threadList();
     if (Node* node = list.head) {
+      markUsable(node);
       list.head = node->next;
       --list.count;
       // The next block is asked for while the caller constructs this one:
@@ -36,6 +41,7 @@ class BlockPool {
     node->next = list.head;
     list.head = node;
     ++list.count;
+    markKept(node);
   }
 
   // A class's operator new and delete: blocks of the pool's size come from
@@ -63,12 +69,30 @@ class BlockPool {
     size_t count = 0;
     ~List() {
       while (head) {
+        markUsable(head);
         Node* next = head->next;
         ::operator delete(head);
         head = next;
       }
     }
   };
+
+  // Under the address sanitizer a kept block is out of bounds, so that an
+  // object used after its release is caught as it would be on the heap.
+  static void markKept(void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(block, kBlock);
+#else
+    (void)block;
+#endif
+  }
+  static void markUsable(void* block) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(block, kBlock);
+#else
+    (void)block;
+#endif
+  }
 
   static void prefetchForWrite(const void* block) {
     const char* bytes = static_cast<const char*>(block);

@@ -58,4 +58,18 @@ TEST(BlockPool, OnlyBlocksOfItsSizeGoThroughThePool) {
   SmallPool::deallocate(own, 40);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A kept block is out of bounds until it is handed out again, so that an
+// object used after its release is caught as on the heap.
+TEST(BlockPool, AKeptBlockIsOutOfBoundsToTheSanitizer) {
+  using SmallPool = BlockPool<32, 2>;
+  void* block = SmallPool::take();
+  SmallPool::give(block);
+  EXPECT_TRUE(__asan_address_is_poisoned(block));
+  EXPECT_EQ(block, SmallPool::take());
+  EXPECT_FALSE(__asan_address_is_poisoned(block));
+  SmallPool::give(block);
+}
+#endif
+
 }  // namespace
