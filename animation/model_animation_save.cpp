@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/model_animation_component.h"
+#include "animation/morph_channel_array.h"
 #include "core/field_io.h"
 #include "core/log.h"
 #include "objects/model.h"
@@ -28,28 +29,13 @@ bool finitePose(const PoseTransform& pose) {
 // one piece.
 constexpr size_t kHeadBytes = 4 + ModelAnimationComponent::kRootBlockBytes + 4 + 4 + 12 + 2;
 
-// The pose's ten values in the order of the stream form of a pose.
-template <typename Pack>
-void packPose(Pack& p, const PoseTransform& pose) {
-  for (float v : pose.rotation) p.f32(v);
-  for (float v : pose.position) p.f32(v);
-  for (float v : pose.scale) p.f32(v);
-}
-
-template <typename Unpack>
-void unpackPose(Unpack& u, PoseTransform& pose) {
-  for (float& v : pose.rotation) u.f32(v);
-  for (float& v : pose.position) u.f32(v);
-  for (float& v : pose.scale) u.f32(v);
-}
-
 }  // namespace
 
 int32_t ModelAnimationComponent::save(DataStream& stream) {
   FieldPack<kHeadBytes> p;
   p.u32(m_flags);
   p.u8(m_rootMotionReady ? 1 : 0).u8(0).u8(0).u8(0);
-  packPose(p, m_rootMotion);
+  writePoseTransform(p, m_rootMotion);
   p.u32(m_boneTable.flags);
   p.u32(m_tracker.flags);
   p.f32(m_tracker.target[0]).f32(m_tracker.target[1]).f32(m_tracker.target[2]);
@@ -73,7 +59,7 @@ int32_t ModelAnimationComponent::load(DataStream& stream) {
   {
     FieldUnpack<kHeadBytes> u(r);
     u.u32(flags).u8(ready).u8(filler[0]).u8(filler[1]).u8(filler[2]);
-    unpackPose(u, root);
+    readPoseTransform(u, root);
     u.u32(tableFlags);
     u.u32(tracker.flags).f32(tracker.target[0]).f32(tracker.target[1]).f32(tracker.target[2]);
     u.flag8(tracker.hasTarget).flag8(tracker.freeLook);

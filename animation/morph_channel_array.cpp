@@ -17,18 +17,6 @@ bool VisemePoseSet::operator==(const VisemePoseSet& other) const {
   return true;
 }
 
-void readPoseTransform(FieldReader& r, PoseTransform& pose) {
-  for (float& v : pose.rotation) r.f32(v);
-  for (float& v : pose.position) r.f32(v);
-  for (float& v : pose.scale) r.f32(v);
-}
-
-void writePoseTransform(FieldWriter& w, const PoseTransform& pose) {
-  for (float v : pose.rotation) w.f32(v);
-  for (float v : pose.position) w.f32(v);
-  for (float v : pose.scale) w.f32(v);
-}
-
 void MorphChannelArray::clear() {
   records.clear();
   records.shrink_to_fit();

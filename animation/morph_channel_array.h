@@ -11,9 +11,6 @@
 #include "animation/zelk_anim_data.h"
 #include "geometry/mesh_morph_channels.h"
 
-class FieldReader;
-class FieldWriter;
-
 struct VisemePoseSet {
   static constexpr int32_t kVisemes = 8;
   static constexpr int32_t kPoseBytes = 40;
@@ -24,9 +21,24 @@ struct VisemePoseSet {
   bool operator==(const VisemePoseSet& other) const;
 };
 
-// A pose as stored: rotation x, y, z, w, position, scale (ten f32).
-void readPoseTransform(FieldReader& r, PoseTransform& pose);
-void writePoseTransform(FieldWriter& w, const PoseTransform& pose);
+// A pose as stored: rotation x, y, z, w, position, scale (ten f32). Each
+// takes a FieldReader or a FieldUnpack (reading), a FieldWriter or a
+// FieldPack (writing).
+template <typename Reader>
+Reader& readPoseTransform(Reader& r, PoseTransform& pose) {
+  for (float& v : pose.rotation) r.f32(v);
+  for (float& v : pose.position) r.f32(v);
+  for (float& v : pose.scale) r.f32(v);
+  return r;
+}
+
+template <typename Writer>
+Writer& writePoseTransform(Writer& w, const PoseTransform& pose) {
+  for (float v : pose.rotation) w.f32(v);
+  for (float v : pose.position) w.f32(v);
+  for (float v : pose.scale) w.f32(v);
+  return w;
+}
 
 class MorphChannelArray : public MeshMorphChannels {
  public:
