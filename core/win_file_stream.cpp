@@ -9,7 +9,7 @@ using namespace platform;
 
 WinFileStream::~WinFileStream() {
   if (m_handle != INVALID_HANDLE_VALUE) {
-    if (m_writable) FlushFileBuffers(m_handle);
+    if (m_writable && !m_flushed) FlushFileBuffers(m_handle);
     CloseHandle(m_handle);
   }
 }
@@ -47,8 +47,15 @@ bool WinFileStream::preallocate(int32_t n) {
 int32_t WinFileStream::write(const void* buf, int32_t n) {
   if (!buf || n <= 0) return 0;
   uint32_t written = 0;
+  m_flushed = false;
   WriteFile(m_handle, buf, uint32_t(n), &written);
   return int32_t(written);
+}
+
+bool WinFileStream::flushToDisk() {
+  if (!m_writable) return false;
+  m_flushed = FlushFileBuffers(m_handle);
+  return m_flushed;
 }
 
 int32_t WinFileStream::read(void* buf, int32_t n) {

@@ -35,6 +35,9 @@ class WinFileStream : public DataStream {
                         int32_t capacity, const char* label, bool allowEmpty);
 
   bool writable() const { return m_writable; }
+  // Puts what was written on the disk; false when the platform cannot. The
+  // stream flushes again when it closes only if it was written since.
+  bool flushToDisk();
 
  private:
   WinFileStream(platform::HANDLE handle, bool writable) : m_handle(handle), m_writable(writable) {}
@@ -42,6 +45,7 @@ class WinFileStream : public DataStream {
 
   platform::HANDLE m_handle;
   bool m_writable;
+  bool m_flushed = false;
 };
 
 // Logs "[label] line N: text" through logResourceError; returns false.

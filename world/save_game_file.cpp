@@ -103,17 +103,6 @@ class ScratchPair {
   MemoryStream& m_second;
 };
 
-// Puts the written file on the disk before it replaces the old one, so that
-// a crash right after the replacement cannot leave an empty save.
-bool flushFileToDisk(const std::string& path) {
-  platform::HANDLE file = platform::CreateFileA(path.c_str(), platform::GENERIC_WRITE, 0,
-                                                platform::OPEN_EXISTING, 0);
-  if (file == platform::INVALID_HANDLE_VALUE) return false;
-  const bool flushed = platform::FlushFileBuffers(file);
-  platform::CloseHandle(file);
-  return flushed;
-}
-
 }  // namespace
 
 SaveGameBodyService*& saveGameBodyService() {
@@ -173,9 +162,11 @@ bool SaveGame::saveGame(const char* saveName, const ScriptVariable* titleVariabl
       return false;
     }
     written = writeSaveFile(*file, header, body, scratch.second(), title, path);
-  }
-  if (written && !flushFileToDisk(temporary)) {
-    written = logError("Can't save game data to file [%s]", path.c_str());
+    // The file is on the disk before it replaces the old one, so that a
+    // crash right after the replacement cannot leave an empty save.
+    if (written && !file->flushToDisk()) {
+      written = logError("Can't save game data to file [%s]", path.c_str());
+    }
   }
   if (written && !platform::MoveFileExA(temporary.c_str(), path.c_str(),
                                         platform::MOVEFILE_REPLACE_EXISTING)) {

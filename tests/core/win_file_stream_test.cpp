@@ -136,4 +136,21 @@ TEST(WinFileStream, Preallocate) {
   EXPECT_EQ(dir.readFile("q.bin"), std::string("\0\0\0def", 6));
 }
 
+// A written stream flushes to the disk on demand; writing after the flush
+// keeps the bytes (the close flushes them again); a read stream refuses.
+TEST(WinFileStream, FlushToDiskKeepsWhatWasWritten) {
+  TempDir dir;
+  {
+    auto out = WinFileStream::openFileForWrite(dir.enginePath("f.bin"));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->write("abc", 3), 3);
+    EXPECT_TRUE(out->flushToDisk());
+    EXPECT_EQ(out->write("de", 2), 2);
+  }
+  EXPECT_EQ(dir.readFile("f.bin"), "abcde");
+  auto in = WinFileStream::openFileForRead(dir.enginePath("f.bin"));
+  ASSERT_NE(in, nullptr);
+  EXPECT_FALSE(in->flushToDisk());
+}
+
 }  // namespace
