@@ -114,10 +114,14 @@ void SaveGame::progressTimer() {
 
 void SaveGame::updateProgressFrame() {
   enterSection(criticalSection);
-  runGuardedVoid("update progress bar", [this] {
-    if (!g_gameTime) return;
-    g_gameTime->real3.update(1.0);
-    if (!progressFrameDue) return;
+  if (g_gameTime) g_gameTime->real3.update(1.0);
+  // Most steps of a load draw nothing; only a due frame runs the guarded
+  // frame work.
+  if (!g_gameTime || !progressFrameDue) {
+    criticalSection.leave();
+    return;
+  }
+  runGuardedVoid("update progress bar", [] {
     g_gameTime->real1.update(1.0);
     g_gameTime->real2.update(1.0);
     TimeFrame frame;
