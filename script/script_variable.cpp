@@ -183,6 +183,25 @@ void ScriptVariable::copyFrom(const ScriptVariable& source) {
   m_wtext = source.m_wtext;
 }
 
+void ScriptVariable::copyTreeFrom(const ScriptVariable& source) {
+  if (&source == this) return;
+  m_name = source.m_name;
+  m_id = source.m_id;
+  m_metatable = source.m_metatable;
+  m_bool = source.m_bool;
+  m_number = source.m_number;
+  m_text = source.m_text;
+  m_wtext = source.m_wtext;
+  m_flags = source.m_flags;
+  m_type = source.m_type;
+  resizeChildren(source.childCount());
+  for (size_t i = 0; i < m_children.size(); ++i) {
+    // A kept cell stands for a new one: references to the old one are cut.
+    m_children[i].releaseAnchor();
+    m_children[i].copyTreeFrom(source.m_children[i]);
+  }
+}
+
 // ---- conversions -------------------------------------------------------
 
 std::string ScriptVariable::toString() const {

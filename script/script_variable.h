@@ -99,6 +99,12 @@ class ScriptVariable {
   bool equals(const ScriptVariable& other) const;
   // Name (after its last '.'), type and value of the source.
   void copyFrom(const ScriptVariable& source);
+  // Makes this cell a whole copy of the source: name, id, metatable, value,
+  // flags and every cell below. This cell's own anchor stays; the cells below
+  // are new ones, so script references to the old ones find nothing. The
+  // storage of the old cells is reused where it fits. The source must not lie
+  // within this cell's tree.
+  void copyTreeFrom(const ScriptVariable& source);
 
   std::string toString() const;
   std::u16string toWString() const;

@@ -2,6 +2,7 @@
 // file, variable resources attached by path, and the changed cells of saved
 // games.
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -31,21 +32,37 @@ bool unpackDefaults(int domain, MemoryStream& unpacked) {
 }
 
 // The built-in block never changes while the program runs: it is unpacked
-// once, and every reset (each loaded game) only reads the tree from it.
-// False when it cannot be unpacked; a later call tries again.
-bool builtinDefaultsTree(int domain, std::string*& tree) {
+// and its tree read once, and every reset (each loaded game) copies that
+// tree. A tree that cannot be read is not kept: `tree` is then null and the
+// caller reads the bytes itself (and reports the failure) as before.
+// False when the block cannot be unpacked; a later call tries again.
+struct BuiltinDefaults {
+  std::string bytes;
+  std::unique_ptr<ScriptVariable> tree;
+};
+
+bool builtinDefaults(int domain, const BuiltinDefaults*& out) {
   static std::mutex lock;
-  static std::string trees[2];
+  static BuiltinDefaults slots[2];
   static bool ready[2] = {false, false};
   const int slot = domain == 1 ? 1 : 0;
   std::lock_guard<std::mutex> guard(lock);
   if (!ready[slot]) {
     MemoryStream unpacked;
     if (!unpackDefaults(slot, unpacked)) return false;
-    trees[slot].assign(reinterpret_cast<const char*>(unpacked.buffer()), size_t(unpacked.size()));
+    BuiltinDefaults& d = slots[slot];
+    d.bytes.assign(reinterpret_cast<const char*>(unpacked.buffer()), size_t(unpacked.size()));
+    // Read as readSingleFile reads it into a fresh root.
+    auto tree = std::make_unique<ScriptVariable>();
+    tree->initNamed(nullptr, 0);
+    MemoryStream bytes(d.bytes.data(), int32_t(d.bytes.size()));
+    if (readVariableTree(*tree, bytes) >= 0) {
+      d.tree = std::move(tree);
+      std::string().swap(d.bytes);  // the tree is all that is read from now on
+    }
     ready[slot] = true;
   }
-  tree = &trees[slot];
+  out = &slots[slot];
   return true;
 }
 
@@ -67,9 +84,13 @@ bool ScriptVariableTemplate::loadEmbeddedDefaults() {
     if (!unpackDefaults(domain(), unpacked)) return false;
     return readSingleFile(unpacked, title(), 0) >= 0;
   }
-  std::string* tree = nullptr;
-  if (!builtinDefaultsTree(domain(), tree)) return false;
-  MemoryStream bytes(tree->data(), int32_t(tree->size()));
+  const BuiltinDefaults* builtin = nullptr;
+  if (!builtinDefaults(domain(), builtin)) return false;
+  if (builtin->tree) {
+    ensureRoot().copyTreeFrom(*builtin->tree);
+    return true;
+  }
+  MemoryStream bytes(builtin->bytes.data(), int32_t(builtin->bytes.size()));
   return readSingleFile(bytes, title(), 0) >= 0;
 }
 

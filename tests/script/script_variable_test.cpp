@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -297,4 +300,105 @@ TEST(ScriptVariable, AnchorsFollowMovedCellsAndDieWithThem) {
     EXPECT_EQ(&local, anchor->cell);
   }
   EXPECT_EQ(nullptr, anchor->cell);
+}
+
+namespace {
+
+// Where two trees first differ in any member of a cell ("" when they agree).
+std::string firstDifference(const ScriptVariable& a, const ScriptVariable& b,
+                            const std::string& at = "root") {
+  if (a.name() != b.name()) return at + ": name";
+  if (a.id() != b.id()) return at + ": id";
+  if (a.metatable() != b.metatable()) return at + ": metatable";
+  if (a.type() != b.type()) return at + ": type";
+  if (a.flags() != b.flags()) return at + ": flags";
+  if (a.boolValue() != b.boolValue()) return at + ": bool";
+  if (a.numberValue() != b.numberValue()) return at + ": number";
+  if (a.stringValue() != b.stringValue()) return at + ": text";
+  if (a.wstringValue() != b.wstringValue()) return at + ": wide text";
+  if (a.childCount() != b.childCount()) return at + ": child count";
+  for (int32_t i = 0; i < a.childCount(); ++i) {
+    std::string d = firstDifference(a.child(i), b.child(i), at + "." + a.child(i).name());
+    if (!d.empty()) return d;
+  }
+  return std::string();
+}
+
+// A source with every kind of value, a metatable, a changed cell and a table.
+void makeSource(ScriptVariable& source) {
+  source.initNamed("src", 7);
+  source.setType(SV_ARRAY);
+  source.setMetatable("meta");
+  source.appendChild("flag", 1).setBool(true);
+  source.appendChild("word", 2).setString(std::string(40, 'w'));
+  source.appendChild("wide", 3).setWString(u"wide text");
+  ScriptVariable& number = source.appendChild("number", 4);
+  number.setNumber(2.5f);
+  number.setChanged(true);
+  makeTable(source.appendChild("table", 5));
+  source.appendChild("empty", 6);
+}
+
+}  // namespace
+
+TEST(ScriptVariable, CopyTreeFromMakesAWholeCopyOverAnyTree) {
+  ScriptVariable source;
+  makeSource(source);
+  struct Case {
+    const char* what;
+    std::function<void(ScriptVariable&)> shape;
+  } cases[] = {
+      {"an empty cell", [](ScriptVariable&) {}},
+      {"the same shape with other values",
+       [](ScriptVariable& t) {
+         makeSource(t);
+         t.child(0).setBool(false);
+         t.child(1).setString("short");
+         t.child(3).setChanged(false);
+         t.child(4).child(1).child(0).setNumber(-1.0f);
+         t.setMetatable("");
+       }},
+      {"more cells than the source",
+       [](ScriptVariable& t) {
+         makeSource(t);
+         for (int i = 0; i < 9; ++i) t.appendChild("extra", i).appendChild("deeper", 0);
+       }},
+      {"fewer cells than the source",
+       [](ScriptVariable& t) {
+         t.setString("a text");
+         t.appendChild("one", 0).setNumber(1.0f);
+       }},
+      {"other types in every place",
+       [](ScriptVariable& t) {
+         for (int i = 0; i < 6; ++i) {
+           ScriptVariable& c = t.appendChild(nullptr, i + 1);
+           makeTable(c);
+           c.setChanged(true);
+         }
+         t.setChanged(true);
+       }},
+  };
+  for (const auto& c : cases) {
+    ScriptVariable target("target", 1);
+    c.shape(target);
+    auto own = target.anchor();
+    std::vector<std::shared_ptr<VariableAnchor>> below;
+    for (int32_t i = 0; i < target.childCount(); ++i) {
+      below.push_back(target.child(i).anchor());
+      if (target.child(i).childCount()) below.push_back(target.child(i).child(0).anchor());
+    }
+    target.copyTreeFrom(source);
+    EXPECT_EQ("", firstDifference(source, target)) << c.what;
+    EXPECT_EQ(&target, own->cell) << c.what;
+    for (const auto& anchor : below) EXPECT_EQ(nullptr, anchor->cell) << c.what;
+    // The copy shares nothing with the source.
+    target.child(4).child(0).child(0).setNumber(99.0f);
+    target.child(1).setString("changed");
+    EXPECT_FLOAT_EQ(1.0f, source.child(4).child(0).child(0).numberValue()) << c.what;
+    EXPECT_EQ(std::string(40, 'w'), source.child(1).stringValue()) << c.what;
+  }
+  source.copyTreeFrom(source);  // onto itself: nothing happens
+  ScriptVariable again;
+  makeSource(again);
+  EXPECT_EQ("", firstDifference(again, source));
 }

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 #include "core/compressed_block.h"
 #include "core/config_store.h"
+#include "files/file_database.h"
 #include "tests/script/variable_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -83,9 +88,9 @@ TEST(ScriptVariablesDefaults, ACorruptedBlockFailsTheLoad) {
   script_test::overrideDefaultsBlock(VAR_GLOBALS, nullptr);
 }
 
-// The built-in block is unpacked once and read again at every reset; a
-// replaced block is still read while it is in place, and the built-in one
-// comes back when it goes.
+// The built-in tree is read once and copied at every reset; a replaced
+// block is still read while it is in place, and the built-in one comes back
+// when it goes.
 TEST(ScriptVariablesDefaults, ResetsReadTheBlockInPlaceAtTheTime) {
   ScriptVariables vars;
   ASSERT_TRUE(vars.loadDefaults());
@@ -106,6 +111,90 @@ TEST(ScriptVariablesDefaults, ResetsReadTheBlockInPlaceAtTheTime) {
   ASSERT_TRUE(vars.resetGlobals());
   EXPECT_NE(nullptr, vars.find(VAR_GLOBALS, -1, "sounds.alias.alias_shared.ogg"));
   EXPECT_EQ(nullptr, vars.find(VAR_GLOBALS, -1, "module.x"));
+}
+
+namespace {
+
+// The built-in globals as a first read of their block gives them.
+std::string builtinGlobalsBytes() {
+  MemoryStream packed, unpacked;
+  EXPECT_GT(writeDefaultsBlock(VAR_GLOBALS, packed), 0);
+  packed.seekTo(0);
+  EXPECT_TRUE(FileDatabase::readBlock(unpacked, packed, true));
+  unpacked.seekTo(0);
+  ScriptVariable root;
+  EXPECT_GT(readVariableTree(root, unpacked), 0);
+  return treeBytes(root);
+}
+
+int32_t flaggedCells(const ScriptVariable& cell) {
+  int32_t n = cell.flags() != 0 ? 1 : 0;
+  for (const auto& c : cell.children()) n += flaggedCells(c);
+  return n;
+}
+
+}  // namespace
+
+// Whatever scripts and saved games made of the globals, a reset gives the
+// built-in tree again, cell for cell; the cells below the root are new ones.
+TEST(ScriptVariablesDefaults, ABuiltInResetUndoesEveryKindOfChange) {
+  const std::string expected = builtinGlobalsBytes();
+  struct Case {
+    const char* what;
+    std::function<void(ScriptVariables&)> change;
+  } cases[] = {
+      {"nothing", [](ScriptVariables&) {}},
+      {"values and flags",
+       [](ScriptVariables& v) {
+         ScriptVariable* shadow = v.find(VAR_GLOBALS, -1, "style.text.shadow");
+         ASSERT_NE(nullptr, shadow);
+         shadow->setChanged(true);
+         shadow->setMetatable("meta");
+         v.root(VAR_GLOBALS)->setChanged(true);
+         v.root(VAR_GLOBALS)->child(0).setString(std::string(300, 'x'));
+       }},
+      {"cells added at every level",
+       [](ScriptVariables& v) {
+         ScriptVariable::createPath(v.root(VAR_GLOBALS), "module.extra.deeper");
+         ScriptVariable* root = v.root(VAR_GLOBALS);
+         for (int i = 0; i < 50; ++i) root->appendChild("more", i).setNumber(float(i));
+         root->child(0).appendChild("kid", 0).setBool(true);
+       }},
+      {"cells taken away",
+       [](ScriptVariables& v) {
+         ScriptVariable* root = v.root(VAR_GLOBALS);
+         root->resizeChildren(root->childCount() / 2);
+         root->child(0).resizeChildren(0);
+       }},
+      {"the whole tree cleared", [](ScriptVariables& v) { v.root(VAR_GLOBALS)->clear(false); }},
+      {"the tree released", [](ScriptVariables& v) { v.globals().releaseAll(); }},
+  };
+  for (const auto& c : cases) {
+    ScriptVariables vars;
+    ASSERT_TRUE(vars.loadDefaults()) << c.what;
+    ASSERT_EQ(expected, treeBytes(*vars.root(VAR_GLOBALS))) << c.what;
+    ScriptVariable* alias = vars.find(VAR_GLOBALS, -1, "sounds.alias.alias_shared.ogg");
+    ASSERT_NE(nullptr, alias);
+    auto belowRoot = alias->anchor();
+    c.change(vars);
+    const ScriptVariable* kept = vars.root(VAR_GLOBALS);
+    std::shared_ptr<VariableAnchor> ofRoot = kept ? vars.root(VAR_GLOBALS)->anchor() : nullptr;
+    ASSERT_TRUE(vars.resetGlobals()) << c.what;
+    ASSERT_NE(nullptr, vars.root(VAR_GLOBALS)) << c.what;
+    EXPECT_EQ(expected, treeBytes(*vars.root(VAR_GLOBALS))) << c.what;
+    EXPECT_EQ(0, flaggedCells(*vars.root(VAR_GLOBALS))) << c.what;
+    EXPECT_EQ("root", vars.root(VAR_GLOBALS)->name()) << c.what;
+    EXPECT_EQ(nullptr, belowRoot->cell) << c.what;
+    if (kept) {
+      EXPECT_EQ(kept, vars.root(VAR_GLOBALS)) << c.what;
+      EXPECT_EQ(kept, ofRoot->cell) << c.what;
+    }
+    MemoryStream none;
+    EXPECT_EQ(4, vars.save(none)) << c.what;  // nothing changed to save
+    // A second reset (the next loaded game) gives the same again.
+    ASSERT_TRUE(vars.resetGlobals()) << c.what;
+    EXPECT_EQ(expected, treeBytes(*vars.root(VAR_GLOBALS))) << c.what;
+  }
 }
 
 TEST_F(ScriptVariablesTest, ResetGlobalsRebuildsTheSameRoot) {
