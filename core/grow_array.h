@@ -57,9 +57,31 @@ class GrowArray {
 
   // Frees the block; pointer, capacity and count become 0.
   void release() {
-    std::free(m_items);
+    if (m_items) std::free(m_items);
     m_items = nullptr;
     m_capacity = m_count = 0;
+  }
+
+  // Sets the count to 0 but keeps the block, so that a table emptied and
+  // filled again and again allocates only when it outgrows its block.
+  void truncate() { m_count = 0; }
+
+  // The count becomes n, every element `value`. A block that holds n
+  // elements is kept; a smaller one is replaced by one of exactly n. False,
+  // with the array unchanged, when the allocation fails.
+  bool assign(int32_t n, const T& value) {
+    if (n < 0) return false;
+    if (n > m_capacity) {
+      if (n > kMaxCount) return false;
+      T* fresh = static_cast<T*>(std::malloc(size_t(n) * sizeof(T)));
+      if (!fresh) return false;
+      std::free(m_items);
+      m_items = fresh;
+      m_capacity = n;
+    }
+    for (int32_t i = 0; i < n; ++i) std::memcpy(static_cast<void*>(m_items + i), &value, sizeof(T));
+    m_count = n;
+    return true;
   }
 
   // Sets the count to n. New elements are zero-filled. Growing inside the

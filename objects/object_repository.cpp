@@ -107,8 +107,11 @@ void ObjectRepository::releaseAll() {
     m_slots[i] = deadMarker();
     delete object;
   }
-  m_slots.release();
-  m_free.release();
+  // The tables keep their blocks: the next game fills them again, and
+  // handing a large block back to the allocator only to ask for it again
+  // costs more than holding it.
+  m_slots.truncate();
+  m_free.truncate();
 }
 
 GameObject** ObjectRepository::reportDeadSlot(uint32_t index) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/grow_array.h"
 #include "objects/game_object_type.h"
@@ -92,6 +93,10 @@ class ObjectRepository {
   // 0-based slot indices that may be reused, the most recently freed last.
   IntList m_free;
   int32_t m_requestedIndex = 0;
+  // Scratch of save: each slot's place in the save order of kinds, and the
+  // slots in record order; kept so that saving again allocates nothing.
+  std::vector<int8_t> m_saveRanks;
+  std::vector<int32_t> m_saveOrder;
 };
 
 extern ObjectRepository* g_objects;

@@ -2,7 +2,6 @@
 // object grouped by kind, and the end marker. The loader re-creates each
 // object through the game-world facade under its old handle.
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/field_io.h"
@@ -28,32 +27,72 @@ bool isKindWithoutClass(uint32_t type) {
 
 GameObject* deadMarker() { return reinterpret_cast<GameObject*>(ObjectRepository::kDeadMarker); }
 
+// A record's resource name: a u8 length and that many bytes, read into a
+// buffer that holds the longest with its terminator. Fails the reader, as a
+// text field does, when the bytes left cannot hold the length.
+void readName(FieldReader& r, char (&name)[256]) {
+  name[0] = 0;
+  uint8_t length = 0;
+  if (!r.u8(length)) return;
+  const int32_t left = r.remaining();
+  if (left < 0 || int32_t(length) > left) {
+    r.fail();
+    return;
+  }
+  if (length) r.bytes(name, int32_t(length));
+  name[r ? length : 0] = 0;
+}
+
+constexpr int32_t kSaveKinds = int32_t(sizeof kObjectSaveOrder / sizeof kObjectSaveOrder[0]);
+// Kinds 0..kKindsRanked-1 have a rank; the rest are never saved.
+constexpr uint32_t kKindsRanked = GameObjectType_END;
+
+// Each kind's place in the save order, or -1 for a kind that is not saved.
+struct SaveRanks {
+  int8_t of[kKindsRanked];
+  constexpr SaveRanks() : of() {
+    for (uint32_t kind = 0; kind < kKindsRanked; ++kind) of[kind] = -1;
+    for (int32_t r = 0; r < kSaveKinds; ++r) of[kObjectSaveOrder[r]] = int8_t(r);
+  }
+};
+constexpr SaveRanks kSaveRanks;
+
 }  // namespace
 
 int32_t ObjectRepository::save(DataStream& stream) {
   FieldWriter w(stream);
   w.u32(uint32_t(m_slots.count()));
-  // The kind of every slot is asked once, not once per kind of the order
-  // (writing an object neither makes nor frees others).
+  // The records go kind by kind in the save order, by slot within a kind.
+  // Every live object is asked its kind once (writing an object neither
+  // makes nor frees others); a counting pass then lists the slots in
+  // record order.
   // The objects lie apart in memory: the one a few slots ahead is asked
   // for while this one is read (a prefetch of a dead slot's marker is
   // harmless).
   constexpr int32_t kAhead = 4;
   const int32_t count = m_slots.count();
-  std::vector<uint32_t> kinds(size_t(count), GameObjectType_END);
+  int32_t starts[kSaveKinds + 1] = {};
+  m_saveRanks.resize(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
     if (i + kAhead < count) __builtin_prefetch(m_slots[i + kAhead]);
-    if (isLive(m_slots[i])) kinds[size_t(i)] = m_slots[i]->objectType();
-  }
-  for (GameObjectType type : kObjectSaveOrder) {
-    for (int32_t i = 0; i < count && w; ++i) {
-      if (kinds[size_t(i)] != uint32_t(type)) continue;
-      if (i + 1 < count && kinds[size_t(i + 1)] == uint32_t(type)) {
-        __builtin_prefetch(m_slots[i + 1]);
-      }
-      w.add(saveGameObject(&m_slots[i], stream));
+    int8_t rank = -1;
+    if (isLive(m_slots[i])) {
+      const uint32_t kind = m_slots[i]->objectType();
+      if (kind < kKindsRanked) rank = kSaveRanks.of[kind];
     }
-    if (!w) break;
+    m_saveRanks[size_t(i)] = rank;
+    if (rank >= 0) ++starts[rank + 1];
+  }
+  for (int32_t r = 0; r < kSaveKinds; ++r) starts[r + 1] += starts[r];
+  const int32_t saved = starts[kSaveKinds];
+  m_saveOrder.resize(size_t(saved));
+  for (int32_t i = 0; i < count; ++i) {
+    const int8_t rank = m_saveRanks[size_t(i)];
+    if (rank >= 0) m_saveOrder[size_t(starts[rank]++)] = i;
+  }
+  for (int32_t j = 0; j < saved && w; ++j) {
+    if (j + 1 < saved) __builtin_prefetch(m_slots[m_saveOrder[size_t(j + 1)]]);
+    w.add(saveGameObject(&m_slots[m_saveOrder[size_t(j)]], stream));
   }
   w.u32(GameObjectType_END);
   return w.result();
@@ -87,12 +126,11 @@ int32_t ObjectRepository::load(DataStream& stream) {
   if (!r.u32(slots)) return brokenData(r.result());
   // Handles have 24 bits: a longer table cannot come from the writer.
   if (slots > uint32_t(kMaxSlots)) return brokenData();
-  m_free.release();
-  if (!m_slots.resize(int32_t(slots))) {
+  m_free.truncate();
+  if (!m_slots.assign(int32_t(slots), deadMarker())) {
     logError("Can't load objects: no memory for [%u] slots", slots);
     return -1;
   }
-  for (GameObject*& entry : m_slots) entry = deadMarker();
   for (;;) {
     resourceProgressStep(kProgressPumpOnly, 0.0f);
     const int32_t n = loadGameObject(stream);
@@ -115,12 +153,12 @@ int32_t ObjectRepository::loadGameObject(DataStream& stream) {
   if (type == GameObjectType_END) return 0;
   if (type > GameObjectType_SFMODULE) return brokenData();
   uint32_t owner = 0, index = 0, parameter = 0;
-  std::string name;
+  char name[256];
   {
     FieldUnpack<12> u(r);
     u.u32(owner).u32(index).u32(parameter);
   }
-  r.text8(name);
+  readName(r, name);
   if (!r) return brokenData(r.result());
   if (isKindWithoutClass(type)) {
     logSystemError(" Invalid game object type. Load stream corrupted");
@@ -132,7 +170,7 @@ int32_t ObjectRepository::loadGameObject(DataStream& stream) {
     return brokenData();
   }
   m_requestedIndex = int32_t(index);
-  GameObject* object = loadFromRecord(type, owner, parameter, name.c_str());
+  GameObject* object = loadFromRecord(type, owner, parameter, name);
   // A creation that made no object leaves no request for the next one.
   m_requestedIndex = 0;
   if (!object) return -1;

@@ -113,12 +113,50 @@ struct PvsElementAreas {
   }
 };
 
+// The element records of one registered object, in element order. The
+// first kInline live inside the entry itself; an object with more keeps
+// all of them in a block of their own.
+class PvsElementList {
+ public:
+  static constexpr size_t kInline = 2;
+
+  PvsElementList() = default;
+  PvsElementList(const PvsElementList& other) { *this = other; }
+  PvsElementList& operator=(const PvsElementList& other);
+  PvsElementList(PvsElementList&& other) noexcept { *this = std::move(other); }
+  PvsElementList& operator=(PvsElementList&& other) noexcept;
+
+  size_t size() const { return m_count; }
+  bool empty() const { return m_count == 0; }
+  PvsElementAreas* data() { return m_count > kInline ? m_spill.data() : m_inline; }
+  const PvsElementAreas* data() const {
+    return m_count > kInline ? m_spill.data() : m_inline;
+  }
+  PvsElementAreas& operator[](size_t i) { return data()[i]; }
+  const PvsElementAreas& operator[](size_t i) const { return data()[i]; }
+  PvsElementAreas* begin() { return data(); }
+  PvsElementAreas* end() { return data() + m_count; }
+  const PvsElementAreas* begin() const { return data(); }
+  const PvsElementAreas* end() const { return data() + m_count; }
+
+  // Keeps the first n records; new ones are empty and not visible.
+  void resize(size_t n);
+  void clear() { resize(0); }
+
+ private:
+  // The unused inline records are always empty, so that growing inside
+  // them needs no reset.
+  PvsElementAreas m_inline[kInline];
+  std::vector<PvsElementAreas> m_spill;
+  size_t m_count = 0;
+};
+
 // One registered object: its handle, one record per element in element
 // order, the areas that hide it whole and those that show it whole.
 class PvsObjectEntry {
  public:
   ObjectHandle handle;
-  std::vector<PvsElementAreas> elements;
+  PvsElementList elements;
   IntList hiddenIn;
   IntList shownIn;
 
@@ -130,6 +168,18 @@ class PvsObjectEntry {
   // indices outside 0..areaCount-1.
   int32_t write(DataStream& stream) const;
   int32_t read(DataStream& stream, int32_t areaCount);
+
+ private:
+  friend class PvsObjectRegistry;
+  friend class PvsAreas;
+
+  // The saved form after the handle, whose value the caller has read.
+  int32_t readBody(DataStream& stream, uint32_t handleValue, int32_t areaCount);
+  // Back to a default entry, its memory given back.
+  void reset();
+
+  // Whether a registered object holds the slot.
+  bool m_held = false;
 };
 
 // The registered models and particles of one PVS, indexed by registry
@@ -148,10 +198,13 @@ class PvsObjectRegistry {
   // camera view is set, their visible flags.
   void setAreaState(int32_t index, bool updateVisibility);
 
-  int32_t count() const { return int32_t(m_slots.size()); }
-  // Null for an index outside the registry and for an emptied slot.
+  int32_t count() const { return m_count; }
+  // Null for an index outside the registry and for an emptied slot. An
+  // entry keeps its address while the registry holds it.
   PvsObjectEntry* entry(int32_t index) const {
-    return index >= 0 && index < count() ? m_slots[size_t(index)].get() : nullptr;
+    if (index < 0 || index >= m_count) return nullptr;
+    PvsObjectEntry& slot = slotAt(index);
+    return slot.m_held ? &slot : nullptr;
   }
   // The slot that holds the object, or -1.
   int32_t indexOf(GameObject& object) const;
@@ -159,12 +212,29 @@ class PvsObjectRegistry {
   bool elementVisible(int32_t index, int32_t element) const;
   // Refreshes every entry from the view.
   void refreshAll(const PvsView& view);
-  void clear() { m_slots.clear(); }
+  void clear();
 
  private:
   friend class PvsAreas;
+
+  // The entries live in fixed blocks, so that registering never moves the
+  // ones before and a whole registry takes a few allocations, not one per
+  // object.
+  static constexpr int32_t kChunkShift = 6;
+  static constexpr int32_t kChunkEntries = 1 << kChunkShift;
+  struct Chunk {
+    PvsObjectEntry entries[kChunkEntries];
+  };
+
+  PvsObjectEntry& slotAt(int32_t index) const {
+    return m_chunks[size_t(index >> kChunkShift)]->entries[index & (kChunkEntries - 1)];
+  }
+  // A new default slot at the end (not yet held).
+  PvsObjectEntry& appendSlot();
+
   PvsAreas& m_pvs;
-  std::vector<std::unique_ptr<PvsObjectEntry>> m_slots;
+  std::vector<std::unique_ptr<Chunk>> m_chunks;
+  int32_t m_count = 0;
 };
 
 class PvsAreas {

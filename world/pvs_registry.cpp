@@ -49,10 +49,25 @@ bool holdsAny(const IntList& areas, const IntList& among) {
   return false;
 }
 
-// An IntList of area indices read and checked against the area list.
+// An IntList of area indices read and checked against the area list: the
+// stored form of IntList (a u32 count, then the values), read straight into
+// the list, which most records leave empty.
 FieldReader& readAreaList(FieldReader& r, IntList& list, int32_t areaCount) {
   if (!r) return r;
-  r.add(list.load(r.stream()));
+  if (list.data()) list.release();
+  uint32_t count = 0;
+  if (!r.u32(count) || count == 0) return r;
+  if (int64_t(count) * int64_t(sizeof(int32_t)) > r.remaining()) {
+    return r.add(grow_array_detail::loadError("holds fewer bytes than its count", count));
+  }
+  if (!list.resize(int32_t(count))) {
+    return r.add(grow_array_detail::loadError("cannot be allocated", count));
+  }
+  r.bytes(list.data(), int32_t(count * sizeof(int32_t)));
+  if (!r) {
+    list.release();
+    return r;
+  }
   for (int32_t area : list) {
     if (r && (area < 0 || area >= areaCount)) {
       logError("Can't read visibility state: area %i of %i", int(area), int(areaCount));
@@ -61,6 +76,42 @@ FieldReader& readAreaList(FieldReader& r, IntList& list, int32_t areaCount) {
   }
   return r;
 }
+
+// The fields of one registry record gathered in a local buffer and handed
+// to the writer in a few pieces rather than field by field.
+class RecordBuffer {
+ public:
+  explicit RecordBuffer(FieldWriter& w) : m_writer(w) {}
+
+  RecordBuffer& put(const void* bytes, size_t n) {
+    if (n > sizeof m_bytes - m_used) {
+      flush();
+      if (n > sizeof m_bytes) {
+        m_writer.bytes(bytes, int32_t(n));
+        return *this;
+      }
+    }
+    if (n) std::memcpy(m_bytes + m_used, bytes, n);
+    m_used += n;
+    return *this;
+  }
+  RecordBuffer& u32(uint32_t value) { return put(&value, sizeof value); }
+  RecordBuffer& u8(uint8_t value) { return put(&value, sizeof value); }
+  // The stored form of an IntList: its count, then its values.
+  RecordBuffer& list(const IntList& values) {
+    u32(uint32_t(values.count()));
+    return put(values.data(), size_t(values.count()) * sizeof(int32_t));
+  }
+  void flush() {
+    if (m_used) m_writer.bytes(m_bytes, int32_t(m_used));
+    m_used = 0;
+  }
+
+ private:
+  FieldWriter& m_writer;
+  uint8_t m_bytes[256];
+  size_t m_used = 0;
+};
 
 std::string& debugAreaName() {
   static std::string name;
@@ -102,23 +153,30 @@ void PvsObjectEntry::areasOf(const PvsView& view) {
 
 int32_t PvsObjectEntry::write(DataStream& stream) const {
   FieldWriter w(stream);
-  w.u32(handle.value()).u32(uint32_t(elements.size()));
-  for (const PvsElementAreas& element : elements) {
-    if (w) w.add(element.areas.save(stream));
-    w.u8(element.visible);
-  }
-  if (w) w.add(hiddenIn.save(stream));
-  if (w) w.add(shownIn.save(stream));
+  RecordBuffer record(w);
+  record.u32(handle.value()).u32(uint32_t(elements.size()));
+  for (const PvsElementAreas& element : elements) record.list(element.areas).u8(element.visible);
+  record.list(hiddenIn).list(shownIn).flush();
   return w.result();
 }
 
 int32_t PvsObjectEntry::read(DataStream& stream, int32_t areaCount) {
   FieldReader r(stream);
   uint32_t value = 0;
+  if (!r.u32(value)) return r.result();
+  r.add(readBody(stream, value, areaCount));
+  return r.result();
+}
+
+int32_t PvsObjectEntry::readBody(DataStream& stream, uint32_t handleValue, int32_t areaCount) {
+  FieldReader r(stream);
   uint32_t count = 0;
-  r.u32(value).count(count, kMinElementBytes);
-  if (!r) return r.result();
-  handle = ObjectHandle(value);
+  // The element count, refused when the bytes left cannot hold that many
+  // empty element records.
+  if (!r.u32(count)) return r.result();
+  const int32_t left = r.remaining();
+  if (left < 0 || count > uint32_t(left / kMinElementBytes)) return r.fail().result();
+  handle = ObjectHandle(handleValue);
   elements.resize(count);
   for (PvsElementAreas& element : elements) {
     readAreaList(r, element.areas, areaCount);
@@ -131,10 +189,89 @@ int32_t PvsObjectEntry::read(DataStream& stream, int32_t areaCount) {
   return r.result();
 }
 
+void PvsObjectEntry::reset() {
+  handle.reset();
+  elements.clear();
+  hiddenIn.release();
+  shownIn.release();
+  m_held = false;
+}
+
+PvsElementList& PvsElementList::operator=(const PvsElementList& other) {
+  if (this == &other) return *this;
+  resize(0);
+  if (other.m_count > kInline) {
+    m_spill = other.m_spill;
+  } else {
+    for (size_t i = 0; i < other.m_count; ++i) m_inline[i] = other.m_inline[i];
+  }
+  m_count = other.m_count;
+  return *this;
+}
+
+PvsElementList& PvsElementList::operator=(PvsElementList&& other) noexcept {
+  if (this == &other) return *this;
+  resize(0);
+  if (other.m_count > kInline) {
+    m_spill = std::move(other.m_spill);
+    other.m_spill.clear();
+  } else {
+    for (size_t i = 0; i < other.m_count; ++i) {
+      m_inline[i] = std::move(other.m_inline[i]);
+      other.m_inline[i] = PvsElementAreas();
+    }
+  }
+  m_count = other.m_count;
+  other.m_count = 0;
+  return *this;
+}
+
+void PvsElementList::resize(size_t n) {
+  if (n == m_count) return;
+  if (m_count <= kInline) {
+    if (n <= kInline) {
+      for (size_t i = n; i < m_count; ++i) m_inline[i] = PvsElementAreas();
+    } else {
+      m_spill.reserve(n);
+      for (size_t i = 0; i < m_count; ++i) {
+        m_spill.push_back(std::move(m_inline[i]));
+        m_inline[i] = PvsElementAreas();
+      }
+      m_spill.resize(n);
+    }
+  } else if (n > kInline) {
+    m_spill.resize(n);
+  } else {
+    for (size_t i = 0; i < n; ++i) m_inline[i] = std::move(m_spill[i]);
+    std::vector<PvsElementAreas>().swap(m_spill);
+  }
+  m_count = n;
+}
+
+PvsObjectEntry& PvsObjectRegistry::appendSlot() {
+  if (size_t(m_count) == m_chunks.size() << kChunkShift) {
+    // Default-initialised: every entry's own initialisers set it up.
+    m_chunks.push_back(std::unique_ptr<Chunk>(new Chunk));
+  }
+  return slotAt(m_count++);
+}
+
+void PvsObjectRegistry::clear() {
+  m_chunks.clear();
+  m_count = 0;
+}
+
 bool PvsObjectRegistry::add(GameObject& object) {
-  for (const std::unique_ptr<PvsObjectEntry>& slot : m_slots) {
-    if (slot && !slot->handle.isNull() && slot->handle.refersTo(&object)) {
-      return logError("Can't register object [%s] in PVS: already exist", object.instanceName());
+  // An object without a handle never matches an entry (whose handle then is
+  // null too, or names another object).
+  const uint32_t own = object.handle().index();
+  if (own != 0) {
+    for (int32_t i = 0; i < m_count; ++i) {
+      const PvsObjectEntry& slot = slotAt(i);
+      if (slot.m_held && slot.handle.index() == own) {
+        return logError("Can't register object [%s] in PVS: already exist",
+                        object.instanceName());
+      }
     }
   }
   if (!isRegistrable(object)) {
@@ -145,18 +282,18 @@ bool PvsObjectRegistry::add(GameObject& object) {
   registryField(object) = index;
   const char* name = matchName(object);
 
-  auto entry = std::make_unique<PvsObjectEntry>();
-  entry->handle.assign(&object);
-  entry->elements.resize(size_t(std::max(elementCountOf(object), 0)));
+  PvsObjectEntry& entry = appendSlot();
+  entry.m_held = true;
+  entry.handle.assign(&object);
+  entry.elements.resize(size_t(std::max(elementCountOf(object), 0)));
   for (int32_t a = 0; a < m_pvs.areaCount(); ++a) {
     for (const PvsObjectRef& ref : m_pvs.area(a).hidden) {
       if (ref.name == name) {
-        entry->hiddenIn.append(a);
+        entry.hiddenIn.append(a);
         break;
       }
     }
   }
-  m_slots.push_back(std::move(entry));
 
   for (int32_t a = 0; a < m_pvs.areaCount(); ++a) {
     PvsAreaSet& area = m_pvs.area(a);
@@ -204,7 +341,7 @@ void PvsObjectRegistry::remove(GameObject& object) {
     PvsObjectRef& linked = m_pvs.portal(p).linked;
     if (linked.index == index) linked.index = -1;
   }
-  if (index < count()) m_slots[size_t(index)].reset();
+  if (index < count()) slotAt(index).reset();
 }
 
 void PvsObjectRegistry::setAreaState(int32_t index, bool updateVisibility) {
@@ -261,9 +398,11 @@ void PvsObjectRegistry::setAreaState(int32_t index, bool updateVisibility) {
 }
 
 int32_t PvsObjectRegistry::indexOf(GameObject& object) const {
-  if (object.handle().isNull()) return -1;
-  for (int32_t i = 0; i < count(); ++i) {
-    if (m_slots[size_t(i)] && m_slots[size_t(i)]->handle.refersTo(&object)) return i;
+  const uint32_t own = object.handle().index();
+  if (own == 0) return -1;
+  for (int32_t i = 0; i < m_count; ++i) {
+    const PvsObjectEntry& slot = slotAt(i);
+    if (slot.m_held && slot.handle.index() == own) return i;
   }
   return -1;
 }
@@ -277,8 +416,9 @@ bool PvsObjectRegistry::elementVisible(int32_t index, int32_t element) const {
 }
 
 void PvsObjectRegistry::refreshAll(const PvsView& view) {
-  for (const std::unique_ptr<PvsObjectEntry>& slot : m_slots) {
-    if (slot) slot->areasOf(view);
+  for (int32_t i = 0; i < m_count; ++i) {
+    PvsObjectEntry& slot = slotAt(i);
+    if (slot.m_held) slot.areasOf(view);
   }
 }
 
@@ -294,12 +434,13 @@ bool PvsAreas::isAreaVisible(int32_t portalIndex) const {
 int32_t PvsAreas::writeState(DataStream& stream) const {
   FieldWriter w(stream);
   w.add(write(stream));
-  w.u32(uint32_t(m_registry.m_slots.size()));
-  for (const std::unique_ptr<PvsObjectEntry>& slot : m_registry.m_slots) {
-    if (!slot) {
+  w.u32(uint32_t(m_registry.count()));
+  for (int32_t i = 0; i < m_registry.count(); ++i) {
+    const PvsObjectEntry& slot = m_registry.slotAt(i);
+    if (!slot.m_held) {
       w.u32(0);
     } else if (w) {
-      w.add(slot->write(stream));
+      w.add(slot.write(stream));
     }
   }
   return w.result();
@@ -310,21 +451,26 @@ int32_t PvsAreas::readState(DataStream& stream) {
   r.add(read(stream));
   uint32_t slots = 0;
   r.count(slots, 4);
+  if (r) m_registry.m_chunks.reserve((size_t(slots) + PvsObjectRegistry::kChunkEntries - 1) >>
+                                      PvsObjectRegistry::kChunkShift);
+  const int32_t areas = areaCount();
   for (uint32_t i = 0; i < slots && r; ++i) {
     uint32_t value = 0;
     if (r.remaining() < 4) {
       r.fail();
       break;
     }
-    stream.readAt(stream.tell(), &value, 4);
-    if (value == 0) {
-      r.u32(value);
-      m_registry.m_slots.emplace_back();
-      continue;
+    r.u32(value);
+    // An emptied slot is its zero handle alone.
+    PvsObjectEntry& slot = m_registry.appendSlot();
+    if (value == 0) continue;
+    r.add(slot.readBody(stream, value, areas));
+    if (r) {
+      slot.m_held = true;
+    } else {
+      slot.reset();
+      --m_registry.m_count;
     }
-    auto entry = std::make_unique<PvsObjectEntry>();
-    r.add(entry->read(stream, areaCount()));
-    if (r) m_registry.m_slots.push_back(std::move(entry));
   }
   if (!r) {
     logError("Can't read visibility state: it breaks off at byte %i (%i slots read)",

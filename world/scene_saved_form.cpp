@@ -298,6 +298,7 @@ int32_t Scene::load(DataStream& stream) {
   if (r) r.add(m_triggers->read(stream));
   m_restoredRegistry.clear();
   if (r) r.add(m_pvs.readState(stream));
+  if (r) m_restoredRegistry.reserve(size_t(m_pvs.registry().count()));
   for (int32_t i = 0; r && i < m_pvs.registry().count(); ++i) {
     if (const PvsObjectEntry* entry = m_pvs.registry().entry(i)) {
       m_restoredRegistry.push_back(entry->handle);

@@ -75,6 +75,52 @@ TEST(GrowArray, ResizeRules) {
   EXPECT_FALSE(a.resize(-1));
 }
 
+TEST(GrowArray, TruncateAndAssignKeepABlockThatIsLargeEnough) {
+  struct Case {
+    int32_t count, capacity, n;
+    int32_t wantCapacity;
+    bool sameBlock;
+  };
+  const Case cases[] = {
+      {3, 8, 5, 8, true},    // inside the block
+      {3, 8, 8, 8, true},    // exactly the block
+      {8, 8, 2, 8, true},    // fewer: the block stays
+      {3, 8, 0, 8, true},    // none
+      {3, 8, 12, 12, false}, // more: exactly what is asked
+      {0, 0, 1, 1, false},
+      {0, 0, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + "/" + std::to_string(c.capacity) + " -> " +
+                 std::to_string(c.n));
+    GrowArray<int32_t> a = make(c.count, c.capacity);
+    const int32_t* before = a.data();
+    ASSERT_TRUE(a.assign(c.n, -5));
+    EXPECT_EQ(a.count(), c.n);
+    EXPECT_EQ(a.capacity(), c.wantCapacity);
+    if (c.sameBlock) {
+      EXPECT_EQ(a.data(), before);
+    }
+    for (int32_t i = 0; i < c.n; ++i) EXPECT_EQ(a[i], -5) << "element " << i;
+
+    // Truncating keeps the block; appending refills it without growing.
+    const int32_t* block = a.data();
+    const int32_t capacity = a.capacity();
+    a.truncate();
+    EXPECT_EQ(a.count(), 0);
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.capacity(), capacity);
+    EXPECT_EQ(a.data(), block);
+    for (int32_t i = 0; i < capacity; ++i) EXPECT_EQ(a.append(i * 3), i);
+    EXPECT_EQ(a.capacity(), capacity);
+    EXPECT_EQ(a.data(), block);
+    for (int32_t i = 0; i < capacity; ++i) EXPECT_EQ(a[i], i * 3);
+  }
+  GrowArray<int32_t> a;
+  EXPECT_FALSE(a.assign(-1, 0));
+  EXPECT_EQ(a.count(), 0);
+}
+
 TEST(GrowArray, AppendDoublesTheCapacity) {
   GrowArray<Record> a;
   const int32_t expected[] = {1, 2, 4, 4, 8, 8, 8, 8, 16};

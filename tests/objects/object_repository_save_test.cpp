@@ -182,6 +182,44 @@ TEST(ObjectSection, LoadingGivesEveryObjectItsOldHandle) {
   }
 }
 
+TEST(ObjectSection, ATableReleasedAndLoadedAgainHoldsOnlyTheSection) {
+  const std::string section = expectedSection();
+  RepositoryScope scope;
+  TestObjectFactory factory;
+  ProgressRecorder progress;
+  struct Case {
+    const char* what;
+    int32_t before;  // objects in the table before its release
+  };
+  // Longer and shorter tables than the section's ten slots, and none.
+  const Case cases[] = {{"none", 0}, {"forty", 40}, {"three", 3}, {"ten", 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int32_t i = 0; i < c.before; ++i) new TestObject(GameObjectType_MODEL, "old", "o");
+    {
+      LogCapture log;
+      g_objects->releaseAll();
+    }
+    EXPECT_EQ(0, g_objects->count());
+    EXPECT_EQ(0, g_objects->freeCount());
+    EXPECT_EQ(0, g_objects->liveCount());
+    LogCapture log;
+    ASSERT_EQ(int32_t(section.size()), loadSection(section));
+    EXPECT_TRUE(log.messages().empty());
+    EXPECT_EQ(10, g_objects->count());
+    EXPECT_EQ(8, g_objects->liveCount());
+    EXPECT_EQ(2, g_objects->freeCount());
+    // Nothing of the longer table is left past the section's slots.
+    EXPECT_EQ(nullptr, g_objects->liveObject(11));
+    EXPECT_EQ(nullptr, g_objects->liveObject(2));
+    EXPECT_EQ(hexOf(section), hexOf(saveSection()));
+    for (uint32_t next : {7u, 2u, 11u, 12u}) {
+      EXPECT_EQ(next, (new TestObject(GameObjectType_MODEL, "new"))->handle().index());
+    }
+    g_objects->releaseAll();
+  }
+}
+
 TEST(ObjectSection, RecordsTheLoaderRefuses) {
   const std::string broken = "Can't load object: save file data is broken";
   const struct {

@@ -274,6 +274,42 @@ TEST_F(PvsRegistryTest, RefusalsAndSlotsThatAreNeverGivenTwice) {
   scene.release();
 }
 
+TEST_F(PvsRegistryTest, EntriesKeepTheirAddressesWhileMoreRegister) {
+  ASSERT_TRUE(databaseReady);
+  Scene scene("game");
+  PvsObjectRegistry& registry = scene.pvs().registry();
+  // Enough models to fill more than one block of entries.
+  std::vector<Model*> models;
+  std::vector<const PvsObjectEntry*> entries;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "crate_" + std::to_string(i);
+    Model* model = place(scene, name.c_str(), Vector3(0, 0, 0));
+    ASSERT_NE(nullptr, model) << name;
+    models.push_back(model);
+    entries.push_back(registry.entry(model->areaIndex));
+    ASSERT_NE(nullptr, entries.back()) << name;
+  }
+  ASSERT_EQ(150, registry.count());
+  for (size_t i = 0; i < models.size(); ++i) {
+    SCOPED_TRACE(models[i]->instanceName());
+    EXPECT_EQ(int32_t(i), models[i]->areaIndex);
+    EXPECT_EQ(entries[i], registry.entry(models[i]->areaIndex));
+    EXPECT_TRUE(entries[i]->handle.refersTo(models[i]));
+    EXPECT_EQ(models[i]->areaIndex, registry.indexOf(*models[i]));
+    EXPECT_EQ(models[i]->elements.size(), entries[i]->elements.size());
+  }
+  // A second registration is found in whichever block the entry lies.
+  LogCapture log;
+  for (size_t i : {size_t(0), size_t(70), size_t(149)}) EXPECT_FALSE(registry.add(*models[i]));
+  EXPECT_EQ(150, registry.count());
+  // Emptied slots stay empty; the entries beside them keep their places.
+  EXPECT_TRUE(scene.removeModel(models[64]));
+  EXPECT_EQ(nullptr, registry.entry(64));
+  EXPECT_EQ(entries[63], registry.entry(63));
+  EXPECT_EQ(entries[65], registry.entry(65));
+  scene.release();
+}
+
 // The saved state of a PVS of one area and no portals, whose first slot
 // was emptied.
 std::string goldenState() {
