@@ -98,6 +98,9 @@ class AnimationLayer {
   // Empties the layer: no pending sequence, timers at zero, no sequence id,
   // every instance released and destroyed.
   void stop();
+  // Every instance released and destroyed, in start order, and nothing else
+  // touched: all that a layer about to be freed needs.
+  void destroyAll();
 
   // True once after an update found a cross-fade short enough to restart
   // the head tracking ("tracker_reset_time").
@@ -115,15 +118,16 @@ class AnimationLayer {
  private:
   // Reset, released and destroyed.
   static void destroyInstance(std::unique_ptr<AnimationInstance>& instance);
-  void destroyAll();
 
+  // What the destructor reads comes first: the instances and the pending
+  // entries are all a released model's layer has to free.
+  // In start order; the layer owns them.
+  std::vector<std::unique_ptr<AnimationInstance>> m_instances;
+  AnimationSequence m_pendingSequence;
   Model* m_model;
   double m_queueEnd = 0.0;
   BlenderHeader m_holdTimer;
   uint32_t m_pendingChannel = 0;
-  AnimationSequence m_pendingSequence;
-  // In start order; the layer owns them.
-  std::vector<std::unique_ptr<AnimationInstance>> m_instances;
   int32_t m_sequenceId = -1;
   bool m_trackerReset = false;
 };

@@ -40,7 +40,12 @@ ModelAnimationComponent::ModelAnimationComponent(Model& model)
   clearPoseTransform(m_rootMotion);
 }
 
-ModelAnimationComponent::~ModelAnimationComponent() { stopLayers(); }
+ModelAnimationComponent::~ModelAnimationComponent() {
+  // A scene's release frees its models' components one after another, cold:
+  // resetting each layer's timers and pending sequence would write lines
+  // that are freed right after.
+  for (auto& layer : m_layers) layer.destroyAll();
+}
 
 bool ModelAnimationComponent::playSequence(const AnimationSequence& sequence, int32_t layer,
                                            int32_t sequenceId, bool startFlag, bool replace,

@@ -56,7 +56,9 @@ class ModelAnimationComponent : public ModelAnimation, public AnimationBoneBinde
   static constexpr int32_t kRootBlockBytes = 44;
 
   explicit ModelAnimationComponent(Model& model);
-  // Stops the layers, then frees the layers and the bone table.
+  // Releases the layers' instances (body first, as `stopLayers`), then
+  // frees the layers and the bone table; the play state that goes with the
+  // component is not reset first.
   ~ModelAnimationComponent() override;
   ModelAnimationComponent(const ModelAnimationComponent&) = delete;
   ModelAnimationComponent& operator=(const ModelAnimationComponent&) = delete;

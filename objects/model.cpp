@@ -32,7 +32,7 @@ void* Model::operator new(size_t size) { return ModelPool::allocate(size); }
 void Model::operator delete(void* block, size_t size) { ModelPool::deallocate(block, size); }
 
 Model::Model(ModelScene* owner, ModelResource& resource, const char* instanceName)
-    : GameObject(resource.name()), m_resource(&resource), m_owner(owner) {
+    : GameObject(resource.name()), m_owner(owner), m_resource(&resource) {
   flags = kShown | kInView | kLightSetDue | kAreaDue | kLightsDue | kPresent;
   copyToNameBuffer(m_instanceName, instanceName);
   if (startsWith(m_instanceName, "grid_")) {
@@ -234,15 +234,25 @@ bool Model::inVisibilityRegistry() const {
   return (flags & kPartialReceiver) || !(flags & (kShadowReceiver | kGridDebug));
 }
 
-void Model::prefetchParts() const {
-  for (const auto& element : elements) __builtin_prefetch(element.get());
+void Model::prefetchParts(bool levels) const {
+  for (const auto& element : elements) {
+    const ModelElement* e = element.get();
+    __builtin_prefetch(e);
+    if (!levels) continue;
+    // The element's head is two lines: flags, lights, then its own parts.
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+    for (const ModelElementLod& lod : e->lods) {
+      __builtin_prefetch(&lod);
+      __builtin_prefetch(&lod.boneMatrices);
+    }
+  }
   if (m_animation) __builtin_prefetch(m_animation.get());
 }
 
 bool Model::release() {
   if (m_released) return true;
   m_released = true;
-  prefetchParts();
+  prefetchParts(true);
   if (pushed()) {
     logError("Model Destructor: Object [%s] is registered: Unregister before release",
              m_instanceName);

@@ -218,20 +218,34 @@ class Model : public GameObject, public ResourceReferrer {
   const char* currentLightSet() const { return m_currentLightSet; }
 
   // Shared state: the phases, the elements and the scripts read and set it.
-  int32_t areaIndex = -1;
+  // The fields are laid out by use: what a save and a release read of every
+  // model of a scene comes first and together (with the model's own parts
+  // below), the name buffers, of which only the start is read, last.
   uint64_t flags = 0;
-  double fadeEnd = -1.0;
-  float fadeDuration = 0.0f;
+  int32_t areaIndex = -1;
   uint32_t reserved = 0;
-  ModelProperty property;
-  std::vector<ObjectHandle> lightHandles;
-  std::vector<ObjectHandle> particleHandles;
-  std::vector<std::unique_ptr<ModelElement>> elements;
   float lookDistance = 4.0f;
   // Negative: not following the main character.
   float walkDistance = -1.0f;
+  std::vector<std::unique_ptr<ModelElement>> elements;
+  std::vector<ObjectHandle> lightHandles;
+  std::vector<ObjectHandle> particleHandles;
   // One per action item of the model data; placed at every animation step.
   ModelActionPoints actionPoints{*this};
+
+ private:
+  ModelScene* m_owner;
+  std::unique_ptr<ModelControllerService> m_controller;
+  std::unique_ptr<ModelAnimation> m_animation;
+  std::unique_ptr<MorphPlayer> m_morph;
+  bool m_released = false;
+  Vector3 m_scale{1.0f, 1.0f, 1.0f};
+  Matrix34 m_world{1.0f};
+
+ public:
+  ModelProperty property;
+  double fadeEnd = -1.0;
+  float fadeDuration = 0.0f;
 
  private:
   // The texts of a particle or light attached to the model.
@@ -250,20 +264,16 @@ class Model : public GameObject, public ResourceReferrer {
   void updateReflections();
   // Asks the processor for the elements' and the animation's memory ahead
   // of a walk over all of them (saving and releasing touch every model of
-  // a scene in turn, and their parts lie apart from the model).
-  void prefetchParts() const;
+  // a scene in turn, and their parts lie apart from the model). A save
+  // reads the first line of each element; with `levels` the rest of the
+  // element's head and the front of each of its levels are asked for too,
+  // which a release and the destructors read.
+  void prefetchParts(bool levels) const;
   // Bit 35 set and no element in view: the steps are skipped.
   bool offView() const { return (flags & kUpdateInViewOnly) && !(flags & kInView); }
 
-  char m_instanceName[kNameMax + 1] = {};
-  Vector3 m_scale{1.0f, 1.0f, 1.0f};
-  Matrix34 m_world{1.0f};
-  Matrix34 m_inverseWorld{1.0f};
   ModelResource* m_resource;
-  ModelScene* m_owner;
-  std::unique_ptr<ModelControllerService> m_controller;
-  std::unique_ptr<ModelAnimation> m_animation;
-  std::unique_ptr<MorphPlayer> m_morph;
+  char m_instanceName[kNameMax + 1] = {};
+  Matrix34 m_inverseWorld{1.0f};
   char m_currentLightSet[kNameMax + 1] = {};
-  bool m_released = false;
 };

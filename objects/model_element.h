@@ -71,15 +71,17 @@ class ModelElementLod {
   uint32_t counter() const { return (flags & kCounterMask) >> kCounterShift; }
   void setCounter(uint32_t c) { flags = (flags & ~kCounterMask) | ((c & 0xFFu) << kCounterShift); }
 
-  std::vector<std::unique_ptr<ModelElementPart>> materials;
+  // What a release and the destructor look at lies together at the front:
+  // a scene's release walks every level of every model while it is cold.
+  uint32_t flags = 0;
+  float randomPhase = 0.0f;
   MeshAnimInstance* animInstance = nullptr;  // owned by the mesh's list
   ZelkMesh* animMesh = nullptr;              // the mesh that owns it
-  uint32_t flags = 0;
-  IntersectionOBBox box;
-  float randomPhase = 0.0f;
-  int32_t maxOrder = 0;
+  std::vector<std::unique_ptr<ModelElementPart>> materials;
   std::vector<int32_t> boneIndices;
   std::vector<Matrix34> boneMatrices;
+  int32_t maxOrder = 0;
+  IntersectionOBBox box;
 
  private:
   // Whether the push joined the mesh's instancing groups.
@@ -199,13 +201,26 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   int32_t save(DataStream& stream) const;
   int32_t load(DataStream& stream);
 
+  // The fields a save, a release and the destructor read come first, so a
+  // walk over a scene's models reads the head of each element and the
+  // front of each level, not the boxes between them.
   uint32_t lightPassCount = 0;
   uint32_t flags = 0;
-  ModelElementLod lods[kLods];
-  std::vector<ObjectHandle> lightHandles;
-  LightSet* lightSet = nullptr;
   int32_t currentLod = 0;
   int32_t sortKey = 0;
+  std::vector<ObjectHandle> lightHandles;
+  LightSet* lightSet = nullptr;
+
+ private:
+  Model& m_model;
+  int32_t m_index;
+  // The instance group of the part draw under way, or -1.
+  int32_t m_drawGroup = -1;
+  // The lights marked for the current draw (indices into lightHandles).
+  std::vector<int32_t> m_drawLights;
+
+ public:
+  ModelElementLod lods[kLods];
 
  private:
   int32_t clampedLod() const { return currentLod >= 0 && currentLod < kLods ? currentLod : 0; }
@@ -214,13 +229,6 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   // The pass arguments of a part of the current LOD.
   ElementPassArgs partArgs(ObjectContext* context, int32_t part);
   bool drawWithLights(float distanceSquared, ObjectContext* context, int32_t part, int32_t pass);
-
-  Model& m_model;
-  int32_t m_index;
-  // The lights marked for the current draw (indices into lightHandles).
-  std::vector<int32_t> m_drawLights;
-  // The instance group of the part draw under way, or -1.
-  int32_t m_drawGroup = -1;
 };
 
 // Whether optional Info messages (hidden custom elements) are written; the

@@ -55,7 +55,12 @@ bool joinsInstanceGroups(ModelElement& element, const ZelkMesh& mesh) {
 
 }  // namespace
 
-ModelElementLod::~ModelElementLod() { release(); }
+ModelElementLod::~ModelElementLod() {
+  // The element's release has usually emptied the level already; only what
+  // it would still report or free is looked at again (the vectors free
+  // their own memory).
+  if (pushed() || !materials.empty() || animInstance) release();
+}
 
 bool ModelElementLod::push(ModelElement& element, ZelkModelDefault& data, int32_t elementIndex,
                            int32_t lod, int32_t textureSet) {

@@ -32,13 +32,14 @@ constexpr size_t kPlacementAndFlagsBytes = kPlacementBytes + 2 + 4 + 8;
 // zero byte inside the stored name ends it, as it would the fixed field.
 // Read straight into the field: a model has three of them.
 void readName(FieldReader& r, char (&field)[Model::kNameMax + 1]) {
-  std::memset(field, 0, sizeof(field));
   uint16_t length = 0;
   r.u16(length);
-  if (!r) return;
-  const int32_t left = r.remaining();
-  if (left < 0 || uint32_t(length) > uint32_t(left)) {
-    r.fail();
+  if (r) {
+    const int32_t left = r.remaining();
+    if (left < 0 || uint32_t(length) > uint32_t(left)) r.fail();
+  }
+  if (!r) {
+    std::memset(field, 0, sizeof(field));
     return;
   }
   const uint32_t kept = std::min<uint32_t>(length, Model::kNameMax);
@@ -86,7 +87,7 @@ int32_t ModelElement::load(DataStream& stream) {
 }
 
 int32_t Model::save(DataStream& stream) {
-  prefetchParts();
+  prefetchParts(false);
   FieldWriter w(stream);
   w.text16(m_instanceName);
   // The fixed fields after the name go through the stream in one piece.

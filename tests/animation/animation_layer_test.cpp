@@ -414,6 +414,24 @@ TEST_F(AnimationLayerTest, StopEmptiesTheLayer) {
   EXPECT_FALSE(layer->update(step(3.0), false));
 }
 
+TEST_F(AnimationLayerTest, DestroyAllFreesTheInstancesAndKeepsThePlayState) {
+  ASSERT_TRUE(hold("[a] [b]"));
+  run(0.25);
+  ASSERT_GT(layer->instanceCount(), 0);
+  const double queueEnd = layer->queueEnd();
+  const int32_t pending = layer->pendingSequence().entries.count();
+  layer->destroyAll();
+  EXPECT_EQ(0, layer->instanceCount());
+  EXPECT_FALSE(layer->isBusy());
+  EXPECT_EQ(pending, layer->pendingSequence().entries.count());
+  EXPECT_TRUE(layer->holdTimer().running);
+  EXPECT_DOUBLE_EQ(queueEnd, layer->queueEnd());
+  EXPECT_EQ(0, layer->sequenceId());
+  // Twice is harmless, as the destructor's own call after it is.
+  layer->destroyAll();
+  EXPECT_EQ(0, layer->instanceCount());
+}
+
 TEST_F(AnimationLayerTest, CopyStateTakesTheOtherLayersTimes) {
   Model& other = modelWithBones("n", {"bone"});
   AnimationLayer leader(other);

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
+#include "animation/animation_resource.h"
 #include "tests/animation/model_animation_fixture.h"
 
 namespace {
@@ -284,6 +286,22 @@ TEST_F(ComponentTest, AFollowerTakesTheTimeOfTheSameInstances) {
   const double before = follower.layer(0).instance(0)->time.t;
   follower.applyLayerSettings(*c);
   EXPECT_DOUBLE_EQ(before, follower.layer(0).instance(0)->time.t);
+}
+
+TEST_F(ComponentTest, DestroyingAComponentUnregistersWhatBothLayersPlay) {
+  AnimationResource* bend = g_animation->animations->findOrCreate("test.bend");
+  ASSERT_NE(nullptr, bend);
+  auto other = std::make_unique<ModelAnimationComponent>(*m);
+  ASSERT_TRUE(other->playSequence("[test.bend]", ModelAnimation::kBody, ModelAnimation::kPlay));
+  ASSERT_TRUE(other->playSequence("[test.bend]", ModelAnimation::kFace, ModelAnimation::kPlay));
+  ASSERT_TRUE(other->prepareLayers());
+  ASSERT_TRUE(other->layer(0).instance(0)->pushed());
+  ASSERT_TRUE(other->layer(1).instance(0)->pushed());
+  const int32_t registered = bend->referrerCount();
+  other.reset();
+  EXPECT_EQ(registered - 2, bend->referrerCount());
+  // The model's own component is left as it was.
+  EXPECT_EQ(4, c->boneCount());
 }
 
 TEST_F(ComponentTest, StoppingEmptiesTheLayersAndTheBones) {

@@ -239,6 +239,41 @@ TEST_F(ModelSaveTest, ALongNameWritesItsLengthAndLongerOnesAreCut) {
   EXPECT_EQ(3u, loaded->elements.size());
 }
 
+TEST_F(ModelSaveTest, ANameReadOverALongerOneKeepsNothingOfIt) {
+  struct Case {
+    const char* label;
+    std::string stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"shorter", "crate", "crate"},
+      {"empty", "", ""},
+      {"zero inside", std::string("ab\0cd", 5), "ab"},
+      {"zero first", std::string("\0abc", 4), ""},
+  };
+  for (const Case& c : cases) {
+    Model* m = fresh();
+    Payload first;
+    first.name = std::string(100, 'x');
+    first.lightSet = std::string(90, 'y');
+    ASSERT_GT(load(*m, first.bytes()), 0) << c.label;
+    Payload second;
+    second.name = c.stored;
+    second.lightSet = c.stored;
+    const std::string bytes = second.bytes();
+    ASSERT_EQ(int32_t(bytes.size()), load(*m, bytes)) << c.label;
+    EXPECT_STREQ(c.expected, m->instanceName()) << c.label;
+    EXPECT_STREQ(c.expected, m->currentLightSet()) << c.label;
+    // A save writes the name as it now ends, not the bytes of the old one.
+    MemoryStream again;
+    ASSERT_GT(m->save(again), 0) << c.label;
+    const std::string name(c.expected);
+    EXPECT_EQ(u16(uint16_t(name.size())) + name, bytesOf(again).substr(0, 2 + name.size()))
+        << c.label;
+    EXPECT_EQ(3u, m->elements.size()) << c.label;
+  }
+}
+
 TEST_F(ModelSaveTest, TheControllerWritesAndReadsItsOwnPayload) {
   setModelControllerFactory(&makeController);
   Model* m = saved();
