@@ -9,6 +9,9 @@
 //                              re-created under its saved handle
 //   BM_SaveGame_Baseline_Zlib  zlib compress2 at level 6 and uncompress of
 //                              the same body, in memory
+//   BM_SaveGame_InputDrains    the four input drains a save and a load make,
+//                              alone: what this machine charges as CPU time
+//                              for their waits (a reading, not a target)
 // Target: the CPU time of the pair within 1.5x. Compare the CPU columns, not
 // the wall times: a save and a load each drain the input devices twice, and
 // every drain first sleeps 100 ms so that the devices' buffers are complete
@@ -24,10 +27,12 @@
 
 #include "app/application.h"
 #include "bench/bench_support.h"
+#include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "core/path_table.h"
 #include "geometry/zelk_mesh.h"
 #include "geometry/zelk_model.h"
+#include "input/input_system.h"
 #include "objects/model.h"
 #include "objects/model_resource.h"
 #include "render/render_core.h"
@@ -136,5 +141,21 @@ void BM_SaveGame_Baseline_Zlib(benchmark::State& state) {
   state.counters["body_bytes"] = double(body.size());
 }
 BENCHMARK(BM_SaveGame_Baseline_Zlib)->Unit(benchmark::kMillisecond);
+
+void BM_SaveGame_InputDrains(benchmark::State& state) {
+  World world;
+  if (!g_input || !g_gameTime) {
+    state.SkipWithError("the application has no input system");
+    return;
+  }
+  for (auto _ : state) {
+    for (int drain = 0; drain < 4; ++drain) {
+      TimeFrame frame;
+      frame.capture(*g_gameTime);
+      g_input->flushDevices(frame);
+    }
+  }
+}
+BENCHMARK(BM_SaveGame_InputDrains)->Unit(benchmark::kMillisecond);
 
 }  // namespace
