@@ -49,25 +49,10 @@ bool holdsAny(const IntList& areas, const IntList& among) {
   return false;
 }
 
-// An IntList of area indices read and checked against the area list: the
-// stored form of IntList (a u32 count, then the values), read straight into
-// the list, which most records leave empty.
+// An IntList of area indices read and checked against the area list.
 FieldReader& readAreaList(FieldReader& r, IntList& list, int32_t areaCount) {
   if (!r) return r;
-  if (list.data()) list.release();
-  uint32_t count = 0;
-  if (!r.u32(count) || count == 0) return r;
-  if (int64_t(count) * int64_t(sizeof(int32_t)) > r.remaining()) {
-    return r.add(grow_array_detail::loadError("holds fewer bytes than its count", count));
-  }
-  if (!list.resize(int32_t(count))) {
-    return r.add(grow_array_detail::loadError("cannot be allocated", count));
-  }
-  r.bytes(list.data(), int32_t(count * sizeof(int32_t)));
-  if (!r) {
-    list.release();
-    return r;
-  }
+  r.add(list.load(r.stream()));
   for (int32_t area : list) {
     if (r && (area < 0 || area >= areaCount)) {
       logError("Can't read visibility state: area %i of %i", int(area), int(areaCount));
@@ -76,42 +61,6 @@ FieldReader& readAreaList(FieldReader& r, IntList& list, int32_t areaCount) {
   }
   return r;
 }
-
-// The fields of one registry record gathered in a local buffer and handed
-// to the writer in a few pieces rather than field by field.
-class RecordBuffer {
- public:
-  explicit RecordBuffer(FieldWriter& w) : m_writer(w) {}
-
-  RecordBuffer& put(const void* bytes, size_t n) {
-    if (n > sizeof m_bytes - m_used) {
-      flush();
-      if (n > sizeof m_bytes) {
-        m_writer.bytes(bytes, int32_t(n));
-        return *this;
-      }
-    }
-    if (n) std::memcpy(m_bytes + m_used, bytes, n);
-    m_used += n;
-    return *this;
-  }
-  RecordBuffer& u32(uint32_t value) { return put(&value, sizeof value); }
-  RecordBuffer& u8(uint8_t value) { return put(&value, sizeof value); }
-  // The stored form of an IntList: its count, then its values.
-  RecordBuffer& list(const IntList& values) {
-    u32(uint32_t(values.count()));
-    return put(values.data(), size_t(values.count()) * sizeof(int32_t));
-  }
-  void flush() {
-    if (m_used) m_writer.bytes(m_bytes, int32_t(m_used));
-    m_used = 0;
-  }
-
- private:
-  FieldWriter& m_writer;
-  uint8_t m_bytes[256];
-  size_t m_used = 0;
-};
 
 std::string& debugAreaName() {
   static std::string name;
@@ -153,10 +102,13 @@ void PvsObjectEntry::areasOf(const PvsView& view) {
 
 int32_t PvsObjectEntry::write(DataStream& stream) const {
   FieldWriter w(stream);
-  RecordBuffer record(w);
-  record.u32(handle.value()).u32(uint32_t(elements.size()));
-  for (const PvsElementAreas& element : elements) record.list(element.areas).u8(element.visible);
-  record.list(hiddenIn).list(shownIn).flush();
+  w.u32(handle.value()).u32(uint32_t(elements.size()));
+  for (const PvsElementAreas& element : elements) {
+    if (w) w.add(element.areas.save(stream));
+    w.u8(element.visible);
+  }
+  if (w) w.add(hiddenIn.save(stream));
+  if (w) w.add(shownIn.save(stream));
   return w.result();
 }
 
