@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/container/small_vector.hpp>
+
 #include "core/matrix34.h"
 #include "core/vector3.h"
 #include "geometry/model_property.h"
@@ -227,7 +229,9 @@ class Model : public GameObject, public ResourceReferrer {
   float lookDistance = 4.0f;
   // Negative: not following the main character.
   float walkDistance = -1.0f;
-  std::vector<std::unique_ptr<ModelElement>> elements;
+  // Most model data have one or two elements: those live in the model
+  // itself, so making and freeing a model takes no list block of its own.
+  boost::container::small_vector<std::unique_ptr<ModelElement>, 2> elements;
   std::vector<ObjectHandle> lightHandles;
   std::vector<ObjectHandle> particleHandles;
   // One per action item of the model data; placed at every animation step.

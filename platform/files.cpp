@@ -153,14 +153,26 @@ bool wildcardMatch(const char* pat, const char* s) {
   return *pat == 0;
 }
 
+// Whether the entry name `entry` equals `want`, a name already lowered.
+// Plain ASCII names are compared in place; others go through the code page.
+bool sameNameNoCase(const char* entry, const std::string& want) {
+  size_t i = 0;
+  for (; entry[i]; ++i) {
+    const unsigned char c = static_cast<unsigned char>(entry[i]);
+    if (c >= 0x80) return lowerAnsi(utf8ToAnsi(entry)) == want;
+    if (i >= want.size() || toLowerAnsi(char(c)) != want[i]) return false;
+  }
+  return i == want.size();
+}
+
 // Finds the entry of `dir` whose name equals `name` without regard to case.
 bool findNoCase(const std::string& dir, const std::string& name, std::string* found) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
-  std::string want = lowerAnsi(utf8ToAnsi(name));
+  const std::string want = lowerAnsi(utf8ToAnsi(name));
   bool ok = false;
   while (struct dirent* e = readdir(d)) {
-    if (lowerAnsi(utf8ToAnsi(e->d_name)) == want) {
+    if (sameNameNoCase(e->d_name, want)) {
       *found = e->d_name;
       ok = true;
       break;
@@ -178,42 +190,45 @@ std::string plainHostPath(const std::string& enginePath) {
   return p;
 }
 
-// Resolves each component without regard to case; `keepLast` leaves the last
-// component as given (for files about to be created).
-std::string resolvePath(const std::string& enginePath, bool keepLast) {
-  std::string plain = plainHostPath(enginePath);
+// Resolves a host path component by component without regard to case, from
+// its longest prefix that exists as written (usually all but the last
+// component, so a path costs a couple of look-ups rather than one per
+// folder). `keepLast` leaves the last component as given (for files about to
+// be created). Components below one that cannot be found are kept as given;
+// `missing` tells the caller so.
+std::string resolveHostPath(const std::string& plain, bool keepLast, bool* missing) {
+  *missing = false;
   struct stat st;
   if (plain.empty() || ::stat(plain.c_str(), &st) == 0) return plain;
-  std::vector<std::string> parts;
-  size_t start = 0;
-  bool absolute = plain[0] == '/';
-  while (start <= plain.size()) {
-    size_t slash = plain.find('/', start);
-    if (slash == std::string::npos) slash = plain.size();
-    if (slash > start) parts.push_back(plain.substr(start, slash - start));
-    start = slash + 1;
+  size_t end = plain.size();
+  while (end > 1 && plain[end - 1] == '/') --end;
+  const size_t slash = plain.rfind('/', end - 1);
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string part = plain.substr(start, end - start);
+  std::string out;
+  if (slash != std::string::npos) {
+    size_t parentEnd = slash;
+    while (parentEnd > 0 && plain[parentEnd - 1] == '/') --parentEnd;
+    out = parentEnd == 0 ? std::string("/")
+                         : resolveHostPath(plain.substr(0, parentEnd), false, missing);
   }
-  std::string out = absolute ? "/" : "";
-  bool missing = false;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    std::string next = out.empty() || out == "/" ? out + part : out + "/" + part;
-    bool last = i + 1 == parts.size();
-    if (!missing && !(last && keepLast) && part != "." && part != "..") {
-      if (::lstat(next.c_str(), &st) != 0) {
-        std::string dir = out.empty() ? "." : out;
-        std::string real;
-        if (findNoCase(dir, part, &real)) {
-          next = out.empty() || out == "/" ? out + real : out + "/" + real;
-        } else {
-          missing = true;
-        }
-      }
+  std::string next = out.empty() || out == "/" ? out + part : out + "/" + part;
+  if (!*missing && !keepLast && part != "." && part != ".." && !part.empty() &&
+      ::lstat(next.c_str(), &st) != 0) {
+    std::string real;
+    if (findNoCase(out.empty() ? "." : out, part, &real)) {
+      next = out.empty() || out == "/" ? out + real : out + "/" + real;
+    } else {
+      *missing = true;
     }
-    out = next;
   }
-  if (plain.size() > 1 && plain.back() == '/') out += '/';
-  return out;
+  if (end < plain.size()) next += '/';
+  return next;
+}
+
+std::string resolvePath(const std::string& enginePath, bool keepLast) {
+  bool missing = false;
+  return resolveHostPath(plainHostPath(enginePath), keepLast, &missing);
 }
 
 }  // namespace
@@ -244,19 +259,19 @@ HANDLE CreateFileA(const char* path, uint32_t access, uint32_t, uint32_t disposi
   bool write = (access & GENERIC_WRITE) != 0;
   bool read = (access & GENERIC_READ) != 0;
   int mode = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
-  std::string host;
   switch (disposition) {
-    case CREATE_NEW: mode |= O_CREAT | O_EXCL; host = hostPathForCreate(path); break;
-    case CREATE_ALWAYS: mode |= O_CREAT | O_TRUNC; host = hostPathForCreate(path); break;
-    case OPEN_ALWAYS: mode |= O_CREAT; host = hostPathForCreate(path); break;
-    case TRUNCATE_EXISTING: mode |= O_TRUNC; host = toHostPath(path); break;
-    default: host = toHostPath(path); break;
+    case CREATE_NEW: mode |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: mode |= O_CREAT | O_TRUNC; break;
+    case OPEN_ALWAYS: mode |= O_CREAT; break;
+    case TRUNCATE_EXISTING: mode |= O_TRUNC; break;
+    default: break;
   }
-  // Create-style opens of an existing file still find it without regard to case.
+  // Create-style opens of an existing file find it without regard to case;
+  // a file that is not there is made under its name as given.
+  std::string host = toHostPath(path);
   if (disposition != OPEN_EXISTING && disposition != TRUNCATE_EXISTING) {
-    std::string existing = toHostPath(path);
     struct stat st;
-    if (::stat(existing.c_str(), &st) == 0) host = existing;
+    if (::stat(host.c_str(), &st) != 0) host = hostPathForCreate(path);
   }
   if (denied(host)) {
     g_lastError = ERROR_ACCESS_DENIED;

@@ -61,7 +61,11 @@ bool writeSaveFile(DataStream& file, SaveHeader& header, MemoryStream& body, Mem
   if (body.writeBlock(file, true, kBodyCompressionLevel, packed) < 0) {
     return logError("Can't save game data to file [%s]", path.c_str());
   }
-  if (writeSaveTrailer(file, title, header.screenshotSize) < 0) {
+  // The trailer is gathered first and goes to the file in one write, not a
+  // write per title unit.
+  MemoryStream trailer;
+  if (writeSaveTrailer(trailer, title, header.screenshotSize) < 0 ||
+      file.write(trailer.buffer(), trailer.size()) != trailer.size()) {
     return logError("Can't save game footer to file [%s]", path.c_str());
   }
   return true;
