@@ -331,6 +331,11 @@ TEST_F(SaveFileTest, AnInterruptedWriteLeavesThePreviousSaveAsItWas) {
     EXPECT_EQ(before, fileBytes("slot1.sav")) << budget;
     EXPECT_EQ("", fileBytes("slot1.sav.tmp")) << budget;
     EXPECT_TRUE(log.contains("to file [" + saveFolder() + "\\slot1.sav]")) << budget;
+    // The trailer goes out in one write: a stop anywhere inside it is its failure.
+    if (budget >= size - 20) {
+      EXPECT_TRUE(log.has("Can't save game footer to file [" + saveFolder() + "\\slot1.sav]"))
+          << budget;
+    }
   }
   // The next save goes through and replaces it.
   ASSERT_TRUE(core().saveGame("slot1", nullptr));
