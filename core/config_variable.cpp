@@ -16,6 +16,15 @@ std::string lowerValue(const std::string& text) {
   return platform::lowerAnsi(text.substr(0, kConfigNameMax));
 }
 
+// Whether `name`, cut and lowered as lowerValue does, equals `lower`.
+bool sameLowerValue(const std::string& lower, const char* name) {
+  size_t i = 0;
+  for (; name[i] && i < kConfigNameMax; ++i) {
+    if (i >= lower.size() || platform::toLowerAnsi(name[i]) != lower[i]) return false;
+  }
+  return i == lower.size();
+}
+
 // The C library's atoi, without its undefined overflow.
 int32_t textToInt(const std::string& text) {
   long long n = std::strtoll(text.c_str(), nullptr, 10);
@@ -73,16 +82,16 @@ bool ConfigVariable::readBool(bool& target, bool def) const {
 
 void ConfigVariable::readEnum(int32_t& index, int32_t def, const char* const* names,
                               int32_t count) const {
-  std::string text = m_value;
+  const char* text = m_value.c_str();
   if (!hasValue()) text = (def >= 0 && def < count && names[def]) ? names[def] : "";
-  std::string lower = lowerValue(text);
+  const std::string lower = lowerValue(text);
   for (int32_t i = 0; i < count; ++i) {
-    if (names[i] && lower == lowerValue(names[i])) {
+    if (names[i] && sameLowerValue(lower, names[i])) {
       index = i;
       return;
     }
   }
-  logError("Invalid enum value in INI variable [%s]: %s", m_name.c_str(), text.c_str());
+  logError("Invalid enum value in INI variable [%s]: %s", m_name.c_str(), text);
   index = def;
 }
 

@@ -126,6 +126,34 @@ TEST(ConfigVariable, StringAndEnumReads) {
   EXPECT_EQ(index, 7);
 }
 
+// Enum names match without regard to case in the code page, on their first
+// 127 characters.
+TEST(ConfigVariable, EnumNamesMatchInTheCodePageOnTheirFirst127Characters) {
+  LogCapture log;
+  const std::string longName = std::string(127, 'a') + "Tail";
+  const char* const names[] = {"\xC4\xCE\xCC", longName.c_str(), "short"};
+  struct Case {
+    std::string value;
+    int32_t index;
+  } cases[] = {
+      {"\xE4\xEE\xEC", 0},
+      {"\xC4\xEE\xEC", 0},
+      {std::string(127, 'A'), 1},
+      {std::string(127, 'a') + "other", 1},
+      {std::string(126, 'a'), -1},
+      {"SHORT", 2},
+      {"shorter", -1},
+      {"shor", -1},
+  };
+  for (const Case& c : cases) {
+    ConfigVariable var("v", 0);
+    var.setText(c.value.c_str());
+    int32_t index = -1;
+    var.readEnum(index, -1, names, 3);
+    EXPECT_EQ(c.index, index) << c.value;
+  }
+}
+
 TEST(ConfigVariable, WritesFormatTheirValuesAndSkipLockedVariables) {
   ConfigVariable var("v", 0);
   var.writeInt(-42);
