@@ -16,15 +16,6 @@ std::string lowerValue(const std::string& text) {
   return platform::lowerAnsi(text.substr(0, kConfigNameMax));
 }
 
-// Whether `name`, cut and lowered as lowerValue does, equals `lower`.
-bool sameLowerValue(const std::string& lower, const char* name) {
-  size_t i = 0;
-  for (; name[i] && i < kConfigNameMax; ++i) {
-    if (i >= lower.size() || platform::toLowerAnsi(name[i]) != lower[i]) return false;
-  }
-  return i == lower.size();
-}
-
 // The C library's atoi, without its undefined overflow.
 int32_t textToInt(const std::string& text) {
   long long n = std::strtoll(text.c_str(), nullptr, 10);
@@ -86,7 +77,7 @@ void ConfigVariable::readEnum(int32_t& index, int32_t def, const char* const* na
   if (!hasValue()) text = (def >= 0 && def < count && names[def]) ? names[def] : "";
   const std::string lower = lowerValue(text);
   for (int32_t i = 0; i < count; ++i) {
-    if (names[i] && sameLowerValue(lower, names[i])) {
+    if (names[i] && platform::equalsLowered(names[i], lower, kConfigNameMax)) {
       index = i;
       return;
     }

@@ -156,13 +156,10 @@ bool wildcardMatch(const char* pat, const char* s) {
 // Whether the entry name `entry` equals `want`, a name already lowered.
 // Plain ASCII names are compared in place; others go through the code page.
 bool sameNameNoCase(const char* entry, const std::string& want) {
-  size_t i = 0;
-  for (; entry[i]; ++i) {
-    const unsigned char c = static_cast<unsigned char>(entry[i]);
-    if (c >= 0x80) return lowerAnsi(utf8ToAnsi(entry)) == want;
-    if (i >= want.size() || toLowerAnsi(char(c)) != want[i]) return false;
+  for (const char* c = entry; *c; ++c) {
+    if (static_cast<unsigned char>(*c) >= 0x80) return lowerAnsi(utf8ToAnsi(entry)) == want;
   }
-  return i == want.size();
+  return equalsLowered(entry, want);
 }
 
 // Finds the entry of `dir` whose name equals `name` without regard to case.

@@ -153,6 +153,14 @@ std::string lowerAnsi(std::string text) {
   return text;
 }
 
+bool equalsLowered(const char* text, const std::string& lower, size_t maxChars) {
+  size_t i = 0;
+  for (; text[i] && i < maxChars; ++i) {
+    if (i >= lower.size() || toLowerAnsi(text[i]) != lower[i]) return false;
+  }
+  return i == lower.size();
+}
+
 int compareNoCase(const std::string& a, const std::string& b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {

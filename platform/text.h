@@ -40,5 +40,8 @@ char toLowerAnsi(char c);
 char toUpperAnsi(char c);
 std::string lowerAnsi(std::string text);
 int compareNoCase(const std::string& a, const std::string& b);
+// Whether the first `maxChars` characters of `text`, lowered, are `lower`
+// (a text lowered already), without making a lowered copy.
+bool equalsLowered(const char* text, const std::string& lower, size_t maxChars = size_t(-1));
 
 }  // namespace platform
