@@ -11,6 +11,7 @@
 #include "objects/light.h"
 #include "objects/model.h"
 #include "objects/model_resource.h"
+#include "objects/object_repository.h"
 #include "objects/particle.h"
 #include "objects/particle_resource.h"
 #include "objects/sprite.h"
@@ -39,6 +40,30 @@ Scene* parentScene(ObjectHandle owner, const char* message, const char* resource
 
 const char* textOf(const char* text) { return text ? text : ""; }
 
+// Where the last model made for loading was found in its scene's list. The
+// records come in the order of the list, so a search that starts there
+// takes one step in the common case rather than a walk of the list.
+struct ListedCursor {
+  const Scene* scene = nullptr;
+  size_t next = 0;
+};
+ListedCursor g_listed;
+
+bool listedBy(const Scene& scene, ObjectHandle handle) {
+  const std::vector<ObjectHandle>& list = scene.models();
+  const size_t count = list.size();
+  const size_t start = g_listed.scene == &scene && g_listed.next < count ? g_listed.next : 0;
+  for (size_t step = 0; step < count; ++step) {
+    const size_t at = start + step < count ? start + step : start + step - count;
+    if (list[at] == handle) {
+      g_listed.scene = &scene;
+      g_listed.next = at + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 GameObject* Application::createSceneForLoading(const char* name) {
@@ -61,9 +86,24 @@ Model* Application::createModelForLoading(const char* resource, ObjectHandle own
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, "Can't find parent scene for model [%s]", name);
   if (!scene) return nullptr;
+  // A saved record is placed at its slot by the repository, after its
+  // scene's payload has been read.
+  const bool fromRecord = g_objects && g_objects->requestedIndex() != 0;
   ModelResource* source = requestModelResource(name);
   Model* model = source ? source->createModel(scene, nullptr, true) : nullptr;
-  if (!model) logError("Can't create model [%s] for loading", name);
+  if (!model) {
+    logError("Can't create model [%s] for loading", name);
+    return nullptr;
+  }
+  // That payload lists every model the scene owns, and the scene releases
+  // what it lists: a model whose record names a scene that does not list
+  // it would outlive the scene it points to.
+  if (fromRecord && !listedBy(*scene, ObjectHandle(model))) {
+    logError("Model [%s] for loading is not listed by its scene", name);
+    model->release();
+    delete model;
+    return nullptr;
+  }
   return model;
 }
 

@@ -6,13 +6,24 @@
 
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
+#include "objects/game_object_type.h"
+#include "world/scene.h"
 
 std::string makeTriggerKey(const char* name) { return name ? name : ""; }
+
+// The saved list is read before the objects it names are made again, so
+// it may name any object at all, the scene itself among them: only a
+// trigger that this scene owns is the set's to push, pop or delete.
+GameObject* SceneTriggers::held(ObjectHandle handle) const {
+  GameObject* object = handle.get();
+  if (!object || object->objectType() != GameObjectType_TRIGGER) return nullptr;
+  return object->ownerHandle() == m_scene.handle() ? object : nullptr;
+}
 
 bool SceneTriggers::pushAll() {
   bool ok = true;
   for (ObjectHandle handle : m_triggers) {
-    GameObject* trigger = handle.get();
+    GameObject* trigger = held(handle);
     if (trigger && !trigger->push()) ok = false;
   }
   return ok;
@@ -21,7 +32,7 @@ bool SceneTriggers::pushAll() {
 bool SceneTriggers::popAll() {
   bool ok = true;
   for (ObjectHandle handle : m_triggers) {
-    GameObject* trigger = handle.get();
+    GameObject* trigger = held(handle);
     if (trigger && !trigger->pop(false)) ok = false;
   }
   return ok;
@@ -31,7 +42,7 @@ void SceneTriggers::releaseAll() {
   std::vector<ObjectHandle> triggers;
   triggers.swap(m_triggers);
   for (ObjectHandle handle : triggers) {
-    GameObject* trigger = handle.get();
+    GameObject* trigger = held(handle);
     if (!trigger) continue;
     trigger->pop(false);
     trigger->release();
@@ -42,7 +53,7 @@ void SceneTriggers::releaseAll() {
 int32_t SceneTriggers::indexOf(const char* key) const {
   if (!key) return -1;
   for (size_t i = 0; i < m_triggers.size(); ++i) {
-    const GameObject* trigger = m_triggers[i].get();
+    const GameObject* trigger = held(m_triggers[i]);
     if (trigger && makeTriggerKey(trigger->instanceName()) == key) return int32_t(i);
   }
   return -1;

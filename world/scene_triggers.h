@@ -55,6 +55,9 @@ class SceneTriggers {
   Scene& scene() const { return m_scene; }
 
  private:
+  // The object of a held handle when it is a trigger of this scene, or null.
+  GameObject* held(ObjectHandle handle) const;
+
   Scene& m_scene;
   std::vector<ObjectHandle> m_triggers;
 };

@@ -4,6 +4,7 @@
 // by the loader and the interface's camera mode Stillframe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "world/game_ini_keys.h"
 #include "world/save_game.h"
 #include "world/scene.h"
+#include "world/scene_triggers.h"
 #include "world/scene_services.h"
 #include "tests/support/package_roots.h"
 
@@ -280,4 +282,115 @@ TEST_F(SaveGameFileTest, MutatedBodiesOfASceneLoadOrFailCleanly) {
       EXPECT_EQ(nullptr, core().currentScene()) << seed;
     }
   }
+}
+
+// A scene's payload lists the models it owns; each model's record names
+// its scene. A body whose list leaves out a model its record gives to the
+// scene (the list naming another model twice instead, so that no length
+// changes) fails the load: such a model would outlive the scene it points
+// to once the scene releases what it lists.
+TEST_F(SaveGameFileTest, AModelItsSceneDoesNotListFailsTheLoad) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  const std::vector<ObjectHandle> models = core().currentScene()->models();
+  ASSERT_EQ(2u, models.size());
+  MemoryStream saved;
+  ASSERT_GT(app.saveState(saved), 0);
+  const std::string body(reinterpret_cast<const char*>(saved.buffer()), size_t(saved.size()));
+  auto list = [](std::initializer_list<uint32_t> values) {
+    std::string bytes;
+    auto u32 = [&bytes](uint32_t v) {
+      for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
+    };
+    u32(uint32_t(values.size()));
+    for (uint32_t v : values) u32(v);
+    return bytes;
+  };
+  const uint32_t first = models[0].value(), second = models[1].value();
+  const std::string listed = list({first, second});
+  const size_t at = body.find(listed);
+  ASSERT_NE(std::string::npos, at);
+  ASSERT_EQ(std::string::npos, body.find(listed, at + 1));
+  for (const std::string& replaced : {list({first, first}), list({second, second})}) {
+    std::string mutated = body;
+    mutated.replace(at, replaced.size(), replaced);
+    MemoryStream file;
+    SaveHeader header;
+    ASSERT_GE(header.write(file), 0);
+    MemoryStream packed;
+    packed.write(mutated.data(), int32_t(mutated.size()));
+    ASSERT_GE(packed.writeBlock(file, true, 6), 0);
+    ASSERT_GE(writeSaveTrailer(file, u"unlisted", 0), 0);
+    root.writeFile("user/save/unlisted.sav",
+                   std::string(reinterpret_cast<const char*>(file.buffer()), size_t(file.size())));
+    LogCapture log;
+    core().loadGame("unlisted");
+    EXPECT_TRUE(log.has("Model [crate] for loading is not listed by its scene"))
+        << ::testing::PrintToString(log.texts());
+    EXPECT_FALSE(core().isRunning());
+    EXPECT_FALSE(core().sceneLoading);
+    EXPECT_FALSE(core().progressActive());
+    EXPECT_EQ(nullptr, core().currentScene());
+    EXPECT_TRUE(core().loadedScenes().empty());
+    // The game starts again for the next case.
+    ASSERT_TRUE(core().requestLoadScene("game"));
+  }
+}
+
+// A scene's trigger list comes from the saved payload before the objects
+// it names exist again, so it may name anything: the set pushes, pops,
+// finds and deletes only the triggers its scene owns, never the scene, a
+// model, an object of another kind or another owner's trigger.
+TEST_F(SaveGameFileTest, TheTriggerSetTouchesOnlyTheScenesOwnTriggers) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(core().requestLoadScene("game"));
+  Scene* scene = core().currentScene();
+  ASSERT_NE(nullptr, scene);
+  ASSERT_EQ(2u, scene->models().size());
+  std::vector<std::string> deleted;
+  auto made = [&deleted](GameObjectType type, const char* instance, ObjectHandle owner) {
+    auto* object = new TestObject(type, "door", instance, owner);
+    object->deletions = &deleted;
+    return ObjectHandle(object);
+  };
+  const ObjectHandle own = made(GameObjectType_TRIGGER, "own", ObjectHandle(scene));
+  const ObjectHandle ownerless = made(GameObjectType_TRIGGER, "ownerless", ObjectHandle());
+  const ObjectHandle sound = made(GameObjectType_SOUND, "sound", ObjectHandle(scene));
+  const struct {
+    const char* what;
+    ObjectHandle handle;
+  } named[] = {
+      {"the scene", ObjectHandle(scene)},
+      {"a model", scene->models()[0]},
+      {"a sound of the scene", sound},
+      {"a trigger of no scene", ownerless},
+      {"an empty slot", ObjectHandle(0x00FFFFF0u)},
+      {"the scene's trigger", own},
+      {"the scene's trigger again", own},
+  };
+  std::string bytes;
+  auto u32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
+  };
+  u32(uint32_t(sizeof named / sizeof named[0]));
+  for (const auto& entry : named) u32(entry.handle.value());
+  MemoryStream in(bytes.data(), int32_t(bytes.size()));
+  ASSERT_EQ(int32_t(bytes.size()), scene->triggers().read(in));
+  EXPECT_EQ(own, scene->triggers().find("own"));
+  EXPECT_EQ(5, scene->triggers().indexOf("own"));
+  for (const char* name : {"ownerless", "sound", "game", "crate_1"}) {
+    EXPECT_TRUE(scene->triggers().find(name).isNull()) << name;
+  }
+  EXPECT_TRUE(scene->triggers().pushAll());
+  EXPECT_TRUE(scene->triggers().popAll());
+  scene->triggers().releaseAll();
+  EXPECT_EQ((std::vector<std::string>{"own"}), deleted);
+  EXPECT_EQ(scene, core().currentScene());
+  EXPECT_EQ((std::vector<std::string>{"crate_1", "crate_2"}), modelNames(*scene));
+  EXPECT_NE(nullptr, ownerless.get());
+  EXPECT_NE(nullptr, sound.get());
+  // The game's release deletes what no scene held.
+  core().releaseScenes();
+  std::sort(deleted.begin(), deleted.end());
+  EXPECT_EQ((std::vector<std::string>{"own", "ownerless", "sound"}), deleted);
 }
