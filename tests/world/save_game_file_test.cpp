@@ -62,6 +62,20 @@ class SaveGameFileTest : public ::testing::Test {
     setSceneLaunchMode(m_launchMode);
   }
 
+  // Writes "user/save/<name>.sav" around a body: an empty header, the body
+  // packed at level 6 and the trailer titled `title`.
+  void writeSaveAround(const std::string& body, const char* name, const char16_t* title) {
+    MemoryStream file;
+    SaveHeader header;
+    ASSERT_GE(header.write(file), 0);
+    MemoryStream packed;
+    packed.write(body.data(), int32_t(body.size()));
+    ASSERT_GE(packed.writeBlock(file, true, 6), 0);
+    ASSERT_GE(writeSaveTrailer(file, title, 0), 0);
+    root.writeFile(std::string("user/save/") + name + ".sav",
+                   std::string(reinterpret_cast<const char*>(file.buffer()), size_t(file.size())));
+  }
+
   static std::vector<FixtureSection> merged(const std::vector<FixtureSection>& sections) {
     std::vector<FixtureSection> out;
     for (const FixtureSection& section : sections) {
@@ -253,16 +267,7 @@ TEST_F(SaveGameFileTest, MutatedBodiesOfASceneLoadOrFailCleanly) {
   for (uint32_t seed = 1; seed <= 120; ++seed) {
     StreamMutator mutator(seed);
     const size_t countAt = body.size() - 1 - mutator.next(uint32_t(body.size() / 2));
-    const std::string mutated = mutator.mutate(body, countAt);
-    MemoryStream file;
-    SaveHeader header;
-    ASSERT_GE(header.write(file), 0);
-    MemoryStream packed;
-    packed.write(mutated.data(), int32_t(mutated.size()));
-    ASSERT_GE(packed.writeBlock(file, true, 6), 0);
-    ASSERT_GE(writeSaveTrailer(file, u"fuzz", 0), 0);
-    root.writeFile("user/save/fuzz.sav",
-                   std::string(reinterpret_cast<const char*>(file.buffer()), size_t(file.size())));
+    writeSaveAround(mutator.mutate(body, countAt), "fuzz", u"fuzz");
     Scene* before = core().currentScene();
     LogCapture log;
     core().loadGame("fuzz");
@@ -314,15 +319,7 @@ TEST_F(SaveGameFileTest, AModelItsSceneDoesNotListFailsTheLoad) {
   for (const std::string& replaced : {list({first, first}), list({second, second})}) {
     std::string mutated = body;
     mutated.replace(at, replaced.size(), replaced);
-    MemoryStream file;
-    SaveHeader header;
-    ASSERT_GE(header.write(file), 0);
-    MemoryStream packed;
-    packed.write(mutated.data(), int32_t(mutated.size()));
-    ASSERT_GE(packed.writeBlock(file, true, 6), 0);
-    ASSERT_GE(writeSaveTrailer(file, u"unlisted", 0), 0);
-    root.writeFile("user/save/unlisted.sav",
-                   std::string(reinterpret_cast<const char*>(file.buffer()), size_t(file.size())));
+    writeSaveAround(mutated, "unlisted", u"unlisted");
     LogCapture log;
     core().loadGame("unlisted");
     EXPECT_TRUE(log.has("Model [crate] for loading is not listed by its scene"))
