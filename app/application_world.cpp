@@ -40,30 +40,6 @@ Scene* parentScene(ObjectHandle owner, const char* message, const char* resource
 
 const char* textOf(const char* text) { return text ? text : ""; }
 
-// Where the last model made for loading was found in its scene's list. The
-// records come in the order of the list, so a search that starts there
-// takes one step in the common case rather than a walk of the list.
-struct ListedCursor {
-  const Scene* scene = nullptr;
-  size_t next = 0;
-};
-ListedCursor g_listed;
-
-bool listedBy(const Scene& scene, ObjectHandle handle) {
-  const std::vector<ObjectHandle>& list = scene.models();
-  const size_t count = list.size();
-  const size_t start = g_listed.scene == &scene && g_listed.next < count ? g_listed.next : 0;
-  for (size_t step = 0; step < count; ++step) {
-    const size_t at = start + step < count ? start + step : start + step - count;
-    if (list[at] == handle) {
-      g_listed.scene = &scene;
-      g_listed.next = at + 1;
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 GameObject* Application::createSceneForLoading(const char* name) {
@@ -98,7 +74,7 @@ Model* Application::createModelForLoading(const char* resource, ObjectHandle own
   // That payload lists every model the scene owns, and the scene releases
   // what it lists: a model whose record names a scene that does not list
   // it would outlive the scene it points to.
-  if (fromRecord && !listedBy(*scene, ObjectHandle(model))) {
+  if (fromRecord && !scene->listsModel(ObjectHandle(model))) {
     logError("Model [%s] for loading is not listed by its scene", name);
     model->release();
     delete model;

@@ -286,6 +286,19 @@ bool Scene::pop(bool flag) {
   return soundsPopped && ok;
 }
 
+bool Scene::listsModel(ObjectHandle model) const {
+  const size_t count = m_models.size();
+  const size_t start = m_modelSearchFrom < count ? m_modelSearchFrom : 0;
+  for (size_t step = 0; step < count; ++step) {
+    const size_t at = start + step < count ? start + step : start + step - count;
+    if (m_models[at] == model) {
+      m_modelSearchFrom = at + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Scene::release() {
   if (pushed()) pop(false);
   m_camera = nullptr;

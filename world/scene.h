@@ -310,6 +310,10 @@ class Scene : public GameObject,
 
   uint32_t flags = 0;
   const std::vector<ObjectHandle>& models() const { return m_models; }
+  // Whether the model list holds `model`. A loaded game makes its models
+  // again in the order of the list, so the search starts after the model
+  // last found: one step a model in that case.
+  bool listsModel(ObjectHandle model) const;
   const std::vector<ObjectHandle>& lights() const { return m_lights; }
   const std::vector<ObjectHandle>& sprites() const { return m_sprites; }
   const std::vector<ObjectHandle>& particles() const { return m_particles; }
@@ -718,6 +722,7 @@ class Scene : public GameObject,
   // The object lists by type.
   std::vector<ObjectHandle> m_particles;
   std::vector<ObjectHandle> m_models;
+  mutable size_t m_modelSearchFrom = 0;
   std::vector<ObjectHandle> m_sprites;
   std::vector<ObjectHandle> m_lights;
   std::unique_ptr<SeamWaypoints> m_waypoints;

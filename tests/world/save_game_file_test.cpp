@@ -27,6 +27,17 @@
 
 namespace {
 
+// A saved handle list: u32 count, then each handle's u32.
+std::string handleList(const std::vector<uint32_t>& handles) {
+  std::string bytes;
+  auto u32 = [&bytes](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
+  };
+  u32(uint32_t(handles.size()));
+  for (uint32_t v : handles) u32(v);
+  return bytes;
+}
+
 // The fake clock lets the input drains' waits pass at once.
 struct FakeClock {
   FakeClock() { platform::test::installFakeClock(5.0); }
@@ -302,21 +313,12 @@ TEST_F(SaveGameFileTest, AModelItsSceneDoesNotListFailsTheLoad) {
   MemoryStream saved;
   ASSERT_GT(app.saveState(saved), 0);
   const std::string body(reinterpret_cast<const char*>(saved.buffer()), size_t(saved.size()));
-  auto list = [](std::initializer_list<uint32_t> values) {
-    std::string bytes;
-    auto u32 = [&bytes](uint32_t v) {
-      for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
-    };
-    u32(uint32_t(values.size()));
-    for (uint32_t v : values) u32(v);
-    return bytes;
-  };
   const uint32_t first = models[0].value(), second = models[1].value();
-  const std::string listed = list({first, second});
+  const std::string listed = handleList({first, second});
   const size_t at = body.find(listed);
   ASSERT_NE(std::string::npos, at);
   ASSERT_EQ(std::string::npos, body.find(listed, at + 1));
-  for (const std::string& replaced : {list({first, first}), list({second, second})}) {
+  for (const std::string& replaced : {handleList({first, first}), handleList({second, second})}) {
     std::string mutated = body;
     mutated.replace(at, replaced.size(), replaced);
     writeSaveAround(mutated, "unlisted", u"unlisted");
@@ -365,12 +367,9 @@ TEST_F(SaveGameFileTest, TheTriggerSetTouchesOnlyTheScenesOwnTriggers) {
       {"the scene's trigger", own},
       {"the scene's trigger again", own},
   };
-  std::string bytes;
-  auto u32 = [&bytes](uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
-  };
-  u32(uint32_t(sizeof named / sizeof named[0]));
-  for (const auto& entry : named) u32(entry.handle.value());
+  std::vector<uint32_t> handles;
+  for (const auto& entry : named) handles.push_back(entry.handle.value());
+  const std::string bytes = handleList(handles);
   MemoryStream in(bytes.data(), int32_t(bytes.size()));
   ASSERT_EQ(int32_t(bytes.size()), scene->triggers().read(in));
   EXPECT_EQ(own, scene->triggers().find("own"));
