@@ -12,6 +12,14 @@
 //   BM_SaveGame_InputDrains    the four input drains a save and a load make,
 //                              alone: what this machine charges as CPU time
 //                              for their waits (a reading, not a target)
+//   BM_SaveGame_WithoutObjects what a save and a load cost before any object
+//                              is written, released or made again: the
+//                              drains, the packing and unpacking of the same
+//                              body and the file's round trip (written
+//                              beside the old one, flushed to the disk and
+//                              moved over it; opened and read whole), in
+//                              the order a save and a load make them (a
+//                              reading, not a target)
 // Target: the CPU time of the pair within 1.5x. Compare the CPU columns, not
 // the wall times: a save and a load each drain the input devices twice, and
 // every drain first sleeps 100 ms so that the devices' buffers are complete
@@ -27,14 +35,17 @@
 
 #include "app/application.h"
 #include "bench/bench_support.h"
+#include "core/folders.h"
 #include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "core/path_table.h"
+#include "core/win_file_stream.h"
 #include "geometry/zelk_mesh.h"
 #include "geometry/zelk_model.h"
 #include "input/input_system.h"
 #include "objects/model.h"
 #include "objects/model_resource.h"
+#include "platform/files.h"
 #include "render/render_core.h"
 #include "render/render_resources.h"
 #include "script/script_variables.h"
@@ -142,6 +153,12 @@ void BM_SaveGame_Baseline_Zlib(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveGame_Baseline_Zlib)->Unit(benchmark::kMillisecond);
 
+void drainInput() {
+  TimeFrame frame;
+  frame.capture(*g_gameTime);
+  g_input->flushDevices(frame);
+}
+
 void BM_SaveGame_InputDrains(benchmark::State& state) {
   World world;
   if (!g_input || !g_gameTime) {
@@ -149,13 +166,52 @@ void BM_SaveGame_InputDrains(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    for (int drain = 0; drain < 4; ++drain) {
-      TimeFrame frame;
-      frame.capture(*g_gameTime);
-      g_input->flushDevices(frame);
-    }
+    for (int drain = 0; drain < 4; ++drain) drainInput();
   }
 }
 BENCHMARK(BM_SaveGame_InputDrains)->Unit(benchmark::kMillisecond);
+
+void BM_SaveGame_WithoutObjects(benchmark::State& state) {
+  World world;
+  const std::string body = world.body();
+  if (world.made != kModels || body.empty() || !g_input || !g_gameTime) {
+    state.SkipWithError("the scene did not make its body");
+    return;
+  }
+  const std::string path = benchScratchEnginePath("floor/bench.sav");
+  const std::string temporary = path + ".tmp";
+  createFoldersForFile(path);
+  std::vector<Bytef> packed(compressBound(uLong(body.size())));
+  std::vector<Bytef> unpacked(body.size());
+  for (auto _ : state) {
+    drainInput();
+    uLongf packedLength = uLongf(packed.size());
+    compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(body.data()),
+              uLong(body.size()), 6);
+    bool written = false;
+    if (auto file = WinFileStream::openFileForWrite(temporary)) {
+      written = file->writeExact(packed.data(), int32_t(packedLength)) == int32_t(packedLength) &&
+                file->flushToDisk();
+    }
+    if (!written || !platform::MoveFileExA(temporary.c_str(), path.c_str(),
+                                           platform::MOVEFILE_REPLACE_EXISTING)) {
+      state.SkipWithError("the file was not written");
+      return;
+    }
+    drainInput();
+    auto file = WinFileStream::openFileForRead(path);
+    if (!file || file->readExact(packed.data(), int32_t(packedLength)) != int32_t(packedLength)) {
+      state.SkipWithError("the file was not read");
+      return;
+    }
+    file.reset();
+    uLongf unpackedLength = uLongf(unpacked.size());
+    uncompress(unpacked.data(), &unpackedLength, packed.data(), packedLength);
+    benchmark::DoNotOptimize(unpacked.data());
+    drainInput();
+    drainInput();
+  }
+}
+BENCHMARK(BM_SaveGame_WithoutObjects)->Unit(benchmark::kMillisecond);
 
 }  // namespace
