@@ -50,7 +50,7 @@ bool ScriptContext::open(ScriptBindings& bindings, ScriptResourceReader& reader)
   close();
   const ScriptApplicationService* application = scriptServices().application;
   if (application && application->isPackageBuild()) return true;
-  m_state = luaL_newstate();
+  m_state = m_memory.newState();
   if (!m_state) return logError("Cannot open LUA context. Script engine can't initialized.");
   // Neither io nor os. The base and package libraries still give scripts
   // dofile, loadfile and package.loadlib; scripts are the game's own content.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "script/script_call.h"
+#include "script/script_memory.h"
 
 class ScriptBindings;
 class ScriptResourceReader;
@@ -91,6 +92,8 @@ class ScriptContext {
   // Appends the call, its texts cut as a queued call holds them.
   void appendPending(ScriptCall&& call);
 
+  // Declared before the state, which it outlives.
+  ScriptMemory m_memory;
   lua_State* m_state = nullptr;
   std::unique_ptr<ScriptSources> m_sources;
   // In arrival order. The drain takes calls out near the front (never

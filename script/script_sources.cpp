@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "files/file_database.h"
+#include "script/script_memory.h"
 
 extern "C" {
 #include <lua.h>
@@ -50,6 +51,7 @@ const char* statusText(int status) {
 bool compileChunk(lua_State* state, const void* bytes, size_t size, uint32_t& readFlag) {
   readFlag = 0;
   ChunkBuffer chunk{static_cast<const char*>(bytes), size, &readFlag};
+  ScriptMemory::LoadBound bound(state, size);
   if (lua_load(state, readChunk, &chunk, nullptr) != 0) {
     lua_pop(state, 1);
     return false;
