@@ -1,6 +1,7 @@
 #include "script/script_memory.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/log.h"
@@ -18,10 +19,14 @@ namespace {
 constexpr size_t kBytesPerChunkByte = 64;
 constexpr size_t kLoadMargin = size_t(1) << 20;
 
-// An error outside any protected call ends the program; it says why first.
+// An error outside any protected call ends the program; it says why first,
+// on the error output as the library's own state does, and in the log.
 int panic(lua_State* state) {
   const char* message = lua_tostring(state, -1);
-  logError("PANIC: unprotected error in call to Lua API (%s)", message ? message : "");
+  if (!message) message = "";
+  std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", message);
+  std::fflush(stderr);
+  logError("PANIC: unprotected error in call to Lua API (%s)", message);
   return 0;
 }
 

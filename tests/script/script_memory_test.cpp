@@ -4,6 +4,7 @@
 // as before and a running script allocates freely.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -144,4 +145,18 @@ TEST(ScriptMemory, WhatTheStateHoldsIsGivenBackWhenItCloses) {
   EXPECT_GT(memory.inUse(), empty);
   lua_close(state);
   EXPECT_EQ(0u, memory.inUse());
+}
+
+TEST(ScriptMemoryDeathTest, AnErrorOutsideAnyProtectedCallSaysWhyAndEndsTheProgram) {
+  ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+  EXPECT_EXIT(
+      {
+        // Kept where the leak check still reaches them once exit runs.
+        static ScriptMemory memory;
+        static lua_State* state = memory.newState();
+        lua_pushstring(state, "no handler here");
+        lua_error(state);
+      },
+      ::testing::ExitedWithCode(EXIT_FAILURE),
+      "PANIC: unprotected error in call to Lua API \\(no handler here\\)");
 }
