@@ -51,11 +51,6 @@ std::string compiledChunk(lua_State* state) {
 constexpr size_t kSourceLengthAt = 12;
 constexpr size_t kCodeCountAt = 12 + 8 + 3 + 4 + 4 + 4;
 
-template <typename T>
-void patch(std::string& bytes, size_t at, T value) {
-  std::memcpy(&bytes[at], &value, sizeof(value));
-}
-
 }  // namespace
 
 TEST(ScriptMemory, ADamagedCompiledChunkIsRefusedBeforeItsSizesAreAskedFor) {
@@ -82,15 +77,13 @@ TEST(ScriptMemory, ADamagedCompiledChunkIsRefusedBeforeItsSizesAreAskedFor) {
     int32_t code = 0;
     std::memcpy(&code, &chunk[kCodeCountAt], 4);
     ASSERT_EQ(3, code);  // LOADK and RETURN, then the closing RETURN
-    if (c.width == 8) {
-      patch(chunk, c.at, c.value);
-    } else {
-      patch(chunk, c.at, uint32_t(c.value));
-    }
+    // The field's low bytes, as a little-endian chunk stores them.
+    std::memcpy(&chunk[c.at], &c.value, c.width);
     const int top = lua_gettop(s.state);
     LogCapture log;
     EXPECT_FALSE(loadScriptChunk(s.state, "damaged", chunk.data(), chunk.size()));
-    EXPECT_TRUE(log.contains("Script chunk asks for a block of")) << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(log.contains("Script chunk asks for a block of"))
+        << ::testing::PrintToString(log.texts());
     EXPECT_TRUE(log.has("Fail to load Lua binary file :[damaged]"));
     EXPECT_EQ(top, lua_gettop(s.state));
     // The state goes on: a sound chunk loads and runs after it.
