@@ -19,7 +19,7 @@ namespace {
 // The indices are i16: a table never holds more records or sets than that.
 constexpr size_t kMaxRecords = 32767;
 
-void copyName(char (&out)[BoneRecord::kNameMax + 1], const char* name) {
+void copyBoneName(char (&out)[BoneRecord::kNameMax + 1], const char* name) {
   std::memset(out, 0, sizeof out);
   if (name) std::strncpy(out, name, BoneRecord::kNameMax);
 }
@@ -45,8 +45,8 @@ Matrix34 poseMatrix(const PoseTransform& pose) {
 }
 
 void BoneRecord::init(const MeshBone& bone) {
-  copyName(name, bone.name.c_str());
-  copyName(parentName, nullptr);
+  copyBoneName(name, bone.name.c_str());
+  copyBoneName(parentName, nullptr);
   rest = mesh_skeleton::restPose(bone);
   current = rest;
   modelMatrix = poseMatrix(rest);
@@ -117,7 +117,7 @@ int32_t BoneTable::addBone(const ZelkMesh& skeleton, const AnimationMapData& map
   if (i < 0 || i >= int32_t(skeleton.bones.size())) return -1;
   const MeshBone& bone = skeleton.bones[size_t(i)];
   char name[BoneRecord::kNameMax + 1];
-  copyName(name, bone.name.c_str());
+  copyBoneName(name, bone.name.c_str());
   int32_t index = find(name);
   if (index < 0) {
     if (bones.size() >= kMaxRecords) return -1;
@@ -126,7 +126,7 @@ int32_t BoneTable::addBone(const ZelkMesh& skeleton, const AnimationMapData& map
     const int32_t parent = mesh_skeleton::parentPosition(bone);
     // A parent position outside the skeleton is taken as none.
     if (parent >= 0 && parent < int32_t(skeleton.bones.size())) {
-      copyName(record.parentName, skeleton.bones[size_t(parent)].name.c_str());
+      copyBoneName(record.parentName, skeleton.bones[size_t(parent)].name.c_str());
     }
     if (record.visemeSet >= 0) {
       // A position outside the skeleton's sets gives the bone no set.
@@ -168,7 +168,7 @@ int32_t BoneTable::addBone(const ZelkMesh& skeleton, const AnimationMapData& map
 int32_t BoneTable::releaseBone(const ZelkMesh& skeleton, int32_t i) {
   if (i < 0 || i >= int32_t(skeleton.bones.size())) return -1;
   char name[BoneRecord::kNameMax + 1];
-  copyName(name, skeleton.bones[size_t(i)].name.c_str());
+  copyBoneName(name, skeleton.bones[size_t(i)].name.c_str());
   const int32_t index = find(name);
   if (index < 0) return -1;
   if (--bones[size_t(index)].refCount > 0) return index;
@@ -258,7 +258,7 @@ bool BoneTable::remapMeshSkeleton(const ZelkMesh& skeleton, std::vector<int32_t>
   bool all = true;
   for (size_t i = 0; i < skeleton.bones.size(); ++i) {
     char name[BoneRecord::kNameMax + 1];
-    copyName(name, skeleton.bones[i].name.c_str());
+    copyBoneName(name, skeleton.bones[i].name.c_str());
     const int32_t index = find(name);
     indexArray[i] = index < 0 ? 0 : index;
     all = all && index >= 0;

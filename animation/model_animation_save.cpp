@@ -11,7 +11,7 @@
 
 namespace {
 
-bool finitePose(const PoseTransform& pose) {
+bool finiteRootPose(const PoseTransform& pose) {
   for (float v : pose.rotation) {
     if (!std::isfinite(v)) return false;
   }
@@ -66,7 +66,7 @@ int32_t ModelAnimationComponent::load(DataStream& stream) {
   }
   const bool finiteTarget = std::isfinite(tracker.target[0]) &&
                             std::isfinite(tracker.target[1]) && std::isfinite(tracker.target[2]);
-  if (r && (!finitePose(root) || !finiteTarget)) {
+  if (r && (!finiteRootPose(root) || !finiteTarget)) {
     logError("Model [%s] animation: broken root motion or look target in stream",
              m_model.instanceName());
     r.fail();

@@ -10,19 +10,19 @@ namespace {
 
 constexpr const char* kTrackExtension = ".lip";
 
-const char* classOf(const MorphScript&) { return "Morph"; }
+const char* morphClassOf(const MorphScript&) { return "Morph"; }
 
 // A script's index as an int32: fractions dropped, the ends clamped, and
 // what is not a number outside the list.
-int32_t scriptIndex(double value) {
+int32_t trackIndex(double value) {
   if (std::isnan(value)) return 0;
   if (value <= double(INT32_MIN)) return INT32_MIN;
   if (value >= double(INT32_MAX)) return INT32_MAX;
   return int32_t(value);
 }
 
-int count(const MorphScript& m) { return m.count(); }
-std::string name(const MorphScript& m, double index) { return m.name(scriptIndex(index)); }
+int morphCount(const MorphScript& m) { return m.count(); }
+std::string morphName(const MorphScript& m, double index) { return m.name(trackIndex(index)); }
 
 }  // namespace
 
@@ -40,8 +40,8 @@ std::string MorphScript::name(int32_t index) const {
 void registerMorphScript(lua_State* state, MorphScript& morphs) {
   using namespace luabind;
   module(state)[class_<MorphScript>("Morph")
-                    .def("classof", &classOf)
-                    .def("count", &count)
-                    .def("name", &name)];
+                    .def("classof", &morphClassOf)
+                    .def("count", &morphCount)
+                    .def("name", &morphName)];
   globals(state)["morphs"] = &morphs;
 }

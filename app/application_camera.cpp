@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "app/current_frame.h"
 #include "camera/game_camera.h"
 #include "core/debug_switches.h"
 #include "core/log.h"
@@ -43,13 +44,6 @@ bool viewTestFor(int32_t effectiveMode, const SceneCamera& camera) {
   int32_t kind = camera.placementKind();
   if (kind == kKindByMode) kind = cameraKindOfMode(effectiveMode);
   return kind == kScreenKind;
-}
-
-// The frame that keeps the deltas the clocks last gave.
-TimeFrame currentFrame() {
-  TimeFrame frame;
-  if (g_gameTime) frame.capture(*g_gameTime);
-  return frame;
 }
 
 const char* orNull(const char* text) { return text ? text : "NULL"; }

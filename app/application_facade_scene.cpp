@@ -2,6 +2,7 @@
 // character, per-frame state phase and script-host services.
 #include "app/application.h"
 
+#include "app/handle_model.h"
 #include "core/log.h"
 #include "input/input_system.h"
 #include "objects/model.h"
@@ -13,12 +14,6 @@
 #include "world/scene.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_sky.h"
-
-namespace {
-
-Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get()); }
-
-}  // namespace
 
 bool Application::generateRainMap() {
   Scene* scene = currentScene();

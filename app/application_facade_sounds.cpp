@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/application.h"
+#include "app/handle_model.h"
 #include "core/log.h"
 #include "objects/model.h"
 #include "platform/clock.h"
@@ -30,8 +31,6 @@ class SoundLock {
  private:
   SoundSystem* m_sound;
 };
-
-Model* modelOf(ObjectHandle handle) { return dynamic_cast<Model*>(handle.get()); }
 
 }  // namespace
 

@@ -28,7 +28,7 @@ using luabind::object;
 
 const char* text(const char* s) { return s ? s : ""; }
 
-const char* classOf(const SaveGame&) { return "Game"; }
+const char* gameClassOf(const SaveGame&) { return "Game"; }
 
 bool refresh(SaveGame&) { return true; }
 
@@ -158,7 +158,7 @@ void registerGameScriptClass(lua_State* state) {
   // A new run of the scripts loads the export and tools files afresh.
   gameIniStores().clear();
   module(state)[class_<SaveGame>("Game")
-                    .def("classof", &classOf)
+                    .def("classof", &gameClassOf)
                     .def("refresh", &refresh)
                     .def("camera", &camera)
                     .def_readonly("name", &SaveGame::name)

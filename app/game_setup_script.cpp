@@ -16,7 +16,7 @@ int toInt(double value) {
   return int(value);
 }
 
-const char* classOf(const GameSetup&) { return "GameSetup"; }
+const char* setupClassOf(const GameSetup&) { return "GameSetup"; }
 bool applyOptions(GameSetup& s) { return s.apply(); }
 
 // Depth buffer precision, post-effect switches, window mode, sync.
@@ -96,7 +96,7 @@ void GameSetup::registerScript(lua_State* state) {
                     .enum_("constants")[value("ShadowEnable", kShadowEnable),
                                         value("ShadowDisable", kShadowDisable),
                                         value("ShadowSoft", kShadowSoft)]
-                    .def("classof", &classOf)
+                    .def("classof", &setupClassOf)
                     .def("init", &GameSetup::init)
                     .def("cancel", &GameSetup::cancel)
                     .def("default_keys", &GameSetup::defaultKeys)

@@ -3,6 +3,7 @@
 #include "app/app_world_facade.h"
 #include "app/application.h"
 #include "app/clipboard.h"
+#include "app/current_frame.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "core/camera_modes.h"
@@ -14,12 +15,6 @@
 #include "script/script_world_services.h"
 
 namespace {
-
-TimeFrame currentFrame() {
-  TimeFrame frame;
-  if (g_gameTime) frame.capture(*g_gameTime);
-  return frame;
-}
 
 class ApplicationForScripts : public ScriptWorldApplication {
  public:

@@ -18,7 +18,7 @@
 
 namespace {
 
-Scene* sceneOf(Model& model) { return dynamic_cast<Scene*>(model.owner()); }
+Scene* modelScene(Model& model) { return dynamic_cast<Scene*>(model.owner()); }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ Grid* walkGrid(ObjectHandle handle) {
 Grid* ensureWalkGrid(Model& model, ObjectHandle& handle) {
   if (Grid* grid = walkGrid(handle)) return grid;
   handle.reset();
-  Scene* scene = sceneOf(model);
+  Scene* scene = modelScene(model);
   if (!scene) return nullptr;
   GameObject* object = scene->createGrid(model.instanceName());
   Grid* grid = dynamic_cast<Grid*>(object);
@@ -50,7 +50,7 @@ void removeWalkGrid(Model& model, ObjectHandle& handle) {
   // The grid lives in the scene it was made in, which may not be the
   // model's any more.
   Scene* scene = grid->scene();
-  if (!scene) scene = sceneOf(model);
+  if (!scene) scene = modelScene(model);
   if (scene) scene->removeGrid(grid);
 }
 

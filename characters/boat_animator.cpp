@@ -27,7 +27,7 @@ constexpr float kSearchDistance = 50.0f;
 // Boats float: cells are looked up this far above the positions.
 constexpr float kHeightLift = 0.5f;
 
-const char* const kStateNames[BoatAnimatorState_COUNT] = {
+const char* const kBoatStateNames[BoatAnimatorState_COUNT] = {
     "Disabled",
     "Wait command",
     "Begin swimming",
@@ -63,7 +63,7 @@ const char* actionText(ControllerTarget* target) {
 
 const char* boatAnimatorStateName(int32_t state) {
   if (state < 0 || state >= BoatAnimatorState_COUNT) return "";
-  return kStateNames[state];
+  return kBoatStateNames[state];
 }
 
 BoatAnimator::BoatAnimator(Model& model, BoatControl& controller)

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "characters/quaternion_fields.h"
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/matrix34.h"
@@ -13,14 +14,6 @@
 namespace {
 
 constexpr int32_t kSavedSpeeds = 8;
-
-FieldWriter& writeQuaternion(FieldWriter& w, const Quaternion& q) {
-  return w.f32(q.x).f32(q.y).f32(q.z).f32(q.w);
-}
-
-FieldReader& readQuaternion(FieldReader& r, Quaternion& q) {
-  return r.f32(q.x).f32(q.y).f32(q.z).f32(q.w);
-}
 
 }  // namespace
 

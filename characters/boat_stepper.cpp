@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "characters/boat_control.h"
+#include "characters/controller_support.h"
 #include "characters/move_keys.h"
+#include "characters/quaternion_fields.h"
 #include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/matrix34.h"
@@ -18,18 +20,6 @@
 namespace {
 
 Vector3 scaled(const Vector3& v, float s) { return Vector3(v.x * s, v.y * s, v.z * s); }
-
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-FieldWriter& writeQuaternion(FieldWriter& w, const Quaternion& q) {
-  return w.f32(q.x).f32(q.y).f32(q.z).f32(q.w);
-}
-
-FieldReader& readQuaternion(FieldReader& r, Quaternion& q) {
-  return r.f32(q.x).f32(q.y).f32(q.z).f32(q.w);
-}
 
 }  // namespace
 

@@ -16,7 +16,7 @@ constexpr const char* kEventNames[ControllerHandlers::kCount] = {"onmovedone", "
                                                                  "onactiondone"};
 
 // The text lower-cased and cut at the name limit.
-std::string lowered(const char* text) {
+std::string loweredName(const char* text) {
   std::string out;
   if (!text) return out;
   for (size_t i = 0; text[i] && i < ControllerHandlers::kNameMax; ++i) {
@@ -34,7 +34,7 @@ void storeName(char (&slot)[ControllerHandlers::kNameMax + 1], const char* text,
 }  // namespace
 
 bool ControllerHandlers::setEvent(const char* event, const char* handler) {
-  const std::string name = lowered(event);
+  const std::string name = loweredName(event);
   for (int32_t i = 0; i < kCount; ++i) {
     if (name == kEventNames[i]) {
       const char* text = handler ? handler : "";
@@ -94,7 +94,7 @@ std::string controllerStateText(const AnimationRulesState& rules, const char* at
                                 const char* unsupportedMessage) {
   static constexpr const char* kAttributes[kAnimationControlKeys] = {"stance", "movement",
                                                                      "direction", "action", "look"};
-  const std::string name = lowered(attribute);
+  const std::string name = loweredName(attribute);
   if (!name.empty()) {
     for (int32_t k = 0; k < kAnimationControlKeys; ++k) {
       if (name != kAttributes[k]) continue;
@@ -109,7 +109,7 @@ std::string controllerStateText(const AnimationRulesState& rules, const char* at
 }
 
 void checkActionName(const char* action) {
-  const std::string name = lowered(action);
+  const std::string name = loweredName(action);
   if (name.empty()) return;
   if (animationControlValue(AnimationControlKey::Action, name.c_str()) < 0) {
     logError("Invalid AC_ACTION map name [%s]", name.c_str());

@@ -7,6 +7,7 @@
 
 #include "characters/character.h"
 #include "characters/character_animator.h"
+#include "characters/controller_support.h"
 #include "characters/move_keys.h"
 #include "core/camera_modes.h"
 #include "core/config_store.h"
@@ -21,10 +22,6 @@
 #include "objects/model.h"
 
 namespace {
-
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 bool finite(const Quaternion& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);

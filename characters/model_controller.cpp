@@ -2,20 +2,11 @@
 // and the mapping of the model's controller interface onto them.
 #include "characters/model_controller.h"
 
+#include "characters/controller_support.h"
 #include "core/game_time.h"
 #include "core/log.h"
 #include "core/matrix34.h"
 #include "objects/model.h"
-
-namespace {
-
-TimeFrame frameNow() {
-  TimeFrame frame;
-  if (g_gameTime) frame.capture(*g_gameTime);
-  return frame;
-}
-
-}  // namespace
 
 ModelController::ModelController(Model& model) : m_model(&model) {
   m_smoothedPosition.resize(2, 0.05f, 0.0f);

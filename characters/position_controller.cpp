@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "characters/controller_support.h"
 #include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/log.h"
@@ -12,20 +13,10 @@
 
 namespace {
 
-TimeFrame frameNow() {
-  TimeFrame frame;
-  if (g_gameTime) frame.capture(*g_gameTime);
-  return frame;
-}
-
 float clampedTo(float value, float limit) {
   if (value < -limit) return -limit;
   if (value > limit) return limit;
   return value;
-}
-
-bool finite(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 const std::string kEmpty;
 
-std::string cut(std::string text) {
+std::string cutPath(std::string text) {
   if (text.size() > PathTable::kMaxLength) text.resize(PathTable::kMaxLength);
   return text;
 }
@@ -205,8 +205,9 @@ void PathTable::set(int slot, const std::string& text) {
   if (slot < 0 || slot >= kSlotCount) return;
   // Names are lower case; host paths keep their case, as the host's file
   // system tells names apart by case.
-  std::string value =
-      slot < kBaseSlots && !isHostPathSlot(slot) ? platform::lowerAnsi(cut(text)) : cut(text);
+  std::string value = slot < kBaseSlots && !isHostPathSlot(slot)
+                          ? platform::lowerAnsi(cutPath(text))
+                          : cutPath(text);
   std::string& current = m_slots[size_t(slot)];
   if (value != current) {
     current = std::move(value);
@@ -291,7 +292,7 @@ class PathRuleRun {
     }
     m_current = slot;
     m_table.m_reads[i].reset();
-    std::string value = cut(compute());
+    std::string value = cutPath(compute());
     // The rules after a slot set directly last read its computed text, not
     // the one it holds now: they look at it again.
     if (value != m_table.m_slots[i] || m_table.m_overwritten[i]) {

@@ -10,7 +10,7 @@ namespace {
 
 float blend(float a, float b, double w) { return float(double(a) * (1.0 - w) + double(b) * w); }
 
-bool isFinite(const Vector3& v) {
+bool isFiniteVector(const Vector3& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -105,10 +105,10 @@ int32_t VectorSmoother::read(DataStream& stream) {
     logError("Vector smoother stages [%u] cannot be allocated", count);
     return -1;
   }
-  bool finite = isFinite(output);
+  bool finite = isFiniteVector(output);
   for (VectorSmootherStage& s : m_stages) {
     r.f32(s.delay).f32(s.value.x).f32(s.value.y).f32(s.value.z).f64(s.time);
-    finite = finite && std::isfinite(s.delay) && isFinite(s.value);
+    finite = finite && std::isfinite(s.delay) && isFiniteVector(s.value);
   }
   if (!r) {
     m_stages.release();

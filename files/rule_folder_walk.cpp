@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kItemNameMax = 1024;
+constexpr size_t kFolderItemNameMax = 1024;
 
 bool skippedName(const std::string& name) {
   if (name == "." || name == ".." || name == "cvs" || name == ".svn") return true;
@@ -57,7 +57,7 @@ bool walk(const std::string& folder, const RuleFolder& rule, uint32_t depth,
   bool ok = true;
   do {
     std::string diskName = item.cFileName;
-    std::string name = platform::lowerAnsi(diskName.substr(0, kItemNameMax));
+    std::string name = platform::lowerAnsi(diskName.substr(0, kFolderItemNameMax));
     if (skippedName(name)) continue;
     std::string path = joinPath(folder, diskName);
     if (item.dwFileAttributes & platform::FILE_ATTRIBUTE_DIRECTORY) {

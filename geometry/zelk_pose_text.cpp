@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int32_t kValueCapacity = 2048;
-constexpr size_t kPointBytes = 12;
+constexpr size_t kEncodedPointBytes = 12;
 
 // Fields serialised through the field writer, as hexadecimal.
 template <typename Write>
@@ -86,11 +86,12 @@ class PoseLines {
       if (count > 0) return false;
       return points.resize(0);
     }
-    if (count > uint32_t(kValueCapacity) / kPointBytes || valueLength() / 2 != count * kPointBytes) {
+    if (count > uint32_t(kValueCapacity) / kEncodedPointBytes ||
+        valueLength() / 2 != count * kEncodedPointBytes) {
       return false;
     }
     if (!points.resize(int32_t(count))) return false;
-    return decode(count * kPointBytes, [&](FieldReader& r) {
+    return decode(count * kEncodedPointBytes, [&](FieldReader& r) {
       for (int32_t i = 0; i < points.count(); ++i) readVector3(r, points[i]);
     });
   }
@@ -121,7 +122,7 @@ std::string sizeHex(const Vector3& size) {
 }
 
 bool decodeSize(PoseLines& lines, Vector3& size) {
-  return lines.decode(kPointBytes, [&](FieldReader& r) { readVector3(r, size); });
+  return lines.decode(kEncodedPointBytes, [&](FieldReader& r) { readVector3(r, size); });
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using namespace platform;
 
 namespace {
 
-constexpr size_t kNameMax = 127;
+constexpr size_t kDeviceNameMax = 127;
 
 uint32_t kindOfType(uint32_t devType) {
   switch (devType & 0xFF) {
@@ -42,7 +42,7 @@ int objectFound(const DIDEVICEOBJECTINSTANCEA* object, void* ref) {
 
 std::string boundedName(const char* text) {
   std::string name(text, strnlen(text, 260));
-  if (name.size() > kNameMax) name.resize(kNameMax);
+  if (name.size() > kDeviceNameMax) name.resize(kDeviceNameMax);
   return name;
 }
 

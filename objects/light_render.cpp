@@ -22,7 +22,7 @@ constexpr int kPixelLightStages = 10;  // 10, 11, 12: sampler stage lists
 constexpr int kPixelDiffuse = 15;
 constexpr int kPixelSpecular = 16;
 constexpr int kVertexDirection = 22;
-constexpr int kVertexPosition = 23;
+constexpr int kVertexLightPosition = 23;
 constexpr int kVertexInverseRange = 25;
 constexpr int kVertexProjection = 26;
 // The sampler set of the first light stage list; the next lists take the
@@ -128,7 +128,7 @@ bool Light::setupShaderConstants(const Matrix34& objectInverse, const LightPass&
   if (VertexData* b = bindingOf(pixel, kPixelSpecular)) {
     b->set(specular.x, specular.y, specular.z, 1.0f);
   }
-  if (VertexData* b = bindingOf(vertex, kVertexPosition)) {
+  if (VertexData* b = bindingOf(vertex, kVertexLightPosition)) {
     Vector3 position = transform.t;
     objectInverse.transformPoint(position);
     b->set(position.x, position.y, position.z, 1.0f);

@@ -14,14 +14,14 @@ struct LightScriptObject {
   Light* light() const { return dynamic_cast<Light*>(handle.get()); }
 };
 
-const char* classOf(const LightScriptObject&) { return "Light"; }
+const char* lightClassOf(const LightScriptObject&) { return "Light"; }
 
 // The number the scripts pass is not used.
-void hide(LightScriptObject& object, float) {
+void lightHide(LightScriptObject& object, float) {
   if (Light* light = object.light()) light->setActive(false);
 }
 
-void show(LightScriptObject& object, float) {
+void lightShow(LightScriptObject& object, float) {
   if (Light* light = object.light()) light->setActive(true);
 }
 
@@ -30,9 +30,9 @@ void show(LightScriptObject& object, float) {
 void registerLightScript(lua_State* state) {
   using namespace luabind;
   module(state)[class_<LightScriptObject>("Light")
-                    .def("classof", &classOf)
-                    .def("hide", &hide)
-                    .def("show", &show)];
+                    .def("classof", &lightClassOf)
+                    .def("hide", &lightHide)
+                    .def("show", &lightShow)];
 }
 
 void pushLightScriptObject(lua_State* state, Light* light) {

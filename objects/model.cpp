@@ -14,12 +14,9 @@
 #include "objects/model_element.h"
 #include "objects/model_resource.h"
 #include "objects/model_settings.h"
+#include "objects/name_prefix.h"
 
 namespace {
-
-bool startsWith(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 float rowLength(const Vector3& v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-bool fixedFunctionMode() { return g_video && g_video->device.isFixedFunction(); }
+bool fixedFunctionVideo() { return g_video && g_video->device.isFixedFunction(); }
 
 // Materials drawn with per-light passes: every shaded kind but the unlit
 // ones, the sprite kinds and the plain kind.
@@ -90,7 +90,7 @@ bool ModelElementLod::push(ModelElement& element, ZelkModelDefault& data, int32_
   }
 
   const bool baked = hasBakedAnimation(mesh);
-  if (!baked && fixedFunctionMode()) {
+  if (!baked && fixedFunctionVideo()) {
     if (std::strncmp(elementData.name.c_str(), "bg_", 3) == 0) {
       logInfo("FFP optimization: Disable animations on object [%s](%i)", model.instanceName(),
               int(lod));
@@ -138,7 +138,7 @@ bool ModelElementLod::push(ModelElement& element, ZelkModelDefault& data, int32_
 
   if (!baked) {
     if (ModelAnimation* animation = model.animation()) {
-      animation->bindMesh(mesh, fixedFunctionMode());
+      animation->bindMesh(mesh, fixedFunctionVideo());
     }
   }
   // Decided once: the pop leaves exactly the groups this push joined.

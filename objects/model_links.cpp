@@ -7,20 +7,8 @@
 #include "core/log.h"
 #include "objects/model.h"
 #include "objects/model_services.h"
+#include "objects/model_text.h"
 #include "objects/sprite_services.h"
-
-namespace {
-
-constexpr size_t kTextMax = 127;
-
-const char* textOf(const char* text) { return text ? text : ""; }
-
-std::string cut(const char* text) {
-  const char* given = textOf(text);
-  return std::string(given, std::min(std::strlen(given), kTextMax));
-}
-
-}  // namespace
 
 bool Model::linkObject(const char* parentName, const char* bone) {
   const char* target = textOf(parentName);

@@ -2,20 +2,16 @@
 // optimisation by video details, the render context, the elements, the
 // shadow sets, the animation layers, the controller and the lights.
 #include <algorithm>
-#include <cstring>
 
 #include "core/log.h"
 #include "geometry/zelk_model.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_resource.h"
+#include "objects/name_prefix.h"
 #include "render/video_system.h"
 
 namespace {
-
-bool startsWith(const char* text, const char* prefix) {
-  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 enum NpcRank { kNotNpc = 0, kNpc = 1, kSecondRankNpc = 2 };
 

@@ -8,6 +8,7 @@
 #include "geometry/zelk_model.h"
 #include "objects/model.h"
 #include "objects/model_context.h"
+#include "objects/render_lists_lock.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/video_system.h"
@@ -19,8 +20,6 @@ const char* const kLodNames[ModelResource::kLodRangeCount] = {
     "lod1", "lod2", "hide", "fill_light", "no_light", "texture_lod"};
 const char* const kFfpLodNames[ModelResource::kLodRangeCount] = {
     "ffp_lod1", "ffp_lod2", "ffp_hide", "ffp_fill_light", "ffp_no_light", "ffp_texture_lod"};
-
-bool renderListsLocked() { return g_renderLists && g_renderLists->locked(); }
 
 std::string rangeKey(const char* level, const char* resource) {
   return std::string("range.") + level + "." + resource;

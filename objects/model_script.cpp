@@ -15,6 +15,7 @@
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_settings.h"
+#include "objects/model_text.h"
 #include "objects/path_grid_service.h"
 #include "objects/sprite.h"
 #include "objects/sprite_services.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr size_t kTextMax = 127;
 // Element flag bit 9: the element is drawn highlighted.
 constexpr uint32_t kElementHighlight = 1u << 9;
 
@@ -36,14 +36,6 @@ struct ModelScriptObject {
     return model;
   }
 };
-
-const char* textOf(const char* text) { return text ? text : ""; }
-
-// At most 127 characters.
-std::string cut(const char* text) {
-  const char* given = textOf(text);
-  return std::string(given, std::min(std::strlen(given), kTextMax));
-}
 
 std::string lowerCut(const char* text) {
   std::string result = cut(text);

@@ -3,17 +3,12 @@
 #include "objects/object_repository.h"
 
 #include "core/log.h"
+#include "objects/dead_marker.h"
 #include "objects/game_object.h"
 #include "render/render_list_services.h"
 #include "render/resource_services.h"
 
 ObjectRepository* g_objects = nullptr;
-
-namespace {
-
-GameObject* deadMarker() { return reinterpret_cast<GameObject*>(ObjectRepository::kDeadMarker); }
-
-}  // namespace
 
 ObjectRepository::~ObjectRepository() {
   if (liveCount() > 0 && !resourcesInDebugExit()) {

@@ -6,6 +6,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "objects/dead_marker.h"
 #include "objects/game_object.h"
 #include "objects/object_loading_services.h"
 #include "objects/object_repository.h"
@@ -25,12 +26,10 @@ bool isKindWithoutClass(uint32_t type) {
          type == GameObjectType_PHYSICS_TRIGGER || type == GameObjectType_MOVIE;
 }
 
-GameObject* deadMarker() { return reinterpret_cast<GameObject*>(ObjectRepository::kDeadMarker); }
-
 // A record's resource name: a u8 length and that many bytes, read into a
 // buffer that holds the longest with its terminator. Fails the reader, as a
 // text field does, when the bytes left cannot hold the length.
-void readName(FieldReader& r, char (&name)[256]) {
+void readResourceName(FieldReader& r, char (&name)[256]) {
   name[0] = 0;
   uint8_t length = 0;
   if (!r.u8(length)) return;
@@ -158,7 +157,7 @@ int32_t ObjectRepository::loadGameObject(DataStream& stream) {
     FieldUnpack<12> u(r);
     u.u32(owner).u32(index).u32(parameter);
   }
-  readName(r, name);
+  readResourceName(r, name);
   if (!r) return brokenData(r.result());
   if (isKindWithoutClass(type)) {
     logSystemError(" Invalid game object type. Load stream corrupted");

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr float kTwoPi = 6.283f;
+constexpr float kFullTurn = 6.283f;
 
 double uniform(double a, double b) { return a + randomUnit() * (b - a); }
 
@@ -47,8 +47,8 @@ double blendedEmission(const ParticleEmitterBlock& b, const ParticleCurveSample&
 
 // A random direction scaled by `length`: two angles drawn in this order.
 Vector3 randomDirection(double length) {
-  const float a = kTwoPi * float(randomUnit());
-  const float b = kTwoPi * float(randomUnit());
+  const float a = kFullTurn * float(randomUnit());
+  const float b = kFullTurn * float(randomUnit());
   return Vector3(float(length * std::sin(b) * std::sin(a)), float(length * std::cos(a)),
                  float(length * std::cos(b) * std::sin(a)));
 }

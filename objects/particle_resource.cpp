@@ -7,14 +7,13 @@
 #include "objects/object_repository.h"
 #include "objects/particle.h"
 #include "objects/particle_context.h"
+#include "objects/render_lists_lock.h"
 #include "objects/zelk_particle_data.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/resource_referrers.h"
 
 namespace {
-
-bool renderListsLocked() { return g_renderLists && g_renderLists->locked(); }
 
 ParticleContext* particleContextOf(RenderObjectLink& link) {
   ObjectContext* context = link.context();

@@ -44,7 +44,7 @@ struct ParticleScriptObject {
   }
 };
 
-const char* classOf(const ParticleScriptObject&) { return "Particle"; }
+const char* particleClassOf(const ParticleScriptObject&) { return "Particle"; }
 
 bool visible(const ParticleScriptObject& object) {
   const Particle* particle = object.particle("visible");
@@ -68,7 +68,7 @@ void reset(ParticleScriptObject& object) {
   if (Particle* particle = object.particle("reset")) particle->restart();
 }
 
-bool teleport(ParticleScriptObject& object, const char* waypoint, float offset) {
+bool particleTeleport(ParticleScriptObject& object, const char* waypoint, float offset) {
   Particle* particle = object.particle("teleport");
   return particle && particle->teleport(waypoint ? waypoint : "", offset);
 }
@@ -78,7 +78,7 @@ bool clearLink(ParticleScriptObject& object) {
   return particle && particle->link().clear();
 }
 
-bool linkObject(ParticleScriptObject& object, const char* name, const char* bone) {
+bool particleLinkObject(ParticleScriptObject& object, const char* name, const char* bone) {
   Particle* particle = object.particle("link_object");
   if (!particle) return false;
   const char* target = name ? name : "";
@@ -116,7 +116,7 @@ Sprite* screenSprite(Particle& particle, const char* name, bool hide) {
   return sprite;
 }
 
-bool hideSprite(ParticleScriptObject& object, const char* name) {
+bool particleHideSprite(ParticleScriptObject& object, const char* name) {
   Particle* particle = object.particle("hide_sprite");
   if (!particle) return false;
   const char* text = name ? name : "";
@@ -127,7 +127,7 @@ bool hideSprite(ParticleScriptObject& object, const char* name) {
   return true;
 }
 
-bool showSprite(ParticleScriptObject& object, const char* name) {
+bool particleShowSprite(ParticleScriptObject& object, const char* name) {
   Particle* particle = object.particle("show_sprite");
   if (!particle) return false;
   const char* text = name ? name : "";
@@ -144,15 +144,15 @@ bool showSprite(ParticleScriptObject& object, const char* name) {
 void registerParticleScript(lua_State* state) {
   using namespace luabind;
   module(state)[class_<ParticleScriptObject>("Particle")
-                    .def("classof", &classOf)
+                    .def("classof", &particleClassOf)
                     .property("visible", &visible, &setVisible)
                     .property("pause", &paused, &setPaused)
                     .def("reset", &reset)
-                    .def("teleport", &teleport)
+                    .def("teleport", &particleTeleport)
                     .def("unlink", &clearLink)
-                    .def("link_object", &linkObject)
-                    .def("hide_sprite", &hideSprite)
-                    .def("show_sprite", &showSprite)];
+                    .def("link_object", &particleLinkObject)
+                    .def("hide_sprite", &particleHideSprite)
+                    .def("show_sprite", &particleShowSprite)];
 }
 
 void pushParticleScriptObject(lua_State* state, Particle* particle) {

@@ -6,13 +6,12 @@
 #include "geometry/zelk_model_sprite.h"
 #include "objects/sprite.h"
 #include "objects/sprite_context.h"
+#include "objects/render_lists_lock.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/resource_referrers.h"
 
 namespace {
-
-bool renderListsLocked() { return g_renderLists && g_renderLists->locked(); }
 
 SpriteContext* spriteContextOf(RenderObjectLink& link) {
   ObjectContext* context = link.context();

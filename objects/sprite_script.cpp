@@ -18,17 +18,17 @@ struct SpriteRef {
   Sprite* get() const { return handle.isNull() ? nullptr : dynamic_cast<Sprite*>(handle.get()); }
 };
 
-const char* classOf(const SpriteRef&) { return "Sprite"; }
+const char* spriteClassOf(const SpriteRef&) { return "Sprite"; }
 
 void setShown(const SpriteRef& ref, bool show) {
   if (Sprite* sprite = ref.get()) sprite->setShown(show);
 }
-void hide(const SpriteRef& ref) { setShown(ref, false); }
-void hideWith(const SpriteRef& ref, float) { setShown(ref, false); }
-void show(const SpriteRef& ref) { setShown(ref, true); }
-void showWith(const SpriteRef& ref, float) { setShown(ref, true); }
+void spriteHide(const SpriteRef& ref) { setShown(ref, false); }
+void spriteHideWith(const SpriteRef& ref, float) { setShown(ref, false); }
+void spriteShow(const SpriteRef& ref) { setShown(ref, true); }
+void spriteShowWith(const SpriteRef& ref, float) { setShown(ref, true); }
 
-bool changeElement(const SpriteRef& ref, const char* name, bool visible) {
+bool changeSpriteElement(const SpriteRef& ref, const char* name, bool visible) {
   Sprite* sprite = ref.get();
   if (!sprite) return false;
   const char* text = name ? name : "";
@@ -42,16 +42,20 @@ bool changeElement(const SpriteRef& ref, const char* name, bool visible) {
           sprite->instanceName());
   return sprite->setElementVisibleAt(index, visible);
 }
-bool elementHide(const SpriteRef& ref, const char* name) { return changeElement(ref, name, false); }
-bool elementHideWith(const SpriteRef& ref, const char* name, float) {
-  return changeElement(ref, name, false);
+bool spriteElementHide(const SpriteRef& ref, const char* name) {
+  return changeSpriteElement(ref, name, false);
 }
-bool elementShow(const SpriteRef& ref, const char* name) { return changeElement(ref, name, true); }
-bool elementShowWith(const SpriteRef& ref, const char* name, float) {
-  return changeElement(ref, name, true);
+bool spriteElementHideWith(const SpriteRef& ref, const char* name, float) {
+  return changeSpriteElement(ref, name, false);
+}
+bool spriteElementShow(const SpriteRef& ref, const char* name) {
+  return changeSpriteElement(ref, name, true);
+}
+bool spriteElementShowWith(const SpriteRef& ref, const char* name, float) {
+  return changeSpriteElement(ref, name, true);
 }
 
-bool elementVisible(const SpriteRef& ref, const char* name) {
+bool spriteElementVisible(const SpriteRef& ref, const char* name) {
   Sprite* sprite = ref.get();
   if (!sprite) return false;
   const char* text = name ? name : "";
@@ -64,13 +68,13 @@ bool elementVisible(const SpriteRef& ref, const char* name) {
   return state && state->visible();
 }
 
-int elementCount(const SpriteRef& ref) {
+int spriteElementCount(const SpriteRef& ref) {
   Sprite* sprite = ref.get();
   ZelkModelSprite* data = sprite ? sprite->data() : nullptr;
   return data ? data->elementCount() : 0;
 }
 
-std::string elementName(const SpriteRef& ref, int index) {
+std::string spriteElementName(const SpriteRef& ref, int index) {
   Sprite* sprite = ref.get();
   ZelkModelSprite* data = sprite ? sprite->data() : nullptr;
   if (!data) return "NOT LOADED";
@@ -105,7 +109,9 @@ std::string listName(const SpriteRef& ref, int index, bool particles) {
   GameObject* object = handle.isNull() ? nullptr : handle.get();
   return object ? object->instanceName() : "none";
 }
-std::string objectName(const SpriteRef& ref, int index) { return listName(ref, index, false); }
+std::string spriteObjectName(const SpriteRef& ref, int index) {
+  return listName(ref, index, false);
+}
 std::string particleName(const SpriteRef& ref, int index) { return listName(ref, index, true); }
 
 bool listVisible(const SpriteRef& ref, const char* name, bool visible, bool particles) {
@@ -134,20 +140,20 @@ bool particleVisible(const SpriteRef& ref, const char* name, bool visible) {
 void registerSpriteScript(lua_State* state) {
   using namespace luabind;
   module(state)[class_<SpriteRef>("Sprite")
-                    .def("classof", &classOf)
-                    .def("hide", &hide)
-                    .def("hide", &hideWith)
-                    .def("show", &show)
-                    .def("show", &showWith)
-                    .def("element_hide", &elementHide)
-                    .def("element_hide", &elementHideWith)
-                    .def("element_show", &elementShow)
-                    .def("element_show", &elementShowWith)
-                    .def("element_visible", &elementVisible)
-                    .def("element_count", &elementCount)
-                    .def("element_name", &elementName)
+                    .def("classof", &spriteClassOf)
+                    .def("hide", &spriteHide)
+                    .def("hide", &spriteHideWith)
+                    .def("show", &spriteShow)
+                    .def("show", &spriteShowWith)
+                    .def("element_hide", &spriteElementHide)
+                    .def("element_hide", &spriteElementHideWith)
+                    .def("element_show", &spriteElementShow)
+                    .def("element_show", &spriteElementShowWith)
+                    .def("element_visible", &spriteElementVisible)
+                    .def("element_count", &spriteElementCount)
+                    .def("element_name", &spriteElementName)
                     .def("object_count", &objectCount)
-                    .def("object_name", &objectName)
+                    .def("object_name", &spriteObjectName)
                     .def("object_visible", &objectVisible)
                     .def("particle_count", &particleCount)
                     .def("particle_name", &particleName)

@@ -603,10 +603,9 @@ bool FindClose(HANDLE find) {
 
 void GetSystemInfo(SYSTEM_INFO* info) {
   if (!info) return;
+  GetNativeSystemInfo(info);
   info->dwPageSize = uint32_t(::sysconf(_SC_PAGESIZE));
   info->dwAllocationGranularity = kAllocationGranularity;
-  long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
-  info->dwNumberOfProcessors = uint32_t(cpus > 0 ? cpus : 1);
 }
 
 HANDLE CreateFileMappingA(HANDLE file, uint32_t protect, uint32_t sizeHigh, uint32_t sizeLow) {

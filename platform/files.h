@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/system_info.h"
 
 namespace platform {
 
@@ -124,11 +125,8 @@ constexpr uint32_t FILE_MAP_READ = 0x4;
 // code never has to ask the system for it.
 constexpr uint32_t kAllocationGranularity = 65536;
 
-struct SYSTEM_INFO {
-  uint32_t dwPageSize = 0;
-  uint32_t dwAllocationGranularity = 0;
-  uint32_t dwNumberOfProcessors = 0;
-};
+// Fills the whole description: the processor's as GetNativeSystemInfo gives
+// it, the page size and the allocation granularity.
 void GetSystemInfo(SYSTEM_INFO* info);
 
 // Returns null on failure. A size of 0 maps the whole file.

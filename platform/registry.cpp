@@ -22,7 +22,7 @@ struct RegistryKeyObject {
 namespace {
 
 RegistryKeyObject g_localMachine{std::string(), true, true};
-std::mutex g_lock;
+std::mutex g_registryLock;
 
 const char kRootName[] = "HKEY_LOCAL_MACHINE";
 
@@ -250,7 +250,7 @@ LONG RegOpenKeyExA(HKEY root, const char* subKey, uint32_t, uint32_t access, HKE
   *out = nullptr;
   if (!validKey(root)) return LONG(ERROR_INVALID_HANDLE);
   if (!storableName(subKey)) return LONG(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryLock);
   std::string path = fullPath(root, subKey);
   if (!path.empty() && !keyExists(loadStore(), path)) return LONG(ERROR_FILE_NOT_FOUND);
   *out = new RegistryKeyObject{path, (access & KEY_SET_VALUE) != 0, false};
@@ -263,7 +263,7 @@ LONG RegCreateKeyExA(HKEY root, const char* subKey, uint32_t, uint32_t access, H
   *out = nullptr;
   if (!validKey(root)) return LONG(ERROR_INVALID_HANDLE);
   if (!storableName(subKey)) return LONG(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryLock);
   std::string path = fullPath(root, subKey);
   if (path.empty()) return LONG(ERROR_INVALID_PARAMETER);
   std::vector<Key> keys = loadStore();
@@ -280,7 +280,7 @@ LONG RegCreateKeyExA(HKEY root, const char* subKey, uint32_t, uint32_t access, H
 LONG RegQueryValueExA(HKEY key, const char* name, uint32_t* type, void* data, uint32_t* size) {
   if (!validKey(key)) return LONG(ERROR_INVALID_HANDLE);
   if (data && !size) return LONG(ERROR_INVALID_PARAMETER);
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryLock);
   std::vector<Key> keys = loadStore();
   Key* k = findKey(keys, key->path);
   const Value* v = nullptr;
@@ -330,7 +330,7 @@ LONG RegSetValueExA(HKEY key, const char* name, uint32_t type, const void* data,
     const char* text = reinterpret_cast<const char*>(bytes);
     v.text.assign(text, strnlen(text, size));
   }
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_registryLock);
   std::vector<Key> keys = loadStore();
   putValue(keyFor(keys, key->path), v);
   return saveStore(keys) ? LONG(ERROR_SUCCESS) : LONG(ERROR_ACCESS_DENIED);

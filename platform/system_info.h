@@ -12,8 +12,12 @@ constexpr uint16_t PROCESSOR_ARCHITECTURE_IA64 = 6;
 constexpr uint16_t PROCESSOR_ARCHITECTURE_AMD64 = 9;
 constexpr uint16_t PROCESSOR_ARCHITECTURE_UNKNOWN = 0xFFFF;
 
+// One description for both queries; GetSystemInfo (platform/files.h) also
+// fills the page fields.
 struct SYSTEM_INFO {
   uint16_t wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+  uint32_t dwPageSize = 0;
+  uint32_t dwAllocationGranularity = 0;
   uint32_t dwNumberOfProcessors = 0;
 };
 

@@ -15,7 +15,7 @@ using namespace platform;
 
 namespace {
 
-constexpr size_t kNameMax = 255;
+constexpr size_t kHandlerNameMax = 255;
 constexpr size_t kPathMax = 1023;
 
 bool hasFile(const std::string& name, const char* extension) {
@@ -29,7 +29,7 @@ std::string baseName(const std::string& path) {
   std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
   const size_t dot = last.rfind('.');
   if (dot != std::string::npos) last.resize(dot);
-  return last.substr(0, kNameMax);
+  return last.substr(0, kHandlerNameMax);
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ DXTextureHandler* DXTextureHandler::create(const std::string& name, int32_t requ
 }
 
 DXPackedTextureHandler::DXPackedTextureHandler(const std::string& name) {
-  this->name = name.substr(0, kNameMax);
+  this->name = name.substr(0, kHandlerNameMax);
   state |= kStateAlpha;
 }
 
@@ -108,7 +108,7 @@ bool DXPackedTextureHandler::allocate() {
 }
 
 DXCompressedPackedTextureHandler::DXCompressedPackedTextureHandler(const std::string& name) {
-  this->name = name.substr(0, kNameMax);
+  this->name = name.substr(0, kHandlerNameMax);
 }
 
 DXCompressedPackedTextureHandler::~DXCompressedPackedTextureHandler() { dropMovie(); }

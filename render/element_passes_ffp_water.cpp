@@ -21,13 +21,13 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t K = FfpStage::kKeep;
+constexpr uint32_t kKeep = FfpStage::kKeep;
 constexpr uint32_t kAnimatedTexture = 0x10000;
 constexpr int kWaterBlend = 2;
 constexpr int kAdditiveBlend = 8;
 
 constexpr FfpStage kWaveLayer{D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_CURRENT,
-                              D3DTOP_SELECTARG1, D3DTA_CURRENT, K,
+                              D3DTOP_SELECTARG1, D3DTA_CURRENT, kKeep,
                               0, D3DTA_CURRENT};
 
 // The speed-scaled world clock drives the waves; the unscaled real clock
@@ -66,8 +66,8 @@ void lightPass(RenderCore& core, const ElementPassArgs& args) {
   MaterialInstance& m = *args.material;
   RenderStateCache& cache = *core.stateCache;
   setFfpStage(cache, 0,
-              {D3DTOP_SELECTARG1, D3DTA_TEXTURE, K, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-               0, D3DTA_CURRENT});
+              {D3DTOP_SELECTARG1, D3DTA_TEXTURE, kKeep, D3DTOP_MODULATE, D3DTA_TEXTURE,
+               D3DTA_DIFFUSE, 0, D3DTA_CURRENT});
   setFfpStage(cache, 1, kFfpStageOff);
   args.element->setupFfpLights(args.context, m, args.lod, ffpSettings().disableLighting,
                                args.part);
@@ -123,13 +123,13 @@ bool renderElementFfpWater(const ElementPassArgs& args) {
   cache.setRenderState(D3DRS_TEXTUREFACTOR, ffpPackColor(e.r * a.r, e.g * a.g, e.b * a.b, blend));
 
   setFfpStage(cache, 0,
-              {D3DTOP_SELECTARG1, D3DTA_TEXTURE, K, D3DTOP_MODULATE2X, D3DTA_TEXTURE,
+              {D3DTOP_SELECTARG1, D3DTA_TEXTURE, kKeep, D3DTOP_MODULATE2X, D3DTA_TEXTURE,
                D3DTA_DIFFUSE, 0, D3DTA_CURRENT});
   setFfpStage(cache, 1, kWaveLayer);
   setFfpStage(cache, 2, kWaveLayer);
   setFfpStage(cache, 3,
               {D3DTOP_MODULATE2X, D3DTA_TFACTOR, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_CURRENT,
-               K, 0, D3DTA_CURRENT});
+               kKeep, 0, D3DTA_CURRENT});
   setFfpStage(cache, 4, kFfpStageOff);
   cache.setRenderState(D3DRS_COLORVERTEX, 1);
   cache.setRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);

@@ -6,6 +6,7 @@
 #include "render/element_pass_steps.h"
 #include "render/element_passes.h"
 #include "render/material_instance.h"
+#include "render/material_math.h"
 #include "render/material_state_block.h"
 #include "render/model_element_instance.h"
 #include "render/render_scene_services.h"
@@ -28,10 +29,7 @@ void setMaterialConstants(PassTools& tools, const MaterialInstance& material) {
   setSolidFill(tools);
 }
 
-bool detailsMinimum() { return !g_video || g_video->profile().details == kDetailsMinimum; }
-
-// 1/x, or 0 where x is 0 (a degenerate depth-of-field range).
-float inverseOrZero(float x) { return x == 0.0f ? 0.0f : 1.0f / x; }
+bool videoDetailsMinimum() { return !g_video || g_video->profile().details == kDetailsMinimum; }
 
 }  // namespace
 
@@ -137,7 +135,7 @@ bool renderElementUnlit20(const ElementPassArgs& args) {
 
 bool renderElementMaterial62(const ElementPassArgs& args) {
   PassTools tools(args);
-  if (!tools.ok || args.material->opacity == 0.0f || detailsMinimum()) return false;
+  if (!tools.ok || args.material->opacity == 0.0f || videoDetailsMinimum()) return false;
   MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
   MultyShaderDynamic20::Setup& s = family.setup;
@@ -182,6 +180,7 @@ bool renderElementDepth(const ElementPassArgs& args) {
     }
   }
   ShaderProgram* pixel = tools.pixel();
+  // A degenerate depth-of-field range gives 0, not an infinity.
   setVector(pixel, kVTT0, inverseOrZero(d[1] - d[0]), d[1], inverseOrZero(d[2] - d[1]), d[3]);
   setVector(pixel, kVTT1, renderSettings().hdrDepthAlphaClip, 0.0f, 0.0f, 0.0f);
   tools.state->setDepthFunction(6);

@@ -8,6 +8,7 @@
 #include "render/element_passes.h"
 #include "render/element_scene_services.h"
 #include "render/material_instance.h"
+#include "render/material_math.h"
 #include "render/material_state_block.h"
 #include "render/model_element_instance.h"
 #include "render/proc_texture_table.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int kShadowCastVertexSlot = 17;
 constexpr int kShadowCastPixelSlot = 16;
-
-float inverseOrZero(float x) { return x == 0.0f ? 0.0f : 1.0f / x; }
 
 void setScalar(ShaderProgram* program, int index, float value) {
   setVector(program, index, value, 0.0f, 0.0f, 0.0f);

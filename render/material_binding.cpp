@@ -12,6 +12,7 @@
 #include "render/dx_texture_handler.h"
 #include "render/material_environment.h"
 #include "render/material_instance.h"
+#include "render/material_math.h"
 #include "render/material_state_block.h"
 #include "render/material_tables.h"
 #include "render/render_core.h"
@@ -25,10 +26,8 @@ namespace {
 // Constant indices of the shader constant table.
 constexpr int kVLightGloss = 24;
 constexpr int kVWaveOffset = 38;
-constexpr int kVTT0 = 45;
+constexpr int kVTextureTransform0 = 45;
 constexpr int kVHeightMapDimension = 63;
-
-constexpr float kSpecularThreshold = 0.0001f;
 
 void setConstant(ShaderProgram* program, int index, float x, float y, float z, float w) {
   if (!program) return;
@@ -79,9 +78,9 @@ void MaterialInstance::bind(ShaderProgram* vertex, ShaderProgram* pixel, ShaderP
         const float frames = float(animationFrames);
         const float d = float(framesPerSecond * time) / frames / frames;
         if (horizontal) {
-          setBoth(vertex, pixel, kVTT0, 1.0f, 1.0f, d, 0.0f);
+          setBoth(vertex, pixel, kVTextureTransform0, 1.0f, 1.0f, d, 0.0f);
         } else {
-          setBoth(vertex, pixel, kVTT0, 1.0f, 1.0f, 0.0f, d);
+          setBoth(vertex, pixel, kVTextureTransform0, 1.0f, 1.0f, 0.0f, d);
         }
       }
       uploadWaves(vertex, pixel);

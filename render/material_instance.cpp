@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "render/material_environment.h"
+#include "render/material_math.h"
 #include "render/material_tables.h"
 #include "render/video_system.h"
 
@@ -24,7 +25,6 @@ MaterialEnvironment& materialEnvironment() {
 namespace {
 
 constexpr float kDegrees = 0.017453292f;
-constexpr float kSpecularThreshold = 0.0001f;
 
 // The profile values a material reads; the defaults of a profile without a
 // video system.
@@ -32,8 +32,6 @@ VideoSettings currentProfile() { return g_video ? g_video->profile() : VideoSett
 
 // Whether the device lets the material use its filter index.
 bool filterCapability() { return g_video && (g_video->device.caps().AlphaCmpCaps & 0x040) != 0; }
-
-float inverseOrZero(float x) { return x == 0.0f ? 0.0f : 1.0f / x; }
 
 // Reads decimal digits at `p` into `out` (capped so a long run cannot
 // overflow); the position after them, or null without digits.

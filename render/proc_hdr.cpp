@@ -7,6 +7,7 @@
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
 #include "render/render_settings.h"
+#include "render/target_slot_options.h"
 #include "render/texture_manager.h"
 #include "render/texture_slot.h"
 #include "render/video_system.h"
@@ -14,9 +15,6 @@
 using namespace platform;
 
 namespace {
-
-// Slot options of the targets: render target, uncompressed, no mip maps.
-constexpr uint32_t kTargetSlotOptions = 0x100300;
 
 const D3DPRESENT_PARAMETERS* presentParameters() {
   return g_video ? &g_video->device.presentParameters : nullptr;

@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/vector3.h"
+#include "render/current_parts.h"
 #include "render/proc_hdr.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
@@ -52,32 +53,32 @@ const D3DMATRIX kScreenProjection = {{{1.0f, 0.0f, 0.0f, 0.0f},
                                       {0.0f, 0.0f, 1.0f, 0.0f},
                                       {-0.5f, 0.5f, 0.0f, 1.0f}}};
 
-IDirect3DDevice9* device() { return g_video ? g_video->device.d3dDevice : nullptr; }
-
 bool hasTexture(const DXTextureHandler* handler) { return handler && handler->texture; }
 
-VertexData* binding(ShaderProgram* program, int index) {
+VertexData* programBinding(ShaderProgram* program, int index) {
   return program ? program->binding(index) : nullptr;
 }
 
-void setMatrix(ShaderProgram* program, int index, const D3DMATRIX& m, int mode) {
-  if (VertexData* b = binding(program, index)) b->setMatrix(m, mode);
+void setBindingMatrix(ShaderProgram* program, int index, const D3DMATRIX& m, int mode) {
+  if (VertexData* b = programBinding(program, index)) b->setMatrix(m, mode);
 }
 
-void fetchShared(ShaderProgram* program, int index, int kind) {
-  if (VertexData* b = binding(program, index)) b->fetchShared(kind);
+void fetchBindingShared(ShaderProgram* program, int index, int kind) {
+  if (VertexData* b = programBinding(program, index)) b->fetchShared(kind);
 }
 
-void setVector(ShaderProgram* program, int index, float x, float y, float z, float w) {
-  if (VertexData* b = binding(program, index)) b->set(x, y, z, w);
+void setBindingVector(ShaderProgram* program, int index, float x, float y, float z, float w) {
+  if (VertexData* b = programBinding(program, index)) b->set(x, y, z, w);
 }
 
 void bindSource(TextureSlot& source, ShaderProgram* program, int index, int32_t sampler) {
-  if (VertexData* b = binding(program, index)) source.bindToStages(b->registers, sampler, false);
+  if (VertexData* b = programBinding(program, index)) {
+    source.bindToStages(b->registers, sampler, false);
+  }
 }
 
 void setTaps(ShaderProgram* program, int index, const FilterTap* taps, int count) {
-  VertexData* b = binding(program, index);
+  VertexData* b = programBinding(program, index);
   if (!b) return;
   for (int i = 0; i < count; ++i) b->setElement(i, Vector3(taps[i].x, taps[i].y, taps[i].z));
 }
@@ -89,23 +90,23 @@ void setFilterConstants(ShaderProgram* pixel, float sourceWidth, float sourceHei
                         float secondWidth, float secondHeight, float offsetX, float offsetY,
                         float deviation) {
   FilterTap taps[kGaussianFilterTaps];
-  if (binding(pixel, kGaussianFilter) &&
+  if (programBinding(pixel, kGaussianFilter) &&
       gaussianKernel(kGaussianFilterTaps, sourceWidth, sourceHeight, offsetX, offsetY, deviation,
                      taps)) {
     setTaps(pixel, kGaussianFilter, taps, kGaussianFilterTaps);
   }
-  if (binding(pixel, kGaussianFilterSmall) &&
+  if (programBinding(pixel, kGaussianFilterSmall) &&
       gaussianKernel(kGaussianFilterSmallTaps, sourceWidth, sourceHeight, offsetX, offsetY,
                      deviation, taps)) {
     setTaps(pixel, kGaussianFilterSmall, taps, kGaussianFilterSmallTaps);
   }
   const RenderSettings& s = renderSettings();
-  if (binding(pixel, kDofFilterTaps) &&
+  if (programBinding(pixel, kDofFilterTaps) &&
       poissonDofTaps(sourceWidth, sourceHeight, s.hdrPoissonDofTexelXOffset,
                      s.hdrPoissonDofTexelYOffset, taps)) {
     setTaps(pixel, kDofFilterTaps, taps, kPoissonDofTaps);
   }
-  if (binding(pixel, kDofFilterTapsLow) &&
+  if (programBinding(pixel, kDofFilterTapsLow) &&
       poissonDofTaps(secondWidth, secondHeight, s.hdrPoissonDofTexelXOffset,
                      s.hdrPoissonDofTexelYOffset, taps)) {
     setTaps(pixel, kDofFilterTapsLow, taps, kPoissonDofTaps);
@@ -179,14 +180,14 @@ bool renderScreenPass(ProcRenderTarget& target, int pixelProgram, const Constant
   quad.m[3][0] = (s.hdrTexelXOffset / float(target.width) + 0.5f) * virtualWidth;
   quad.m[3][1] = (s.hdrTexelYOffset / float(target.height) + 0.5f) * virtualHeight;
 
-  setMatrix(vertex, kMWorld, quad, kMatrixPlain);
-  setMatrix(vertex, kMWorldViewProjection, quad, kMatrixWorldViewProjection);
-  setMatrix(vertex, kMWorldView, quad, kMatrixWorldView);
-  fetchShared(vertex, kMViewProjection, kSharedViewProjection);
-  fetchShared(vertex, kMViewInverse, kSharedViewInverse);
-  setVector(vertex, kFTime, shared.time, 0.0f, 0.0f, 0.0f);
-  setVector(vertex, kVTT0, 1.0f, 1.0f, 0.0f, 0.0f);
-  setVector(pixel, kFTime, shared.time, 0.0f, 0.0f, 0.0f);
+  setBindingMatrix(vertex, kMWorld, quad, kMatrixPlain);
+  setBindingMatrix(vertex, kMWorldViewProjection, quad, kMatrixWorldViewProjection);
+  setBindingMatrix(vertex, kMWorldView, quad, kMatrixWorldView);
+  fetchBindingShared(vertex, kMViewProjection, kSharedViewProjection);
+  fetchBindingShared(vertex, kMViewInverse, kSharedViewInverse);
+  setBindingVector(vertex, kFTime, shared.time, 0.0f, 0.0f, 0.0f);
+  setBindingVector(vertex, kVTT0, 1.0f, 1.0f, 0.0f, 0.0f);
+  setBindingVector(pixel, kFTime, shared.time, 0.0f, 0.0f, 0.0f);
   constants(pixel);
 
   // The quad binds its own stream: the cache forgets its one so that the
@@ -253,7 +254,7 @@ bool ProcHDR::renderBrightPass(TextureSlot& source) {
   float bloom[3] = {0.0f, 0.0f, 0.0f};
   if (g_renderCore && g_renderCore->sky) g_renderCore->sky->bloomValues(bloom);
   return renderScreenPass(*this, kBrightPixelProgram, [&](ShaderProgram* pixel) {
-    setVector(pixel, kVTT0, bloom[0], bloom[1], bloom[2], 0.0f);
+    setBindingVector(pixel, kVTT0, bloom[0], bloom[1], bloom[2], 0.0f);
     bindSource(source, pixel, kSDiffuseMap, kSourceSampler);
   });
 }

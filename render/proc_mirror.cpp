@@ -8,14 +8,12 @@
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/render_scene_services.h"
+#include "render/target_slot_options.h"
 #include "render/texture_manager.h"
 #include "render/texture_slot.h"
 #include "render/video_system.h"
 
 namespace {
-
-// Slot options of the targets: render target, uncompressed, no mip maps.
-constexpr uint32_t kTargetSlotOptions = 0x100300;
 
 // The current camera mode, as the camera's render call takes it.
 constexpr int32_t kCurrentCameraMode = 10;

@@ -8,6 +8,7 @@
 
 #include "core/game_time.h"
 #include "core/log.h"
+#include "render/current_parts.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
@@ -15,6 +16,7 @@
 #include "render/render_scene_services.h"
 #include "render/screenshot_settings.h"
 #include "render/still_frame_services.h"
+#include "render/target_slot_options.h"
 #include "render/texture_slot.h"
 #include "render/video_system.h"
 
@@ -22,16 +24,8 @@ using namespace platform;
 
 namespace {
 
-constexpr uint32_t kTargetSlotOptions = 0x100300;
 // Load flags of the imported screenshot: uncompressed, no mip filter.
 constexpr uint32_t kImportLoadFlags = 0x22;
-
-IDirect3DDevice9* device() { return g_video ? g_video->device.d3dDevice : nullptr; }
-
-RenderSceneCamera* currentCamera() {
-  RenderSceneService* scene = renderCoreServices().scene;
-  return scene ? scene->currentCamera() : nullptr;
-}
 
 // Releases a COM-style object when the scope ends.
 template <typename T>

@@ -12,15 +12,15 @@ using namespace platform;
 namespace {
 
 // Attempt indexes run 0..6; the ladder ends when the next one reaches this.
-constexpr int kLadderEnd = 7;
+constexpr int kAttemptsEnd = 7;
 // Neither side of a retry goes below this.
-constexpr uint32_t kSmallestSide = 8;
+constexpr uint32_t kSmallestRetrySide = 8;
 
 // Halves both sides; false (reported) when either falls below the smallest.
 bool halve(const char* name, uint32_t& width, uint32_t& height) {
   width /= 2;
   height /= 2;
-  if (width < kSmallestSide || height < kSmallestSide) {
+  if (width < kSmallestRetrySide || height < kSmallestRetrySide) {
     logInfo("Can't reduce image [%s] more than %ix%i", name, int(width), int(height));
     return false;
   }
@@ -46,7 +46,7 @@ IDirect3DTexture9* createProcTexture(const char* name, uint32_t& width, uint32_t
   }
   const bool renderTarget = (usage & D3DUSAGE_RENDERTARGET) != 0;
   int index = 0;
-  while (index < kLadderEnd) {
+  while (index < kAttemptsEnd) {
     IDirect3DTexture9* texture = nullptr;
     result = device->CreateTexture(width, height, levels, usage, format, pool, &texture, nullptr);
     if (SUCCEEDED(result) && texture) return texture;
@@ -58,7 +58,7 @@ IDirect3DTexture9* createProcTexture(const char* name, uint32_t& width, uint32_t
         // A render target must stay in the default pool; so must the
         // retries of a request that was managed already.
         if (renderTarget || pool == D3DPOOL_MANAGED) {
-          next = halve(name, width, height) ? 3 : kLadderEnd;
+          next = halve(name, width, height) ? 3 : kAttemptsEnd;
         } else {
           pool = D3DPOOL_MANAGED;
           logInfo("Change image [%s] pool to MANAGED", name);
@@ -72,7 +72,7 @@ IDirect3DTexture9* createProcTexture(const char* name, uint32_t& width, uint32_t
         }
         break;
       default:
-        if (!halve(name, width, height)) next = kLadderEnd;
+        if (!halve(name, width, height)) next = kAttemptsEnd;
         break;
     }
     index = next;

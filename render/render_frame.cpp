@@ -4,6 +4,7 @@
 #include "core/camera_modes.h"
 #include "core/game_time.h"
 #include "core/log.h"
+#include "render/current_parts.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/render_resources.h"
@@ -17,11 +18,6 @@ using namespace platform;
 namespace {
 
 constexpr double kModelMaintenancePeriod = 5.0;
-
-RenderSceneCamera* currentCamera() {
-  RenderSceneService* scene = renderCoreServices().scene;
-  return scene ? scene->currentCamera() : nullptr;
-}
 
 int32_t effectiveCameraMode() {
   RenderApplicationService* application = renderCoreServices().application;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "render/float_bits.h"
 #include "render/render_device.h"
 #include "render/render_settings.h"
 #include "render/render_state_tables.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr uint32_t kUnset = 0xFFFFFFFFu;
 const D3DVIEWPORT9 kZeroViewport{0, 0, 0, 0, 0.0f, 0.0f};
-
-uint32_t floatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
 
 // Truncation toward zero that stays defined for values outside int32.
 int32_t truncated(float value) {

@@ -4,22 +4,13 @@
 #include <cstring>
 #include <utility>
 
+#include "render/float_bits.h"
 #include "render/render_device.h"
 #include "render/render_state_cache.h"
 #include "render/render_state_tables.h"
 #include "render/video_system.h"
 
 using namespace platform;
-
-namespace {
-
-uint32_t floatBits(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-}  // namespace
 
 void RenderStateCache::resetStage(IDirect3DDevice9* d, uint32_t stage) {
   m_transformWanted[kTransformTexture0 + stage] = identityMatrix();

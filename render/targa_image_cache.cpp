@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "files/file_database.h"
 #include "platform/text.h"
+#include "render/world_clock.h"
 
 namespace {
 
@@ -40,8 +41,6 @@ bool isPng(MemoryStream& bytes) {
   }
   return true;
 }
-
-double worldNow() { return g_gameTime ? g_gameTime->real1.total : 0.0; }
 
 }  // namespace
 

@@ -23,7 +23,7 @@ constexpr uint32_t kLoadCompressedImage = Load::kLoadCompress | Load::kLoadLinea
 constexpr uint32_t kLoadImageMips = Load::kLoadLinearMip | Load::kLoadLinear;
 
 // Getting a surface the device is still drawing from is retried this often.
-constexpr int kSurfaceTries = 1000;
+constexpr int kUploadSurfaceTries = 1000;
 
 void copyInterfaceOption(DXTextureHandler& handler) {
   if (handler.options & DXTextureHandler::kOptionInterfaceImage) {
@@ -74,7 +74,7 @@ bool fillTexture(IDirect3DTexture9* texture, const ImageBuffer& image, const cha
                  const ImageUploadMessages& messages) {
   IDirect3DSurface9* surface = nullptr;
   HRESULT result = D3DERR_WASSTILLDRAWING;
-  for (int i = 0; i < kSurfaceTries && result == D3DERR_WASSTILLDRAWING; ++i) {
+  for (int i = 0; i < kUploadSurfaceTries && result == D3DERR_WASSTILLDRAWING; ++i) {
     if (i > 0) Sleep(1);
     result = texture->GetSurfaceLevel(0, &surface);
   }

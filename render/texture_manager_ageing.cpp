@@ -5,12 +5,10 @@
 #include "render/targa_image_cache.h"
 #include "render/texture_manager.h"
 #include "render/texture_settings.h"
+#include "render/world_clock.h"
 
 namespace {
 
-// The world clock: the texture slots stamp their last binds on it, and the
-// image cache ages on it too.
-double worldNow() { return g_gameTime ? g_gameTime->real1.total : 0.0; }
 double worldDelta() { return g_gameTime ? g_gameTime->real1.delta : 0.0; }
 
 }  // namespace

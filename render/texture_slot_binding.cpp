@@ -23,7 +23,7 @@ constexpr uint32_t kDefaultAddressModes[4] = {D3DTADDRESS_CLAMP, D3DTADDRESS_WRA
                                               D3DTADDRESS_MIRROR, D3DTADDRESS_BORDER};
 constexpr int32_t kAddressModes = 4;
 
-const RenderDevice* device() { return g_video ? &g_video->device : nullptr; }
+const RenderDevice* renderDevice() { return g_video ? &g_video->device : nullptr; }
 
 }  // namespace
 
@@ -73,13 +73,13 @@ int32_t RenderTextureSlotServices::addressModeCount() { return kAddressModes; }
 
 uint32_t RenderTextureSlotServices::addressMode(int32_t index) {
   if (index < 0 || index >= kAddressModes) return D3DTADDRESS_WRAP;
-  const RenderDevice* d = device();
+  const RenderDevice* d = renderDevice();
   return d ? d->addressModes[index] : kDefaultAddressModes[index];
 }
 
 bool RenderTextureSlotServices::samplerFilters(int32_t samplerSet, bool full,
                                                uint32_t filters[3]) {
-  const RenderDevice* d = device();
+  const RenderDevice* d = renderDevice();
   if (!d || samplerSet < 0 || samplerSet >= kSamplerSets) return false;
   const SamplerFilters& preset = d->samplerFilters[samplerSet];
   const int t = full ? 1 : 0;
@@ -90,7 +90,7 @@ bool RenderTextureSlotServices::samplerFilters(int32_t samplerSet, bool full,
 }
 
 uint32_t RenderTextureSlotServices::maxAnisotropy(bool full) {
-  const RenderDevice* d = device();
+  const RenderDevice* d = renderDevice();
   if (!d) return 1;
   return std::max<uint32_t>(full ? d->capsMaxAnisotropy : d->maxAnisotropy, 1);
 }

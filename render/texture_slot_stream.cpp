@@ -11,7 +11,7 @@
 namespace {
 
 // The device's table when no render core is connected.
-constexpr int32_t kDefaultAddressModes = 4;
+constexpr int32_t kDefaultAddressModeCount = 4;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ int TextureSlot::read(DataStream& stream) {
   uint8_t alpha = 0;
   std::string text;
   TextureSlotServices* services = textureSlotServices();
-  const int32_t modes = services ? services->addressModeCount() : kDefaultAddressModes;
+  const int32_t modes = services ? services->addressModeCount() : kDefaultAddressModeCount;
   r.i32(frame).u32(kindValue).u32(u).u32(v).u8(alpha).text16(text, size_t(kNameMax));
   r.check(frame >= 0 && kindValue <= 2 && u < uint32_t(modes) && v < uint32_t(modes));
   if (!r) {

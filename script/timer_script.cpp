@@ -3,6 +3,7 @@
 // script that keeps a timer after its core removed it holds a detached timer,
 // never freed memory.
 #include "script/lua_binding.h"
+#include "script/optional_text.h"
 #include "script/timer_core.h"
 
 namespace {
@@ -10,11 +11,6 @@ namespace {
 luabind::object timerObject(lua_State* state, TimerItem* timer) {
   if (!timer) return luabind::object();
   return luabind::object(state, timer->shared_from_this());
-}
-
-// Handler names from scripts may be nil, which the table refuses.
-const char* optionalText(const luabind::object& value) {
-  return luabind::type(value) == LUA_TSTRING ? luabind::object_cast<const char*>(value) : nullptr;
 }
 
 // TimerCoreAPI: both members ignore the object they are called on.
@@ -40,6 +36,7 @@ int coreCount(const TimerCore& core) { return core.count(); }
 
 // Timer
 const char* timerClassOf(const TimerItem&) { return "Timer"; }
+// A nil handler name reaches the table as absent, which it refuses.
 bool timerSetEvent(TimerItem& timer, int event, const luabind::object& handler) {
   return timer.events().set(event, optionalText(handler), timer.owner());
 }

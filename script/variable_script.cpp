@@ -9,6 +9,7 @@
 #include "core/text_convert.h"
 // GCC 12 with the sanitizers warns inside luabind's argument conversion
 // about an optional it fills before use.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "script/lua_binding.h"
 #include "script/script_errors.h"
@@ -361,3 +362,6 @@ bool ScriptVariables::registerScript(lua_State* state) {
   }
   return true;
 }
+
+// The warning stays off for this file alone, even where it is compiled with others.
+#pragma GCC diagnostic pop

@@ -1,15 +1,11 @@
 // Script classes "World" and "Time": the S_EVENT globals, the World's
 // constants and members in their registration order, and the global "world".
 #include "script/lua_binding.h"
+#include "script/optional_text.h"
 #include "script/script_world.h"
 #include "script/script_world_services.h"
 
 namespace {
-
-// Texts from scripts may be nil, which the members take as "absent".
-const char* optionalText(const luabind::object& value) {
-  return luabind::type(value) == LUA_TSTRING ? luabind::object_cast<const char*>(value) : nullptr;
-}
 
 const char* worldClassOf(const ScriptWorld&) { return "World"; }
 const char* timeClassOf(const ScriptTime&) { return "Time"; }
@@ -18,6 +14,7 @@ void setMask(ScriptWorld& world, const std::string& mask) { world.setCameraMask(
 bool isHwCursor(const ScriptWorld&) { return false; }
 bool pickerEnabled(const ScriptWorld&) { return false; }
 void setPicker(ScriptWorld&, bool) {}
+// A nil handler reaches the World as absent.
 bool setEvent(ScriptWorld& world, int event, const luabind::object& handler) {
   return world.setEvent(event, optionalText(handler));
 }

@@ -23,7 +23,7 @@ ScenePoseWorld g_scenePoseWorld;
 
 // A time record of the current clocks; with `still` every delta is 0, so a
 // step taken with it shows the new pose at once without moving time on.
-TimeFrame currentFrame(bool still) {
+TimeFrame clockFrame(bool still) {
   TimeFrame frame;
   if (g_gameTime) frame.capture(*g_gameTime, still ? 0.0 : -1.0);
   else if (still) frame.setDeltas(0.0);
@@ -49,7 +49,7 @@ int32_t truncatedTextureSet(float value) {
   return int32_t(value);
 }
 
-Model* modelOf(GameObject* object) {
+Model* asModel(GameObject* object) {
   return object && object->objectType() == GameObjectType_MODEL ? dynamic_cast<Model*>(object)
                                                                 : nullptr;
 }
@@ -183,7 +183,7 @@ void ScenePoseWorld::release(ZelkPose_Model& pose) {
   GameObject* object = resolvePoseObject(pose.object);
   pose.object = 0;
   if (!object) return;
-  if (Model* model = modelOf(object)) {
+  if (Model* model = asModel(object)) {
     // A model made again for this pose comes back where this one stood.
     model->copyWorldTransform(pose.currentTransform);
     Scene* scene = owningScene(*model);
@@ -204,7 +204,7 @@ bool ScenePoseWorld::refresh(ZelkPose_Model& pose) {
   pose.currentTransform = pose.transform;
   if (object) {
     bool fits = true;
-    if (Model* model = modelOf(object)) {
+    if (Model* model = asModel(object)) {
       fits = pose.modelName[0] == '$' || std::strcmp(pose.modelName, model->resourceName()) == 0;
     } else if (object->objectType() == GameObjectType_TRIGGER) {
       fits = pose.modelName[0] == '^';
@@ -217,14 +217,14 @@ bool ScenePoseWorld::refresh(ZelkPose_Model& pose) {
 }
 
 void ScenePoseWorld::apply(ZelkPose_Model& pose, bool withAnimations) {
-  Model* model = modelOf(resolvePoseObject(pose.object));
+  Model* model = asModel(resolvePoseObject(pose.object));
   if (!model) return;
   if (std::strcmp(model->instanceName(), pose.name()) != 0 && !model->rename(pose.name())) {
     logError("Can't rename model [%s] to [%s]", model->instanceName(), pose.name());
   }
   pose.settleCurrentTransform();
   model->setScale(pose.size);
-  model->moveTo(pose.currentTransform, currentFrame(false));
+  model->moveTo(pose.currentTransform, clockFrame(false));
   model->selectTextureSet(pose.textureSet);
   if (withAnimations) {
     // Playing a sequence replaces what its layer held.
@@ -246,7 +246,7 @@ void ScenePoseWorld::apply(ZelkPose_Model& pose, bool withAnimations) {
       controller->go2trajectory(pose.name(), true);
     }
   }
-  model->animateStep(currentFrame(true), 0);
+  model->animateStep(clockFrame(true), 0);
 }
 
 void ScenePoseWorld::clearObjectMark(ZelkPose_Model& pose) {
@@ -255,7 +255,7 @@ void ScenePoseWorld::clearObjectMark(ZelkPose_Model& pose) {
     pose.object = 0;
     return;
   }
-  if (Model* model = modelOf(object)) model->flags &= ~Model::kObjectMark;
+  if (Model* model = asModel(object)) model->flags &= ~Model::kObjectMark;
 }
 
 // ---------------------------------------------------------------------------
@@ -447,7 +447,7 @@ std::vector<PoseWorld::PlacedNpc> ScenePoseWorld::randomizedNpcs() {
   const Scene* scene = currentScene();
   if (!scene) return out;
   for (ObjectHandle handle : scene->models()) {
-    const Model* model = modelOf(resolvePoseObject(handle.value()));
+    const Model* model = asModel(resolvePoseObject(handle.value()));
     if (!model || !(model->flags & Model::kUpdateInViewOnly)) continue;
     PlacedNpc npc;
     npc.resource = model->resourceName();

@@ -14,7 +14,7 @@ namespace {
 
 // A u32 count that the bytes left must be able to hold at `minBytes` each;
 // a larger one fails the reader with a logged error.
-FieldReader& readCount(FieldReader& r, uint32_t& count, int32_t minBytes, const char* what) {
+FieldReader& readPvsCount(FieldReader& r, uint32_t& count, int32_t minBytes, const char* what) {
   uint32_t n = 0;
   r.u32(n);
   if (!r) return r;
@@ -49,7 +49,7 @@ FieldReader& readRef(FieldReader& r, PvsObjectRef& ref) {
 
 FieldReader& readRefs(FieldReader& r, std::vector<PvsObjectRef>& refs, const char* what) {
   uint32_t count = 0;
-  readCount(r, count, PvsObjectRef::kRecordBytes, what);
+  readPvsCount(r, count, PvsObjectRef::kRecordBytes, what);
   if (!r) return r;
   refs.resize(count);
   for (PvsObjectRef& ref : refs) readRef(r, ref);
@@ -67,7 +67,7 @@ FieldWriter& writeRefs(FieldWriter& w, const std::vector<PvsObjectRef>& refs) {
 void readArea(FieldReader& r, PvsAreaSet& area) {
   readCutText(r, 1, area.name);
   uint32_t boxes = 0;
-  readCount(r, boxes, PvsAreas::kBoxBytes, "box");
+  readPvsCount(r, boxes, PvsAreas::kBoxBytes, "box");
   if (!r) return;
   area.boxes.resize(boxes);
   for (IntersectionOBBox& box : area.boxes) readBox(r, box);
@@ -133,10 +133,10 @@ int32_t PvsAreas::read(DataStream& stream) {
   free();
   FieldReader r(stream);
   uint32_t areas = 0;
-  readCount(r, areas, kMinAreaBytes, "area");
+  readPvsCount(r, areas, kMinAreaBytes, "area");
   for (uint32_t i = 0; i < areas && r; ++i) readArea(r, addArea());
   uint32_t portals = 0;
-  readCount(r, portals, kMinPortalBytes, "portal");
+  readPvsCount(r, portals, kMinPortalBytes, "portal");
   for (uint32_t i = 0; i < portals && r; ++i) readPortal(r, addPortal());
   if (!r) {
     logError("Can't read visibility areas: the block breaks off at byte %i (%i areas, %i portals "

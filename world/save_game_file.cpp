@@ -22,6 +22,7 @@
 #include "world/save_file.h"
 #include "world/save_game.h"
 #include "world/save_game_services.h"
+#include "world/save_game_steps.h"
 #include "world/scene.h"
 
 namespace {
@@ -29,14 +30,6 @@ namespace {
 constexpr int kBodyCompressionLevel = 6;
 // The file is read into memory whole; a save is far below this.
 constexpr int64_t kMaxSaveFileSize = int64_t(1) << 30;
-
-void flushLog() {
-  if (g_log) g_log->flush(true);
-}
-
-void setScriptsDisabled(bool disabled) {
-  if (g_scriptEngine) g_scriptEngine->setDisabled(disabled);
-}
 
 void drainInput() {
   TimeFrame frame;

@@ -17,6 +17,7 @@
 #include "script/timer_core.h"
 #include "world/game_core_services.h"
 #include "world/save_game.h"
+#include "world/save_game_steps.h"
 #include "world/scene.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
@@ -24,14 +25,6 @@
 namespace {
 
 const std::string kDashes(107, '-');
-
-void setScriptsDisabled(bool disabled) {
-  if (g_scriptEngine) g_scriptEngine->setDisabled(disabled);
-}
-
-void flushLog() {
-  if (g_log) g_log->flush(true);
-}
 
 // A time frame that keeps the clocks' current deltas.
 TimeFrame currentFrame() {

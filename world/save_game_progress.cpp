@@ -10,6 +10,7 @@
 #include "script/script_engine.h"
 #include "world/game_core_services.h"
 #include "world/save_game.h"
+#include "world/save_game_steps.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr float kStageWeights[SaveGame::kProgressWeightedStages] = {
 
 // The smallest growth of the value that counts as progress.
 constexpr float kMinimumGrowth = 0.001f;
-
-void setScriptsDisabled(bool disabled) {
-  if (g_scriptEngine) g_scriptEngine->setDisabled(disabled);
-}
 
 // Calls the global script function named by `function`; an empty name is a
 // script error with the event's own message.

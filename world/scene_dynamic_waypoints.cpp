@@ -29,7 +29,7 @@ bool nameBefore(const std::unique_ptr<ZelkPose_Point>& pose, const std::string& 
 
 // The horizontal part of the vector, normalised; false when it has (next
 // to) no length or is not a number.
-bool horizontalUnit(const Vector3& v, Vector3& out) {
+bool flatDirection(const Vector3& v, Vector3& out) {
   const Vector3 flat(v.x, 0.0f, v.z);
   const float length = flat.length();
   if (!(length >= 0.0001f) || !std::isfinite(length)) return false;
@@ -149,7 +149,7 @@ bool Scene::createDynamicWaypoint(const char* name, const char* targetSpec, cons
   towards.subtract(origin.t);
   if (faceAway) towards.scaleVector3(-1.0f);
   Vector3 d;
-  if (!horizontalUnit(towards, d)) return false;
+  if (!flatDirection(towards, d)) return false;
 
   Matrix34 placed;
   placed.axes.row[0] = d;

@@ -24,7 +24,7 @@ const LayerSetup kLayerSetups[SceneSky::kLayers] = {
     {"sky_fog", 1, 1, 1},
 };
 
-bool inRange(int32_t value) { return value >= 0 && value < kSkyWeathers; }
+bool inSkyRange(int32_t value) { return value >= 0 && value < kSkyWeathers; }
 
 }  // namespace
 
@@ -116,7 +116,7 @@ int32_t SceneSky::load(DataStream& stream) {
   FieldReader r(stream);
   r.f32(offset1).f32(offset2).u32(flags).i32(weather).i32(lightMode);
   if (!r) return r.result();
-  if (!inRange(weather) || !inRange(lightMode)) {
+  if (!inSkyRange(weather) || !inSkyRange(lightMode)) {
     logError("Sky [%s]: saved light mode %i or weather %i out of range", resourceName(),
              int(lightMode), int(weather));
     return -1;
@@ -131,7 +131,7 @@ int32_t SceneSky::load(DataStream& stream) {
 }
 
 bool SceneSky::setLightMode(int32_t mode) {
-  if (!inRange(mode)) {
+  if (!inSkyRange(mode)) {
     return logError("Sky [%s]: light mode %i out of range 0..3", resourceName(), int(mode));
   }
   m_lightMode = mode;
@@ -139,7 +139,7 @@ bool SceneSky::setLightMode(int32_t mode) {
 }
 
 bool SceneSky::setWeather(int32_t weather) {
-  if (!inRange(weather)) {
+  if (!inSkyRange(weather)) {
     return logError("Sky [%s]: weather %i out of range 0..3", resourceName(), int(weather));
   }
   m_weather = weather;

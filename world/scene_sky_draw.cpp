@@ -34,12 +34,12 @@ struct SkyTransform {
   float value[4];
 };
 
-constexpr int kDepthLessEqual = 6;  // "ztest_le"
+constexpr int kDomeDepthLessEqual = 6;  // "ztest_le"
 constexpr int kBlendNone = 0;
 // The dome's texture slots.
 constexpr int kMain = 0, kClouds = 1, kRain = 2, kFog = 3;
 
-bool visible(const float (&colour)[3]) {
+bool visibleColour(const float (&colour)[3]) {
   return colour[0] >= 0.0001f || colour[1] >= 0.0001f || colour[2] >= 0.0001f;
 }
 
@@ -68,7 +68,7 @@ uint32_t channel(float value) {
   return value >= 1.0f ? 255u : uint32_t(value * 255.0f);
 }
 
-uint32_t packColour(const float (&c)[3]) {
+uint32_t packRgb(const float (&c)[3]) {
   return (channel(c[0]) << 16) | (channel(c[1]) << 8) | channel(c[2]);
 }
 
@@ -79,7 +79,7 @@ Vector3 cameraPosition() {
   return camera ? camera->transform().t : Vector3();
 }
 
-void setVector(ShaderProgram* program, int index, const float* v) {
+void setDomeVector(ShaderProgram* program, int index, const float* v) {
   VertexData* b = program ? program->binding(index) : nullptr;
   if (b) b->set(v[0], v[1], v[2], v[3]);
 }
@@ -128,19 +128,19 @@ SkyDrawSetup prepare(const SkyRecord& record, int32_t weather, float skyScale, f
                      float cloudsScale, float offset1, float offset2) {
   SkyDrawSetup s;
   s.record = &record;
-  s.layers = chooseLayers(weather, visible(record.starsColour), visible(record.skyColour),
-                          visible(record.cloudsColour));
+  s.layers = chooseLayers(weather, visibleColour(record.starsColour),
+                          visibleColour(record.skyColour), visibleColour(record.cloudsColour));
   const int32_t width = g_video ? g_video->profile().resWidth : 0;
   // A profile without a width would make every repeat infinite.
   const float w = width > 0 ? float(width) : 1024.0f;
   s.sky = {{skyScale / w, skyScale / w, 0.0f, 0.0f}};
   s.stars = {{starsScale / w, starsScale / w, 0.0f, 0.0f}};
   s.clouds = {{cloudsScale / w, cloudsScale / w, offset1, offset2}};
-  g_renderCore->debugCore.clearColour = packColour(record.horizonColour);
+  g_renderCore->debugCore.clearColour = packRgb(record.horizonColour);
   s.world = translation(cameraPosition());
 
   MaterialStateBlock& block = g_renderCore->shaderManager->materialState();
-  block.setDepthFunction(kDepthLessEqual);
+  block.setDepthFunction(kDomeDepthLessEqual);
   block.setCull(MaterialStateBlock::kCullNone);
   block.setAlphaTest(MaterialStateBlock::kAlphaOff);
   block.setBlend(kBlendNone);
@@ -154,7 +154,7 @@ bool coreReady() {
   return g_renderCore && g_renderCore->shaderManager && g_renderCore->stateCache && g_video;
 }
 
-D3DMATRIX textureTransform(const SkyTransform& t) {
+D3DMATRIX domeTextureTransform(const SkyTransform& t) {
   D3DMATRIX m = identityMatrix();
   m.m[0][0] = t.value[0];
   m.m[1][1] = t.value[1];
@@ -166,10 +166,11 @@ D3DMATRIX textureTransform(const SkyTransform& t) {
 
 uint32_t factorOf(const float* c) {
   const float colour[3] = {c[0], c[1], c[2]};
-  return 0xFF000000u | packColour(colour);
+  return 0xFF000000u | packRgb(colour);
 }
 
-void setStage(RenderStateCache& cache, uint32_t stage, uint32_t op, uint32_t arg1, uint32_t arg2) {
+void setDomeStage(RenderStateCache& cache, uint32_t stage, uint32_t op, uint32_t arg1,
+                  uint32_t arg2) {
   cache.setStageState(stage, D3DTSS_COLOROP, op);
   cache.setStageState(stage, D3DTSS_COLORARG1, arg1);
   cache.setStageState(stage, D3DTSS_COLORARG2, arg2);
@@ -182,7 +183,8 @@ void sampleStage(RenderStateCache& cache, uint32_t stage, TextureSlot& slot,
   slot.bind(int32_t(stage), 0, false);
   cache.setStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
   cache.setStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
-  cache.setTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + stage), textureTransform(transform));
+  cache.setTransform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + stage),
+                     domeTextureTransform(transform));
 }
 
 // The stages' coordinate transforms and the temporary result are the sky's
@@ -230,8 +232,8 @@ bool SceneSky::drawShaded() {
   fetchShared(vertex, kMViewProjection, kSharedViewProjection);
   fetchShared(vertex, kMViewInverse, kSharedViewInverse);
   const float time[4] = {shaders.sharedValues()->time, 0.0f, 0.0f, 0.0f};
-  setVector(vertex, kFTime, time);
-  setVector(pixel, kFTime, time);
+  setDomeVector(vertex, kFTime, time);
+  setDomeVector(pixel, kFTime, time);
 
   // A transform or tint without a layer is all zero.
   static const int kTransforms[3] = {kVTT0, kVTT1, kVTT2};
@@ -244,8 +246,8 @@ bool SceneSky::drawShaded() {
       std::memcpy(transform, s.transformOf(kind).value, sizeof transform);
       std::memcpy(tint, s.tintOf(kind), 3 * sizeof(float));
     }
-    setVector(vertex, kTransforms[i], transform);
-    setVector(pixel, kTints[i], tint);
+    setDomeVector(vertex, kTransforms[i], transform);
+    setDomeVector(pixel, kTints[i], tint);
   }
 
   bindSampler(drawLayer(m_weather == SkyWeather_Rain ? kRain : kMain), pixel, kSDiffuseMap);
@@ -278,13 +280,13 @@ bool SceneSky::drawFixedFunction() {
   if (skyAndStars) {
     sampleStage(cache, 0, drawLayer(kMain), s.sky);
     cache.setRenderState(D3DRS_TEXTUREFACTOR, factorOf(record->skyColour));
-    setStage(cache, 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
+    setDomeStage(cache, 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
     cache.setStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     sampleStage(cache, 1, drawLayer(kMain), s.stars);
-    setStage(cache, 1, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE);
+    setDomeStage(cache, 1, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE);
     cache.setStageState(1, D3DTSS_RESULTARG, D3DTA_TEMP);
     cache.setStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    setStage(cache, 2, D3DTOP_ADD, D3DTA_CURRENT, D3DTA_TEMP);
+    setDomeStage(cache, 2, D3DTOP_ADD, D3DTA_CURRENT, D3DTA_TEMP);
     cache.setStageState(2, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     cache.disableStage(3);
     // The dome's diffuse input carries the stars colour.
@@ -300,7 +302,7 @@ bool SceneSky::drawFixedFunction() {
     sampleStage(cache, 0, texture, s.transformOf(kind == kLayerRain ? kLayerClouds : kind));
     cache.setRenderState(D3DRS_TEXTUREFACTOR, factorOf(s.tintOf(kind)));
     const uint32_t source = kind == kLayerStars ? D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE : D3DTA_TEXTURE;
-    setStage(cache, 0, D3DTOP_MODULATE, source, D3DTA_TFACTOR);
+    setDomeStage(cache, 0, D3DTOP_MODULATE, source, D3DTA_TFACTOR);
     cache.setStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
     cache.disableStage(1);
     const bool lit = kind == kLayerSky && m_weather == SkyWeather_Clear;
@@ -313,7 +315,7 @@ bool SceneSky::drawFixedFunction() {
   // The clouds pass over it.
   sampleStage(cache, 0, drawLayer(m_weather == SkyWeather_Fog ? kFog : kClouds), s.clouds);
   cache.setRenderState(D3DRS_TEXTUREFACTOR, factorOf(record->cloudsColour));
-  setStage(cache, 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
+  setDomeStage(cache, 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR);
   cache.setStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   cache.setStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   cache.disableStage(1);

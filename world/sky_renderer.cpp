@@ -34,7 +34,7 @@ int32_t verticesPerPrimitive(int32_t kind) {
 IDirect3DDevice9* batchDevice() { return g_video ? g_video->device.d3dDevice : nullptr; }
 
 // The device texture a slot shows now, or null.
-IDirect3DBaseTexture9* currentFrame(const TextureSlot* slot) {
+IDirect3DBaseTexture9* shownTexture(const TextureSlot* slot) {
   if (!slot) return nullptr;
   const DXTextureHandler* handler = slot->currentHandler();
   return handler ? handler->deviceTexture() : nullptr;
@@ -167,11 +167,11 @@ bool SkyRenderer::compareLayers(const StillFrameDrawRecord& a, const StillFrameD
   const StillFrameDrawState& x = a.state;
   const StillFrameDrawState& y = b.state;
   if (x.shaderMode != y.shaderMode || x.shaderParameter != y.shaderParameter) return false;
-  IDirect3DBaseTexture9* firstA = currentFrame(a.texture);
-  IDirect3DBaseTexture9* firstB = currentFrame(b.texture);
+  IDirect3DBaseTexture9* firstA = shownTexture(a.texture);
+  IDirect3DBaseTexture9* firstB = shownTexture(b.texture);
   if (firstA && firstB && firstA != firstB) return false;
-  IDirect3DBaseTexture9* secondA = currentFrame(x.secondTexture);
-  IDirect3DBaseTexture9* secondB = currentFrame(y.secondTexture);
+  IDirect3DBaseTexture9* secondA = shownTexture(x.secondTexture);
+  IDirect3DBaseTexture9* secondB = shownTexture(y.secondTexture);
   if (secondA && secondB && secondA != secondB) return false;
   return x.blendMode == y.blendMode && x.alphaTestMode == y.alphaTestMode;
 }

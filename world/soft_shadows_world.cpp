@@ -17,7 +17,7 @@
 
 namespace {
 
-int32_t cameraMode() {
+int32_t activeCameraMode() {
   RenderApplicationService* application = renderCoreServices().application;
   return application ? application->effectiveCameraMode() : CAMERA_MODE_OBSERVER;
 }
@@ -61,7 +61,7 @@ bool SceneShadowWorld::casterLights(ObjectHandle caster, std::vector<ObjectHandl
   if (!model || !model->shownAndPresent()) return false;
   const bool main = (model->flags & Model::kMainCharacter) != 0 ||
                     (m_scene && m_scene->mainCharacterHandle() == caster);
-  if (main && cameraMode() == CAMERA_MODE_GAME) return false;
+  if (main && activeCameraMode() == CAMERA_MODE_GAME) return false;
   for (const auto& element : model->elements) {
     if (!element->shown()) continue;
     for (ObjectHandle handle : element->lightHandles) {

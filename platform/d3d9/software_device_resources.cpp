@@ -7,6 +7,7 @@
 
 #include "platform/d3d9/software_device.h"
 #include "platform/d3d9/software_state.h"
+#include "platform/d3d9/software_texture_chain.h"
 
 namespace platform {
 
@@ -18,9 +19,6 @@ constexpr uint64_t kLargestResource = uint64_t(256) << 20;
 constexpr uint32_t kBufferUsage = D3DUSAGE_WRITEONLY | D3DUSAGE_SOFTWAREPROCESSING |
                                   D3DUSAGE_DONOTCLIP | D3DUSAGE_POINTS | D3DUSAGE_RTPATCHES |
                                   D3DUSAGE_NPATCHES | D3DUSAGE_DYNAMIC;
-constexpr uint32_t kTextureUsage =
-    D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP;
-
 // D3D_OK when a buffer of this kind can be made.
 HRESULT checkBuffer(uint32_t length, uint32_t usage, D3DPOOL pool, void** sharedHandle) {
   if (sharedHandle || length == 0 || (usage & ~kBufferUsage) || pool > D3DPOOL_SCRATCH) {
@@ -30,12 +28,6 @@ HRESULT checkBuffer(uint32_t length, uint32_t usage, D3DPOOL pool, void** shared
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) return D3DERR_INVALIDCALL;
   if (length > kLargestResource) return D3DERR_OUTOFVIDEOMEMORY;
   return D3D_OK;
-}
-
-uint32_t fullChain(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  for (uint32_t size = std::max(width, height); size > 1; size >>= 1) ++levels;
-  return levels;
 }
 
 }  // namespace
@@ -82,8 +74,8 @@ HRESULT SoftwareDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t
   if (texture) *texture = nullptr;
   const TextureFormatLayout layout = textureFormatLayout(format);
   if (!texture || sharedHandle || width == 0 || height == 0 || width > m_caps.MaxTextureWidth ||
-      height > m_caps.MaxTextureHeight || (usage & ~kTextureUsage) || pool > D3DPOOL_SCRATCH ||
-      layout.bytes == 0) {
+      height > m_caps.MaxTextureHeight || (usage & ~d3d9::kTextureUsage) ||
+      pool > D3DPOOL_SCRATCH || layout.bytes == 0) {
     r = D3DERR_INVALIDCALL;
   }
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) r = D3DERR_INVALIDCALL;
@@ -92,7 +84,7 @@ HRESULT SoftwareDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t
   if (r == D3D_OK && (usage & D3DUSAGE_RENDERTARGET) && !colourPlaneFormat(format)) {
     r = D3DERR_NOTAVAILABLE;
   }
-  const uint32_t chain = fullChain(width, height);
+  const uint32_t chain = d3d9::fullChain(width, height);
   uint32_t count = levels == 0 ? chain : levels;
   if (count > chain) r = D3DERR_INVALIDCALL;
   // A texture that makes its own mip levels shows only the top one.

@@ -7,6 +7,7 @@
 
 #include "platform/d3d9/software_device.h"
 #include "platform/d3d9/software_state.h"
+#include "platform/d3d9/software_texture_chain.h"
 
 namespace platform {
 
@@ -14,15 +15,6 @@ namespace {
 
 // No single texture of the software device takes more memory than this.
 constexpr uint64_t kLargestTexture = uint64_t(256) << 20;
-
-constexpr uint32_t kTextureUsage =
-    D3DUSAGE_RENDERTARGET | D3DUSAGE_DYNAMIC | D3DUSAGE_AUTOGENMIPMAP;
-
-uint32_t fullChain(uint32_t width, uint32_t height) {
-  uint32_t levels = 1;
-  for (uint32_t size = std::max(width, height); size > 1; size >>= 1) ++levels;
-  return levels;
-}
 
 uint64_t chainBytes(uint32_t width, uint32_t height, uint32_t count, D3DFORMAT format) {
   const TextureFormatLayout layout = textureFormatLayout(format);
@@ -290,13 +282,13 @@ HRESULT SoftwareDevice9::CreateCubeTexture(uint32_t edgeLength, uint32_t levels,
   if (texture) *texture = nullptr;
   const TextureFormatLayout layout = textureFormatLayout(format);
   if (!texture || sharedHandle || edgeLength == 0 || edgeLength > m_caps.MaxTextureWidth ||
-      edgeLength > m_caps.MaxTextureHeight || (usage & ~kTextureUsage) ||
+      edgeLength > m_caps.MaxTextureHeight || (usage & ~d3d9::kTextureUsage) ||
       pool > D3DPOOL_SCRATCH || layout.bytes == 0) {
     r = D3DERR_INVALIDCALL;
   }
   if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) r = D3DERR_INVALIDCALL;
   if ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) r = D3DERR_INVALIDCALL;
-  const uint32_t chain = fullChain(edgeLength, edgeLength);
+  const uint32_t chain = d3d9::fullChain(edgeLength, edgeLength);
   uint32_t count = levels == 0 ? chain : levels;
   if (count > chain) r = D3DERR_INVALIDCALL;
   if (usage & D3DUSAGE_AUTOGENMIPMAP) {

@@ -17,7 +17,7 @@
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
-namespace {
+namespace rules_state_tests {
 
 using namespace model_animation_fixture;
 
@@ -122,8 +122,6 @@ class RulesStateTest : public ModelAnimationTest {
   ModelResource* rig = nullptr;
   Model* npc = nullptr;
 };
-
-}  // namespace
 
 TEST_F(RulesStateTest, StartsInactiveStandingAndBoundToTheModelsRules) {
   AnimationRulesState state(*npc);
@@ -384,3 +382,5 @@ TEST_F(RulesStateTest, MutatedRecordsNeverReadOutOfBounds) {
     }
   }
 }
+
+}  // namespace rules_state_tests

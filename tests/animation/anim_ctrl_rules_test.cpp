@@ -23,8 +23,8 @@ using Key = AnimationControlKey;
 // One stored sequence entry, field by field: u32 flags, the name in 128
 // zero-filled bytes, four reserved bytes, then duration, blend period,
 // start, length, speed and weight as f64.
-std::string entryBytes(uint32_t flags, const std::string& name, double duration, double blend,
-                       double length) {
+std::string ruleEntryBytes(uint32_t flags, const std::string& name, double duration, double blend,
+                           double length) {
   MemoryStream s;
   FieldWriter w(s);
   std::string field = name;
@@ -71,12 +71,12 @@ std::string sampleBytes() {
   w.u8(3).bytes("npc", 3);
   w.i32(2);
   w.u32(0x2).u32(0x1).u32(0x1).u32(0x1).u32(0x2);
-  w.u32(0).u32(1).bytes(entryBytes(0, "idle", 1.0, 0.3, 1.0).data(), 184);
+  w.u32(0).u32(1).bytes(ruleEntryBytes(0, "idle", 1.0, 0.3, 1.0).data(), 184);
   w.u32(0x6).u32(0xc).u32(0x1ff).u32(0x7ffff).u32(0x7);
-  w.u32(0).u32(1).bytes(entryBytes(2, "walk", 0.8, 0.5, 2.0).data(), 184);
+  w.u32(0).u32(1).bytes(ruleEntryBytes(2, "walk", 0.8, 0.5, 2.0).data(), 184);
   w.i32(0).i32(0).i32(1);
   w.u32(0x7).u32(0x7f).u32(0x1ff).u32(0x100).u32(0x7);
-  w.u32(0).u32(1).bytes(entryBytes(0, "talk", 2.0, 0.2, 1.0).data(), 184);
+  w.u32(0).u32(1).bytes(ruleEntryBytes(0, "talk", 2.0, 0.2, 1.0).data(), 184);
   w.i32(0);
   return streamBytes(s);
 }

@@ -10,6 +10,7 @@
 
 #include "core/memory_stream.h"
 #include "tests/animation/animation_instance_fixture.h"
+#include "tests/animation/stream_bytes.h"
 
 namespace {
 
@@ -36,14 +37,10 @@ class Bytes {
   }
 };
 
-std::string bytesOf(MemoryStream& s) {
+std::string instanceBytes(MemoryStream& s) {
   std::string out(size_t(s.size()), '\0');
   s.readAt(0, &out[0], s.size());
   return out;
-}
-
-void fill(MemoryStream& s, const std::string& bytes) {
-  s.assign(bytes.data(), int32_t(bytes.size()));
 }
 
 class InstanceStreamTest : public AnimationInstanceTest {
@@ -122,11 +119,11 @@ TEST_F(InstanceStreamTest, TheRecordFollowsTheFieldTable) {
   const std::string expected = expectedRecord(*instance);
   ASSERT_EQ(56 + 81 + 4 + 4 + 8 + 104 + 4, int32_t(expected.size()));
   EXPECT_EQ(int32_t(expected.size()), written);
-  EXPECT_EQ(expected, bytesOf(s));
+  EXPECT_EQ(expected, instanceBytes(s));
 
   MemoryStream named;
   ASSERT_EQ(2 + 14 + written, instance->writeNamed(named));
-  EXPECT_EQ(Bytes().u16(14).text("crate.lid_open").bytes + expected, bytesOf(named));
+  EXPECT_EQ(Bytes().u16(14).text("crate.lid_open").bytes + expected, instanceBytes(named));
 }
 
 TEST_F(InstanceStreamTest, ARestoredInstanceIsNotPushedAndHasNoPendingEvents) {
@@ -180,7 +177,7 @@ TEST_F(InstanceStreamTest, ReadingOverARegisteredInstanceUnregistersIt) {
 
 TEST_F(InstanceStreamTest, AnEmptyNameIsNoInstance) {
   MemoryStream s;
-  fill(s, Bytes().u16(0).bytes);
+  assignBytes(s, Bytes().u16(0).bytes);
   std::unique_ptr<AnimationInstance> out = sampleInstance();
   EXPECT_EQ(2, AnimationInstance::readNamed(s, &crate, out));
   EXPECT_EQ(nullptr, out);
@@ -191,9 +188,9 @@ TEST_F(InstanceStreamTest, ALongNameIsCutAndTheRestSkipped) {
   auto saved = sampleInstance();
   MemoryStream record;
   saved->write(record);
-  const std::string bytes = Bytes().u16(200).text(name).bytes + bytesOf(record);
+  const std::string bytes = Bytes().u16(200).text(name).bytes + instanceBytes(record);
   MemoryStream s;
-  fill(s, bytes);
+  assignBytes(s, bytes);
   std::unique_ptr<AnimationInstance> restored;
   EXPECT_EQ(int32_t(bytes.size()), AnimationInstance::readNamed(s, &crate, restored));
   ASSERT_NE(nullptr, restored);
@@ -205,7 +202,7 @@ TEST_F(InstanceStreamTest, ALongNameIsCutAndTheRestSkipped) {
 
   // A name running past the end of the stream fails.
   MemoryStream cut;
-  fill(cut, Bytes().u16(300).text(std::string(200, 'n')).bytes);
+  assignBytes(cut, Bytes().u16(300).text(std::string(200, 'n')).bytes);
   EXPECT_LT(AnimationInstance::readNamed(cut, &crate, restored), 0);
   EXPECT_EQ(nullptr, restored);
 }
@@ -251,7 +248,7 @@ TEST_F(InstanceStreamTest, UnsoundRecordsAreRefused) {
     std::string bytes = good;
     std::memcpy(&bytes[c.offset], c.value, c.size);
     MemoryStream s;
-    fill(s, bytes);
+    assignBytes(s, bytes);
     auto target = AnimationInstance::create(*lid, &crate, 0);
     EXPECT_LT(target->read(s), 0) << c.what;
     EXPECT_EQ(0u, target->channel) << c.what;
@@ -259,7 +256,7 @@ TEST_F(InstanceStreamTest, UnsoundRecordsAreRefused) {
   }
   for (size_t length = 0; length < good.size(); length += 13) {
     MemoryStream s;
-    fill(s, good.substr(0, length));
+    assignBytes(s, good.substr(0, length));
     auto target = AnimationInstance::create(*lid, &crate, 0);
     EXPECT_LT(target->read(s), 0) << length;
   }
@@ -269,7 +266,7 @@ TEST_F(InstanceStreamTest, MutatedNamedRecordsNeverBreakTheReader) {
   auto saved = sampleInstance();
   MemoryStream s;
   saved->writeNamed(s);
-  const std::string good = bytesOf(s);
+  const std::string good = instanceBytes(s);
   uint32_t state = 0x2545F491u;
   auto next = [&state]() {
     state ^= state << 13;
@@ -283,7 +280,7 @@ TEST_F(InstanceStreamTest, MutatedNamedRecordsNeverBreakTheReader) {
     for (int i = 0; i < changes; ++i) bytes[next() % bytes.size()] = char(next());
     if (next() % 4 == 0) bytes.resize(next() % bytes.size());
     MemoryStream m;
-    fill(m, bytes);
+    assignBytes(m, bytes);
     std::unique_ptr<AnimationInstance> restored;
     const int32_t result = AnimationInstance::readNamed(m, &crate, restored);
     if (result < 0) {

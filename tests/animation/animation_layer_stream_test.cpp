@@ -9,17 +9,14 @@
 #include "core/field_io.h"
 #include "core/memory_stream.h"
 #include "tests/animation/animation_layer_fixture.h"
+#include "tests/animation/stream_bytes.h"
 
 namespace {
 
-std::string bytesOf(MemoryStream& s) {
+std::string layerBytes(MemoryStream& s) {
   std::string out(size_t(s.size()), '\0');
   if (s.size() > 0) s.readAt(0, &out[0], s.size());
   return out;
-}
-
-void fill(MemoryStream& s, const std::string& bytes) {
-  s.assign(bytes.data(), int32_t(bytes.size()));
 }
 
 class LayerStreamTest : public AnimationLayerTest {
@@ -35,7 +32,7 @@ class LayerStreamTest : public AnimationLayerTest {
     MemoryStream s;
     const int32_t result = layer->write(s);
     EXPECT_EQ(int32_t(s.size()), result);
-    return bytesOf(s);
+    return layerBytes(s);
   }
 
   // The layer's fields in the order of its record table; the instances in
@@ -65,7 +62,7 @@ class LayerStreamTest : public AnimationLayerTest {
       w.u16(uint16_t(length)).bytes(instance.name, length);
       w.add(instance.write(s));
     }
-    return bytesOf(s);
+    return layerBytes(s);
   }
 };
 
@@ -91,7 +88,7 @@ TEST_F(LayerStreamTest, AReadLayerTakesOverTheSavedPlay) {
   // What it held before goes.
   ASSERT_TRUE(restored.addSequence(compile("[c]"), 0, false, false, false));
   MemoryStream s;
-  fill(s, saved);
+  assignBytes(s, saved);
   ASSERT_EQ(int32_t(saved.size()), restored.read(s));
 
   EXPECT_DOUBLE_EQ(layer->queueEnd(), restored.queueEnd());
@@ -126,11 +123,11 @@ TEST_F(LayerStreamTest, InstancesWithoutANameAreDroppedAndTheOthersKeepTheirOrde
   w.f64(layer->queueEnd()).add(layer->holdTimer().write(s)).u32(0).add(
       layer->pendingSequence().write(s));
   w.u32(3).add(layer->instance(0)->writeNamed(s)).u16(0).add(layer->instance(2)->writeNamed(s));
-  const std::string edited = bytesOf(s);
+  const std::string edited = layerBytes(s);
   Model& other = modelWithBones("n", {"bone"});
   AnimationLayer restored(other);
   MemoryStream in;
-  fill(in, edited);
+  assignBytes(in, edited);
   ASSERT_EQ(int32_t(edited.size()), restored.read(in));
   ASSERT_EQ(2, restored.instanceCount());
   EXPECT_STREQ("a", restored.instance(0)->name);
@@ -167,7 +164,7 @@ TEST_F(LayerStreamTest, UnsoundRecordsAreRefusedAndLeaveTheLayerEmpty) {
     AnimationLayer restored(other);
     ASSERT_TRUE(restored.addSequence(compile("[c]"), 0, true, false, false));
     MemoryStream s;
-    fill(s, c.bytes);
+    assignBytes(s, c.bytes);
     LogCapture log;
     EXPECT_LT(restored.read(s), 0) << c.what;
     EXPECT_EQ(0, restored.instanceCount()) << c.what;
@@ -179,7 +176,7 @@ TEST_F(LayerStreamTest, UnsoundRecordsAreRefusedAndLeaveTheLayerEmpty) {
     Model& other = modelWithBones("n", {"bone"});
     AnimationLayer restored(other);
     MemoryStream s;
-    fill(s, good.substr(0, length));
+    assignBytes(s, good.substr(0, length));
     LogCapture log;
     EXPECT_LT(restored.read(s), 0) << length;
     EXPECT_EQ(0, restored.instanceCount()) << length;
@@ -204,7 +201,7 @@ TEST_F(LayerStreamTest, MutatedRecordsNeverBreakTheLayer) {
     for (int i = 0; i < changes; ++i) bytes[next() % bytes.size()] = char(next());
     if (next() % 4 == 0) bytes.resize(next() % bytes.size());
     MemoryStream s;
-    fill(s, bytes);
+    assignBytes(s, bytes);
     AnimationLayer restored(other);
     const int32_t result = restored.read(s);
     EXPECT_LE(result, int32_t(bytes.size()));

@@ -15,9 +15,9 @@
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
-using bone_map_fixture::amapBytes;
+namespace bone_map_tests {
 
-namespace {
+using bone_map_fixture::amapBytes;
 
 AnimationMapData mapOf(const std::string& bytes) {
   AnimationMapData map;
@@ -26,8 +26,6 @@ AnimationMapData mapOf(const std::string& bytes) {
   EXPECT_EQ(int32_t(bytes.size()), map.read(in));
   return map;
 }
-
-}  // namespace
 
 TEST(AnimationMapData, WritesTheCountAndOneNamedRecordOfFiveWeightsPerBone) {
   AnimationMapData map;
@@ -244,3 +242,5 @@ TEST(TrackerBoneRecord, TakesItsKindAndTheMapsWeightTimesTheKindsFactor) {
   EXPECT_FALSE(outside.init(map, 6, "bip01 head"));
   EXPECT_FALSE(outside.init(map, -1, "bip01 head"));
 }
+
+}  // namespace bone_map_tests

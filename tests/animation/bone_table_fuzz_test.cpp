@@ -18,9 +18,9 @@
 #include "tests/objects/test_game_objects.h"
 #include "tests/support/test_support.h"
 
-using bone_map_fixture::amapBytes;
+namespace bone_table_fuzz_tests {
 
-namespace {
+using bone_map_fixture::amapBytes;
 
 class BoneTableFuzzTest : public BoneMapTest {
  protected:
@@ -58,8 +58,6 @@ class BoneTableFuzzTest : public BoneMapTest {
     }
   }
 };
-
-}  // namespace
 
 TEST_F(BoneTableFuzzTest, RandomSkeletonsNeverBreakTheTable) {
   const char* const pool[] = {"root", "spine", "bip01 head", "eyel", "jaw", "lipsL", "arm", "hinge",
@@ -108,3 +106,5 @@ TEST_F(BoneTableFuzzTest, RandomSkeletonsNeverBreakTheTable) {
     EXPECT_TRUE(table.trackerRecords.empty());
   }
 }
+
+}  // namespace bone_table_fuzz_tests

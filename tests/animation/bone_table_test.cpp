@@ -16,12 +16,12 @@
 #include "tests/objects/test_game_objects.h"
 #include "tests/support/test_support.h"
 
+namespace bone_table_tests {
+
 using bone_map_fixture::amapBytes;
 using bone_table_fixture::BoneSpec;
 using bone_table_fixture::markedSet;
 using bone_table_fixture::skeleton;
-
-namespace {
 
 constexpr uint32_t kMotion = mesh_skeleton::kMotionBoneBit;
 constexpr uint32_t kKey = mesh_skeleton::kKeyBoneBit;
@@ -75,8 +75,6 @@ ZelkAnimData animationWith(std::vector<std::string> tracks) {
   }
   return data;
 }
-
-}  // namespace
 
 TEST_F(BoneTableTest, SkeletonsSharingNamesShareRecordsCountedUntilTheLastLeaves) {
   auto body = skeleton({{"spine"}, {"arm", 0}});
@@ -334,3 +332,5 @@ TEST(MeshSkeleton, TheBoneWordAndTheExtraWordsAsStored) {
   mesh_skeleton::setRestPose(made, rest);
   EXPECT_TRUE(std::equal(std::begin(extra), std::end(extra), made.extra));
 }
+
+}  // namespace bone_table_tests

@@ -11,9 +11,9 @@
 #include "core/config_store.h"
 #include "tests/animation/model_animation_fixture.h"
 
-using namespace model_animation_fixture;
+namespace head_tracker_tests {
 
-namespace {
+using namespace model_animation_fixture;
 
 // A scene whose main dialog, main character and nearest model the test sets.
 class TrackerScene : public FakeModelScene {
@@ -39,8 +39,6 @@ float rotationGap(const PoseTransform& a, const PoseTransform& b) {
   for (int c = 0; c < 4; ++c) gap = std::max(gap, std::fabs(a.rotation[c] - b.rotation[c]));
   return gap;
 }
-
-}  // namespace
 
 class HeadTrackerTest : public ModelAnimationTest {
  protected:
@@ -366,3 +364,5 @@ TEST_F(HeadTrackerTest, TrackerStepRunsOnlyForTrackingModelsWithRecords) {
   EXPECT_FALSE(c.trackerStep(step(0.05), true));  // forced: the tracker runs
   EXPECT_TRUE(c.tracker().hasTarget);
 }
+
+}  // namespace head_tracker_tests

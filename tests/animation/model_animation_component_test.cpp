@@ -12,7 +12,7 @@
 #include "animation/animation_resource.h"
 #include "tests/animation/model_animation_fixture.h"
 
-namespace {
+namespace model_animation_component_tests {
 
 using namespace model_animation_fixture;
 
@@ -267,10 +267,6 @@ TEST_F(ComponentTest, TheTrackerAnswersByItsBitAndRecords) {
   EXPECT_TRUE(c->trackerStep(step(0.0), false));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ComponentTest, AFollowerTakesTheTimeOfTheSameInstances) {
   Model* other = model(resource("rig2", fourBones()), "rig_2");
   ASSERT_NE(nullptr, other);
@@ -315,4 +311,4 @@ TEST_F(ComponentTest, StoppingEmptiesTheLayersAndTheBones) {
   EXPECT_FALSE(c->isAnyLayerBusy());
 }
 
-}  // namespace
+}  // namespace model_animation_component_tests

@@ -6,7 +6,7 @@
 #include "objects/object_link.h"
 #include "tests/animation/model_animation_fixture.h"
 
-namespace {
+namespace root_motion_tests {
 
 using namespace model_animation_fixture;
 
@@ -92,4 +92,4 @@ TEST_F(RootMotionTest, ThePoseKeepsTheMotionBoneAtRest) {
   for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(root.rest.position[i], root.current.position[i]);
 }
 
-}  // namespace
+}  // namespace root_motion_tests

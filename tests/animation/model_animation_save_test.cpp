@@ -7,7 +7,7 @@
 
 #include "tests/animation/model_animation_fixture.h"
 
-namespace {
+namespace component_save_tests {
 
 using namespace model_animation_fixture;
 
@@ -134,4 +134,4 @@ TEST_F(ComponentSaveTest, MutatedStreamsLoadSafely) {
   }
 }
 
-}  // namespace
+}  // namespace component_save_tests

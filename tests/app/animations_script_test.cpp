@@ -27,7 +27,7 @@ class AnimationsScriptRun : public PackagedScriptRun {
 class AnimationsScriptTest : public AnimationsScriptRun,
                              public ::testing::WithParamInterface<ScriptCase> {};
 
-const ScriptCase kCases[] = {
+const ScriptCase kAnimationCases[] = {
     {"classof", "  msg(animations:classof(), ' ', tostring(animations.shared))\n",
      {{"msg(): Animations true", 1}}},
     {"groups",
@@ -71,7 +71,7 @@ TEST_P(AnimationsScriptTest, ScriptsBrowseTheAnimations) {
   expectScriptCaseLines(c, log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Animations, AnimationsScriptTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Animations, AnimationsScriptTest, ::testing::ValuesIn(kAnimationCases),
                          scriptCaseName);
 
 }  // namespace

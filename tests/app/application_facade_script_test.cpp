@@ -52,7 +52,7 @@ class FacadeScriptTest : public ::testing::Test {
   Application app;
 };
 
-const ScriptCase kCases[] = {
+const ScriptCase kFacadeCases[] = {
     // Entries count from 1 for the World; a bad index is named as given.
     {"lists",
      "  msg('models ', world:enum_obj(World.OBJ_OBJECT), ' [',\n"
@@ -112,7 +112,7 @@ TEST_P(FacadeScriptCaseTest, TheWorldReachesTheFacade) {
   expectScriptCaseLines(c, log);
 }
 
-INSTANTIATE_TEST_SUITE_P(World, FacadeScriptCaseTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(World, FacadeScriptCaseTest, ::testing::ValuesIn(kFacadeCases),
                          scriptCaseName);
 
 TEST_F(FacadeScriptTest, GroupVisibilityHidesTheMatchingObjects) {

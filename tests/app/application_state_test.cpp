@@ -18,13 +18,10 @@
 #include "script/script_variables.h"
 #include "tests/support/golden_bytes.h"
 #include "tests/support/stream_mutator.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
 
 class ApplicationStateTest : public ::testing::Test {
  protected:
@@ -45,7 +42,7 @@ class ApplicationStateTest : public ::testing::Test {
     MemoryStream stream;
     const int32_t n = app.saveState(stream);
     EXPECT_EQ(stream.size(), n);
-    return bytesOf(stream);
+    return streamBytes(stream);
   }
 
   int32_t load(const std::string& body) {
@@ -58,7 +55,7 @@ class ApplicationStateTest : public ::testing::Test {
   static std::string section(F write) {
     MemoryStream stream;
     EXPECT_GE(write(stream), 0);
-    return bytesOf(stream);
+    return streamBytes(stream);
   }
 
   RunSurroundings surroundings;

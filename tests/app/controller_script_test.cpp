@@ -19,7 +19,7 @@
 namespace {
 
 // The scene "game" places the crate "crate_far" at (0, 0, -4).
-std::string runPackage() {
+std::string controllerRunPackage() {
   std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box"}, {"root"});
   std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
   crate->release();
@@ -31,7 +31,7 @@ std::string runPackage() {
   return makePackage(sections);
 }
 
-const ScriptCase kCases[] = {
+const ScriptCase kControllerCases[] = {
     {"answers",
      "  msg('none ', tostring(o:control()))\n"
      "  msg('add ', tostring(o:add_control('position')))\n"
@@ -138,7 +138,7 @@ const ScriptCase kCases[] = {
 
 class ControllerScriptTest : public ::testing::TestWithParam<ScriptCase> {
  protected:
-  ControllerScriptTest() { surroundings.program.writeFile("bin/game.dat", runPackage()); }
+  ControllerScriptTest() { surroundings.program.writeFile("bin/game.dat", controllerRunPackage()); }
 
   RunSurroundings surroundings;  // before the application, gone after it
   MemoryScripts scripts;
@@ -156,7 +156,7 @@ TEST_P(ControllerScriptTest, TheScriptHearsWhatTheControllerAnswers) {
   EXPECT_FALSE(log.contains("lost references")) << texts;
 }
 
-INSTANTIATE_TEST_SUITE_P(Controller, ControllerScriptTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Controller, ControllerScriptTest, ::testing::ValuesIn(kControllerCases),
                          scriptCaseName);
 
 }  // namespace

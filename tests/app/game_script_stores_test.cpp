@@ -61,7 +61,7 @@ class GameStoresTest : public ::testing::Test {
 class GameStoresCaseTest : public GameStoresTest,
                            public ::testing::WithParamInterface<ScriptCase> {};
 
-const ScriptCase kCases[] = {
+const ScriptCase kStoreCases[] = {
     {"registry_default_and_round_trip",
      "msg('missing ', game:get_registry('Software\\\\Test\\\\Game', 'count', 7))\n"
      "msg('set ', tostring(game:set_registry('Software\\\\Test\\\\Game', 'count', 42)))\n"
@@ -142,7 +142,8 @@ TEST_P(GameStoresCaseTest, Runs) {
   EXPECT_FALSE(log.contains("No matching overload")) << texts;
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, GameStoresCaseTest, ::testing::ValuesIn(kCases), scriptCaseName);
+INSTANTIATE_TEST_SUITE_P(Game, GameStoresCaseTest, ::testing::ValuesIn(kStoreCases),
+                         scriptCaseName);
 
 TEST_F(GameStoresTest, SetRegistryKeepsTheNumberInTheStoresFile) {
   EXPECT_EQ(0, run("game:set_registry('Software\\\\Test\\\\Game', 'Volume', 10)\n"

@@ -65,7 +65,7 @@ class IntersectionScriptRun : public ::testing::Test {
 
 const char kNoItem[] = "Can't setup intersection helper: object pointer nul or invalid";
 
-const ScriptCase kCases[] = {
+const ScriptCase kIntersectionCases[] = {
     {"classof",
      "  msg(intersect:classof(), ' ', intersect.box1:classof(), ' ', intersect.box2:classof())\n",
      {{"msg(): IntersectionHelper IntersectionHelperData2D IntersectionHelperData2D", 1}}},
@@ -142,7 +142,7 @@ TEST_P(IntersectionScriptTest, ScriptsTestRectangles) {
   expectScriptCaseLines(c, log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Intersect, IntersectionScriptTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Intersect, IntersectionScriptTest, ::testing::ValuesIn(kIntersectionCases),
                          scriptCaseName);
 
 // "intersect" is the helper the script bindings keep: what scripts wrote is

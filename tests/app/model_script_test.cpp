@@ -37,7 +37,7 @@ namespace {
 // the screen sprite, the scene "game" that places the crates "crate_1" at
 // (0, 0, -4) and "crate_2" at (3, 0, -4) and the screen "screen_1", and the
 // shaders.
-std::string runPackage() {
+std::string modelRunPackage() {
   std::unique_ptr<ZelkModelDefault> crate =
       scene_world::makeModel({"box", "lid_hide"}, {"root", "hinge", "lamp"});
   for (const char* name : {"door", "use_box"}) {
@@ -117,7 +117,7 @@ std::unique_ptr<ModelControllerService> makeNamedController(int32_t kind, Model&
 
 class ModelScriptRunTest : public ::testing::Test {
  protected:
-  ModelScriptRunTest() { surroundings.program.writeFile("bin/game.dat", runPackage()); }
+  ModelScriptRunTest() { surroundings.program.writeFile("bin/game.dat", modelRunPackage()); }
 
   // Runs a start script that loads the scene "game", finds its crates
   // "crate_1" as `o` and "crate_2" as `o2` and its screen "screen_1" as
@@ -139,7 +139,7 @@ class ModelScriptRunTest : public ::testing::Test {
   Application app;
 };
 
-const ScriptCase kCases[] = {
+const ScriptCase kModelCases[] = {
     // The World lists the scene's models in the order of the data file;
     // the name looked up is lower-cased first.
     {"enumeration",
@@ -325,7 +325,7 @@ TEST_P(ModelScriptCaseTest, TheScriptSeesWhatTheModelDid) {
   EXPECT_FALSE(log.contains("lost references")) << texts;
 }
 
-INSTANTIATE_TEST_SUITE_P(Object, ModelScriptCaseTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Object, ModelScriptCaseTest, ::testing::ValuesIn(kModelCases),
                          scriptCaseName);
 
 TEST_F(ModelScriptRunTest, LinkObjectWithoutABoneTakesTheFirstMappedBone) {

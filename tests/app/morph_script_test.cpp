@@ -25,7 +25,7 @@ class MorphScriptRun : public PackagedScriptRun {
 
 class MorphScriptTest : public MorphScriptRun, public ::testing::WithParamInterface<ScriptCase> {};
 
-const ScriptCase kCases[] = {
+const ScriptCase kMorphCases[] = {
     {"classof", "  msg(morphs:classof(), ' ', morphs:count())\n", {{"msg(): Morph 2", 1}}},
     {"names_from_one",
      "  local a, b = morphs:name(1), morphs:name(2)\n"
@@ -43,6 +43,6 @@ TEST_P(MorphScriptTest, ScriptsListTheTracks) {
   expectScriptCaseLines(c, log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Morph, MorphScriptTest, ::testing::ValuesIn(kCases), scriptCaseName);
+INSTANTIATE_TEST_SUITE_P(Morph, MorphScriptTest, ::testing::ValuesIn(kMorphCases), scriptCaseName);
 
 }  // namespace

@@ -74,7 +74,7 @@ std::vector<FixtureSection> sparksSections() {
 // particle attachments), the screen sprite, the scene "game" that places
 // the crate "crate_1" at (0, 0, -4) and the screen "screen_1", the effect
 // with its module and the shaders.
-std::string runPackage(const std::vector<ParticleAttachment>& attachments = {}) {
+std::string particleRunPackage(const std::vector<ParticleAttachment>& attachments = {}) {
   std::unique_ptr<ZelkModelDefault> crate = scene_world::makeModel({"box"}, {"root", "hinge"});
   crate->attachments = attachments;
   std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
@@ -106,7 +106,7 @@ int createParticle(lua_State* state) {
 
 class ParticleScriptRunTest : public ::testing::Test {
  protected:
-  ParticleScriptRunTest() { surroundings.program.writeFile("bin/game.dat", runPackage()); }
+  ParticleScriptRunTest() { surroundings.program.writeFile("bin/game.dat", particleRunPackage()); }
 
   // Runs a start script that loads the scene "game", starts the particle
   // "sparks_1" at (5, 5, 5) in it and finds it as `p` and the screen as
@@ -128,7 +128,7 @@ class ParticleScriptRunTest : public ::testing::Test {
   Application app;
 };
 
-const ScriptCase kCases[] = {
+const ScriptCase kParticleCases[] = {
     {"classof", "  msg('class ', p:classof(), ' missing ', tostring(world:particle('nothing')))\n",
      {{"msg(): class Particle missing nil", 1}, {"Can't find particle with name [nothing]", 1}}},
     // Writing the current value logs nothing; a change logs.
@@ -213,7 +213,7 @@ TEST_P(ParticleScriptCaseTest, TheScriptSeesWhatTheParticleDid) {
   EXPECT_FALSE(log.contains("Particle deleted")) << texts;
 }
 
-INSTANTIATE_TEST_SUITE_P(Particle, ParticleScriptCaseTest, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Particle, ParticleScriptCaseTest, ::testing::ValuesIn(kParticleCases),
                          scriptCaseName);
 
 // From the next render preparation on, a linked particle follows the bone.
@@ -351,7 +351,7 @@ TEST(ParticleSampleScript, TheSampleDrivesItsSparksThroughTheClass) {
   sparks.particle = "sparks";
   sparks.bone = "hinge";
   sparks.size = Vector3(1.0f, 1.0f, 1.0f);
-  surroundings.program.writeFile("bin/game.dat", runPackage({sparks}));
+  surroundings.program.writeFile("bin/game.dat", particleRunPackage({sparks}));
   MemoryScripts scripts;
   Application app;
   scripts.add("main", compileLua(text, "main"));

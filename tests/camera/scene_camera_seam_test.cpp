@@ -8,7 +8,7 @@
 
 namespace {
 
-IntersectionOBBox boxAt(const Vector3& centre) {
+IntersectionOBBox unitBoxAt(const Vector3& centre) {
   Matrix34 placement(1.0f);
   placement.t = centre;
   IntersectionOBBox box;
@@ -35,7 +35,7 @@ TEST(SceneCameraSeamTest, TheFrustumSeesWhatLiesAheadOfThePlacement) {
     Matrix34 placement(1.0f);
     placement.t = c.cameraAt;
     camera.place(placement);
-    const IntersectionOBBox box = boxAt(c.boxAt);
+    const IntersectionOBBox box = unitBoxAt(c.boxAt);
     EXPECT_EQ(c.seen, camera.frustum().intersects(&box))
         << "camera x " << c.cameraAt.x << ", box " << c.boxAt.x << " " << c.boxAt.z;
   }

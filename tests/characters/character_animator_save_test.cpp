@@ -10,14 +10,11 @@
 #include "characters/controller_target.h"
 #include "core/memory_stream.h"
 #include "tests/characters/character_animator_fixture.h"
+#include "tests/characters/saved_bytes.h"
 #include "tests/support/test_support.h"
 #include "tests/world/scene_data_fixture.h"
 
 namespace {
-
-std::string bytesOfStream(MemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
-}
 
 std::string f64Bytes(double v) {
   char raw[8];

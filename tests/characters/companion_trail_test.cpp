@@ -15,6 +15,7 @@
 #include "core/memory_stream.h"
 #include "objects/intersection.h"
 #include "objects/model.h"
+#include "tests/characters/saved_bytes.h"
 #include "tests/support/test_support.h"
 #include "tests/world/scene_grid_fixture.h"
 #include "tests/world/scene_world_fixture.h"
@@ -22,17 +23,7 @@
 
 namespace {
 
-std::string bytesOfStream(MemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
-}
-
-void appendF64(std::string& bytes, double v) {
-  char raw[8];
-  std::memcpy(raw, &v, 8);
-  bytes.append(raw, 8);
-}
-
-TimeFrame frameAt(double seconds) {
+TimeFrame trailFrameAt(double seconds) {
   TimeFrame frame;
   for (TimeFrameClock& clock : frame.clocks) {
     clock.total = seconds;
@@ -95,7 +86,7 @@ TEST_F(CompanionTrailTest, PointsLieOnFreeGridCellsOneUnitApart) {
   ASSERT_NE(nullptr, hero);
   CompanionTeleport trail(scene, &view);
   // Snapped onto the cell's centre, valid, facing +x, stamped now.
-  EXPECT_TRUE(trail.addPoint(scene, Vector3(10.2f, 0.1f, 10.9f), frameAt(7.0)));
+  EXPECT_TRUE(trail.addPoint(scene, Vector3(10.2f, 0.1f, 10.9f), trailFrameAt(7.0)));
   ASSERT_EQ(1u, trail.points().size());
   const CompanionTrailPoint& first = trail.points()[0];
   EXPECT_FLOAT_EQ(10.5f, first.pose.t.x);
@@ -118,7 +109,7 @@ TEST_F(CompanionTrailTest, PointsLieOnFreeGridCellsOneUnitApart) {
   };
   for (const Case& c : cases) {
     const size_t before = trail.points().size();
-    EXPECT_EQ(c.added, trail.addPoint(scene, c.position, frameAt(8.0))) << c.what;
+    EXPECT_EQ(c.added, trail.addPoint(scene, c.position, trailFrameAt(8.0))) << c.what;
     EXPECT_EQ(before + (c.added ? 1 : 0), trail.points().size()) << c.what;
   }
 }
@@ -126,30 +117,30 @@ TEST_F(CompanionTrailTest, PointsLieOnFreeGridCellsOneUnitApart) {
 TEST_F(CompanionTrailTest, AStillMainCharacterAddsNoPoint) {
   ASSERT_NE(nullptr, hero);
   CompanionTeleport trail(scene, &view);
-  EXPECT_TRUE(trail.update(frameAt(1.0)));
-  EXPECT_TRUE(trail.update(frameAt(2.0)));
-  EXPECT_TRUE(trail.update(frameAt(3.0)));
+  EXPECT_TRUE(trail.update(trailFrameAt(1.0)));
+  EXPECT_TRUE(trail.update(trailFrameAt(2.0)));
+  EXPECT_TRUE(trail.update(trailFrameAt(3.0)));
   EXPECT_EQ(1u, trail.points().size());
   // Without a main character, or with a hidden one, nothing happens.
   view.leader = nullptr;
-  EXPECT_FALSE(trail.update(frameAt(4.0)));
+  EXPECT_FALSE(trail.update(trailFrameAt(4.0)));
   view.leader = hero;
   hero->flags &= ~Model::kShown;
   moveHero(20.5f, 3.5f);
-  EXPECT_FALSE(trail.update(frameAt(5.0)));
+  EXPECT_FALSE(trail.update(trailFrameAt(5.0)));
   EXPECT_EQ(1u, trail.points().size());
 }
 
 TEST_F(CompanionTrailTest, PointsAreRefreshedAgedOutAndSorted) {
   ASSERT_NE(nullptr, hero);
   CompanionTeleport trail(scene, &view);
-  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), frameAt(0.0)));
-  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 14.0f), frameAt(0.0)));
+  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), trailFrameAt(0.0)));
+  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 14.0f), trailFrameAt(0.0)));
 
   // 12 away: refreshed (turned away from the main character) but beyond
   // the teleport range; 1.5 away: nearer than the closest limit.
   moveHero(15.5f, 3.5f);
-  ASSERT_TRUE(trail.update(frameAt(1.0)));
+  ASSERT_TRUE(trail.update(trailFrameAt(1.0)));
   const CompanionTrailPoint* twelve = pointAt(trail, 3.5f, 3.5f);
   ASSERT_NE(nullptr, twelve);
   EXPECT_FLOAT_EQ(12.0f, twelve->distance);
@@ -162,13 +153,13 @@ TEST_F(CompanionTrailTest, PointsAreRefreshedAgedOutAndSorted) {
   EXPECT_FALSE(own->valid);
 
   moveHero(3.5f, 15.5f);
-  ASSERT_TRUE(trail.update(frameAt(2.0)));
+  ASSERT_TRUE(trail.update(trailFrameAt(2.0)));
   const CompanionTrailPoint* near = pointAt(trail, 3.5f, 14.5f);
   ASSERT_NE(nullptr, near);
   EXPECT_FALSE(near->valid);
   // A point 5 away is valid and faces away from the main character.
   moveHero(3.5f, 19.5f);
-  ASSERT_TRUE(trail.update(frameAt(3.0)));
+  ASSERT_TRUE(trail.update(trailFrameAt(3.0)));
   near = pointAt(trail, 3.5f, 14.5f);
   ASSERT_NE(nullptr, near);
   EXPECT_TRUE(near->valid);
@@ -180,7 +171,7 @@ TEST_F(CompanionTrailTest, PointsAreRefreshedAgedOutAndSorted) {
 
   // 20 away and 20 s old: kept with its last pose and validity.
   moveHero(23.5f, 3.5f);
-  ASSERT_TRUE(trail.update(frameAt(20.0)));
+  ASSERT_TRUE(trail.update(trailFrameAt(20.0)));
   const CompanionTrailPoint* twenty = pointAt(trail, 3.5f, 3.5f);
   ASSERT_NE(nullptr, twenty);
   EXPECT_FLOAT_EQ(20.0f, twenty->distance);
@@ -188,10 +179,10 @@ TEST_F(CompanionTrailTest, PointsAreRefreshedAgedOutAndSorted) {
   // Last refreshed 12 away along z, beyond the time limit since.
   EXPECT_FLOAT_EQ(-1.0f, twenty->pose.axes.row[0].z);
   // 40 s old: gone; beyond 25 units: gone whatever the age.
-  ASSERT_TRUE(trail.update(frameAt(40.0)));
+  ASSERT_TRUE(trail.update(trailFrameAt(40.0)));
   EXPECT_EQ(nullptr, pointAt(trail, 3.5f, 3.5f));
   moveHero(33.5f, 33.5f);
-  ASSERT_TRUE(trail.update(frameAt(41.0)));
+  ASSERT_TRUE(trail.update(trailFrameAt(41.0)));
   EXPECT_EQ(nullptr, pointAt(trail, 3.5f, 19.5f));
   EXPECT_NE(nullptr, pointAt(trail, 33.5f, 33.5f));
 }
@@ -199,10 +190,10 @@ TEST_F(CompanionTrailTest, PointsAreRefreshedAgedOutAndSorted) {
 TEST_F(CompanionTrailTest, FreePlacesAreValidPointsOutOfView) {
   ASSERT_NE(nullptr, hero);
   CompanionTeleport trail(scene, &view);
-  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), frameAt(0.0)));
-  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 6.5f), frameAt(0.0)));
+  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), trailFrameAt(0.0)));
+  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 6.5f), trailFrameAt(0.0)));
   moveHero(3.5f, 10.5f);
-  ASSERT_TRUE(trail.update(frameAt(1.0)));
+  ASSERT_TRUE(trail.update(trailFrameAt(1.0)));
   // Nearest first: (3.5, 6.5) at 4, (3.5, 3.5) at 7; the main character's
   // own point is not valid.
   Matrix34 place(1.0f);
@@ -274,9 +265,9 @@ std::string pointBytes(double time, const Matrix34& pose, float distance, uint8_
 TEST_F(CompanionTrailTest, TheRecordMatchesItsFieldsAndLoadingReplacesTheDistances) {
   ASSERT_NE(nullptr, hero);
   CompanionTeleport trail(scene, &view);
-  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), frameAt(2.5)));
+  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), trailFrameAt(2.5)));
   moveHero(3.5f, 8.5f);
-  ASSERT_TRUE(trail.update(frameAt(3.0)));
+  ASSERT_TRUE(trail.update(trailFrameAt(3.0)));
   ASSERT_EQ(2u, trail.points().size());
   MemoryStream saved;
   const int32_t written = trail.save(saved);
@@ -313,7 +304,7 @@ TEST_F(CompanionTrailTest, TheRecordMatchesItsFieldsAndLoadingReplacesTheDistanc
 TEST_F(CompanionTrailTest, DamagedRecordsFailAndKeepTheTrail) {
   ASSERT_NE(nullptr, hero);
   CompanionTeleport trail(scene, &view);
-  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), frameAt(1.0)));
+  ASSERT_TRUE(trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), trailFrameAt(1.0)));
   const std::string one = LeBytes().i32(1).str() + pointBytes(4.0, Matrix34(1.0f), 3.0f, 1) +
                           LeBytes().f32(12.0f).f32(1.0f).str();
   std::vector<std::string> damaged;
@@ -335,8 +326,8 @@ TEST_F(CompanionTrailTest, DamagedRecordsFailAndKeepTheTrail) {
 TEST_F(CompanionTrailTest, MutatedRecordsNeverHarmTheTrail) {
   ASSERT_NE(nullptr, hero);
   CompanionTeleport trail(scene, &view);
-  trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), frameAt(1.0));
-  trail.addPoint(scene, Vector3(8.5f, 0.0f, 3.5f), frameAt(1.0));
+  trail.addPoint(scene, Vector3(3.5f, 0.0f, 3.5f), trailFrameAt(1.0));
+  trail.addPoint(scene, Vector3(8.5f, 0.0f, 3.5f), trailFrameAt(1.0));
   MemoryStream saved;
   trail.save(saved);
   const std::string bytes = bytesOfStream(saved);
@@ -353,7 +344,7 @@ TEST_F(CompanionTrailTest, MutatedRecordsNeverHarmTheTrail) {
     CompanionTeleport target(scene, &view);
     MemoryStream in(mutated.data(), int32_t(mutated.size()));
     EXPECT_LE(target.load(in), int32_t(mutated.size()));
-    target.update(frameAt(2.0));
+    target.update(trailFrameAt(2.0));
     Matrix34 place(1.0f);
     target.findFreePlace(place);
     companionSettings() = CompanionSettings();
@@ -372,7 +363,7 @@ TEST_F(CompanionTrailTest, TheScenesOnceAFramePhaseRunsItsTrail) {
   scene.setMainCharacter(hero->handle());
   ASSERT_EQ(hero->handle(), app.mainCharacter());
   // The once-a-frame phase adds the main character's place.
-  scene.updateFinish(frameAt(1.0), 0);
+  scene.updateFinish(trailFrameAt(1.0), 0);
   ASSERT_EQ(1u, trail->points().size());
   EXPECT_FLOAT_EQ(3.5f, trail->points()[0].pose.t.x);
 }
@@ -388,9 +379,9 @@ TEST_F(CompanionTrailTest, ACompanionThatFellBehindOutOfViewIsPlacedOnTheTrail) 
   scene.setMainCharacter(hero->handle());
   ASSERT_EQ(hero->handle(), app.mainCharacter());
   moveHero(8.5f, 8.5f);
-  scene.updateFinish(frameAt(1.0), 0);
+  scene.updateFinish(trailFrameAt(1.0), 0);
   moveHero(8.5f, 13.5f);
-  scene.updateFinish(frameAt(2.0), 0);
+  scene.updateFinish(trailFrameAt(2.0), 0);
 
   // Not a companion yet (no walk distance): it stays.
   companion->followMainCharacter();

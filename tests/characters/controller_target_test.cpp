@@ -18,7 +18,7 @@
 
 namespace {
 
-Matrix34 at(float x, float y, float z) {
+Matrix34 placedAt(float x, float y, float z) {
   Matrix34 m(1.0f);
   m.t = Vector3(x, y, z);
   return m;
@@ -64,8 +64,8 @@ TEST(ControllerTargetWaypoint, ListPicksTheNearestAndAMissingNameDisablesTheTarg
     LogCapture log;
     ControllerTarget_WAYPOINT target(c.text);
     EXPECT_TRUE(target.isPending());
-    Matrix34 destination = at(9, 9, 9);
-    EXPECT_TRUE(target.step(stepOf(0.1), destination, at(0, 0, 0), at(0, 0, 0), false));
+    Matrix34 destination = placedAt(9, 9, 9);
+    EXPECT_TRUE(target.step(stepOf(0.1), destination, placedAt(0, 0, 0), placedAt(0, 0, 0), false));
     expectAt(c.expected, destination.t);
     EXPECT_FALSE(target.isPending());
     const std::string line =
@@ -75,15 +75,16 @@ TEST(ControllerTargetWaypoint, ListPicksTheNearestAndAMissingNameDisablesTheTarg
     // The lookups report their misses.
     for (bool report : world.reports) EXPECT_TRUE(report);
     // The lookup happens once.
-    EXPECT_FALSE(target.step(stepOf(0.1), destination, at(0, 0, 0), at(0, 0, 0), false));
+    EXPECT_FALSE(
+        target.step(stepOf(0.1), destination, placedAt(0, 0, 0), placedAt(0, 0, 0), false));
   }
 }
 
 TEST(ControllerTargetWaypoint, EmptyTextGivesTheCurrentPoseAndNoDestination) {
   TestTargetWorld world;
   ControllerTarget_WAYPOINT target("");
-  Matrix34 destination = at(9, 9, 9);
-  EXPECT_FALSE(target.step(stepOf(0.1), destination, at(1, 2, 3), at(0, 0, 0), false));
+  Matrix34 destination = placedAt(9, 9, 9);
+  EXPECT_FALSE(target.step(stepOf(0.1), destination, placedAt(1, 2, 3), placedAt(0, 0, 0), false));
   expectAt(Vector3(1, 2, 3), destination.t);
   EXPECT_TRUE(world.asked.empty());
 }
@@ -128,7 +129,7 @@ TEST(ControllerTargetWaypoint, BracedNameTriesTheNearestAimWaypointFirst) {
   world.addPoint("aim_door_right", Vector3(0, 0, -2));
   ControllerTarget_WAYPOINT target("{door==open_door}");
   Matrix34 destination;
-  EXPECT_TRUE(target.step(stepOf(0.1), destination, at(0, 0, 0), at(0, 0, 0), false));
+  EXPECT_TRUE(target.step(stepOf(0.1), destination, placedAt(0, 0, 0), placedAt(0, 0, 0), false));
   EXPECT_EQ(std::vector<std::string>{"aim_door"}, world.nearestAsked);
   expectAt(Vector3(0, 0, -2), destination.t);
   EXPECT_TRUE(world.asked.empty());
@@ -138,7 +139,7 @@ TEST(ControllerTargetWaypoint, BracedNameTriesTheNearestAimWaypointFirst) {
   TestTargetWorld plain;
   plain.addPoint("door", Vector3(5, 0, 0));
   ControllerTarget_WAYPOINT fallback("{door==open_door}");
-  EXPECT_TRUE(fallback.step(stepOf(0.1), destination, at(0, 0, 0), at(0, 0, 0), false));
+  EXPECT_TRUE(fallback.step(stepOf(0.1), destination, placedAt(0, 0, 0), placedAt(0, 0, 0), false));
   EXPECT_EQ(std::vector<std::string>{"door"}, plain.asked);
   expectAt(Vector3(5, 0, 0), destination.t);
   EXPECT_STREQ("door", fallback.getName());
@@ -166,7 +167,7 @@ class ControllerTargetFollow : public ::testing::Test {
   ControllerTargetFollow() {
     leader = new TestObject(GameObjectType_MODEL, "leader", "leader");
     leader->hasPositions = true;
-    leader->world = at(0, 0, 0);
+    leader->world = placedAt(0, 0, 0);
     world.objects["leader"] = leader->handle();
     companionFollowSettings() = CompanionFollowSettings();
   }
@@ -189,16 +190,16 @@ TEST_F(ControllerTargetFollow, AFollowerNearTheLeaderGetsNoDestination) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
     ControllerTarget_FOLLOW target("leader", 1.0f, 5.0f);
-    Matrix34 destination = at(9, 9, 9);
-    const Matrix34 current = at(c.distance, 0, 0);
+    Matrix34 destination = placedAt(9, 9, 9);
+    const Matrix34 current = placedAt(c.distance, 0, 0);
     EXPECT_EQ(c.moves, target.step(stepOf(2.0), destination, current, current, c.idle));
   }
 }
 
 TEST_F(ControllerTargetFollow, StepsAtTheUpdatePeriodToTheFirstPlaceOnTheGrid) {
   ControllerTarget_FOLLOW target("leader", 1.0f, 5.0f);
-  const Matrix34 current = at(10, 0, 0);
-  Matrix34 destination = at(9, 9, 9);
+  const Matrix34 current = placedAt(10, 0, 0);
+  Matrix34 destination = placedAt(9, 9, 9);
   EXPECT_FALSE(target.step(stepOf(1.5), destination, current, current, false));
   EXPECT_TRUE(world.gridAsked.empty());
 
@@ -225,8 +226,8 @@ TEST_F(ControllerTargetFollow, StepsAtTheUpdatePeriodToTheFirstPlaceOnTheGrid) {
 }
 
 TEST_F(ControllerTargetFollow, NoGridNoPlaceOrAPlaceNearTheOldDestinationGivesNothing) {
-  const Matrix34 current = at(10, 0, 0);
-  Matrix34 destination = at(9, 9, 9);
+  const Matrix34 current = placedAt(10, 0, 0);
+  Matrix34 destination = placedAt(9, 9, 9);
   world.gridLoaded = false;
   ControllerTarget_FOLLOW noGrid("leader", 1.0f, 5.0f);
   EXPECT_FALSE(noGrid.step(stepOf(2.0), destination, current, current, false));
@@ -237,10 +238,10 @@ TEST_F(ControllerTargetFollow, NoGridNoPlaceOrAPlaceNearTheOldDestinationGivesNo
   EXPECT_EQ(32u, world.gridAsked.size());
   world.gridTakes = [](const Vector3&) { return true; };
   ControllerTarget_FOLLOW same("leader", 1.0f, 5.0f);
-  EXPECT_FALSE(same.step(stepOf(2.0), destination, current, at(0, 0, 2), false));
+  EXPECT_FALSE(same.step(stepOf(2.0), destination, current, placedAt(0, 0, 2), false));
   expectAt(Vector3(9, 9, 9), destination.t);
   // Idle, the same place is taken.
-  EXPECT_TRUE(same.step(stepOf(2.0), destination, current, at(0, 0, 2), true));
+  EXPECT_TRUE(same.step(stepOf(2.0), destination, current, placedAt(0, 0, 2), true));
   expectAt(Vector3(0, 0, 1), destination.t);
 }
 
@@ -257,7 +258,7 @@ TEST_F(ControllerTargetFollow, RunsBeyondTheRunDistanceAndWalksWithinFar) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.distance);
     bool run = c.running;
-    EXPECT_TRUE(target.updateRun(at(c.distance, 0, 0), run));
+    EXPECT_TRUE(target.updateRun(placedAt(c.distance, 0, 0), run));
     EXPECT_EQ(c.expected, run);
   }
 }
@@ -278,7 +279,7 @@ TEST_F(ControllerTargetFollow, AimAnswersWithinTheSineLimitOrWhenForced) {
                         {Vector3(-1, 0, 0), true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.facing.x);
-    Matrix34 current = at(4, 0, 0);
+    Matrix34 current = placedAt(4, 0, 0);
     current.axes.row[0] = c.facing;
     Matrix33 rotation(1.0f);
     EXPECT_EQ(c.answers, target.getAimPose(rotation, current, c.force));
@@ -287,7 +288,7 @@ TEST_F(ControllerTargetFollow, AimAnswersWithinTheSineLimitOrWhenForced) {
   }
   // On the leader's own spot there is nothing to face.
   Matrix33 rotation(1.0f);
-  EXPECT_FALSE(target.getAimPose(rotation, at(0, 3, 0), true));
+  EXPECT_FALSE(target.getAimPose(rotation, placedAt(0, 3, 0), true));
 }
 
 TEST_F(ControllerTargetFollow, AMissingModelIsReportedAndNeverMoves) {
@@ -295,9 +296,9 @@ TEST_F(ControllerTargetFollow, AMissingModelIsReportedAndNeverMoves) {
   ControllerTarget_FOLLOW target("ghost", 1.0f, 5.0f);
   EXPECT_TRUE(log.has("Expected object [ghost] for character target (follow mode)"));
   Matrix34 destination;
-  EXPECT_FALSE(target.step(stepOf(5.0), destination, at(20, 0, 0), at(20, 0, 0), true));
+  EXPECT_FALSE(target.step(stepOf(5.0), destination, placedAt(20, 0, 0), placedAt(20, 0, 0), true));
   bool run = false;
-  EXPECT_FALSE(target.updateRun(at(20, 0, 0), run));
+  EXPECT_FALSE(target.updateRun(placedAt(20, 0, 0), run));
   EXPECT_EQ(ControllerTargetKind_FOLLOW, target.getKind());
   EXPECT_STREQ("none", target.getName());
 }
@@ -341,7 +342,7 @@ TEST_F(ControllerTargetPath, TrajectoryWalksOnFromTheFirstHalfAndBackFromTheSeco
     ControllerTarget_TRAJECTORY target("track", false);
     std::vector<Vector3> points;
     Matrix34 destination;
-    const Matrix34 current = at(c.x, 0, 0.5f);
+    const Matrix34 current = placedAt(c.x, 0, 0.5f);
     ASSERT_TRUE(target.buildPath(points, current, Vector3(), destination, 0, 0));
     expectAt(current.t, points.front());
     EXPECT_EQ(c.expected, xs(points));
@@ -355,11 +356,11 @@ TEST_F(ControllerTargetPath, TrajectoryBuildsAgainWhenThePathRunsLow) {
   ControllerTarget_TRAJECTORY target("track", false);
   std::vector<Vector3> points;
   Matrix34 destination;
-  ASSERT_TRUE(target.buildPath(points, at(1.5f, 0, 0), Vector3(), destination, 0, 0));
+  ASSERT_TRUE(target.buildPath(points, placedAt(1.5f, 0, 0), Vector3(), destination, 0, 0));
   // (lock 2 + 4) x details 5 = 30 points left is the low-water mark.
-  EXPECT_FALSE(target.buildPath(points, at(1.5f, 0, 0), Vector3(), destination, 100, 70));
-  EXPECT_FALSE(target.buildPath(points, at(1.5f, 0, 0), Vector3(), destination, 0, 0));
-  EXPECT_TRUE(target.buildPath(points, at(1.5f, 0, 0), Vector3(), destination, 100, 71));
+  EXPECT_FALSE(target.buildPath(points, placedAt(1.5f, 0, 0), Vector3(), destination, 100, 70));
+  EXPECT_FALSE(target.buildPath(points, placedAt(1.5f, 0, 0), Vector3(), destination, 0, 0));
+  EXPECT_TRUE(target.buildPath(points, placedAt(1.5f, 0, 0), Vector3(), destination, 100, 71));
 }
 
 TEST_F(ControllerTargetPath, TrajectoryFailuresAreReported) {
@@ -400,7 +401,7 @@ TEST_F(ControllerTargetPath, RandomStartIsDrawnOnceFromTheCLibraryGenerator) {
   std::srand(7);
   std::vector<Vector3> points;
   Matrix34 destination;
-  ASSERT_TRUE(target.buildPath(points, at(2.5f, 0, 0.5f), Vector3(), destination, 0, 0));
+  ASSERT_TRUE(target.buildPath(points, placedAt(2.5f, 0, 0.5f), Vector3(), destination, 0, 0));
   EXPECT_EQ(first % 6, target.randomIndex());
   const std::vector<float> expected =
       reversed ? std::vector<float>{2, 1, 0} : std::vector<float>{3, 4, 5, 6};
@@ -414,16 +415,16 @@ TEST_F(ControllerTargetPath, DirectWaypointGoesStraightThereOnce) {
   EXPECT_TRUE(target.isPending());
   std::vector<Vector3> points;
   Matrix34 destination;
-  ASSERT_TRUE(target.buildPath(points, at(1, 0, 0), Vector3(), destination, 0, 0));
+  ASSERT_TRUE(target.buildPath(points, placedAt(1, 0, 0), Vector3(), destination, 0, 0));
   ASSERT_EQ(2u, points.size());
   expectAt(Vector3(1, 0, 0), points[0]);
   expectAt(Vector3(7, 0, 7), points[1]);
   expectAt(Vector3(7, 0, 7), destination.t);
-  EXPECT_FALSE(target.buildPath(points, at(1, 0, 0), Vector3(), destination, 0, 0));
+  EXPECT_FALSE(target.buildPath(points, placedAt(1, 0, 0), Vector3(), destination, 0, 0));
 
   LogCapture log;
   ControllerTarget_DIRECT_WAYPOINT missing("nowhere");
-  EXPECT_FALSE(missing.buildPath(points, at(1, 0, 0), Vector3(), destination, 0, 0));
+  EXPECT_FALSE(missing.buildPath(points, placedAt(1, 0, 0), Vector3(), destination, 0, 0));
   EXPECT_TRUE(log.has("Direct waypoint target: expected waypoint [nowhere]"));
 }
 
@@ -435,9 +436,10 @@ TEST(ControllerTargetKinds, PoseTargetsNeverMove) {
     Matrix34 destination;
     Matrix33 rotation;
     std::vector<Vector3> points;
-    EXPECT_FALSE(target->step(stepOf(1.0), destination, at(0, 0, 0), at(0, 0, 0), true));
-    EXPECT_FALSE(target->getAimPose(rotation, at(0, 0, 0), true));
-    EXPECT_FALSE(target->buildPath(points, at(0, 0, 0), Vector3(), destination, 0, 0));
+    EXPECT_FALSE(
+        target->step(stepOf(1.0), destination, placedAt(0, 0, 0), placedAt(0, 0, 0), true));
+    EXPECT_FALSE(target->getAimPose(rotation, placedAt(0, 0, 0), true));
+    EXPECT_FALSE(target->buildPath(points, placedAt(0, 0, 0), Vector3(), destination, 0, 0));
     EXPECT_STREQ("none", target->getName());
     EXPECT_EQ(0, target->getAction());
     EXPECT_FALSE(target->isPending());
@@ -481,7 +483,7 @@ TEST(ControllerTargetRecord, PayloadsFollowTheirFieldLists) {
   ControllerTarget_TRAJECTORY trajectory("tr", true);
   ControllerTarget_DIRECT_WAYPOINT direct("dw");
   ControllerTarget_WORLD pose;
-  pose.pose = at(1, 2, 3);
+  pose.pose = placedAt(1, 2, 3);
   ControllerTarget_LOCAL local;
   local.object = ObjectHandle(5u);
   local.pose = Matrix34(1.0f);

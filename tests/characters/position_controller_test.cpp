@@ -13,21 +13,12 @@
 #include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "objects/model.h"
+#include "tests/characters/saved_bytes.h"
 #include "tests/support/test_support.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
 
 namespace {
-
-std::string bytesOfStream(MemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
-}
-
-void appendF64(std::string& bytes, double v) {
-  char raw[8];
-  std::memcpy(raw, &v, 8);
-  bytes.append(raw, 8);
-}
 
 class PositionControllerTest : public SeamWorldTest {
  protected:

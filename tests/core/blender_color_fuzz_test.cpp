@@ -18,9 +18,9 @@
 
 namespace {
 
-class Mutator {
+class SavedRecordMutator {
  public:
-  explicit Mutator(uint32_t seed) : m_random(seed) {}
+  explicit SavedRecordMutator(uint32_t seed) : m_random(seed) {}
 
   std::string mutate(std::string data) {
     for (int steps = 1 + int(next(4)); steps > 0; --steps) {
@@ -103,7 +103,7 @@ TEST(BlenderColorFuzz, EnvelopeReader) {
   fading.setFinish(4.0, 1.0);
   fading.run();
   const std::string seeds[] = {written(BlenderHeader()), written(fading)};
-  Mutator mutator(20240717);
+  SavedRecordMutator mutator(20240717);
   int accepted = 0;
   for (int round = 0; round < 400; ++round) {
     const ExactBytes bytes(mutator.mutate(seeds[round % 2]));
@@ -141,7 +141,7 @@ TEST(BlenderColorFuzz, EnvelopeReader) {
 TEST(BlenderColorFuzz, ColourReaderAndTexts) {
   LogCapture quiet;
   const std::string seeds[] = {written(ARGBColor(1.0f, 0.5f, 0.25f, 1.0f)), "#x80ff00ff", "#ff8000"};
-  Mutator mutator(20240718);
+  SavedRecordMutator mutator(20240718);
   const ARGBColor before(0.1f, 0.2f, 0.3f, 0.4f);
   for (int round = 0; round < 400; ++round) {
     const std::string data = mutator.mutate(seeds[round % 3]);

@@ -38,7 +38,7 @@ std::vector<float> steps(BlenderHeader& envelope, double delta, int count) {
   return values;
 }
 
-std::string written(const BlenderHeader& envelope) {
+std::string writtenEnvelope(const BlenderHeader& envelope) {
   MemoryStream s;
   EXPECT_EQ(81, envelope.write(s));
   return streamBytes(s);
@@ -81,7 +81,7 @@ const std::string kPopulatedBytes =
     hex("00 00 00 3f");               // coefficient 0.5
 
 void expectSame(const BlenderHeader& a, const BlenderHeader& b) {
-  EXPECT_EQ(written(a), written(b));
+  EXPECT_EQ(writtenEnvelope(a), writtenEnvelope(b));
 }
 
 }  // namespace
@@ -380,12 +380,12 @@ TEST(BlenderHeader, StreamFormFollowsTheFieldTable) {
 }
 
 TEST(BlenderHeader, AFreshEnvelopeRoundTripsIn81Bytes) {
-  const std::string bytes = written(BlenderHeader());
+  const std::string bytes = writtenEnvelope(BlenderHeader());
   ASSERT_EQ(81u, bytes.size());
   MemoryStream in(bytes.data(), int32_t(bytes.size()));
   BlenderHeader loaded = populated();
   ASSERT_EQ(81, loaded.read(in));
-  EXPECT_EQ(hexOf(bytes), hexOf(written(loaded)));
+  EXPECT_EQ(hexOf(bytes), hexOf(writtenEnvelope(loaded)));
 }
 
 TEST(BlenderHeader, ACutRecordLeavesTheEnvelopeAsItWas) {
@@ -404,5 +404,5 @@ TEST(BlenderHeader, AnyNonZeroRunningByteReadsAsRunning) {
   BlenderHeader e;
   ASSERT_EQ(81, e.read(in));
   EXPECT_TRUE(e.running);
-  EXPECT_EQ(kPopulatedBytes, written(e));
+  EXPECT_EQ(kPopulatedBytes, writtenEnvelope(e));
 }

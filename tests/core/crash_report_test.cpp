@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 // GCC 12 with the sanitizers warns inside <regex> about its own temporaries.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <stdexcept>
@@ -21,15 +22,10 @@
 #include "core/stage_guard.h"
 #include "platform/fault_guard.h"
 #include "platform/process.h"
+#include "tests/core/text_count.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-int countOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 const std::string kDashes(82, '-');
 
@@ -270,3 +266,6 @@ TEST(CrashReport, TheBuildTimeNeedsTheExecutable) {
       << text;
   g_paths = saved;
 }
+
+// The warning stays off for this file alone, even where it is compiled with others.
+#pragma GCC diagnostic pop

@@ -9,10 +9,6 @@
 #include "core/memory_stream.h"
 #include "tests/support/test_streams.h"
 
-namespace {
-
-}  // namespace
-
 TEST(FieldIo, WritesFieldsLittleEndianInOrder) {
   MemoryStream s;
   FieldWriter w(s);
@@ -130,6 +126,8 @@ TEST(FieldIo, NestedResultsAndChecksFold) {
   EXPECT_FALSE(r);
 }
 
+namespace {
+
 // A stream that is not in memory for the reader and writer: bytes in a
 // string, at most `limit` of them, short counts past it.
 class LimitedStream : public DataStream {
@@ -165,7 +163,7 @@ class LimitedStream : public DataStream {
   int32_t m_position = 0;
 };
 
-struct Record {
+struct FieldRecord {
   uint8_t a = 0;
   uint32_t b = 0;
   double c = 0.0;
@@ -173,24 +171,26 @@ struct Record {
   uint16_t e = 0;
 };
 
-int32_t writeRecord(DataStream& s, const Record& v) {
+int32_t writeRecord(DataStream& s, const FieldRecord& v) {
   FieldWriter w(s);
   w.u8(v.a).u32(v.b).f64(v.c).text16(v.d).u16(v.e);
   return w.result();
 }
 
-int32_t readRecord(DataStream& s, Record& v) {
+int32_t readRecord(DataStream& s, FieldRecord& v) {
   FieldReader r(s);
   r.u8(v.a).u32(v.b).f64(v.c).text16(v.d, 64).u16(v.e);
   return r.result();
 }
+
+}  // namespace
 
 // Memory streams take a direct path for whole fields; every other stream,
 // and a memory stream whose field does not fit, goes through the stream's
 // own calls. Both must give the same bytes, results and values, also when
 // the room ends inside a field.
 TEST(FieldIo, MemoryStreamsAndOtherStreamsAgreeFieldForField) {
-  const Record full{7, 0x01020304u, 2.5, "name", 0xBEEF};
+  const FieldRecord full{7, 0x01020304u, 2.5, "name", 0xBEEF};
   LimitedStream reference(1 << 20);
   const int32_t total = writeRecord(reference, full);
   ASSERT_EQ(total, 1 + 4 + 8 + 2 + 4 + 2);
@@ -213,7 +213,7 @@ TEST(FieldIo, MemoryStreamsAndOtherStreamsAgreeFieldForField) {
     cutStream.bytes = reference.bytes.substr(0, size_t(room));
     MemoryStream cutMemory;
     fillStream(cutMemory, cutStream.bytes);
-    Record fromStream, fromMemory;
+    FieldRecord fromStream, fromMemory;
     const int32_t readStream = readRecord(cutStream, fromStream);
     EXPECT_EQ(readRecord(cutMemory, fromMemory), readStream) << room;
     EXPECT_EQ(readStream >= 0, room == total) << room;

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 // GCC 12 with the sanitizers warns inside <regex> about its own temporaries.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
 #include <set>
@@ -410,3 +411,6 @@ TEST(LogFile, AGameRunWritesItsLogInTheLineFormat) {
     }
   }
 }
+
+// The warning stays off for this file alone, even where it is compiled with others.
+#pragma GCC diagnostic pop

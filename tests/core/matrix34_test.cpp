@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
 Matrix34 makeTransform(const Matrix33& axes, const Vector3& t) {
   Matrix34 m;
   m.axes = axes;

@@ -15,13 +15,6 @@
 
 namespace {
 
-void expectNear(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-  EXPECT_NEAR(a.w, b.w, eps);
-}
-
 // A rotation by `angle` radians about the world up axis.
 Quaternion aboutY(double angle) {
   return Quaternion(0.0f, float(std::sin(angle / 2)), 0.0f, float(std::cos(angle / 2)));

@@ -9,15 +9,6 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
-
-void expectNear(const Quaternion& a, const Quaternion& b, float eps = 1e-5f) {
-  EXPECT_NEAR(a.x, b.x, eps);
-  EXPECT_NEAR(a.y, b.y, eps);
-  EXPECT_NEAR(a.z, b.z, eps);
-  EXPECT_NEAR(a.w, b.w, eps);
-}
-
 // The rotation of `angle` about a unit axis as a quaternion.
 Quaternion axisAngle(float angle, float x, float y, float z) {
   float s = std::sin(angle / 2);

@@ -11,17 +11,8 @@
 
 #include "core/stage_guard.h"
 #include "platform/fault_guard.h"
+#include "tests/core/text_count.h"
 #include "tests/support/test_support.h"
-
-namespace {
-
-int countOf(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-}  // namespace
 
 TEST(StageGuard, AnExceptionFailsTheStageAndReportsOnce) {
   test::resetCrashReport();

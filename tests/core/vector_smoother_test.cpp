@@ -17,7 +17,7 @@ namespace {
 
 // A two-stage smoother as written below: delays 0.25 and 0.5, reset to
 // (1, 2, 3) at 2.0, then stage 0 set to (4, 5, 6) at 2.5.
-const std::string& writtenGolden() {
+const std::string& writtenVectorGolden() {
   static const std::string bytes =
       hex("00 00 00 00 00 00 00 00") +  // f64 spare, 0
       hex("00 00 80 3f") +              // output x 1
@@ -39,7 +39,7 @@ const std::string& writtenGolden() {
 
 // A three-stage record as a load leaves it (every stamp 0), with a spare
 // value that the smoother must carry.
-const std::string& loadedGolden() {
+const std::string& loadedVectorGolden() {
   static const std::string bytes =
       hex("00 00 00 00 00 00 f8 3f") +  // f64 spare 1.5
       hex("00 00 80 bf") +              // output x -1
@@ -65,7 +65,7 @@ const std::string& loadedGolden() {
 }
 
 // The fixed part of a record (spare 0, output 0) followed by a stage count.
-std::string headerWithCount(const char* countHex) {
+std::string countedHeader(const char* countHex) {
   return hex("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00") + hex(countHex);
 }
 
@@ -183,13 +183,13 @@ TEST(VectorSmoother, WritesTheRecordLayout) {
   s.setStage(0, Vector3(4, 5, 6), frameAt(2.5));
   MemoryStream out;
   EXPECT_EQ(72, s.write(out));
-  EXPECT_EQ(hexOf(writtenGolden()), hexOf(streamBytes(out)));
+  EXPECT_EQ(hexOf(writtenVectorGolden()), hexOf(streamBytes(out)));
   s.release();
 }
 
 TEST(VectorSmoother, ReadsTheRecordLayoutAndWritesItBackUnchanged) {
   MemoryStream in;
-  fillStream(in, loadedGolden());
+  fillStream(in, loadedVectorGolden());
   VectorSmoother s;
   s.resize(5, 1.0f, 1.0f);  // replaced by the read
   ASSERT_EQ(96, s.read(in));
@@ -206,13 +206,13 @@ TEST(VectorSmoother, ReadsTheRecordLayoutAndWritesItBackUnchanged) {
   }
   MemoryStream out;
   EXPECT_EQ(96, s.write(out));
-  EXPECT_EQ(hexOf(loadedGolden()), hexOf(streamBytes(out)));
+  EXPECT_EQ(hexOf(loadedVectorGolden()), hexOf(streamBytes(out)));
   s.release();
 }
 
 TEST(VectorSmoother, ReadClearsTheStampsSoTheFirstUpdateTreatsThemAsNow) {
   MemoryStream in;
-  fillStream(in, writtenGolden());
+  fillStream(in, writtenVectorGolden());
   VectorSmoother s;
   ASSERT_EQ(72, s.read(in));
   EXPECT_EQ(0.0, s.stage(0).time);
@@ -241,18 +241,18 @@ TEST(VectorSmoother, DamagedRecordsAreRefused) {
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"count above the ceiling", headerWithCount("41 00 00 00") + std::string(65 * 24, '\0'),
+      {"count above the ceiling", countedHeader("41 00 00 00") + std::string(65 * 24, '\0'),
        "Vector smoother stage count [65] is above the limit of 64 in saved data"},
-      {"count of four billion", headerWithCount("ff ff ff ff"),
+      {"count of four billion", countedHeader("ff ff ff ff"),
        "Vector smoother stage count [4294967295] is above the limit of 64 in saved data"},
-      {"count the bytes cannot hold", headerWithCount("03 00 00 00") + std::string(2 * 24, '\0'),
+      {"count the bytes cannot hold", countedHeader("03 00 00 00") + std::string(2 * 24, '\0'),
        "Vector smoother stage count [3] is more than the saved data holds"},
-      {"count with one byte short", headerWithCount("01 00 00 00") + std::string(23, '\0'),
+      {"count with one byte short", countedHeader("01 00 00 00") + std::string(23, '\0'),
        "Vector smoother stage count [1] is more than the saved data holds"},
       {"header cut short", hex("00 00 00 00 00 00 00 00 00 00"),
        "Vector smoother is truncated in saved data"},
       {"stage value not a number",
-       headerWithCount("01 00 00 00") + hex("00 00 80 3f 00 00 c0 7f") + std::string(16, '\0'),
+       countedHeader("01 00 00 00") + hex("00 00 80 3f 00 00 c0 7f") + std::string(16, '\0'),
        "Vector smoother holds a value that is not a finite number in saved data"},
       {"infinite output",
        hex("00 00 00 00 00 00 00 00 00 00 80 7f 00 00 00 00 00 00 00 00 00 00 00 00"),
@@ -278,7 +278,7 @@ TEST(VectorSmoother, DamagedRecordsAreRefused) {
     s.reset(Vector3(1, 0, 0), frameAt(2.0));
     EXPECT_EQ(Vector3(1, 0, 0), s.output());
     MemoryStream good;
-    fillStream(good, writtenGolden());
+    fillStream(good, writtenVectorGolden());
     EXPECT_EQ(72, s.read(good));
     EXPECT_EQ(2, s.stageCount());
     s.release();

@@ -77,7 +77,7 @@ class Mutator {
   std::mt19937 m_random;
 };
 
-Bytes saved(ImageBuffer& image, int kind) {
+Bytes savedSeed(ImageBuffer& image, int kind) {
   MemoryStream out;
   EXPECT_TRUE(image.save(out, kind, 85));
   return Bytes(out.buffer(), out.buffer() + out.size());
@@ -133,8 +133,8 @@ class ImageFuzz : public ::testing::Test {
     imagetest::fill(colour, 12, 9, 3, imagetest::pattern);
     imagetest::fill(alpha, 9, 12, 4, imagetest::pattern);
     imagetest::fill(grey, 12, 9, 1, imagetest::pattern);
-    tga.push_back(saved(alpha, ImageBuffer::SAVE_TGA));
-    tga.push_back(saved(grey, ImageBuffer::SAVE_TGA));
+    tga.push_back(savedSeed(alpha, ImageBuffer::SAVE_TGA));
+    tga.push_back(savedSeed(grey, ImageBuffer::SAVE_TGA));
     // Run-length files, top row first and bottom row first.
     Bytes packets = {0x85, 1, 2, 3, 0x02, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xFF, 9, 9, 9};
     for (int descriptor : {0x20, 0x00}) {
@@ -150,9 +150,9 @@ class ImageFuzz : public ::testing::Test {
     Bytes plain16 = imagetest::tgaHeader(2, 5, 3, 16, 0x20);
     for (int i = 0; i < 5 * 3 * 2; ++i) plain16.push_back(uint8_t(i * 11));
     tga.push_back(plain16);
-    png.push_back(saved(colour, ImageBuffer::SAVE_PNG));
-    png.push_back(saved(alpha, ImageBuffer::SAVE_PNG));
-    jpeg.push_back(saved(colour, ImageBuffer::SAVE_JPEG));
+    png.push_back(savedSeed(colour, ImageBuffer::SAVE_PNG));
+    png.push_back(savedSeed(alpha, ImageBuffer::SAVE_PNG));
+    jpeg.push_back(savedSeed(colour, ImageBuffer::SAVE_JPEG));
     // Files of the other programs: palette, interlaced, 16-bit, progressive.
     std::string ppm = "P6\n7 5\n255\n";
     for (int i = 0; i < 7 * 5 * 3; ++i) ppm += char(i * 37);

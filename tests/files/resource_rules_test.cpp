@@ -5,6 +5,7 @@
 #include "core/memory_stream.h"
 #include "core/path_table.h"
 #include "files/resource_rules.h"
+#include "tests/files/package_fixture.h"
 #include "tests/support/golden_bytes.h"
 #include "tests/support/test_support.h"
 
@@ -288,10 +289,6 @@ TEST_F(ResourceRulesTest, GoldenRuleCutAnywhereIsRefused) {
 }
 
 namespace {
-
-std::string bytesOf(MemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
-}
 
 // What selecting a rule did when every slot set rebuilt the derived slots:
 // the same seven sets, one at a time, on a table without a batch.

@@ -10,10 +10,10 @@
 #include "geometry/dx_stream_buffer.h"
 #include "tests/geometry/geometry_device_fixture.h"
 
+namespace dx_buffer_draw_tests {
+
 using namespace platform;
 using namespace platform::test;
-
-namespace {
 
 class DxBufferDrawTest : public GeometryDeviceTest {
  protected:
@@ -110,4 +110,4 @@ TEST_F(DxBufferDrawTest, IndicesOutsideTheBoundRangeAreRefused) {
   EXPECT_EQ(3u, d3d9Calls("DrawIndexedPrimitive").size());
 }
 
-}  // namespace
+}  // namespace dx_buffer_draw_tests

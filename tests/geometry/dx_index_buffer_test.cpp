@@ -9,10 +9,10 @@
 #include "render/d3d_errors.h"
 #include "tests/geometry/geometry_device_fixture.h"
 
+namespace dx_index_buffer_tests {
+
 using namespace platform;
 using namespace platform::test;
-
-namespace {
 
 using DxIndexBufferTest = GeometryDeviceTest;
 
@@ -135,4 +135,4 @@ TEST_F(DxIndexBufferTest, BindingSetsTheIndicesAtTheNextFlush) {
   buffer.release();
 }
 
-}  // namespace
+}  // namespace dx_index_buffer_tests

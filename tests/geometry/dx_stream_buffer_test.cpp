@@ -12,10 +12,10 @@
 #include "render/d3d_errors.h"
 #include "tests/geometry/geometry_device_fixture.h"
 
+namespace dx_stream_buffer_tests {
+
 using namespace platform;
 using namespace platform::test;
-
-namespace {
 
 class DxStreamBufferTest : public GeometryDeviceTest {
  protected:
@@ -277,4 +277,4 @@ TEST_F(DxStreamBufferTest, BindingReachesTheDeviceAtTheNextFlushOnly) {
   buffer.release();
 }
 
-}  // namespace
+}  // namespace dx_stream_buffer_tests

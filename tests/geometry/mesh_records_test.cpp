@@ -32,8 +32,8 @@ std::string patched(std::string bytes, size_t offset, uint32_t v) {
 const std::string kZero = hex("00 00 00 00");
 const std::string kOne = hex("00 00 80 3f");
 // Axis rows then translation.
-const std::string kIdentity = kOne + kZero + kZero + kZero + kOne + kZero + kZero + kZero + kOne +
-                              kZero + kZero + kZero;
+const std::string kIdentityMatrix =
+    kOne + kZero + kZero + kZero + kOne + kZero + kZero + kZero + kOne + kZero + kZero + kZero;
 
 // A reset material header: type 3, grey colours, shader value and opacity
 // 1, state column 1, word 96 set to 1.
@@ -54,10 +54,11 @@ const std::string kHeaderBytes =
     hex("00 00 00 00  44 33 22 11  04 00 00 00  00 00 00 00  06 00 00 00  02 00 00 00") +
     kMaterialHeader + hex("00 00 00 00") +
     hex("00 00 80 3f  00 00 00 40  00 00 00 3f") + kOne + kZero + kZero + kZero + kOne + kZero +
-    kZero + kZero + kOne + hex("00 00 80 40") + kZero + kZero + hex("00 00 00 00") + kIdentity +
-    kIdentity + hex("00 00 00 40  00 00 00 40  00 00 00 40") + kIdentity + hex("ff ff ff ff") +
-    hex("01 00 00 00") + hex("04 00") + "root" + hex("01 00 00 00") + kIdentity + kIdentity +
-    hex("07 00 00 00") + std::string(36, '\0') + hex("00 00 00 00");
+    kZero + kZero + kOne + hex("00 00 80 40") + kZero + kZero + hex("00 00 00 00") +
+    kIdentityMatrix + kIdentityMatrix + hex("00 00 00 40  00 00 00 40  00 00 00 40") +
+    kIdentityMatrix + hex("ff ff ff ff") + hex("01 00 00 00") + hex("04 00") + "root" +
+    hex("01 00 00 00") + kIdentityMatrix + kIdentityMatrix + hex("07 00 00 00") +
+    std::string(36, '\0') + hex("00 00 00 00");
 // Offsets into kHeaderBytes.
 constexpr size_t kPartCountAt = 4;
 constexpr size_t kPartAt = 8;
@@ -73,8 +74,8 @@ const std::string kDataBytes =
     hex("00 00 00 00  01 00 00 00  02 00 00 00  02 00 00 00  01 00 00 00  03 00 00 00");
 constexpr size_t kIndexCountAt = 8 + 12 + 80;
 
-int32_t readBytes(ZelkMesh& mesh, const std::string& bytes, bool headerMode, bool baked = false,
-                  const char* model = "crate", const char* element = "box") {
+int32_t readMesh(ZelkMesh& mesh, const std::string& bytes, bool headerMode, bool baked = false,
+                 const char* model = "crate", const char* element = "box") {
   MemoryStream in;
   fillStream(in, bytes);
   return readZelkMesh(mesh, in, headerMode, baked, model, element);
@@ -90,7 +91,7 @@ std::string writeBytes(ZelkMesh& mesh, bool headerMode, bool baked = false) {
 // that many identity matrices.
 std::string bakedBytes(uint32_t frames, uint32_t matrices, uint32_t stored) {
   std::string bytes = hex("00 00 f0 41") + u32le(frames) + u32le(matrices);
-  for (uint32_t i = 0; i < stored; ++i) bytes += kIdentity;
+  for (uint32_t i = 0; i < stored; ++i) bytes += kIdentityMatrix;
   return bytes;
 }
 
@@ -125,7 +126,7 @@ TEST(MeshRecords, HeaderModeReadsAndRoundTrips) {
   ZelkMesh mesh;
   mesh.flags = ZelkMesh::kEmptyOrBad | ZelkMesh::kBakedAnimation;
   mesh.indices = {9, 9, 9};  // released by the header read
-  ASSERT_EQ(int32_t(kHeaderBytes.size()), readBytes(mesh, kHeaderBytes, true));
+  ASSERT_EQ(int32_t(kHeaderBytes.size()), readMesh(mesh, kHeaderBytes, true));
   EXPECT_FALSE(mesh.emptyOrBad());
   EXPECT_EQ(0u, mesh.flags & ZelkMesh::kBakedAnimation);
   EXPECT_TRUE(mesh.indices.empty());
@@ -146,8 +147,8 @@ TEST(MeshRecords, HeaderModeReadsAndRoundTrips) {
 
 TEST(MeshRecords, DataModeReadsAndRoundTrips) {
   ZelkMesh mesh;
-  ASSERT_GT(readBytes(mesh, kHeaderBytes, true), 0);
-  ASSERT_EQ(int32_t(kDataBytes.size()), readBytes(mesh, kDataBytes, false));
+  ASSERT_GT(readMesh(mesh, kHeaderBytes, true), 0);
+  ASSERT_EQ(int32_t(kDataBytes.size()), readMesh(mesh, kDataBytes, false));
   EXPECT_TRUE(mesh.dataLoaded());
   ASSERT_EQ(1, mesh.streamCount());
   EXPECT_EQ(4, mesh.streams[0]->vertexCount());
@@ -159,14 +160,14 @@ TEST(MeshRecords, DataModeReadsAndRoundTrips) {
 
   // A second read keeps the stream object and reads into it in place.
   const ZelkMeshStream* kept = mesh.streams[0].get();
-  ASSERT_EQ(int32_t(kDataBytes.size()), readBytes(mesh, kDataBytes, false));
+  ASSERT_EQ(int32_t(kDataBytes.size()), readMesh(mesh, kDataBytes, false));
   EXPECT_EQ(kept, mesh.streams[0].get());
 }
 
 TEST(MeshRecords, ZeroPartMeshIsEmpty) {
   std::string bytes = hex("05 65 83 73  00 00 00 00") + kHeaderBytes.substr(kPartAt + 208);
   ZelkMesh mesh;
-  ASSERT_EQ(int32_t(bytes.size()), readBytes(mesh, bytes, true));
+  ASSERT_EQ(int32_t(bytes.size()), readMesh(mesh, bytes, true));
   EXPECT_EQ(0, mesh.partCount());
   EXPECT_TRUE(mesh.emptyOrBad());
   EXPECT_EQ(hexOf(bytes), hexOf(writeBytes(mesh, true)));
@@ -189,7 +190,7 @@ TEST(MeshRecords, DamagedHeadersFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZelkMesh mesh;
-    EXPECT_LT(readBytes(mesh, c.bytes, true), 0);
+    EXPECT_LT(readMesh(mesh, c.bytes, true), 0);
   }
 }
 
@@ -210,7 +211,7 @@ TEST(MeshRecords, BakedAnimationMustHoldBonesTimesFrames) {
     SCOPED_TRACE(c.name);
     ZelkMesh mesh;
     std::string bytes = kHeaderBytes + c.baked;
-    int32_t result = readBytes(mesh, bytes, true, true);
+    int32_t result = readMesh(mesh, bytes, true, true);
     if (!c.ok) {
       EXPECT_LT(result, 0);
       EXPECT_TRUE(mesh.baked.matrices.empty());
@@ -229,14 +230,14 @@ TEST(MeshRecords, BakedAnimationMustHoldBonesTimesFrames) {
 TEST(MeshRecords, EmptyBakedBlockReadsAsNoAnimation) {
   ZelkMesh mesh;
   std::string bytes = kHeaderBytes + bakedBytes(0, 0, 0);
-  EXPECT_EQ(int32_t(bytes.size()), readBytes(mesh, bytes, true, true));
+  EXPECT_EQ(int32_t(bytes.size()), readMesh(mesh, bytes, true, true));
   EXPECT_EQ(0u, mesh.flags & ZelkMesh::kBakedAnimation);
   EXPECT_EQ(hexOf(bytes), hexOf(writeBytes(mesh, true, true)));
 }
 
 TEST(MeshRecords, LongBoneNamesAreCutAndTheRecordStaysInLine) {
   const std::string name(130, 'b');
-  std::string bytes = hex("82 00") + name + hex("03 00 00 00") + kIdentity + kIdentity +
+  std::string bytes = hex("82 00") + name + hex("03 00 00 00") + kIdentityMatrix + kIdentityMatrix +
                       std::string(40, '\0');
   MemoryStream in;
   fillStream(in, bytes);
@@ -279,9 +280,9 @@ TEST(MeshRecords, DamagedDataFails) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ZelkMesh mesh;
-    ASSERT_GT(readBytes(mesh, c.header, true), 0);
+    ASSERT_GT(readMesh(mesh, c.header, true), 0);
     LogCapture log;
-    EXPECT_LT(readBytes(mesh, c.data, false), 0);
+    EXPECT_LT(readMesh(mesh, c.data, false), 0);
     EXPECT_FALSE(mesh.dataLoaded());
     if (c.message) {
       EXPECT_TRUE(log.contains(c.message)) << ::testing::PrintToString(log.texts());
@@ -294,17 +295,17 @@ TEST(MeshRecords, DamagedDataFails) {
 
 TEST(MeshRecords, UnnamedMeshesAreNamedByWhatIsKnown) {
   ZelkMesh mesh;
-  ASSERT_GT(readBytes(mesh, patched(kHeaderBytes, kPartAt, 1), true), 0);
+  ASSERT_GT(readMesh(mesh, patched(kHeaderBytes, kPartAt, 1), true), 0);
   LogCapture log;
-  EXPECT_EQ(-1, readBytes(mesh, kDataBytes, false, false, nullptr, nullptr));
+  EXPECT_EQ(-1, readMesh(mesh, kDataBytes, false, false, nullptr, nullptr));
   EXPECT_TRUE(log.contains("Mesh [NULL.]: part 0")) << ::testing::PrintToString(log.texts());
 }
 
 TEST(MeshRecords, StreamOfAnotherLayoutFailsInPlace) {
   ZelkMesh mesh;
-  ASSERT_GT(readBytes(mesh, kHeaderBytes, true), 0);
+  ASSERT_GT(readMesh(mesh, kHeaderBytes, true), 0);
   mesh.streams.push_back(createMeshStream(4, 0));
-  EXPECT_EQ(-1, readBytes(mesh, kDataBytes, false));
+  EXPECT_EQ(-1, readMesh(mesh, kDataBytes, false));
   EXPECT_FALSE(mesh.dataLoaded());
   ASSERT_EQ(1, mesh.streamCount());
   EXPECT_EQ(4, mesh.streams[0]->layoutId());
@@ -320,9 +321,9 @@ TEST(MeshRecords, MutatedRecordsFailCleanlyOrFitTheirBuffers) {
     if (random() % 4 == 0) bytes.resize(random() % bytes.size());
 
     ZelkMesh mesh;
-    ASSERT_GT(readBytes(mesh, kHeaderBytes, true), 0);
+    ASSERT_GT(readMesh(mesh, kHeaderBytes, true), 0);
     LogCapture log;
-    const int32_t result = readBytes(mesh, bytes, headerMode, headerMode);
+    const int32_t result = readMesh(mesh, bytes, headerMode, headerMode);
     ASSERT_LE(result, int32_t(bytes.size()));
     if (result < 0 || headerMode) continue;
     // A data read that succeeds leaves every index inside the one stream.

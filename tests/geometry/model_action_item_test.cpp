@@ -27,7 +27,7 @@ const char* kDoorMatrix =
     "0000803f 00000000 00000000 00000000 0000803f 00000000 00000000 00000000 0000803f "
     "00000000 0000803f 00000040";
 
-std::string written(const ModelActionItemData& item) {
+std::string writtenItem(const ModelActionItemData& item) {
   MemoryStream out;
   EXPECT_GT(writeModelActionItem(item, out), 0);
   return streamBytes(out);
@@ -39,7 +39,7 @@ TEST(ModelActionItem, RecordWritesTheFieldTable) {
   const std::string expected = hex("0800") + "use_door" + hex(kDoorMatrix) +
                                hex("0000003f 0000803f 00000040") +
                                hex("00000000 00000000 000080bf") + hex("0500") + "hinge";
-  const std::string bytes = written(useDoor());
+  const std::string bytes = writtenItem(useDoor());
   EXPECT_EQ(hexOf(expected), hexOf(bytes));
 
   MemoryStream in;
@@ -49,13 +49,13 @@ TEST(ModelActionItem, RecordWritesTheFieldTable) {
   EXPECT_EQ("use_door", back.name);
   EXPECT_EQ("hinge", back.bone);
   EXPECT_EQ(Vector3(0.0f, 1.0f, 2.0f), back.action2parent.t);
-  EXPECT_EQ(bytes, written(back));
+  EXPECT_EQ(bytes, writtenItem(back));
 }
 
 TEST(ModelActionItem, EmptyBoneIsALengthOfZero) {
   ModelActionItemData item = useDoor();
   item.bone.clear();
-  const std::string bytes = written(item);
+  const std::string bytes = writtenItem(item);
   EXPECT_EQ(hexOf(hex("0000")), hexOf(bytes.substr(bytes.size() - 2)));
   MemoryStream in;
   fillStream(in, bytes);
@@ -66,7 +66,7 @@ TEST(ModelActionItem, EmptyBoneIsALengthOfZero) {
 }
 
 TEST(ModelActionItem, CutRecordsFailWithTheBoneZeroFilled) {
-  const std::string bytes = written(useDoor());
+  const std::string bytes = writtenItem(useDoor());
   // Inside the name, inside the matrix, inside the vectors, inside the bone.
   for (size_t cut : {size_t(1), size_t(5), size_t(10 + 20), size_t(10 + 48 + 14),
                      bytes.size() - 1}) {
@@ -82,7 +82,7 @@ TEST(ModelActionItem, CutRecordsFailWithTheBoneZeroFilled) {
 }
 
 TEST(ModelActionItem, LongTextsAreCutAndTheSurplusSkipped) {
-  std::string bytes = written(useDoor());
+  std::string bytes = writtenItem(useDoor());
   bytes.replace(0, 2 + 8, hex("c800") + std::string(200, 'n'));
   MemoryStream in;
   fillStream(in, bytes);
@@ -95,7 +95,7 @@ TEST(ModelActionItem, LongTextsAreCutAndTheSurplusSkipped) {
   // A name too long for its field is written cut.
   ModelActionItemData longName = useDoor();
   longName.name = std::string(300, 'w');
-  const std::string cut = written(longName);
+  const std::string cut = writtenItem(longName);
   EXPECT_EQ(hexOf(hex("7f00")), hexOf(cut.substr(0, 2)));
 }
 
@@ -126,7 +126,7 @@ TEST(ModelActionItem, XmlElementIsNamedAfterTheItem) {
 }
 
 TEST(ModelActionItem, MutatedRecordsEndInAnErrorOrARecord) {
-  const std::string seed = written(useDoor());
+  const std::string seed = writtenItem(useDoor());
   uint32_t state = 99u;
   auto next = [&state]() {
     state = state * 1664525u + 1013904223u;

@@ -17,16 +17,16 @@
 
 namespace {
 
-const std::string kIdentity = hex(
+const std::string kIdentityTransform = hex(
     "00 00 80 3f 00 00 00 00 00 00 00 00  00 00 00 00 00 00 80 3f 00 00 00 00"
     "00 00 00 00 00 00 00 00 00 00 80 3f  00 00 00 00 00 00 00 00 00 00 00 00");
 
 // A new mesh in header mode: magic, no parts, the two transforms (identity),
 // a box (zero half sizes and transform, no bone), no bones, no morph
 // channels.
-const std::string kEmptyMeshHeader = hex("05 65 83 73 00 00 00 00") + kIdentity + kIdentity +
-                                     std::string(60, '\0') + hex("ff ff ff ff") +
-                                     hex("00 00 00 00 00 00 00 00");
+const std::string kEmptyMeshHeader = hex("05 65 83 73 00 00 00 00") + kIdentityTransform +
+                                     kIdentityTransform + std::string(60, '\0') +
+                                     hex("ff ff ff ff") + hex("00 00 00 00 00 00 00 00");
 // The same mesh in data mode: magic, no streams, no indices.
 const std::string kEmptyMeshData = hex("05 65 83 73 00 00 00 00 00 00 00 00");
 

@@ -40,13 +40,13 @@ std::string twoRuleBytes() {
          hex("04") + "walk" + hex("00000000");
 }
 
-std::string written(const ModelProperty& p) {
+std::string writtenProperty(const ModelProperty& p) {
   MemoryStream out;
   EXPECT_GT(writeModelProperty(p, out), 0);
   return streamBytes(out);
 }
 
-int32_t readBytes(ModelProperty& p, const std::string& bytes) {
+int32_t readProperty(ModelProperty& p, const std::string& bytes) {
   MemoryStream in;
   fillStream(in, bytes);
   return readModelProperty(p, in);
@@ -57,7 +57,7 @@ int32_t readBytes(ModelProperty& p, const std::string& bytes) {
 TEST(ModelProperty, RecordWritesTheFieldTable) {
   ModelProperty p;
   fillTwoRules(p);
-  EXPECT_EQ(hexOf(twoRuleBytes()), hexOf(written(p)));
+  EXPECT_EQ(hexOf(twoRuleBytes()), hexOf(writtenProperty(p)));
   p.clearEntries();
 }
 
@@ -65,7 +65,7 @@ TEST(ModelProperty, RecordReadsBackEveryField) {
   const std::string bytes = twoRuleBytes();
   ModelProperty p;
   p.rules.resize(5);  // cleared by the read
-  ASSERT_EQ(int32_t(bytes.size()), readBytes(p, bytes));
+  ASSERT_EQ(int32_t(bytes.size()), readProperty(p, bytes));
   EXPECT_EQ(3u, p.textureSet);
   EXPECT_EQ("am", p.lightRules[0]);
   EXPECT_EQ("", p.lightRules[1]);
@@ -82,7 +82,7 @@ TEST(ModelProperty, RecordReadsBackEveryField) {
   EXPECT_EQ(0.5f, p.rules[0].animations[1].speed);
   EXPECT_EQ("walk", p.rules[1].id);
   EXPECT_TRUE(p.rules[1].animations.empty());
-  EXPECT_EQ(bytes, written(p));
+  EXPECT_EQ(bytes, writtenProperty(p));
   p.clearEntries();
 }
 
@@ -92,7 +92,7 @@ TEST(ModelProperty, LongTextsAreCutAndTheRecordStillLinesUp) {
   const size_t idAt = bytes.find("idle") - 1;
   bytes.replace(idAt, 1 + 4, hex("c8") + std::string(200, 'x'));
   ModelProperty p;
-  ASSERT_EQ(int32_t(bytes.size()), readBytes(p, bytes));
+  ASSERT_EQ(int32_t(bytes.size()), readProperty(p, bytes));
   ASSERT_EQ(2u, p.rules.size());
   EXPECT_EQ(std::string(127, 'x'), p.rules[0].id);
   ASSERT_EQ(2u, p.rules[0].animations.size());
@@ -100,13 +100,13 @@ TEST(ModelProperty, LongTextsAreCutAndTheRecordStillLinesUp) {
   EXPECT_EQ("walk", p.rules[1].id);
 
   // Written back, the id is cut to its field.
-  const std::string again = written(p);
+  const std::string again = writtenProperty(p);
   EXPECT_EQ(hexOf(hex("7f")), hexOf(again.substr(idAt, 1)));
   EXPECT_EQ(bytes.size() - (200 - 127), again.size());
 
   // A light-rule name too long for its field is written cut as well.
   p.lightRules[1] = std::string(200, 'd');
-  const std::string cutDay = written(p);
+  const std::string cutDay = writtenProperty(p);
   EXPECT_EQ(hexOf(hex("7f")), hexOf(cutDay.substr(8 + 3, 1)));
   p.clearEntries();
 }
@@ -134,7 +134,7 @@ TEST(ModelProperty, BrokenRecordsFail) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ModelProperty p;
-    const int32_t result = readBytes(p, c.bytes);
+    const int32_t result = readProperty(p, c.bytes);
     if (c.wrongMagic) {
       EXPECT_EQ(-1, result);
     } else {
@@ -148,7 +148,7 @@ TEST(ModelProperty, CountsBeyondTheBytesLeftAllocateNothing) {
   const std::string good = twoRuleBytes();
   const size_t ruleCountAt = good.find("dark") + 4;
   ModelProperty p;
-  EXPECT_LT(readBytes(p, good.substr(0, ruleCountAt) + hex("ffffff7f")), 0);
+  EXPECT_LT(readProperty(p, good.substr(0, ruleCountAt) + hex("ffffff7f")), 0);
   EXPECT_TRUE(p.rules.empty());
   EXPECT_EQ(0u, p.rules.capacity());
 
@@ -157,7 +157,7 @@ TEST(ModelProperty, CountsBeyondTheBytesLeftAllocateNothing) {
   ModelProperty q;
   const std::string oneRule = good.substr(0, ruleCountAt) + hex("01000000") + hex("01") + "r" +
                               hex("ffffff7f");
-  EXPECT_LT(readBytes(q, oneRule), 0);
+  EXPECT_LT(readProperty(q, oneRule), 0);
   ASSERT_EQ(1u, q.rules.size());
   EXPECT_EQ("r", q.rules[0].id);
   EXPECT_EQ(0u, q.rules[0].animations.capacity());
@@ -295,15 +295,15 @@ TEST(ModelProperty, MutatedRecordsEndInAnErrorOrARecord) {
       bytes[next() % bytes.size()] = char(next());
     }
     ModelProperty p;
-    const int32_t result = readBytes(p, bytes);
+    const int32_t result = readProperty(p, bytes);
     EXPECT_LE(result, int32_t(bytes.size()));
     if (result >= 0) {
       ++clean;
       // What a clean read gives is a record again.
-      const std::string again = written(p);
+      const std::string again = writtenProperty(p);
       ModelProperty q;
-      EXPECT_EQ(int32_t(again.size()), readBytes(q, again));
-      EXPECT_EQ(again, written(q));
+      EXPECT_EQ(int32_t(again.size()), readProperty(q, again));
+      EXPECT_EQ(again, writtenProperty(q));
       q.clearEntries();
     }
     for (const std::string& name : p.lightRules) EXPECT_LE(name.size(), 127u);

@@ -39,13 +39,13 @@ std::string torchBytes() {
          hex("0000803f 00000040 0000003f");
 }
 
-std::string written(const ParticleAttachment& a) {
+std::string writtenAttachment(const ParticleAttachment& a) {
   MemoryStream out;
   EXPECT_EQ(ParticleAttachment::kRecordBytes, writeParticleAttachment(a, out));
   return streamBytes(out);
 }
 
-int32_t readBytes(ParticleAttachment& a, const std::string& bytes) {
+int32_t readAttachment(ParticleAttachment& a, const std::string& bytes) {
   MemoryStream in;
   fillStream(in, bytes);
   return readParticleAttachment(a, in);
@@ -56,13 +56,13 @@ int32_t readBytes(ParticleAttachment& a, const std::string& bytes) {
 TEST(ParticleAttachment, RecordWritesTheFieldTable) {
   const std::string expected = torchBytes();
   ASSERT_EQ(size_t(ParticleAttachment::kRecordBytes), expected.size());
-  EXPECT_EQ(hexOf(expected), hexOf(written(torch())));
+  EXPECT_EQ(hexOf(expected), hexOf(writtenAttachment(torch())));
 }
 
 TEST(ParticleAttachment, RecordReadsBackEveryField) {
   ParticleAttachment a;
   a.name = "stale-and-longer";
-  ASSERT_EQ(ParticleAttachment::kRecordBytes, readBytes(a, torchBytes()));
+  ASSERT_EQ(ParticleAttachment::kRecordBytes, readAttachment(a, torchBytes()));
   EXPECT_EQ("Fire", a.name);
   EXPECT_EQ("Smoke", a.particle);
   EXPECT_EQ("Hand", a.bone);
@@ -79,7 +79,7 @@ TEST(ParticleAttachment, NamesKeepAtMost127Characters) {
   bytes.replace(0, 128, std::string(128, 'n'));
   bytes.replace(128, 128, nameField(std::string("ab\0cd", 5)));
   ParticleAttachment a;
-  ASSERT_EQ(ParticleAttachment::kRecordBytes, readBytes(a, bytes));
+  ASSERT_EQ(ParticleAttachment::kRecordBytes, readAttachment(a, bytes));
   EXPECT_EQ(std::string(127, 'n'), a.name);
   EXPECT_EQ("ab", a.particle);
   EXPECT_EQ("Hand", a.bone);
@@ -89,7 +89,7 @@ TEST(ParticleAttachment, NamesKeepAtMost127Characters) {
   // of the record keeps its offsets.
   ParticleAttachment longName = torch();
   longName.bone = std::string(200, 'b');
-  const std::string cut = written(longName);
+  const std::string cut = writtenAttachment(longName);
   EXPECT_EQ(nameField(std::string(127, 'b')), cut.substr(256, 128));
   EXPECT_EQ(torchBytes().substr(384), cut.substr(384));
 }
@@ -100,7 +100,7 @@ TEST(ParticleAttachment, ShortRecordsFail) {
                      bytes.size() - 1}) {
     SCOPED_TRACE(cut);
     ParticleAttachment a;
-    EXPECT_LT(readBytes(a, bytes.substr(0, cut)), 0);
+    EXPECT_LT(readAttachment(a, bytes.substr(0, cut)), 0);
   }
 }
 

@@ -12,10 +12,10 @@
 #include "geometry/vertex_layouts.h"
 #include "tests/geometry/geometry_device_fixture.h"
 
+namespace vertex_declaration_table_tests {
+
 using namespace platform;
 using namespace platform::test;
-
-namespace {
 
 using Elements = std::vector<D3DVERTEXELEMENT9>;
 
@@ -249,4 +249,4 @@ TEST_F(DeclarationTableTest, TheRenderCoreMakesTheTableWithItsDeviceObjectsAndRe
   EXPECT_TRUE(log.messages().empty()) << log.texts().front();
 }
 
-}  // namespace
+}  // namespace vertex_declaration_table_tests

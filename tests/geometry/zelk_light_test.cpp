@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* kIdentity =
+const char* kIdentityAxes =
     "0000803f 00000000 00000000 00000000 0000803f 00000000 00000000 00000000 0000803f ";
 
 Matrix34 placedAt(float x, float y, float z) {
@@ -42,7 +42,7 @@ std::unique_ptr<ZelkLight_POINT> lamp(uint32_t flags) {
   return light;
 }
 
-std::string bytesOf(ZelkLight& light) {
+std::string lightBytes(ZelkLight& light) {
   MemoryStream out;
   EXPECT_GT(light.write(out), 0);
   return streamBytes(out);
@@ -92,18 +92,19 @@ TEST(ZelkLightRecord, PointRecordWritesTheFieldTable) {
   auto light = lamp(0x1010);
   const std::string expected =
       hex("77da90ad 00000000 0000803f 0000003f 0000803e 10100000") + std::string(60, '\0') +
-      hex("04") + "lamp" + hex("04") + "hand" + hex(kIdentity) + hex("00000000 00000000 00000000") +
+      hex("04") + "lamp" + hex("04") + "hand" + hex(kIdentityAxes) +
+      hex("00000000 00000000 00000000") +
       hex("00 03") + "day" + hex("00 04") + "moon" + hex("01000000 01000000") +
       hex("00") +  // the texture slot, disabled
-      hex(kIdentity) + hex("0000803f 00000040 00004040") + hex("00002041");
-  const std::string written = bytesOf(*light);
+      hex(kIdentityAxes) + hex("0000803f 00000040 00004040") + hex("00002041");
+  const std::string written = lightBytes(*light);
   EXPECT_EQ(hexOf(expected), hexOf(written));
 
   std::unique_ptr<ZelkLight> back;
   ASSERT_EQ(int32_t(written.size()), readBack(written, back));
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(0, back->kind());
-  EXPECT_EQ(written, bytesOf(*back));
+  EXPECT_EQ(written, lightBytes(*back));
   EXPECT_EQ("hand", back->bone);
   EXPECT_EQ("moon", back->lightSets[3].name);
   EXPECT_FLOAT_EQ(10.0f, back->radius());
@@ -117,11 +118,11 @@ TEST(ZelkLightRecord, DirectionalRecordWritesBothSlotsThenItsBox) {
   light.setDirectPlacement(Matrix34(1.0f), 2.0f, 10.0f);
   const std::string expected =
       hex("77da90ad 01000000 00000000 00000000 00000000 00000000") + std::string(60, '\0') +
-      hex("03") + "sun" + hex("00") + hex(kIdentity) + hex("00000000 00000000 00000000") +
+      hex("03") + "sun" + hex("00") + hex(kIdentityAxes) + hex("00000000 00000000 00000000") +
       hex("00 00 00 00") + hex("02000000 00000000") +
       hex("01 00000000 00000000 01000000 01000000 00 0400") + "glow" + hex("00") +
-      hex("00000040 00002041") + hex(kIdentity) + hex("00000000 00000000 00000000");
-  const std::string written = bytesOf(light);
+      hex("00000040 00002041") + hex(kIdentityAxes) + hex("00000000 00000000 00000000");
+  const std::string written = lightBytes(light);
   EXPECT_EQ(hexOf(expected), hexOf(written));
 
   std::unique_ptr<ZelkLight> back;
@@ -131,7 +132,7 @@ TEST(ZelkLightRecord, DirectionalRecordWritesBothSlotsThenItsBox) {
   EXPECT_STREQ("glow", back->textureSlot(0).name);
   EXPECT_FALSE(back->textureSlot(1).enabled);
   EXPECT_FLOAT_EQ(10.0f, back->distance());
-  EXPECT_EQ(written, bytesOf(*back));
+  EXPECT_EQ(written, lightBytes(*back));
 }
 
 TEST(ZelkLightRecord, FlagRulesOnReading) {
@@ -159,7 +160,7 @@ TEST(ZelkLightRecord, FlagRulesOnReading) {
     light->name = c.name;
     light->flags = c.stored;
     std::unique_ptr<ZelkLight> back;
-    const std::string bytes = bytesOf(*light);
+    const std::string bytes = lightBytes(*light);
     light->flags = 0;  // no destructor complaint about the stored run-time bits
     ASSERT_GT(readBack(bytes, back), 0);
     EXPECT_EQ(c.read, back->flags);
@@ -188,7 +189,7 @@ TEST(ZelkLightRecord, WrongMagicOrKindMakesNothing) {
 }
 
 TEST(ZelkLightRecord, CutRecordStillHandsOverWhatWasMade) {
-  const std::string bytes = bytesOf(*lamp(0));
+  const std::string bytes = lightBytes(*lamp(0));
   for (size_t cut : {size_t(8), size_t(30), size_t(100), bytes.size() - 1}) {
     SCOPED_TRACE(cut);
     std::unique_ptr<ZelkLight> back;
@@ -199,7 +200,7 @@ TEST(ZelkLightRecord, CutRecordStillHandsOverWhatWasMade) {
 
 TEST(ZelkLightRecord, LongNamesAreCutAndTheRestStillLinesUp) {
   auto light = lamp(0);
-  std::string bytes = bytesOf(*light);
+  std::string bytes = lightBytes(*light);
   // Replace the stored name "lamp" by 200 characters.
   const size_t nameAt = 4 + 4 + 12 + 4 + 60;
   bytes.replace(nameAt, 5, std::string(1, char(200)) + std::string(200, 'q'));
@@ -349,14 +350,14 @@ TEST(ZelkLightLife, CloneCopiesEveryField) {
   std::unique_ptr<ZelkLight> copy(light->clone());
   ASSERT_NE(nullptr, copy);
   EXPECT_EQ(0, copy->kind());
-  EXPECT_EQ(bytesOf(*light), bytesOf(*copy));
+  EXPECT_EQ(lightBytes(*light), lightBytes(*copy));
 
   ZelkLight_DIRECT sun;
   sun.name = "sun";
   sun.textureSlot(0).set(0, "glow", 1, 0, 0);
   sun.setDirectPlacement(placedAt(4, 5, 6), 3.0f, 8.0f);
   std::unique_ptr<ZelkLight> sunCopy(sun.clone());
-  EXPECT_EQ(bytesOf(sun), bytesOf(*sunCopy));
+  EXPECT_EQ(lightBytes(sun), lightBytes(*sunCopy));
   EXPECT_EQ(Vector3(4.0f, 5.0f, 10.0f), sunCopy->volume().matrix.t);
   EXPECT_STREQ("glow", sunCopy->textureSlot(0).name);
 }
@@ -451,7 +452,7 @@ TEST(ZelkLightFuzz, MutatedRecordsEndInAnErrorOrARecord) {
   sun.name = "fill_sun";
   sun.textureSlot(1).set(1, "cube", 0, 0, 0);
   sun.setDirectPlacement(Matrix34(1.0f), 2.0f, 10.0f);
-  const std::string seeds[] = {bytesOf(*point), bytesOf(sun)};
+  const std::string seeds[] = {lightBytes(*point), lightBytes(sun)};
   LogCapture quiet;
   uint32_t state = 12345u;
   auto next = [&state]() {

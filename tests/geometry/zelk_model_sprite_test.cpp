@@ -56,7 +56,7 @@ int32_t readBody(ZelkModelSprite& sprite, const std::string& bytes, bool headerM
   return sprite.read(in, headerMode, "screen");
 }
 
-std::string written(const XmlNode& node) {
+std::string writtenNode(const XmlNode& node) {
   MemoryStream stream;
   EXPECT_GT(node.write(stream, 0), 0);
   return streamBytes(stream);
@@ -205,7 +205,7 @@ TEST(ZelkModelSprite, DescribesItsElements) {
       "\r\n    <sprite id='' texture='' x='0' y='0' dx='0' dy='0' depth='0.000000'/>"
       "\r\n  </elements>"
       "\r\n</model>",
-      written(root));
+      writtenNode(root));
   EXPECT_EQ(Vector3(), sprite.computeSize());
   EXPECT_TRUE(sprite.allocate("screen"));
   EXPECT_TRUE(sprite.registerLights("screen"));

@@ -13,13 +13,13 @@
 
 namespace {
 
-const char* kIdentity =
+const char* kIdentityPoseHex =
     "0000803f 00000000 00000000 00000000 0000803f 00000000 00000000 00000000 0000803f "
     "00000000 00000000 00000000";
 
 std::string header(uint8_t type, const std::string& name) {
   return hex("feae6132") + std::string(1, char(type)) + std::string(3, '\0') +
-         std::string(1, char(name.size())) + name + hex(kIdentity);
+         std::string(1, char(name.size())) + name + hex(kIdentityPoseHex);
 }
 
 std::string saved(const ZelkPose& pose) {
@@ -78,8 +78,9 @@ std::vector<Golden> goldens() {
   camera->limits[ZelkPose_Camera::kRight][8] = -1.0f;
   camera->secondPose = Matrix34(1.0f);
   std::string limits = hex("0000803f") + std::string(4 * 34, '\0') + hex("000080bf");
-  out.push_back({std::unique_ptr<ZelkPose>(camera),
-                 header(3, "gate.fixed") + limits + hex("0000803f 0000c842") + hex(kIdentity)});
+  out.push_back(
+      {std::unique_ptr<ZelkPose>(camera),
+       header(3, "gate.fixed") + limits + hex("0000803f 0000c842") + hex(kIdentityPoseHex)});
 
   auto* particle = named(new ZelkPose_Particle, "sparks--crate_1.hinge");
   particle->size = Vector3(2, 2, 2);
@@ -192,9 +193,9 @@ TEST(PoseBinary, CountsAreCheckedAgainstTheBytesLeft) {
 TEST(PoseBinary, HeadersThatAreRefused) {
   LogCapture log;
   int32_t result = 0;
-  EXPECT_EQ(nullptr, loaded(hex("feae6133 00000000 00") + hex(kIdentity), result));
+  EXPECT_EQ(nullptr, loaded(hex("feae6133 00000000 00") + hex(kIdentityPoseHex), result));
   EXPECT_EQ(-1, result);
-  EXPECT_EQ(nullptr, loaded(hex("feae6132 07000000 00") + hex(kIdentity), result));
+  EXPECT_EQ(nullptr, loaded(hex("feae6132 07000000 00") + hex(kIdentityPoseHex), result));
   EXPECT_EQ(-1, result);
   EXPECT_TRUE(log.has("Can't create ZelkPose: invalid type requested: 0x00000007"));
   EXPECT_EQ(nullptr, loaded(hex("feae61"), result));

@@ -19,15 +19,15 @@
 
 namespace {
 
-const std::string kIdentity =
+const std::string kIdentityText =
     "0000803F000000000000000000000000"
     "0000803F000000000000000000000000"
     "0000803F000000000000000000000000";
 
 // A record that follows the one under test; it must always read.
-const std::string kNext = "\r\n\r\ntype Point\r\nid next\r\npose " + kIdentity + "\r\n";
+const std::string kNext = "\r\n\r\ntype Point\r\nid next\r\npose " + kIdentityText + "\r\n";
 
-std::string written(const ZelkPose& pose) {
+std::string writtenText(const ZelkPose& pose) {
   MemoryStream out;
   const int32_t n = pose.writeText(out);
   EXPECT_EQ(n, out.size());
@@ -59,39 +59,39 @@ TEST(PoseText, ModelWritesItsLines) {
   model.setAnimation("idle", false);
   ASSERT_TRUE(model.trajectory.resize(1));
   model.trajectory[0] = Vector3(1, 0, 0);
-  const std::string expected = "\r\n\r\ntype Model\r\nid crate_1\r\npose " + kIdentity +
+  const std::string expected = "\r\n\r\ntype Model\r\nid crate_1\r\npose " + kIdentityText +
                                "\r\nsize 0000803F000000400000803F\r\nmodel crate\r\n"
                                "animation idle\r\nface-animation \r\ntexture 03000000\r\n"
                                "count 01000000\r\ntrajectory 0000803F0000000000000000\r\n";
-  EXPECT_EQ(expected, written(model));
+  EXPECT_EQ(expected, writtenText(model));
 }
 
 TEST(PoseText, KindLinesOfTheOtherKinds) {
   ZelkPose_Camera camera;
   camera.setName("c");
   const std::string zeros144(288, '0');
-  EXPECT_EQ("\r\n\r\ntype Camera\r\nid c\r\npose " + kIdentity + "\r\nlimit " + zeros144 +
+  EXPECT_EQ("\r\n\r\ntype Camera\r\nid c\r\npose " + kIdentityText + "\r\nlimit " + zeros144 +
                 "\r\nmin_range 0000803F\r\nmax_range 0000C842\r\npose2 " + std::string(96, '0') +
                 "\r\n",
-            written(camera));
+            writtenText(camera));
   ZelkPose_Particle particle;
   particle.setName("p");
   particle.setObjectName("-sparks", false);
-  EXPECT_EQ("\r\n\r\ntype Particle\r\nid p\r\npose " + kIdentity +
+  EXPECT_EQ("\r\n\r\ntype Particle\r\nid p\r\npose " + kIdentityText +
                 "\r\nsize 0000803F0000803F0000803F\r\nparticle -sparks\r\n",
-            written(particle));
+            writtenText(particle));
   ZelkPose_Trigger trigger;
   trigger.setName("t");
-  EXPECT_EQ("\r\n\r\ntype Trigger\r\nid t\r\npose " + kIdentity +
+  EXPECT_EQ("\r\n\r\ntype Trigger\r\nid t\r\npose " + kIdentityText +
                 "\r\nsize 0000003F3333B33E0000003F\r\n",
-            written(trigger));
+            writtenText(trigger));
 }
 
 TEST(PoseText, EmptyVolumeEndsWithAnEmptyItemsLine) {
   ZelkPose_Volume volume;
   volume.setName("area");
-  const std::string text = written(volume);
-  EXPECT_EQ("\r\n\r\ntype Volume\r\nid area\r\npose " + kIdentity +
+  const std::string text = writtenText(volume);
+  EXPECT_EQ("\r\n\r\ntype Volume\r\nid area\r\npose " + kIdentityText +
                 "\r\ncount 00000000\r\nitems \r\n",
             text);
   MemoryStream in;
@@ -109,7 +109,7 @@ TEST(PoseText, EveryKindRoundTripsByteExact) {
   std::vector<std::unique_ptr<ZelkPose>> poses = samplePoses();
   for (const auto& pose : poses) {
     SCOPED_TRACE(poseTypeName(pose->poseType()));
-    const std::string text = written(*pose);
+    const std::string text = writtenText(*pose);
     MemoryStream in;
     fillStream(in, text);
     int32_t result = 0;
@@ -118,7 +118,7 @@ TEST(PoseText, EveryKindRoundTripsByteExact) {
     EXPECT_GT(result, 0);
     EXPECT_EQ(in.size(), in.tell());
     EXPECT_EQ(pose->poseType(), back->poseType());
-    EXPECT_EQ(text, written(*back));
+    EXPECT_EQ(text, writtenText(*back));
     all += text;
   }
   // The whole set in a row, as a waypoint source holds it.
@@ -127,7 +127,9 @@ TEST(PoseText, EveryKindRoundTripsByteExact) {
   std::vector<std::unique_ptr<ZelkPose>> back;
   EXPECT_EQ(int32_t(poses.size()), readPoses(in, back, "game.txt"));
   ASSERT_EQ(poses.size(), back.size());
-  for (size_t i = 0; i < poses.size(); ++i) EXPECT_EQ(written(*poses[i]), written(*back[i]));
+  for (size_t i = 0; i < poses.size(); ++i) {
+    EXPECT_EQ(writtenText(*poses[i]), writtenText(*back[i]));
+  }
   EXPECT_TRUE(log.messages().empty());
 }
 
@@ -160,7 +162,7 @@ TEST(PoseText, HexDecodesByLengthAndUpperCaseDigitsOnly) {
 
 TEST(PoseText, LowerCaseHexReadsAsWritten) {
   MemoryStream in;
-  fillStream(in, "\r\n\r\ntype Trigger\r\nid t\r\npose " + kIdentity +
+  fillStream(in, "\r\n\r\ntype Trigger\r\nid t\r\npose " + kIdentityText +
                      "\r\nsize 0000803f0000803F0000803F\r\n");
   int32_t result = 0;
   std::unique_ptr<ZelkPose> back = readOne(in, result);
@@ -173,7 +175,7 @@ TEST(PoseText, LowerCaseHexReadsAsWritten) {
 }
 
 TEST(PoseText, MissingAndBadLines) {
-  const std::string pose = "pose " + kIdentity + "\r\n";
+  const std::string pose = "pose " + kIdentityText + "\r\n";
   struct Row {
     const char* what;
     std::string text;
@@ -183,9 +185,9 @@ TEST(PoseText, MissingAndBadLines) {
   const Row rows[] = {
       {"no id", "type Point\r\n", true, [](ZelkPose& p) { EXPECT_STREQ("", p.name()); }},
       {"no pose", "type Point\r\nid p\r\n", true, [](ZelkPose& p) { EXPECT_STREQ("p", p.name()); }},
-      {"pose of 95 characters", "type Point\r\nid p\r\npose " + kIdentity.substr(0, 95) + "\r\n",
-       false, nullptr},
-      {"pose of 97 characters", "type Point\r\nid p\r\npose " + kIdentity + "7\r\n", true,
+      {"pose of 95 characters",
+       "type Point\r\nid p\r\npose " + kIdentityText.substr(0, 95) + "\r\n", false, nullptr},
+      {"pose of 97 characters", "type Point\r\nid p\r\npose " + kIdentityText + "7\r\n", true,
        [](ZelkPose& p) { EXPECT_EQ(1.0f, p.transform.axes.row[2].z); }},
       {"trigger without size", "type Trigger\r\nid t\r\n" + pose, true,
        [](ZelkPose& p) { EXPECT_EQ(Vector3(0.5f, 0.35f, 0.5f), as<ZelkPose_Trigger>(p).size); }},
@@ -240,7 +242,7 @@ TEST(PoseText, MissingAndBadLines) {
            "\r\nmodel crate\r\nanimation a\r\nface-animation f\r\ntexture 00000000\r\n"
            "count 02000000\r\ntrajectory " + std::string(24, '0') + "\r\n",
        false, nullptr},
-      {"camera without limit and ranges", "type Camera\r\nid c\r\n" + pose + "pose2 " + kIdentity + "\r\n",
+      {"camera without limit and ranges", "type Camera\r\nid c\r\n" + pose + "pose2 " + kIdentityText + "\r\n",
        true,
        [](ZelkPose& p) {
          auto& c = as<ZelkPose_Camera>(p);
@@ -308,7 +310,7 @@ TEST(PoseText, MissingAndBadLines) {
 TEST(PoseText, MissingLinesAreLoggedWithTheSource) {
   LogCapture log;
   MemoryStream in;
-  fillStream(in, "\r\n\r\ntype Volume\r\nid v\r\npose " + kIdentity + kNext);
+  fillStream(in, "\r\n\r\ntype Volume\r\nid v\r\npose " + kIdentityText + kNext);
   int32_t result = 0;
   EXPECT_EQ(nullptr, readOne(in, result));
   EXPECT_TRUE(log.has("[game.txt] line 6: readValidData: Unexpected empty line. Expected field [count]"))
@@ -324,8 +326,8 @@ TEST(PoseText, MissingLinesAreLoggedWithTheSource) {
 
 TEST(PoseText, ANameOnTheLastLineKeepsNoLineBreak) {
   MemoryStream in;
-  fillStream(in, "type Light\r\nid l\r\npose " + kIdentity + "\r\nsize " + std::string(24, '0') +
-                     "\r\nlight lamp\n");
+  fillStream(in, "type Light\r\nid l\r\npose " + kIdentityText + "\r\nsize " +
+                     std::string(24, '0') + "\r\nlight lamp\n");
   int32_t result = 0;
   std::unique_ptr<ZelkPose> back = readOne(in, result);
   ASSERT_NE(back, nullptr);
@@ -345,7 +347,7 @@ TEST(PoseText, EndOfTheStream) {
 TEST(PoseText, ImportMovesPastLinesNoRecordTakes) {
   LogCapture log;
   const std::string text = "junk here\r\n" + kNext + "\r\nstray line\r\n\r\ntype Spline\r\n" +
-                           "\r\n\r\ntype Volume\r\nid v\r\npose " + kIdentity + "\r\n" + kNext +
+                           "\r\n\r\ntype Volume\r\nid v\r\npose " + kIdentityText + "\r\n" + kNext +
                            "count 00000000\r\n";
   MemoryStream in;
   fillStream(in, text);
@@ -365,7 +367,7 @@ TEST(PoseText, ImportMovesPastLinesNoRecordTakes) {
 TEST(PoseText, ImportReadsFilesToo) {
   TempDir dir;
   std::string all;
-  for (const auto& pose : samplePoses()) all += written(*pose);
+  for (const auto& pose : samplePoses()) all += writtenText(*pose);
   dir.writeFile("game.txt", all);
   auto file = WinFileStream::openFileForRead(dir.enginePath("game.txt"));
   ASSERT_NE(file, nullptr);
@@ -380,7 +382,7 @@ TEST(PoseText, PointListsLongerThanALineAreRefused) {
   model.setName("walker");
   ASSERT_TRUE(model.trajectory.resize(ZelkPose::kTextPointsMax));
   model.trajectory[83] = Vector3(8, 3, 1);
-  const std::string text = written(model);
+  const std::string text = writtenText(model);
   MemoryStream in;
   fillStream(in, text);
   int32_t result = 0;

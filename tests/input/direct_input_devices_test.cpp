@@ -20,9 +20,9 @@
 #include "tests/input/test_input_window.h"
 #include "tests/support/test_support.h"
 
-using namespace platform;
+namespace direct_input_devices_tests {
 
-namespace {
+using namespace platform;
 
 class InputDevicesTest : public ::testing::Test {
  protected:
@@ -318,4 +318,4 @@ TEST_F(InputDevicesTest, KeyMessagesOfThePumpReachTheButtons) {
   EXPECT_EQ(1u, buttons.entries[BTN_SPECIAL0].down);
 }
 
-}  // namespace
+}  // namespace direct_input_devices_tests

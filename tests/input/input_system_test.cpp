@@ -23,9 +23,9 @@
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 
-using namespace platform;
+namespace input_system_tests {
 
-namespace {
+using namespace platform;
 
 using Names = std::vector<std::string>;
 
@@ -518,4 +518,4 @@ TEST_F(InputSystemTest, MutatedSectionsReadSafely) {
   }
 }
 
-}  // namespace
+}  // namespace input_system_tests

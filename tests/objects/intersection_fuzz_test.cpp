@@ -18,9 +18,9 @@
 
 namespace {
 
-class Mutator {
+class VolumeRecordMutator {
  public:
-  explicit Mutator(uint32_t seed) : m_random(seed) {}
+  explicit VolumeRecordMutator(uint32_t seed) : m_random(seed) {}
 
   std::string mutate(std::string data) {
     for (int steps = 1 + int(next(4)); steps > 0; --steps) {
@@ -57,7 +57,7 @@ class Mutator {
   std::mt19937 m_random;
 };
 
-std::string recordOf(const Intersection* volume) {
+std::string seedRecordOf(const Intersection* volume) {
   MemoryStream s;
   saveIntersection(s, volume);
   return streamBytes(s);
@@ -71,10 +71,11 @@ TEST(IntersectionRecordFuzz, MutatedRecordsLoadOrFailWithALoggedError) {
   IntersectionFrustum frustum;
   frustum.setupPerspective(70.0f, 50.0f, 0.5f, 80.0f);
   frustum.setTransform(Matrix34(1.0f), Matrix34(1.0f));
-  const std::vector<std::string> seeds = {recordOf(&box), recordOf(&sphere), recordOf(&frustum), recordOf(nullptr)};
+  const std::vector<std::string> seeds = {seedRecordOf(&box), seedRecordOf(&sphere),
+                                          seedRecordOf(&frustum), seedRecordOf(nullptr)};
   const Intersection* const probes[] = {&box, &sphere, &frustum};
 
-  Mutator mutator(24);
+  VolumeRecordMutator mutator(24);
   for (int run = 0; run < 3000; ++run) {
     const std::string bytes = mutator.mutate(seeds[size_t(run) % seeds.size()]);
     LogCapture log;

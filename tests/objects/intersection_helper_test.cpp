@@ -17,19 +17,19 @@ IntersectionHelperData2D rect(float x, float y, float w, float h, float angle = 
   return r;
 }
 
-struct PairCase {
+struct RectPairCase {
   const char* name;
   IntersectionHelperData2D box1;
   IntersectionHelperData2D box2;
   bool overlap;
 };
 
-void PrintTo(const PairCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RectPairCase& c, std::ostream* out) { *out << c.name; }
 
-class IntersectionHelperPairs : public ::testing::TestWithParam<PairCase> {};
+class IntersectionHelperPairs : public ::testing::TestWithParam<RectPairCase> {};
 
 TEST_P(IntersectionHelperPairs, TestBox2BoxAnswersTheBoxTest) {
-  const PairCase& c = GetParam();
+  const RectPairCase& c = GetParam();
   IntersectionHelper helper;
   helper.box1 = c.box1;
   helper.box2 = c.box2;
@@ -43,32 +43,35 @@ INSTANTIATE_TEST_SUITE_P(
     Rectangles, IntersectionHelperPairs,
     ::testing::Values(
         // Centres 25 apart, half widths 10 each.
-        PairCase{"apart_along_x", rect(0, 0, 10, 10), rect(25, 0, 10, 10), false},
+        RectPairCase{"apart_along_x", rect(0, 0, 10, 10), rect(25, 0, 10, 10), false},
         // 10 <= 20: the boxes overlap although the rectangles do not touch.
-        PairCase{"boxes_overlap_along_x", rect(0, 0, 10, 10), rect(15, 0, 10, 10), true},
-        PairCase{"touching_boxes", rect(0, 0, 10, 10), rect(20, 0, 10, 10), true},
-        PairCase{"just_apart", rect(0, 0, 10, 10), rect(20.01f, 0, 10, 10), false},
-        PairCase{"apart_along_y", rect(0, 0, 10, 10), rect(0, 25, 10, 10), false},
-        PairCase{"overlap_along_y", rect(0, 0, 10, 10), rect(0, -15, 10, 10), true},
-        PairCase{"apart_on_the_diagonal", rect(0, 0, 10, 10), rect(21, 21, 10, 10), false},
+        RectPairCase{"boxes_overlap_along_x", rect(0, 0, 10, 10), rect(15, 0, 10, 10), true},
+        RectPairCase{"touching_boxes", rect(0, 0, 10, 10), rect(20, 0, 10, 10), true},
+        RectPairCase{"just_apart", rect(0, 0, 10, 10), rect(20.01f, 0, 10, 10), false},
+        RectPairCase{"apart_along_y", rect(0, 0, 10, 10), rect(0, 25, 10, 10), false},
+        RectPairCase{"overlap_along_y", rect(0, 0, 10, 10), rect(0, -15, 10, 10), true},
+        RectPairCase{"apart_on_the_diagonal", rect(0, 0, 10, 10), rect(21, 21, 10, 10), false},
         // The centre of the first rectangle is its middle, not its corner:
         // (0, 0, 30, 2) centres its box at 15, reaching from -15 to 45 along x.
-        PairCase{"wide_reaches_right", rect(0, 0, 30, 2), rect(44, 0, 2, 2), true},
-        PairCase{"wide_not_left", rect(0, 0, 30, 2), rect(-30, 0, 2, 2), false},
+        RectPairCase{"wide_reaches_right", rect(0, 0, 30, 2), rect(44, 0, 2, 2), true},
+        RectPairCase{"wide_not_left", rect(0, 0, 30, 2), rect(-30, 0, 2, 2), false},
         // Turned by 45 degrees a square's box reaches 10·√2 along x: centres
         // 23 apart overlap (23 < 10 + 14.14), unturned they do not (23 > 20).
-        PairCase{"turned_45_reaches_further", rect(0, 0, 10, 10), rect(23, 0, 10, 10, 45), true},
-        PairCase{"unturned_same_place", rect(0, 0, 10, 10), rect(23, 0, 10, 10), false},
-        PairCase{"turned_45_still_apart", rect(0, 0, 10, 10), rect(25, 0, 10, 10, 45), false},
+        RectPairCase{"turned_45_reaches_further", rect(0, 0, 10, 10), rect(23, 0, 10, 10, 45),
+                     true},
+        RectPairCase{"unturned_same_place", rect(0, 0, 10, 10), rect(23, 0, 10, 10), false},
+        RectPairCase{"turned_45_still_apart", rect(0, 0, 10, 10), rect(25, 0, 10, 10, 45), false},
         // Two flat bars 10 apart: side by side they miss, one upright they cross.
-        PairCase{"flat_bars_apart", rect(0, 0, 20, 2), rect(0, 10, 20, 2), false},
-        PairCase{"upright_bar_crosses", rect(0, 0, 20, 2), rect(0, 10, 20, 2, 90), true},
-        PairCase{"upright_the_other_way", rect(0, 0, 20, 2), rect(0, 10, 20, 2, -90), true},
+        RectPairCase{"flat_bars_apart", rect(0, 0, 20, 2), rect(0, 10, 20, 2), false},
+        RectPairCase{"upright_bar_crosses", rect(0, 0, 20, 2), rect(0, 10, 20, 2, 90), true},
+        RectPairCase{"upright_the_other_way", rect(0, 0, 20, 2), rect(0, 10, 20, 2, -90), true},
         // Rectangles without size are points in the plane; the depth of 1
         // never separates them.
-        PairCase{"same_point", rect(5, 5, 0, 0), rect(5, 5, 0, 0), true},
-        PairCase{"distinct_points", rect(0, 0, 0, 0), rect(1, 0, 0, 0), false}),
-    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+        RectPairCase{"same_point", rect(5, 5, 0, 0), rect(5, 5, 0, 0), true},
+        RectPairCase{"distinct_points", rect(0, 0, 0, 0), rect(1, 0, 0, 0), false}),
+    [](const ::testing::TestParamInfo<RectPairCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(IntersectionHelper, StartsZeroed) {
   IntersectionHelper helper{};

@@ -54,7 +54,7 @@ Matrix34 cameraLookingDownMinusX() {
   return m;
 }
 
-struct PairCase {
+struct VolumePairCase {
   const char* name;
   std::function<Volume()> asked;
   std::function<Volume()> other;
@@ -64,7 +64,7 @@ struct PairCase {
 const float kRoot2 = std::sqrt(2.0f);
 
 TEST(IntersectionPairs, AnswersAsTheVolumesLie) {
-  const std::vector<PairCase> cases = {
+  const std::vector<VolumePairCase> cases = {
       {"spheres 2 apart touch", [] { return sphere({0, 0, 0}, 1); }, [] { return sphere({2, 0, 0}, 1); }, true},
       {"spheres 2.0001 apart miss", [] { return sphere({0, 0, 0}, 1); }, [] { return sphere({2.0001f, 0, 0}, 1); },
        false},
@@ -126,7 +126,7 @@ TEST(IntersectionPairs, AnswersAsTheVolumesLie) {
       {"box with a corner in view", [] { return frustum(); }, [] { return box({6, 0, -5}, {1.5f, 1, 1}); }, true},
       {"frustum against frustum", [] { return frustum(); }, [] { return frustum(); }, false},
   };
-  for (const PairCase& c : cases) {
+  for (const VolumePairCase& c : cases) {
     Volume asked = c.asked();
     Volume other = c.other();
     EXPECT_EQ(asked->intersects(other.get()), c.expected) << c.name;

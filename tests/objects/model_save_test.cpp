@@ -9,23 +9,15 @@
 
 #include "core/memory_stream.h"
 #include "tests/objects/model_fixture.h"
+#include "tests/objects/save_payload_bytes.h"
 #include "tests/support/golden_bytes.h"
 #include "tests/support/stream_mutator.h"
+#include "tests/support/test_streams.h"
 
 namespace {
 
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
-
-std::string u16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-std::string u32(uint32_t v) {
-  return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
-                     char(v >> 24)};
-}
-
 // The parts of a hand-written payload that the cases change.
-struct Payload {
+struct ModelPayload {
   std::string name = "crate";
   std::string flags = hex("02 00 00 00 14 40 00 00");  // bits 1, 34, 36, 46
   uint32_t elementCount = 3;
@@ -64,9 +56,9 @@ struct Payload {
 };
 
 // A controller that writes four recognisable bytes and records what it read.
-class RecordingController : public ModelControllerService {
+class SavingController : public ModelControllerService {
  public:
-  explicit RecordingController(int32_t kind) : m_kind(ModelControllerType(kind)) {}
+  explicit SavingController(int32_t kind) : m_kind(ModelControllerType(kind)) {}
   ModelControllerType kind() const override { return m_kind; }
   bool update(const TimeFrame&) override { return true; }
   void takeTransform(const Matrix34&, const TimeFrame&) override {}
@@ -95,7 +87,7 @@ class RecordingController : public ModelControllerService {
 // Makes controllers of kinds 1 and 3 only.
 std::unique_ptr<ModelControllerService> makeController(int32_t kind, Model&) {
   if (kind == 2) return nullptr;
-  return std::make_unique<RecordingController>(kind);
+  return std::make_unique<SavingController>(kind);
 }
 
 class ModelSaveTest : public ModelTest {
@@ -150,13 +142,13 @@ TEST_F(ModelSaveTest, WritesTheFieldsInTableOrder) {
   Model* m = saved();
   MemoryStream stream;
   const int32_t n = m->save(stream);
-  const std::string expected = Payload().bytes();
+  const std::string expected = ModelPayload().bytes();
   EXPECT_EQ(int32_t(expected.size()), n);
-  EXPECT_EQ(hexOf(expected), hexOf(bytesOf(stream)));
+  EXPECT_EQ(hexOf(expected), hexOf(streamBytes(stream)));
 }
 
 TEST_F(ModelSaveTest, ReadsBackIntoAModelMadeForLoading) {
-  Payload payload;
+  ModelPayload payload;
   payload.flags = hex("02 20 00 00 14 40 00 00");  // bit 13 as a pushed model saved it
   const std::string bytes = payload.bytes();
   Model* m = fresh();
@@ -194,13 +186,13 @@ TEST_F(ModelSaveTest, ReadsBackIntoAModelMadeForLoading) {
   // What was read is written again unchanged, but for the adjusted flags.
   MemoryStream again;
   m->save(again);
-  Payload adjusted;
+  ModelPayload adjusted;
   adjusted.flags = hex("02 0f 00 00 10 20 00 00");  // 1, 8-11, 36, 45
-  EXPECT_EQ(hexOf(adjusted.bytes()), hexOf(bytesOf(again)));
+  EXPECT_EQ(hexOf(adjusted.bytes()), hexOf(streamBytes(again)));
 }
 
 TEST_F(ModelSaveTest, LoadedElementsComeBackUnpushedWithoutLights) {
-  Payload payload;
+  ModelPayload payload;
   const std::string bytes = payload.bytes();
   // Bits 5, 9 and 10 of every element set as when it was drawn.
   std::string pushedBits = bytes;
@@ -223,12 +215,12 @@ TEST_F(ModelSaveTest, ALongNameWritesItsLengthAndLongerOnesAreCut) {
   Model* m = model(crate, longest.c_str());
   MemoryStream stream;
   ASSERT_GT(m->save(stream), 0);
-  EXPECT_EQ(hex("7f 00"), bytesOf(stream).substr(0, 2));
-  EXPECT_EQ(longest, bytesOf(stream).substr(2, 127));
+  EXPECT_EQ(hex("7f 00"), streamBytes(stream).substr(0, 2));
+  EXPECT_EQ(longest, streamBytes(stream).substr(2, 127));
 
   // A record longer than any writer makes: the surplus is skipped and the
   // fields after it still read.
-  Payload payload;
+  ModelPayload payload;
   payload.name = std::string(127, 'a') + std::string(73, 'b');
   payload.lightSet = std::string(127, 'c') + "dd";
   const std::string bytes = payload.bytes();
@@ -253,11 +245,11 @@ TEST_F(ModelSaveTest, ANameReadOverALongerOneKeepsNothingOfIt) {
   };
   for (const Case& c : cases) {
     Model* m = fresh();
-    Payload first;
+    ModelPayload first;
     first.name = std::string(100, 'x');
     first.lightSet = std::string(90, 'y');
     ASSERT_GT(load(*m, first.bytes()), 0) << c.label;
-    Payload second;
+    ModelPayload second;
     second.name = c.stored;
     second.lightSet = c.stored;
     const std::string bytes = second.bytes();
@@ -268,7 +260,7 @@ TEST_F(ModelSaveTest, ANameReadOverALongerOneKeepsNothingOfIt) {
     MemoryStream again;
     ASSERT_GT(m->save(again), 0) << c.label;
     const std::string name(c.expected);
-    EXPECT_EQ(u16(uint16_t(name.size())) + name, bytesOf(again).substr(0, 2 + name.size()))
+    EXPECT_EQ(u16(uint16_t(name.size())) + name, streamBytes(again).substr(0, 2 + name.size()))
         << c.label;
     EXPECT_EQ(3u, m->elements.size()) << c.label;
   }
@@ -280,14 +272,14 @@ TEST_F(ModelSaveTest, TheControllerWritesAndReadsItsOwnPayload) {
   ASSERT_TRUE(m->createController(3));
   MemoryStream stream;
   ASSERT_GT(m->save(stream), 0);
-  Payload payload;
+  ModelPayload payload;
   payload.controller = hex("03 00 00 00 ee ff c0 00");
   payload.flags = hex("02 00 01 00 14 40 00 00");  // and bit 16, a controller
-  EXPECT_EQ(hexOf(payload.bytes()), hexOf(bytesOf(stream)));
+  EXPECT_EQ(hexOf(payload.bytes()), hexOf(streamBytes(stream)));
 
   Model* loaded = fresh();
-  ASSERT_EQ(stream.size(), load(*loaded, bytesOf(stream)));
-  auto* controller = dynamic_cast<RecordingController*>(loaded->controller());
+  ASSERT_EQ(stream.size(), load(*loaded, streamBytes(stream)));
+  auto* controller = dynamic_cast<SavingController*>(loaded->controller());
   ASSERT_NE(nullptr, controller);
   EXPECT_EQ(ModelControllerType_POSITION, controller->kind());
   EXPECT_EQ(0xC0FFEEu, controller->read);
@@ -298,27 +290,27 @@ TEST_F(ModelSaveTest, RefusedRecordsFailWithMinusOne) {
   setModelControllerFactory(&makeController);
   struct Case {
     const char* what;
-    void (*change)(Payload&);
+    void (*change)(ModelPayload&);
     const char* message;
   };
   const Case cases[] = {
-      {"more elements than the data", [](Payload& p) { p.elementCount = 4; },
+      {"more elements than the data", [](ModelPayload& p) { p.elementCount = 4; },
        "saved elements count 4"},
-      {"fewer elements than the data", [](Payload& p) { p.elementCount = 2; },
+      {"fewer elements than the data", [](ModelPayload& p) { p.elementCount = 2; },
        "saved elements count 2"},
-      {"lod 3", [](Payload& p) { p.lods[2] = 3; }, "invalid lod [3]"},
-      {"lod -1", [](Payload& p) { p.lods[0] = -1; }, "invalid lod [-1]"},
-      {"a kind without controller", [](Payload& p) { p.controller = hex("02 00 00 00"); },
+      {"lod 3", [](ModelPayload& p) { p.lods[2] = 3; }, "invalid lod [3]"},
+      {"lod -1", [](ModelPayload& p) { p.lods[0] = -1; }, "invalid lod [-1]"},
+      {"a kind without controller", [](ModelPayload& p) { p.controller = hex("02 00 00 00"); },
        "controller of type [2]"},
-      {"an unknown kind", [](Payload& p) { p.controller = hex("09 00 00 00"); },
+      {"an unknown kind", [](ModelPayload& p) { p.controller = hex("09 00 00 00"); },
        "controller of type [9]"},
-      {"a lip-sync player", [](Payload& p) { p.morph = hex("00 01 00 00"); },
+      {"a lip-sync player", [](ModelPayload& p) { p.morph = hex("00 01 00 00"); },
        "lip-sync player data"},
-      {"a bad lip-sync marker", [](Payload& p) { p.morph = hex("07 00 00 00"); },
+      {"a bad lip-sync marker", [](ModelPayload& p) { p.morph = hex("07 00 00 00"); },
        "invalid lip-sync marker [7]"},
   };
   for (const Case& c : cases) {
-    Payload payload;
+    ModelPayload payload;
     c.change(payload);
     Model* m = fresh();
     LogCapture log;
@@ -329,7 +321,7 @@ TEST_F(ModelSaveTest, RefusedRecordsFailWithMinusOne) {
 }
 
 TEST_F(ModelSaveTest, EveryShortenedPayloadFails) {
-  const std::string bytes = Payload().bytes();
+  const std::string bytes = ModelPayload().bytes();
   for (size_t length = 0; length < bytes.size(); ++length) {
     Model* m = fresh();
     EXPECT_LT(load(*m, bytes.substr(0, length)), 0) << length;
@@ -338,7 +330,7 @@ TEST_F(ModelSaveTest, EveryShortenedPayloadFails) {
 
 TEST_F(ModelSaveTest, MutatedPayloadsNeverReadOutsideTheirBytes) {
   setModelControllerFactory(&makeController);
-  Payload payload;
+  ModelPayload payload;
   payload.controller = hex("01 00 00 00 ee ff c0 00");
   const std::string seed = payload.bytes();
   // The element count lies after the name, the fixed fields and the property.

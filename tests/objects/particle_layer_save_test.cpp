@@ -180,9 +180,9 @@ TEST_F(ParticleSaveTest, PointCountIsCheckedAgainstTheBytesLeft) {
 }
 
 // Flips, special floats, cuts, erasures and insertions.
-class Mutator {
+class LayerRecordMutator {
  public:
-  explicit Mutator(uint32_t seed) : m_random(seed) {}
+  explicit LayerRecordMutator(uint32_t seed) : m_random(seed) {}
 
   std::string mutate(std::string data) {
     for (int steps = 1 + int(next(4)); steps > 0; --steps) {
@@ -231,7 +231,7 @@ TEST_F(ParticleSaveTest, MutatedLayersLoadOrFailCleanly) {
   }
   source->updateBounds();
   const std::string original = written([&](DataStream& s) { return source->save(s); });
-  Mutator mutator(20240917);
+  LayerRecordMutator mutator(20240917);
   LogCapture quiet;
   StillFrameDrawRecord record;
   for (int round = 0; round < 3000; ++round) {

@@ -7,24 +7,16 @@
 #include <string>
 
 #include "core/memory_stream.h"
+#include "tests/objects/save_payload_bytes.h"
 #include "tests/objects/sprite_fixture.h"
 #include "tests/support/golden_bytes.h"
 #include "tests/support/stream_mutator.h"
+#include "tests/support/test_streams.h"
 
 namespace {
 
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
-
-std::string u16(uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; }
-std::string u32(uint32_t v) {
-  return std::string{char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF),
-                     char(v >> 24)};
-}
-
 // The parts of a hand-written payload that the cases change.
-struct Payload {
+struct SpritePayload {
   std::string name = "s1";
   uint32_t stateCount = 2;
 
@@ -87,15 +79,15 @@ TEST_F(SpriteSaveTest, GoldenBytesOfAShownSprite) {
   s->elements[0]->texture.set(0, "t_bg", 0, 0, 1);
   MemoryStream stream;
   const int32_t n = s->save(stream);
-  const std::string expected = Payload().bytes();
+  const std::string expected = SpritePayload().bytes();
   EXPECT_EQ(int32_t(expected.size()), n);
-  EXPECT_EQ(hexOf(expected), hexOf(bytesOf(stream)));
+  EXPECT_EQ(hexOf(expected), hexOf(streamBytes(stream)));
 }
 
 TEST_F(SpriteSaveTest, ALoadedSpriteIsUnpushedWithoutTextures) {
   SpriteResource& r = room();
   Sprite* s = fresh(r);
-  const std::string bytes = Payload().bytes();
+  const std::string bytes = SpritePayload().bytes();
   // A stored pushed bit is dropped.
   std::string pushed = bytes;
   const size_t flagsAt = 2 + 2 + 8 + 4 + 96;
@@ -122,7 +114,7 @@ TEST_F(SpriteSaveTest, ALoadedSpriteIsUnpushedWithoutTextures) {
 
 TEST_F(SpriteSaveTest, LongStoredNamesAreCutAndTheRestStillReads) {
   SpriteResource& r = room();
-  Payload payload;
+  SpritePayload payload;
   payload.name = std::string(127, 'a') + "bcd";
   Sprite* s = fresh(r);
   const std::string bytes = payload.bytes();
@@ -140,7 +132,7 @@ TEST_F(SpriteSaveTest, MoreStatesThanTheDataHasFailTheLoad) {
   } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
-    Payload payload;
+    SpritePayload payload;
     payload.stateCount = c.count;
     Sprite* s = fresh(r);
     LogCapture log;
@@ -161,14 +153,14 @@ TEST_F(SpriteSaveTest, LoadingAPushedSpriteIsRefused) {
   Sprite* s = sprite(r, "s1");
   ASSERT_TRUE(s->setShown(true));
   LogCapture log;
-  EXPECT_EQ(-1, load(*s, Payload().bytes()));
+  EXPECT_EQ(-1, load(*s, SpritePayload().bytes()));
   EXPECT_TRUE(log.has("Can't load sprite [s1]: Unregister before loading"));
   EXPECT_TRUE(s->pushed());
 }
 
 TEST_F(SpriteSaveTest, MutatedPayloadsLoadOrFail) {
   SpriteResource& r = room();
-  const std::string seed = Payload().bytes();
+  const std::string seed = SpritePayload().bytes();
   const size_t countAt = seed.size() - (8 + 20 + 4) - (9) - 4;
   ASSERT_EQ(u32(2), seed.substr(countAt, 4));
   StreamMutator mutator(1144);

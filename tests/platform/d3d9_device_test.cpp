@@ -7,12 +7,6 @@
 
 using namespace platform;
 
-namespace {
-
-SoftwareDevice9* soft(IDirect3DDevice9* device) { return static_cast<SoftwareDevice9*>(device); }
-
-}  // namespace
-
 TEST_F(D3D9Test, ClearWritesTheViewportAndPresentCopiesTheBackBuffer) {
   IDirect3DDevice9* device = createDevice(fullscreen(640, 480, 60));
   ASSERT_NE(nullptr, device);

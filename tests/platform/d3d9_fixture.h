@@ -85,3 +85,8 @@ class D3D9Test : public ::testing::Test {
   platform::HMODULE library = nullptr;
   platform::IDirect3D9* direct3D = nullptr;
 };
+
+// The software device behind a device interface, for its recorded state.
+inline platform::SoftwareDevice9* soft(platform::IDirect3DDevice9* device) {
+  return static_cast<platform::SoftwareDevice9*>(device);
+}

@@ -11,8 +11,6 @@ using namespace platform;
 
 namespace {
 
-SoftwareDevice9* soft(IDirect3DDevice9* device) { return static_cast<SoftwareDevice9*>(device); }
-
 class D3D9ResourceTest : public D3D9Test {
  protected:
   void SetUp() override {

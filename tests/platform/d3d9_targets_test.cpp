@@ -11,8 +11,6 @@ using namespace platform;
 
 namespace {
 
-SoftwareDevice9* soft(IDirect3DDevice9* device) { return static_cast<SoftwareDevice9*>(device); }
-
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr uint32_t kGreen = 0xFF00FF00u;

@@ -12,8 +12,6 @@ using namespace platform;
 
 namespace {
 
-SoftwareDevice9* soft(IDirect3DDevice9* device) { return static_cast<SoftwareDevice9*>(device); }
-
 class D3D9TextureTest : public D3D9Test {
  protected:
   void TearDown() override {

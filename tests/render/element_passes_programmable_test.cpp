@@ -15,9 +15,12 @@
 #include "tests/render/element_pass_fixture.h"
 
 using namespace platform;
+using platform::test::d3d9Draws;
+
+namespace programmable_pass_tests {
+
 using namespace pass_registers;
 using Dynamic = MultyShaderDynamic20::Setup;
-using platform::test::d3d9Draws;
 
 namespace {
 
@@ -640,3 +643,5 @@ TEST_F(ElementPassTest, ModesOutsideTheFamilyFailTheMaterialCleanly) {
     EXPECT_EQ(dynamicShaders(plain), drawnShaders(d3d9Draws()[0]));
   }
 }
+
+}  // namespace programmable_pass_tests

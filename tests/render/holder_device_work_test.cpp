@@ -34,10 +34,10 @@ class WorkingResource : public TestResource, public HolderDeviceWork {
 using WorkingItem = ResourceItem<WorkingResource>;
 using WorkingManager = ZelkResourceManager<WorkingResource>;
 
-constexpr uint32_t kHeader = ResourceHolderBase::kHeaderLoaded;
-constexpr uint32_t kData = ResourceHolderBase::kDataInMemory;
-constexpr uint32_t kAllocated = ResourceHolderBase::kAllocated;
-constexpr uint32_t kSecond = ResourceHolderBase::kSecondAllocation;
+constexpr uint32_t kHeaderFlag = ResourceHolderBase::kHeaderLoaded;
+constexpr uint32_t kDataFlag = ResourceHolderBase::kDataInMemory;
+constexpr uint32_t kAllocatedFlag = ResourceHolderBase::kAllocated;
+constexpr uint32_t kSecondFlag = ResourceHolderBase::kSecondAllocation;
 
 class HolderDeviceWorkTest : public ResourceTest {
  protected:
@@ -47,7 +47,7 @@ class HolderDeviceWorkTest : public ResourceTest {
     auto* item = new WorkingItem(kTestKind, "alpha");
     EXPECT_TRUE(manager.insert(item));
     item->referrers.append(&user);
-    testScript().onAllocate = [item] { item->holder.flags |= kSecond; };
+    testScript().onAllocate = [item] { item->holder.flags |= kSecondFlag; };
     return item;
   }
   // The calls after the resource's device allocation.
@@ -71,7 +71,7 @@ TEST_F(HolderDeviceWorkTest, AnAllocationPassRunsThePendingWorkAndKeepsTheMarks)
   EXPECT_EQ((std::vector<std::string>{"allocateElements 0", "ready", "reset"}),
             callsAfterAllocate());
   // Allocated, its data in memory; only the second mark is spent.
-  EXPECT_EQ(kHeader | kData | kAllocated, item->holder.flags);
+  EXPECT_EQ(kHeaderFlag | kDataFlag | kAllocatedFlag, item->holder.flags);
   EXPECT_TRUE(item->holder.isAllocated());
 
   // An allocated item is not walked again, so its work is not run twice.
@@ -91,7 +91,7 @@ TEST_F(HolderDeviceWorkTest, ReleasePassesLeaveNoWorkPending) {
   calls().clear();
   manager.releaseAll();
   EXPECT_EQ((std::vector<std::string>{"releaseAllocation 1", "freeData"}), calls());
-  EXPECT_EQ(kHeader, item->holder.flags);
+  EXPECT_EQ(kHeaderFlag, item->holder.flags);
 
   // Allocated again, then released as unreferenced: the resource is gone.
   ASSERT_TRUE(manager.allocateAll(false));

@@ -13,7 +13,6 @@
 #include "tests/render/element_pass_fixture.h"
 
 using namespace platform;
-using namespace pass_registers;
 using platform::test::d3d9Draws;
 
 namespace {
@@ -63,7 +62,7 @@ TEST_F(MaterialBindingTest, AnAnimatedTextureMovesWithTheFrameClock) {
     clock.real3.total = t;
     const test::D3D9Draw draw = drawWith(MaterialHeader(), "water#h8x12");
     ASSERT_TRUE(draw.state);
-    const float* tt0 = draw.state->vertexConstant(kVertexTT0);
+    const float* tt0 = draw.state->vertexConstant(pass_registers::kVertexTT0);
     EXPECT_FLOAT_EQ(1.0f, tt0[0]) << t;
     EXPECT_FLOAT_EQ(1.0f, tt0[1]) << t;
     EXPECT_FLOAT_EQ(float(12.0 * t / 64.0), tt0[2]) << t;
@@ -73,12 +72,12 @@ TEST_F(MaterialBindingTest, AnAnimatedTextureMovesWithTheFrameClock) {
   clock.real3.total = 4.0;
   const test::D3D9Draw draw = drawWith(MaterialHeader(), "lava#v4x2");
   ASSERT_TRUE(draw.state);
-  EXPECT_FLOAT_EQ(0.0f, draw.state->vertexConstant(kVertexTT0)[2]);
-  EXPECT_FLOAT_EQ(0.5f, draw.state->vertexConstant(kVertexTT0)[3]);
+  EXPECT_FLOAT_EQ(0.0f, draw.state->vertexConstant(pass_registers::kVertexTT0)[2]);
+  EXPECT_FLOAT_EQ(0.5f, draw.state->vertexConstant(pass_registers::kVertexTT0)[3]);
   // Without frames the pass's own (1, 1, 0, 0) stays.
   const test::D3D9Draw still = drawWith(MaterialHeader(), "rock");
   ASSERT_TRUE(still.state);
-  EXPECT_FLOAT_EQ(0.0f, still.state->vertexConstant(kVertexTT0)[2]);
+  EXPECT_FLOAT_EQ(0.0f, still.state->vertexConstant(pass_registers::kVertexTT0)[2]);
 }
 
 TEST_F(MaterialBindingTest, FogFollowsTheColourSetAndTheRenderMode) {
@@ -126,7 +125,7 @@ TEST_F(MaterialBindingTest, TexturesGoToTheirSamplersAndTheHeightMapSizeToConsta
   EXPECT_TRUE(renderElementDynamic20(args));
   const std::vector<test::D3D9Draw> draws = d3d9Draws();
   ASSERT_EQ(1u, draws.size());
-  EXPECT_EQ(diffuse.serial(), draws[0].state->textures[kDiffuseSampler]);
+  EXPECT_EQ(diffuse.serial(), draws[0].state->textures[pass_registers::kDiffuseSampler]);
   material.slots[MaterialInstance::kDiffuse].mainHandler = nullptr;
   diffuse.texture->Release();
 }
@@ -177,7 +176,7 @@ TEST_F(MaterialBindingTest, WavesGoToTheirConstants) {
   addDynamic(waving);
   bodies["vs_2_0" + family.vertexName()] = platform::writeShaderBodyBytes(
       platform::kVertexShader20,
-      {vectorConstant("vTT0", kVertexTT0), vectorConstant("vWaveOffset", 30),
+      {vectorConstant("vTT0", pass_registers::kVertexTT0), vectorConstant("vWaveOffset", 30),
        vectorConstant("vWave1Dir", 31), vectorConstant("vWave1PowerFreqAmpScale", 32),
        vectorConstant("vWave2Dir", 33), vectorConstant("vWave2PowerFreqAmpScale", 34)});
   installBodies();

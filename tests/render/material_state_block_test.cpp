@@ -10,17 +10,12 @@
 #include "render/material_state_block.h"
 #include "render/render_state_cache.h"
 #include "render/shader_manager.h"
+#include "tests/render/render_test_values.h"
 #include "tests/render/video_fixture.h"
 
 using namespace platform;
 
 namespace {
-
-uint32_t bitsOf(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  return bits;
-}
 
 class MaterialStateTest : public VideoTest {
  protected:

@@ -15,6 +15,7 @@
 #include "core/path_table.h"
 #include "files/file_database.h"
 #include "render/render_state_cache.h"
+#include "tests/render/render_test_values.h"
 #include "tests/render/video_fixture.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
@@ -52,12 +53,6 @@ class StateCacheTest : public VideoTest {
     return shader;
   }
 };
-
-uint32_t bitsOf(float value) {
-  uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  return bits;
-}
 
 D3DLIGHT9 pointLight(float x) {
   D3DLIGHT9 l{};

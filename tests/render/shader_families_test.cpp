@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/shader_manager.h"
+#include "tests/render/shader_define_lines.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -42,12 +43,6 @@ std::vector<int> enumerate(MultyShader& family, bool vertex) {
     if (cells.size() > 2000000) break;  // never loops for ever
   }
   return cells;
-}
-
-std::vector<std::string> defineLines(const ShaderDefineList& list) {
-  std::vector<std::string> lines;
-  for (const ShaderDefine& d : list.entries()) lines.push_back(ShaderDefineList::line(d));
-  return lines;
 }
 
 }  // namespace

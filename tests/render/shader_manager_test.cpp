@@ -13,15 +13,10 @@
 #include "render/shader_manager.h"
 #include "render/shader_package.h"
 #include "render/video_system.h"
+#include "tests/render/shader_define_lines.h"
 #include "tests/render/shader_package_fixture.h"
 
 namespace {
-
-std::vector<std::string> defineLines(const ShaderDefineList& list) {
-  std::vector<std::string> lines;
-  for (const ShaderDefine& d : list.entries()) lines.push_back(ShaderDefineList::line(d));
-  return lines;
-}
 
 using ShaderManagerTest = ShaderPackageTest;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/d3d_errors.h"
+#include "tests/render/render_test_values.h"
 #include "tests/render/shader_program_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -13,16 +14,10 @@ using namespace platform;
 
 namespace {
 
-D3DMATRIX matrixOf(float first) {
-  D3DMATRIX m;
-  for (int i = 0; i < 16; ++i) m.m[i / 4][i % 4] = first + float(i);
-  return m;
-}
-
-constexpr int kWorld = 32;
-constexpr int kBones = 29;
-constexpr int kTT0 = 45;
-constexpr int kDiffuseMap = 0;
+constexpr int kWorldBinding = 32;
+constexpr int kBonesBinding = 29;
+constexpr int kTT0Binding = 45;
+constexpr int kDiffuseMapBinding = 0;
 
 }  // namespace
 
@@ -46,7 +41,7 @@ TEST_F(ShaderProgramTest, NamesBindWithoutTheirDollarAndCase) {
   for (const char* name : {"$mWorld", "MWORLD", "mWorld"}) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(loadVertex({constant(name, D3DXPC_MATRIX_ROWS, 8, 4, 4)}));
-    VertexData* world = vertex.binding(kWorld);
+    VertexData* world = vertex.binding(kWorldBinding);
     ASSERT_NE(nullptr, world);
     EXPECT_EQ(kVertexDataMatrix, world->kind);
     EXPECT_EQ(8, world->registers[0]);
@@ -63,10 +58,10 @@ TEST_F(ShaderProgramTest, AConstantNamedTwiceAddsItsRegister) {
   ASSERT_TRUE(loadVertex({constant("$mWorld", D3DXPC_MATRIX_ROWS, 0, 4, 4),
                           constant("mWorld", D3DXPC_MATRIX_ROWS, 8, 4, 4),
                           constant("notAConstantOfOurs", D3DXPC_VECTOR, 20)}));
-  ASSERT_NE(nullptr, vertex.binding(kWorld));
-  EXPECT_EQ(0, vertex.binding(kWorld)->registers[0]);
-  EXPECT_EQ(8, vertex.binding(kWorld)->registers[1]);
-  EXPECT_EQ(-1, vertex.binding(kWorld)->registers[2]);
+  ASSERT_NE(nullptr, vertex.binding(kWorldBinding));
+  EXPECT_EQ(0, vertex.binding(kWorldBinding)->registers[0]);
+  EXPECT_EQ(8, vertex.binding(kWorldBinding)->registers[1]);
+  EXPECT_EQ(-1, vertex.binding(kWorldBinding)->registers[2]);
   int bound = 0;
   for (int i = 0; i < kShaderBindings; ++i) bound += vertex.binding(i) ? 1 : 0;
   EXPECT_EQ(1, bound);
@@ -96,7 +91,7 @@ TEST_F(ShaderProgramTest, ObjectConstantsBindSamplersAndWarnOfUnsupportedTypes) 
     LogCapture log;
     ShaderBodyConstant k = constant("sDiffuseMap", c.cls, 0, 1, 1, 1, c.type);
     ASSERT_TRUE(loadPixel({k}));
-    VertexData* b = pixel.binding(kDiffuseMap);
+    VertexData* b = pixel.binding(kDiffuseMapBinding);
     EXPECT_EQ(c.kind, b ? b->kind : 0);
     EXPECT_EQ(c.warns ? 1 : 0,
               log.count("Unsupported variable type [sdiffusemap] in function [PS_SHADOWCAST]"));
@@ -108,7 +103,7 @@ TEST_F(ShaderProgramTest, ObjectConstantsBindSamplersAndWarnOfUnsupportedTypes) 
 TEST_F(ShaderProgramTest, TheFirstCommitUploadsEverythingThenOnlyWhatChanged) {
   ASSERT_TRUE(loadVertex(
       {constant("vTT0", D3DXPC_VECTOR, 3), constant("mWorld", D3DXPC_MATRIX_COLUMNS, 4, 4, 4)}));
-  VertexData* tt0 = vertex.binding(kTT0);
+  VertexData* tt0 = vertex.binding(kTT0Binding);
   ASSERT_NE(nullptr, tt0);
   tt0->set(1, 2, 3, 4);
   vertex.commit();
@@ -139,7 +134,7 @@ TEST_F(ShaderProgramTest, TheFirstCommitUploadsEverythingThenOnlyWhatChanged) {
 
 TEST_F(ShaderProgramTest, SeventyEightBonesUploadOnce) {
   ASSERT_TRUE(loadVertex({constant("mBones", D3DXPC_MATRIX_COLUMNS, 10, 4, 3, 78)}));
-  VertexData* bones = vertex.binding(kBones);
+  VertexData* bones = vertex.binding(kBonesBinding);
   ASSERT_NE(nullptr, bones);
   EXPECT_EQ(kVertexDataMatrixArray, bones->kind);
   vertex.commit();
@@ -226,7 +221,7 @@ TEST_F(ShaderProgramTest, ABodyWithoutEndTokenNeverReachesTheDevice) {
   LogCapture log;
   EXPECT_TRUE(vertex.load(false));  // the table is missing: an empty error line
   EXPECT_EQ(1, log.count(""));
-  EXPECT_EQ(nullptr, vertex.binding(kTT0));
+  EXPECT_EQ(nullptr, vertex.binding(kTT0Binding));
   vertex.commit();
   EXPECT_EQ(0u, test::d3d9Calls("CreateVertexShader").size());
   EXPECT_EQ(1, log.count(std::string("Cannot create vertex shader [VS_SHADOWD]: ") +

@@ -22,7 +22,7 @@ using namespace platform;
 
 namespace {
 
-using Steps = std::vector<std::pair<int, float>>;
+using ProgressSteps = std::vector<std::pair<int, float>>;
 
 class TextureManagerPassesTest : public TextureManagerTest {
  protected:
@@ -184,7 +184,7 @@ TEST_F(TextureManagerPassesTest, AllocateAllTakesOnlyEligibleHandlers) {
   EXPECT_TRUE(textures.allocated);
   EXPECT_NE(target->texture, nullptr);
   EXPECT_EQ(referenced->texture, nullptr);
-  EXPECT_EQ(progress.steps, (Steps{{14, 0.5f}, {14, 1.0f}, {14, 1.0f}}));
+  EXPECT_EQ(progress.steps, (ProgressSteps{{14, 0.5f}, {14, 1.0f}, {14, 1.0f}}));
 
   progress.steps.clear();
   ASSERT_TRUE(textures.allocateAll(true, false));
@@ -222,7 +222,7 @@ TEST_F(TextureManagerPassesTest, ReleasesLeaveTheAllocatedState) {
   EXPECT_FALSE(textures.allocated);
   EXPECT_NE(kept->texture, nullptr);
   EXPECT_EQ(idle->ageingDeadline, 0.0);
-  EXPECT_EQ(progress.steps, (Steps{{0, 1.0f}, {0, 1.0f}}));
+  EXPECT_EQ(progress.steps, (ProgressSteps{{0, 1.0f}, {0, 1.0f}}));
 
   ASSERT_TRUE(textures.allocateAll(true, false));
   setDebugSwitches(DEBUG_RESOURCE_LOG);

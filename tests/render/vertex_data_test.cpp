@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/shader_shared_values.h"
+#include "tests/render/render_test_values.h"
 
 using platform::D3DMATRIX;
 using platform::D3DXHANDLE;
@@ -76,12 +77,6 @@ class RecordingTable : public platform::ID3DXConstantTable {
     return platform::D3D_OK;
   }
 };
-
-D3DMATRIX matrixOf(float first) {
-  D3DMATRIX m;
-  for (int i = 0; i < 16; ++i) m.m[i / 4][i % 4] = first + float(i);
-  return m;
-}
 
 std::vector<float> floatsOf(const D3DMATRIX& m) { return {&m.m[0][0], &m.m[0][0] + 16}; }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Counter {
+struct MemberCounter {
   int value;
 };
 struct Other {
@@ -16,21 +16,21 @@ struct Other {
 
 TEST(ScriptBindingsMember, OnePerTypeValueInitialisedAndKept) {
   ScriptBindings bindings;
-  Counter& counter = bindings.member<Counter>();
+  MemberCounter& counter = bindings.member<MemberCounter>();
   EXPECT_EQ(0, counter.value);
   counter.value = 7;
-  EXPECT_EQ(&counter, &bindings.member<Counter>());
-  EXPECT_EQ(7, bindings.member<Counter>().value);
+  EXPECT_EQ(&counter, &bindings.member<MemberCounter>());
+  EXPECT_EQ(7, bindings.member<MemberCounter>().value);
 
   Other& other = bindings.member<Other>();
   EXPECT_NE(static_cast<void*>(&counter), static_cast<void*>(&other));
   EXPECT_EQ(0.0f, other.a);
   EXPECT_EQ(0.0f, other.b);
-  EXPECT_EQ(7, bindings.member<Counter>().value);
+  EXPECT_EQ(7, bindings.member<MemberCounter>().value);
 
   // Each bindings object keeps its own.
   ScriptBindings second;
-  EXPECT_EQ(0, second.member<Counter>().value);
+  EXPECT_EQ(0, second.member<MemberCounter>().value);
 }
 
 }  // namespace

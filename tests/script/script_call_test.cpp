@@ -4,18 +4,11 @@
 
 #include "core/debug_switches.h"
 #include "script/script_call.h"
+#include "tests/script/script_call_fixture.h"
 #include "tests/script/script_host.h"
 #include "world/save_game.h"
 
 namespace {
-
-ScriptCall makeCall(std::vector<std::string> args, double delay = 0.0, const char* label = "") {
-  ScriptCall call;
-  for (const auto& a : args) call.addArgument(a.c_str());
-  call.delay = delay;
-  call.setLabel(label);
-  return call;
-}
 
 TEST(ScriptCall, TextNamesTheFunctionAndQuotesItsArguments) {
   const struct {

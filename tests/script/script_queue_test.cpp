@@ -12,6 +12,7 @@
 
 #include "core/debug_switches.h"
 #include "script/script_call.h"
+#include "tests/script/script_call_fixture.h"
 #include "tests/script/script_host.h"
 #include "world/save_game.h"
 
@@ -31,15 +32,6 @@ const char kQueueScript[] =
     "function later() trail = trail .. 'later;' sendEvent(1000, 'f', 'delayed') end\n"
     "function spawn(tag) trail = trail .. tag .. ';' sendEvent('f', tag .. '+') end\n"
     "function nested() trail = trail .. 'nested;' drain() trail = trail .. 'back;' end\n";
-
-ScriptCall makeCall(const std::vector<std::string>& args, double delay = 0.0,
-                    const char* label = "") {
-  ScriptCall call;
-  for (const auto& a : args) call.addArgument(a.c_str());
-  call.delay = delay;
-  call.setLabel(label);
-  return call;
-}
 
 // A host opened on the queue script, with two host functions for it: the
 // game core's flags word and a drain from inside a running call.

@@ -59,12 +59,12 @@ std::string bytes(MemoryStream& stream) {
   return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
 }
 
-const EventOwner kOwner{"TimerItem", "fuzz"};
+const EventOwner kFuzzOwner{"TimerItem", "fuzz"};
 
 TEST(ScriptStreamFuzz, EventTable) {
   ScriptEventTable table;
-  table.set(ON_ACTION, "handler", kOwner);
-  table.set(ON_SCROLL_Y_LIMIT_LEAVE, "last", kOwner);
+  table.set(ON_ACTION, "handler", kFuzzOwner);
+  table.set(ON_SCROLL_Y_LIMIT_LEAVE, "last", kFuzzOwner);
   MemoryStream valid;
   table.write(valid);
   fuzz(bytes(valid), [](DataStream& s) {
@@ -77,7 +77,7 @@ TEST(ScriptStreamFuzz, EventStack) {
   EventStack stack;
   ScriptEventTable active;
   stack.push(active, "menu");
-  stack.setEvent(active, "menu", ON_MOUSE_DOWN, "press", kOwner);
+  stack.setEvent(active, "menu", ON_MOUSE_DOWN, "press", kFuzzOwner);
   stack.push(active, "$top");
   MemoryStream valid;
   stack.write(valid);
@@ -91,7 +91,7 @@ TEST(ScriptStreamFuzz, TimerCore) {
   MemoryStream valid;
   {
     TimerCoreAPI api;
-    api.core()->create("one", 1.0f)->events().set(ON_ACTION, "tick", kOwner);
+    api.core()->create("one", 1.0f)->events().set(ON_ACTION, "tick", kFuzzOwner);
     api.core()->createSystem("two", 2.0f);
     api.write(valid);
     api.deleteAll();

@@ -58,10 +58,10 @@ std::string written(const std::function<int32_t(DataStream&)>& write, int32_t* r
   MemoryStream stream;
   const int32_t n = write(stream);
   if (result) *result = n;
-  return bytesOf(stream);
+  return streamBytes(stream);
 }
 
-const EventOwner kItem{"StillFrameScriptDataItem", "golden"};
+const EventOwner kGoldenItem{"StillFrameScriptDataItem", "golden"};
 
 }  // namespace
 
@@ -72,7 +72,7 @@ TEST(ScriptStreamGolden, EventTableWithOneHandler) {
       noHandlers(17),      // onActionOver .. onScrollYLimitLeave
   });
   ScriptEventTable table;
-  table.set(ON_PLAY, "stale", kItem);
+  table.set(ON_PLAY, "stale", kGoldenItem);
   MemoryStream in(bytes.data(), int32_t(bytes.size()));
   ASSERT_EQ(int32_t(bytes.size()), table.read(in));
   EXPECT_EQ("h", table.get(ON_ACTION));

@@ -101,7 +101,7 @@ TEST(ScriptVariableStream, ChangedCellsAreWrittenByPath) {
   expected += std::string("\x00\x00\x04\x00\x00\x00\x00\x00\x00\x00", 10);
   float half = 0.5f;
   expected.append(reinterpret_cast<const char*>(&half), 4);
-  EXPECT_EQ(expected, bytesOf(stream));
+  EXPECT_EQ(expected, streamBytes(stream));
   EXPECT_EQ(int32_t(expected.size()), written);
 
   // Deeper changes are found through unchanged parents, in tree order.
@@ -109,7 +109,7 @@ TEST(ScriptVariableStream, ChangedCellsAreWrittenByPath) {
   cell->setChanged(true);
   stream.releaseBuffer();
   root.write(stream, true, path);
-  std::string all = bytesOf(stream);
+  std::string all = streamBytes(stream);
   EXPECT_NE(std::string::npos, all.find("table.c2.r1"));
   EXPECT_LT(all.find("table.c2.r1"), all.find("sounds.volume"));
   EXPECT_EQ(2, root.changedCount());

@@ -22,7 +22,7 @@ std::string resourceOf(const std::string& attach, const ScriptVariable& tree) {
   MemoryStream stream;
   stream.writeString16(attach);
   tree.write(stream);
-  return bytesOf(stream);
+  return streamBytes(stream);
 }
 
 const char* const kGlobals =
@@ -283,7 +283,7 @@ TEST_F(ScriptVariablesTest, BadSectionsAreRefused) {
   volume->setChanged(true);
   MemoryStream saved;
   vars.save(saved);
-  std::string bytes = bytesOf(saved);
+  std::string bytes = streamBytes(saved);
   for (size_t n = 0; n < bytes.size(); ++n) {
     MemoryStream cut(bytes.data(), int32_t(n));
     EXPECT_LT(vars.restore(cut), 0) << n;

@@ -11,10 +11,7 @@
 #include "script/script_defaults.h"
 #include "script/script_variables.h"
 #include "script/variable_source.h"
-
-inline std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
+#include "tests/support/test_streams.h"
 
 inline ScriptVariable treeFrom(const char* source) {
   ScriptVariable root;
@@ -27,7 +24,7 @@ inline ScriptVariable treeFrom(const char* source) {
 inline std::string treeBytes(const ScriptVariable& root) {
   MemoryStream stream;
   EXPECT_GT(root.write(stream), 0);
-  return bytesOf(stream);
+  return streamBytes(stream);
 }
 
 // The compressed block of a tree, as the build makes it.
@@ -36,7 +33,7 @@ inline std::string blockOf(const char* source) {
   MemoryStream tree, block;
   root.write(tree);
   tree.writeBlock(block, true, 9);
-  return bytesOf(block);
+  return streamBytes(block);
 }
 
 class VariableTreesTest : public ::testing::Test {

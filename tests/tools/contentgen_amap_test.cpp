@@ -34,7 +34,7 @@ const char* const kTable =
 
 // The field table: i32 count, then per bone a zero-filled char[128] name and
 // five f32, sorted by name.
-std::string expectedBytes() {
+std::string expectedAmapBytes() {
   const std::string zero = hex("00 00 00 00");
   const std::string one = hex("00 00 80 3f");
   return hex("02 00 00 00") + "bip01 head" + std::string(118, '\0') + one + zero + zero + zero +
@@ -50,20 +50,20 @@ TEST(ContentgenAmap, WritesTheFieldTableSortedByName) {
   std::string output, errors;
   ASSERT_EQ(0, runContentgenCode({"amap", dir.hostPath("map.txt"), dir.hostPath("hero.amap")}, &output, &errors))
       << errors;
-  EXPECT_EQ(hexOf(expectedBytes()), hexOf(dir.readFile("hero.amap")));
+  EXPECT_EQ(hexOf(expectedAmapBytes()), hexOf(dir.readFile("hero.amap")));
   EXPECT_NE(std::string::npos, output.find("2 bones")) << output;
 }
 
 TEST(ContentgenAmap, DescribeGivesATableThatWritesTheSameFile) {
   TempDir dir;
-  dir.writeFile("hero.amap", expectedBytes());
+  dir.writeFile("hero.amap", expectedAmapBytes());
   std::string described, errors;
   ASSERT_EQ(0, runContentgenCode({"describe", dir.hostPath("hero.amap")}, &described, &errors)) << errors;
   EXPECT_NE(std::string::npos, described.find("bone 1 0 0 0 0.5 bip01 head\n")) << described;
   dir.writeFile("again.txt", described);
   ASSERT_EQ(0, runContentgenCode({"amap", dir.hostPath("again.txt"), dir.hostPath("again.amap")}, nullptr, &errors))
       << errors;
-  EXPECT_EQ(hexOf(expectedBytes()), hexOf(dir.readFile("again.amap")));
+  EXPECT_EQ(hexOf(expectedAmapBytes()), hexOf(dir.readFile("again.amap")));
 }
 
 TEST(ContentgenAmap, RefusesBadTables) {
@@ -95,8 +95,8 @@ TEST(ContentgenAmap, RefusesBadTables) {
 TEST(ContentgenAmap, RefusesBadArgumentsAndUnreadableFiles) {
   TempDir dir;
   dir.writeFile("map.txt", kTable);
-  dir.writeFile("short.amap", expectedBytes().substr(0, 100));
-  dir.writeFile("long.amap", expectedBytes() + "xy");
+  dir.writeFile("short.amap", expectedAmapBytes().substr(0, 100));
+  dir.writeFile("long.amap", expectedAmapBytes() + "xy");
   const struct {
     std::vector<std::string> words;
     int code;

@@ -32,7 +32,7 @@ const char* const kMap =
     "row 0 ---\n";
 
 // Model header (kind 2, header word 0, zero bounds), then the body.
-std::string expectedBytes() {
+std::string expectedGridBytes() {
   return hex("97 00 84 fa  02 00 00 00  00 00 00 00") + std::string(48, '\0') +
          hex("02 00") +        // first row 2
          hex("00 00 00 00") +  // height base 0
@@ -57,7 +57,7 @@ TEST(ContentgenGrid, WritesTheFieldTableWithTheLinks) {
   ASSERT_EQ(0, runContentgenCode({"grid", dir.hostPath("map.txt"), dir.hostPath("grid_yard.grid")}, &output,
                    &errors))
       << errors;
-  EXPECT_EQ(hexOf(expectedBytes()), hexOf(dir.readFile("grid_yard.grid")));
+  EXPECT_EQ(hexOf(expectedGridBytes()), hexOf(dir.readFile("grid_yard.grid")));
   EXPECT_NE(std::string::npos, output.find("2 rows, 2 cells")) << output;
 
   std::string described;
@@ -98,7 +98,7 @@ TEST(ContentgenGrid, RefusesBadMapsAndArguments) {
   EXPECT_EQ(2, runContentgenCode({"grid", dir.hostPath("map.txt"), dir.hostPath("out.bin")}, nullptr, &errors));
   EXPECT_EQ(1, runContentgenCode({"grid", dir.hostPath("none.txt"), dir.hostPath("out.grid")}, nullptr, &errors));
   // A cut grid is not described.
-  dir.writeFile("cut.grid", expectedBytes().substr(0, 90));
+  dir.writeFile("cut.grid", expectedGridBytes().substr(0, 90));
   LogCapture quiet;
   EXPECT_EQ(1, runContentgenCode({"describe", dir.hostPath("cut.grid")}, nullptr, &errors));
   EXPECT_NE(std::string::npos, errors.find("is not a readable path grid")) << errors;

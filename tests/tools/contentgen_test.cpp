@@ -8,20 +8,17 @@
 #include "core/memory_stream.h"
 #include "files/image_buffer.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 #include "tools/contentgen/contentgen.h"
 #include "tools/contentgen/dxt1_block.h"
 
 namespace {
 
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
-
 std::string headerOf(const DdsLayout& layout) {
   MemoryStream stream;
   EXPECT_EQ(128, writeDdsHeader(stream, layout));
-  return bytesOf(stream);
+  return streamBytes(stream);
 }
 
 // The eleven reserved u32 after the mip count.
@@ -115,7 +112,7 @@ TEST(DdsFile, PlainLevelsHoldBgraRowsAndHalvedMeans) {
   ASSERT_EQ(128 + 12, writeDdsFile(stream, layout, {top}));
   EXPECT_EQ(hexOf(hex("1e 14 0a 28 46 3c 32 50") +  // level 0: B, G, R, A per pixel
                   hex("32 28 1e 3c")),              // level 1: the rounded mean
-            hexOf(bytesOf(stream).substr(128)));
+            hexOf(streamBytes(stream).substr(128)));
 }
 
 TEST(DdsFile, SizesOfDxt1ChainsAndCubes) {
@@ -148,7 +145,7 @@ TEST(DdsFile, CubeFacesFollowInFileOrder) {
   for (int f = 0; f < 6; ++f) faces.push_back(makePattern({PatternKind::Checker, 2}, 4, 4, f));
   MemoryStream stream;
   ASSERT_EQ(128 + 6 * 8, writeDdsFile(stream, layout, faces));
-  const std::string data = bytesOf(stream).substr(128);
+  const std::string data = streamBytes(stream).substr(128);
   for (int f = 0; f < 6; ++f) {
     Rgba decoded[16];
     decodeDxt1Block(reinterpret_cast<const uint8_t*>(data.data()) + 8 * f, decoded);

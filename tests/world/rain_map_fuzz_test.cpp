@@ -19,10 +19,6 @@ class StepGround : public RainHeightSource {
   }
 };
 
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
-
 }  // namespace
 
 TEST(RainMapFuzzTest, MutatedHeadersReadCleanlyOrFail) {
@@ -30,7 +26,7 @@ TEST(RainMapFuzzTest, MutatedHeadersReadCleanlyOrFail) {
   source.setup().samplesPerUnit = 2;
   MemoryStream seed;
   ASSERT_LT(0, source.write(seed, true));
-  const std::string bytes = bytesOf(seed);
+  const std::string bytes = streamBytes(seed);
   StreamMutator mutator(17);
   LogCapture quiet;
   for (int round = 0; round < 3000; ++round) {
@@ -53,7 +49,7 @@ TEST(RainMapFuzzTest, MutatedDataReadCleanlyOrFail) {
   ASSERT_TRUE(grid.build(Vector3(0, 0, 0), Vector3(20, 3, 10), 2, ground));
   MemoryStream seed;
   ASSERT_LT(0, grid.write(seed));
-  const std::string bytes = bytesOf(seed);
+  const std::string bytes = streamBytes(seed);
   StreamMutator mutator(23);
   LogCapture quiet;
   // Mutations land on the cell counts (16, 20) and the four list counts.

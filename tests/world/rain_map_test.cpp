@@ -14,15 +14,12 @@
 #include "files/file_database.h"
 #include "render/world_data_managers.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 #include "world/rain_map_data.h"
 #include "world/rain_map_tracer.h"
 
 namespace {
-
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
 
 std::string padded(const std::string& text, size_t size) {
   std::string out = text;
@@ -106,7 +103,7 @@ TEST(RainSetupTest, TheHeaderMatchesTheFieldTable) {
   RainMapData data("game");
   MemoryStream stream;
   ASSERT_EQ(2 + 4 + RainSetup::kBytes, data.write(stream, true));
-  EXPECT_EQ(hexOf(defaultHeaderBytes()), hexOf(bytesOf(stream)));
+  EXPECT_EQ(hexOf(defaultHeaderBytes()), hexOf(streamBytes(stream)));
 
   RainMapData back("other");
   const std::string header = defaultHeaderBytes();
@@ -124,7 +121,7 @@ TEST(RainSetupTest, FieldsSitAtTheirOffsets) {
   setup.dropTexture = std::string(200, 'd');
   MemoryStream stream;
   ASSERT_EQ(RainSetup::kBytes, setup.write(stream));
-  const std::string bytes = bytesOf(stream);
+  const std::string bytes = streamBytes(stream);
   EXPECT_EQ(hex("07 00 00 00"), bytes.substr(24, 4));
   EXPECT_EQ(hex("00 00 20 40"), bytes.substr(112, 4));
   // A texture name keeps 127 characters and its terminator.
@@ -193,7 +190,7 @@ TEST(RainGridTest, TheDataFileMatchesTheFieldTable) {
                                    "01 00 00 00 01 00 00 00"              // valid counts
                                    "64 00 00 00") +
                                table + hex("01 00 00 00 50 00");  // samples: 2.5 x 32
-  EXPECT_EQ(hexOf(expected), hexOf(bytesOf(stream)));
+  EXPECT_EQ(hexOf(expected), hexOf(streamBytes(stream)));
 
   RainGrid back;
   MemoryStream in(expected.data(), int32_t(expected.size()));

@@ -13,6 +13,7 @@
 #include "script/script_engine.h"
 #include "script/script_variables.h"
 #include "tests/support/stream_mutator.h"
+#include "tests/support/test_streams.h"
 #include "tests/world/save_file_fixture.h"
 #include "world/save_file.h"
 #include "world/save_list.h"
@@ -20,10 +21,6 @@
 namespace {
 
 using save_file_test::SaveFileFixture;
-
-std::string bytesOf(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
 
 class SaveFileFuzzTest : public SaveFileFixture {
  protected:
@@ -46,7 +43,7 @@ class SaveFileFuzzTest : public SaveFileFixture {
     packed.write(body.data(), int32_t(body.size()));
     EXPECT_GE(packed.writeBlock(file, true, 6), 0);
     EXPECT_GE(writeSaveTrailer(file, u"fuzz", 0), 0);
-    return bytesOf(file);
+    return streamBytes(file);
   }
 
   // Loads the file as the save "fuzz": the game runs afterwards, or an
@@ -84,7 +81,7 @@ TEST_F(SaveFileFuzzTest, MutatedWholeFiles) {
 TEST_F(SaveFileFuzzTest, MutatedBodiesInWellFormedFiles) {
   MemoryStream saved;
   ASSERT_GT(app.saveState(saved), 0);
-  const std::string body = bytesOf(saved);
+  const std::string body = streamBytes(saved);
   loadChecked(fileAround(body), 0);
   ASSERT_TRUE(core().isRunning());
   // The game core's section begins after the flags and the camera mask:

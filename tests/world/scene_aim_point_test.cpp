@@ -15,6 +15,7 @@
 #include "tests/objects/model_fakes.h"
 #include "tests/world/pose_world_fixture.h"
 #include "tests/world/scene_grid_fixture.h"
+#include "tests/world/vector_expect.h"
 #include "world/scene_services.h"
 
 namespace {
@@ -52,12 +53,6 @@ class FixedRayCaster : public SceneRayCaster {
   bool giveNormal = false;
   Vector3 hitNormal;
 };
-
-void expectVector(const Vector3& expected, const Vector3& actual, const std::string& what) {
-  EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
-  EXPECT_NEAR(expected.y, actual.y, 1e-5f) << what;
-  EXPECT_NEAR(expected.z, actual.z, 1e-5f) << what;
-}
 
 class AimPointTest : public PoseWorldTest {
  protected:

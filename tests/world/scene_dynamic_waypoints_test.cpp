@@ -9,6 +9,7 @@
 #include "geometry/zelk_pose.h"
 #include "objects/model.h"
 #include "tests/world/pose_world_fixture.h"
+#include "tests/world/vector_expect.h"
 #include "world/seam_waypoints.h"
 
 namespace {
@@ -26,12 +27,6 @@ std::string waypointSource() {
   ZelkPose_Point postNear("post", at(0, 0, 0));
   ZelkPose_Point postFar("post", at(10, 0, 0));
   return pose_world::sourceText({crate2.get(), lamp.get(), &spot, &postNear, &postFar});
-}
-
-void expectVector(const Vector3& expected, const Vector3& actual, const std::string& what) {
-  EXPECT_NEAR(expected.x, actual.x, 1e-5f) << what;
-  EXPECT_NEAR(expected.y, actual.y, 1e-5f) << what;
-  EXPECT_NEAR(expected.z, actual.z, 1e-5f) << what;
 }
 
 // The placement of a facing waypoint: first row d, up, (-d.z, 0, d.x).

@@ -169,7 +169,8 @@ class CountingGridService : public SceneGridService {
   SceneGridResource* grid = nullptr;
 };
 
-TimeFrame frameAt(double total, double delta = 0.0) {
+// A frame with every clock at `total`, advanced by `delta`.
+TimeFrame uniformFrameAt(double total, double delta = 0.0) {
   TimeFrame frame;
   for (TimeFrameClock& clock : frame.clocks) {
     clock.total = total;
@@ -216,7 +217,7 @@ class ScenePhasesTest : public SeamWorldTest {
   // The positions of the models that got bit 0 in one motion step.
   static std::vector<int> bitZeroAfterMotion(Scene& scene, const std::vector<Model*>& models) {
     for (Model* model : models) model->flags &= ~Model::kLightsDue;
-    scene.updateMotion(frameAt(0.0), 0);
+    scene.updateMotion(uniformFrameAt(0.0), 0);
     std::vector<int> due;
     for (size_t i = 0; i < models.size(); ++i) {
       if (models[i]->flags & Model::kLightsDue) due.push_back(int(i));
@@ -296,7 +297,7 @@ TEST_F(ScenePhasesTest, EveryEntryGetsTheMaskOfItsIndex) {
         scene.flags &= ~Scene::kFullUpdate;
       }
       phaseCalls().clear();
-      scene.updateState(frameAt(0.0), 0);
+      scene.updateState(uniformFrameAt(0.0), 0);
       std::vector<std::string> expected;
       for (int i = 0; i < kSounds; ++i) {
         expected.push_back("s" + std::to_string(i) + " state " +
@@ -379,12 +380,12 @@ TEST_F(ScenePhasesTest, InStillframeOnlyDialogsAndSoundsRunAndTimersStand) {
     timer->elapsed = 0.0;
     scene.flags |= Scene::kFullUpdate;
     EXPECT_EQ(c.world ? 3u : 0u, bitZeroAfterMotion(scene, models).size());
-    scene.updateAnimation(frameAt(0.0), 0);
+    scene.updateAnimation(uniformFrameAt(0.0), 0);
     EXPECT_EQ(std::vector<std::string>({"voice motion 0", "talk.hello animation 0",
                                         "voice animation 0"}),
               phaseCalls());
     EXPECT_EQ(c.world ? 1 : 0, g_cameraUpdates);
-    scene.updateTimers(frameAt(1.0, 0.5));
+    scene.updateTimers(uniformFrameAt(1.0, 0.5));
     EXPECT_DOUBLE_EQ(c.world ? 0.5 : 0.0, timer->elapsed);
   }
 }
@@ -399,7 +400,7 @@ TEST_F(ScenePhasesTest, LinkedObjectsRunAfterEveryUnlinkedOne) {
   ASSERT_NE(nullptr, scene.createSound(0, "loose", "src", 0));
   ASSERT_NE(nullptr, scene.createSound(4, "music", "src", 0));
   first->link().set(models[0], Matrix34(1.0f), nullptr);
-  const TimeFrame frame = frameAt(0.0);
+  const TimeFrame frame = uniformFrameAt(0.0);
   scene.updateMotion(frame, 0);
   scene.updateAnimation(frame, 0);
   scene.updateFinish(frame, 0);
@@ -428,7 +429,7 @@ TEST_F(ScenePhasesTest, AModelMarkedForDeletionGoesAfterEveryObjectRan) {
   };
   bool presentForWitness = false;
   witness->onAnimate = [&] { presentForWitness = scene.findModel("crate_0") != nullptr; };
-  scene.updateAnimation(frameAt(0.0), 0);
+  scene.updateAnimation(uniformFrameAt(0.0), 0);
   EXPECT_TRUE(presentForWitness);
   EXPECT_EQ(nullptr, doomed.get());
   EXPECT_EQ(1, scene.countObjectsOfType(GameObjectType_MODEL));
@@ -445,7 +446,7 @@ TEST_F(ScenePhasesTest, ReleasedSoundsOfOneListGoInTheSamePhase) {
   ASSERT_NE(nullptr, last);
   first->flags |= SceneSound::kReleased;
   last->flags |= SceneSound::kReleased;
-  scene.updateAnimation(frameAt(0.0), 0);
+  scene.updateAnimation(uniformFrameAt(0.0), 0);
   ASSERT_EQ(1u, scene.soundList(2).size());
   EXPECT_EQ(1, scene.soundIndex(2, "kept") + 1);
   EXPECT_EQ(-1, scene.soundIndex(2, "first"));
@@ -458,7 +459,7 @@ TEST_F(ScenePhasesTest, ASoundThatRefusesItsDeletionStopsTheScan) {
   ASSERT_NE(nullptr, busy);
   busy->flags |= SceneSound::kReleased | SceneSound::kInOwnHandler;
   LogCapture log;
-  scene.updateAnimation(frameAt(0.0), 0);
+  scene.updateAnimation(uniformFrameAt(0.0), 0);
   EXPECT_EQ(1u, scene.soundList(0).size());
   EXPECT_TRUE(log.has("Sound [busy] try to delete self from our event handler"));
 }
@@ -471,7 +472,7 @@ TEST_F(ScenePhasesTest, TheStatePhaseRefreshesLightingAndParticlesOnce) {
   models[0]->flags &= ~(Model::kVisible | Model::kMaterialsDue);
   scene.markDirty();
   scene.flags |= Scene::kJustInitialized;
-  scene.updateState(frameAt(0.0), 0);
+  scene.updateState(uniformFrameAt(0.0), 0);
   EXPECT_FALSE(scene.flags & (Scene::kRefreshLighting | Scene::kResolveLightsets));
   EXPECT_FALSE(scene.flags & Scene::kJustInitialized);
   EXPECT_TRUE(models[0]->flags & Model::kMaterialsDue);
@@ -479,7 +480,7 @@ TEST_F(ScenePhasesTest, TheStatePhaseRefreshesLightingAndParticlesOnce) {
   models[0]->flags &= ~Model::kMaterialsDue;
   modes.mode = CAMERA_MODE_STILLFRAME;
   scene.markDirty();
-  scene.updateState(frameAt(0.0), 0);
+  scene.updateState(uniformFrameAt(0.0), 0);
   EXPECT_TRUE(scene.flags & Scene::kRefreshLighting);
   EXPECT_FALSE(models[0]->flags & Model::kMaterialsDue);
 }
@@ -506,7 +507,7 @@ TEST_F(ScenePhasesTest, WaypointLinksAndGridObstaclesKeepTheirPeriods) {
   for (const auto& c : links) {
     SCOPED_TRACE(c.time);
     modes.mode = c.mode;
-    EXPECT_TRUE(scene.updateWaypointLinks(frameAt(c.time), c.force));
+    EXPECT_TRUE(scene.updateWaypointLinks(uniformFrameAt(c.time), c.force));
     EXPECT_DOUBLE_EQ(c.last, scene.lastWaypointLinkUpdate());
   }
   // Grid obstacles: the first state phase starts the period of 1 s.
@@ -517,7 +518,7 @@ TEST_F(ScenePhasesTest, WaypointLinksAndGridObstaclesKeepTheirPeriods) {
   } grids[] = {{3.0, 0}, {3.5, 0}, {4.0, 1}, {4.5, 1}, {5.2, 2}};
   for (const auto& c : grids) {
     SCOPED_TRACE(c.time);
-    scene.updateState(frameAt(c.time), 0);
+    scene.updateState(uniformFrameAt(c.time), 0);
     EXPECT_EQ(c.calls, grid.calls);
   }
   // Nothing fills the obstacle set: no cell is ever locked.
@@ -559,12 +560,12 @@ TEST_F(ScenePhasesTest, GridObstaclesNeedALoadedGridResource) {
     CountingGridService grid;
     grid.grid = c.hasGrid ? &path : nullptr;
     setSceneGridService(&grid);
-    scene.updateState(frameAt(1.0), 0);
-    scene.updateState(frameAt(2.5), 0);
+    scene.updateState(uniformFrameAt(1.0), 0);
+    scene.updateState(uniformFrameAt(2.5), 0);
     EXPECT_EQ(c.headerLoads, path.headerLoads);
     EXPECT_EQ(c.calls, grid.calls);
     // The next period starts at 2.5 whatever the grid answered.
-    scene.updateState(frameAt(3.0), 0);
+    scene.updateState(uniformFrameAt(3.0), 0);
     EXPECT_EQ(c.calls, grid.calls);
     setSceneGridService(nullptr);
   }
@@ -582,7 +583,7 @@ TEST_F(ScenePhasesTest, TheWaypointSetUpdatesItsLinksWhenThePeriodLetsIt) {
   ASSERT_TRUE(app.fileDatabase->init(false));
   sceneSettings() = SceneSettings();
   Scene scene("game");
-  ASSERT_TRUE(scene.updateFinish(frameAt(0.0), 0));
+  ASSERT_TRUE(scene.updateFinish(uniformFrameAt(0.0), 0));
   SeamWaypoints* set = scene.waypoints();
   ASSERT_NE(nullptr, set);
   ASSERT_EQ(1u, set->poses().size());
@@ -609,7 +610,7 @@ TEST_F(ScenePhasesTest, TheWaypointSetUpdatesItsLinksWhenThePeriodLetsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
     modes.mode = c.mode;
-    EXPECT_TRUE(scene.updateWaypointLinks(frameAt(c.time), c.force, c.always));
+    EXPECT_TRUE(scene.updateWaypointLinks(uniformFrameAt(c.time), c.force, c.always));
     EXPECT_EQ(c.updates, set->linkUpdates());
   }
   scene.release();
@@ -679,7 +680,7 @@ TEST_F(ScenePhasesTest, TheStatePhaseDropsFinishedControllerRecordsInOrder) {
     if (!done) kept.push_back(record.get());
     scene.addControllerRecord(std::move(record));
   }
-  scene.updateState(frameAt(0.0), 0);
+  scene.updateState(uniformFrameAt(0.0), 0);
   EXPECT_EQ(3, clears);
   ASSERT_EQ(2, scene.controllerRecordCount());
   EXPECT_EQ(kept[0], scene.controllerRecordAt(0));

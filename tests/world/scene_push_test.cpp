@@ -41,12 +41,12 @@ bool alive(ObjectHandle handle) {
 }
 
 // Records the loading-progress steps the game core is asked for.
-class ProgressRecorder : public ResourceGameCoreService {
+class ProgressStepRecorder : public ResourceGameCoreService {
  public:
-  ProgressRecorder() : m_previous(resourceServices().gameCore) {
+  ProgressStepRecorder() : m_previous(resourceServices().gameCore) {
     resourceServices().gameCore = this;
   }
-  ~ProgressRecorder() override { resourceServices().gameCore = m_previous; }
+  ~ProgressStepRecorder() override { resourceServices().gameCore = m_previous; }
   platform::CriticalSection& loaderSection() override { return m_section; }
   void progressStep(int stage, float fraction) override { steps.push_back({stage, fraction}); }
 
@@ -118,7 +118,7 @@ TEST_F(ScenePushTest, ThePushPumpsTheLoadingFrameBetweenItsSteps) {
     Scene scene("game");
     ASSERT_NE(nullptr, scene.createModel("crate", "crate_1", at(0, 0, 0), 0));
     ASSERT_NE(nullptr, scene.createModel("crate", "crate_2", at(1, 0, 0), 0));
-    ProgressRecorder progress;
+    ProgressStepRecorder progress;
     ASSERT_TRUE(scene.push());
     EXPECT_EQ(c.expected, progress.steps) << c.mode;
     // The pop pumps once after each popped model.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/memory_stream.h"
+#include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 #include "tests/world/soft_shadows_fakes.h"
 #include "world/shadow_atlas.h"
@@ -44,10 +45,6 @@ class Bytes {
  private:
   std::string m_text;
 };
-
-std::string streamBytes(MemoryStream& stream) {
-  return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
-}
 
 std::vector<ObjectHandle> handles(std::initializer_list<uint32_t> values) {
   std::vector<ObjectHandle> out;

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int32_t kMaxDescriptionBytes = 1024 * 1024;
-constexpr int32_t kMaxAnimationBytes = 64 * 1024 * 1024;
+constexpr int32_t kMaxDatabaseDescriptionBytes = 1024 * 1024;
+constexpr int32_t kMaxListedAnimationBytes = 64 * 1024 * 1024;
 
 // The sequences' animations from the ".ani4" files of a folder, so that
 // the compiled entries carry their real durations and looping flags; an
@@ -46,7 +46,7 @@ class FolderAnimations : public AnimationDataLookup {
  private:
   bool read(const char* name, std::string& bytes) const {
     std::ostringstream quiet;
-    return readHostBytes(m_folder + "/" + name + ".ani4", bytes, quiet, kMaxAnimationBytes);
+    return readHostBytes(m_folder + "/" + name + ".ani4", bytes, quiet, kMaxListedAnimationBytes);
   }
 
   std::string m_folder;
@@ -169,7 +169,7 @@ int adbCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (withAnimations) animations = std::make_unique<FolderAnimations>(args[4]);
   LookupScope scope(animations.get());
   std::string text;
-  if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxDatabaseDescriptionBytes)) return 1;
   std::string stem = fileNameOf(args[2]);
   stem.resize(stem.size() - 4);
   AnimCtrlRulesData rules;

@@ -16,7 +16,7 @@ namespace {
 
 // A description is a few hundred lines and an animation a few thousand
 // keys; these bound what a wrong path makes the tool read.
-constexpr int32_t kMaxDescriptionBytes = 4 * 1024 * 1024;
+constexpr int32_t kMaxAnimDescriptionBytes = 4 * 1024 * 1024;
 constexpr int32_t kMaxAnimationBytes = 64 * 1024 * 1024;
 
 void writeChannels(FieldWriter& w, const KeyChannel* channels, int n) {
@@ -107,12 +107,12 @@ int animCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     return 2;
   }
   std::string text;
-  if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxAnimDescriptionBytes)) return 1;
   ZelkAnimData data;
   if (!parseAnimDescription(text, fileNameOf(args[1]), data, err)) return 1;
   std::string events;
   if (args.size() == 5) {
-    if (!readHostBytes(args[4], events, err, kMaxDescriptionBytes)) return 1;
+    if (!readHostBytes(args[4], events, err, kMaxAnimDescriptionBytes)) return 1;
     std::string error;
     if (!checkEventsText(events, error)) {
       err << "contentgen: " << fileNameOf(args[4]) << " " << error << "\n";

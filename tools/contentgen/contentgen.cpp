@@ -72,7 +72,7 @@ bool parseColour(const std::string& text, Rgba& out) {
   return true;
 }
 
-bool endsWith(const std::string& text, const std::string& end) {
+bool endsWithCaseBlind(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
   for (size_t i = 0; i < end.size(); ++i) {
     char c = text[text.size() - end.size() + i];
@@ -163,7 +163,7 @@ bool parseOptions(const std::vector<std::string>& args, Request& request, std::o
     return false;
   }
   if (!dds) {
-    if (!endsWith(request.path, ".jpg")) {
+    if (!endsWithCaseBlind(request.path, ".jpg")) {
       err << "contentgen: the jpg command writes a file named *.jpg, not [" << request.path << "]\n";
       return false;
     }

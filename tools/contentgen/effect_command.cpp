@@ -14,7 +14,7 @@
 namespace {
 
 // Descriptions are a few kilobytes; this bounds what a wrong path reads.
-constexpr int32_t kMaxDescriptionBytes = 1024 * 1024;
+constexpr int32_t kMaxEffectDescriptionBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ int effectCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return 2;
   }
   std::string text, bytes;
-  if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxEffectDescriptionBytes)) return 1;
   if (!effectBytes(text, fileNameOf(args[1]), name, bytes, err)) return 1;
   MemoryStream content;
   if (!content.assign(bytes.data(), int32_t(bytes.size()))) return 1;

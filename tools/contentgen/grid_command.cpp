@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kMaxMapBytes = 4 * 1024 * 1024;
+constexpr int32_t kMaxGridMapBytes = 4 * 1024 * 1024;
 constexpr int32_t kMaxGridBytes = 64 * 1024 * 1024;
 
 bool parseGridLine(DescriptionLine& line, PathGridLayout& layout, int16_t& firstColumn) {
@@ -121,7 +121,7 @@ int gridCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     return 2;
   }
   std::string text;
-  if (!readHostBytes(args[1], text, err, kMaxMapBytes)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxGridMapBytes)) return 1;
   PathGridLayout layout;
   if (!parseGridMap(text, fileNameOf(args[1]), layout, err)) return 1;
   ZelkModelGrid model;

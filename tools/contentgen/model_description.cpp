@@ -10,18 +10,12 @@
 #include "animation/lip_sync_track.h"
 #include "geometry/model_property.h"
 #include "tools/contentgen/description_lines.h"
+#include "tools/contentgen/time_of_day.h"
 
 namespace {
 
 // The palette slot of a bone is one byte, 1-based.
 constexpr size_t kMaxBones = 255;
-
-int timeOfDayIndex(const std::string& word) {
-  for (int i = 0; i < ModelProperty::kTimesOfDay; ++i) {
-    if (word == kTimeOfDayNames[i]) return i;
-  }
-  return -1;
-}
 
 std::vector<std::string> splitList(const std::string& text) {
   std::vector<std::string> parts;

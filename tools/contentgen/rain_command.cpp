@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t kMaxDescriptionBytes = 1024 * 1024;
+constexpr int32_t kMaxRainDescriptionBytes = 1024 * 1024;
 
 class BoxGround : public RainHeightSource {
  public:
@@ -113,7 +113,7 @@ int rainCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   const std::string name = args.size() == 5 ? args[4] : stemOf(args[1]);
   std::string text;
-  if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxRainDescriptionBytes)) return 1;
   RainDescription description;
   if (!parseRainDescription(text, args[1], description, err)) return 1;
   const RainSetup& s = description.setup;

@@ -21,7 +21,7 @@ namespace {
 
 // A description is a few lines and a scene file a few records; these bound
 // what a wrong path makes the tool read.
-constexpr int32_t kMaxDescriptionBytes = 1024 * 1024;
+constexpr int32_t kMaxSceneDescriptionBytes = 1024 * 1024;
 constexpr int32_t kMaxSceneBytes = 64 * 1024 * 1024;
 
 // The ".ms4" fields in file order: the bytes written, or the first
@@ -72,7 +72,7 @@ int sceneCommand(const std::vector<std::string>& args, std::ostream& out, std::o
     return 2;
   }
   std::string text;
-  if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxSceneDescriptionBytes)) return 1;
   SceneData scene;
   if (!parseSceneDescription(text, fileNameOf(args[1]), name, scene, err)) return 1;
 

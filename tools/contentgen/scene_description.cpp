@@ -15,6 +15,7 @@
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_pose.h"
 #include "tools/contentgen/description_lines.h"
+#include "tools/contentgen/time_of_day.h"
 #include "world/scene_data.h"
 
 namespace {
@@ -26,13 +27,6 @@ const char* const kModeNames[] = {"none", "hollywood", "replace", "add"};
 constexpr uint32_t kLightDerivedFlags = ZelkLight::kPushed | ZelkLight::kAllocated |
                                         ZelkLight::kRuntimeState | ZelkLight::kShadow |
                                         ZelkLight::kFill;
-
-int timeOfDayIndex(const std::string& word) {
-  for (int i = 0; i < ModelProperty::kTimesOfDay; ++i) {
-    if (word == kTimeOfDayNames[i]) return i;
-  }
-  return -1;
-}
 
 bool parseWhole(const std::string& text, int32_t& out) {
   const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;

@@ -15,7 +15,7 @@ namespace {
 
 // A description is a few lines; this bounds what a wrong path makes the
 // tool read.
-constexpr int32_t kMaxDescriptionBytes = 1024 * 1024;
+constexpr int32_t kMaxSpriteDescriptionBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -40,7 +40,7 @@ int spriteCommand(const std::vector<std::string>& args, std::ostream& out, std::
     return 2;
   }
   std::string text;
-  if (!readHostBytes(args[1], text, err, kMaxDescriptionBytes)) return 1;
+  if (!readHostBytes(args[1], text, err, kMaxSpriteDescriptionBytes)) return 1;
   SpriteDescription description;
   if (!parseSpriteDescription(text, fileNameOf(args[1]), description, err)) return 1;
 
