@@ -10,6 +10,7 @@ PACKAGES=(
   liblua5.1-0-dev lua5.1 libboost-dev zlib1g-dev libpng-dev libjpeg-dev
   libogg-dev libvorbis-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   netpbm libjpeg-turbo-progs
+  ccache mold
 )
 
 SUDO=""
