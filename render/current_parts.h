@@ -6,7 +6,7 @@
 #include "render/video_system.h"
 
 // Null without a video system.
-inline platform::IDirect3DDevice9* device() {
+inline platform::IDirect3DDevice9* currentDevice() {
   return g_video ? g_video->device.d3dDevice : nullptr;
 }
 

@@ -221,7 +221,7 @@ IDirect3DSurface9* levelZero(IDirect3DBaseTexture9* texture) {
 }  // namespace
 
 bool ProcHDR::downsampleBackBuffer() {
-  IDirect3DDevice9* d = device();
+  IDirect3DDevice9* d = currentDevice();
   if (!texture || !d) return false;
   RECT fitted{0, 0, 0, 0};
   g_video->device.getScreenRect(&fitted, -1.0f, -1.0f);
@@ -338,7 +338,7 @@ void ProcRenderTarget::sizeShadowTarget() {
 }
 
 bool ProcRenderTarget::renderShadowCasters() {
-  if (!texture || !device()) return false;
+  if (!texture || !currentDevice()) return false;
   if (!beginRender(true)) return true;
   if (RenderSceneService* scene = renderCoreServices().scene) {
     for (const std::vector<RenderShadowCaster*>& group : scene->softShadowCasterGroups()) {
@@ -352,7 +352,7 @@ bool ProcRenderTarget::renderShadowCasters() {
 }
 
 bool ProcRenderTarget::renderShadow() {
-  if (!device()) return false;
+  if (!currentDevice()) return false;
   const ShadowArea area = shadowArea;
   // The projection divides by the area's sides.
   if (!(area.width > 0.0f) || !(area.depth > 0.0f)) {

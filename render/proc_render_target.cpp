@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "platform/d3dx9/d3dx9_texture.h"
+#include "render/current_parts.h"
 #include "render/d3d_errors.h"
 #include "render/material_state_block.h"
 #include "render/render_core.h"
@@ -23,8 +24,6 @@ constexpr int kTargetAttempts = 7;
 constexpr int32_t kSmallestTargetSide = 8;
 // Tries of getting the drawing surface while the device is still drawing.
 constexpr int kStillDrawingTries = 1000;
-
-IDirect3DDevice9* currentDevice() { return g_video ? g_video->device.d3dDevice : nullptr; }
 
 bool hasStencil(D3DFORMAT format) {
   return format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D15S1 ||

@@ -68,7 +68,7 @@ bool ProcScreenShotExport::renderScreenShot(RenderSceneCamera* camera, bool with
   if (!texture) {
     return logError("Can't render screenshot: RT texture [%s] not allocated", name.c_str());
   }
-  if (!device()) return false;
+  if (!currentDevice()) return false;
   const bool began = beginRender(true);
   if (began) {
     if (g_renderLists) {
@@ -124,7 +124,7 @@ bool ProcScreenShotExport::renderForSaveGame(ImageBuffer& destination, bool with
 }
 
 bool ProcScreenShotExport::readBack(ImageBuffer& destination) {
-  IDirect3DDevice9* d = device();
+  IDirect3DDevice9* d = currentDevice();
   auto* target = static_cast<IDirect3DTexture9*>(texture);
   if (!d || !target) return false;
   D3DSURFACE_DESC desc;
