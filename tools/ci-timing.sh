@@ -32,7 +32,7 @@ timed_run() {
    TIMEFORMAT="run-tests: all took %0R s wall, %0U s user, %0S s system"
    time taskset -c "$cpus" ./run-tests.sh </dev/null) >"$log" 2>&1 || status=$?
   grep '^run-tests: ' "$log" | sed "s/^run-tests:/  $name:/"
-  tail -3 "$log" | grep -E 'tests passed|tests failed' | sed "s/^/  $name: /" || true
+  grep -E 'tests passed|tests failed out of' "$log" | sed "s/^/  $name: /" || true
   if command -v ccache >/dev/null; then
     ccache -s | grep -E '^ *(Hits|Misses):' | sed "s/^ */  $name: ccache /"
   fi
