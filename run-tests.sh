@@ -12,18 +12,17 @@ case "$BUILD_DIR" in
 esac
 
 # The processor time of every finished child so far, user and system, in
-# seconds. "times" must run in this shell itself (a subshell would report its
-# own children), so it writes to a file; its second line is the children's.
+# seconds, into the variables named $1 and $2. "times" must run in this shell
+# itself (a subshell would report its own children), so it writes to a file;
+# its second line is the children's.
 times_file=$(mktemp)
 trap 'rm -f "$times_file"' EXIT
 children_cpu() {
   times >"$times_file"
-  awk 'NR == 2 {
+  read -r "$1" "$2" < <(awk 'NR == 2 {
     n = split($0, t, " ")
     for (i = 1; i <= n; i++) { split(t[i], p, /[ms]/); s[i] = p[1] * 60 + p[2] }
-    printf "%.1f %.1f\n", s[1], s[2] }' "$times_file" >"$times_file.cpu"
-  read -r "$1" "$2" <"$times_file.cpu"
-  rm -f "$times_file.cpu"
+    printf "%.1f %.1f\n", s[1], s[2] }' "$times_file")
 }
 phase_begin() {
   phase_wall=$(date +%s.%N)

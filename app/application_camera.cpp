@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "app/current_frame.h"
 #include "camera/game_camera.h"
 #include "core/debug_switches.h"
+#include "core/game_time.h"
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "input/input_modes.h"
@@ -120,7 +120,7 @@ bool Application::setFixedCameraWaypoint(const char* waypoint, float distance) {
         orNull(waypoint));
   }
   if (g_input) {
-    g_input->fixedCameraRig().setPose(pose->transform, currentFrame());
+    g_input->fixedCameraRig().setPose(pose->transform, currentTimeFrame());
     g_input->fixedCameraRig().setDistance(distance);
   }
   return true;

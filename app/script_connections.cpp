@@ -3,7 +3,6 @@
 #include "app/app_world_facade.h"
 #include "app/application.h"
 #include "app/clipboard.h"
-#include "app/current_frame.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "core/camera_modes.h"
@@ -76,7 +75,7 @@ AppWorldFacade g_worldFacade;
 }  // namespace
 
 bool applicationSetCameraMode(int mode) {
-  return g_app && g_app->setCameraMode(mode, currentFrame());
+  return g_app && g_app->setCameraMode(mode, currentTimeFrame());
 }
 
 void connectScriptServices() {

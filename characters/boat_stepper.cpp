@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "characters/boat_control.h"
-#include "characters/controller_support.h"
 #include "characters/move_keys.h"
 #include "characters/quaternion_fields.h"
 #include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/matrix34.h"
 #include "core/matrix_fields.h"
+#include "core/vector3.h"
 #include "input/input_modes.h"
 #include "input/input_services.h"
 #include "input/input_system.h"
@@ -74,9 +74,8 @@ int32_t BoatStepper::load(DataStream& stream) {
   readVector3(r, moveIn);
   readQuaternion(r, deltaIn);
   readVector3(r, turnIn);
-  const bool numbers = finite(keptIn) && finite(moveIn) && finite(turnIn) &&
-                       std::isfinite(deltaIn.x) && std::isfinite(deltaIn.y) &&
-                       std::isfinite(deltaIn.z) && std::isfinite(deltaIn.w);
+  const bool numbers =
+      isFinite(keptIn) && isFinite(moveIn) && isFinite(turnIn) && isFinite(deltaIn);
   if (r && !numbers) r.fail();
   if (!r) return r.result();
   kept = keptIn;

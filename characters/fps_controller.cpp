@@ -7,7 +7,6 @@
 
 #include "characters/character.h"
 #include "characters/character_animator.h"
-#include "characters/controller_support.h"
 #include "characters/move_keys.h"
 #include "core/camera_modes.h"
 #include "core/config_store.h"
@@ -15,19 +14,13 @@
 #include "core/game_time.h"
 #include "core/log.h"
 #include "core/matrix_fields.h"
+#include "core/vector3.h"
 #include "input/input_modes.h"
 #include "input/input_services.h"
 #include "input/input_system.h"
 #include "input/pointer_camera_rig.h"
 #include "objects/model.h"
 
-namespace {
-
-bool finite(const Quaternion& q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
-
-}  // namespace
 
 FpsController::FpsController(Character& owner) : m_owner(&owner) {
   if (g_config) {
@@ -107,7 +100,7 @@ int32_t FpsController::load(DataStream& stream) {
   r.u8(jump).bytes(padding, 3).f32(vertical).bytes(keptBytes, int32_t(sizeof(keptBytes)));
   r.u8(lastFoot);
   // The move and the turn reach the orientation: they must be numbers.
-  if (r && !(finite(moved) && finite(delta))) r.fail();
+  if (r && !(isFinite(moved) && isFinite(delta))) r.fail();
   if (!r) {
     logError("Stepper of [%s]: saved record is damaged", m_owner->model().instanceName());
     return r.result();

@@ -2,7 +2,6 @@
 // and the mapping of the model's controller interface onto them.
 #include "characters/model_controller.h"
 
-#include "characters/controller_support.h"
 #include "core/game_time.h"
 #include "core/log.h"
 #include "core/matrix34.h"
@@ -12,7 +11,7 @@ ModelController::ModelController(Model& model) : m_model(&model) {
   m_smoothedPosition.resize(2, 0.05f, 0.0f);
   Matrix34 world;
   model.copyWorldTransform(world);
-  m_smoothedPosition.reset(world.t, frameNow());
+  m_smoothedPosition.reset(world.t, currentTimeFrame());
 }
 
 // The smoother's own destructor complains about stages still held.
@@ -81,7 +80,7 @@ void ModelController::takeTransform(const Matrix34& transform, const TimeFrame& 
 
 // Placing the model through its controller re-targets the smoother.
 void ModelController::resetPositionSmoother(const Vector3& position) {
-  const TimeFrame frame = frameNow();
+  const TimeFrame frame = currentTimeFrame();
   if (m_smoothedPosition.setStage(0, position, frame)) m_smoothedPosition.update(frame);
 }
 

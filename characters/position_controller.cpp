@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "characters/controller_support.h"
 #include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/log.h"
 #include "core/matrix_fields.h"
+#include "core/vector3.h"
 #include "objects/model.h"
 
 namespace {
@@ -24,7 +24,7 @@ float clampedTo(float value, float limit) {
 PositionController::PositionController(Model& model) : ModelController(model) {
   model.copyWorldTransform(m_basePose);
   m_offset.resize(3, 0.3f, 0.1f);
-  m_offset.reset(Vector3(0.0f, 0.0f, 0.0f), frameNow());
+  m_offset.reset(Vector3(0.0f, 0.0f, 0.0f), currentTimeFrame());
 }
 
 // The smoother's own destructor complains about stages still held.
@@ -83,8 +83,8 @@ int32_t PositionController::load(DataStream& stream) {
   Vector3 limits;
   readMatrix34(r, base);
   readVector3(r, limits);
-  bool numbers = r && finite(base.t) && finite(limits);
-  for (const Vector3& row : base.axes.row) numbers = numbers && finite(row);
+  bool numbers = r && isFinite(base.t) && isFinite(limits);
+  for (const Vector3& row : base.axes.row) numbers = numbers && isFinite(row);
   if (r && !numbers) r.fail();
   if (r) r.add(m_offset.read(stream));
   float kept[kKeptValues] = {};

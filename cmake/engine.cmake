@@ -4,18 +4,21 @@
 # batch rather than once a source. Past half of ENGINE_BATCH_SIZE sources, a
 # batch ends after a source whose path hashes to a multiple of the other half
 # (or at twice the size), so adding or removing a source changes its own
-# batch and seldom the next. The
-# batch files name their sources relative to the source folder (which is on
-# the include path), so a compiler cache sees the same text in every clone.
+# batch and seldom the next. The batch files name their sources relative to
+# the source folder (which is on the include path), so a compiler cache sees
+# the same text in every clone.
 # A file-local name must therefore be unique within its target.
 set(ENGINE_BATCH_SIZE 12 CACHE STRING
   "Mean count of sources of one target compiled as one translation unit (1 compiles each alone)")
 
 # engine_batched(OUT TARGET SOURCES...): OUT is the list to compile for
-# TARGET: the batch files made for SOURCES (all under the source folder).
+# TARGET: the batch files made for SOURCES (all under the source folder), in
+# the order of their paths.
 function(engine_batched out target)
+  set(_sources ${ARGN})
+  list(SORT _sources)
   if(NOT ENGINE_BATCH_SIZE GREATER 1)
-    set(${out} ${ARGN} PARENT_SCOPE)
+    set(${out} ${_sources} PARENT_SCOPE)
     return()
   endif()
   math(EXPR _most "${ENGINE_BATCH_SIZE} * 2")
@@ -26,8 +29,8 @@ function(engine_batched out target)
   set(_text "")
   set(_first "")
   set(_count 0)
-  list(LENGTH ARGN _left)
-  foreach(_src ${ARGN})
+  list(LENGTH _sources _left)
+  foreach(_src ${_sources})
     file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR} ${_src})
     if(_count EQUAL 0)
       set(_first ${_rel})
@@ -64,7 +67,6 @@ function(engine_layer name below)
     file(WRITE ${_stub} "// ${name} has no sources yet\n")
     set(_src ${_stub})
   else()
-    list(SORT _src)
     engine_batched(_src engine_${name} ${_src})
   endif()
   add_library(engine_${name} STATIC ${_src})
@@ -88,7 +90,6 @@ function(engine_tests folder)
     return()
   endif()
   string(REPLACE "/" "_" _name ${folder})
-  list(SORT _src)
   list(LENGTH _src _files)
   engine_batched(_src test_${_name} ${_src})
   add_executable(test_${_name} ${_src})

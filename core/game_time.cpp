@@ -182,6 +182,12 @@ int32_t GameTime::read(DataStream& stream) {
   return r.result();
 }
 
+TimeFrame currentTimeFrame() {
+  TimeFrame frame;
+  if (g_gameTime) frame.capture(*g_gameTime);
+  return frame;
+}
+
 void TimeFrame::capture(const GameTime& time, double delta) {
   const Time* src[3] = {&time, &time.real1, &time.real3};
   for (int i = 0; i < 3; ++i) {

@@ -111,6 +111,11 @@ struct TimeFrame {
   bool nextStep();
 };
 
+// The frame of the game clocks as they stand, keeping the deltas they last
+// gave, for work done outside the main loop's own frame; an empty frame
+// without clocks.
+TimeFrame currentTimeFrame();
+
 // Tells the clocks whether the main window is in its start-up mode (no
 // 1/15-s cap, no restart); set by the main window.
 void setClockStartupMode(bool on);

@@ -17,10 +17,6 @@ void normalizeIfPossible(Quaternion& q) {
   if (len2 > 0.0 && std::isfinite(len2)) q.normalize();
 }
 
-bool isFinite(const Quaternion& q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
-
 bool isFinite(const Matrix33& m) {
   for (const Vector3& r : m.row) {
     if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.z)) return false;

@@ -2,6 +2,8 @@
 // conversion to and from the row-vector rotation matrices of matrix34.h.
 #pragma once
 
+#include <cmath>
+
 struct Matrix33;
 
 struct Quaternion {
@@ -26,5 +28,10 @@ struct Quaternion {
 };
 
 inline Quaternion identityQuaternion() { return Quaternion(0.0f, 0.0f, 0.0f, 1.0f); }
+
+// Whether all four components are numbers within range.
+inline bool isFinite(const Quaternion& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 Matrix33 quaternionToMatrix3(const Quaternion& q);

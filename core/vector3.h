@@ -49,6 +49,11 @@ struct Vector3 {
   bool operator!=(const Vector3& o) const { return !(*this == o); }
 };
 
+// Whether all three components are numbers within range.
+inline bool isFinite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
 inline float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 inline Vector3 cross(const Vector3& a, const Vector3& b) {

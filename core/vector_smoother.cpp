@@ -10,10 +10,6 @@ namespace {
 
 float blend(float a, float b, double w) { return float(double(a) * (1.0 - w) + double(b) * w); }
 
-bool isFiniteVector(const Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 }  // namespace
 
 VectorSmoother::~VectorSmoother() {
@@ -105,10 +101,10 @@ int32_t VectorSmoother::read(DataStream& stream) {
     logError("Vector smoother stages [%u] cannot be allocated", count);
     return -1;
   }
-  bool finite = isFiniteVector(output);
+  bool finite = isFinite(output);
   for (VectorSmootherStage& s : m_stages) {
     r.f32(s.delay).f32(s.value.x).f32(s.value.y).f32(s.value.z).f64(s.time);
-    finite = finite && std::isfinite(s.delay) && isFiniteVector(s.value);
+    finite = finite && std::isfinite(s.delay) && isFinite(s.value);
   }
   if (!r) {
     m_stages.release();

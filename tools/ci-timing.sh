@@ -31,12 +31,14 @@ timed_run() {
   (cd "$folder"
    TIMEFORMAT="run-tests: all took %0R s wall, %0U s user, %0S s system"
    time taskset -c "$cpus" ./run-tests.sh </dev/null) >"$log" 2>&1 || status=$?
-  grep '^run-tests: ' "$log" | sed "s/^run-tests:/  $name:/"
+  grep '^run-tests: ' "$log" | sed "s/^run-tests:/  $name:/" || true
   grep -E 'tests passed|tests failed out of' "$log" | sed "s/^/  $name: /" || true
   if command -v ccache >/dev/null; then
-    ccache -s | grep -E '^ *(Hits|Misses):' | sed "s/^ */  $name: ccache /"
+    ccache -s | grep -E '^ *(Hits|Misses):' | sed "s/^ */  $name: ccache /" || true
   fi
-  summary+=("$name: $(grep '^run-tests: all' "$log" | sed 's/^run-tests: all took //') (exit $status)")
+  local whole
+  whole=$(sed -n 's/^run-tests: all took //p' "$log")
+  summary+=("$name: ${whole:-no timing} (exit $status)")
   return 0
 }
 

@@ -30,12 +30,12 @@ class CharacterAnimatorSaveTest : public CharacterAnimatorTest {
     MemoryStream stream;
     const int32_t n = animator().save(stream);
     EXPECT_EQ(int32_t(stream.size()), n);
-    return bytesOfStream(stream);
+    return streamBytes(stream);
   }
   std::string rulesRecord() {
     MemoryStream stream;
     EXPECT_GT(animator().rules().save(stream), 0);
-    return bytesOfStream(stream);
+    return streamBytes(stream);
   }
   int32_t load(const std::string& bytes) {
     MemoryStream stream(bytes.data(), int32_t(bytes.size()));

@@ -276,7 +276,7 @@ TEST_F(CompanionTrailTest, TheRecordMatchesItsFieldsAndLoadingReplacesTheDistanc
     expected += pointBytes(p.time, p.pose, p.distance, p.valid ? 1 : 0);
   }
   expected += LeBytes().f32(10.0f).f32(2.0f).str();
-  EXPECT_EQ(expected, bytesOfStream(saved));
+  EXPECT_EQ(expected, streamBytes(saved));
   EXPECT_EQ(4 + 2 * 64 + 8, written);
 
   // A stored trail with other distances: the points and both settings are
@@ -298,7 +298,7 @@ TEST_F(CompanionTrailTest, TheRecordMatchesItsFieldsAndLoadingReplacesTheDistanc
   EXPECT_FLOAT_EQ(30.0f, companionSettings().deadTeleportLimit);
   MemoryStream again;
   other.save(again);
-  EXPECT_EQ(stored, bytesOfStream(again));
+  EXPECT_EQ(stored, streamBytes(again));
 }
 
 TEST_F(CompanionTrailTest, DamagedRecordsFailAndKeepTheTrail) {
@@ -330,7 +330,7 @@ TEST_F(CompanionTrailTest, MutatedRecordsNeverHarmTheTrail) {
   trail.addPoint(scene, Vector3(8.5f, 0.0f, 3.5f), trailFrameAt(1.0));
   MemoryStream saved;
   trail.save(saved);
-  const std::string bytes = bytesOfStream(saved);
+  const std::string bytes = streamBytes(saved);
   uint32_t seed = 777u;
   LogCapture log;
   for (int round = 0; round < 400; ++round) {

@@ -228,7 +228,7 @@ TEST_F(PositionControllerTest, TheRecordMatchesItsFieldsAndRoundTrips) {
   run(controller, 0.0, 0.5);
   MemoryStream saved;
   const int32_t written = controller.save(saved);
-  const std::string bytes = bytesOfStream(saved);
+  const std::string bytes = streamBytes(saved);
   EXPECT_EQ(int32_t(bytes.size()), written);
   EXPECT_EQ(48 + 12 + 8 + 12 + 4 + 3 * 24 + 32, written);
   EXPECT_EQ(recordBytes(controller.basePose(), controller.limits(), controller.offset()), bytes);
@@ -245,7 +245,7 @@ TEST_F(PositionControllerTest, TheRecordMatchesItsFieldsAndRoundTrips) {
   // apart from them.
   MemoryStream again;
   EXPECT_EQ(written, other.save(again));
-  EXPECT_EQ(recordBytes(other.basePose(), other.limits(), other.offset()), bytesOfStream(again));
+  EXPECT_EQ(recordBytes(other.basePose(), other.limits(), other.offset()), streamBytes(again));
   run(other, 0.5, 0.5);
   EXPECT_FLOAT_EQ(savedX, other.offset().stage(0).value.x);
 }
@@ -255,7 +255,7 @@ TEST_F(PositionControllerTest, DamagedRecordsFailWithoutHarm) {
   PositionController controller(*model);
   MemoryStream saved;
   const int32_t written = controller.save(saved);
-  const std::string bytes = bytesOfStream(saved);
+  const std::string bytes = streamBytes(saved);
 
   // Every cut record fails, logged, and leaves the limits as they were.
   for (int32_t cut = 0; cut < written; ++cut) {
@@ -290,7 +290,7 @@ TEST_F(PositionControllerTest, MutatedRecordsLoadOrFailAndTheControllerStillRuns
   run(controller, 0.0, 0.3);
   MemoryStream saved;
   controller.save(saved);
-  const std::string bytes = bytesOfStream(saved);
+  const std::string bytes = streamBytes(saved);
   uint32_t seed = 12345u;
   LogCapture log;
   for (int round = 0; round < 400; ++round) {

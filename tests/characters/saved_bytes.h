@@ -1,15 +1,11 @@
-// Byte helpers of the character record tests: every byte a memory stream
-// holds, and a double appended as its eight stored bytes.
+// Byte helpers of the character record tests: the stream helpers of
+// test_streams.h, and a double appended as its eight stored bytes.
 #pragma once
 
 #include <cstring>
 #include <string>
 
-#include "core/memory_stream.h"
-
-inline std::string bytesOfStream(MemoryStream& s) {
-  return std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size()));
-}
+#include "tests/support/test_streams.h"
 
 inline void appendF64(std::string& bytes, double v) {
   char raw[8];
