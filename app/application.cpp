@@ -45,6 +45,7 @@
 #include "script/script_variables.h"
 #include "script/timer_core.h"
 #include "sound/sound_system.h"
+#include "ui/still_frame_system.h"
 #include "world/save_game.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
@@ -518,8 +519,10 @@ bool Application::runScriptFunction(const char* function, const char* argument) 
   return scriptEngine->runFunction(function, argument);
 }
 
-// The 2D interface arrives later; until then no item takes typed text.
-bool Application::stillFrameInputChar(char16_t) { return false; }
+bool Application::stillFrameInputChar(char16_t character) {
+  StillFrameSystem* system = stillFrameSystem();
+  return system && system->inputChar(int32_t(character));
+}
 
 void Application::toggleFullscreen() {
   if (gameSetup) gameSetup->toggleFullscreen();

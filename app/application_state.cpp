@@ -15,6 +15,7 @@
 #include "render/render_resources.h"
 #include "script/script_engine.h"
 #include "script/script_variables.h"
+#include "ui/still_frame_system.h"
 #include "world/save_game.h"
 #include "world/scene.h"
 
@@ -32,11 +33,19 @@ void trace(const char* step) {
   if (stateTrace()) stateTrace()(step);
 }
 
-// The 2D interface system saves and restores the interface modules once it
-// lands; until then their section is empty and there is nothing to restore.
-int32_t saveInterfaceModules(DataStream&) { return 0; }
-int32_t loadInterfaceModules(DataStream&) { return 0; }
-void restoreInterfaceModules(int) {}
+// The interface modules' section, through the 2D interface system; without
+// one the section is empty and there is nothing to restore.
+int32_t saveInterfaceModules(DataStream& stream) {
+  StillFrameSystem* system = stillFrameSystem();
+  return system ? system->saveModules(stream) : 0;
+}
+int32_t loadInterfaceModules(DataStream& stream) {
+  StillFrameSystem* system = stillFrameSystem();
+  return system ? system->loadModules(stream) : 0;
+}
+void restoreInterfaceModules(int32_t pass) {
+  if (StillFrameSystem* system = stillFrameSystem()) system->restoreModules(pass);
+}
 
 // Every model's data back on the device, reporting the loading progress.
 bool allocateModelDataWithProgress() {

@@ -32,6 +32,7 @@
 #include "sound/sound_volume_settings.h"
 #include "world/game_ini_keys.h"
 #include "world/pvs_areas.h"
+#include "ui/still_frame_settings.h"
 #include "world/save_game.h"
 #include "world/scene_settings.h"
 
@@ -87,7 +88,7 @@ const SettingsReader kReaders[] = {
     {"readPathfindSettings", readPathfindSettings},
     {"readSetupDefaults", readSetupDefaults},
     {"readDefaultButtonBindings", readDefaultButtonBindings},
-    {"readStillFrameSettings", nullptr},
+    {"readStillFrameSettings", readStillFrameSettings},
     {"readScriptVariablesConfig", readScriptVariablesConfig},
     {"Application::readLanguage", readLanguageOfApplication},
     {"Application::readDebugFlags", readDebugFlagsOfApplication},

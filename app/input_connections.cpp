@@ -17,6 +17,7 @@
 #include "render/render_settings.h"
 #include "render/still_frame_services.h"
 #include "ui/still_frame_pointer_limits.h"
+#include "ui/still_frame_system.h"
 #include "world/scene.h"
 
 namespace {
@@ -174,7 +175,8 @@ StillFramePointerLimits g_pointerLimits;
 
 void connectInputServices() {
   g_pointerLimits.setSource([]() -> StillFrameData* {
-    return g_renderCore && g_renderCore->stillFrame ? &g_renderCore->stillFrame->data() : nullptr;
+    StillFrameSystem* system = stillFrameSystem();
+    return system ? &system->data() : nullptr;
   });
   inputServices().world = &g_worldForInput;
   if (!g_input) return;

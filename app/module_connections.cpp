@@ -1,24 +1,39 @@
-// The module manager's life with the application, and the services that
-// reach it from earlier subsystems.
+// The module manager's life with the interface system that owns it, and the
+// services that reach it from earlier subsystems.
 #include "app/module_connections.h"
 
 #include <memory>
 
 #include "modules/sf_module_particle_textures.h"
 #include "modules/sf_module_script_manager.h"
+#include "ui/still_frame_system.h"
 #include "objects/zelk_particle_data.h"
 
 namespace {
 
+// Without an interface system (no render core) the application holds the
+// manager itself.
 std::unique_ptr<SFModuleScriptManager> g_moduleManager;
 std::unique_ptr<SFModuleParticleTextures> g_particleTextures;
 
+SFModuleScriptManager* systemModuleManager() {
+  StillFrameSystem* system = stillFrameSystem();
+  return system ? dynamic_cast<SFModuleScriptManager*>(&system->modules()) : nullptr;
+}
+
 }  // namespace
 
+std::unique_ptr<StillFrameModules> makeModuleManager() {
+  return std::make_unique<SFModuleScriptManager>();
+}
+
 void connectModuleServices() {
-  g_moduleManager = std::make_unique<SFModuleScriptManager>();
-  g_sfModules = g_moduleManager.get();
-  g_particleTextures = std::make_unique<SFModuleParticleTextures>(*g_moduleManager);
+  g_sfModules = systemModuleManager();
+  if (!g_sfModules) {
+    g_moduleManager = std::make_unique<SFModuleScriptManager>();
+    g_sfModules = g_moduleManager.get();
+  }
+  g_particleTextures = std::make_unique<SFModuleParticleTextures>(*g_sfModules);
   particleTextureModules() = g_particleTextures.get();
   installParticleDataReader(true);
 }
@@ -27,6 +42,6 @@ void disconnectModuleServices() {
   installParticleDataReader(false);
   if (particleTextureModules() == g_particleTextures.get()) particleTextureModules() = nullptr;
   g_particleTextures.reset();
-  if (g_sfModules == g_moduleManager.get()) g_sfModules = nullptr;
+  g_sfModules = nullptr;
   g_moduleManager.reset();
 }

@@ -18,6 +18,7 @@
 #include "script/script_variables.h"
 #include "script/script_world.h"
 #include "script/timer_core.h"
+#include "ui/still_frame_system.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ namespace {
 void registerScreenActionsScript(lua_State*, ScriptBindings&) {}  // "ScreenActions", "actions"
 void registerDialogDataManagerScript(lua_State*) {}               // "DialogDataManager"
 void registerDialogScript(lua_State*) {}                          // "Dialog"
-// "StillFrame", "UnicodeEdit", "Texture", "stillframe"
-void registerStillFrameScript(lua_State*) {}
+// "StillFrame", "UnicodeEdit", "Texture" and their globals: the interface's.
+void registerStillFrameScript(lua_State* state) {
+  if (StillFrameSystem* system = stillFrameSystem()) system->registerScriptClasses(state);
+}
 void registerQuestScript(lua_State*) {}       // "quest"
 void registerSoundScriptClasses(lua_State*) {}  // "SoundManager", "Sound", "soundManager"
 void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the layer, "sfmanager"

@@ -56,9 +56,7 @@ class CameraRigForScripts : public ScriptCameraRig {
 class InterfaceForScripts : public ScriptInterfaceService {
  public:
   void deleteItem(const char* name) override {
-    if (g_renderCore && g_renderCore->stillFrame) {
-      g_renderCore->stillFrame->data().deleteByName(name);
-    }
+    if (g_renderCore && g_renderCore->stillFrame) g_renderCore->stillFrame->deleteItemByName(name);
   }
   bool importExternalTexture(const char* name) override {
     return g_renderCore && g_renderCore->textureManager &&

@@ -8,6 +8,7 @@
 #include "app/dwm.h"
 #include "app/game_setup.h"
 #include "app/main_window.h"
+#include "app/module_connections.h"
 #include "app/script_connections.h"
 #include "app/world_connections.h"
 #include "camera/seam_render_camera.h"
@@ -19,7 +20,9 @@
 #include "render/sky_data.h"
 #include "render/texture_manager.h"
 #include "render/video_services.h"
-#include "ui/still_frame_registry.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_system.h"
+#include "ui/still_frame_ui_services.h"
 #include "world/render_world_stand_in.h"
 #include "world/save_game.h"
 #include "world/scene.h"
@@ -131,6 +134,21 @@ GameCoreForVideo g_gameCoreForVideo;
 ApplicationForVideo g_applicationForVideo;
 ApplicationForRender g_applicationForRender;
 
+// What the interface asks of the application: scene objects, the window's
+// cursor and the activity flag.
+class ApplicationForStillFrame : public StillFrameUiServices {
+ public:
+  uint32_t findObject(const char* name) override {
+    return g_app ? g_app->findObject(name, true).value() : 0;
+  }
+  void resetCursor() override {
+    if (g_mainWindow) g_mainWindow->setCursor(nullptr);
+  }
+  bool activityFlag() override { return !g_app || g_app->activityFlag(); }
+};
+
+ApplicationForStillFrame g_applicationForStillFrame;
+
 }  // namespace
 
 void connectVideoServices() {
@@ -143,21 +161,21 @@ void connectVideoServices() {
   renderCoreServices() = RenderCoreServices{&sceneForRender(), &g_applicationForRender};
   elementSceneService() = &sceneElementService();
   connectRenderSettingsReader("readSkySettings", readSkySystemSettings);
+  stillFrameUiServices() = &g_applicationForStillFrame;
   if (g_renderCore) {
-    // The interface shows an image only when the texture manager knows it.
-    auto registry = std::make_unique<StillFrameRegistry>();
-    registry->setSourceCheck([](const std::string& name) {
-      return g_renderCore && g_renderCore->textureManager->findHandler(name.c_str()) != nullptr;
-    });
+    // The interface draws its records through the sky system's batcher.
+    stillFrameMakers().modules = makeModuleManager;
+    auto interface = std::make_unique<StillFrameSystem>();
     auto sky = std::make_unique<WorldSkySystem>();
-    registry->setBatcher(&sky->renderer());
-    g_renderCore->setStillFrame(std::move(registry));
+    interface->data().setBatcher(&sky->renderer());
+    g_renderCore->setStillFrame(std::move(interface));
     g_renderCore->setSky(std::move(sky));
     g_renderCore->setVertexDeclarations(std::make_unique<VertexDeclarationTable>());
   }
 }
 
 void disconnectVideoServices() {
+  if (stillFrameUiServices() == &g_applicationForStillFrame) stillFrameUiServices() = nullptr;
   videoServices() = VideoServices();
   renderCoreServices() = RenderCoreServices();
   elementSceneService() = nullptr;

@@ -1,6 +1,7 @@
 // Interface modules. Thin stand-in until modules land: no signals are ever
-// queued, and a module is only its name and its data, opened from data
-// given in memory or from the module's text description.
+// queued, a module is only its name and its data, opened from data given in
+// memory or from the module's text description, and the interface system
+// that owns the manager finds nothing to update, save or restore.
 #pragma once
 
 #include <map>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "modules/sf_module_data.h"
+#include "ui/still_frame_system.h"
 
 class SFModule {
  public:
@@ -23,7 +25,7 @@ class SFModule {
   std::unique_ptr<SFModuleDataHeader> m_data;
 };
 
-class SFModuleScriptManager {
+class SFModuleScriptManager : public StillFrameModules {
  public:
   // The text descriptions of modules are resources of this extension and
   // group, named after the module.
@@ -43,6 +45,12 @@ class SFModuleScriptManager {
   // Opens (or re-opens) a module with the given data, sorted here.
   SFModule* openWithData(const char* name, SFModuleDataHeader data);
   void closeAll() { m_modules.clear(); }
+
+  // StillFrameModules
+  bool update(const TimeFrame&) override { return true; }
+  int32_t save(DataStream&) override { return 0; }
+  int32_t load(DataStream&) override { return 0; }
+  void restorePushed(int32_t) override {}
 
  private:
   std::map<std::string, std::unique_ptr<SFModule>> m_modules;

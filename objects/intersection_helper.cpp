@@ -20,13 +20,15 @@ void setupBox(IntersectionOBBox& box, const IntersectionHelperData2D& rect) {
 
 }  // namespace
 
-bool IntersectionHelperData2D::setup(const StillFrameScriptDataItem* item, float a, float b) {
+bool IntersectionHelperData2D::setup(const StillFrameItemView* item, float a, float b) {
   if (!item) return logError("Can't setup intersection helper: object pointer nul or invalid");
-  x = item->x - a;
-  width = item->width + 2.0f * a;
-  y = item->y - b;
-  height = item->height + 2.0f * b;
-  angle = item->rotation;
+  float left, top, w, h;
+  item->itemRect(left, top, w, h);
+  x = left - a;
+  width = w + 2.0f * a;
+  y = top - b;
+  height = h + 2.0f * b;
+  angle = item->itemAngle();
   return true;
 }
 

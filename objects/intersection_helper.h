@@ -4,7 +4,7 @@
 // boxes.
 #pragma once
 
-struct StillFrameScriptDataItem;
+class StillFrameItemView;
 
 // One rectangle in interface units; the angle turns it about its centre.
 struct IntersectionHelperData2D {
@@ -17,7 +17,7 @@ struct IntersectionHelperData2D {
   // Takes the item's placement widened by the margin `a` on the left and
   // right and `b` on the top and bottom. Without an item it logs the error
   // and leaves the rectangle as it was.
-  bool setup(const StillFrameScriptDataItem* item, float a, float b);
+  bool setup(const StillFrameItemView* item, float a, float b);
 };
 
 struct IntersectionHelper {

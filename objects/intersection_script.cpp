@@ -23,13 +23,13 @@ void setField(IntersectionHelperData2D& rect, double value) {
 
 // The interface item a script passed. Nil, and any value that is not an
 // interface item, give null, which `setup` refuses.
-const StillFrameScriptDataItem* scriptItem(const luabind::object& value) {
+const StillFrameItemView* scriptItem(const luabind::object& value) {
   if (!value.is_valid() || luabind::type(value) != LUA_TUSERDATA) return nullptr;
-  try {
-    return luabind::object_cast<StillFrameScriptDataItem*>(value);
-  } catch (const luabind::cast_failed&) {
-    return nullptr;  // a userdata of some other class
-  }
+  lua_State* state = value.interpreter();
+  value.push(state);
+  const StillFrameItemView* item = stillFrameItemFromScript(state, -1);
+  lua_pop(state, 1);
+  return item;
 }
 
 bool rectSetup(IntersectionHelperData2D& rect, const luabind::object& item, double a, double b) {

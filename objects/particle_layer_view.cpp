@@ -176,6 +176,6 @@ bool ParticleLayer::draw(StillFrameDrawRecord* record, ParticleLayerData& layerD
     record->inverseTransform.t.addVector3(Vector3(-0.5f, -0.5f, 0.0f));
     record->flags &= ~StillFrameDrawRecord::kFlagNeedsSetup;
   }
-  if (StillFrameData* queue = stillFrameDrawQueue()) queue->queueDrawOrFlush(*record);
+  if (StillFrameDrawQueue* queue = stillFrameDrawQueue()) queue->queueDrawOrFlush(*record);
   return true;
 }

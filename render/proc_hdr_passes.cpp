@@ -197,7 +197,7 @@ bool renderScreenPass(ProcRenderTarget& target, int pixelProgram, const Constant
   ScreenPassStates states(cache);
   states.set();
   cache.flush();
-  if (core->stillFrame) core->stillFrame->data().drawScreenQuad();
+  if (core->stillFrame) core->stillFrame->drawScreenQuad();
   states.restore();
 
   ShaderSharedValues::copyCameraMatrices(shared, shaders.cameraSource());

@@ -97,8 +97,8 @@ void RenderCore::setVertexDeclarations(std::unique_ptr<VertexDeclarationTableSer
   vertexDeclarations = std::move(table);
 }
 
-void RenderCore::setStillFrame(std::unique_ptr<StillFrameSystem> system) {
-  debugCore.setItemRegistry(system ? &system->data() : nullptr);
+void RenderCore::setStillFrame(std::unique_ptr<StillFrameService> system) {
+  debugCore.setItemRegistry(system.get());
   stillFrame = std::move(system);
 }
 
@@ -134,7 +134,7 @@ bool RenderCore::initDevice(int32_t a, int32_t b) {
   if (!a || !b) {
     step("init render device", stateCache->initialize());
     step("reset render device", stateCache->reset());
-    step("init stillframe core", stillFrame ? stillFrame->initCore() : true);
+    step("init stillframe core", stillFrame ? stillFrame->clearSelection() : true);
   }
   if (a && !b) return true;
   step("init debug core", debugCore.init());

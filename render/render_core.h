@@ -23,7 +23,7 @@ class RenderSceneCamera;
 class RenderStateCache;
 class ShaderManager;
 class SkySystem;
-class StillFrameSystem;
+class StillFrameService;
 class TextureManager;
 class TextureSlotServices;
 class VertexDeclarationTableService;
@@ -52,7 +52,7 @@ class RenderCore : public RenderListCoreService {
   // Members made by later subsystems, handed over by the application (or a
   // test). The core owns them from then on; without them it draws no
   // interface, shows no splash and has no sky.
-  void setStillFrame(std::unique_ptr<StillFrameSystem> system);
+  void setStillFrame(std::unique_ptr<StillFrameService> system);
   void setSky(std::unique_ptr<SkySystem> system);
   // The vertex declaration table of the geometry, which the state cache
   // then asks for declarations; without one no layout has a declaration.
@@ -106,7 +106,7 @@ class RenderCore : public RenderListCoreService {
   std::unique_ptr<TextureManager> textureManager;
   std::unique_ptr<ProcTextureTable> procTextures;
   std::unique_ptr<SkySystem> sky;
-  std::unique_ptr<StillFrameSystem> stillFrame;
+  std::unique_ptr<StillFrameService> stillFrame;
   // What texture slots need of the core, connected while the core lives.
   std::unique_ptr<TextureSlotServices> slotServices;
 

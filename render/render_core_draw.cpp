@@ -20,17 +20,18 @@ bool RenderCore::showSplash() {
   PathParts path(name);
   if (!stillFrame) return true;
   if (!stillFrame->allocated() && !stillFrame->allocate()) return false;
-  StillFrameData& items = stillFrame->data();
-  StillFrameScriptDataItem* splash = items.create("sys_splash", 1000000);
+  StillFrameItemView* splash = stillFrame->findItem("sys_splash");
+  if (!splash) splash = stillFrame->createItem("sys_splash");
   if (!splash) return false;
+  splash->setItemOrder(1000000);
   path.stripExtension();
   const std::string source = path.empty() ? std::string() : path.last();
-  if (!items.setSource(*splash, source)) {
+  if (!splash->setItemImage(source.c_str())) {
     logError("Can't setup splash texture %s", source.c_str());
     return true;
   }
   const RenderSettings& settings = renderSettings();
-  splash->setRect(0.0f, 0.0f, float(settings.sfVirtualWidth), float(settings.sfVirtualHeight));
+  splash->setItemRect(0.0f, 0.0f, float(settings.sfVirtualWidth), float(settings.sfVirtualHeight));
   if (vertexDeclarations) vertexDeclarations->create();
   return drawStillFrameOnly();
 }

@@ -14,7 +14,7 @@ RenderDebugCore::~RenderDebugCore() {
 void RenderDebugCore::clearOverlays() {
   buffer.release();
   watchedObject = 0;
-  for (StillFrameScriptDataItem*& item : overlays) {
+  for (StillFrameItemView*& item : overlays) {
     if (item && m_items) m_items->deleteItem(item);
     item = nullptr;
   }

@@ -9,8 +9,8 @@
 #include "core/float_smoother.h"
 #include "core/grow_array.h"
 
-class StillFrameData;
-struct StillFrameScriptDataItem;
+class StillFrameService;
+class StillFrameItemView;
 
 class RenderDebugCore {
  public:
@@ -24,13 +24,13 @@ class RenderDebugCore {
 
   // The registry whose items the overlays are; without one the slots are
   // only cleared.
-  void setItemRegistry(StillFrameData* data) { m_items = data; }
+  void setItemRegistry(StillFrameService* items) { m_items = items; }
   // Frees the buffer, clears the watched object and deletes every overlay
   // item that is set.
   void clearOverlays();
   bool init();
 
-  StillFrameScriptDataItem* overlays[kOverlays] = {};
+  StillFrameItemView* overlays[kOverlays] = {};
   float overlayValues[kOverlays] = {};
   uint32_t watchedObject = 0;  // an object handle; 0 for none
   GrowArray<uint8_t> buffer;
@@ -41,5 +41,5 @@ class RenderDebugCore {
   } counters;
 
  private:
-  StillFrameData* m_items = nullptr;
+  StillFrameService* m_items = nullptr;
 };

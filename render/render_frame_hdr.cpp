@@ -27,21 +27,25 @@ constexpr int32_t kBlurPixelProgram = 5;
 // target of the HDR kind.
 ProcHDR* hdrTarget(DXTextureHandler* handler) { return dynamic_cast<ProcHDR*>(handler); }
 
+// Image-source bits of the effect layers: drawn in the second pass, added to
+// the picture; and the atlas bits the layers drop.
+constexpr uint32_t kLayerSourceFlags = StillFrameItemView::kSourceSecondPass;
+constexpr uint32_t kLayerSourceCleared = 0x4 | 0x8;
+
 // Shows `texture` over the whole virtual screen in the layer item `name`.
-void setupLayer(StillFrameSystem* system, const char* name, const DXTextureHandler& texture,
+void setupLayer(StillFrameService* system, const char* name, const DXTextureHandler& texture,
                 int32_t order, uint32_t setFlags, uint32_t clearFlags) {
   if (!system) return;
-  StillFrameData& items = system->data();
-  StillFrameScriptDataItem* layer = items.findByName(name);
-  if (!layer) layer = items.create(name, order);
+  StillFrameItemView* layer = system->findItem(name);
+  if (!layer) layer = system->createItem(name);
   if (!layer) return;
   const RenderSettings& settings = renderSettings();
-  layer->setColour(0.5f, 0.5f, 0.5f, 1.0f);
-  layer->setRect(0.0f, 0.0f, float(settings.sfVirtualWidth), float(settings.sfVirtualHeight));
-  items.setSource(*layer, texture.name);
-  layer->sourceFlags &= ~StillFrameScriptDataItem::kSourceFlagsCleared;
-  layer->setOrder(order);
-  layer->flags = (layer->flags | setFlags) & ~clearFlags;
+  layer->setItemColour(0.5f, 0.5f, 0.5f, 1.0f);
+  layer->setItemRect(0.0f, 0.0f, float(settings.sfVirtualWidth), float(settings.sfVirtualHeight));
+  layer->setItemImage(texture.name.c_str());
+  layer->setItemOrder(order);
+  const uint32_t source = layer->itemSourceFlags() & ~kLayerSourceCleared;
+  layer->setItemSourceFlags((source | setFlags) & ~clearFlags);
 }
 
 }  // namespace
@@ -92,8 +96,8 @@ bool RenderCore::renderHdrEffects() {
         }
       }
       if (!pd->renderPoissonDof(s3, s1)) return false;
-      setupLayer(stillFrame.get(), kDepthOfFieldLayer, *pd, -2, StillFrameScriptDataItem::kFlagLayer,
-                 StillFrameScriptDataItem::kFlagBlendAdd);
+      setupLayer(stillFrame.get(), kDepthOfFieldLayer, *pd, -2, kLayerSourceFlags,
+                 StillFrameItemView::kSourceAdditive);
     } else {
       hideDof = true;
     }
@@ -122,7 +126,7 @@ bool RenderCore::renderHdrEffects() {
         }
       }
       setupLayer(stillFrame.get(), kBloomLayer, *h5, -1,
-                 StillFrameScriptDataItem::kFlagLayer | StillFrameScriptDataItem::kFlagBlendAdd, 0);
+                 kLayerSourceFlags | StillFrameItemView::kSourceAdditive, 0);
     } else {
       hideBloom = true;
     }
@@ -134,9 +138,10 @@ bool RenderCore::renderHdrEffects() {
 
 void RenderCore::hidePostEffectLayers(bool bloom, bool depthOfField) {
   if (!stillFrame) return;
-  StillFrameData& items = stillFrame->data();
-  if (bloom && items.findByName(kBloomLayer)) items.deleteByName(kBloomLayer);
-  if (depthOfField && items.findByName(kDepthOfFieldLayer)) items.deleteByName(kDepthOfFieldLayer);
+  if (bloom && stillFrame->findItem(kBloomLayer)) stillFrame->deleteItemByName(kBloomLayer);
+  if (depthOfField && stillFrame->findItem(kDepthOfFieldLayer)) {
+    stillFrame->deleteItemByName(kDepthOfFieldLayer);
+  }
 }
 
 bool RenderCore::hidePostEffectLayers() {

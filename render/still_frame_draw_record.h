@@ -1,13 +1,12 @@
 // What the 2D renderer reads of an interface draw record: its colour,
 // transforms, texture blocks and draw state, the 44-byte elements it points
-// at (a particle layer's quads), and the queue the record goes into.
+// at (a particle layer's quads), its wave terms and its order key.
 #pragma once
 
 #include <cstdint>
 
 #include "core/matrix34.h"
 
-class StillFrameData;
 class TextureSlot;
 
 // One element of a draw record (a particle as the 2D renderer draws it), in
@@ -44,15 +43,15 @@ struct StillFrameTexCoords {
   float u1 = 1.0f, v1 = 1.0f;
 };
 
-// A wave effect of a record: kinds 3 to 5 move elements, 6 to 8 the
-// deformation grid.
-struct StillFrameEffect {
+// A wave term of an item (its transform's sway) as a record carries it:
+// kinds 3 to 5 move elements, 6 to 8 the deformation grid.
+struct StillFrameWaveTerm {
   float a = 0.0f;  // spatial frequency
   int32_t kind = 0;
   float b = 0.0f;  // temporal frequency
   float amplitude = 0.0f;
 };
-static_assert(sizeof(StillFrameEffect) == 16, "an effect is 16 bytes");
+static_assert(sizeof(StillFrameWaveTerm) == 16, "a wave term is 16 bytes");
 
 // What the quad batcher keeps of the current record and compares between
 // records.
@@ -104,7 +103,7 @@ struct StillFrameDrawRecord {
 
   // The end of the elements drawn (not included), cut at the list's length.
   uint16_t endElement = 0xFFFF;
-  const StillFrameEffect* effects = nullptr;
+  const StillFrameWaveTerm* effects = nullptr;
   int32_t effectCount = 0;
   float gridPhase = 0.0f;
   float gridAmount = 0.0f;
@@ -124,11 +123,7 @@ struct StillFrameDrawRecord {
   // Virtual screen units: x, y, width, height.
   float viewport[4] = {0.0f, 0.0f, 1024.0f, 768.0f};
   StillFrameDrawState state;
+  // The order key of the item that made the record; records of one key may
+  // be drawn out of their queue order when they share a state.
+  int64_t key = 0;
 };
-
-// The 2D renderer's draw queue: the interface registry of the render core,
-// or the one connected in its place; null when there is none.
-StillFrameData* stillFrameDrawQueue();
-// Connects a queue in place of the render core's (null: the render core's
-// again).
-void connectStillFrameDrawQueue(StillFrameData* queue);

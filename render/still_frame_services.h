@@ -1,87 +1,97 @@
-// What the render core asks of the 2D interface system built after it: the
-// interface's device objects and passes, and its registry of named items (the
-// splash and the two post-effect layers are such items). The render core owns
-// the system once the application hands it one; without one it draws no
+// What the render core and the subsystems before the 2D interface ask of it.
+// The interface (ui/) implements these; the render core owns the interface
+// system once the application hands it one, and without one it draws no
 // interface and shows no splash.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
+struct lua_State;
 struct StillFrameDrawRecord;
 struct TimeFrame;
 
-// An interface item as the engine's own code sets it up. A plain record so
-// that later users can grow it; the registry owns every item.
-struct StillFrameScriptDataItem {
-  // Item flags the render core sets on its effect layers.
-  static constexpr uint32_t kFlagLayer = 0x1000;
-  static constexpr uint32_t kFlagBlendAdd = 0x400;
-  // Marks an item used as a rotation limit of the pointer.
-  static constexpr uint32_t kFlagRotationLimit = 1u << 27;
-  // Image-source flags the render core clears on its effect layers.
-  static constexpr uint32_t kSourceFlagsCleared = 0x4 | 0x8;
+// An interface item as earlier subsystems see it: its placement in virtual
+// interface pixels, its colour, its order and the texture its image shows.
+class StillFrameItemView {
+ public:
+  // Image-source flags: additive blending, and the second (lower) pass.
+  static constexpr uint32_t kSourceAdditive = 1u << 10;
+  static constexpr uint32_t kSourceSecondPass = 1u << 12;
 
-  virtual ~StillFrameScriptDataItem() = default;
+  virtual const char* itemName() const = 0;
+  // Left, top, width and height of the item's own rectangle.
+  virtual void itemRect(float& x, float& y, float& width, float& height) const = 0;
+  virtual void setItemRect(float x, float y, float width, float height) = 0;
+  // Degrees.
+  virtual float itemAngle() const = 0;
+  // Half strength: 0.5 per channel leaves the texture unchanged.
+  virtual void setItemColour(float r, float g, float b, float a) = 0;
+  virtual void setItemOrder(int32_t order) = 0;
+  // Shows the texture of that name; false (image left empty) when the
+  // texture manager has none.
+  virtual bool setItemImage(const char* textureName) = 0;
+  virtual uint32_t itemSourceFlags() const = 0;
+  virtual void setItemSourceFlags(uint32_t flags) = 0;
 
-  void setOrder(int32_t value) { order = value; }
-  void setRect(float left, float top, float w, float h) { x = left, y = top, width = w, height = h; }
-  void setColour(float r, float g, float b, float a) {
-    colour[0] = r, colour[1] = g, colour[2] = b, colour[3] = a;
-  }
-
-  std::string name;
-  int32_t order = 0;
-  // Interface units of the virtual screen.
-  float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;
-  float rotation = 0.0f;  // degrees
-  float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-  uint32_t flags = 0;
-  // The image source: a texture name and its flags.
-  std::string source;
-  uint32_t sourceFlags = 0;
+ protected:
+  ~StillFrameItemView() = default;
 };
 
-// The registry of interface items.
-class StillFrameData {
+// Where draw records go: the interface's draw queue.
+class StillFrameDrawQueue {
  public:
-  virtual ~StillFrameData() = default;
-  // A new item of that name and order (an existing one of the same name is
-  // replaced); null when it cannot be made.
-  virtual StillFrameScriptDataItem* create(const std::string& name, int32_t order) = 0;
-  // Case-insensitive lookup; null when there is none.
-  virtual StillFrameScriptDataItem* findByName(const std::string& name) = 0;
-  virtual void deleteByName(const std::string& name) = 0;
-  virtual void deleteItem(StillFrameScriptDataItem* item) = 0;
-  // Points the item's image at the texture `textureName`; false (item left
-  // as it was) when no such image can be shown.
-  virtual bool setSource(StillFrameScriptDataItem& item, const std::string& textureName) = 0;
-  // Queues a draw record whose alpha is above 0.001, flushing the queue
-  // first when it is full; false when the record is not queued.
-  virtual bool queueDrawOrFlush(StillFrameDrawRecord& record) = 0;
-  // Draws the full-screen quad (two triangles) of the interface's vertex
-  // stream with the current programs and constants; false when nothing was
-  // drawn.
-  virtual bool drawScreenQuad() = 0;
+  // Drops a record whose alpha is 0.001 or less, else queues a copy; false
+  // when the record was dropped.
+  virtual bool queueDrawOrFlush(const StillFrameDrawRecord& record) = 0;
+  // Draws and empties the queue.
+  virtual void flushDrawQueue() = 0;
+
+ protected:
+  ~StillFrameDrawQueue() = default;
 };
 
-// The interface system the render core drives.
-class StillFrameSystem {
+// The interface system as the render core drives it.
+class StillFrameService {
  public:
-  virtual ~StillFrameSystem() = default;
-  virtual StillFrameData& data() = 0;
-  // The core's own start ("init stillframe core").
-  virtual bool initCore() = 0;
-  // The quad buffer and the movie renderer's device objects; allocating
-  // twice is refused.
+  virtual ~StillFrameService() = default;
+
+  // Device objects (the quad's buffer, the movie renderer's); a second call
+  // without a release is refused.
   virtual bool allocate() = 0;
   virtual bool allocated() const = 0;
-  // The items' own resources ("load stillframe data").
+  // Every item's own resources.
   virtual bool allocateItems() = 0;
   virtual void releaseDeviceResources() = 0;
+  // Forgets the mouse state ("init stillframe core").
+  virtual bool clearSelection() = 0;
   // Deletes every item.
   virtual void clearAll() = 0;
-  // Draws one pass of the items: 1 below, 0 above the rest of the interface.
-  virtual void render(int32_t pass) = 0;
+  // Draws one pass: 1 below, 0 above the rest of the interface.
+  virtual bool render(int32_t pass) = 0;
   virtual bool update(const TimeFrame& frame) = 0;
+  // Draws the unit quad with the current programs and constants (the
+  // full-screen post passes); false when nothing was drawn.
+  virtual bool drawScreenQuad() = 0;
+
+  virtual StillFrameDrawQueue& drawQueue() = 0;
+  // A new item of that name in the render stack; null when the name is
+  // empty or taken.
+  virtual StillFrameItemView* createItem(const char* name) = 0;
+  // Case-insensitive; null when there is none.
+  virtual StillFrameItemView* findItem(const char* name) = 0;
+  virtual bool deleteItem(StillFrameItemView* item) = 0;
+  virtual void deleteItemByName(const char* name) = 0;
+  // The item a script passed at that stack index; null for nil or for a
+  // value that is not an interface item.
+  virtual StillFrameItemView* itemFromScript(lua_State* state, int index) = 0;
 };
+
+// The draw queue of the render core's interface, or the one connected in
+// its place; null when there is none.
+StillFrameDrawQueue* stillFrameDrawQueue();
+// Connects a queue in place of the render core's (null: the render core's
+// again).
+void connectStillFrameDrawQueue(StillFrameDrawQueue* queue);
+// The item a script passed, through the render core's interface; null
+// without one.
+StillFrameItemView* stillFrameItemFromScript(lua_State* state, int index);

@@ -22,9 +22,9 @@ class StillFramePointerLimits : public PointerLimitItemRegistry {
     m_source = [data] { return data; };
   }
 
-  // Only items that carry the limit view (the registry's own) are found.
+  // Case-insensitive, as the registry finds items.
   PointerLimitItem* findByName(const std::string& name) override;
-  // A script value of the interface item class (still_frame_pointer_limits_script.cpp).
+  // A script value of the interface item class.
   PointerLimitItem* itemFromScript(lua_State* state, int index) override;
 
  private:

@@ -222,7 +222,7 @@ void centreOf(const SkyVertex* vertices, int32_t count, float& cx, float& cy) {
   cy = count ? float(sy / count) : 0.0f;
 }
 
-float wavePhase(const StillFrameEffect& effect, float x, float y, double time, float phase) {
+float wavePhase(const StillFrameWaveTerm& effect, float x, float y, double time, float phase) {
   return kTwoPi * float((x + y) * effect.a + time * effect.b + phase);
 }
 
@@ -304,7 +304,7 @@ struct SkyRecordPlan {
 };
 
 SkyRecordPlan::SkyRecordPlan(const StillFrameDrawRecord& record) {
-  const StillFrameEffect* effects = record.effects;
+  const StillFrameWaveTerm* effects = record.effects;
   effectCount = effects && record.effectCount > 0 ? record.effectCount : 0;
   bool gridEffect = false;
   for (int32_t i = 0; i < effectCount; ++i) {
@@ -478,7 +478,7 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
   const float centreX = shape.centreX, centreY = shape.centreY;
 
   // Geometry.
-  const StillFrameEffect* effects = record.effects;
+  const StillFrameWaveTerm* effects = record.effects;
   const int32_t effectCount = plan.effectCount;
   int64_t columns = 1, rows = 1;
   bool grid = plan.grid;
@@ -577,7 +577,7 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
     centreOf(out, count, cx, cy);
     float offsetX = 0.0f, offsetY = 0.0f, degrees = 0.0f;
     for (int32_t i = 0; i < effectCount; ++i) {
-      const StillFrameEffect& e = effects[i];
+      const StillFrameWaveTerm& e = effects[i];
       if (e.amplitude == 0.0f) continue;
       const float p = wavePhase(e, cx, cy, time, record.elementPhase);
       if (e.kind == 3) offsetX += e.amplitude * std::sin(p);
@@ -597,7 +597,7 @@ void SkyRenderer::tessellate(const StillFrameDrawRecord& record, int32_t element
       SkyVertex& v = out[i];
       float offsetX = 0.0f, offsetY = 0.0f, turn = 0.0f;
       for (int32_t j = 0; j < effectCount; ++j) {
-        const StillFrameEffect& e = effects[j];
+        const StillFrameWaveTerm& e = effects[j];
         if (e.amplitude == 0.0f) continue;
         const float p = wavePhase(e, v.x, v.y, time, record.gridPhase);
         if (e.kind == 6) offsetX += e.amplitude * std::sin(p);

@@ -8,7 +8,9 @@
 #include "platform/clock.h"
 #include "render/render_core.h"
 #include "tests/support/test_support.h"
-#include "ui/still_frame_registry.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_script_data_item.h"
+#include "ui/still_frame_system.h"
 #include "world/game_core_services.h"
 #include "world/save_game.h"
 
@@ -19,8 +21,12 @@ TEST(GameCoreConnections, ALoadingFrameUpdatesTheInterfaceOfTheRenderCore) {
   {
     LogCapture log;
     Application app;
-    auto* registry = dynamic_cast<StillFrameRegistry*>(app.renderCore->stillFrame.get());
-    ASSERT_NE(nullptr, registry);
+    auto* interface = dynamic_cast<StillFrameSystem*>(app.renderCore->stillFrame.get());
+    ASSERT_NE(nullptr, interface);
+    // An update pass marks every item of the interface as updated.
+    StillFrameScriptDataItem* item = interface->data().create("watched");
+    ASSERT_NE(nullptr, item);
+    const auto updated = [item] { return (item->flags2 & StillFrameScriptDataItem::kUpdated) != 0; };
     app.gameTime->real3.update(1.0);
     const auto loadingFrame = [&app] {
       app.saveGame->startProgress();
@@ -31,14 +37,15 @@ TEST(GameCoreConnections, ALoadingFrameUpdatesTheInterfaceOfTheRenderCore) {
 
     connectGameCoreServices();
     ASSERT_NE(nullptr, gameCoreServices().frame);
-    const int32_t before = registry->updates();
+    EXPECT_FALSE(updated());
     loadingFrame();
-    EXPECT_EQ(before + 1, registry->updates());
+    EXPECT_TRUE(updated());
 
     disconnectGameCoreServices();
     EXPECT_EQ(nullptr, gameCoreServices().frame);
+    item->flags2 &= ~StillFrameScriptDataItem::kUpdated;
     loadingFrame();
-    EXPECT_EQ(before + 1, registry->updates());
+    EXPECT_FALSE(updated());
   }
   platform::test::removeFakeClock();
 }

@@ -1,8 +1,7 @@
 // Scripts test interface rectangles through the global "intersect": they
 // write its two rectangles field by field or take one from an interface item
-// with a margin, and ask whether the rectangles' boxes overlap. The item
-// class here is a small binding of the engine's interface item that stands
-// for the interface's own "Image" class.
+// with a margin, and ask whether the rectangles' boxes overlap. Items come
+// from a small test function that places a new item of the interface.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,20 +16,25 @@
 #include "tests/app/script_run.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_script_data_item.h"
+#include "ui/still_frame_system.h"
 
 namespace {
 
-// "TestImage(x, y, width, height, angle)": an interface item with that
-// placement, owned by the script.
+// "TestImage(x, y, width, height, angle)": a new item of the interface with
+// that placement.
+StillFrameScriptDataItem* makeTestImage(double x, double y, double w, double h, double angle) {
+  StillFrameSystem* system = stillFrameSystem();
+  StillFrameScriptDataItem* item = system ? system->data().create("$auto") : nullptr;
+  if (!item) return nullptr;
+  item->setItemRect(float(x), float(y), float(w), float(h));
+  item->transform.angle = float(angle);
+  return item;
+}
+
 void registerTestImage(lua_State* state, ScriptBindings&) {
-  using namespace luabind;
-  module(state)[class_<StillFrameScriptDataItem>("TestImage")
-                    .def(constructor<>())
-                    .def_readwrite("x", &StillFrameScriptDataItem::x)
-                    .def_readwrite("y", &StillFrameScriptDataItem::y)
-                    .def_readwrite("width", &StillFrameScriptDataItem::width)
-                    .def_readwrite("height", &StillFrameScriptDataItem::height)
-                    .def_readwrite("angle", &StillFrameScriptDataItem::rotation)];
+  luabind::module(state)[luabind::def("TestImage", &makeTestImage)];
 }
 
 class IntersectionScriptRun : public ::testing::Test {
@@ -46,9 +50,7 @@ class IntersectionScriptRun : public ::testing::Test {
   int run(const std::string& body) {
     const std::string source =
         "function item(x, y, w, h, angle)\n"
-        "  local i = TestImage()\n"
-        "  i.x, i.y, i.width, i.height, i.angle = x, y, w, h, angle\n"
-        "  return i\n"
+        "  return TestImage(x, y, w, h, angle)\n"
         "end\n"
         "function show(r)\n"
         "  return r.x .. ' ' .. r.y .. ' ' .. r.width .. ' ' .. r.height .. ' ' .. r.angle\n"

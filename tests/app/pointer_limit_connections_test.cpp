@@ -9,7 +9,9 @@
 #include "render/render_core.h"
 #include "render/still_frame_services.h"
 #include "tests/support/test_support.h"
-#include "ui/still_frame_registry.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_script_data_item.h"
+#include "ui/still_frame_system.h"
 
 TEST(PointerLimitConnections, ThePointerFindsTheInterfacesItems) {
   RunSurroundings surroundings;
@@ -20,23 +22,24 @@ TEST(PointerLimitConnections, ThePointerFindsTheInterfacesItems) {
   PointerLimitItemRegistry* registry = g_input->itemRegistry();
   ASSERT_NE(nullptr, registry);
 
-  StillFrameData& data = g_renderCore->stillFrame->data();
-  auto* dial = dynamic_cast<StillFrameRegistryItem*>(data.create("Dial", 0));
+  ASSERT_NE(nullptr, stillFrameSystem());
+  StillFrameData& data = stillFrameSystem()->data();
+  StillFrameScriptDataItem* dial = data.create("Dial");
   ASSERT_NE(nullptr, dial);
-  dial->setRect(100, 100, 100, 100);
+  dial->setItemRect(100, 100, 100, 100);
   EXPECT_EQ(static_cast<PointerLimitItem*>(dial), registry->findByName("DIAL"));
 
   InputVirtualPointer& pointer = g_input->pointer();
   pointer.x = 200;
   pointer.y = 150;
   pointer.setRotationLimitItem(dial);
-  EXPECT_NE(0u, dial->flags & StillFrameScriptDataItem::kFlagRotationLimit);
+  EXPECT_NE(0u, dial->flags & PointerLimitItem::kRotationLimitMark);
   pointer.set(150, 400);
   EXPECT_NEAR(150.0f, pointer.x, 1e-4);
   EXPECT_NEAR(200.0f, pointer.y, 1e-4);
-  EXPECT_NEAR(90.0, dial->rotation, 0.02);  // near: the dial measures with truncated constants
+  EXPECT_NEAR(90.0, dial->transform.angle, 0.02);  // near: the dial measures with truncated constants
   g_input->resetPointer();
-  EXPECT_EQ(0u, dial->flags & StillFrameScriptDataItem::kFlagRotationLimit);
+  EXPECT_EQ(0u, dial->flags & PointerLimitItem::kRotationLimitMark);
 
   // Once the interface lets the item go, the pointer no longer finds it.
   pointer.setLimitItem(dial);

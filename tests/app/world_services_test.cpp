@@ -16,7 +16,8 @@
 #include "render/render_core.h"
 #include "render/texture_manager.h"
 #include "tests/script/script_host.h"
-#include "ui/still_frame_registry.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_system.h"
 
 namespace {
 
@@ -79,11 +80,10 @@ TEST_F(WorldServicesTest, FpsMembersWriteTheCharacterRig) {
 }
 
 TEST_F(WorldServicesTest, DeleteSystemSplashRemovesTheSplashItemOnly) {
-  auto registry = std::make_unique<StillFrameRegistry>();
-  StillFrameRegistry& items = *registry;
-  host.app.renderCore->setStillFrame(std::move(registry));
-  items.create("SYS_SPLASH", 1000000);
-  items.create("menu", 1);
+  ASSERT_NE(nullptr, stillFrameSystem());
+  StillFrameData& items = stillFrameSystem()->data();
+  items.create("SYS_SPLASH");
+  items.create("menu");
   EXPECT_EQ("", host.run("world:deleteSystemSplash()"));
   EXPECT_EQ(nullptr, items.findByName("sys_splash"));
   EXPECT_NE(nullptr, items.findByName("menu"));

@@ -11,6 +11,26 @@
 
 namespace {
 
+// An interface item as the helper reads it: its rectangle and angle.
+class PlacedItem : public StillFrameItemView {
+ public:
+  const char* itemName() const override { return "placed"; }
+  void itemRect(float& x, float& y, float& w, float& h) const override {
+    x = left, y = top, w = width, h = height;
+  }
+  void setItemRect(float x, float y, float w, float h) override {
+    left = x, top = y, width = w, height = h;
+  }
+  float itemAngle() const override { return angle; }
+  void setItemColour(float, float, float, float) override {}
+  void setItemOrder(int32_t) override {}
+  bool setItemImage(const char*) override { return false; }
+  uint32_t itemSourceFlags() const override { return 0; }
+  void setItemSourceFlags(uint32_t) override {}
+
+  float left = 0.0f, top = 0.0f, width = 0.0f, height = 0.0f, angle = 0.0f;
+};
+
 IntersectionHelperData2D rect(float x, float y, float w, float h, float angle = 0.0f) {
   IntersectionHelperData2D r;
   r.x = x, r.y = y, r.width = w, r.height = h, r.angle = angle;
@@ -97,9 +117,9 @@ class IntersectionHelperSetup : public ::testing::TestWithParam<SetupCase> {};
 // The item at (100, 50), size (20, 10), turned by 30 degrees.
 TEST_P(IntersectionHelperSetup, TakesTheItemsPlacementWithMargins) {
   const SetupCase& c = GetParam();
-  StillFrameScriptDataItem item;
-  item.setRect(100, 50, 20, 10);
-  item.rotation = 30;
+  PlacedItem item;
+  item.setItemRect(100, 50, 20, 10);
+  item.angle = 30;
   IntersectionHelperData2D r = rect(1, 2, 3, 4, 5);
   LogCapture log;
   EXPECT_TRUE(r.setup(&item, c.a, c.b));
@@ -137,8 +157,8 @@ TEST(IntersectionHelper, SetupWithoutAnItemIsRefusedAndChangesNothing) {
 // misses: centres 24 apart, the bare boxes reach 10 + 10; a margin of 3
 // makes the item 6 wider and its box reach 16.
 TEST(IntersectionHelper, AMarginWidensTheTest) {
-  StillFrameScriptDataItem dragged;
-  dragged.setRect(0, 0, 10, 10);
+  PlacedItem dragged;
+  dragged.setItemRect(0, 0, 10, 10);
   IntersectionHelper helper;
   helper.box2 = rect(24, 0, 10, 10);
   ASSERT_TRUE(helper.box1.setup(&dragged, 0, 0));

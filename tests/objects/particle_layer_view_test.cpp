@@ -14,19 +14,14 @@
 namespace {
 
 // The 2D renderer's queue as the layer sees it: records what it is given.
-class RecordingDrawQueue : public StillFrameData {
+class RecordingDrawQueue : public StillFrameDrawQueue {
  public:
-  StillFrameScriptDataItem* create(const std::string&, int32_t) override { return nullptr; }
-  StillFrameScriptDataItem* findByName(const std::string&) override { return nullptr; }
-  void deleteByName(const std::string&) override {}
-  void deleteItem(StillFrameScriptDataItem*) override {}
-  bool setSource(StillFrameScriptDataItem&, const std::string&) override { return false; }
-  bool queueDrawOrFlush(StillFrameDrawRecord& record) override {
+  bool queueDrawOrFlush(const StillFrameDrawRecord& record) override {
     queued.push_back(record);
     quads.emplace_back(record.quads, record.quads + record.quadCount);
     return true;
   }
-  bool drawScreenQuad() override { return false; }
+  void flushDrawQueue() override {}
 
   std::vector<StillFrameDrawRecord> queued;
   std::vector<std::vector<ParticleQuad>> quads;

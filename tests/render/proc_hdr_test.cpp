@@ -299,10 +299,10 @@ TEST_F(ProcHdrTest, AFrameWithBloomCopiesIntoHdr3AndDrawsQuadsIntoHdr4AndHdr5) {
   EXPECT_EQ(copies[0].args[4], double(D3DTEXF_NONE));
   EXPECT_EQ(copies[0].args[11], 1280.0);
   EXPECT_EQ(copies[0].args[12], 1024.0);
-  // Each quad is two triangles.
+  // Each quad is the interface's unit quad: a list of two triangles.
   for (const D3D9Draw& draw : d3d9Draws()) {
     if (draw.state->renderTargetTexture == 0) continue;
-    EXPECT_EQ(draw.type, D3DPT_TRIANGLESTRIP);
+    EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
     EXPECT_EQ(draw.primitiveCount, 2u);
   }
   EXPECT_TRUE(hdr(ProcTextureTable::kHdr3)->state & DXTextureHandler::kStateAlpha);

@@ -28,12 +28,12 @@ constexpr int32_t kHeight = 48;
 constexpr uint32_t kClearColour = 0x00336699;
 constexpr uint32_t kSceneColour = 0x00C08040;
 
-// The interface registry, noting the passes it is asked to draw.
-class PassNotingRegistry : public StillFrameRegistry {
+// The interface, noting the passes it is asked to draw.
+class PassNotingRegistry : public RecordingStillFrame {
  public:
-  void render(int32_t pass) override {
+  bool render(int32_t pass) override {
     passes.push_back(pass);
-    StillFrameRegistry::render(pass);
+    return RecordingStillFrame::render(pass);
   }
   std::vector<int32_t> passes;
 };

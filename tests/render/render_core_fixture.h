@@ -1,6 +1,7 @@
 // The render core under test: the video surroundings with a device, the
-// interface registry, a recording sky, scene camera, scene and application,
-// and the step trace of the core.
+// interface system with a queue that notes what each pass draws, a
+// recording sky, scene camera, scene and application, and the step trace of
+// the core.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "core/camera_modes.h"
 #include "core/path_table.h"
 #include "files/file_database.h"
+#include "geometry/vertex_declaration_table.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/render_scene_services.h"
@@ -20,19 +22,31 @@
 #include "tests/render/render_lists_fixture.h"
 #include "tests/render/video_fixture.h"
 #include "tests/support/shader_runtime.h"
-#include "ui/still_frame_registry.h"
+#include "files/image_buffer.h"
+#include "render/still_frame_draw_record.h"
+#include "render/texture_manager.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_script_data_item.h"
+#include "ui/still_frame_system.h"
 
-// The geometry's declaration table as the core drives it: made and released.
+// The geometry's declaration table as the core drives it: made and released,
+// with the real declarations behind it for what the core draws.
 class RecordingDeclarations : public VertexDeclarationTableService {
  public:
-  bool create() override { return made = true; }
+  bool create() override {
+    made = true;
+    return table.create();
+  }
   bool releaseAll() override {
     made = false;
-    return true;
+    return table.releaseAll();
   }
-  platform::IDirect3DVertexDeclaration9* declaration(int) override { return nullptr; }
-  const char* layoutName(int) override { return "none"; }
+  platform::IDirect3DVertexDeclaration9* declaration(int layout) override {
+    return table.declaration(layout);
+  }
+  const char* layoutName(int layout) override { return table.layoutName(layout); }
   bool made = false;
+  VertexDeclarationTable table;
 };
 
 class RecordingSky : public SkySystem {
@@ -103,6 +117,48 @@ class RecordingScene : public RenderSceneService {
   std::function<void()> onShadows;
 };
 
+// The interface system as the core drives it: notes its passes and updates,
+// and the texture of every record that a pass queues. Items made through
+// `addItem` show a texture of their own name, so the names drawn are the
+// items drawn.
+class RecordingStillFrame : public StillFrameSystem, public StillFrameDrawQueue {
+ public:
+  RecordingStillFrame() { connectStillFrameDrawQueue(this); }
+  ~RecordingStillFrame() override {
+    if (stillFrameDrawQueue() == this) connectStillFrameDrawQueue(nullptr);
+  }
+
+  bool render(int32_t pass) override {
+    ++m_passes;
+    m_current = pass ? 1 : 0;
+    m_drawn[m_current].clear();
+    return StillFrameSystem::render(pass);
+  }
+  bool update(const TimeFrame& frame) override {
+    ++m_updates;
+    return StillFrameSystem::update(frame);
+  }
+  bool queueDrawOrFlush(const StillFrameDrawRecord& record) override {
+    if (!(record.alpha > 0.001f)) return false;
+    m_drawn[m_current].push_back(record.texture ? record.texture->setupName : "");
+    return true;
+  }
+  void flushDrawQueue() override {}
+
+  // The textures drawn by the last pass of that number, in drawing order.
+  const std::vector<std::string>& lastDrawn(int32_t pass) const { return m_drawn[pass ? 1 : 0]; }
+  int32_t passesDrawn() const { return m_passes; }
+  int32_t updates() const { return m_updates; }
+  size_t itemCount() { return data().itemCount(); }
+  StillFrameScriptDataItem* findByName(const char* name) { return data().findByName(name); }
+
+ private:
+  std::vector<std::string> m_drawn[2];
+  int32_t m_current = 0;
+  int32_t m_passes = 0;
+  int32_t m_updates = 0;
+};
+
 class TestApplicationForRender : public RenderApplicationService {
  public:
   int32_t effectiveCameraMode() override { return mode; }
@@ -115,9 +171,9 @@ class RenderCoreTest : public VideoTest {
  protected:
   RenderCoreTest() : camera(&trace, &core), scene(&trace) {
     makeVideo();
-    auto registry = std::make_unique<StillFrameRegistry>();
-    items = registry.get();
-    core.setStillFrame(std::move(registry));
+    auto interface = std::make_unique<RecordingStillFrame>();
+    items = interface.get();
+    core.setStillFrame(std::move(interface));
     auto recordingSky = std::make_unique<RecordingSky>(&trace);
     sky = recordingSky.get();
     core.setSky(std::move(recordingSky));
@@ -159,6 +215,27 @@ class RenderCoreTest : public VideoTest {
     trace.lines.clear();
   }
 
+  // An interface item showing a small texture of its own name, at that
+  // order, in the layer pass (second pass) when asked. The core must have its
+  // texture manager (after `initialize`).
+  StillFrameScriptDataItem* addItem(const std::string& name, int32_t order,
+                                    bool secondPass = false) {
+    folder.writeFile("assets/.keep", "");
+    ImageBuffer image;
+    EXPECT_TRUE(image.allocateForDecode(4, 2, 3));
+    for (int i = 0; i < image.size(); ++i) image.pixels()[i] = uint8_t(i * 9);
+    EXPECT_TRUE(image.saveToFile(folder.enginePath("assets/" + name + ".jpg"),
+                                 ImageBuffer::SAVE_JPEG, 90));
+    EXPECT_TRUE(core.textureManager->importExternalTexture("assets\\" + name + ".jpg"));
+    StillFrameScriptDataItem* item = items->data().create(name.c_str());
+    if (!item) return nullptr;
+    item->link.setOrder(order);
+    EXPECT_TRUE(item->setItemImage(name.c_str()));
+    if (secondPass) item->image().sourceFlags |= StillFrameItemImage::kSourceSecondPass;
+    item->setItemRect(10.0f, 10.0f, 100.0f, 50.0f);
+    return item;
+  }
+
   // A registered object whose context files one entry of row 1 at every
   // prepare.
   TraceContext& addObject(const std::string& tag) {
@@ -184,7 +261,7 @@ class RenderCoreTest : public VideoTest {
   RecordingCamera camera;
   RecordingScene scene;
   TestApplicationForRender application;
-  StillFrameRegistry* items = nullptr;
+  RecordingStillFrame* items = nullptr;
   RecordingSky* sky = nullptr;
   RecordingDeclarations* declarations = nullptr;
   TempDir folder;

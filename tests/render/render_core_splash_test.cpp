@@ -12,6 +12,7 @@
 #include "render/render_core.h"
 #include "render/render_settings.h"
 #include "render/texture_manager.h"
+#include "render/texture_slot.h"
 #include "tests/render/render_core_fixture.h"
 #include "tests/support/stream_mutator.h"
 
@@ -47,23 +48,22 @@ TEST_F(SplashTest, TheSplashImageBecomesAnInterfaceItemShownInOneFrame) {
   EXPECT_TRUE(log.has("Import external texture [assets\\splash_1.jpg]."));
   StillFrameScriptDataItem* splash = items->findByName("sys_splash");
   ASSERT_NE(splash, nullptr);
-  EXPECT_EQ(splash->order, 1000000);
-  EXPECT_EQ(splash->source, "splash_1");
-  EXPECT_FLOAT_EQ(splash->x, 0.0f);
-  EXPECT_FLOAT_EQ(splash->y, 0.0f);
-  EXPECT_FLOAT_EQ(splash->width, float(renderSettings().sfVirtualWidth));
-  EXPECT_FLOAT_EQ(splash->height, float(renderSettings().sfVirtualHeight));
+  EXPECT_EQ(splash->link.order, 1000000);
+  EXPECT_STREQ(splash->image().texture.setupName, "splash_1");
+  EXPECT_FLOAT_EQ(splash->transform.x, 0.0f);
+  EXPECT_FLOAT_EQ(splash->transform.y, 0.0f);
+  EXPECT_FLOAT_EQ(splash->transform.width, float(renderSettings().sfVirtualWidth));
+  EXPECT_FLOAT_EQ(splash->transform.height, float(renderSettings().sfVirtualHeight));
   EXPECT_TRUE(items->allocated());
-  EXPECT_EQ(items->lastDrawn(0), (std::vector<std::string>{"sys_splash"}));
+  // One frame with one record: the splash image.
+  EXPECT_EQ(items->lastDrawn(0), (std::vector<std::string>{"splash_1"}));
   EXPECT_EQ(d3d9Calls("Present").size(), 1u);
   EXPECT_TRUE(declarations->made);
-  // The import registers the file; its texture is made when it is used.
+  // The import registers the file; the first draw made its texture.
   DXTextureHandler* texture = core.textureManager->findHandler("splash_1");
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(texture->kind(), 0);
-  EXPECT_EQ(texture->texture, nullptr);
-  texture->textureType = DXTextureHandler::kType2D;
-  ASSERT_TRUE(texture->allocate());
+  ASSERT_NE(texture->texture, nullptr);
   EXPECT_EQ(texture->width, 4);
   EXPECT_EQ(texture->height, 2);
 }
@@ -81,9 +81,12 @@ TEST_F(SplashTest, AMissingSplashLogsNothingAndStartUpGoesOn) {
 TEST_F(SplashTest, ASourceThatCannotBeSetIsReportedAndStartUpGoesOn) {
   writeImage("splash_1.jpg");
   setSplash("splash_1.jpg");
-  items->setSourceCheck([](const std::string&) { return false; });
+  // Without the texture services no texture can back an item's image.
+  TextureSlotServices* services = textureSlotServices();
+  textureSlotServices() = nullptr;
   clearD3D9Calls();
   EXPECT_TRUE(core.showSplash());
+  textureSlotServices() = services;
   EXPECT_EQ(log.count("Can't setup splash texture splash_1"), 1);
   EXPECT_TRUE(d3d9Calls("Present").empty());
 }

@@ -31,11 +31,13 @@ const Steps kReleaseSteps = {"release shaders",   "release models",
                              "release movies"};
 
 TEST_F(RenderCoreTest, TheTwoInitialisationPhasesRunTheirStepsInOrder) {
+  // The interface's start forgets a press left from before.
+  items->data().pressTime[0] = 3.0;
   ASSERT_TRUE(core.initialize(1, 0));
   EXPECT_EQ(steps, (Steps{"init texture manager", "init render device", "reset render device",
                           "init stillframe core", "init misc objects"}));
   EXPECT_NE(video->device.d3dDevice, nullptr);
-  EXPECT_TRUE(items->coreReady());
+  EXPECT_EQ(items->data().pressTime[0], -1.0);
   EXPECT_TRUE(traced("sky.allocate"));
 
   steps.clear();
@@ -111,7 +113,7 @@ TEST_F(RenderCoreTest, ALostDeviceReleasesAndReloadsThroughTheCoresPasses) {
   video->profile().ppDepth = 1;
   start();
   ASSERT_TRUE(core.loadResources(false));
-  items->create("hud", 1);
+  addItem("hud", 1);
   steps.clear();
   loseD3D9Devices(0);
   for (int i = 0; i < 4 && video->state != DEVICE_READY; ++i) frame();
@@ -146,7 +148,7 @@ TEST_F(RenderCoreTest, TheResourceLogSwitchAnnouncesTheRelease) {
 
 TEST_F(RenderCoreTest, ShutdownReleasesThenDestroysInOrder) {
   start();
-  items->create("some item", 3);
+  addItem("some item", 3);
   core.shutdown();
   Steps expected = kReleaseSteps;
   const Steps rest = {"clear stillframe items", "clear debug overlays",      "unload shaders",
@@ -249,17 +251,17 @@ TEST(RenderDebugCoreTest, StartsWithItsColourAndATwoStageSmoother) {
 }
 
 TEST(RenderDebugCoreTest, ClearingTheOverlaysDeletesTheirItems) {
-  StillFrameRegistry registry;
+  StillFrameSystem registry;
   RenderDebugCore debug;
   debug.setItemRegistry(&registry);
-  debug.overlays[0] = registry.create("overlay a", 1);
-  debug.overlays[32] = registry.create("overlay b", 1);
-  registry.create("kept", 1);
+  debug.overlays[0] = registry.createItem("overlay a");
+  debug.overlays[32] = registry.createItem("overlay b");
+  registry.createItem("kept");
   debug.watchedObject = 42;
   debug.buffer.resize(16);
   EXPECT_TRUE(debug.init());
-  EXPECT_EQ(registry.itemCount(), 1u);
-  EXPECT_NE(registry.findByName("kept"), nullptr);
+  EXPECT_EQ(registry.data().itemCount(), 1u);
+  EXPECT_NE(registry.findItem("kept"), nullptr);
   EXPECT_EQ(debug.overlays[0], nullptr);
   EXPECT_EQ(debug.overlays[32], nullptr);
   EXPECT_EQ(debug.watchedObject, 0u);

@@ -24,14 +24,14 @@ using Lines = std::vector<std::string>;
 const char kBloom[] = "hdr_effect_bloom";
 const char kDof[] = "hdr_effect_depth_of_field";
 
-// A registry that notes the colour-write mask whenever an item is deleted.
-class MaskNotingRegistry : public StillFrameRegistry {
+// An interface that notes the colour-write mask whenever an item is deleted.
+class MaskNotingRegistry : public RecordingStillFrame {
  public:
   explicit MaskNotingRegistry(RenderCore* core) : core(core) {}
-  void deleteByName(const std::string& name) override {
-    deletions.push_back(name + " mask=" +
+  void deleteItemByName(const char* name) override {
+    deletions.push_back(std::string(name) + " mask=" +
                         std::to_string(core->stateCache->renderState(D3DRS_COLORWRITEENABLE)));
-    StillFrameRegistry::deleteByName(name);
+    RecordingStillFrame::deleteItemByName(name);
   }
   RenderCore* core;
   Lines deletions;
@@ -84,7 +84,7 @@ class PostEffectsTest : public ProcHdrCoreTest {
 
 TEST_F(PostEffectsTest, DepthOfFieldAloneShowsItsLayerAndDeletesTheBloomLayer) {
   effects(1, 0);
-  items->create(kBloom, -1);
+  items->data().create(kBloom)->link.setOrder(-1);
   ASSERT_TRUE(frame());
 
   EXPECT_EQ(targetWork(), (Lines{"copy prochdr3", "draw prochdr2 prochdr3", "draw prochdr1 prochdr2",
@@ -93,17 +93,17 @@ TEST_F(PostEffectsTest, DepthOfFieldAloneShowsItsLayerAndDeletesTheBloomLayer) {
   EXPECT_EQ(noting->deletions, (Lines{"hdr_effect_bloom mask=15"}));
   StillFrameScriptDataItem* layer = items->findByName(kDof);
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ(layer->order, -2);
-  EXPECT_EQ(layer->source, "procpoissondof");
-  EXPECT_EQ(layer->flags & 0x1000u, 0x1000u);
-  EXPECT_EQ(layer->flags & 0x400u, 0u);
-  EXPECT_EQ(layer->sourceFlags & 0xCu, 0u);
+  EXPECT_EQ(layer->link.order, -2);
+  EXPECT_STREQ(layer->image().texture.setupName, "procpoissondof");
+  EXPECT_EQ(layer->image().sourceFlags & 0x1000u, 0x1000u);
+  EXPECT_EQ(layer->image().sourceFlags & 0x400u, 0u);
+  EXPECT_EQ(layer->image().sourceFlags & 0xCu, 0u);
   EXPECT_FLOAT_EQ(layer->colour[0], 0.5f);
   EXPECT_FLOAT_EQ(layer->colour[3], 1.0f);
-  EXPECT_FLOAT_EQ(layer->width, float(renderSettings().sfVirtualWidth));
-  EXPECT_FLOAT_EQ(layer->height, float(renderSettings().sfVirtualHeight));
+  EXPECT_FLOAT_EQ(layer->transform.width, float(renderSettings().sfVirtualWidth));
+  EXPECT_FLOAT_EQ(layer->transform.height, float(renderSettings().sfVirtualHeight));
   // The layer lies under the interface.
-  EXPECT_EQ(items->lastDrawn(1), (Lines{kDof}));
+  EXPECT_EQ(items->lastDrawn(1), (Lines{"procpoissondof"}));
 
   // The depth pass ran with the alpha-only mask after a depth clear, and the
   // scene was restarted around the chain.
@@ -119,7 +119,7 @@ TEST_F(PostEffectsTest, DepthOfFieldAloneShowsItsLayerAndDeletesTheBloomLayer) {
 
 TEST_F(PostEffectsTest, BloomRunsItsBlursAroundTheBrightPass) {
   effects(0, 1);
-  items->create(kDof, -2);
+  items->data().create(kDof)->link.setOrder(-2);
   ASSERT_TRUE(frame());
   EXPECT_EQ(targetWork(),
             (Lines{"copy prochdr3", "draw prochdr5 prochdr3", "draw prochdr4 prochdr5",
@@ -127,9 +127,9 @@ TEST_F(PostEffectsTest, BloomRunsItsBlursAroundTheBrightPass) {
   EXPECT_EQ(items->findByName(kDof), nullptr);
   StillFrameScriptDataItem* layer = items->findByName(kBloom);
   ASSERT_NE(layer, nullptr);
-  EXPECT_EQ(layer->order, -1);
-  EXPECT_EQ(layer->source, "prochdr5");
-  EXPECT_EQ(layer->flags & 0x1400u, 0x1400u);
+  EXPECT_EQ(layer->link.order, -1);
+  EXPECT_STREQ(layer->image().texture.setupName, "prochdr5");
+  EXPECT_EQ(layer->image().sourceFlags & 0x1400u, 0x1400u);
   // No depth pass without depth of field.
   EXPECT_TRUE(depthClears().empty());
   EXPECT_FALSE(traced("camera.depth mask=8"));
@@ -137,8 +137,8 @@ TEST_F(PostEffectsTest, BloomRunsItsBlursAroundTheBrightPass) {
 
 TEST_F(PostEffectsTest, BothOffAboveMinimumDeletesBothLayersWithoutDownScaling) {
   effects(0, 0);
-  items->create(kBloom, -1);
-  items->create(kDof, -2);
+  items->data().create(kBloom)->link.setOrder(-1);
+  items->data().create(kDof)->link.setOrder(-2);
   ASSERT_TRUE(frame());
   EXPECT_TRUE(targetWork().empty());
   EXPECT_EQ(noting->deletions, (Lines{"hdr_effect_bloom mask=15", "hdr_effect_depth_of_field mask=15"}));
@@ -225,8 +225,8 @@ TEST_F(PostEffectsTest, EffectsOffOrNotAllowedHideTheLayersWithoutTheChain) {
   } cases[] = {{false, true}, {true, false}};
   for (const Case& c : cases) {
     effects(1, 1);
-    items->create(kBloom, -1);
-    items->create(kDof, -2);
+    items->data().create(kBloom)->link.setOrder(-1);
+    items->data().create(kDof)->link.setOrder(-2);
     application.allowsPostEffects = c.allowed;
     video->postProcessing = c.postProcessing;
     clearD3D9Calls();
@@ -241,7 +241,7 @@ TEST_F(PostEffectsTest, EffectsOffOrNotAllowedHideTheLayersWithoutTheChain) {
 TEST_F(PostEffectsTest, MinimumDetailsSkipEveryPostEffectStep) {
   effects(1, 1);
   video->profile().details = 0;
-  items->create(kBloom, -1);
+  items->data().create(kBloom)->link.setOrder(-1);
   ASSERT_TRUE(frame());
   EXPECT_TRUE(targetWork().empty());
   // Not even the layers are touched at minimum.

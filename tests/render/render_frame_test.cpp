@@ -33,8 +33,8 @@ class RenderFrameTest : public RenderCoreTest {
 
 TEST_F(RenderFrameTest, AFrameWithASceneDrawsTheSceneThenTheInterfaceAndPresents) {
   addObject("barrel");
-  items->create("hud", 5);
-  items->create("under", -3);
+  addItem("hud", 5);
+  addItem("under", -3, true);
   video->postProcessing = false;
   clearD3D9Calls();
   ASSERT_TRUE(video->renderFrame());
@@ -71,7 +71,7 @@ TEST_F(RenderFrameTest, StillFrameModeDrawsTheLastBucketsWithoutPrepareOrLock) {
 TEST_F(RenderFrameTest, WithoutASceneOnlyTheInterfaceIsDrawn) {
   scene.camera = nullptr;
   addObject("barrel");
-  items->create("sys_splash", 1000000);
+  addItem("sys_splash", 1000000);
   clearD3D9Calls();
   ASSERT_TRUE(video->renderFrame());
   EXPECT_TRUE(trace.lines.empty());
@@ -147,8 +147,8 @@ TEST_F(RenderFrameTest, ALostDeviceSkipsTheFrameWithoutDrawing) {
 }
 
 TEST_F(RenderFrameTest, TheInterfaceOnlyFrameBeginsDrawsPassZeroAndPresents) {
-  items->create("loading", 10);
-  items->create("layer", -1);
+  addItem("loading", 10);
+  addItem("layer", -1, true);
   clearD3D9Calls();
   ASSERT_TRUE(core.drawStillFrameOnly());
   EXPECT_EQ(items->passesDrawn(), 1);

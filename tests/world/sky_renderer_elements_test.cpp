@@ -223,7 +223,7 @@ TEST_F(SkyRendererTest, TilingAskingForMoreThanOneBufferIsCut) {
 }
 
 TEST_F(SkyRendererTest, DeformationGridFadesItsWaveAtTheMarkedSides) {
-  const StillFrameEffect wave{0.0f, 7, 0.0f, 1.0f};  // y offset cos(0) = 1
+  const StillFrameWaveTerm wave{0.0f, 7, 0.0f, 1.0f};  // y offset cos(0) = 1
   StillFrameDrawRecord record = plainRecord();
   record.effects = &wave;
   record.effectCount = 1;
@@ -247,7 +247,7 @@ TEST_F(SkyRendererTest, DeformationGridFadesItsWaveAtTheMarkedSides) {
 }
 
 TEST_F(SkyRendererTest, GridWithoutItsEffectOrAmountIsOneQuad) {
-  const StillFrameEffect elementWave{0.0f, 3, 0.0f, 1.0f};
+  const StillFrameWaveTerm elementWave{0.0f, 3, 0.0f, 1.0f};
   StillFrameDrawRecord record = plainRecord();
   record.effects = &elementWave;
   record.effectCount = 1;
@@ -263,7 +263,7 @@ TEST_F(SkyRendererTest, ElementEffectsAndRotationMoveTheElement) {
   clock.total = 0.0;
   GameTime* saved = g_gameTime;
   g_gameTime = &clock;
-  const StillFrameEffect waves[2] = {{0.0f, 3, 0.0f, 2.0f}, {0.0f, 4, 0.0f, 0.0f}};
+  const StillFrameWaveTerm waves[2] = {{0.0f, 3, 0.0f, 2.0f}, {0.0f, 4, 0.0f, 0.0f}};
   std::vector<ParticleQuad> elements;
   StillFrameDrawRecord record = elementRecord(elements, 1);
   record.effects = waves;

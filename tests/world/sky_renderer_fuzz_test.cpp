@@ -47,7 +47,7 @@ TEST_F(SkyRendererTest, RandomRecordsNeverBreakTheBatcher) {
   readSkySettings();
   for (int round = 0; round < 300; ++round) {
     std::vector<std::vector<ParticleQuad>> elements(4);
-    std::vector<std::vector<StillFrameEffect>> effects(4);
+    std::vector<std::vector<StillFrameWaveTerm>> effects(4);
     std::vector<StillFrameDrawRecord> records(4);
     std::vector<std::vector<const StillFrameDrawRecord*>> batches(2);
     for (size_t i = 0; i < records.size(); ++i) {
@@ -62,8 +62,8 @@ TEST_F(SkyRendererTest, RandomRecordsNeverBreakTheBatcher) {
         q.colour = uint32_t(random());
       }
       effects[i].resize(random() % 4);
-      for (StillFrameEffect& e : effects[i]) {
-        e = StillFrameEffect{randomFloat(random), int32_t(random() % 10), randomFloat(random),
+      for (StillFrameWaveTerm& e : effects[i]) {
+        e = StillFrameWaveTerm{randomFloat(random), int32_t(random() % 10), randomFloat(random),
                              randomFloat(random)};
       }
       record.flags = uint32_t(random() % 8);

@@ -94,7 +94,7 @@ TEST_F(SkyRendererTest, RecordElementsAddedTogetherMatchThemAddedOneByOne) {
       {"view flag set before", [](StillFrameDrawRecord& r) { r.flags = 0; }, false, true},
       {"wave effect on the elements",
        [](StillFrameDrawRecord& r) {
-         static StillFrameEffect wave{0.01f, 3, 0.5f, 2.0f};
+         static StillFrameWaveTerm wave{0.01f, 3, 0.5f, 2.0f};
          r.effects = &wave, r.effectCount = 1, r.elementStrength = 1.0f;
        },
        false, false},

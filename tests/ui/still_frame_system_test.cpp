@@ -1,0 +1,231 @@
+// The interface owner: its flag word through allocation and release, what
+// it forwards to the input box, the module manager and the movie host, the
+// clocks its items run on, and the development global "sf_seam".
+#include "ui/still_frame_system.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_time.h"
+#include "core/memory_stream.h"
+#include "script/lua_binding.h"
+#include "tests/render/render_core_fixture.h"
+#include "tests/support/test_support.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_script_data_item.h"
+
+namespace {
+
+// Members that note what the system hands them.
+struct SystemNotes {
+  std::vector<std::string> calls;
+  TimeFrame moduleFrame;
+  bool boxTakes = false;
+  bool movieRestores = true;
+};
+
+class NotingModules : public StillFrameModules {
+ public:
+  explicit NotingModules(SystemNotes& notes) : m_notes(notes) {}
+  bool update(const TimeFrame& frame) override {
+    m_notes.moduleFrame = frame;
+    m_notes.calls.push_back("modules.update");
+    return true;
+  }
+  int32_t save(DataStream&) override {
+    m_notes.calls.push_back("modules.save");
+    return 12;
+  }
+  int32_t load(DataStream&) override {
+    m_notes.calls.push_back("modules.load");
+    return -3;
+  }
+  void restorePushed(int32_t pass) override {
+    m_notes.calls.push_back("modules.restore " + std::to_string(pass));
+  }
+
+ private:
+  SystemNotes& m_notes;
+};
+
+class NotingInputBox : public StillFrameInputBox {
+ public:
+  explicit NotingInputBox(SystemNotes& notes) : m_notes(notes) {}
+  bool inputChar(int32_t character) override {
+    m_notes.calls.push_back("box.char " + std::to_string(character));
+    return m_notes.boxTakes;
+  }
+  bool inputKey(uint32_t id, bool pressed) override {
+    m_notes.calls.push_back("box.key " + std::to_string(id) + (pressed ? " down" : " up"));
+    return m_notes.boxTakes;
+  }
+
+ private:
+  SystemNotes& m_notes;
+};
+
+class NotingMovieHost : public StillFrameMovieHost {
+ public:
+  explicit NotingMovieHost(SystemNotes& notes) : m_notes(notes) {}
+  bool restoreDeviceObjects() override {
+    m_notes.calls.push_back("movies.restore");
+    return m_notes.movieRestores;
+  }
+  void releaseDeviceObjects() override { m_notes.calls.push_back("movies.release"); }
+
+ private:
+  SystemNotes& m_notes;
+};
+
+// A started device beside the render core's own interface.
+class StillFrameSystemTest : public RenderCoreTest {
+ protected:
+  StillFrameSystemTest() {
+    EXPECT_TRUE(core.initialize(1, 0));
+    StillFrameMakers& makers = stillFrameMakers();
+    saved = makers;
+    makers.modules = [this] { return std::make_unique<NotingModules>(notes); };
+    makers.inputBox = [this] { return std::make_unique<NotingInputBox>(notes); };
+    makers.movieHost = [this] { return std::make_unique<NotingMovieHost>(notes); };
+    system = std::make_unique<StillFrameSystem>();
+  }
+  ~StillFrameSystemTest() override {
+    system.reset();
+    stillFrameMakers() = saved;
+  }
+
+  using Calls = std::vector<std::string>;
+  SystemNotes notes;
+  StillFrameMakers saved;
+  std::unique_ptr<StillFrameSystem> system;
+};
+
+TEST_F(StillFrameSystemTest, AllocatingTwiceIsRefusedUntilTheDeviceResourcesGo) {
+  EXPECT_EQ(system->flags(), StillFrameSystem::kCreated);
+  EXPECT_EQ(stillFrameSystem(), system.get());
+  ASSERT_TRUE(system->allocate());
+  EXPECT_TRUE(system->data().vertexBufferReady());
+  ASSERT_TRUE(system->allocateItems());
+  EXPECT_EQ(system->flags(), StillFrameSystem::kCreated | StillFrameSystem::kDeviceAllocated |
+                                 StillFrameSystem::kItemsAllocated);
+  log.clear();
+  EXPECT_FALSE(system->allocate());
+  EXPECT_TRUE(log.has("Can't allocate stillframe twice"));
+  EXPECT_TRUE(system->allocated());
+  EXPECT_EQ(notes.calls, (Calls{"movies.restore"}));
+
+  system->releaseDeviceResources();
+  EXPECT_EQ(system->flags(), StillFrameSystem::kCreated);
+  EXPECT_FALSE(system->data().vertexBufferReady());
+  EXPECT_EQ(notes.calls.back(), "movies.release");
+  EXPECT_TRUE(system->allocate());
+}
+
+TEST_F(StillFrameSystemTest, AMovieHostThatFailsLeavesTheDeviceObjectsUnallocated) {
+  notes.movieRestores = false;
+  EXPECT_FALSE(system->allocate());
+  EXPECT_FALSE(system->allocated());
+}
+
+TEST_F(StillFrameSystemTest, WithoutADeviceNothingIsAllocated) {
+  platform::IDirect3DDevice9* device = g_video->device.d3dDevice;
+  g_video->device.d3dDevice = nullptr;
+  EXPECT_FALSE(system->allocate());
+  g_video->device.d3dDevice = device;
+  EXPECT_EQ(system->flags(), StillFrameSystem::kCreated);
+  EXPECT_TRUE(notes.calls.empty());
+}
+
+TEST_F(StillFrameSystemTest, KeysAndCharactersGoToTheInputBox) {
+  EXPECT_FALSE(system->inputKey(5, true));
+  EXPECT_FALSE(system->inputChar(0x416));
+  notes.boxTakes = true;
+  EXPECT_TRUE(system->inputKey(5, false));
+  EXPECT_EQ(notes.calls, (Calls{"box.key 5 down", "box.char 1046", "box.key 5 up"}));
+}
+
+TEST_F(StillFrameSystemTest, TheModuleSectionAndItsRestoreGoToTheModuleManager) {
+  MemoryStream stream;
+  EXPECT_EQ(system->saveModules(stream), 12);
+  EXPECT_EQ(system->loadModules(stream), -3);
+  EXPECT_TRUE(system->restoreModules(1));
+  EXPECT_TRUE(system->restoreModules(0));
+  EXPECT_EQ(notes.calls,
+            (Calls{"modules.save", "modules.load", "modules.restore 1", "modules.restore 0"}));
+}
+
+TEST_F(StillFrameSystemTest, ModulesTakeTheFrameAsGivenItemsRunOnTheWorldClock) {
+  StillFrameScriptDataItem* item = system->data().create("spinner");
+  ASSERT_NE(item, nullptr);
+  item->transform.angular = 10.0f;
+  TimeFrame frame;
+  frame.clocks[0] = {100.0, 1.0, 0.0};
+  frame.clocks[1] = {50.0, 0.5, 0.0};
+  frame.clocks[2] = {25.0, 0.25, 0.0};
+  ASSERT_TRUE(system->update(frame));
+  EXPECT_EQ(notes.calls, (Calls{"modules.update"}));
+  EXPECT_DOUBLE_EQ(notes.moduleFrame.clocks[0].delta, 1.0);
+  EXPECT_FLOAT_EQ(item->transform.angle, 5.0f);
+  system->clearAll();
+}
+
+TEST_F(StillFrameSystemTest, ItemsAreMadeFoundAndDeletedThroughTheService) {
+  StillFrameService& service = *system;
+  StillFrameItemView* made = service.createItem("Layer");
+  ASSERT_NE(made, nullptr);
+  EXPECT_STREQ(made->itemName(), "layer");
+  EXPECT_EQ(service.findItem("LAYER"), made);
+  EXPECT_EQ(service.createItem("layer"), nullptr);
+  EXPECT_TRUE(service.deleteItem(made));
+  EXPECT_EQ(service.findItem("layer"), nullptr);
+  EXPECT_FALSE(service.deleteItem(nullptr));
+  service.createItem("gone");
+  service.deleteItemByName("GONE");
+  EXPECT_EQ(system->data().itemCount(), 0u);
+  // The selection's start forgets both presses.
+  system->data().pressTime[1] = 4.0;
+  EXPECT_TRUE(service.clearSelection());
+  EXPECT_EQ(system->data().pressTime[1], -1.0);
+}
+
+TEST_F(StillFrameSystemTest, TheSeamBuildsItemsByName) {
+  lua_State* state = luaL_newstate();
+  ASSERT_NE(state, nullptr);
+  luaL_openlibs(state);
+  luabind::open(state);
+  ASSERT_TRUE(system->registerScriptClasses(state));
+  const char* script =
+      "ok = sf_seam.create('Panel', 100, 50, 200, 100) and sf_seam.create('left', 110, 60, 20, 20)\n"
+      "  and sf_seam.create('right', 250, 60, 20, 20)\n"
+      "twice = sf_seam.create('panel', 0, 0, 1, 1)\n"
+      "linked = sf_seam.attach('left', 'panel') and sf_seam.attach('right', 'PANEL')\n"
+      "unknown = sf_seam.attach('left', 'nothing')\n"
+      "count = sf_seam.count()\n"
+      "deleted = sf_seam.delete('right')\n"
+      "after = sf_seam.count()\n";
+  ASSERT_EQ(luaL_dostring(state, script), 0) << lua_tostring(state, -1);
+  const auto global = [state](const char* name) {
+    lua_getglobal(state, name);
+    const std::string value = lua_isboolean(state, -1) ? (lua_toboolean(state, -1) ? "true" : "false")
+                                                      : std::string(lua_tostring(state, -1));
+    lua_pop(state, 1);
+    return value;
+  };
+  EXPECT_EQ(global("ok"), "true");
+  EXPECT_EQ(global("twice"), "false");
+  EXPECT_EQ(global("linked"), "true");
+  EXPECT_EQ(global("unknown"), "false");
+  EXPECT_EQ(global("count"), "3");
+  EXPECT_EQ(global("deleted"), "true");
+  EXPECT_EQ(global("after"), "2");
+  StillFrameScriptDataItem* panel = system->data().findByName("panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FLOAT_EQ(panel->transform.width, 200.0f);
+  system->data().clear();
+  lua_close(state);
+}
+
+}  // namespace

@@ -1,0 +1,429 @@
+// The interface item's life: naming, the flag words, initialising, clearing,
+// forgetting and adopting, the per-frame update with its alpha chain, the
+// order keys, and its share of the render-stack walk.
+#include "ui/still_frame_script_data_item.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "core/field_io.h"
+#include "core/game_time.h"
+#include "core/log.h"
+#include "render/still_frame_draw_record.h"
+#include "script/script_errors.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_item_module.h"
+#include "ui/still_frame_ui_services.h"
+#include "world/save_game.h"
+
+namespace {
+
+// Depth limit of the recursive alpha and colour chains: a parent loop is cut
+// by the update passes, but reads may happen before that.
+constexpr int kItemChainDepth = 64;
+
+std::unordered_set<uint32_t>& liveItemNumbers() {
+  static std::unordered_set<uint32_t> numbers;
+  return numbers;
+}
+
+// Loading a game or a scene: items wait for their module and texture.
+bool itemLoadingWait(const StillFrameScriptDataItem& item) {
+  if (!g_saveGame || !g_saveGame->progressActive()) return false;
+  if (item.module && !(item.module->stateFlags() & StillFrameItemModule::kStateLoaded)) return true;
+  return !item.image().hasTexture();
+}
+
+float itemInheritedAlpha(const StillFrameScriptDataItem& item, int depth);
+
+// The inherited alpha a child with "parent_alpha" takes from `parent`.
+float itemAlphaForChildren(const StillFrameScriptDataItem& parent, int depth) {
+  return itemInheritedAlpha(parent, depth + 1) * parent.colour[3] * parent.maxAlpha;
+}
+
+float itemInheritedAlpha(const StillFrameScriptDataItem& item, int depth) {
+  StillFrameScriptDataItem* parent = item.link.parent();
+  const uint32_t fromParent =
+      StillFrameScriptDataItem::kParentAlpha | StillFrameScriptDataItem::kShadowItem;
+  if ((item.flags & fromParent) && parent && depth < kItemChainDepth) {
+    return itemAlphaForChildren(*parent, depth);
+  }
+  if (item.flags & StillFrameScriptDataItem::kModuleCamera) return 1.0f;
+  if (item.module) return item.module->alpha() * item.module->cameraAlpha();
+  return 1.0f;
+}
+
+void itemEffectiveColour(const StillFrameScriptDataItem& item, float out[3], int depth) {
+  StillFrameScriptDataItem* parent = item.link.parent();
+  if ((item.flags & StillFrameScriptDataItem::kParentColor) && parent && depth < kItemChainDepth) {
+    float up[3];
+    itemEffectiveColour(*parent, up, depth + 1);
+    for (int i = 0; i < 3; ++i) out[i] = item.colour[i] * up[i] * 2.0f;
+    return;
+  }
+  for (int i = 0; i < 3; ++i) out[i] = item.colour[i];
+}
+
+}  // namespace
+
+uint32_t nextAutomaticItemNumber() {
+  static uint32_t counter = 0;
+  std::unordered_set<uint32_t>& live = liveItemNumbers();
+  do {
+    ++counter;
+  } while (counter == 0 || live.count(counter));
+  live.insert(counter);
+  return counter;
+}
+
+void releaseAutomaticItemNumber(uint32_t number) {
+  if (number) liveItemNumbers().erase(number);
+}
+
+StillFrameScriptDataItem* sfItemOwner(StillFrameScriptDataItem* handle) {
+  return handle ? handle->owner : nullptr;
+}
+
+StillFrameScriptDataItem::StillFrameScriptDataItem(const char* text) : owner(this), link(*this) {
+  setName(text);
+  init();
+}
+
+StillFrameScriptDataItem::~StillFrameScriptDataItem() {
+  clear();
+  link.release();
+  releaseAutomaticItemNumber(m_autoNumber);
+}
+
+std::string StillFrameScriptDataItem::automaticName() {
+  if (!m_autoNumber) m_autoNumber = nextAutomaticItemNumber();
+  char text[32];
+  std::snprintf(text, sizeof text, "$auto0x%08" PRIx32, m_autoNumber);
+  return text;
+}
+
+void StillFrameScriptDataItem::setName(const char* text) {
+  if (!text) {
+    name = automaticName();
+    return;
+  }
+  std::string copy(text);
+  const size_t mark = copy.find('\x01');
+  if (mark != std::string::npos) copy = copy.substr(0, mark) + automaticName() + copy.substr(mark + 1);
+  name = copy;
+}
+
+std::string StillFrameScriptDataItem::sourceLayerName() const {
+  const size_t colon = name.rfind(':');
+  if (colon == std::string::npos) return "==NO-SOURCE-LAYER==";
+  return name.substr(colon + 1);
+}
+
+void StillFrameScriptDataItem::init() {
+  transform.reset();
+  eventStacks.clear();
+  link.init();
+  imageSlot.clear();
+  maskSlot.clear();
+  shadowDx = shadowDy = shadowDw = shadowDh = 0.0f;
+  for (float& c : shadowColour) c = 0.0f;
+  effect.clear();
+  tag = 0;
+  state = 0;
+  number = 0.0f;
+  mode.clear();
+  colour[0] = colour[1] = colour[2] = 0.5f;
+  colour[3] = 1.0f;
+  maxAlpha = 1.0f;
+  renderAlphaMult = 1.0f;
+  mouseOrder = 0;
+  flags2 |= kNew;
+  flags |= kVisible | kInView;
+}
+
+void StillFrameScriptDataItem::clear() {
+  eventStacks.clear();
+  link.release();
+  imageSlot.clear();
+  maskSlot.clear();
+  hitMask = ItemMask();
+  effect.clear();
+  tag = 0;
+  state = 0;
+  number = 0.0f;
+}
+
+void StillFrameScriptDataItem::release() {
+  if (!isDeletable()) {
+    reportScriptError(
+        "Image [%s] cannot delete self inside event handler. Delete method must be in 'release' "
+        "method.",
+        name.c_str());
+  }
+  clear();
+  transform.waves.clear();
+  transform.waves.shrink_to_fit();
+}
+
+bool StillFrameScriptDataItem::isDeletable() const {
+  return !(flags2 & kInOwnHandler) && !chainFrame;
+}
+
+void StillFrameScriptDataItem::forget() {
+  if (flags2 & kForgottenState) return;
+  if (flags2 & kHardwareCursor) {
+    if (StillFrameUiServices* services = stillFrameUiServices()) services->resetCursor();
+  }
+  flags2 |= kForgottenState;
+  flags |= kForgotten;
+  std::string renamed = name;
+  const size_t colon = renamed.find(':');
+  renamed.insert(colon == std::string::npos ? 0 : colon, 1, '\x01');
+  setName(renamed.c_str());
+}
+
+bool StillFrameScriptDataItem::testForget() const {
+  if (chainFrame) return false;
+  const float a = visibleAlpha();
+  if (effect.hasTweens()) {
+    if (!(a <= kInvisibleAlpha) || effect.hasTween("alpha")) return false;
+  } else if (renderAlphaMult == 0.0f || a <= kInvisibleAlpha) {
+    return true;
+  }
+  return !visible() || a <= kInvisibleAlpha;
+}
+
+bool StillFrameScriptDataItem::adopt(StillFrameScriptDataItem* candidate) {
+  if (!candidate) return logError("SF [%s] adopt: expected not NULL candidate", name.c_str());
+  effect.tweens = std::move(candidate->effect.tweens);
+  candidate->effect.tweens.clear();
+  if (StillFrameData* data = StillFrameData::current()) data->adoptChildren(candidate, this);
+  if (candidate->link.parent()) {
+    link.reparent(candidate->link);
+  } else {
+    candidate->link.attach(this);
+  }
+  return true;
+}
+
+bool StillFrameScriptDataItem::allocate(bool) {
+  const bool imageOk = imageSlot.allocate();
+  const bool maskOk = maskSlot.allocate();
+  return imageOk && maskOk;
+}
+
+bool StillFrameScriptDataItem::releaseResources() {
+  const bool imageOk = imageSlot.release();
+  const bool maskOk = maskSlot.release();
+  return imageOk && maskOk;
+}
+
+int32_t StillFrameScriptDataItem::moduleOrder() const { return module ? module->order() : 0; }
+
+int64_t StillFrameScriptDataItem::renderKey(int32_t order) const {
+  return (int64_t(order) + int64_t(moduleOrder())) * kKeyScale + int64_t(link.localOrder);
+}
+
+int32_t StillFrameScriptDataItem::mouseKey() const {
+  return link.effectiveOrder(true) + mouseOrder + moduleOrder();
+}
+
+bool StillFrameScriptDataItem::insideModuleRect(int32_t px, int32_t py) const {
+  if (!module) return false;
+  float x0, y0, x1, y1;
+  module->screenRect(x0, y0, x1, y1);
+  return float(px) >= x0 && float(px) <= x1 && float(py) >= y0 && float(py) <= y1;
+}
+
+float StillFrameScriptDataItem::alphaForChildren() const { return itemAlphaForChildren(*this, 0); }
+
+void StillFrameScriptDataItem::effectiveColour(float out[4]) const {
+  itemEffectiveColour(*this, out, 0);
+  out[3] = colour[3];
+}
+
+bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
+  if (flags2 & kUpdated) return true;
+  if (itemLoadingWait(*this)) {
+    flags2 |= kUpdated;
+    return true;
+  }
+  flags2 &= ~kNew;
+  if (!link.checkParent()) return false;
+
+  const double delta = frame.game().delta;
+  transform.angle += float(double(transform.angular) * delta);
+  if (!transform.waves.empty()) transform.updateWave(*this, frame.game().total);
+  imageSlot.time += delta;
+  maskSlot.time += delta;
+  link.update();
+
+  if (module) {
+    if (flags & kModuleCamera) module->setCamera(transform, visibleAlpha());
+    if (flags & kUpdateClip) {
+      module->setClip(transform.x, transform.y, transform.width, transform.height);
+    }
+  }
+
+  StillFrameScriptDataItem* parent = link.parent();
+  if (flags & kShadowItem) {
+    if (link.linked() && parent) {
+      inheritedAlpha = parent->maxAlpha;
+      if (parent->flags & kDisableShadow) {
+        inheritedAlpha = 0.0f;
+        colour[3] = 0.0f;
+        renderAlphaMult = 0.0f;
+      }
+      if (module) inheritedAlpha *= module->cameraAlpha();
+      const bool hide = parent->link.followsCursor() || (parent->flags & kHideShadows) ||
+                        !parent->visible() || parent->effect.hasTweens() ||
+                        parent->colour[3] * parent->renderAlphaMult * parent->maxAlpha <
+                            kInvisibleAlpha;
+      flags = (flags & ~kVisible) | (parent->flags & kVisible);
+      if (hide && style.empty()) colour[3] = 0.0f;
+    } else {
+      if (style.empty()) colour[3] = 0.0f;
+      if (!forgotten()) forget();
+    }
+  } else {
+    inheritedAlpha = itemInheritedAlpha(*this, 0);
+  }
+
+  flags2 |= kUpdated;
+  if (transform.isOnScreen(*this)) {
+    flags |= kInView;
+  } else {
+    flags &= ~kInView;
+  }
+  return true;
+}
+
+bool StillFrameScriptDataItem::renderPass(int64_t& key, const TimeFrame& frame) {
+  if (itemLoadingWait(*this)) return false;
+  if (flags2 & kNew) update(frame);
+  if (imageSlot.inSecondPass()) {
+    StillFrameUiServices* services = stillFrameUiServices();
+    if (services && !services->activityFlag()) return false;
+  }
+  if ((flags & kHiddenHighQuality) || !visible()) return false;
+  StillFrameScriptDataItem* parent = link.parent();
+  if ((flags & kShadowItem) && parent && (parent->flags & kDisableShadow)) return false;
+
+  const float a = inheritedAlpha * renderAlphaMult * maxAlpha;
+  if (a == 0.0f) return false;
+  bool drawNow = a * colour[3] > 0.0f && (flags & kInView);
+  const int64_t itemKey = renderKey(link.effectiveOrder(true));
+  if (drawNow) {
+    if (!imageSlot.hasName()) return false;
+    if (!imageSlot.hasTexture() && !imageSlot.allocate()) return false;
+    if (maskSlot.hasName() && !maskSlot.hasTexture() && !maskSlot.allocate()) return false;
+  }
+  const bool itemLater = itemKey > key;
+  const bool itemEarlier = itemKey < key;
+  if (colour[3] == 0.0f || itemEarlier || itemLater) drawNow = false;
+  if (!drawNow) {
+    if (itemLater) key = itemKey;
+    return itemLater;
+  }
+
+  StillFrameDrawRecord record;
+  StillFrameData::initRecord(record);
+  record.texture = &imageSlot.texture;
+  record.state.blendMode = (imageSlot.sourceFlags & StillFrameItemImage::kSourceAdditive) ? 7 : 2;
+  record.key = itemKey;
+  if (!transform.waves.empty()) {
+    record.effects = transform.waves.data();
+    record.effectCount = int32_t(transform.waves.size());
+  }
+  if ((flags & kModuleClip) && module) {
+    float x0, y0, x1, y1;
+    module->screenRect(x0, y0, x1, y1);
+    record.viewport[0] = x0;
+    record.viewport[1] = y0;
+    record.viewport[2] = x1 - x0;
+    record.viewport[3] = y1 - y0;
+  }
+  Matrix34 textureMatrix(1.0f);
+  textureMatrix.axes.row[0].x = imageSlot.dx;
+  textureMatrix.axes.row[1].y = imageSlot.dy;
+  textureMatrix.t = Vector3(imageSlot.x, imageSlot.y, 0.0f);
+  record.firstTextureMatrix = textureMatrix;
+  imageSlot.time = 0.0;
+  enqueueDraw(record, 0.0f, 0.0f, a);
+  return false;
+}
+
+void StillFrameScriptDataItem::enqueueDraw(StillFrameDrawRecord& record, float ox, float oy,
+                                           float alpha) {
+  // The render core's queue (or the one connected in its place), else the
+  // registry's own.
+  StillFrameDrawQueue* data = stillFrameDrawQueue();
+  if (!data) data = StillFrameData::current();
+  if (!data) return;
+  if (shadowColour[3] > 0.0f) {
+    link.worldMatrix(0, record.transform, shadowDx + ox, shadowDy + oy, shadowDw, shadowDh);
+    // Colours are stored at half strength.
+    for (int i = 0; i < 3; ++i) record.colour[i] = shadowColour[i] * 2.0f;
+    record.alpha = shadowColour[3] * colour[3] * alpha;
+    data->queueDrawOrFlush(record);
+  }
+  link.worldMatrix(0, record.transform, ox, oy);
+  float drawn[4];
+  effectiveColour(drawn);
+  for (int i = 0; i < 3; ++i) record.colour[i] = drawn[i] * 2.0f;
+  record.alpha = colour[3] * alpha;
+  data->queueDrawOrFlush(record);
+}
+
+int32_t StillFrameScriptDataItem::writeUserValues(DataStream& stream) const {
+  FieldWriter w(stream);
+  const std::string stored = mode.substr(0, kModeMax);
+  w.i32(tag).i32(state).f32(number).u16(uint16_t(stored.size()));
+  w.bytes(stored.data(), int32_t(stored.size()));
+  return w.result();
+}
+
+int32_t StillFrameScriptDataItem::readUserValues(DataStream& stream) {
+  FieldReader r(stream);
+  uint16_t length = 0;
+  r.i32(tag).i32(state).f32(number).u16(length);
+  if (!r) return r.result();
+  // The field holds 63 characters: a longer stored mode is cut and the rest
+  // skipped.
+  std::string text(length, '\0');
+  r.bytes(text.data(), int32_t(length));
+  if (!r) return r.result();
+  const size_t end = text.find('\0');
+  if (end != std::string::npos) text.resize(end);
+  if (text.size() > kModeMax) text.resize(kModeMax);
+  mode = text;
+  return r.result();
+}
+
+void StillFrameScriptDataItem::itemRect(float& x, float& y, float& width, float& height) const {
+  x = transform.x;
+  y = transform.y;
+  width = transform.width;
+  height = transform.height;
+}
+
+void StillFrameScriptDataItem::setItemRect(float x, float y, float width, float height) {
+  transform.x = x;
+  transform.y = y;
+  transform.width = width;
+  transform.height = height;
+}
+
+void StillFrameScriptDataItem::setItemColour(float r, float g, float b, float a) {
+  colour[0] = r;
+  colour[1] = g;
+  colour[2] = b;
+  colour[3] = a;
+}
+
+bool StillFrameScriptDataItem::findMaskEdge(int axis, int step, float along, float& other) const {
+  return ::findMaskEdge(hitMask, transform.x, transform.y, transform.width, transform.height, axis,
+                        step, along, other);
+}

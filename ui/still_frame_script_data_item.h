@@ -1,0 +1,192 @@
+// One element of the 2D interface: an image, a mask, a piece of text, a
+// particle emitter or a movie placed on the screen, with its colour, alpha,
+// transform, tweens, events and links. Every item lives in the item
+// registry (StillFrameData), which creates, finds, draws and deletes it;
+// interface modules own items through their module and name them module
+// name, colon, item name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "input/pointer_limit_items.h"
+#include "render/still_frame_services.h"
+#include "script/event_stack.h"
+#include "script/script_events.h"
+#include "ui/item_mask.h"
+#include "ui/still_frame_effect.h"
+#include "ui/still_frame_item_image.h"
+#include "ui/still_frame_item_link.h"
+#include "ui/still_frame_transform.h"
+
+class DataStream;
+class StillFrameItemModule;
+struct StillFrameDrawRecord;
+struct TimeFrame;
+
+class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitItem {
+ public:
+  // Bits of `flags`.
+  static constexpr uint32_t kVisible = 1u << 0;
+  static constexpr uint32_t kAlphaTest = 1u << 1;
+  static constexpr uint32_t kExtendHit = 1u << 2;
+  static constexpr uint32_t kParentAlpha = 1u << 3;
+  static constexpr uint32_t kParentColor = 1u << 4;
+  static constexpr uint32_t kParentOrder = 1u << 5;
+  static constexpr uint32_t kParentWaveMult = 1u << 6;
+  static constexpr uint32_t kMaskIsImageCopy = 1u << 7;
+  static constexpr uint32_t kInView = 1u << 8;
+  static constexpr uint32_t kShadowItem = 1u << 9;
+  static constexpr uint32_t kDisableShadow = 1u << 10;
+  static constexpr uint32_t kHiddenHighQuality = 1u << 11;
+  static constexpr uint32_t kForgotten = 1u << 12;
+  static constexpr uint32_t kUi = 1u << 13;
+  static constexpr uint32_t kModuleCamera = 1u << 15;
+  static constexpr uint32_t kTweenTransparent = 1u << 16;
+  static constexpr uint32_t kTransparent = 1u << 17;
+  static constexpr uint32_t kCursorTransparent = 1u << 18;
+  static constexpr uint32_t kDisableModule = 1u << 19;
+  static constexpr uint32_t kUpdateClip = 1u << 20;
+  static constexpr uint32_t kModuleClip = 1u << 21;
+  // Hides the item's shadow items; the pointer's dial also marks its
+  // rotation-limit item with it.
+  static constexpr uint32_t kHideShadows = 1u << 27;
+  // Bits of `flags2`.
+  static constexpr uint32_t kShared = 1u << 0;
+  static constexpr uint32_t kMouseOver = 1u << 1;
+  static constexpr uint32_t kDisableDelayedOver = 1u << 2;
+  static constexpr uint32_t kParentDelete = 1u << 5;
+  static constexpr uint32_t kInOwnHandler = 1u << 6;
+  static constexpr uint32_t kForgottenState = 1u << 7;
+  static constexpr uint32_t kUpdated = 1u << 8;
+  static constexpr uint32_t kNew = 1u << 9;
+  static constexpr uint32_t kEventsDisabled = 1u << 15;
+  static constexpr uint32_t kHardwareCursor = 1u << 20;
+  // Order keys: (order + module order) x 512 + local order.
+  static constexpr int64_t kKeyScale = 512;
+  // At most this many characters of the free text "mode".
+  static constexpr size_t kModeMax = 63;
+  // Items at or below this alpha count as invisible.
+  static constexpr float kInvisibleAlpha = 0.001f;
+
+  // A null name gives the item an automatic name.
+  explicit StillFrameScriptDataItem(const char* name);
+  virtual ~StillFrameScriptDataItem();
+  StillFrameScriptDataItem(const StillFrameScriptDataItem&) = delete;
+  StillFrameScriptDataItem& operator=(const StillFrameScriptDataItem&) = delete;
+
+  // Every part back to its defaults; visible and in view, new.
+  void init();
+  void clear();
+  // Before deletion: clears and frees the parts.
+  void release();
+  bool isDeletable() const;
+  // Null: "$auto0x%08x"; the first byte 0x01 is replaced by that name.
+  void setName(const char* text);
+  // After the last ':'; "==NO-SOURCE-LAYER==" without one.
+  std::string sourceLayerName() const;
+  void forget();
+  bool testForget() const;
+  bool adopt(StillFrameScriptDataItem* candidate);
+  bool allocate(bool reload);
+  bool releaseResources();
+  // Once per frame; false while the link parent has not been updated.
+  bool update(const TimeFrame& frame);
+  int64_t renderKey(int32_t order) const;
+  int32_t mouseKey() const;
+  int32_t moduleOrder() const;
+  bool insideModuleRect(int32_t x, int32_t y) const;
+  // Draws what the item has at exactly `key`; true with the next key above
+  // it written back when the item still has one.
+  bool renderPass(int64_t& key, const TimeFrame& frame);
+  // Queues the shadow copy, then the item.
+  void enqueueDraw(StillFrameDrawRecord& record, float ox, float oy, float alpha);
+  // Red, green and blue as drawn (through "parent_color"); alpha is own.
+  void effectiveColour(float out[4]) const;
+  // The inherited alpha a child with "parent_alpha" takes from this item.
+  float alphaForChildren() const;
+  // colour alpha x inheritedAlpha x max_alpha.
+  float visibleAlpha() const { return colour[3] * inheritedAlpha * maxAlpha; }
+  bool visible() const { return (flags & kVisible) != 0; }
+  bool forgotten() const { return (flags2 & kForgottenState) != 0; }
+
+  StillFrameItemImage& image() { return imageSlot; }
+  const StillFrameItemImage& image() const { return imageSlot; }
+  StillFrameItemImage& mask() { return maskSlot; }
+  const StillFrameItemImage& mask() const { return maskSlot; }
+
+  // The user-values block: tag, state, number, mode.
+  int32_t writeUserValues(DataStream& stream) const;
+  int32_t readUserValues(DataStream& stream);
+
+  // StillFrameItemView
+  const char* itemName() const override { return name.c_str(); }
+  void itemRect(float& x, float& y, float& width, float& height) const override;
+  void setItemRect(float x, float y, float width, float height) override;
+  float itemAngle() const override { return transform.angle; }
+  void setItemColour(float r, float g, float b, float a) override;
+  void setItemOrder(int32_t order) override { link.setOrder(order); }
+  bool setItemImage(const char* textureName) override { return imageSlot.setSource(textureName); }
+  uint32_t itemSourceFlags() const override { return imageSlot.sourceFlags; }
+  void setItemSourceFlags(uint32_t value) override { imageSlot.sourceFlags = value; }
+
+  // PointerLimitItem
+  std::string limitName() const override { return name; }
+  float limitX() const override { return transform.x; }
+  float limitY() const override { return transform.y; }
+  float limitWidth() const override { return transform.width; }
+  float limitHeight() const override { return transform.height; }
+  float rotationAngle() const override { return transform.angle; }
+  void setRotationAngle(float degrees) override { transform.angle = degrees; }
+  uint32_t itemFlags() const override { return flags; }
+  void setItemFlags(uint32_t value) override { flags = value; }
+  bool findMaskEdge(int axis, int step, float along, float& other) const override;
+
+  // The complete item a script handle stands for.
+  StillFrameScriptDataItem* owner;
+  uint32_t flags = 0;
+  uint32_t flags2 = 0;
+  // Real time at which a held-back onMouseOver is due; 0 for none.
+  double pendingOverTime = 0.0;
+  std::string name;
+  StillFrameItemModule* module = nullptr;  // not owned
+  EventStack eventStacks;
+  StillFrameTransform transform;
+  StillFrameItemLink link;
+  float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  float maxAlpha = 1.0f;
+  float renderAlphaMult = 1.0f;
+  float inheritedAlpha = 1.0f;
+  // The shadow: offset and size change of the copy, and its colour (alpha 0:
+  // none).
+  float shadowDx = 0.0f, shadowDy = 0.0f, shadowDw = 0.0f, shadowDh = 0.0f;
+  float shadowColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  StillFrameEffect effect;
+  int32_t tag = 0;
+  int32_t state = 0;
+  float number = 0.0f;
+  std::string mode;
+  int32_t mouseOrder = 0;
+  std::string style;
+  // A frame of another item's frame chain (not deletable by scripts).
+  bool chainFrame = false;
+  StillFrameItemImage imageSlot;
+  StillFrameItemImage maskSlot;
+  ScriptEventTable events;
+  // Opaque texels of the item's rectangle for the pointer's mask walk.
+  ItemMask hitMask;
+
+ private:
+  // "$auto0x%08x" with this item's number.
+  std::string automaticName();
+
+  uint32_t m_autoNumber = 0;
+};
+
+// The complete item behind a script handle; null for null.
+StillFrameScriptDataItem* sfItemOwner(StillFrameScriptDataItem* handle);
+
+// The live items' automatic names: a 32-bit counter that skips the numbers
+// that live items carry.
+uint32_t nextAutomaticItemNumber();
+void releaseAutomaticItemNumber(uint32_t number);
