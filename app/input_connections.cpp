@@ -182,6 +182,12 @@ void connectInputServices() {
   if (!g_input) return;
   g_input->setWindow(&g_windowForInput);
   g_input->setItemRegistry(&g_pointerLimits);
+  // Every key and button transition is the interface's first: its text
+  // input box may take it.
+  g_input->interfaceHook().setKeyTaker([](uint32_t id, bool down, const TimeFrame&) {
+    StillFrameSystem* system = stillFrameSystem();
+    return system && system->inputKey(id, down);
+  });
 }
 
 void disconnectInputServices() {
@@ -189,4 +195,5 @@ void disconnectInputServices() {
   if (!g_input) return;
   g_input->setWindow(nullptr);
   g_input->setItemRegistry(nullptr);
+  g_input->interfaceHook().setKeyTaker(nullptr);
 }

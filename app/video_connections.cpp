@@ -176,6 +176,7 @@ void connectVideoServices() {
 
 void disconnectVideoServices() {
   if (stillFrameUiServices() == &g_applicationForStillFrame) stillFrameUiServices() = nullptr;
+  stillFrameMakers().modules = nullptr;
   videoServices() = VideoServices();
   renderCoreServices() = RenderCoreServices();
   elementSceneService() = nullptr;

@@ -13,6 +13,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CHECK_DIR=${CHECK_DIR:-build-check}
+# The compile commands run in the build folder: paths handed to them are
+# absolute.
+case "$CHECK_DIR" in
+  /*) ;;
+  *) CHECK_DIR="$PWD/$CHECK_DIR" ;;
+esac
 filter=${1:-.}
 ./setup.sh
 cmake -S . -B "$CHECK_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \

@@ -1,7 +1,8 @@
 -- The sample game's start script. The engine runs "game_start" when the game
 -- loop begins; it names the handlers of the forward key and of the game's
--- loading events, removes the splash and imports an image from beside the
--- executable as a texture, then asks for the scene "game" by a delayed
+-- loading events, removes the splash, builds a few interface items (and a
+-- parent loop among them that the interface breaks), imports an image from
+-- beside the executable as a texture, then asks for the scene "game" by a delayed
 -- call (a scene is never loaded from inside a script event). Once loaded,
 -- the scene holds what its data file "game.ms4" places: the crates, the
 -- visitor, the screen sprite and the lamp "game.lamp". The script lists
@@ -25,6 +26,7 @@ function game_start()
   input:lock()
   input:unlock()
   world:deleteSystemSplash()
+  interface_items()
   -- An image beside the executable (not a packaged name) becomes a texture.
   local imported = world:importExternalTexture("assets\\sample_logo.tga")
   log("sample logo imported: ", tostring(imported))
@@ -34,6 +36,23 @@ function game_start()
   -- scene, so they are set before the scene loads.
   set_detail_ranges()
   sendEvent("sample_load")
+end
+
+-- The interface's items, built by name through the development global
+-- sf_seam: a panel with two buttons attached to it, counted; then two items
+-- made each other's parent, a loop that the interface's next update finds
+-- and breaks.
+function interface_items()
+  sf_seam.create("sample_panel", 312, 184, 400, 300)
+  sf_seam.create("sample_ok", 340, 420, 120, 40)
+  sf_seam.create("sample_cancel", 560, 420, 120, 40)
+  local linked = sf_seam.attach("sample_ok", "sample_panel")
+      and sf_seam.attach("sample_cancel", "SAMPLE_PANEL")
+  log("interface items: ", sf_seam.count(), ", buttons on the panel: ", tostring(linked))
+  sf_seam.create("sample_loop_a", 0, 0, 10, 10)
+  sf_seam.create("sample_loop_b", 0, 0, 10, 10)
+  sf_seam.attach("sample_loop_a", "sample_loop_b")
+  sf_seam.attach("sample_loop_b", "sample_loop_a")
 end
 
 -- The animation groups of the shared animation files ("crate." and

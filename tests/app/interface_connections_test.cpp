@@ -1,0 +1,58 @@
+// The application connects the 2D interface: key transitions reach its
+// input box first, typed characters go to it, and its module manager is the
+// one the application's module services use.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "core/game_time.h"
+#include "input/input_system.h"
+#include "modules/sf_module_script_manager.h"
+#include "tests/support/test_support.h"
+#include "ui/still_frame_system.h"
+
+namespace {
+
+// An input box that takes the key 7 and the character 'x'.
+class TakingInputBox : public StillFrameInputBox {
+ public:
+  explicit TakingInputBox(std::vector<std::string>& seen) : m_seen(seen) {}
+  bool inputChar(int32_t character) override {
+    m_seen.push_back("char " + std::to_string(character));
+    return character == 'x';
+  }
+  bool inputKey(uint32_t id, bool pressed) override {
+    m_seen.push_back("key " + std::to_string(id) + (pressed ? " down" : " up"));
+    return id == 7;
+  }
+
+ private:
+  std::vector<std::string>& m_seen;
+};
+
+TEST(InterfaceConnections, KeysAndCharactersReachTheInterfacesInputBox) {
+  RunSurroundings surroundings;
+  std::vector<std::string> seen;
+  const StillFrameMakers saved = stillFrameMakers();
+  stillFrameMakers().inputBox = [&seen] { return std::make_unique<TakingInputBox>(seen); };
+  {
+    Application app;
+    ASSERT_NE(nullptr, g_input);
+    ASSERT_NE(nullptr, stillFrameSystem());
+    const TimeFrame frame;
+    EXPECT_TRUE(g_input->interfaceHook().takesKey(7, true, frame));
+    EXPECT_FALSE(g_input->interfaceHook().takesKey(8, false, frame));
+    EXPECT_TRUE(app.stillFrameInputChar(u'x'));
+    EXPECT_FALSE(app.stillFrameInputChar(u'y'));
+    EXPECT_EQ(seen, (std::vector<std::string>{"key 7 down", "key 8 up", "char 120", "char 121"}));
+    // The module manager the application's services use is the interface's.
+    EXPECT_EQ(static_cast<StillFrameModules*>(g_sfModules), &stillFrameSystem()->modules());
+  }
+  stillFrameMakers() = saved;
+  EXPECT_EQ(nullptr, g_sfModules);
+}
+
+}  // namespace
