@@ -16,6 +16,7 @@
 #include "render/render_core.h"
 #include "render/render_settings.h"
 #include "render/still_frame_services.h"
+#include "ui/still_frame_data.h"
 #include "ui/still_frame_pointer_limits.h"
 #include "ui/still_frame_system.h"
 #include "world/scene.h"
@@ -183,10 +184,17 @@ void connectInputServices() {
   g_input->setWindow(&g_windowForInput);
   g_input->setItemRegistry(&g_pointerLimits);
   // Every key and button transition is the interface's first: its text
-  // input box may take it.
+  // input box may take it, and else its items may take a mouse button.
   g_input->interfaceHook().setKeyTaker([](uint32_t id, bool down, const TimeFrame&) {
     StillFrameSystem* system = stillFrameSystem();
-    return system && system->inputKey(id, down);
+    if (!system) return false;
+    return system->inputKey(id, down) || system->data().onMouseButton(id, down);
+  });
+  // The buttons hold their handlers back while the interface locks its
+  // mouse events.
+  g_input->interfaceHook().setLockReader([]() {
+    StillFrameSystem* system = stillFrameSystem();
+    return system ? int(system->data().mouseLock) : 0;
   });
 }
 
@@ -196,4 +204,5 @@ void disconnectInputServices() {
   g_input->setWindow(nullptr);
   g_input->setItemRegistry(nullptr);
   g_input->interfaceHook().setKeyTaker(nullptr);
+  g_input->interfaceHook().setLockReader(nullptr);
 }

@@ -144,7 +144,13 @@ class ApplicationForStillFrame : public StillFrameUiServices {
   void resetCursor() override {
     if (g_mainWindow) g_mainWindow->setCursor(nullptr);
   }
+  void setCursor(platform::HCURSOR cursor) override {
+    if (g_mainWindow) g_mainWindow->setCursor(cursor);
+  }
   bool activityFlag() override { return !g_app || g_app->activityFlag(); }
+  int32_t cameraMode() override {
+    return g_app ? g_app->effectiveCameraMode() : CAMERA_MODE_STILLFRAME;
+  }
 };
 
 ApplicationForStillFrame g_applicationForStillFrame;

@@ -60,8 +60,8 @@ struct WalkWorld {
       item->link.setOrder(int32_t(StillFrameData::kFirstKey / StillFrameScriptDataItem::kKeyScale) +
                           (i * 7) % kKeys);
       item->setItemRect(float(i % 30) * 32.0f, float(i / 30) * 32.0f, 24.0f, 24.0f);
-      item->image().texture.set(0, "walk_bench", 0, 0, 0);
-      texture.attach(0, item->image().texture, 0);
+      item->image().source.texture.set(0, "walk_bench", 0, 0, 0);
+      texture.attach(0, item->image().source.texture, 0);
     }
     frame = currentTimeFrame();
     frame.clocks[0] = frame.clocks[1];

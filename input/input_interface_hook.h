@@ -1,8 +1,8 @@
 // The 2D interface's first look at every key and mouse-button transition,
 // and its mouse-event lock counter. The interface is built after the input:
-// the application connects its handling here; until then (and in tests
-// without it) the interface takes no transition, and the counter is held
-// here, where tests set it.
+// the application connects its handling and the reading of its counter
+// here; until then (and in tests without it) the interface takes no
+// transition, and the counter is held here, where tests set it.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +21,20 @@ class InputInterfaceHook {
     return m_taker && m_taker(id, down, frame);
   }
 
+  // The interface's own lock counter, once connected.
+  using LockReader = std::function<int()>;
+  void setLockReader(LockReader reader) { m_lockReader = std::move(reader); }
+
   // While above 0 the buttons hold their handler names back; never below 0.
-  int mouseLockCounter() const { return m_mouseLockCounter; }
+  // The connected reader's value, else the one set here.
+  int mouseLockCounter() const {
+    const int counter = m_lockReader ? m_lockReader() : m_mouseLockCounter;
+    return counter < 0 ? 0 : counter;
+  }
   void setMouseLockCounter(int counter) { m_mouseLockCounter = counter < 0 ? 0 : counter; }
 
  private:
   KeyTaker m_taker;
+  LockReader m_lockReader;
   int m_mouseLockCounter = 0;
 };

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "input/input_setup.h"
 #include "input/input_window_service.h"
+#include "platform/system_parameters.h"
 #include "platform/window.h"
 
 namespace {
@@ -109,6 +110,10 @@ void InputVirtualPointer::followSystemCursor() {
     if (!full && m_window->isClosing()) show = true;
     m_window->showSystemCursor(show);
   }
+}
+
+float InputVirtualPointer::doubleClickInterval() const {
+  return float(platform::GetDoubleClickTime()) * 0.001f;
 }
 
 void InputVirtualPointer::reset() {

@@ -56,6 +56,8 @@ class InputVirtualPointer {
   // its mark. The pivot (minX, minY) is the current position and maxX the
   // item's angle at this moment.
   void setRotationLimitItem(PointerLimitItem* item);
+  // The mouse's double-click interval in seconds, as the system sets it.
+  float doubleClickInterval() const;
 
   int32_t write(DataStream& stream) const;
   int32_t read(DataStream& stream);

@@ -8,6 +8,7 @@ namespace {
 std::atomic<int> g_speed{10};
 std::atomic<bool> g_readFails{false};
 std::atomic<int> g_setCount{0};
+std::atomic<uint32_t> g_doubleClickTime{500};
 
 }  // namespace
 
@@ -29,17 +30,21 @@ bool SystemParametersInfoA(uint32_t action, uint32_t, void* pvParam, uint32_t) {
   }
 }
 
+uint32_t GetDoubleClickTime() { return g_doubleClickTime.load(); }
+
 namespace test {
 
 void setMouseSpeed(int speed) { g_speed.store(speed); }
 int mouseSpeed() { return g_speed.load(); }
 void setMouseSpeedReadFails(bool fails) { g_readFails.store(fails); }
 int mouseSpeedSetCount() { return g_setCount.load(); }
+void setDoubleClickTime(uint32_t milliseconds) { g_doubleClickTime.store(milliseconds); }
 
 void resetSystemParameters() {
   g_speed.store(10);
   g_readFails.store(false);
   g_setCount.store(0);
+  g_doubleClickTime.store(500);
 }
 
 }  // namespace test

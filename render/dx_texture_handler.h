@@ -95,6 +95,10 @@ class DXTextureHandler {
   virtual bool needsReallocation() const { return false; }
   virtual bool play() { return false; }
   virtual bool isPlaying() const { return false; }
+  // Whether a played video has come to its end, and whether it starts over
+  // there. No kind decodes video: every kind answers false to both.
+  virtual bool hasEnded() const { return false; }
+  virtual bool isLooping() const { return false; }
   virtual bool isMovie() const { return false; }
   virtual int32_t reservedQuery() const { return 0; }
   virtual uint32_t textureFormat() const { return 0; }

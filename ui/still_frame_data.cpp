@@ -327,8 +327,12 @@ bool StillFrameData::popRenderStack(StillFrameScriptDataItem* item) {
 }
 
 void StillFrameData::detachFromStack(StillFrameScriptDataItem* item, int32_t index) {
-  // The mouse-out event of a marked item belongs to the mouse input; here
-  // the item only stops being under the cursor.
+  if (index >= 0) {
+    StillFrameScriptDataItem::leaveMouseOver(*item);
+    // The handler may have changed the stack.
+    if (size_t(index) >= m_items.size() || m_items[size_t(index)] != item) index = indexOf(item);
+  }
+  dropMouseItem(item);
   if (m_overItem == item) m_overItem = nullptr;
   auto marked = std::find(m_markedOver.begin(), m_markedOver.end(), item);
   if (marked != m_markedOver.end()) {
@@ -432,6 +436,8 @@ void StillFrameData::clear() {
 // Per frame and per pass.
 
 bool StillFrameData::update(const TimeFrame& frame, bool mouseHandling) {
+  updateDelayedOverDelay();
+  if (mouseHandling) updateMouseOver(false);
   LoopScope loop(*this);
   const std::vector<StillFrameScriptDataItem*> items = snapshot();
   for (StillFrameScriptDataItem* item : items) {
@@ -454,8 +460,6 @@ bool StillFrameData::update(const TimeFrame& frame, bool mouseHandling) {
       logScriptError("Found SF loop: break sf [%s]", item->name.c_str());
     }
   }
-  // The item under the cursor is the mouse input's to update (mouseHandling).
-  (void)mouseHandling;
   return true;
 }
 
@@ -608,5 +612,7 @@ bool StillFrameData::clearSelection() {
   pressTime[0] = pressTime[1] = -1.0;
   m_overItem = nullptr;
   m_markedOver.clear();
+  m_mouseChain.clear();
+  m_buttonTargets.clear();
   return true;
 }

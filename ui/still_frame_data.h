@@ -93,6 +93,27 @@ class StillFrameData : public StillFrameDrawQueue {
 
   // Mouse state.
   bool clearSelection();
+  // Mouse input (still_frame_mouse.cpp). The item under the cursor and the
+  // cursor-transparent items above it get onMouseOver and onMouseOut; true.
+  // `clear` skips the scan, so that every marked item gets onMouseOut.
+  bool updateMouseOver(bool clear);
+  // A device input event (6 left, 7 right button); true when an item took
+  // it. Nothing is taken, or recorded, while mouse events are locked.
+  bool onMouseButton(uint32_t id, bool pressed);
+  // Held: pressed long enough and moved far enough since (0 left, 1 right).
+  bool isMouseHeld(int32_t button) const;
+  void recordButtonPress(uint32_t id, bool pressed);
+  // Forgets the last presses and recognises no double click for `seconds`.
+  void resetDblClick(float seconds);
+  // Counts locks up (true) and down (false); above 0 no mouse event.
+  void lockMouseEvents(bool lock);
+  bool mouseEventsLocked() const { return mouseLock > 0; }
+  // Null, or the item under the cursor: every marked item gets onMouseOut
+  // and the items under the cursor get onMouseOver anew.
+  void updateSelection(StillFrameScriptDataItem* item);
+  // The held-back onMouseOver delay from the cursor's speed (per frame).
+  void updateDelayedOverDelay();
+  double delayedOverDelay() const { return m_delayedOverDelay; }
 
   size_t itemCount() const { return m_items.size(); }
   StillFrameScriptDataItem* itemAt(size_t index) const { return m_items[index]; }
@@ -146,6 +167,19 @@ class StillFrameData : public StillFrameDrawQueue {
    private:
     const StillFrameData& m_data;
   };
+
+ public:
+  // An item event fired outside the registry's loops holds one while its
+  // handler runs: items deleted meanwhile are freed when it ends.
+  using HandlerScope = LoopScope;
+
+ private:
+  // The mouse input (still_frame_mouse.cpp): a deleted item leaves its
+  // lists; the scan finds the top item under the cursor, chaining the
+  // cursor-transparent ones above it.
+  void dropMouseItem(const StillFrameScriptDataItem* item);
+  StillFrameScriptDataItem* scanMouse(float x, float y,
+                                      const std::vector<StillFrameScriptDataItem*>& items);
   // The item of that lowered name and its index, without the name checks.
   StillFrameScriptDataItem* lookup(const std::string& lowered, int32_t* index) const;
   bool parked(const StillFrameScriptDataItem* item) const;
@@ -164,6 +198,11 @@ class StillFrameData : public StillFrameDrawQueue {
   // a script that may delete items.)
   mutable int32_t m_loopDepth = 0;
   mutable std::vector<StillFrameScriptDataItem*> m_deletedInLoop;
+  // Kept between calls: the items found under the cursor by the last scan
+  // (the cursor-transparent ones), and the targets of the last button.
+  std::vector<StillFrameScriptDataItem*> m_mouseChain;
+  std::vector<StillFrameScriptDataItem*> m_buttonTargets;
+  double m_delayedOverDelay = 0.0;
   // The batches as the batcher takes them, kept between flushes.
   std::vector<std::vector<const StillFrameDrawRecord*>> m_flushBatches;
 };

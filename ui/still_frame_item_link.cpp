@@ -194,7 +194,8 @@ bool StillFrameItemLink::attachMask(StillFrameScriptDataItem* parent) {
   m_owner.flags &= ~StillFrameScriptDataItem::kMaskIsImageCopy;
   const StillFrameItemImage& source = parent->image();
   StillFrameItemImage& mask = m_owner.mask();
-  if (source.hasName()) mask.setSource(source.texture.name);
+  source.copyTo(m_owner, mask, nullptr);
+  // An empty image copies as an empty slot: the rectangle is taken anyway.
   mask.x = source.x;
   mask.y = source.y;
   mask.dx = source.dx;

@@ -17,6 +17,9 @@ class StillFrameItemModule {
 
   virtual ~StillFrameItemModule() = default;
 
+  // The module's name, as messages and sound labels show it.
+  virtual const char* moduleName() const { return ""; }
+
   // Added to the order of every item of the module.
   virtual int32_t order() const = 0;
   virtual float alpha() const = 0;

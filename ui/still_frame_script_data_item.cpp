@@ -4,6 +4,7 @@
 #include "ui/still_frame_script_data_item.h"
 
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -125,8 +126,9 @@ void StillFrameScriptDataItem::init() {
   transform.reset();
   eventStacks.clear();
   link.init();
-  imageSlot.clear();
-  maskSlot.clear();
+  frames.releaseChains();
+  imageSlot.reset();
+  maskSlot.reset();
   shadowDx = shadowDy = shadowDw = shadowDh = 0.0f;
   for (float& c : shadowColour) c = 0.0f;
   effect.clear();
@@ -146,8 +148,9 @@ void StillFrameScriptDataItem::init() {
 void StillFrameScriptDataItem::clear() {
   eventStacks.clear();
   link.release();
-  imageSlot.clear();
-  maskSlot.clear();
+  frames.releaseChains();
+  imageSlot.releaseAll();
+  maskSlot.releaseAll();
   hitMask = ItemMask();
   effect.clear();
   tag = 0;
@@ -168,7 +171,7 @@ void StillFrameScriptDataItem::release() {
 }
 
 bool StillFrameScriptDataItem::isDeletable() const {
-  return !(flags2 & kInOwnHandler) && !chainFrame;
+  return !(flags2 & kInOwnHandler) && !frames.isChainFrame();
 }
 
 void StillFrameScriptDataItem::forget() {
@@ -185,7 +188,7 @@ void StillFrameScriptDataItem::forget() {
 }
 
 bool StillFrameScriptDataItem::testForget() const {
-  if (chainFrame) return false;
+  if (frames.isChainFrame()) return false;
   const float a = visibleAlpha();
   if (effect.hasTweens()) {
     if (!(a <= kInvisibleAlpha) || effect.hasTween("alpha")) return false;
@@ -208,15 +211,15 @@ bool StillFrameScriptDataItem::adopt(StillFrameScriptDataItem* candidate) {
   return true;
 }
 
-bool StillFrameScriptDataItem::allocate(bool) {
-  const bool imageOk = imageSlot.allocate();
-  const bool maskOk = maskSlot.allocate();
+bool StillFrameScriptDataItem::allocate(bool reload) {
+  const bool imageOk = imageSlot.source.allocate(*this, reload);
+  const bool maskOk = maskSlot.source.allocate(*this, reload);
   return imageOk && maskOk;
 }
 
 bool StillFrameScriptDataItem::releaseResources() {
-  const bool imageOk = imageSlot.release();
-  const bool maskOk = maskSlot.release();
+  const bool imageOk = imageSlot.source.release();
+  const bool maskOk = maskSlot.source.release();
   return imageOk && maskOk;
 }
 
@@ -244,6 +247,8 @@ void StillFrameScriptDataItem::effectiveColour(float out[4]) const {
   out[3] = colour[3];
 }
 
+bool StillFrameScriptDataItem::waitsForLoading() const { return itemLoadingWait(*this); }
+
 bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
   if (flags2 & kUpdated) return true;
   if (itemLoadingWait(*this)) {
@@ -256,9 +261,19 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
   const double delta = frame.game().delta;
   transform.angle += float(double(transform.angular) * delta);
   if (!transform.waves.empty()) transform.updateWave(*this, frame.game().total);
-  imageSlot.time += delta;
-  maskSlot.time += delta;
+  for (StillFrameItemImage* slot : {&imageSlot, &maskSlot}) {
+    slot->time += delta;
+    // A strip's cell follows the frame time (stored strips keep their cell
+    // at ordinary frame times).
+    if (slot->stripCount != 0) {
+      const double cells = std::floor(delta * double(slot->stripFps));
+      slot->stripFrame = int32_t(std::fmod(cells, double(slot->stripCount)));
+    }
+    if (slot->anim.fps != 0.0f) slot->stepAnimation(delta);
+    slot->checkVideoEnd(*this);
+  }
   link.update();
+  if (frames.running()) frames.step(delta);
 
   if (module) {
     if (flags & kModuleCamera) module->setCamera(transform, visibleAlpha());
@@ -298,83 +313,6 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
     flags &= ~kInView;
   }
   return true;
-}
-
-bool StillFrameScriptDataItem::renderPass(int64_t& key, const TimeFrame& frame) {
-  if (itemLoadingWait(*this)) return false;
-  if (flags2 & kNew) update(frame);
-  if (imageSlot.inSecondPass()) {
-    StillFrameUiServices* services = stillFrameUiServices();
-    if (services && !services->activityFlag()) return false;
-  }
-  if ((flags & kHiddenHighQuality) || !visible()) return false;
-  StillFrameScriptDataItem* parent = link.parent();
-  if ((flags & kShadowItem) && parent && (parent->flags & kDisableShadow)) return false;
-
-  const float a = inheritedAlpha * renderAlphaMult * maxAlpha;
-  if (a == 0.0f) return false;
-  bool drawNow = a * colour[3] > 0.0f && (flags & kInView);
-  const int64_t itemKey = renderKey(link.effectiveOrder(true));
-  if (drawNow) {
-    if (!imageSlot.hasName()) return false;
-    if (!imageSlot.hasTexture() && !imageSlot.allocate()) return false;
-    if (maskSlot.hasName() && !maskSlot.hasTexture() && !maskSlot.allocate()) return false;
-  }
-  const bool itemLater = itemKey > key;
-  const bool itemEarlier = itemKey < key;
-  if (colour[3] == 0.0f || itemEarlier || itemLater) drawNow = false;
-  if (!drawNow) {
-    if (itemLater) key = itemKey;
-    return itemLater;
-  }
-
-  StillFrameDrawRecord record;
-  StillFrameData::initRecord(record);
-  record.texture = &imageSlot.texture;
-  record.state.blendMode = (imageSlot.sourceFlags & StillFrameItemImage::kSourceAdditive) ? 7 : 2;
-  record.key = itemKey;
-  if (!transform.waves.empty()) {
-    record.effects = transform.waves.data();
-    record.effectCount = int32_t(transform.waves.size());
-  }
-  if ((flags & kModuleClip) && module) {
-    float x0, y0, x1, y1;
-    module->screenRect(x0, y0, x1, y1);
-    record.viewport[0] = x0;
-    record.viewport[1] = y0;
-    record.viewport[2] = x1 - x0;
-    record.viewport[3] = y1 - y0;
-  }
-  Matrix34 textureMatrix(1.0f);
-  textureMatrix.axes.row[0].x = imageSlot.dx;
-  textureMatrix.axes.row[1].y = imageSlot.dy;
-  textureMatrix.t = Vector3(imageSlot.x, imageSlot.y, 0.0f);
-  record.firstTextureMatrix = textureMatrix;
-  imageSlot.time = 0.0;
-  enqueueDraw(record, 0.0f, 0.0f, a);
-  return false;
-}
-
-void StillFrameScriptDataItem::enqueueDraw(StillFrameDrawRecord& record, float ox, float oy,
-                                           float alpha) {
-  // The render core's queue (or the one connected in its place), else the
-  // registry's own.
-  StillFrameDrawQueue* data = stillFrameDrawQueue();
-  if (!data) data = StillFrameData::current();
-  if (!data) return;
-  if (shadowColour[3] > 0.0f) {
-    link.worldMatrix(0, record.transform, shadowDx + ox, shadowDy + oy, shadowDw, shadowDh);
-    // Colours are stored at half strength.
-    for (int i = 0; i < 3; ++i) record.colour[i] = shadowColour[i] * 2.0f;
-    record.alpha = shadowColour[3] * colour[3] * alpha;
-    data->queueDrawOrFlush(record);
-  }
-  link.worldMatrix(0, record.transform, ox, oy);
-  float drawn[4];
-  effectiveColour(drawn);
-  for (int i = 0; i < 3; ++i) record.colour[i] = drawn[i] * 2.0f;
-  record.alpha = colour[3] * alpha;
-  data->queueDrawOrFlush(record);
 }
 
 int32_t StillFrameScriptDataItem::writeUserValues(DataStream& stream) const {

@@ -15,6 +15,7 @@
 #include "script/script_events.h"
 #include "ui/item_mask.h"
 #include "ui/still_frame_effect.h"
+#include "ui/still_frame_frames.h"
 #include "ui/still_frame_item_image.h"
 #include "ui/still_frame_item_link.h"
 #include "ui/still_frame_transform.h"
@@ -96,11 +97,42 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   int32_t mouseKey() const;
   int32_t moduleOrder() const;
   bool insideModuleRect(int32_t x, int32_t y) const;
+
+  // Events (still_frame_item_events.cpp). Every event of an item, whoever
+  // raises it, goes through fireEvent: a forgotten item or one whose module
+  // disabled its events drops all but onAction, a text item with a parent
+  // passes its events up, and onMouseOver is held back while the cursor
+  // moves fast (`recheck`: the mouse-over update asking again). Always true.
+  static bool fireEvent(StillFrameScriptDataItem& item, int event, const char* argument,
+                        bool recheck);
+  static bool fireEvent(StillFrameScriptDataItem* item, int event, const char* argument,
+                        bool recheck);
+  // The item that receives this item's events: up the link parents while
+  // the item shows text.
+  StillFrameScriptDataItem& eventTarget();
+  // Calls the global script function named in this item's slot for `event`
+  // with `item` as an "Image" and `argument` (nil when null). True for an
+  // empty slot and while the script engine blocks events; false when the
+  // function is missing or the call failed (logged).
+  bool callEventHandler(int event, const char* argument, StillFrameScriptDataItem* item);
+  // onMouseOut, when the item is marked as under the mouse.
+  static void leaveMouseOver(StillFrameScriptDataItem& item);
+  // An empty name clears the slot; a null one is refused (logged).
+  bool setEventHandler(int event, const char* name);
+  // Whether the cursor at (x, y) picks the item over the best mouse order
+  // found so far.
+  static bool hitTestMouse(const StillFrameScriptDataItem& item, int32_t best, float x, float y);
+  // Whether the screen point lies on the item's rectangle.
+  bool hitTest(int32_t x, int32_t y) const;
   // Draws what the item has at exactly `key`; true with the next key above
   // it written back when the item still has one.
   bool renderPass(int64_t& key, const TimeFrame& frame);
-  // Queues the shadow copy, then the item.
+  // Queues the shadow copy, then the item, each with the module's world
+  // matrix of the pass (still_frame_item_draw.cpp).
   void enqueueDraw(StillFrameDrawRecord& record, float ox, float oy, float alpha);
+  // While a game or a scene loads, an item waits for its module and its
+  // image's texture.
+  bool waitsForLoading() const;
   // Red, green and blue as drawn (through "parent_color"); alpha is own.
   void effectiveColour(float out[4]) const;
   // The inherited alpha a child with "parent_alpha" takes from this item.
@@ -114,6 +146,13 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   const StillFrameItemImage& image() const { return imageSlot; }
   StillFrameItemImage& mask() { return maskSlot; }
   const StillFrameItemImage& mask() const { return maskSlot; }
+  // The image slot copied into the mask slot under the texture function
+  // "clamp", drawn whole (still_frame_item_slots.cpp).
+  bool castToMask();
+  // The image becomes the window's hardware cursor with that hot spot; an
+  // item larger than 32 x 32 pixels or with a style hides the cursor
+  // instead. False when the setting is off or the image cannot be had.
+  bool castToHardwareCursor(int32_t hotX, int32_t hotY);
 
   // The user-values block: tag, state, number, mode.
   int32_t writeUserValues(DataStream& stream) const;
@@ -126,9 +165,11 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   float itemAngle() const override { return transform.angle; }
   void setItemColour(float r, float g, float b, float a) override;
   void setItemOrder(int32_t order) override { link.setOrder(order); }
-  bool setItemImage(const char* textureName) override { return imageSlot.setSource(textureName); }
-  uint32_t itemSourceFlags() const override { return imageSlot.sourceFlags; }
-  void setItemSourceFlags(uint32_t value) override { imageSlot.sourceFlags = value; }
+  bool setItemImage(const char* textureName) override {
+    return imageSlot.source.setSource(*this, textureName, 0, nullptr);
+  }
+  uint32_t itemSourceFlags() const override { return imageSlot.source.flags; }
+  void setItemSourceFlags(uint32_t value) override { imageSlot.source.flags = value; }
 
   // PointerLimitItem
   std::string limitName() const override { return name; }
@@ -153,6 +194,8 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   EventStack eventStacks;
   StillFrameTransform transform;
   StillFrameItemLink link;
+  // The frame chains (constructed with the item as owner).
+  StillFrameFrames frames{*this};
   float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
   float maxAlpha = 1.0f;
   float renderAlphaMult = 1.0f;
@@ -168,19 +211,24 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   std::string mode;
   int32_t mouseOrder = 0;
   std::string style;
-  // A frame of another item's frame chain (not deletable by scripts).
-  bool chainFrame = false;
   StillFrameItemImage imageSlot;
   StillFrameItemImage maskSlot;
   ScriptEventTable events;
+  // Symbols of the item's text: an item that shows text passes its events to
+  // its link parent.
+  int32_t textSymbols = 0;
   // Opaque texels of the item's rectangle for the pointer's mask walk.
   ItemMask hitMask;
 
  private:
   // "$auto0x%08x" with this item's number.
   std::string automaticName();
+  // A movie source advances and draws itself at the item's key.
+  void drawMovie(const TimeFrame& frame, const Matrix34& moduleMatrix, float alpha);
 
   uint32_t m_autoNumber = 0;
+  // The module's world matrix for the records of the current draw.
+  Matrix34 m_drawModule = Matrix34(1.0f);
 };
 
 // The complete item behind a script handle; null for null.

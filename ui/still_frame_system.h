@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/matrix34.h"
 #include "render/still_frame_services.h"
 
 class DataStream;
@@ -33,12 +34,25 @@ class StillFrameInputBox {
   virtual bool inputKey(uint32_t id, bool pressed) = 0;
 };
 
-// The movie host's device side.
+// The movie host: its device side, and the movie instances that image
+// slots show.
 class StillFrameMovieHost {
  public:
   virtual ~StillFrameMovieHost() = default;
   virtual bool restoreDeviceObjects() = 0;
   virtual void releaseDeviceObjects() = 0;
+  // A new instance of the movie of that name (its ".flash" file), or null
+  // when none can be made; a host that plays no movies makes none.
+  virtual void* createInstance(const char* movieName) { return nullptr; }
+  // Ends an instance that `createInstance` made.
+  virtual void destroyInstance(void* instance) {}
+  // An instance's playing state and its root's time value.
+  virtual bool moviePlaying(void*) { return false; }
+  virtual double movieTime(void*) { return 0.0; }
+  // Advances an instance by that many seconds.
+  virtual void advanceMovie(void*, double) {}
+  // Draws an instance with the item's and the module's world matrices.
+  virtual void displayMovie(void*, const Matrix34&, const Matrix34&, float) {}
 };
 
 // Makers of the members built outside the interface; the application sets

@@ -1,11 +1,14 @@
 // The interface's script classes, and the development global "sf_seam" that
 // builds items by name: create(name, x, y, w, h), delete(name),
-// attach(child, parent) and count().
+// attach(child, parent), count(), image(name, texture) and
+// event(name, event, function) (the event by number or by name).
 #include "script/lua_binding.h"
+#include "script/script_events.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_script.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_system.h"
+#include "ui/still_frame_texture_script.h"
 
 namespace {
 
@@ -39,6 +42,27 @@ int seamAttach(lua_State* state) {
   return 1;
 }
 
+int seamImage(lua_State* state) {
+  StillFrameData* data = seamData();
+  const char* name = luaL_optstring(state, 1, nullptr);
+  const char* texture = luaL_optstring(state, 2, nullptr);
+  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  lua_pushboolean(state, item && texture && item->setItemImage(texture));
+  return 1;
+}
+
+int seamEvent(lua_State* state) {
+  StillFrameData* data = seamData();
+  const char* name = luaL_optstring(state, 1, nullptr);
+  const int event = lua_type(state, 2) == LUA_TNUMBER ? int(lua_tointeger(state, 2))
+                                                      : scriptEventCode(luaL_optstring(state, 2, ""));
+  const char* function = luaL_optstring(state, 3, "");
+  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  lua_pushboolean(state, item && event >= 0 && event < S_EVENT_COUNT &&
+                             item->setEventHandler(event, function));
+  return 1;
+}
+
 int seamCount(lua_State* state) {
   StillFrameData* data = seamData();
   lua_pushinteger(state, data ? lua_Integer(data->itemCount()) : 0);
@@ -50,6 +74,8 @@ void registerSeam(lua_State* state) {
                                        {"delete", seamDelete},
                                        {"attach", seamAttach},
                                        {"count", seamCount},
+                                       {"image", seamImage},
+                                       {"event", seamEvent},
                                        {nullptr, nullptr}};
   lua_newtable(state);
   luaL_register(state, nullptr, functions);
@@ -60,8 +86,11 @@ void registerSeam(lua_State* state) {
 
 bool StillFrameSystem::registerScriptClasses(lua_State* state) {
   if (!state) return true;
+  // "StillFrame" and "UnicodeEdit" come first and second; the items' own
+  // class and the development global with them.
   registerImageClass(state);
   registerSeam(state);
+  registerTextureClass(state);
   return true;
 }
 

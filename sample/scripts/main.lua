@@ -55,6 +55,19 @@ function interface_items()
   sf_seam.attach("sample_loop_b", "sample_loop_a")
 end
 
+-- A button in the middle of the screen showing the splash image, whose press
+-- logs. (Loading a game clears the interface: the script makes it once the
+-- game it keeps is back.)
+function interface_button()
+  sf_seam.create("sample_button", 412, 334, 200, 100)
+  log("button image: ", tostring(sf_seam.image("sample_button", "splash_screen")),
+      ", handler: ", tostring(sf_seam.event("sample_button", "onMouseDown", "sample_button_down")))
+end
+
+function sample_button_down(item)
+  log("sample button pressed: ", item:classof())
+end
+
 -- The animation groups of the shared animation files ("crate." and
 -- "npc2.": a group is a name up to its first dot).
 function list_animation_groups()
@@ -337,6 +350,7 @@ end
 -- the program.
 local quit_waits = 0
 local saved = false
+local interface_wait = false
 
 function sample_quit_timer(timer)
   if quit_waits < 6 or (not visitor_done and quit_waits < 16) then
@@ -351,8 +365,16 @@ function sample_quit_timer(timer)
     return
   end
   -- The interface camera to end with: the world holds still, the scene
-  -- stays as last drawn.
-  world.camera = World.Stillframe
+  -- stays as last drawn, and the interface answers the mouse for one more
+  -- period, so the button can be pressed.
+  if not interface_wait then
+    interface_wait = true
+    world.camera = World.Stillframe
+    interface_button()
+    log("the interface takes the mouse")
+    timer:set(0.25)
+    return
+  end
   log("timer [", timer:id(), "] fired: quitting")
   world:quitGame()
 end

@@ -19,6 +19,8 @@
 #include "platform/window.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_system.h"
 
 using namespace platform;
 
@@ -154,16 +156,21 @@ TEST_F(InputScenarioTest, EditorModeTakesPressesAndThePlayerOverrideRefusesThem)
 // the first frame after the lock ends.
 TEST_F(InputScenarioTest, F1PressedTwiceUnderTheInterfaceLockPostsOnceWhenItEnds) {
   app.input->buttons().handlers[HANDLER_F1] = "on_f1";
-  app.input->interfaceHook().setMouseLockCounter(1);
-  run(kHandlers, 14, [this](int frame) {
+  int lockSeen = -1;
+  run(kHandlers, 14, [this, &lockSeen](int frame) {
+    StillFrameSystem* interface = stillFrameSystem();
+    ASSERT_NE(nullptr, interface);
+    if (frame == 1) interface->data().lockMouseEvents(true);
     if (frame == 2) {
+      lockSeen = app.input->interfaceHook().mouseLockCounter();
       key(kVkF1, true);
       key(kVkF1, false);
       key(kVkF1, true);
       key(kVkF1, false);
     }
-    if (frame == 10) app.input->interfaceHook().setMouseLockCounter(0);
+    if (frame == 10) interface->data().lockMouseEvents(false);
   });
+  EXPECT_EQ(1, lockSeen);
   EXPECT_EQ((Markers{"<drain 10>"}), whenLogged("msg(): f1 fired"));
 }
 

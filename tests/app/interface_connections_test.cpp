@@ -1,6 +1,7 @@
 // The application connects the 2D interface: key transitions reach its
-// input box first, typed characters go to it, and its module manager is the
-// one the application's module services use.
+// input box first and then its mouse buttons, typed characters go to it, the
+// buttons read its mouse-event lock, it learns the camera mode, and its
+// module manager is the one the application's module services use.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,7 +13,9 @@
 #include "input/input_system.h"
 #include "modules/sf_module_script_manager.h"
 #include "tests/support/test_support.h"
+#include "ui/still_frame_data.h"
 #include "ui/still_frame_system.h"
+#include "ui/still_frame_ui_services.h"
 
 namespace {
 
@@ -53,6 +56,42 @@ TEST(InterfaceConnections, KeysAndCharactersReachTheInterfacesInputBox) {
   }
   stillFrameMakers() = saved;
   EXPECT_EQ(nullptr, g_sfModules);
+}
+
+TEST(InterfaceConnections, TheMouseGetsWhatTheBoxLeavesAndTheButtonsReadItsLock) {
+  RunSurroundings surroundings;
+  std::vector<std::string> seen;
+  const StillFrameMakers saved = stillFrameMakers();
+  stillFrameMakers().inputBox = [&seen] { return std::make_unique<TakingInputBox>(seen); };
+  {
+    Application app;
+    ASSERT_NE(nullptr, g_input);
+    ASSERT_NE(nullptr, stillFrameSystem());
+    StillFrameData& data = stillFrameSystem()->data();
+    InputInterfaceHook& hook = g_input->interfaceHook();
+    const TimeFrame frame;
+    // The box takes the right button (7): the mouse never sees it.
+    EXPECT_TRUE(hook.takesKey(7, true, frame));
+    EXPECT_EQ(-1.0, data.pressTime[1]);
+    // The left button goes on to the mouse, which records it; no item takes it.
+    EXPECT_FALSE(hook.takesKey(6, true, frame));
+    EXPECT_NE(-1.0, data.pressTime[0]);
+    EXPECT_FALSE(hook.takesKey(6, false, frame));
+    EXPECT_EQ(-1.0, data.pressTime[0]);
+
+    data.lockMouseEvents(true);
+    hook.setMouseLockCounter(0);
+    EXPECT_EQ(1, hook.mouseLockCounter());
+    data.lockMouseEvents(false);
+    EXPECT_EQ(0, hook.mouseLockCounter());
+
+    app.cameraMode = CAMERA_MODE_GAME;
+    ASSERT_NE(nullptr, stillFrameUiServices());
+    EXPECT_EQ(CAMERA_MODE_GAME, stillFrameUiServices()->cameraMode());
+    app.flags |= APP_FLAG_FORCE_PLAYER_CAMERA;
+    EXPECT_EQ(CAMERA_MODE_PLAYER, stillFrameUiServices()->cameraMode());
+  }
+  stillFrameMakers() = saved;
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   app.scriptEngine->setResourceReader(&scripts);
   LogCapture log;
   int frames = 0;
+  int clickFrame = -1;
   int rendered = 0;
   int framesWithScene = 0;
   float lod2Range = -1.0f;
@@ -111,6 +112,21 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
     if (frames == 2 || frames == 3) {
       platform::PostMessageA(g_mainWindow->handle(),
                              frames == 2 ? platform::WM_KEYDOWN : platform::WM_KEYUP, 'W', 0);
+    }
+    // Once the interface answers the mouse, the pointer moves to the middle
+    // of the window, over the sample's button, and the left button clicks.
+    if (clickFrame < 0 && log.contains("log():the interface takes the mouse")) {
+      clickFrame = frames;
+    }
+    if (clickFrame >= 0 && frames <= clickFrame + 2) {
+      platform::RECT client{};
+      platform::GetClientRect(g_mainWindow->handle(), &client);
+      const uint32_t centre = uint32_t((client.right - client.left) / 2) |
+                              uint32_t((client.bottom - client.top) / 2) << 16;
+      const uint32_t message = frames == clickFrame       ? platform::WM_MOUSEMOVE
+                               : frames == clickFrame + 1 ? platform::WM_LBUTTONDOWN
+                                                          : platform::WM_LBUTTONUP;
+      platform::PostMessageA(g_mainWindow->handle(), message, 0, centre);
     }
     if (frames == 300) app.exit(0);
   });
@@ -166,6 +182,12 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():forward key pressed")) << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.contains("log():forward key released"));
   EXPECT_TRUE(log.contains("log():timer [sample_quit] fired: quitting"));
+  // The interface's button (whose splash image this run does not have)
+  // named its handler and took the click.
+  EXPECT_TRUE(log.contains(", handler: true"));
+  EXPECT_GE(clickFrame, 0) << "the interface camera never came";
+  EXPECT_TRUE(log.contains("log():sample button pressed: Image"))
+      << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("Called exit from script"));
   // The scene "game" was made from its resource and pushed when it loaded;
   // the script made its sky cloudy; its sky data went with the release.

@@ -10,6 +10,7 @@
 
 #include "core/game_time.h"
 #include "input/input_setup.h"
+#include "platform/system_parameters.h"
 #include "platform/window.h"
 #include "tests/input/test_input_window.h"
 #include "tests/support/test_support.h"
@@ -63,6 +64,15 @@ TEST_F(PointerTest, StartsAt100WithTheWholeVirtualScreen) {
   EXPECT_EQ(1024.0f, pointer.maxX);
   EXPECT_EQ(768.0f, pointer.maxY);
   EXPECT_TRUE(pointer.limitItem.empty());
+}
+
+TEST_F(PointerTest, TheDoubleClickIntervalIsTheSystemsInSeconds) {
+  platform::test::resetSystemParameters();
+  EXPECT_FLOAT_EQ(0.5f, pointer.doubleClickInterval());
+  platform::test::setDoubleClickTime(300);
+  EXPECT_FLOAT_EQ(0.3f, pointer.doubleClickInterval());
+  platform::test::resetSystemParameters();
+  EXPECT_FLOAT_EQ(0.5f, pointer.doubleClickInterval());
 }
 
 TEST_F(PointerTest, SetLimits) {

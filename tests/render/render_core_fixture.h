@@ -231,7 +231,7 @@ class RenderCoreTest : public VideoTest {
     if (!item) return nullptr;
     item->link.setOrder(order);
     EXPECT_TRUE(item->setItemImage(name.c_str()));
-    if (secondPass) item->image().sourceFlags |= StillFrameItemImage::kSourceSecondPass;
+    if (secondPass) item->image().source.flags |= StillFrameImageSource::kSecondPass;
     item->setItemRect(10.0f, 10.0f, 100.0f, 50.0f);
     return item;
   }

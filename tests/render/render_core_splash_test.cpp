@@ -49,7 +49,7 @@ TEST_F(SplashTest, TheSplashImageBecomesAnInterfaceItemShownInOneFrame) {
   StillFrameScriptDataItem* splash = items->findByName("sys_splash");
   ASSERT_NE(splash, nullptr);
   EXPECT_EQ(splash->link.order, 1000000);
-  EXPECT_STREQ(splash->image().texture.setupName, "splash_1");
+  EXPECT_STREQ(splash->image().source.texture.setupName, "splash_1");
   EXPECT_FLOAT_EQ(splash->transform.x, 0.0f);
   EXPECT_FLOAT_EQ(splash->transform.y, 0.0f);
   EXPECT_FLOAT_EQ(splash->transform.width, float(renderSettings().sfVirtualWidth));

@@ -94,10 +94,10 @@ TEST_F(PostEffectsTest, DepthOfFieldAloneShowsItsLayerAndDeletesTheBloomLayer) {
   StillFrameScriptDataItem* layer = items->findByName(kDof);
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->link.order, -2);
-  EXPECT_STREQ(layer->image().texture.setupName, "procpoissondof");
-  EXPECT_EQ(layer->image().sourceFlags & 0x1000u, 0x1000u);
-  EXPECT_EQ(layer->image().sourceFlags & 0x400u, 0u);
-  EXPECT_EQ(layer->image().sourceFlags & 0xCu, 0u);
+  EXPECT_STREQ(layer->image().source.texture.setupName, "procpoissondof");
+  EXPECT_EQ(layer->image().source.flags & 0x1000u, 0x1000u);
+  EXPECT_EQ(layer->image().source.flags & 0x400u, 0u);
+  EXPECT_EQ(layer->image().source.flags & 0xCu, 0u);
   EXPECT_FLOAT_EQ(layer->colour[0], 0.5f);
   EXPECT_FLOAT_EQ(layer->colour[3], 1.0f);
   EXPECT_FLOAT_EQ(layer->transform.width, float(renderSettings().sfVirtualWidth));
@@ -128,8 +128,8 @@ TEST_F(PostEffectsTest, BloomRunsItsBlursAroundTheBrightPass) {
   StillFrameScriptDataItem* layer = items->findByName(kBloom);
   ASSERT_NE(layer, nullptr);
   EXPECT_EQ(layer->link.order, -1);
-  EXPECT_STREQ(layer->image().texture.setupName, "prochdr5");
-  EXPECT_EQ(layer->image().sourceFlags & 0x1400u, 0x1400u);
+  EXPECT_STREQ(layer->image().source.texture.setupName, "prochdr5");
+  EXPECT_EQ(layer->image().source.flags & 0x1400u, 0x1400u);
   // No depth pass without depth of field.
   EXPECT_TRUE(depthClears().empty());
   EXPECT_FALSE(traced("camera.depth mask=8"));

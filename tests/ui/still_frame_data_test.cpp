@@ -470,13 +470,13 @@ TEST_F(StillFrameDataTest, CursorItemsBoundsStartFromTheFirstCountedItem) {
        false},
       {"transparent", [](StillFrameScriptDataItem& i) { i.colour[3] = 0.0f; }, false},
       {"ui", [](StillFrameScriptDataItem& i) { i.flags |= StillFrameScriptDataItem::kUi; }, false},
-      {"no image", [](StillFrameScriptDataItem& i) { i.image().texture.release(0); }, false},
+      {"no image", [](StillFrameScriptDataItem& i) { i.image().source.texture.release(0); }, false},
       {"not at the cursor", [](StillFrameScriptDataItem& i) { i.link.detach(false); }, false},
   };
   for (const Case& c : cases) {
     StillFrameScriptDataItem* item = make("pointer");
-    item->image().texture.set(0, "pointer", 0, 0, 0);
-    ASSERT_TRUE(texture.attach(0, item->image().texture, 0));
+    item->image().source.texture.set(0, "pointer", 0, 0, 0);
+    ASSERT_TRUE(texture.attach(0, item->image().source.texture, 0));
     item->link.attachToCursor();
     // Far outside the old +-1000 start box.
     place(item, 1500, -1300, 100, 40);
@@ -510,7 +510,9 @@ TEST_F(StillFrameDataTest, PushAndPopMoveItemsInAndOutOfTheStack) {
   EXPECT_FALSE(data.pushRenderStack(data.window(), false, true));
   ASSERT_TRUE(data.pushRenderStack(item, false, true));
   EXPECT_EQ(data.findByName("item"), item);
-  EXPECT_TRUE(data.allocateAll());
+  // The stacked item is allocated with the rest, which fails before there
+  // is a render device.
+  EXPECT_FALSE(data.allocateAll());
 }
 
 TEST_F(StillFrameDataTest, ClearSelectionAndClearForgetTheMouseState) {

@@ -38,6 +38,7 @@ class WalkTestServices : public StillFrameUiServices {
     if (onRead) onRead();
     return true;
   }
+  int32_t cameraMode() override { return 6; }
   std::function<void()> onRead;
 
  private:
@@ -74,7 +75,7 @@ class StillFrameWalkTest : public SkyRendererTest {
     std::map<int, std::string> bySerial;
     for (size_t i = 0; i < data->itemCount(); ++i) {
       StillFrameScriptDataItem* item = data->itemAt(i);
-      DXTextureHandler* handler = item->image().texture.currentHandler();
+      DXTextureHandler* handler = item->image().source.texture.currentHandler();
       if (!handler || !handler->deviceTexture()) continue;
       bySerial[static_cast<SoftwareTexture9*>(handler->deviceTexture())->serial()] = item->name;
     }

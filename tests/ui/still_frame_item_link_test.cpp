@@ -668,6 +668,7 @@ class LinkTestServices : public StillFrameUiServices {
   }
   void resetCursor() override {}
   bool activityFlag() override { return true; }
+  int32_t cameraMode() override { return 6; }
 
   uint32_t handle = 0;
   std::vector<std::string> asked;

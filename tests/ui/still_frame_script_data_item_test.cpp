@@ -155,7 +155,7 @@ TEST(StillFrameItemLife, ReleasingInsideItsOwnHandlerIsReportedAndGoesOn) {
       "method."));
   EXPECT_EQ(item.tag, 0);  // cleared all the same
   item.flags2 &= ~StillFrameScriptDataItem::kInOwnHandler;
-  item.chainFrame = true;
+  item.frames.flags |= StillFrameFrames::kChainFrame;
   EXPECT_FALSE(item.isDeletable());
 }
 
@@ -185,7 +185,7 @@ TEST(StillFrameItemLife, TestForgetFollowsTheAlphaAndTheTweens) {
     item.renderAlphaMult = c.renderMult;
     if (!c.visible) item.flags &= ~StillFrameScriptDataItem::kVisible;
     if (c.tween) item.effect.tweens.push_back(StillFrameTween{c.tween});
-    item.chainFrame = c.chainFrame;
+    if (c.chainFrame) item.frames.flags |= StillFrameFrames::kChainFrame;
     EXPECT_EQ(item.testForget(), c.expected) << c.name;
   }
 }

@@ -1,0 +1,179 @@
+// What items hand to the draw queue in a walk: the key and the keys still to
+// come, the texture-coordinate steps of their slots (scrolling, strips), the
+// blend selector, the clip, and the shadow copy before the item.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/game_time.h"
+#include "render/still_frame_draw_record.h"
+#include "tests/render/render_core_fixture.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_item_module.h"
+#include "ui/still_frame_script_data_item.h"
+
+namespace {
+
+// The records queued, as they were queued.
+class DrawCapture : public StillFrameDrawQueue {
+ public:
+  bool queueDrawOrFlush(const StillFrameDrawRecord& record) override {
+    if (!(record.alpha > 0.001f)) return false;
+    records.push_back(record);
+    names.push_back(record.texture ? record.texture->setupName : "");
+    return true;
+  }
+  void flushDrawQueue() override {}
+
+  std::vector<StillFrameDrawRecord> records;
+  std::vector<std::string> names;
+};
+
+class DrawTestModule : public StillFrameItemModule {
+ public:
+  int32_t order() const override { return 2; }
+  float alpha() const override { return 1.0f; }
+  float cameraAlpha() const override { return 1.0f; }
+  uint32_t stateFlags() const override { return kStateLoaded; }
+  void worldMatrix(Matrix34& out) const override {
+    out = Matrix34(1.0f);
+    out.t = Vector3(100.0f, 0.0f, 0.0f);
+  }
+  void setCamera(const StillFrameTransform&, float) override {}
+  void setClip(float, float, float, float) override {}
+  void screenRect(float& x0, float& y0, float& x1, float& y1) const override {
+    x0 = 5, y0 = 6, x1 = 55, y1 = 66;
+  }
+  int32_t writeItemLink(DataStream&, const StillFrameScriptDataItem*) override { return 0; }
+  int32_t readItemLink(DataStream&, StillFrameScriptDataItem**) override { return 0; }
+};
+
+class ItemDrawTest : public RenderCoreTest {
+ protected:
+  void SetUp() override {
+    start();
+    connectStillFrameDrawQueue(&capture);
+  }
+  void TearDown() override { connectStillFrameDrawQueue(items); }
+
+  StillFrameData& data() { return items->data(); }
+  // One walk of pass 0.
+  void walk() {
+    capture.records.clear();
+    capture.names.clear();
+    ASSERT_TRUE(data().render(0));
+  }
+  // A frame of the items' update with that delta.
+  void step(double delta) {
+    TimeFrame frame;
+    for (TimeFrameClock& clock : frame.clocks) clock.delta = delta;
+    ASSERT_TRUE(data().update(frame, false));
+  }
+
+  DrawCapture capture;
+};
+
+TEST_F(ItemDrawTest, KeysDecideWhatEachRoundDrawsAndEqualKeysDrawTogether) {
+  StillFrameScriptDataItem* late = addItem("late", 3);
+  StillFrameScriptDataItem* first = addItem("first", 1);
+  StillFrameScriptDataItem* twin = addItem("twin", 1);
+  StillFrameScriptDataItem* quiet = addItem("quiet", 2);
+  ASSERT_TRUE(late && first && twin && quiet);
+  quiet->colour[3] = 0.0f;
+  walk();
+  EXPECT_EQ(capture.names, (std::vector<std::string>{"first", "twin", "late"}));
+  ASSERT_EQ(capture.records.size(), 3u);
+  EXPECT_EQ(capture.records[0].key, 512);
+  EXPECT_EQ(capture.records[2].key, 3 * 512);
+  // The item without colour still reports its own key to the walk.
+  int64_t key = 512;
+  EXPECT_TRUE(quiet->renderPass(key, TimeFrame()));
+  EXPECT_EQ(key, 1024);
+}
+
+TEST_F(ItemDrawTest, AModuleItemDrawsAtItsModuleKeyThroughTheModuleMatrix) {
+  DrawTestModule module;
+  StillFrameScriptDataItem* item = addItem("moduled", 1);
+  ASSERT_NE(item, nullptr);
+  item->module = &module;
+  item->link.localOrder = 3;
+  walk();
+  ASSERT_EQ(capture.records.size(), 1u);
+  EXPECT_EQ(capture.records[0].key, 1539);
+  // The item's centre (10 + 50, 10 + 25) moved by the module's 100.
+  EXPECT_FLOAT_EQ(capture.records[0].transform.t.x, 160.0f);
+  EXPECT_FLOAT_EQ(capture.records[0].transform.t.y, 35.0f);
+  // "module_clip" clips to the module's screen rectangle.
+  item->flags |= StillFrameScriptDataItem::kModuleClip;
+  walk();
+  ASSERT_EQ(capture.records.size(), 1u);
+  EXPECT_FLOAT_EQ(capture.records[0].viewport[0], 5.0f);
+  EXPECT_FLOAT_EQ(capture.records[0].viewport[3], 60.0f);
+  // Without a module the flag sets no clip.
+  item->module = nullptr;
+  walk();
+  ASSERT_EQ(capture.records.size(), 1u);
+  StillFrameDrawRecord plain;
+  StillFrameData::initRecord(plain);
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(capture.records[0].viewport[i], plain.viewport[i]);
+}
+
+TEST_F(ItemDrawTest, ScrollingMovesTheSlotAndWrapsOnce) {
+  StillFrameScriptDataItem* item = addItem("scrolled", 1);
+  ASSERT_NE(item, nullptr);
+  walk();  // the first draw: the slot's clock starts at this draw
+  item->image().x = 0.5f;
+  item->image().sx = 0.5f;
+  step(1.5);
+  walk();
+  EXPECT_FLOAT_EQ(item->image().x, 0.25f);
+  EXPECT_DOUBLE_EQ(item->image().time, 0.0);
+  ASSERT_EQ(capture.records.size(), 1u);
+  EXPECT_FLOAT_EQ(capture.records[0].firstTextureMatrix.t.x, 0.25f);
+}
+
+TEST_F(ItemDrawTest, AStripDrawsOneCellAndKeepsItsRectangle) {
+  StillFrameScriptDataItem* item = addItem("strip", 1);
+  ASSERT_NE(item, nullptr);
+  item->image().stripCount = 4;
+  walk();
+  ASSERT_EQ(capture.records.size(), 1u);
+  EXPECT_FLOAT_EQ(capture.records[0].firstTextureMatrix.axes.row[0].x, 0.25f);
+  EXPECT_FLOAT_EQ(item->image().dx, 1.0f);
+}
+
+TEST_F(ItemDrawTest, BlendAndShadowComeFromTheItem) {
+  StillFrameScriptDataItem* item = addItem("shadowed", 1);
+  ASSERT_NE(item, nullptr);
+  walk();
+  ASSERT_EQ(capture.records.size(), 1u);
+  EXPECT_EQ(capture.records[0].state.blendMode, 2);
+  item->image().source.flags |= StillFrameImageSource::kAdditive;
+  item->shadowColour[3] = 0.5f;
+  item->shadowDx = 4.0f;
+  walk();
+  ASSERT_EQ(capture.records.size(), 2u);
+  for (const StillFrameDrawRecord& record : capture.records) EXPECT_EQ(record.state.blendMode, 7);
+  // The shadow first, moved by its offset, at the shadow's alpha.
+  EXPECT_FLOAT_EQ(capture.records[0].transform.t.x - capture.records[1].transform.t.x, 4.0f);
+  EXPECT_FLOAT_EQ(capture.records[0].alpha, 0.5f);
+  EXPECT_FLOAT_EQ(capture.records[1].alpha, 1.0f);
+  // Colours are stored at half strength: 0.5 draws the texture unchanged.
+  EXPECT_FLOAT_EQ(capture.records[1].colour[0], 1.0f);
+}
+
+TEST_F(ItemDrawTest, AChainFrameDrawsOnlyWhileItIsShown) {
+  StillFrameScriptDataItem* owner = addItem("owner", 1);
+  StillFrameScriptDataItem* frame = addItem("frame", 2);
+  ASSERT_TRUE(owner && frame);
+  frame->frames.flags |= StillFrameFrames::kChainFrame;
+  walk();
+  EXPECT_EQ(capture.names, (std::vector<std::string>{"owner"}));
+  frame->frames.flags |= StillFrameFrames::kShown;
+  walk();
+  EXPECT_EQ(capture.names, (std::vector<std::string>{"owner", "frame"}));
+}
+
+}  // namespace
