@@ -383,7 +383,7 @@ TEST(ApplicationCameraWithoutSceneTest, EachOperationAnswersAsWithoutAScene) {
       {"sceneCamera", [&] { return app.sceneCamera(nullptr) != nullptr; }, nullptr},
       {"cameraSeesVolume", [&] { return app.cameraSeesVolume(box, nullptr); }, nullptr},
       {"clearCameraStack", [&] { return app.clearCameraStack(frame, nullptr); }, nullptr},
-      {"runCameraCommand", [&] { return app.runCameraCommand("x", frame, nullptr); }, nullptr},
+      {"runCameraCommand", [&] { return app.runCameraCommand("[cam1]", frame, nullptr); }, nullptr},
       {"setCameraEffect", [&] { return app.setCameraEffect("blur", nullptr); },
        "Can't set effect [blur] to camera [NULL]: Effect NOT found"},
       {"cameraTarget", [&] { return !app.cameraTarget(nullptr).isNull(); }, nullptr},

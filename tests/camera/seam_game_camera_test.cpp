@@ -87,12 +87,14 @@ TEST_F(SeamGameCameraTest, WithoutABackBufferThereIsNoRay) {
   EXPECT_FALSE(camera.screenToRay(10, 10, origin, direction));
 }
 
-TEST_F(SeamGameCameraTest, NoTextParsesIntoShots) {
+TEST_F(SeamGameCameraTest, OnlyBracketGroupsParseIntoShots) {
   CameraShotList shots;
   for (const char* text : {"", "shot", "shot camera1 2.0", "\x01\xff garbage"}) {
     EXPECT_FALSE(shots.parse(text)) << text;
     EXPECT_TRUE(shots.empty());
   }
+  EXPECT_TRUE(shots.parse("[camera1]"));
+  EXPECT_EQ(1u, shots.size());
 }
 
 TEST_F(SeamGameCameraTest, HoldsNothingFollowsNothingAndCountsTheModeApplications) {
