@@ -189,6 +189,60 @@ bool ProcScreenShotImport::allocate() {
                                 kImportLoadFlags);
 }
 
+ProcScreenShot::ProcScreenShot() {
+  name = kName;
+  width = -1;
+  height = -1;
+  format = 0;
+  depthBuffer = false;
+  renderable = false;
+}
+
+bool ProcScreenShot::allocate() {
+  if (texture) return logError("Can't twice allocate %s texture", name.c_str());
+  if (!g_video) return false;
+  const D3DPRESENT_PARAMETERS& present = g_video->device.presentParameters;
+  if (present.BackBufferWidth == 0 || present.BackBufferHeight == 0) return false;
+  width = int32_t(present.BackBufferWidth);
+  height = int32_t(present.BackBufferHeight);
+  format = present.BackBufferFormat;
+  usage = D3DUSAGE_RENDERTARGET;
+  pool = D3DPOOL_DEFAULT;
+  dynamic = false;
+  levels = 1;
+  if (!allocateTarget()) {
+    return logSystemError("Cant allocate procedure texture [%s]", name.c_str());
+  }
+  m_sourceWidth = present.BackBufferWidth;
+  m_sourceHeight = present.BackBufferHeight;
+  return true;
+}
+
+bool ProcScreenShot::capture() {
+  IDirect3DDevice9* d = currentDevice();
+  if (!d || !g_video) return false;
+  const D3DPRESENT_PARAMETERS& present = g_video->device.presentParameters;
+  if (texture && (present.BackBufferWidth != m_sourceWidth ||
+                  present.BackBufferHeight != m_sourceHeight)) {
+    release();
+  }
+  if (!texture && !allocate()) return false;
+  Held<IDirect3DSurface9> level;
+  Held<IDirect3DSurface9> back;
+  if (static_cast<IDirect3DTexture9*>(texture)->GetSurfaceLevel(0, &level.p) != D3D_OK) {
+    level.p = nullptr;
+    return false;
+  }
+  if (d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back.p) != D3D_OK) {
+    back.p = nullptr;
+    return false;
+  }
+  // A target the device could only make smaller is filled scaled.
+  const bool sameSize = uint32_t(width) == m_sourceWidth && uint32_t(height) == m_sourceHeight;
+  return d->StretchRect(back.p, nullptr, level.p, nullptr,
+                        sameSize ? D3DTEXF_NONE : D3DTEXF_LINEAR) == D3D_OK;
+}
+
 bool createScreenshotTarget(ProcTextureTable& table) {
   readGameIniKeys();
   if (!screenshotSettings().useScreenshot) return true;

@@ -2,7 +2,9 @@
 // draws the current view into a small target when a game is saved and
 // reads it back into the saved game's image; the four
 // `ProcScreenShotImport` handlers ("procsavescreenshot0".."3") make
-// textures of screenshot images held in memory for the interface.
+// textures of screenshot images held in memory for the interface;
+// `ProcScreenShot` ("procscreenshot") holds a copy of the last frame for
+// the camera stack's screenshot dissolve.
 #pragma once
 
 #include "files/image_buffer.h"
@@ -54,6 +56,27 @@ class ProcScreenShotImport : public ProcRenderTarget {
 
   // The screenshot, filled by the interface before allocation.
   ImageBuffer image;
+};
+
+class ProcScreenShot : public ProcRenderTarget {
+ public:
+  static constexpr const char* kName = "procscreenshot";
+
+  // Not sized until allocated; filled only by copying, so neither drawn
+  // into nor given a depth buffer.
+  ProcScreenShot();
+  // A one-level render target of the back buffer's size and format.
+  bool allocate() override;
+  // Copies the back buffer as it stands (the frame last drawn) into level
+  // 0 without filtering, allocating the target first when it has no
+  // texture or the back buffer's size has changed since. False when there
+  // is no device or the target or the copy cannot be made.
+  bool capture();
+
+ private:
+  // The back buffer's size when the texture was made.
+  uint32_t m_sourceWidth = 0;
+  uint32_t m_sourceHeight = 0;
 };
 
 // Gives the table's "procsavescreenshot" slot its target while the game

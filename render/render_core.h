@@ -88,6 +88,11 @@ class RenderCore : public RenderListCoreService {
   void hidePostEffectLayers(bool bloom, bool depthOfField);
   bool hidePostEffectLayers();
   bool updateStillFrame(const TimeFrame& frame);
+  // Fills the procedural texture "procscreenshot" with the back buffer as
+  // it stands (the frame last drawn); the camera stack's screenshot
+  // dissolve calls it before it starts. False when the texture cannot be
+  // made or filled.
+  bool captureScreenShotTexture();
 
   // What the render lists ask of the core.
   bool sceneCameraView(Matrix34& view) override;

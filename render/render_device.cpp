@@ -207,6 +207,11 @@ void RenderDevice::updatePostProcessing() {
       (p.ppDepth == 1 || p.ppBloom == 1) && p.details != kDetailsMinimum && !disabled;
 }
 
+bool RenderDevice::depthOfFieldActive() const {
+  const VideoSettings& p = owner->profile();
+  return p.ppDepth == 1 && p.details != kDetailsMinimum && owner->postProcessing;
+}
+
 bool RenderDevice::isFixedFunction() const {
   return fixedFunction || owner->profile().details == kDetailsMinimum;
 }

@@ -72,6 +72,11 @@ class RenderDevice {
   bool setClipPlane(const float* plane);
   void updatePostProcessing();
   bool isFixedFunction() const;
+  // Whether the depth of field is drawn, so the camera measures its focus:
+  // the current profile's pp_depth is yes, its details are not minimum and
+  // the post effects are not suppressed (the video system's post-processing
+  // switch, which the debug switch turns off).
+  bool depthOfFieldActive() const;
 
   // Frame pacing.
   void setupSyncQueries();

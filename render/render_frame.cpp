@@ -1,16 +1,19 @@
 // The render core's frame: model maintenance, the device check, the camera
 // and the render lists, the scene with its post effects, the interface, and
-// the interface-only frames of the splash and the loading screens.
+// the interface-only frames of the splash and the loading screens, and the
+// copy of the last frame into "procscreenshot".
 #include "core/camera_modes.h"
 #include "core/game_time.h"
 #include "core/log.h"
 #include "render/current_parts.h"
+#include "render/proc_screenshot.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/render_resources.h"
 #include "render/render_scene_services.h"
 #include "render/render_state_cache.h"
 #include "render/still_frame_services.h"
+#include "render/texture_manager.h"
 #include "render/video_system.h"
 
 using namespace platform;
@@ -113,4 +116,10 @@ bool RenderCore::drawStillFrameOnly() {
 
 bool RenderCore::updateStillFrame(const TimeFrame& frame) {
   return stillFrame ? stillFrame->update(frame) : true;
+}
+
+bool RenderCore::captureScreenShotTexture() {
+  if (!textureManager) return false;
+  auto* shot = dynamic_cast<ProcScreenShot*>(textureManager->findHandler(ProcScreenShot::kName));
+  return shot && shot->capture();
 }

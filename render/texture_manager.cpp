@@ -69,6 +69,7 @@ void TextureManager::registerProceduralHandlers() {
   // A name already taken keeps its handler; the new one is dropped.
   insert(new ProcWhiteMap());
   insert(new ProcScreenShotExport(ProcScreenShotExport::kName));
+  insert(new ProcScreenShot());
   for (const char* shot : {"procsavescreenshot0", "procsavescreenshot1", "procsavescreenshot2",
                            "procsavescreenshot3"}) {
     insert(new ProcScreenShotImport(shot));

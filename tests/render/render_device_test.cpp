@@ -500,6 +500,37 @@ TEST_F(VideoTest, AClipPlaneNeedsADevice) {
   EXPECT_EQ((std::vector<double>{0.0, 0.0, 0.0, 1.0, 5.0}), calls[0].args);
 }
 
+TEST_F(VideoTest, TheDepthOfFieldNeedsItsSettingDetailsAndUnsuppressedPostEffects) {
+  struct Case {
+    int ppDepth, ppBloom, details;
+    bool debugOff;
+    bool expected;
+  };
+  const Case cases[] = {
+      {1, 0, 2, false, true},  {1, 1, 1, false, true},  {0, 1, 2, false, false},
+      {1, 0, 0, false, false}, {1, 0, 2, true, false}, {2, 0, 2, false, false},
+  };
+  makeVideo();
+  for (const Case& c : cases) {
+    setKey("debug", "debug_disable_postprocessing", c.debugOff ? "yes" : "no");
+    VideoSettings& p = video->profile();
+    p.ppDepth = c.ppDepth;
+    p.ppBloom = c.ppBloom;
+    p.details = c.details;
+    video->device.updatePostProcessing();
+    EXPECT_EQ(c.expected, video->device.depthOfFieldActive())
+        << c.ppDepth << c.ppBloom << c.details << c.debugOff;
+  }
+  // Post effects switched off after the profile was set suppress it too.
+  video->profile().ppDepth = 1;
+  video->profile().details = 2;
+  video->postProcessing = true;
+  EXPECT_TRUE(video->device.depthOfFieldActive());
+  video->postProcessing = false;
+  EXPECT_FALSE(video->device.depthOfFieldActive());
+  setKey("debug", "debug_disable_postprocessing", "no");
+}
+
 TEST_F(VideoTest, PostProcessingNeedsAnEffectDetailsAndNoDebugSwitch) {
   struct Case {
     int ppDepth, ppBloom, details;

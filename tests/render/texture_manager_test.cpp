@@ -294,7 +294,7 @@ TEST_F(TextureManagerPassesTest, ProceduralHandlersKeepTheirFirstRegistration) {
   std::vector<std::string> expected = {
       "procwhitemap", "procdepth",      "prochdr1",    "prochdr2",    "prochdr3",
       "prochdr4",     "prochdr5",       "procpoissondof", "procshadow1", "procshadow2",
-      "procrainmap"};
+      "procrainmap",  "procscreenshot"};
   std::sort(expected.begin(), expected.end());
   for (const std::string& name : expected) {
     DXTextureHandler* handler = textures.findHandler(name.c_str());
