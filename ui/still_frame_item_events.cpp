@@ -23,10 +23,6 @@ namespace {
 // The class name the event messages give.
 constexpr const char* kEventClassName = "StillFrameScriptDataItem";
 
-// Text items pass their events up at most this many parents: a parent loop
-// is cut by the update passes, but events may come before that.
-constexpr int kEventParentDepth = 64;
-
 // Module state bit: the module's items are never under the mouse.
 constexpr uint32_t kEventModuleMouseTransparent = 1u << 20;
 
@@ -63,7 +59,7 @@ void setStillFrameMouseClock(std::function<double()> clock) { eventClockHook() =
 
 StillFrameScriptDataItem& StillFrameScriptDataItem::eventTarget() {
   StillFrameScriptDataItem* target = this;
-  for (int depth = 0; depth < kEventParentDepth; ++depth) {
+  for (int depth = 0; depth < StillFrameScriptDataItem::kParentChainLimit; ++depth) {
     StillFrameScriptDataItem* parent = target->link.parent();
     if (target->textSymbols <= 0 || !parent) break;
     target = parent;

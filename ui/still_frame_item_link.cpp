@@ -23,10 +23,6 @@
 
 namespace {
 
-// Parent chains deeper than this are cut short: a loop is broken by the
-// update's gate, but world transforms may be asked for before that.
-constexpr int kLinkChainDepth = 64;
-
 // The length of a transform axis in the screen plane.
 float linkAxisLength(const Vector3& axis) { return std::sqrt(axis.x * axis.x + axis.y * axis.y); }
 
@@ -125,7 +121,7 @@ void StillFrameItemLink::applyWorldAt(uint32_t mode, Matrix34& m, int depth) con
   if (!linked()) return;
   ((mode & StillFrameTransform::kModeUnsized) ? linkMatrixUnsized : linkMatrix).transform(m);
   if (m_parent) {
-    if (depth >= kLinkChainDepth) return;
+    if (depth >= StillFrameScriptDataItem::kParentChainLimit) return;
     Matrix34 parentWorld;
     m_parent->link.worldMatrixAt(mode, parentWorld, 0.0f, 0.0f, 0.0f, 0.0f, depth + 1);
     parentWorld.transform(m);

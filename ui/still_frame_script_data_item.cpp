@@ -21,10 +21,6 @@
 
 namespace {
 
-// Depth limit of the recursive alpha and colour chains: a parent loop is cut
-// by the update passes, but reads may happen before that.
-constexpr int kItemChainDepth = 64;
-
 std::unordered_set<uint32_t>& liveItemNumbers() {
   static std::unordered_set<uint32_t> numbers;
   return numbers;
@@ -48,7 +44,7 @@ float itemInheritedAlpha(const StillFrameScriptDataItem& item, int depth) {
   StillFrameScriptDataItem* parent = item.link.parent();
   const uint32_t fromParent =
       StillFrameScriptDataItem::kParentAlpha | StillFrameScriptDataItem::kShadowItem;
-  if ((item.flags & fromParent) && parent && depth < kItemChainDepth) {
+  if ((item.flags & fromParent) && parent && depth < StillFrameScriptDataItem::kParentChainLimit) {
     return itemAlphaForChildren(*parent, depth);
   }
   if (item.flags & StillFrameScriptDataItem::kModuleCamera) return 1.0f;
@@ -58,7 +54,7 @@ float itemInheritedAlpha(const StillFrameScriptDataItem& item, int depth) {
 
 void itemEffectiveColour(const StillFrameScriptDataItem& item, float out[3], int depth) {
   StillFrameScriptDataItem* parent = item.link.parent();
-  if ((item.flags & StillFrameScriptDataItem::kParentColor) && parent && depth < kItemChainDepth) {
+  if ((item.flags & StillFrameScriptDataItem::kParentColor) && parent && depth < StillFrameScriptDataItem::kParentChainLimit) {
     float up[3];
     itemEffectiveColour(*parent, up, depth + 1);
     for (int i = 0; i < 3; ++i) out[i] = item.colour[i] * up[i] * 2.0f;

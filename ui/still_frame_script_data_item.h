@@ -69,6 +69,10 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   static constexpr size_t kModeMax = 63;
   // Items at or below this alpha count as invisible.
   static constexpr float kInvisibleAlpha = 0.001f;
+  // Parent chains are followed at most this many levels: a parent loop is
+  // cut by the update passes, but transforms, alphas and events may be asked
+  // for before that.
+  static constexpr int kParentChainLimit = 64;
 
   // A null name gives the item an automatic name.
   explicit StillFrameScriptDataItem(const char* name);

@@ -14,9 +14,6 @@ namespace {
 
 constexpr float kTransformDegreesToRadians = 0.017453292f;
 constexpr double kTransformTwoPi = 2.0 * 3.1415926535897;
-// A parent loop is cut by the update passes; the multiplier chain stops at
-// this depth before that happens.
-constexpr int kTransformChainDepth = 64;
 constexpr int32_t kTransformWaveTermBytes = 16;
 
 // The multiplier `field` of the item's transform times its parents' while
@@ -25,7 +22,7 @@ float transformChainMult(const StillFrameTransform& own, const StillFrameScriptD
                          float StillFrameTransform::*field) {
   float result = own.*field;
   const StillFrameScriptDataItem* at = item;
-  for (int depth = 0; at && depth < kTransformChainDepth; ++depth) {
+  for (int depth = 0; at && depth < StillFrameScriptDataItem::kParentChainLimit; ++depth) {
     if (!(at->flags & StillFrameScriptDataItem::kParentWaveMult)) break;
     const StillFrameScriptDataItem* parent = at->link.parent();
     if (!parent) break;

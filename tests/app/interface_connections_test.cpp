@@ -36,11 +36,21 @@ class TakingInputBox : public StillFrameInputBox {
   std::vector<std::string>& m_seen;
 };
 
-TEST(InterfaceConnections, KeysAndCharactersReachTheInterfacesInputBox) {
+// An application whose interface is made with the taking input box; the
+// makers go back to what they were afterwards.
+class InterfaceConnections : public ::testing::Test {
+ protected:
+  InterfaceConnections() : saved(stillFrameMakers()) {
+    stillFrameMakers().inputBox = [this] { return std::make_unique<TakingInputBox>(seen); };
+  }
+  ~InterfaceConnections() override { stillFrameMakers() = saved; }
+
   RunSurroundings surroundings;
   std::vector<std::string> seen;
-  const StillFrameMakers saved = stillFrameMakers();
-  stillFrameMakers().inputBox = [&seen] { return std::make_unique<TakingInputBox>(seen); };
+  const StillFrameMakers saved;
+};
+
+TEST_F(InterfaceConnections, KeysAndCharactersReachTheInterfacesInputBox) {
   {
     Application app;
     ASSERT_NE(nullptr, g_input);
@@ -54,15 +64,10 @@ TEST(InterfaceConnections, KeysAndCharactersReachTheInterfacesInputBox) {
     // The module manager the application's services use is the interface's.
     EXPECT_EQ(static_cast<StillFrameModules*>(g_sfModules), &stillFrameSystem()->modules());
   }
-  stillFrameMakers() = saved;
   EXPECT_EQ(nullptr, g_sfModules);
 }
 
-TEST(InterfaceConnections, TheMouseGetsWhatTheBoxLeavesAndTheButtonsReadItsLock) {
-  RunSurroundings surroundings;
-  std::vector<std::string> seen;
-  const StillFrameMakers saved = stillFrameMakers();
-  stillFrameMakers().inputBox = [&seen] { return std::make_unique<TakingInputBox>(seen); };
+TEST_F(InterfaceConnections, TheMouseGetsWhatTheBoxLeavesAndTheButtonsReadItsLock) {
   {
     Application app;
     ASSERT_NE(nullptr, g_input);
@@ -91,7 +96,6 @@ TEST(InterfaceConnections, TheMouseGetsWhatTheBoxLeavesAndTheButtonsReadItsLock)
     app.flags |= APP_FLAG_FORCE_PLAYER_CAMERA;
     EXPECT_EQ(CAMERA_MODE_PLAYER, stillFrameUiServices()->cameraMode());
   }
-  stillFrameMakers() = saved;
 }
 
 }  // namespace
