@@ -158,7 +158,7 @@ bool HeadTracker::lookPosition(Vector3& out, const Vector3& bonePosition, float 
   }
   if (range < 0.0f) {
     ModelScene* scene = m_model.owner();
-    SceneCamera* camera = scene ? scene->currentCamera() : nullptr;
+    SceneCameraView* camera = scene ? scene->currentCamera() : nullptr;
     if (!camera) return false;
     const Matrix34& view = camera->transform();
     out = view.t;

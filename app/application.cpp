@@ -16,6 +16,7 @@
 #include "app/game_core_connections.h"
 #include "app/save_game_connections.h"
 #include "app/module_connections.h"
+#include "camera/scene_camera.h"
 #include "app/video_connections.h"
 #include "app/world_connections.h"
 #include "app/script_class_registrar.h"
@@ -117,9 +118,10 @@ Application::Application() {
   pathGrids = createMember("PathGridDataManager", g_pathGrids);
   config = createMember("ConfigStore", g_config);
 
-  const float defaults[16] = {0.5f, 6.0f, 50.0f, 0.8f, 0.1f, -2.0f, 4.0f, 4.0f,
-                              0.4f, 1.0f, 0.9f, 1000.0f, 3000.0f, 1.0f, 1.0f, 1.0f};
-  for (int i = 0; i < 16; ++i) cameraDefaults[i] = defaults[i];
+  // The depth-of-field record, then the rest of the atmosphere.
+  CameraDefaults::fill(cameraDefaults);
+  const float atmosphere[8] = {0.4f, 1.0f, 0.9f, 1000.0f, 3000.0f, 1.0f, 1.0f, 1.0f};
+  for (int i = 0; i < 8; ++i) cameraDefaults[CameraDefaults::kFloats + i] = atmosphere[i];
   exitCode = -1;
   cameraMode = CAMERA_MODE_OBSERVER;
   cameraMask = "auto";

@@ -40,7 +40,7 @@ class QuestLogic;
 class RenderCore;
 class SaveGame;
 class SceneActionDataManager;
-class SceneCamera;
+class SceneCameraView;
 class CameraShotList;
 class Intersection;
 class SceneDialog;
@@ -182,7 +182,8 @@ class Application : public ScriptApplicationService,
   bool isMainDialogActive() const;
   // False only for a model or particle the screen sprite lists.
   bool isObjectAllowedOnScreen(const GameObject& object) const;
-  // There is no collision world: 0, and the normal stays as it was.
+  // The free distance along the ray. There is no collision world, so it is
+  // the whole length (nothing hit), and the normal stays as it was.
   float castRay(const Vector3& origin, const Vector3& direction, float length, uint32_t mask,
                 Vector3* normal) const;
 
@@ -282,7 +283,7 @@ class Application : public ScriptApplicationService,
 
   // None while the game core loads a scene or a game, without a scene, and
   // for a name the scene has no camera of.
-  SceneCamera* sceneCamera(const char* name);
+  SceneCameraView* sceneCamera(const char* name);
   bool cameraSeesVolume(const Intersection& volume, const char* cameraName);
   bool clearCameraStack(const TimeFrame& frame, const char* cameraName);
   bool runCameraShots(const CameraShotList& shots, const TimeFrame& frame, const char* cameraName);

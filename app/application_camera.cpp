@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "camera/game_camera.h"
+#include "camera/scene_camera.h"
 #include "core/debug_switches.h"
 #include "core/game_time.h"
 #include "core/log.h"
@@ -38,7 +38,7 @@ constexpr int32_t kScreenKind = 7;
 
 // Whether the camera in the effective mode tests its objects against the
 // view frustum rather than the visibility areas.
-bool viewTestFor(int32_t effectiveMode, const SceneCamera& camera) {
+bool viewTestFor(int32_t effectiveMode, const SceneCameraView& camera) {
   if (effectiveMode == CAMERA_MODE_STILLFRAME) return false;
   if (effectiveMode == CAMERA_MODE_2D) return true;
   int32_t kind = camera.placementKind();
@@ -64,7 +64,7 @@ void setSpritesPushed(Scene& scene, bool pushed) {
 
 }  // namespace
 
-SceneCamera* Application::sceneCamera(const char* name) {
+SceneCameraView* Application::sceneCamera(const char* name) {
   if (g_saveGame && g_saveGame->sceneLoading) return nullptr;
   Scene* scene = currentScene();
   if (!scene) return nullptr;
@@ -73,24 +73,22 @@ SceneCamera* Application::sceneCamera(const char* name) {
 }
 
 bool Application::cameraSeesVolume(const Intersection& volume, const char* cameraName) {
-  SceneCamera* camera = sceneCamera(cameraName);
+  SceneCameraView* camera = sceneCamera(cameraName);
   return camera && camera->frustum().intersects(&volume);
 }
 
 bool Application::clearCameraStack(const TimeFrame& frame, const char* cameraName) {
-  GameCamera* camera = gameCameraOf(sceneCamera(cameraName));
+  SceneCamera* camera = sceneCameraOf(sceneCamera(cameraName));
   if (!camera) return false;
-  if (camera->blender().itemCount() > 0) {
-    camera->blender().clear(frame);
-    applyCameraMode(true, frame);
-  }
+  // Clearing the stack re-applies the camera mode itself.
+  if (camera->blender().itemCount() > 0) camera->blender().clear(frame);
   return true;
 }
 
 bool Application::runCameraShots(const CameraShotList& shots, const TimeFrame& frame,
                                  const char* cameraName) {
-  GameCamera* camera = gameCameraOf(sceneCamera(cameraName));
-  return camera && camera->blender().pushShots(*camera, shots, frame);
+  SceneCamera* camera = sceneCameraOf(sceneCamera(cameraName));
+  return camera && camera->blender().pushShots(shots, frame);
 }
 
 bool Application::runCameraCommand(const char* command, const TimeFrame& frame,
@@ -101,15 +99,16 @@ bool Application::runCameraCommand(const char* command, const TimeFrame& frame,
 }
 
 bool Application::setCameraEffect(const char* effect, const char* cameraName) {
-  GameCamera* camera = gameCameraOf(sceneCamera(cameraName));
-  if (camera && camera->setEffectByName(effect ? effect : "")) return true;
+  SceneCamera* camera = sceneCameraOf(sceneCamera(cameraName));
+  // A camera reports an unknown effect itself.
+  if (camera) return camera->setEffectByName(effect ? effect : "");
   return logError("Can't set effect [%s] to camera [%s]: Effect NOT found", orNull(effect),
-                  camera ? camera->cameraName() : orNull(cameraName));
+                  orNull(cameraName));
 }
 
 ObjectHandle Application::cameraTarget(const char* cameraName) {
-  GameCamera* camera = gameCameraOf(sceneCamera(cameraName));
-  return camera ? camera->targetHandle() : ObjectHandle();
+  SceneCamera* camera = sceneCameraOf(sceneCamera(cameraName));
+  return camera ? camera->hoverTarget() : ObjectHandle();
 }
 
 bool Application::setFixedCameraWaypoint(const char* waypoint, float distance) {
@@ -171,11 +170,14 @@ bool Application::applyCameraMode(bool reset, const TimeFrame& frame) {
     Model* main = scene->mainCharacter();
     if (main && main->controller()) main->controller()->resetFlags();
   }
-  // The scale table holds only in the 3d mode, so every mode takes it anew.
-  if (scene) scene->applyScaleVariables();
+  // The scale table holds only in the 3d mode, so every mode takes it anew
+  // (the scene camera asks for it as it takes the mode).
+  SceneCameraView* camera = sceneCamera(nullptr);
+  SceneCamera* owned = sceneCameraOf(camera);
+  if (scene && !owned) scene->applyScaleVariables();
   bool viewTest = false;
-  if (SceneCamera* camera = sceneCamera(nullptr)) {
-    if (GameCamera* game = gameCameraOf(camera)) game->applyCameraMode(frame, reset);
+  if (camera) {
+    if (owned) owned->applyMode(reset, frame);
     viewTest = viewTestFor(effective, *camera);
   }
   if (viewTest) flags |= APP_FLAG_2D_CAMERA;

@@ -168,6 +168,8 @@ bool Application::isObjectAllowedOnScreen(const GameObject& object) const {
   return !listed || std::find(listed->begin(), listed->end(), handle) == listed->end();
 }
 
-float Application::castRay(const Vector3&, const Vector3&, float, uint32_t, Vector3*) const {
-  return 0.0f;
+float Application::castRay(const Vector3&, const Vector3&, float length, uint32_t,
+                           Vector3*) const {
+  // No collision world: nothing is hit within the ray's length.
+  return length;
 }

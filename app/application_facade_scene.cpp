@@ -2,6 +2,8 @@
 // character, per-frame state phase and script-host services.
 #include "app/application.h"
 
+#include <cmath>
+
 #include "app/handle_model.h"
 #include "core/log.h"
 #include "input/input_system.h"
@@ -83,7 +85,8 @@ int32_t Application::actionAtCursor() {
   const SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
   if (!actions || !input) return -1;
   const InputVirtualPointer& pointer = input->pointer();
-  return actions->hitTest(pointer.x * 0.25f, pointer.y * 0.25f);
+  // The actions' grid is a quarter of the pointer's pixels, cut towards zero.
+  return actions->hitTest(std::trunc(pointer.x * 0.25f), std::trunc(pointer.y * 0.25f));
 }
 
 int32_t Application::sceneSkyWeather() const {

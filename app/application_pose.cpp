@@ -25,7 +25,7 @@ bool Application::getPose(Matrix34& out, const char* name, const char* bone, uin
   if (key.size() > kNameMax) key.resize(kNameMax);
   for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (key == "%camera%") {
-    SceneCamera* camera = sceneCamera(nullptr);
+    SceneCameraView* camera = sceneCamera(nullptr);
     if (camera) out = camera->transform();
     return camera != nullptr;
   }

@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/game_setup.h"
 #include "app/main_loop.h"
+#include "camera/scene_camera_settings.h"
 #include "characters/boat_settings.h"
 #include "characters/character_settings.h"
 #include "characters/companion_trail_settings.h"
@@ -74,7 +75,7 @@ const SettingsReader kReaders[] = {
     {"readSoundDistances", nullptr},
     {"readMovieSettings", nullptr},
     {"readGameCameraSettings", nullptr},
-    {"readSceneCameraSettings", nullptr},
+    {"readSceneCameraSettings", readSceneCameraSettings},
     {"readSfHelperSettings", nullptr},
     {"readExportSettings", readExportSettings},
     {"loadModelActionSettings", loadModelActionSettings},

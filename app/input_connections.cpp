@@ -154,11 +154,11 @@ class WorldForInput : public InputWorldService {
     return &m_controller;
   }
   int sceneCameraControlKind() const override {
-    SceneCamera* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    SceneCameraView* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
     return camera ? int(camera->placementKind()) : -1;
   }
   bool sceneCameraPose(Matrix34& pose) const override {
-    SceneCamera* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    SceneCameraView* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
     if (!camera) return false;
     pose = camera->transform();
     return true;

@@ -11,7 +11,7 @@
 #include "app/module_connections.h"
 #include "app/script_connections.h"
 #include "app/world_connections.h"
-#include "camera/seam_render_camera.h"
+#include "camera/scene_camera.h"
 #include "geometry/vertex_declaration_table.h"
 #include "render/element_scene_services.h"
 #include "render/render_core.h"

@@ -10,9 +10,8 @@
 #include "app/companion_trail_connection.h"
 #include "app/launch_config.h"
 #include "app/world_effects_connection.h"
-#include "camera/scene_camera_object.h"
-#include "camera/scene_camera_seam.h"
-#include "camera/seam_render_camera.h"
+#include "app/camera_connections.h"
+#include "camera/scene_camera.h"
 #include "characters/model_controller_factory.h"
 #include "characters/navigation_grid_service.h"
 #include "characters/path_grid_data_manager.h"
@@ -109,7 +108,7 @@ class SeamLightApplication : public LightApplication {
     return scene ? scene->lightSetMode() : 1;
   }
   bool sceneCameraPosition(Vector3& out) const override {
-    SceneCamera* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    SceneCameraView* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
     if (!camera) return false;
     out = camera->transform().t;
     return true;
@@ -141,7 +140,8 @@ std::unique_ptr<RainMapDataManager> g_rainMaps;
 void connectWorldServices() {
   installSceneDataReader();
   installRainMapReader();
-  setSceneCameraFactory(&createSeamSceneCamera);
+  setSceneCameraFactory(&createSceneCameraFor);
+  connectCameraServices();
   setSceneControllerRecordFactory(&createSceneControllerRecordObject);
   setSceneReleaseService(&g_interfaceRelease);
   sceneDataManagers().sky = g_skyData;
@@ -185,6 +185,7 @@ void disconnectWorldServices() {
   setMorphPlayerLoader(nullptr);
   setModelControllerFactory(nullptr);
   setSceneCameraFactory(nullptr);
+  disconnectCameraServices();
   setSceneControllerRecordFactory(nullptr);
   if (sceneReleaseService() == &g_interfaceRelease) setSceneReleaseService(nullptr);
   sceneDataManagers() = SceneDataManagers();

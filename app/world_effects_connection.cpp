@@ -28,7 +28,7 @@ class ApplicationRayCaster : public SceneRayCaster {
  public:
   void castRay(const Vector3& origin, const Vector3& direction, float length, uint32_t mask,
                float& distance, Vector3* normal) override {
-    distance = g_app ? g_app->castRay(origin, direction, length, mask, normal) : 0.0f;
+    distance = g_app ? g_app->castRay(origin, direction, length, mask, normal) : length;
   }
 };
 

@@ -43,7 +43,7 @@ class BenchOwner : public ParticleOwner {
   int32_t emissionPointCount() const override { return 0; }
   const Vector3& emissionPoint(int32_t) const override { return world.t; }
   float density() const override { return 1.0f; }
-  SceneCamera* sceneCamera() override { return nullptr; }
+  SceneCameraView* sceneCamera() override { return nullptr; }
   bool freeCameraView() const override { return false; }
   bool layerInVisibleArea(int32_t) override { return true; }
   void setEmittedThisFrame() override {}

@@ -1,6 +1,5 @@
-// The camera-shot language: the parser of shot texts, the shot record and
-// the evaluation of a shot into a camera pose. The blender is a stand-in
-// that stacks nothing.
+// The camera-shot language: the parser of shot texts, the shot record, and
+// the evaluation of a shot into a camera pose with its pose steps.
 #include "camera/camera_shots.h"
 
 #include <climits>
@@ -471,22 +470,41 @@ bool shotResolve(CameraShotWorld& world, const char* object, char (&bone)[Camera
   return false;
 }
 
-// The centre point: the centre object's position raised by the offset, or
-// the point the offset ahead of `camera`.
-bool shotCentrePoint(CameraShotWorld& world, CameraShot& shot, const Matrix34& camera,
-                     Vector3& point) {
-  if (!shot.centreObject[0]) {
-    point = shotDifference(camera.t, shotScaled(camera.axes.row[2], shot.centreOffset));
+}  // namespace
+
+bool CameraShot::centrePoint(CameraShotWorld& world, const Matrix34& camera, Vector3& point) {
+  if (!centreObject[0]) {
+    point = shotDifference(camera.t, shotScaled(camera.axes.row[2], centreOffset));
     return true;
   }
   Matrix34 pose(1.0f);
-  if (!shotResolve(world, shot.centreObject, shot.centreBone, shot.centreOffset, false, pose))
-    return false;
+  if (!shotResolve(world, centreObject, centreBone, centreOffset, false, pose)) return false;
   point = pose.t;
   return true;
 }
 
-}  // namespace
+void rotateShotPose(Matrix34& pose, const Vector3& centre, float yaw, float pitch) {
+  shotTurnAround(pose, centre, shotNormalised(pose.axes.row[1]), yaw);
+  shotTurnAround(pose, centre, shotNormalised(pose.axes.row[0]), -pitch);
+}
+
+void twistShotPose(Matrix34& pose, float angle) {
+  shotTurnAxes(pose, shotNormalised(pose.axes.row[2]), angle);
+}
+
+void panShotPose(Matrix34& pose, float x, float y) {
+  pose.t = shotSum(pose.t, shotScaled(pose.axes.row[0], x));
+  pose.t = shotSum(pose.t, shotScaled(pose.axes.row[1], y));
+}
+
+void zoomShotPose(Matrix34& pose, float distance) {
+  pose.t = shotDifference(pose.t, shotScaled(pose.axes.row[2], distance));
+}
+
+bool faceShotPoint(Matrix34& pose, const Vector3& point) {
+  const Vector3 up = pose.axes.row[1];
+  return shotFace(pose, point, up);
+}
 
 bool CameraShot::evaluate(CameraShotWorld& world, CameraShotView& view) {
   const bool trace = std::strcmp(cameraName, "trace") == 0;
@@ -507,7 +525,7 @@ bool CameraShot::evaluate(CameraShotWorld& world, CameraShotView& view) {
   if (linked) {
     if (trace && view.hasCentre) {
       Vector3 point;
-      if (!shotCentrePoint(world, *this, view.basePose, point)) return false;
+      if (!centrePoint(world, view.basePose, point)) return false;
       if (!shotFace(view.sourcePose, point, Vector3(0.0f, 1.0f, 0.0f))) return false;
       view.hasCentre = false;
     }
@@ -525,7 +543,10 @@ bool CameraShot::evaluate(CameraShotWorld& world, CameraShotView& view) {
       Matrix34 pose(1.0f);
       if (!world.cameraWaypoint(cameraName, pose))
         return logError("Can't find camera with name [%s]", cameraName);
-      pose.axes.row[0] = shotNormalised(pose.axes.row[0]);
+      // Waypoints look along their +z axis, the camera along its minus z:
+      // the pose is turned half round its y axis (x and z negated), which
+      // keeps it a rotation (negating z alone would mirror it).
+      pose.axes.row[0] = shotScaled(shotNormalised(pose.axes.row[0]), -1.0f);
       pose.axes.row[1] = shotNormalised(pose.axes.row[1]);
       pose.axes.row[2] = shotScaled(shotNormalised(pose.axes.row[2]), -1.0f);
       view.basePose = pose;
@@ -538,29 +559,22 @@ bool CameraShot::evaluate(CameraShotWorld& world, CameraShotView& view) {
   // 4. The orbit centre.
   if (view.hasCentre) {
     Vector3 point;
-    if (!shotCentrePoint(world, *this, camera, point)) return false;
+    if (!centrePoint(world, camera, point)) return false;
     view.destinationPose.t = point;
   }
   // 5. Rotation around the centre (the camera itself without one).
   if (has(kRotation)) {
     const Vector3 centre = view.hasCentre ? view.destinationPose.t : camera.t;
-    shotTurnAround(camera, centre, shotNormalised(camera.axes.row[1]), yaw);
-    shotTurnAround(camera, centre, shotNormalised(camera.axes.row[0]), -pitch);
+    rotateShotPose(camera, centre, yaw, pitch);
   }
   // 6. to 8. Twist, pan and zoom.
-  if (has(kTwist)) shotTurnAxes(camera, shotNormalised(camera.axes.row[2]), twist);
-  if (has(kPan)) {
-    camera.t = shotSum(camera.t, shotScaled(camera.axes.row[0], panX));
-    camera.t = shotSum(camera.t, shotScaled(camera.axes.row[1], panY));
-  }
-  if (has(kZoom)) camera.t = shotDifference(camera.t, shotScaled(camera.axes.row[2], zoom));
+  if (has(kTwist)) twistShotPose(camera, twist);
+  if (has(kPan)) panShotPose(camera, panX, panY);
+  if (has(kZoom)) zoomShotPose(camera, zoom);
   // 9. The magnification.
   view.fovFactor = has(kFov) ? fov + 1.0f : 1.0f;
   // 10. Facing the target.
-  if (view.hasTarget) {
-    Vector3 up = camera.axes.row[1];
-    if (!shotFace(camera, view.lookPose.t, up)) return false;
-  }
+  if (view.hasTarget && !faceShotPoint(camera, view.lookPose.t)) return false;
   // 11. The shake, x, y then z.
   for (int i = 0; i < 3; ++i) {
     if (!(shakeAxes & (1 << i))) continue;
@@ -571,16 +585,4 @@ bool CameraShot::evaluate(CameraShotWorld& world, CameraShotView& view) {
   view.orientation = Quaternion::fromMatrix(camera.axes);
   view.position = camera.t;
   return true;
-}
-
-// ---------------------------------------------------------------------------
-// The blender stand-in.
-
-void CameraBlender::clear(const TimeFrame& frame) { (void)frame; }
-
-bool CameraBlender::pushShots(GameCamera& camera, const CameraShotList& shots,
-                              const TimeFrame& frame) {
-  (void)camera, (void)shots, (void)frame;
-  // The stack is not built yet: nothing is stacked.
-  return false;
 }

@@ -1,9 +1,7 @@
-// Camera shots and what plays them: the shot language that dialogs and
-// scripts write ("b0.5[cam1 p10,-20 t90]"), the parsed shot record and list,
-// the evaluation of one shot into a camera pose, the blender that stacks
-// shots on a camera, and the camera's command stack. The blender and the
-// command stack are still stand-ins: the blender stacks nothing and the
-// command stack holds nothing.
+// Camera shots: the shot language that dialogs and scripts write
+// ("b0.5[cam1 p10,-20 t90]"), the parsed shot record and list, and the
+// evaluation of one shot into a camera pose with the pose steps it is made
+// of (the camera blender's transitions take the same steps).
 #pragma once
 
 #include <cstddef>
@@ -17,7 +15,6 @@
 #include "core/vector3.h"
 
 class DataStream;
-class GameCamera;
 
 // What a shot evaluation asks of the game world.
 class CameraShotWorld {
@@ -113,7 +110,29 @@ struct CameraShot {
   // centre or the camera cannot be found. A target bone that cannot be found
   // is dropped from the shot so that later frames use the object itself.
   bool evaluate(CameraShotWorld& world, CameraShotView& view);
+  // The centre point ("@"): the centre object's position, or its bone's,
+  // raised by the offset; without an object, the point the offset ahead of
+  // `camera` along its view direction (minus z). False, with the errors
+  // logged, when the object or bone cannot be found; a missing bone is then
+  // dropped from the shot.
+  bool centrePoint(CameraShotWorld& world, const Matrix34& camera, Vector3& point);
 };
+
+// The pose steps of an evaluation. The camera looks along its minus z axis.
+// Turns the whole pose, position included, around `centre`: by `yaw` about
+// its y axis, then by minus `pitch` about its new x axis (radians).
+void rotateShotPose(Matrix34& pose, const Vector3& centre, float yaw, float pitch);
+// Turns the axes, not the position, by `angle` radians about the z axis.
+void twistShotPose(Matrix34& pose, float angle);
+// Moves the position along the pose's own x and y axes.
+void panShotPose(Matrix34& pose, float x, float y);
+// Moves the position `distance` along the view direction (forward when
+// positive).
+void zoomShotPose(Matrix34& pose, float distance);
+// Turns the axes so that the camera faces `point`, its old y axis giving
+// the up direction; false (the pose unchanged) when the point lies at the
+// position or straight along the old y axis.
+bool faceShotPoint(Matrix34& pose, const Vector3& point);
 
 class CameraShotList {
  public:
@@ -131,18 +150,4 @@ class CameraShotList {
 
  private:
   std::vector<CameraShot> m_shots;
-};
-
-class CameraBlender {
- public:
-  // Empties the stack; the camera falls back to its camera mode.
-  void clear(const TimeFrame& frame);
-  // Stacks the list's shots for the camera; false when nothing was stacked.
-  bool pushShots(GameCamera& camera, const CameraShotList& shots, const TimeFrame& frame);
-  size_t itemCount() const { return 0; }
-};
-
-class CameraCommandStack {
- public:
-  size_t size() const { return 0; }
 };

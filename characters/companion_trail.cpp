@@ -40,7 +40,7 @@ Model* CompanionTeleport::mainCharacter() {
 
 bool CompanionTeleport::cameraSees(const Intersection& volume) {
   if (m_view) return m_view->cameraSeesVolume(volume);
-  SceneCamera* camera = m_scene.currentCamera();
+  SceneCameraView* camera = m_scene.currentCamera();
   return camera && camera->frustum().intersects(&volume);
 }
 

@@ -55,10 +55,6 @@ void giveDefaultRanges(ModelActionPoint& entry) {
 
 }  // namespace
 
-bool isCursorCameraMode(int mode) {
-  return mode == CAMERA_MODE_DIALOG_CURSOR || mode == CAMERA_MODE_EDITOR ||
-         mode == CAMERA_MODE_EDITOR_FLY || mode == CAMERA_MODE_2D || mode == CAMERA_MODE_3D;
-}
 
 void ModelActionPoints::rebuild() {
   ZelkModelDefault* data = m_owner.data();
@@ -98,7 +94,7 @@ bool ModelActionPoints::screenOutline(int32_t index, ActionOutline& out) {
   if (index < 0 || size_t(index) >= entries.size()) return false;
   const uint64_t drawable = Model::kShown | Model::kVisible | Model::kPresent;
   if ((m_owner.flags & drawable) != drawable || !m_owner.owner()) return false;
-  SceneCamera* camera = m_owner.owner()->currentCamera();
+  SceneCameraView* camera = m_owner.owner()->currentCamera();
   if (!camera) return false;
   const ModelActionPoint& entry = entries[size_t(index)];
 
@@ -186,7 +182,7 @@ bool ModelActionPoints::update() {
   if (entries.empty()) return true;
   ZelkModelDefault* data = m_owner.data();
   if (!dataReady(data)) return true;
-  SceneCamera* camera = m_owner.owner() ? m_owner.owner()->currentCamera() : nullptr;
+  SceneCameraView* camera = m_owner.owner() ? m_owner.owner()->currentCamera() : nullptr;
   if (!camera) return false;
   const bool cursorMode = isCursorCameraMode(inputCameraMode());
 

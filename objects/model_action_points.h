@@ -69,6 +69,3 @@ class ModelActionPoints {
   Model& m_owner;
 };
 
-// Whether the camera mode tests action points against the pointer rather
-// than by range.
-bool isCursorCameraMode(int mode);

@@ -259,7 +259,7 @@ void ModelElement::updateBoxes() {
 
   sortKey = 0;
   ModelScene* scene = m_model.owner();
-  SceneCamera* camera = scene ? scene->currentCamera() : nullptr;
+  SceneCameraView* camera = scene ? scene->currentCamera() : nullptr;
   if (camera && camera->assignedToScreen()) {
     Vector3 d = lod.box.centre();
     d.subtract(camera->transform().t);
@@ -274,7 +274,7 @@ void ModelElement::updateBoxes() {
 void ModelElement::updateVisibility() {
   if (!shown()) return;
   ModelScene* scene = m_model.owner();
-  SceneCamera* camera = scene ? scene->currentCamera() : nullptr;
+  SceneCameraView* camera = scene ? scene->currentCamera() : nullptr;
   if (!camera) return;
   flags |= kInView | kVisible;
   ModelElementLod& lod = current();

@@ -423,7 +423,7 @@ bool isOnPathGrid(const ModelScriptObject& object) {
 bool isInCameraArea(const ModelScriptObject& object) {
   Model* model = object.model("isInCameraArea");
   ModelScene* scene = model ? model->owner() : nullptr;
-  SceneCamera* camera = scene ? scene->currentCamera() : nullptr;
+  SceneCameraView* camera = scene ? scene->currentCamera() : nullptr;
   if (!camera) return false;
   Matrix34 world(1.0f);
   model->getWorldTransform(world);

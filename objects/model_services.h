@@ -24,9 +24,9 @@ class Sprite;
 class ZelkMesh;
 
 // The scene camera as models see it.
-class SceneCamera {
+class SceneCameraView {
  public:
-  virtual ~SceneCamera() = default;
+  virtual ~SceneCameraView() = default;
 
   // Unit axis rows; the position is the translation row.
   virtual const Matrix34& transform() const = 0;
@@ -84,7 +84,7 @@ class ModelScene {
   virtual ObjectHandle handle() const = 0;
   virtual const char* name() const = 0;
   // Null when the scene has no current camera.
-  virtual SceneCamera* currentCamera() = 0;
+  virtual SceneCameraView* currentCamera() = 0;
   // 0 morning, 1 day, 2 evening, 3 nighttime.
   virtual int32_t lightRule() const = 0;
   virtual bool showsShadowReceivers() const = 0;

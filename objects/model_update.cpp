@@ -30,7 +30,7 @@ Model* linkedModel(Model& model) {
 }  // namespace
 
 void Model::updateReflections() {
-  SceneCamera* camera = m_owner ? m_owner->currentCamera() : nullptr;
+  SceneCameraView* camera = m_owner ? m_owner->currentCamera() : nullptr;
   if (!camera) return;
   for (auto& element : elements) {
     const uint32_t wanted = ModelElement::kVisible | ModelElement::kReflective;
@@ -42,7 +42,7 @@ void Model::updateReflections() {
 
 void Model::chooseLods() {
   if (!m_resource->rangesApply || !m_owner || elements.empty()) return;
-  SceneCamera* camera = m_owner->currentCamera();
+  SceneCameraView* camera = m_owner->currentCamera();
   if (!camera) return;
   const Vector3& eye = camera->transform().t;
   const float dx = eye.x - m_world.t.x;
@@ -157,7 +157,7 @@ bool Model::updateRenderState() {
   Model* carrier = linkedModel(*this);
   if (carrier && !(carrier->flags & kInView)) return false;
 
-  SceneCamera* camera = m_owner ? m_owner->currentCamera() : nullptr;
+  SceneCameraView* camera = m_owner ? m_owner->currentCamera() : nullptr;
   if (camera && camera->assignedToScreen()) {
     if (!m_owner->isObjectAllowedOnScreen(*this)) return false;
   } else if ((flags & kMainCharacter) && m_owner && m_owner->mainCharacterAlwaysDrawn()) {

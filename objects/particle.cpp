@@ -274,7 +274,7 @@ bool Particle::release() {
 
 const ZelkParticleData* Particle::effectData() { return m_resource->data(); }
 
-SceneCamera* Particle::sceneCamera() {
+SceneCameraView* Particle::sceneCamera() {
   ParticleScene* owner = scene();
   return owner ? owner->currentCamera() : nullptr;
 }

@@ -106,7 +106,7 @@ class Particle : public GameObject, public ResourceReferrer, public ParticleOwne
     return emissionPoints[size_t(index)];
   }
   float density() const override { return densityValue; }
-  SceneCamera* sceneCamera() override;
+  SceneCameraView* sceneCamera() override;
   bool freeCameraView() const override;
   bool layerInVisibleArea(int32_t layerIndex) override;
   void setEmittedThisFrame() override { flags |= kEmittedThisFrame; }

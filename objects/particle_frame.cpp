@@ -39,7 +39,7 @@ bool Particle::testVisibility() {
   if (!isShown() || !pushed() || !linkVisible()) return false;
   if (!(flags & kInterface)) {
     if (ParticleScene* owner = scene()) {
-      SceneCamera* camera = owner->currentCamera();
+      SceneCameraView* camera = owner->currentCamera();
       if (!camera) return false;
       if (worldEffects().freeCameraView()) {
         Vector3 away = placement.world.t;

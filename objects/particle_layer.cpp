@@ -115,7 +115,7 @@ void ParticleLayer::singleSprite(const ParticleLayerData& layerData, bool full,
   ParticlePoint& point = points[0];
   Vector3 position = m_owner->worldTransform().t;
   if (full) {
-    SceneCamera* camera = m_owner->sceneCamera();
+    SceneCameraView* camera = m_owner->sceneCamera();
     if (!camera) {
       cameraMissing = true;
       return;

@@ -55,7 +55,7 @@ const ParticleFrame& frameFor(const ParticleFrameTable& table, const ParticlePoi
 bool ParticleLayer::updateVisibility() {
   bool passes;
   if (m_owner->freeCameraView()) {
-    SceneCamera* camera = m_owner->sceneCamera();
+    SceneCameraView* camera = m_owner->sceneCamera();
     passes = !camera || camera->frustum().intersects(&bounds);
   } else {
     passes = m_owner->layerInVisibleArea(layerIndex);
@@ -79,7 +79,7 @@ bool ParticleLayer::testPoints() {
     for (ParticlePoint& q : points) q.inView = 1;
     return true;
   }
-  SceneCamera* camera = m_owner->sceneCamera();
+  SceneCameraView* camera = m_owner->sceneCamera();
   if (!camera) {
     for (ParticlePoint& q : points) q.inView = 0;
     return false;

@@ -7,7 +7,7 @@
 #include "core/matrix34.h"
 #include "core/vector3.h"
 
-class SceneCamera;
+class SceneCameraView;
 class ZelkParticleData;
 
 class ParticleOwner {
@@ -35,7 +35,7 @@ class ParticleOwner {
   virtual float density() const = 0;
 
   // Visibility. The scene camera, or null when there is none.
-  virtual SceneCamera* sceneCamera() = 0;
+  virtual SceneCameraView* sceneCamera() = 0;
   // The application's free-camera flag: visibility by the camera frustum
   // instead of the scene's visibility areas.
   virtual bool freeCameraView() const = 0;

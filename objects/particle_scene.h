@@ -9,7 +9,7 @@
 
 class GameObject;
 class Particle;
-class SceneCamera;
+class SceneCameraView;
 class Sprite;
 
 class ParticleScene {
@@ -18,7 +18,7 @@ class ParticleScene {
 
   virtual ObjectHandle handle() const = 0;
   // Null when the scene has no current camera.
-  virtual SceneCamera* currentCamera() = 0;
+  virtual SceneCameraView* currentCamera() = 0;
   // The scene's particle of exactly that instance name, or null.
   virtual GameObject* findParticle(const char* name) = 0;
   // The scene's sprite of exactly that instance name; null when none, and

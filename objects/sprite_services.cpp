@@ -13,7 +13,7 @@ SpriteWorldService* g_spriteWorld = nullptr;
 void setSpriteWorldService(SpriteWorldService* service) { g_spriteWorld = service; }
 SpriteWorldService* spriteWorldService() { return g_spriteWorld; }
 
-SceneCamera* spriteSceneCamera() { return g_spriteWorld ? g_spriteWorld->sceneCamera() : nullptr; }
+SceneCameraView* spriteSceneCamera() { return g_spriteWorld ? g_spriteWorld->sceneCamera() : nullptr; }
 
 int32_t spriteCameraMode() {
   return g_spriteWorld ? g_spriteWorld->effectiveCameraMode() : CAMERA_MODE_OBSERVER;

@@ -9,13 +9,13 @@
 
 #include "objects/object_handle.h"
 
-class SceneCamera;
+class SceneCameraView;
 
 class SpriteWorldService {
  public:
   virtual ~SpriteWorldService() = default;
   // The current scene's current camera; null without one and while loading.
-  virtual SceneCamera* sceneCamera() = 0;
+  virtual SceneCameraView* sceneCamera() = 0;
   // The camera mode, Player while the application forces the player camera.
   virtual int32_t effectiveCameraMode() = 0;
   // The current scene's model / particle object of that instance name, 0
@@ -29,7 +29,7 @@ void setSpriteWorldService(SpriteWorldService* service);
 SpriteWorldService* spriteWorldService();
 
 // The connected service's answers, or those without a world.
-SceneCamera* spriteSceneCamera();
+SceneCameraView* spriteSceneCamera();
 int32_t spriteCameraMode();
 ObjectHandle spriteFindObject(const char* name, bool report);
 ObjectHandle spriteFindParticle(const char* name, bool report);

@@ -1,4 +1,4 @@
-// The ray-test seam: the connected test, or 0.0 for every ray.
+// The ray-test seam: the connected test, or nothing hit along any ray.
 #include "objects/world_ray_test.h"
 
 namespace {
@@ -8,5 +8,5 @@ WorldRayTest* g_rayTest = nullptr;
 void setWorldRayTest(WorldRayTest* test) { g_rayTest = test; }
 
 float worldRayTest(const Vector3& origin, const Vector3& direction, float length, uint32_t mask) {
-  return g_rayTest ? g_rayTest->firstObstacle(origin, direction, length, mask) : 0.0f;
+  return g_rayTest ? g_rayTest->firstObstacle(origin, direction, length, mask) : length;
 }

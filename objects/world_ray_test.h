@@ -1,6 +1,7 @@
 // The game world's ray test as scene objects ask it: the distance to the
-// first obstacle along a ray. The world connects its test; until then every
-// ray answers 0.0, as the game world's own stub does.
+// first obstacle along a ray (the whole length when nothing is hit). The
+// world connects its test; until then nothing is hit, as in the game world
+// without collision.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,6 @@ class WorldRayTest {
                               uint32_t mask) = 0;
 };
 
-// Null restores the answer 0.0.
+// Null restores the answer of a world without collision.
 void setWorldRayTest(WorldRayTest* test);
 float worldRayTest(const Vector3& origin, const Vector3& direction, float length, uint32_t mask);

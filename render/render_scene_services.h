@@ -44,7 +44,7 @@ class RenderSceneCamera {
   // per-frame update, and the reset to the mode's lens.
   virtual void setFov(const TimeFrame& frame, float fov) {}
   virtual void updateVisibility() {}
-  virtual void update(const TimeFrame& frame) {}
+  virtual bool update(const TimeFrame& frame) { return true; }
   virtual void reset(int32_t fov, int32_t flag) {}
 };
 

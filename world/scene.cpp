@@ -98,7 +98,7 @@ void Scene::progressStep(int stage, float value) {
   resourceProgressStep(stage, value);
 }
 
-SceneCamera* Scene::currentCamera() {
+SceneCameraView* Scene::currentCamera() {
   if (m_camera) return m_camera;
   SceneCameraObject* object = cameraAt(m_currentCamera);
   return object ? object->camera() : nullptr;

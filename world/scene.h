@@ -111,7 +111,7 @@ class Scene : public GameObject,
   // ModelScene (and ParticleScene for the same three names).
   ObjectHandle handle() const override { return GameObject::handle(); }
   const char* name() const override { return m_name.c_str(); }
-  SceneCamera* currentCamera() override;
+  SceneCameraView* currentCamera() override;
   int32_t lightRule() const override { return m_lightRule; }
   bool showsShadowReceivers() const override { return m_showReceivers; }
   bool showsPathGrid() const override { return m_showGrid; }
@@ -248,7 +248,7 @@ class Scene : public GameObject,
   const std::vector<SceneSoundRecord>& sounds() const { return m_sounds; }
   void clearSounds() { m_sounds.clear(); }
 
-  void setCamera(SceneCamera* camera) { m_camera = camera; }
+  void setCamera(SceneCameraView* camera) { m_camera = camera; }
   // After the device's data came back: the models upload their bones and
   // material parameters again.
   void markModelsDirty();
@@ -711,7 +711,7 @@ class Scene : public GameObject,
   PvsAreas m_pvs;
   // A camera set from outside (tests, the saved-game loader) wins over the
   // camera list.
-  SceneCamera* m_camera = nullptr;
+  SceneCameraView* m_camera = nullptr;
   int32_t m_lightRule = 1;
   bool m_showReceivers = false;
   bool m_showGrid = false;

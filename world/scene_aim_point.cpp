@@ -37,7 +37,7 @@ SceneRayCaster& sceneRayCaster() {
 void setSceneRayCaster(SceneRayCaster* caster) { g_rayCaster = caster; }
 
 bool Scene::pointerRay(Matrix34& out) {
-  SceneCamera* camera = currentCamera();
+  SceneCameraView* camera = currentCamera();
   if (!camera || !g_input) return false;
   const InputVirtualPointer& pointer = g_input->pointer();
   Vector3 origin;

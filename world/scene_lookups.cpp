@@ -107,7 +107,7 @@ Model* Scene::ownerModelOf(const GameObject* object) {
 
 float Scene::cameraDistance(const Vector3& point) const {
   SceneCameraObject* first = cameraAt(0);
-  SceneCamera* camera = first ? first->camera() : nullptr;
+  SceneCameraView* camera = first ? first->camera() : nullptr;
   if (!camera) return 0.0f;
   const Vector3 d = difference(point, camera->transform().t);
   return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -146,7 +146,7 @@ bool Scene::collectModelsInView(Matrix34& out, bool useDialog) {
     return false;
   }
   SceneCameraObject* first = cameraAt(0);
-  SceneCamera* camera = first ? first->camera() : nullptr;
+  SceneCameraView* camera = first ? first->camera() : nullptr;
   if (!camera) return false;
   Matrix34 view;
   view.setInverse(camera->transform());

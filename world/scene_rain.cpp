@@ -103,7 +103,7 @@ void SceneRain::render(Scene& scene) {
   }
   if (flags & kReadWave) readWaves(scene);
   if (g_renderCore && g_renderCore->secondaryRender) return;
-  SceneCamera* camera = scene.currentCamera();
+  SceneCameraView* camera = scene.currentCamera();
   RainMapData* map = data();
   if (camera && map && m_item->holder.dataInMemory()) draw(*camera, *map);
 }

@@ -15,7 +15,7 @@ class MaterialInstance;
 class RainMapData;
 class RainMapResource;
 class Scene;
-class SceneCamera;
+class SceneCameraView;
 class ShaderManager;
 
 class SceneRain final : public ResourceReferrer {
@@ -70,7 +70,7 @@ class SceneRain final : public ResourceReferrer {
  private:
   void readWaves(Scene& scene);
   // The drawing of the frame (scene_rain_draw.cpp).
-  void draw(SceneCamera& camera, RainMapData& data);
+  void draw(SceneCameraView& camera, RainMapData& data);
   void drawPass(bool drops, RainMapData& data, ShaderManager& shaders);
 
   std::string m_name;

@@ -82,7 +82,7 @@ void drawSlot(RainCellSlot& slot, float share, RainMapData& map) {
 
 }  // namespace
 
-void SceneRain::draw(SceneCamera& camera, RainMapData& map) {
+void SceneRain::draw(SceneCameraView& camera, RainMapData& map) {
   const RainMapSettings& settings = rainMapSettings();
   const int32_t fx = clampRainField(settings.fieldX);
   const int32_t fz = clampRainField(settings.fieldZ);

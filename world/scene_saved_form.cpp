@@ -29,7 +29,7 @@ SceneControllerRecordFactory g_recordFactory = nullptr;
 // The least each element of a counted list takes in the payload, so that
 // a count is checked against the bytes left before anything is sized.
 constexpr int32_t kMinAreaBytes = 5 * 2 + 112;
-constexpr int32_t kMinCameraBytes = 2 + 48;
+constexpr int32_t kMinCameraBytes = kSceneCameraFixedBytes;
 constexpr int32_t kMinPoseBytes = 4 + 4 + 1 + 48;
 constexpr int32_t kMinRecordBytes = 12;
 
@@ -54,7 +54,7 @@ std::unique_ptr<SceneControllerRecordItem> createSceneControllerRecord() {
 int32_t SceneCameraObject::save(DataStream& stream) {
   FieldWriter w(stream);
   writeName(w, name());
-  SceneCamera* view = camera();
+  SceneCameraView* view = camera();
   writeMatrix34(w, view ? view->transform() : Matrix34(1.0f));
   return w.result();
 }

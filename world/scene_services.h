@@ -14,7 +14,7 @@ class DataStream;
 class RenderSceneCamera;
 class Scene;
 class SceneActionDataManager;
-class SceneCamera;
+class SceneCameraView;
 class SkyDataManager;
 struct TimeFrame;
 class RainMapDataManager;
@@ -29,6 +29,11 @@ struct SceneDataManagers {
 };
 SceneDataManagers& sceneDataManagers();
 
+// The fixed-size part of a scene camera's saved record (the volumes and the
+// records of its parts come on top); a loader refuses counts of cameras
+// that the bytes left cannot hold at this size each.
+constexpr int32_t kSceneCameraFixedBytes = 512;
+
 // One camera of a scene, made with the scene and a name.
 class SceneCameraObject {
  public:
@@ -38,7 +43,7 @@ class SceneCameraObject {
   virtual bool pop() = 0;
   virtual void release() = 0;
   // What models and lights read of the camera.
-  virtual SceneCamera* camera() = 0;
+  virtual SceneCameraView* camera() = 0;
   // What the render core draws through while this is its scene's current
   // camera; null: the camera draws nothing.
   virtual RenderSceneCamera* renderCamera() { return nullptr; }
@@ -188,18 +193,19 @@ class SceneMainCharacterInput {
 SceneMainCharacterInput* sceneMainCharacterInput();
 void setSceneMainCharacterInput(SceneMainCharacterInput* input);
 
-// The world's ray test that the scene's pointer ray casts: the distance to
-// the first hit along the ray within `length` among the collision groups of
-// `mask`, and the hit's normal when `normal` is given and the test has one.
+// The world's ray test that the scene's pointer ray and the camera's
+// picking cast: the distance to the first hit along the ray within `length`
+// among the collision groups of `mask` (the whole length when nothing is
+// hit), and the hit's normal when `normal` is given and the test has one.
 // The application connects its own; without it (and in a world without
-// collision) the answer is distance 0 and no normal.
+// collision) nothing is hit and there is no normal.
 class SceneRayCaster {
  public:
   virtual ~SceneRayCaster() = default;
   virtual void castRay(const Vector3& origin, const Vector3& direction, float length,
                        uint32_t mask, float& distance, Vector3* normal) {
-    (void)origin, (void)direction, (void)length, (void)mask, (void)normal;
-    distance = 0.0f;
+    (void)origin, (void)direction, (void)mask, (void)normal;
+    distance = length;
   }
 };
 

@@ -75,7 +75,7 @@ uint32_t packRgb(const float (&c)[3]) {
 // The camera of the current scene; the origin without one.
 Vector3 cameraPosition() {
   Scene* scene = currentScene();
-  SceneCamera* camera = scene ? scene->currentCamera() : nullptr;
+  SceneCameraView* camera = scene ? scene->currentCamera() : nullptr;
   return camera ? camera->transform().t : Vector3();
 }
 

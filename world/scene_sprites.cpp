@@ -27,7 +27,7 @@ Sprite* spriteOf(ObjectHandle handle) {
 // its models (it has no particles yet).
 class SceneSpriteWorld : public SpriteWorldService {
  public:
-  SceneCamera* sceneCamera() override {
+  SceneCameraView* sceneCamera() override {
     Scene* scene = currentScene();
     return scene ? scene->currentCamera() : nullptr;
   }

@@ -84,7 +84,7 @@ bool SceneShadowWorld::casterRanking(ObjectHandle caster, float& distance, float
   Model* model = modelOf(caster);
   if (!model || !visible(*model)) return false;
   Scene* scene = currentScene();
-  SceneCamera* camera = scene ? scene->currentCamera() : nullptr;
+  SceneCameraView* camera = scene ? scene->currentCamera() : nullptr;
   if (!camera) return false;
   const Vector3& p = model->worldTransform().t;
   const Vector3& c = camera->transform().t;

@@ -106,6 +106,7 @@ function sample_load()
   world.camera = World.Fixed
   world.camera = World.Game
   world.camera_mask = "harbour"
+  camera_shots()
   list_models()
   open_crate(world:object("crate_1"))
   place_screen()
@@ -121,6 +122,17 @@ function sample_load()
   log("weather ", tostring(world.weather))
   log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
   start_quit_timer()
+end
+
+-- Camera shots on the scene's camera: a cut to the camera waypoint "cam1"
+-- (panned, twisted, held for 3 seconds) with the last frame dissolving over
+-- it in half a second, whose view the game camera keeps ("!"); the crazy
+-- lens; and a text without its brackets, which the shot parser refuses with
+-- a marker line under the place.
+function camera_shots()
+  log("camera shot to cam1: ", tostring(game:camera("b0.5:2[3 !.cam1 p10,-20 t90]")))
+  log("crazy lens: ", tostring(world:camera_effect("CRAZY")))
+  log("camera shot without brackets: ", tostring(game:camera("cam1")))
 end
 
 -- The global timer that ends the run. A saved game does not keep global
@@ -326,8 +338,10 @@ function test_rectangles()
   log("rectangles 25 apart overlap: ", tostring(intersect:testBox2Box()))
 end
 
--- The forward key (W): the scene's camera mode leaves the keys to the game,
--- so its press and its release each run their handler.
+-- The forward key (W): its press and its release each name a handler. While
+-- the camera shot of the scene's start holds the player's view the game
+-- takes no key presses, so a press then is refused and only its release
+-- runs its handler.
 function sample_forward_pressed()
   log("forward key pressed")
 end

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "camera/scene_camera_seam.h"
+#include "camera/game_camera.h"
+#include "camera/scene_camera.h"
 #include "characters/model_controller_factory.h"
 #include "core/camera_modes.h"
 #include "core/debug_switches.h"
@@ -45,9 +46,14 @@ class ApplicationCameraTest : public PoseWorldTest {
     if (g_saveGame) g_saveGame->sceneLoading = false;
   }
 
-  SceneCameraSeam* seamAt(int32_t index) {
+  SceneCamera* cameraAt(int32_t index) {
     SceneCameraObject* object = scene.cameraAt(index);
-    return object ? dynamic_cast<SceneCameraSeam*>(object->camera()) : nullptr;
+    return object ? sceneCameraOf(object->camera()) : nullptr;
+  }
+  // Whether the camera took a mode since its game camera's flags were
+  // cleared: taking one starts the game camera afresh.
+  static bool tookMode(SceneCamera& camera) {
+    return camera.gameCamera().hasFlag(GameCamera::kFlagChanged);
   }
   bool viewTest() const { return (app.flags & APP_FLAG_2D_CAMERA) != 0; }
   bool gameView() const { return (app.flags & Application::kGameViewFlag) != 0; }
@@ -63,11 +69,11 @@ IntersectionOBBox boxAt(const Vector3& centre) {
 }
 
 TEST_F(ApplicationCameraTest, ANamedCameraBecomesCurrentAndNoneIsFoundDuringALoad) {
-  ASSERT_NE(nullptr, seamAt(1));
-  EXPECT_EQ(seamAt(0), app.sceneCamera(nullptr));
-  EXPECT_EQ(seamAt(1), app.sceneCamera("second"));
+  ASSERT_NE(nullptr, cameraAt(1));
+  EXPECT_EQ(cameraAt(0), app.sceneCamera(nullptr));
+  EXPECT_EQ(cameraAt(1), app.sceneCamera("second"));
   EXPECT_EQ(1, scene.currentCameraIndex());
-  EXPECT_EQ(seamAt(1), app.sceneCamera(nullptr));
+  EXPECT_EQ(cameraAt(1), app.sceneCamera(nullptr));
   EXPECT_EQ(nullptr, app.sceneCamera("nowhere"));
   EXPECT_EQ(1, log.count("Can't find camera with name [nowhere] (scene [game])"));
   EXPECT_EQ(1, scene.currentCameraIndex());
@@ -103,16 +109,20 @@ TEST_F(ApplicationCameraTest, TheGameViewAndViewTestFlagsFollowTheTablesForEvery
       {CAMERA_MODE_3D, false, false, false, true},
       {CAMERA_MODE_PLAYER, false, false, false, true},
   };
-  SceneCameraSeam* camera = seamAt(0);
+  SceneCamera* camera = cameraAt(0);
   ASSERT_NE(nullptr, camera);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     const int start = c.mode == CAMERA_MODE_EDITOR ? CAMERA_MODE_OBSERVER : CAMERA_MODE_EDITOR;
     for (bool screen : {false, true}) {
       for (bool gameViewBefore : {false, true}) {
-        camera->setPlacementKind(screen ? 7 : SceneCameraSeam::kPlacementByMode);
-        app.cameraMode = start;
         app.flags = gameViewBefore ? Application::kGameViewFlag : 0;
+        // The camera already follows the source of the mode, so taking the
+        // mode keeps the source it is set to (a new source would drop it).
+        app.cameraMode = c.mode;
+        camera->syncMode();
+        camera->setSourceOverride(screen ? kCameraSourceScreen : kCameraSourceByMode);
+        app.cameraMode = start;
         ASSERT_TRUE(app.setCameraMode(c.mode, frame));
         EXPECT_EQ(c.mode, app.cameraMode);
         EXPECT_EQ(gameViewBefore ? c.gameViewFromSet : c.gameViewFromClear, gameView());
@@ -122,8 +132,39 @@ TEST_F(ApplicationCameraTest, TheGameViewAndViewTestFlagsFollowTheTablesForEvery
   }
 }
 
+// Taking a mode whose source differs drops the camera's own source; the
+// modes that keep the source that drove before keep the screen of the 2d
+// view (not the shot blender's) and with it the view test.
+TEST_F(ApplicationCameraTest, ANewSourceDropsTheCamerasOwnSourceAndTheKeepModesHoldTheLast) {
+  SceneCamera* camera = cameraAt(0);
+  ASSERT_NE(nullptr, camera);
+  const struct {
+    int from;
+    int to;
+    int32_t sourceBefore;
+    int32_t sourceAfter;
+    bool viewTest;
+  } cases[] = {
+      {CAMERA_MODE_GAME, CAMERA_MODE_FIXED, kCameraSourceScreen, kCameraSourceByMode, false},
+      {CAMERA_MODE_GAME, CAMERA_MODE_DIALOG, kCameraSourceScreen, kCameraSourceScreen, true},
+      {CAMERA_MODE_2D, CAMERA_MODE_EDITOR, kCameraSourceByMode, kCameraSourceScreen, true},
+      {CAMERA_MODE_FIXED, CAMERA_MODE_EDITOR, kCameraSourceByMode, kCameraSourceFixedRig, false},
+      {CAMERA_MODE_PLAYER, CAMERA_MODE_EDITOR, kCameraSourceByMode, kCameraSourceByMode, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+    app.cameraMode = CAMERA_MODE_OBSERVER;
+    ASSERT_TRUE(app.setCameraMode(c.from, frame));
+    camera->setSourceOverride(c.sourceBefore);
+    ASSERT_TRUE(app.setCameraMode(c.to, frame));
+    EXPECT_EQ(c.sourceAfter, camera->sourceOverride());
+    EXPECT_EQ(cameraSourceKindOfMode(c.to), camera->lastSourceKind());
+    EXPECT_EQ(c.viewTest, viewTest());
+  }
+}
+
 TEST_F(ApplicationCameraTest, TheForcedPlayerViewCountsAsPlayerAndWithoutACameraNoViewTest) {
-  SceneCameraSeam* camera = seamAt(0);
+  SceneCamera* camera = cameraAt(0);
   ASSERT_NE(nullptr, camera);
   app.cameraMode = CAMERA_MODE_GAME;
   ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_2D, frame));
@@ -146,14 +187,15 @@ TEST_F(ApplicationCameraTest, TheForcedPlayerViewCountsAsPlayerAndWithoutACamera
 }
 
 TEST_F(ApplicationCameraTest, TheSameModeDoesNothingAndModesOutsideTheRangeAreRefused) {
-  SceneCameraSeam* camera = seamAt(0);
+  SceneCamera* camera = cameraAt(0);
   ASSERT_NE(nullptr, camera);
   ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, frame));
-  const int32_t applied = camera->modeApplications();
+  EXPECT_TRUE(tookMode(*camera));
+  camera->gameCamera().setFlags(0);
   const size_t lines = log.texts().size();
   app.flags = 0;
   EXPECT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, frame));
-  EXPECT_EQ(applied, camera->modeApplications());
+  EXPECT_FALSE(tookMode(*camera));
   EXPECT_EQ(lines, log.texts().size());
   EXPECT_EQ(0u, app.flags);
 
@@ -163,12 +205,21 @@ TEST_F(ApplicationCameraTest, TheSameModeDoesNothingAndModesOutsideTheRangeAreRe
                            "]. Valid range is 0..11"));
     EXPECT_EQ(CAMERA_MODE_FIXED, app.cameraMode);
   }
-  EXPECT_EQ(applied, camera->modeApplications());
+  EXPECT_FALSE(tookMode(*camera));
+  EXPECT_EQ(kCameraSourceFixedRig, camera->lastSourceKind());
 }
 
+// The camera takes each mode (its game camera starts afresh, it follows the
+// mode's source) and with the reset the first pointer rig moves on: an eye
+// height blend started at 1 s has ended by 2 s.
 TEST_F(ApplicationCameraTest, TheCameraTakesTheModeWithTheResetOfTheOldMode) {
-  SceneCameraSeam* camera = seamAt(0);
+  SceneCamera* camera = cameraAt(0);
   ASSERT_NE(nullptr, camera);
+  ASSERT_NE(nullptr, g_input);
+  PointerCameraRig& rig = g_input->cameraRig();
+  TimeFrame started, later;
+  started.game().total = 1.0;
+  later.game().total = 2.0;
   const struct {
     int from;
     bool reset;
@@ -179,10 +230,13 @@ TEST_F(ApplicationCameraTest, TheCameraTakesTheModeWithTheResetOfTheOldMode) {
   };
   for (const auto& c : cases) {
     app.cameraMode = c.from;
-    const int32_t applied = camera->modeApplications();
-    ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, frame));
-    EXPECT_EQ(applied + 1, camera->modeApplications()) << c.from;
-    EXPECT_EQ(c.reset, camera->lastModeReset()) << c.from;
+    camera->gameCamera().setFlags(0);
+    rig.setEyeHeightNow(0.0f);
+    rig.setEyeHeightTarget(2.0f, started);
+    ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, later));
+    EXPECT_TRUE(tookMode(*camera)) << c.from;
+    EXPECT_EQ(kCameraSourceFixedRig, camera->lastSourceKind()) << c.from;
+    EXPECT_FLOAT_EQ(c.reset ? 2.0f : 0.0f, rig.eyeHeight()) << c.from;
   }
   EXPECT_EQ(int(sizeof cases / sizeof cases[0]),
             log.count("Set camera mode to [Fixed]. Now camera in [Fixed]"));
@@ -256,18 +310,26 @@ TEST_F(ApplicationCameraTest, TheFixedRigTakesTheCameraWaypoint) {
 }
 
 TEST_F(ApplicationCameraTest, ShotsEffectsTargetsAndTheViewVolumeOfANamedCamera) {
+  // The camera names the effects it has; the known ones are taken.
   EXPECT_FALSE(app.setCameraEffect("blur", "second"));
-  EXPECT_EQ(1, log.count("Can't set effect [blur] to camera [second]: Effect NOT found"));
+  EXPECT_EQ(1, log.count("Can't set effect: invalid name: possible names is [none, crazy, ]"));
+  EXPECT_TRUE(app.setCameraEffect("Crazy", "second"));
+  EXPECT_EQ(SceneCamera::kEffectCrazy, cameraAt(1)->effect());
+  EXPECT_TRUE(app.setCameraEffect("none", nullptr));
+  EXPECT_EQ(SceneCamera::kEffectNone, cameraAt(1)->effect());
   EXPECT_FALSE(app.runCameraCommand("shot default 1", frame, nullptr));
   EXPECT_TRUE(app.clearCameraStack(frame, nullptr));
   EXPECT_FALSE(app.clearCameraStack(frame, "nowhere"));
   EXPECT_TRUE(app.cameraTarget(nullptr).isNull());
 
+  // The current camera ("second", since it was named) at the origin looks
+  // down -z.
+  cameraAt(1)->applyPose(Matrix34(1.0f), frame);
   const IntersectionOBBox ahead = boxAt(Vector3(0, 0, -10));
   const IntersectionOBBox behind = boxAt(Vector3(0, 0, 10));
   EXPECT_TRUE(app.cameraSeesVolume(ahead, nullptr));
   EXPECT_FALSE(app.cameraSeesVolume(behind, nullptr));
-  seamAt(1)->place(at(0, 0, 20));
+  cameraAt(1)->applyPose(at(0, 0, 20), frame);
   EXPECT_TRUE(app.cameraSeesVolume(behind, "second"));
   EXPECT_FALSE(app.cameraSeesVolume(ahead, "nowhere"));
 }

@@ -95,13 +95,14 @@ TEST_F(FacadeWorldTest, EveryOperationAnswersNeutrallyWithoutAScene) {
        "false", {}},
       {"isMainDialogActive", [](Application& a) { return flag(a.isMainDialogActive()); },
        "false", {}},
+      // No collision world: nothing is hit within the ray's 2 units.
       {"castRay",
        [](Application& a) {
          Vector3 normal(7.0f, 7.0f, 7.0f);
          const float d = a.castRay(Vector3(), Vector3(0, -1, 0), 2.0f, 0x81, &normal);
          return std::to_string(d) + (normal == Vector3(7.0f, 7.0f, 7.0f) ? "" : " normal");
        },
-       "0.000000", {}},
+       "2.000000", {}},
       {"createModel",
        [&](Application& a) { return none(a.createModel("crate", "c", place, 0)); }, "none", {}},
       {"createLight", [&](Application& a) { return none(a.createLight("lamp", "l", place)); },

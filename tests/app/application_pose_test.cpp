@@ -11,7 +11,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "camera/scene_camera_seam.h"
+#include "camera/scene_camera.h"
 #include "core/debug_switches.h"
 #include "geometry/zelk_pose.h"
 #include "objects/model.h"
@@ -63,9 +63,9 @@ TEST_F(ApplicationPoseTest, TheCameraIsFoundWhateverTheCase) {
   Matrix34 out(0.0f);
   EXPECT_FALSE(app.getPose(out, "%CAMERA%", nullptr, 0));
   scene.addCamera("default");
-  auto* camera = dynamic_cast<SceneCameraSeam*>(scene.currentCamera());
+  SceneCamera* camera = sceneCameraOf(scene.currentCamera());
   ASSERT_NE(nullptr, camera);
-  camera->place(turnedAt(1, 7, 3));
+  camera->applyPose(turnedAt(1, 7, 3), TimeFrame());
   for (const char* name : {"%camera%", "%CAMERA%", "%Camera%"}) {
     out = Matrix34(0.0f);
     EXPECT_TRUE(app.getPose(out, name, nullptr, 0)) << name;
@@ -219,9 +219,9 @@ class ApplicationPoseScriptTest : public ApplicationPoseTest {
 TEST_F(ApplicationPoseScriptTest, DistanceLinksEffectsAndCameraModesFromScripts) {
   setDebugSwitches(DEBUG_CAMERA_LOG);
   scene.addCamera("default");
-  auto* camera = dynamic_cast<SceneCameraSeam*>(scene.currentCamera());
+  SceneCamera* camera = sceneCameraOf(scene.currentCamera());
   ASSERT_NE(nullptr, camera);
-  camera->place(at(2, 0, -1));
+  camera->applyPose(at(2, 0, -1), TimeFrame());
   ASSERT_NE(nullptr, scene.createModel("crate", "crate_2", at(0, 0, -2), 0));
 
   EXPECT_EQ("", run("d = world:distance2object('crate_1', '%camera%')\n"
@@ -245,7 +245,7 @@ TEST_F(ApplicationPoseScriptTest, DistanceLinksEffectsAndCameraModesFromScripts)
   EXPECT_EQ("1", global("mode"));
   EXPECT_TRUE(scene.findModel("crate_2")->link().target().isNull());
   EXPECT_EQ(1, log.count("Object  [crate_2] link: Can't find parent object [nobody] to link"));
-  EXPECT_EQ(1, log.count("Can't set effect [blur] to camera [default]: Effect NOT found"));
+  EXPECT_EQ(1, log.count("Can't set effect: invalid name: possible names is [none, crazy, ]"));
   EXPECT_EQ(1, log.count(
                    "Can't setup fixed camera position to camera waypoint [lookout]: Waypoint not found"));
   EXPECT_EQ(1, log.count("Set camera mode to [Fixed]. Now camera in [Fixed]"));

@@ -35,6 +35,16 @@ const ChoiceCase kChoices[] = {
     {"setGWater", "GWater", 3, &VideoSettings::water, "Invalid water quality index"},
 };
 
+// The names the custom section holds; the settings readers keep their own
+// keys of the section there too.
+std::vector<std::string> setupCustomKeyNames(const ConfigStore& config) {
+  std::vector<std::string> names;
+  if (const ConfigCategory* custom = config.findCategory("custom")) {
+    for (const auto& variable : custom->variables()) names.push_back(variable->name());
+  }
+  return names;
+}
+
 }  // namespace
 
 TEST_F(GameSetupScriptTest, ChoicesTakeOneBasedIndicesAndRefuseTheRest) {
@@ -239,12 +249,12 @@ TEST_F(GameSetupScriptTest, CustomKeysAndTheFullscreenKey) {
 TEST_F(GameSetupScriptTest, KeysTheOptionsFileCannotHoldAreRefused) {
   const char* const keys[] = {"''", "'a=b'", "'[x'", "'x]'", "'a\"b'", "'a\\rb'",
                               "'a\\nb'", "';x'", "' x'", "'x '"};
+  const std::vector<std::string> before = setupCustomKeyNames(*app.config);
   for (const char* key : keys) {
     LogCapture log;
     EXPECT_EQ("false", eval(std::string("setup:set(") + key + ", 'v')")) << key;
     EXPECT_TRUE(log.contains("Invalid setup key [")) << key;
   }
   // Nothing reached the section, so nothing can reach the file.
-  const ConfigCategory* custom = app.config->findCategory("custom");
-  EXPECT_TRUE(custom == nullptr || custom->variables().empty());
+  EXPECT_EQ(before, setupCustomKeyNames(*app.config));
 }

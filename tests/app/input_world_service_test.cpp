@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "camera/scene_camera_seam.h"
+#include "camera/scene_camera.h"
 #include "characters/model_controller_factory.h"
 #include "tests/characters/model_controller_fixture.h"
 #include "input/input_services.h"
@@ -99,15 +99,15 @@ TEST_F(InputWorldServiceTest, TheSceneCameraGivesItsKindAndPoseExceptDuringALoad
 
   SceneCameraObject* object = scene.addCamera("default");
   ASSERT_NE(nullptr, object);
-  auto* camera = dynamic_cast<SceneCameraSeam*>(object->camera());
+  SceneCamera* camera = sceneCameraOf(object->camera());
   ASSERT_NE(nullptr, camera);
   Matrix34 placed = at(4, 5, 6);
   placed.axes.row[0] = Vector3(0, 0, -1);
   placed.axes.row[2] = Vector3(1, 0, 0);
-  camera->place(placed);
-  const int32_t kinds[] = {SceneCameraSeam::kPlacementByMode, 2, 7};
+  camera->applyPose(placed, TimeFrame());
+  const int32_t kinds[] = {kCameraSourceByMode, 2, 7};
   for (int32_t kind : kinds) {
-    camera->setPlacementKind(kind);
+    camera->setSourceOverride(kind);
     EXPECT_EQ(kind, inputSceneCameraControlKind());
   }
   ASSERT_TRUE(inputSceneCameraPose(pose));

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "camera/scene_camera_seam.h"
+#include "camera/scene_camera.h"
 #include "characters/path_grid_data_manager.h"
 #include "core/game_time.h"
 #include "objects/model.h"
@@ -259,7 +259,8 @@ const ScriptCase kModelCases[] = {
      "      o:anim_period(), ' ', o:anim_position(), ' ', o:anim_direction(), ' ',\n"
      "      o:anim_speed(), ' ', tostring(o:test_open()), ' ', tostring(o:test_voice()))\n",
      {{"msg(): animations 0 INVALID 0 0 0 0 false false", 1}}},
-    // No grid for the scene yet; the seam camera is not in an area.
+    // No grid for the scene yet; the scene camera has no automatic camera
+    // and so is in no area.
     {"grid_and_camera",
      "  msg('grid ', tostring(o:isOnPathGrid()), ' area ', tostring(o:isInCameraArea()))\n",
      {{"msg(): grid false area false", 1}, {"Can't find grid [grid_game]", 1}}},
@@ -398,21 +399,50 @@ TEST_F(ModelScriptRunTest, OnThePathGridWithinTwoUnitsAboveTheRaisedCell) {
   EXPECT_FALSE(log.contains("Can't find grid"));
 }
 
+// A camera whose automatic camera answers the in-area flag the test sets,
+// and notes the transform it was asked about.
+class AreaCamera : public SceneCameraView {
+ public:
+  const Matrix34& transform() const override { return placement; }
+  float actionRange() const override { return 3.0f; }
+  const Intersection& frustum() const override { return view; }
+  int32_t placementKind() const override { return 10; }
+  bool assignedToScreen() const override { return false; }
+  bool evaluateArea(const Matrix34& transform, const TimeFrame&) override {
+    asked.push_back(transform.t);
+    return inArea;
+  }
+
+  Matrix34 placement{1.0f};
+  IntersectionFrustum view;
+  bool inArea = false;
+  std::vector<Vector3> asked;
+};
+
 TEST_F(ModelScriptRunTest, TheCameraAreaFlagComesFromTheSceneCamera) {
   LogCapture log;
+  AreaCamera area;
   EXPECT_EQ(0, run("  function check_area()\n"
                    "    msg('area ', tostring(o:isInCameraArea()))\n"
                    "  end\n"
                    "  check_area()\n",
                    [&](Scene& scene) {
-                     auto* camera = dynamic_cast<SceneCameraSeam*>(scene.currentCamera());
-                     ASSERT_NE(nullptr, camera);
-                     camera->setInArea(true);
+                     // The start script asked the scene's own camera, which
+                     // has no automatic camera yet; now a camera set from
+                     // outside answers.
+                     ASSERT_NE(nullptr, sceneCameraOf(scene.currentCamera()));
+                     scene.setCamera(&area);
+                     area.inArea = true;
                      EXPECT_TRUE(app.runScriptFunction("check_area", nullptr));
-                     camera->setInArea(false);
+                     area.inArea = false;
+                     EXPECT_TRUE(app.runScriptFunction("check_area", nullptr));
+                     scene.setCamera(nullptr);
                    }));
-  EXPECT_EQ(1, log.count("msg(): area false")) << ::testing::PrintToString(log.texts());
+  EXPECT_EQ(2, log.count("msg(): area false")) << ::testing::PrintToString(log.texts());
   EXPECT_EQ(1, log.count("msg(): area true")) << ::testing::PrintToString(log.texts());
+  // The camera is asked about the model's own place: crate_1 at (0, 0, -4).
+  ASSERT_EQ(2u, area.asked.size());
+  for (const Vector3& place : area.asked) EXPECT_EQ(Vector3(0, 0, -4), place);
 }
 
 // Nothing stands between the camera and any point.
@@ -438,6 +468,10 @@ TEST_F(ModelScriptRunTest, AnActionIsValidWhenEnabledAndOnTheScreen) {
                      Model* crate = scene.findModel("crate_1");
                      ASSERT_NE(nullptr, crate);
                      ASSERT_EQ(2u, crate->actionPoints.entries.size());
+                     // The scene camera at the origin, looking down -z.
+                     SceneCamera* camera = sceneCameraOf(scene.currentCamera());
+                     ASSERT_NE(nullptr, camera);
+                     camera->applyPose(Matrix34(1.0f), TimeFrame());
                      setWorldRayTest(&rays);
                      EXPECT_TRUE(app.runScriptFunction("check_actions", nullptr));
                      crate->actionPoints.entries[0].flags |= ModelActionPoint::kEnabled;
@@ -451,7 +485,7 @@ TEST_F(ModelScriptRunTest, AnActionIsValidWhenEnabledAndOnTheScreen) {
                      setWorldRayTest(nullptr);
                    }));
   const std::string texts = ::testing::PrintToString(log.texts());
-  // The crate stands 4 in front of the seam camera.
+  // The crate stands 4 in front of the scene camera.
   EXPECT_TRUE(outlined);
   EXPECT_EQ(1, log.count("msg(): valid false false false false false")) << texts;
   EXPECT_EQ(1, log.count("msg(): valid true true false false false")) << texts;

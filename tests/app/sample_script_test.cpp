@@ -177,9 +177,12 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   // Two interface rectangles tested through "intersect".
   EXPECT_TRUE(log.contains("log():rectangles 15 apart overlap: true"));
   EXPECT_TRUE(log.contains("log():rectangles 25 apart overlap: false"));
-  // The scene's camera mode leaves the keys to the game: press and release
-  // each run their handler.
-  EXPECT_TRUE(log.contains("log():forward key pressed")) << ::testing::PrintToString(log.texts());
+  // The camera shot the script runs as the scene loads holds the player
+  // view, in which the pointer owns the mouse: the key's press is refused,
+  // its release still runs its handler.
+  EXPECT_TRUE(log.contains("log():camera shot to cam1: true"));
+  EXPECT_TRUE(log.has("Set camera mode to [Game]. Now camera in [Player]"));
+  EXPECT_FALSE(log.contains("log():forward key pressed")) << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.contains("log():forward key released"));
   EXPECT_TRUE(log.contains("log():timer [sample_quit] fired: quitting"));
   // The interface's button (whose splash image this run does not have)

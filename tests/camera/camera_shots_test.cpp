@@ -305,6 +305,40 @@ TEST(CameraShotsTest, RandomTextsNeverCrashOrHang) {
   EXPECT_GT(parsed, 0);
 }
 
+TEST(CameraShotsTest, MutatedShotTextsNeverCrash) {
+  const char* const seeds[] = {
+      "b0.5:2[3 !.cam1 p10,-20 t90]",
+      "[a][b] b1[.c]\n",
+      "1:3[2 head *hero:neck @box:40 $z3,2 $x r1,2 f5 z7 p,4]",
+  };
+  std::mt19937 random(90210);
+  CameraShotList list;
+  for (const char* seed : seeds) {
+    const std::string text(seed);
+    std::vector<std::string> variants;
+    for (size_t cut = 0; cut <= text.size(); ++cut) variants.push_back(text.substr(0, cut));
+    for (int i = 0; i < 400; ++i) {
+      std::string flipped = text;
+      for (int n = 1 + int(random() % 3); n > 0; --n) {
+        flipped[random() % flipped.size()] = char(random() % 256);
+      }
+      variants.push_back(flipped);
+    }
+    for (const std::string& v : variants) {
+      LogCapture log;
+      const bool ok = list.parse(v);
+      EXPECT_EQ(!ok, list.empty()) << v;
+      EXPECT_EQ(ok, shotErrors(log).empty()) << v;
+      for (const CameraShot& s : list.shots()) {
+        EXPECT_LT(std::strlen(s.cameraName), 128u) << v;
+        EXPECT_LT(std::strlen(s.targetBone), 128u) << v;
+      }
+    }
+    // The whole seed still parses.
+    EXPECT_TRUE(list.parse(text)) << text;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Evaluation.
 
@@ -341,6 +375,45 @@ void expectNear(const Vector3& expected, const Vector3& actual, const char* text
   EXPECT_NEAR(expected.z, actual.z, 1e-5f) << text;
 }
 
+TEST(CameraShotsTest, ThePoseStepsTurnAndMoveAPose) {
+  // Each step applied to the identity pose at (1, 2, 3): the axes X, Y, Z
+  // and the position it leaves. Angles in radians (a quarter turn).
+  const struct {
+    const char* step;
+    void (*apply)(Matrix34&);
+    Vector3 x, y, z, position;
+  } cases[] = {
+      // A yaw about y around a point 1 ahead: the camera swings round it.
+      {"yaw", [](Matrix34& p) { rotateShotPose(p, Vector3(1, 2, 2), 1.5707963f, 0); },
+       Vector3(0, 0, -1), Vector3(0, 1, 0), Vector3(1, 0, 0), Vector3(2, 2, 2)},
+      // A pitch turns by minus the angle about x: the camera looks down.
+      {"pitch", [](Matrix34& p) { rotateShotPose(p, p.t, 0, 1.5707963f); },
+       Vector3(1, 0, 0), Vector3(0, 0, -1), Vector3(0, 1, 0), Vector3(1, 2, 3)},
+      {"twist", [](Matrix34& p) { twistShotPose(p, 1.5707963f); }, Vector3(0, 1, 0),
+       Vector3(-1, 0, 0), Vector3(0, 0, 1), Vector3(1, 2, 3)},
+      {"pan", [](Matrix34& p) { panShotPose(p, 0.5f, -2); }, Vector3(1, 0, 0), Vector3(0, 1, 0),
+       Vector3(0, 0, 1), Vector3(1.5f, 0, 3)},
+      {"zoom", [](Matrix34& p) { zoomShotPose(p, 2); }, Vector3(1, 0, 0), Vector3(0, 1, 0),
+       Vector3(0, 0, 1), Vector3(1, 2, 1)},
+      {"face", [](Matrix34& p) { EXPECT_TRUE(faceShotPoint(p, Vector3(6, 2, 3))); },
+       Vector3(0, 0, 1), Vector3(0, 1, 0), Vector3(-1, 0, 0), Vector3(1, 2, 3)},
+      // Straight above, or at the camera itself: nothing to face by.
+      {"face up", [](Matrix34& p) { EXPECT_FALSE(faceShotPoint(p, Vector3(1, 9, 3))); },
+       Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(1, 2, 3)},
+      {"face self", [](Matrix34& p) { EXPECT_FALSE(faceShotPoint(p, p.t)); }, Vector3(1, 0, 0),
+       Vector3(0, 1, 0), Vector3(0, 0, 1), Vector3(1, 2, 3)},
+  };
+  for (const auto& c : cases) {
+    Matrix34 pose(1.0f);
+    pose.t = Vector3(1, 2, 3);
+    c.apply(pose);
+    expectNear(c.x, pose.axes.row[0], c.step);
+    expectNear(c.y, pose.axes.row[1], c.step);
+    expectNear(c.z, pose.axes.row[2], c.step);
+    expectNear(c.position, pose.t, c.step);
+  }
+}
+
 TEST(CameraShotsTest, EvaluatesThePositionOfAShot) {
   const struct {
     const char* text;
@@ -348,7 +421,8 @@ TEST(CameraShotsTest, EvaluatesThePositionOfAShot) {
     float fovFactor;
   } cases[] = {
       {"[cam1]", Vector3(1, 2, 3), 1},
-      {"[cam1 p10,-20]", Vector3(1.1f, 1.8f, 3), 1},
+      // The waypoint's view is turned half round: its x axis points to -x.
+      {"[cam1 p10,-20]", Vector3(0.9f, 1.8f, 3), 1},
       {"[cam1 z100]", Vector3(1, 2, 4), 1},  // forward along minus z
       {"[cam1 f50 t30]", Vector3(1, 2, 3), 1.5f},
       {"[link *hero]", Vector3(5, 1.7f, 0), 1},
@@ -363,6 +437,31 @@ TEST(CameraShotsTest, EvaluatesThePositionOfAShot) {
     expectNear(c.position, view.position, c.text);
     EXPECT_FLOAT_EQ(c.fovFactor, view.fovFactor) << c.text;
   }
+}
+
+TEST(CameraShotsTest, AWaypointShotLooksAlongTheWaypointWithAProperRotation) {
+  // A waypoint turned about the vertical, looking along its +z axis.
+  class TurnedWaypoint : public ShotTestWorld {
+   public:
+    bool cameraWaypoint(const char*, Matrix34& out) override {
+      out = Matrix34(1.0f);
+      out.axes.row[0] = Vector3(0.6f, 0.0f, -0.8f);
+      out.axes.row[2] = Vector3(0.8f, 0.0f, 0.6f);
+      return true;
+    }
+  } world;
+  CameraShotView view;
+  CameraShot shot = shotParsed("[cam1]");
+  ASSERT_TRUE(shot.evaluate(world, view));
+  const Quaternion& q = view.orientation;
+  EXPECT_NEAR(1.0f, std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w), 1e-5f);
+  const Matrix33 axes = quaternionToMatrix3(q);
+  // The camera looks along its minus z axis: the waypoint's +z.
+  expectNear(Vector3(0.8f, 0.0f, 0.6f), Vector3(-axes.row[2].x, -axes.row[2].y, -axes.row[2].z),
+             "view direction");
+  expectNear(Vector3(0.0f, 1.0f, 0.0f), axes.row[1], "up");
+  // Right-handed: x cross y is z.
+  expectNear(axes.row[2], cross(axes.row[0], axes.row[1]), "handedness");
 }
 
 TEST(CameraShotsTest, ARotationOrbitsTheCentreAndATargetIsFaced) {

@@ -11,7 +11,7 @@
 
 #include "animation/model_animation_component.h"
 #include "app/application.h"
-#include "camera/scene_camera_seam.h"
+#include "camera/scene_camera.h"
 #include "characters/boat_control.h"
 #include "characters/character.h"
 #include "characters/character_animator.h"
@@ -65,9 +65,9 @@ class CharacterModelTest : public PoseWorldTest {
     if (!model) return nullptr;
     if (!m_camera) {
       SceneCameraObject* object = scene.addCamera("default");
-      m_camera = object ? dynamic_cast<SceneCameraSeam*>(object->camera()) : nullptr;
+      m_camera = object ? sceneCameraOf(object->camera()) : nullptr;
       if (!m_camera) return nullptr;
-      m_camera->setPlacementKind(SceneCameraSeam::kPlacementByMode);
+      m_camera->setSourceOverride(kCameraSourceByMode);
     }
     app.cameraMode = CAMERA_MODE_GAME;
     scene.setMainCharacter(ObjectHandle(model));
@@ -79,7 +79,7 @@ class CharacterModelTest : public PoseWorldTest {
   }
 
  private:
-  SceneCameraSeam* m_camera = nullptr;
+  SceneCamera* m_camera = nullptr;
 };
 
 TEST_F(CharacterModelTest, TheFactoryMakesCharactersAndBoats) {

@@ -214,8 +214,10 @@ TEST_F(ModelActionPointsTest, AnObstacleHidesSpotsMoreThanHalfAUnitBehindIt) {
     bool passes;
   } cases[] = {
       {2.0f, 2.5f, true, true},    {2.0f, 2.51f, true, false},  {2.0f, 1.0f, true, true},
-      {0.0f, 0.5f, false, true},  // the world's stub answers 0.0
-      {0.0f, 0.75f, false, false},
+      // Without a world test nothing is hit, however far the spot.
+      {0.0f, 0.5f, false, true},
+      {0.0f, 0.75f, false, true},
+      {0.0f, 40.0f, false, true},
   };
   for (const auto& c : cases) {
     setWorldRayTest(c.connected ? &ray : nullptr);

@@ -84,7 +84,7 @@ class OfferController : public RecordingController {
 class EventScene : public MotionScene, public ParticleScene {
  public:
   ObjectHandle handle() const override { return ObjectHandle(); }
-  SceneCamera* currentCamera() override { return MotionScene::currentCamera(); }
+  SceneCameraView* currentCamera() override { return MotionScene::currentCamera(); }
   GameObject* findParticle(const char* name) override {
     for (Particle* particle : realParticles) {
       if (std::string(particle->instanceName()) == name) return particle;

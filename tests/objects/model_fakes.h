@@ -30,7 +30,7 @@ class AnswerVolume : public Intersection {
 };
 
 // By default a camera off the screen that sees everything.
-class FakeSceneCamera : public SceneCamera {
+class FakeSceneCamera : public SceneCameraView {
  public:
   const Matrix34& transform() const override { return placement; }
   float actionRange() const override { return range; }
@@ -56,7 +56,7 @@ class FakeModelScene : public ModelScene {
 
   ObjectHandle handle() const override { return ObjectHandle(); }
   const char* name() const override { return "test_scene"; }
-  SceneCamera* currentCamera() override { return camera; }
+  SceneCameraView* currentCamera() override { return camera; }
   int32_t lightRule() const override { return rule; }
   bool showsShadowReceivers() const override { return false; }
   bool showsPathGrid() const override { return false; }
@@ -125,7 +125,7 @@ class FakeModelScene : public ModelScene {
   }
 
   FakeSceneCamera ownCamera;
-  SceneCamera* camera = &ownCamera;  // null: the scene has no current camera
+  SceneCameraView* camera = &ownCamera;  // null: the scene has no current camera
   int32_t rule = 1;
   std::vector<bool> areaElements;
   uint32_t passLimit = 8;

@@ -32,7 +32,7 @@ class FakeParticleScene : public ParticleScene {
   explicit FakeParticleScene(GameObject* self) : m_self(self) {}
 
   ObjectHandle handle() const override { return m_self ? m_self->handle() : ObjectHandle(); }
-  SceneCamera* currentCamera() override { return camera; }
+  SceneCameraView* currentCamera() override { return camera; }
   GameObject* findParticle(const char* name) override {
     auto at = particles.find(name ? name : "");
     return at == particles.end() ? nullptr : at->second;
@@ -57,7 +57,7 @@ class FakeParticleScene : public ParticleScene {
     return hiddenLayers.count({index, layer}) == 0;
   }
 
-  SceneCamera* camera = nullptr;
+  SceneCameraView* camera = nullptr;
   std::map<std::string, GameObject*> particles;
   bool refuseAdd = false;
   int32_t nextIndex = 0;

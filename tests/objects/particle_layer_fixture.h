@@ -19,7 +19,7 @@
 #include "tests/support/test_streams.h"
 
 // A camera at the origin looking down -Z, 90 x 90 degrees, far 100.
-class TestParticleCamera : public SceneCamera {
+class TestParticleCamera : public SceneCameraView {
  public:
   TestParticleCamera() {
     view.setupPerspective(90.0f, 90.0f, 1.0f, 100.0f);
@@ -47,7 +47,7 @@ class FakeParticleOwner : public ParticleOwner {
     return emissionPoints[size_t(index)];
   }
   float density() const override { return pointDensity; }
-  SceneCamera* sceneCamera() override { return camera; }
+  SceneCameraView* sceneCamera() override { return camera; }
   bool freeCameraView() const override { return freeCamera; }
   bool layerInVisibleArea(int32_t) override { return inVisibleArea; }
   void setEmittedThisFrame() override { ++emittedFlags; }
@@ -66,7 +66,7 @@ class FakeParticleOwner : public ParticleOwner {
   bool interfaceParticle = false;
   std::vector<Vector3> emissionPoints;
   float pointDensity = 1.0f;
-  SceneCamera* camera = nullptr;
+  SceneCameraView* camera = nullptr;
   bool freeCamera = false;
   bool inVisibleArea = true;
   int emittedFlags = 0;

@@ -34,7 +34,7 @@ class PlayCountingHandler : public FakeSlotHandler {
 
 class FakeSpriteWorld : public SpriteWorldService {
  public:
-  SceneCamera* sceneCamera() override { return camera; }
+  SceneCameraView* sceneCamera() override { return camera; }
   int32_t effectiveCameraMode() override { return mode; }
   ObjectHandle findObject(const char* name, bool report) override {
     return find(objects, name, report, "Can't find game object with name [%s]");
@@ -43,7 +43,7 @@ class FakeSpriteWorld : public SpriteWorldService {
     return find(particles, name, report, "Can't find particle with name [%s]");
   }
 
-  SceneCamera* camera = nullptr;
+  SceneCameraView* camera = nullptr;
   int32_t mode = CAMERA_MODE_OBSERVER;
   std::vector<GameObject*> objects;
   std::vector<GameObject*> particles;

@@ -52,8 +52,9 @@ class PaintingCamera : public RecordingCamera {
     calls.push_back("fov " + std::to_string(int(fov)));
   }
   void updateVisibility() override { calls.push_back("visibility"); }
-  void update(const TimeFrame& frame) override {
+  bool update(const TimeFrame& frame) override {
     calls.push_back("update game delta " + std::to_string(frame.game().delta));
+    return true;
   }
   void reset(int32_t fov, int32_t flag) override {
     calls.push_back("reset " + std::to_string(fov) + " " + std::to_string(flag));

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/scene_camera_seam.h"
+#include "camera/scene_camera.h"
 #include "core/config_store.h"
 #include "core/field_io.h"
 #include "core/memory_stream.h"
@@ -96,10 +96,16 @@ class PvsRegistryTest : public SeamWorldTest {
     }
     scene.markAreaActive(model.areaIndex);
   }
-  // The camera at the point walks the scene's areas.
+  // The scene's camera "walker" (made with the scene's first look) at the
+  // point, looking down -z, walks the scene's areas.
   void look(Scene& scene, const Vector3& point) {
-    camera.place(at(point.x, point.y, point.z));
-    camera.updateVisibility(scene.pvs());
+    if (scene.cameraCount() == 0) {
+      ASSERT_NE(nullptr, scene.addCamera("walker"));
+    }
+    SceneCamera* camera = sceneCameraOf(scene.cameraAt(0)->camera());
+    ASSERT_NE(nullptr, camera);
+    camera->applyPose(at(point.x, point.y, point.z), TimeFrame());
+    camera->updateVisibility();
   }
   static std::string shown(Scene& scene, const Model& model) {
     std::string flags;
@@ -108,8 +114,6 @@ class PvsRegistryTest : public SeamWorldTest {
     }
     return flags;
   }
-
-  SceneCameraSeam camera{"walker"};
 };
 
 TEST_F(PvsRegistryTest, WhatTheCameraWalkShows) {

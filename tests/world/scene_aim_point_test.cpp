@@ -1,5 +1,6 @@
 // The pointer's ray into the scene and the aim point: a ray only through a
-// current camera and only when the world's ray test hits within its length;
+// current camera and only when the world's ray test hits within its length
+// (the world's own test, without collision, hits nothing);
 // the aim point facing away from the main character, moved onto a grid
 // cell when navigation finds one, and the failed grid creation reported on
 // every update while the scene has no grid resource.
@@ -66,6 +67,8 @@ class AimPointTest : public PoseWorldTest {
     if (hero) hero->setMainCharacter(false);
   }
   void withCamera() { scene.setCamera(&camera); }
+  // The pointer's ray hits at its start.
+  void withHitAtTheRaysStart() { setSceneRayCaster(&atStart); }
   void withHeroAt(float x, float z) {
     ASSERT_TRUE(databaseReady);
     hero = scene.createModel("hero", "hero", at(x, 0, z), 0);
@@ -80,6 +83,7 @@ class AimPointTest : public PoseWorldTest {
   }
 
   RayCamera camera;
+  FixedRayCaster atStart;  // distance 0
   Model* hero = nullptr;
 };
 
@@ -119,9 +123,13 @@ TEST_F(AimPointTest, TheRayGivesTheHitAndItsNormal) {
   expectVector(Vector3(0.0f, 1.0f, 0.0f), out.axes.row[1], "no normal");
 }
 
-TEST_F(AimPointTest, TheWorldsOwnRayTestHitsAtTheRaysStart) {
+TEST_F(AimPointTest, TheWorldsOwnRayTestHitsNothing) {
   withCamera();
   Matrix34 out(1.0f);
+  EXPECT_FALSE(scene.pointerRay(out));
+  EXPECT_FALSE(scene.updateAimPoint("aim"));
+  // A hit at the ray's start is a hit.
+  withHitAtTheRaysStart();
   ASSERT_TRUE(scene.pointerRay(out));
   expectVector(Vector3(3.2f, 1.0f, 1.4f), out.t, "start");
 }
@@ -139,6 +147,7 @@ TEST_F(AimPointTest, WithoutACameraTheAimPointIsNotUpdated) {
 
 TEST_F(AimPointTest, TheAimPointFacesAwayFromTheMainCharacter) {
   withCamera();
+  withHitAtTheRaysStart();
   withHeroAt(0.2f, -1.6f);
   LogCapture log;
   ASSERT_TRUE(scene.updateAimPoint("aim"));
@@ -157,6 +166,7 @@ TEST_F(AimPointTest, TheAimPointFacesAwayFromTheMainCharacter) {
 
 TEST_F(AimPointTest, TheFacingFallsBackWhenItHasNoDirection) {
   withCamera();
+  withHitAtTheRaysStart();
   ASSERT_TRUE(databaseReady);
   // Without a main character the waypoint keeps its facing, a broken one
   // starting again from the identity.
@@ -187,6 +197,7 @@ TEST_F(AimPointTest, TheFacingFallsBackWhenItHasNoDirection) {
 
 TEST_F(AimPointTest, TheAimPointSnapsToTheGridCell) {
   withCamera();
+  withHitAtTheRaysStart();
   withHeroAt(0.2f, -1.6f);
   TestGridService grids;
   grids.grid = std::make_unique<TestPathGrid>("grid_game", 8, 8);

@@ -55,7 +55,7 @@ class TestCamera : public SceneCameraObject {
   bool push() override { return true; }
   bool pop() override { return true; }
   void release() override {}
-  SceneCamera* camera() override { return nullptr; }
+  SceneCameraView* camera() override { return nullptr; }
 
  private:
   std::string m_name;

@@ -2,7 +2,8 @@
 // (one element and a point light "lamp" of radius 4, 1.2 above its
 // origin), the scene "game" with its sky, and the compiled light sets
 // "game_default", "day_set" and "night_set"; the library's built-ins are
-// made. Cameras come from a factory of plain seam cameras.
+// made. The scene's cameras are its own scene cameras, each made at the
+// origin looking down -z.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/scene_camera_seam.h"
+#include "camera/scene_camera.h"
 #include "core/memory_stream.h"
 #include "geometry/light_set.h"
 #include "geometry/light_set_library.h"
@@ -30,23 +31,19 @@ inline std::string lightSetBytes(const char* name) {
   return bytesOf(out);
 }
 
-class CameraObject : public SceneCameraObject {
- public:
-  explicit CameraObject(const char* name) : m_camera(name), m_name(name) {}
-  const char* name() const override { return m_name.c_str(); }
-  bool push() override { return true; }
-  bool pop() override { return true; }
-  void release() override {}
-  SceneCamera* camera() override { return &m_camera; }
-  SceneCameraSeam& seam() { return m_camera; }
+// The scene's camera, moved from its first pose to the origin.
+inline std::unique_ptr<SceneCameraObject> makeCamera(Scene& scene, const char* name) {
+  std::unique_ptr<SceneCameraObject> made = createSceneCameraFor(scene, name);
+  if (SceneCamera* camera = made ? sceneCameraOf(made->camera()) : nullptr) {
+    camera->applyPose(Matrix34(1.0f), TimeFrame());
+  }
+  return made;
+}
 
- private:
-  SceneCameraSeam m_camera;
-  std::string m_name;
-};
-
-inline std::unique_ptr<SceneCameraObject> makeCamera(Scene&, const char* name) {
-  return std::make_unique<CameraObject>(name);
+// The scene camera at `index` of the scene's list, or null.
+inline SceneCamera* sceneCameraAt(Scene& scene, int32_t index) {
+  SceneCameraObject* object = scene.cameraAt(index);
+  return object ? sceneCameraOf(object->camera()) : nullptr;
 }
 
 // The camera mode and player view the scene reads of the application.

@@ -166,7 +166,9 @@ TEST_F(SceneLookupsTest, CamerasAreSelectedByNameAndMeasureFromTheFirst) {
   EXPECT_FLOAT_EQ(0.0f, scene.cameraDistance(Vector3(3, 4, 0)));
   ASSERT_NE(nullptr, scene.addCamera("default"));
   ASSERT_NE(nullptr, scene.addCamera("close"));
-  static_cast<scene_lightsets::CameraObject*>(scene.cameraAt(0))->seam().place(at(0, 0, 1));
+  SceneCamera* first = scene_lightsets::sceneCameraAt(scene, 0);
+  ASSERT_NE(nullptr, first);
+  first->applyPose(at(0, 0, 1), TimeFrame());
   EXPECT_FLOAT_EQ(5.0f, scene.cameraDistance(Vector3(3, 4, 1)));
   EXPECT_TRUE(scene.selectCamera("close"));
   EXPECT_EQ(1, scene.currentCameraIndex());

@@ -135,7 +135,7 @@ class PhaseCamera : public SceneCameraObject {
   bool push() override { return true; }
   bool pop() override { return true; }
   void release() override {}
-  SceneCamera* camera() override { return nullptr; }
+  SceneCameraView* camera() override { return nullptr; }
   bool update(const TimeFrame&) override {
     ++g_cameraUpdates;
     return true;

@@ -81,7 +81,7 @@ class FrontOfCamera : public Intersection {
   Matrix34 placement = Matrix34(1.0f);
 };
 
-class RainCamera : public SceneCamera {
+class RainCamera : public SceneCameraView {
  public:
   const Matrix34& transform() const override { return placement; }
   float actionRange() const override { return 10.0f; }

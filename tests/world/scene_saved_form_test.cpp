@@ -8,7 +8,7 @@
 #include <string>
 
 #include "animation/scene_controller_record.h"
-#include "camera/scene_camera_object.h"
+#include "camera/scene_camera.h"
 #include "core/memory_stream.h"
 #include "geometry/zelk_pose.h"
 #include "objects/model.h"
@@ -43,7 +43,7 @@ int32_t loadScene(Scene& scene, const std::string& bytes) {
 class SceneSavedFormTest : public SceneLightsetsWorldTest {
  protected:
   SceneSavedFormTest() {
-    setSceneCameraFactory(&createSeamSceneCamera);
+    setSceneCameraFactory(&createSceneCameraFor);
     setSceneControllerRecordFactory(&createSceneControllerRecordObject);
   }
   ~SceneSavedFormTest() override { setSceneControllerRecordFactory(nullptr); }
@@ -75,7 +75,16 @@ class SceneSavedFormTest : public SceneLightsetsWorldTest {
     EXPECT_TRUE(scene->setDefaultLightset("day_set", 1));
     EXPECT_TRUE(scene->setCameraLightset("top", "night_set", 3));
     SceneCameraObject* top = scene->addCamera("top");
-    if (auto* seam = dynamic_cast<SeamSceneCameraObject*>(top)) seam->seam().place(at(1, 2, 3));
+    SceneCamera* camera = top ? sceneCameraOf(top->camera()) : nullptr;
+    EXPECT_NE(nullptr, camera);
+    if (camera) {
+      camera->applyPose(at(1, 2, 3), TimeFrame());
+      // A shot on the camera's stack travels with the camera's record.
+      CameraShotList shots;
+      EXPECT_TRUE(shots.parse("b0.5:2[3 !.current p10,-20 t90]"));
+      EXPECT_TRUE(camera->blender().pushShots(shots, TimeFrame()));
+      EXPECT_EQ(1u, camera->blender().itemCount());
+    }
     scene->timers().core()->create("tick", 2.5f);
     // The waypoint faces a model that is gone again before the save.
     Model* table = scene->createModel("crate", "table", at(3, 0, 0), 0);
@@ -152,6 +161,10 @@ TEST_F(SceneSavedFormTest, TheSceneStateComesBackInAFreshScene) {
     EXPECT_STREQ("default", back->cameraAt(0)->name());
     EXPECT_STREQ("top", back->cameraAt(top)->name());
     EXPECT_FLOAT_EQ(2.0f, back->cameraAt(top)->camera()->transform().t.y);
+    SceneCamera* topCamera = sceneCameraOf(back->cameraAt(top)->camera());
+    ASSERT_NE(nullptr, topCamera);
+    ASSERT_EQ(1u, topCamera->blender().itemCount());
+    EXPECT_FLOAT_EQ(3.0f, topCamera->blender().item(0).shot.delay);
     EXPECT_EQ(scene->currentCameraIndex(), back->currentCameraIndex());
     ASSERT_EQ(1, back->timers().count());
     ASSERT_NE(nullptr, back->findDynamicWaypoint("beacon"));

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "camera/scene_camera_seam.h"
+#include "camera/scene_camera.h"
 #include "core/memory_stream.h"
 #include "platform/d3d9/software_resources.h"
 #include "render/shader_manager.h"
@@ -171,10 +171,10 @@ TEST_F(SceneSkyDrawTest, TheDomeStandsAtTheCameraWithTheSkysStatesAndFog) {
 
 TEST_F(SceneSkyDrawTest, TheDomeMovesWithTheCamera) {
   Scene scene("Harbor");
-  SceneCameraSeam camera("eye");
+  SceneCamera camera(&scene, "eye");
   Matrix34 placement(1.0f);
   placement.t = Vector3(10.0f, 5.0f, -3.0f);
-  camera.place(placement);
+  camera.applyPose(placement, TimeFrame());
   scene.setCamera(&camera);
   setCurrentScene(&scene);
   SceneSky sky(item);

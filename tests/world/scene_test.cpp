@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "camera/scene_camera_seam.h"
+#include "camera/scene_camera.h"
 #include "objects/model.h"
 #include "objects/model_resource.h"
 #include "render/render_core.h"
@@ -229,13 +229,13 @@ TEST_F(SeamSceneTest, ShadowSetsReachTheSoftShadowsAndLightPassLimitsArePerLod) 
 }
 
 TEST_F(SeamSceneTest, ModelsSeeTheSceneCameraAndLightRule) {
-  SceneCameraSeam camera("camera");
   Scene scene("game");
+  SceneCamera camera(&scene, "camera");
   EXPECT_EQ(nullptr, scene.currentCamera());
   scene.setCamera(&camera);
   scene.setLightRule(3);
   ModelScene& seen = scene;
-  EXPECT_EQ(&camera, seen.currentCamera());
+  EXPECT_EQ(static_cast<SceneCameraView*>(&camera), seen.currentCamera());
   EXPECT_EQ(3, seen.lightRule());
   EXPECT_STREQ("game", seen.name());
   EXPECT_FALSE(seen.showsShadowReceivers());
