@@ -495,7 +495,14 @@ void SceneCamera::dropShaderSource() {
   }
 }
 
-void SceneCamera::onScenePush() { m_gameCamera->markChanged(); }
+void SceneCamera::onScenePush() {
+  m_gameCamera->markChanged();
+  // A stack taken back from a saved game plays on: the forced-player mode
+  // that drives it is not saved with it.
+  if (m_blender->itemCount() > 0 && !sceneCameraHost().forcedPlayer()) {
+    forcePlayerMode(sceneCameraFrame(-1.0));
+  }
+}
 
 void SceneCamera::onScenePop() {
   m_blender->clear(sceneCameraFrame(-1.0));

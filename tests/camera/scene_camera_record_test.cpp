@@ -155,6 +155,12 @@ TEST_F(SceneCameraRecordTest, TheRecordHoldsItsItemsInOrderAndRoundTrips) {
   EXPECT_EQ(kCameraSourceFixedRig, loaded.sourceOverride());
   EXPECT_EQ(hexOf(record), hexOf(recordOf(loaded)));
 
+  // Pushed with its scene, a camera with shots taken back plays them on in
+  // the forced player mode.
+  host.forced = false;
+  loaded.onScenePush();
+  EXPECT_TRUE(host.forced);
+
   // The effect comes back; the crazy lens itself follows the clock.
   SceneCamera crazy(nullptr, "crazy");
   prepare(crazy, true);
