@@ -30,6 +30,7 @@
 #include "objects/sprite_settings.h"
 #include "platform/keyboard_layout.h"
 #include "script/script_variables.h"
+#include "sound/sound_system.h"
 #include "sound/sound_volume_settings.h"
 #include "world/game_ini_keys.h"
 #include "world/pvs_areas.h"
@@ -72,7 +73,7 @@ const SettingsReader kReaders[] = {
     {"loadParticleSettings", loadParticleSettings},
     {"loadSpriteSettings", loadSpriteSettings},
     {"loadTextureSettings", loadTextureSettings},
-    {"readSoundDistances", nullptr},
+    {"readSoundDistances", readSoundDistances},
     {"readMovieSettings", nullptr},
     {"readGameCameraSettings", nullptr},
     {"readSceneCameraSettings", readSceneCameraSettings},

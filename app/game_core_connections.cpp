@@ -31,6 +31,9 @@ class SceneLoadingShares : public GameCoreSubsystemService {
   void setSoundScene(Scene* scene) override {
     if (g_sound) g_sound->setScene(scene);
   }
+  void releaseAllSounds() override {
+    if (g_sound) g_sound->releaseAll();
+  }
   void releaseUnusedAnimationData() override {
     if (g_animation) g_animation->releaseUnused();
   }

@@ -13,7 +13,10 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <atomic>
+#include <mutex>
 
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace platform {
@@ -196,7 +199,97 @@ uint64_t GetCurrentThreadId() {
   return uint64_t(std::hash<std::thread::id>()(std::this_thread::get_id()));
 }
 
+struct ThreadObject {
+  std::thread thread;
+  std::mutex lock;
+  bool ended = false;
+  uint32_t exitCode = 0;
+  int priority = THREAD_PRIORITY_NORMAL;
+};
+
+namespace {
+std::atomic<int> g_liveThreads{0};
+}  // namespace
+
+ThreadHandle CreateThread(ThreadProcedure procedure, void* argument) {
+  if (!procedure) return nullptr;
+  auto* t = new ThreadObject();
+  ++g_liveThreads;
+  t->thread = std::thread([t, procedure, argument] {
+    const uint32_t code = procedure(argument);
+    std::lock_guard<std::mutex> g(t->lock);
+    t->exitCode = code;
+    t->ended = true;
+  });
+  return t;
+}
+
+bool SetThreadPriority(ThreadHandle thread, int priority) {
+  if (!thread) return false;
+  std::lock_guard<std::mutex> g(thread->lock);
+  thread->priority = priority;
+  return true;
+}
+
+int GetThreadPriority(ThreadHandle thread) {
+  if (!thread) return THREAD_PRIORITY_NORMAL;
+  std::lock_guard<std::mutex> g(thread->lock);
+  return thread->priority;
+}
+
+bool WaitForThread(ThreadHandle thread, uint32_t* exitCode) {
+  if (!thread) return false;
+  // A thread cannot wait for itself.
+  if (thread->thread.joinable() && thread->thread.get_id() == std::this_thread::get_id()) {
+    return false;
+  }
+  if (thread->thread.joinable()) thread->thread.join();
+  if (exitCode) {
+    std::lock_guard<std::mutex> g(thread->lock);
+    *exitCode = thread->exitCode;
+  }
+  return true;
+}
+
+bool CloseThread(ThreadHandle thread) {
+  if (!thread) return false;
+  if (!WaitForThread(thread, nullptr)) return false;
+  delete thread;
+  --g_liveThreads;
+  return true;
+}
+
+void SleepOutsideClock(uint32_t milliseconds) {
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+}
+
+bool WaitForEventUntil(EventHandle event, int64_t deadline) {
+  if (!event) return false;
+  int64_t now = 0;
+  QueryPerformanceCounter(&now);
+  if (test::fakeClockInstalled()) {
+    // The fake time moves only when a test moves it: look again every
+    // millisecond of real time.
+    while (now < deadline) {
+      if (WaitForEvent(event, 1)) return true;
+      QueryPerformanceCounter(&now);
+    }
+    return WaitForEvent(event, 0);
+  }
+  int64_t frequency = 1;
+  QueryPerformanceFrequency(&frequency);
+  const int64_t left = deadline > now ? deadline - now : 0;
+  const int64_t milliseconds = left * 1000 / (frequency > 0 ? frequency : 1);
+  return WaitForEvent(event, uint32_t(milliseconds > 0x7FFFFFFF ? 0x7FFFFFFF : milliseconds));
+}
+
 namespace test {
+int liveThreadCount() { return g_liveThreads.load(); }
+
 int messageBoxCount() {
   std::lock_guard<std::mutex> g(g_boxLock);
   return g_boxCount;

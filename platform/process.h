@@ -1,7 +1,8 @@
 // Process services: the executable's path, named events (the single-instance
 // guard is a named event that becomes a lock file held for the life of the
 // process), message boxes (written to standard error, never blocking), the
-// per-user application-data folder and critical sections.
+// per-user application-data folder, critical sections and threads (over the
+// standard library; the priority is recorded, not applied).
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,32 @@ class CriticalSection {
 // The id of the calling thread.
 uint64_t GetCurrentThreadId();
 
+// Threads. A thread runs `procedure(argument)` at once; its result is the
+// exit code. The handle is closed after the thread was waited for (closing
+// a running thread waits for it first).
+struct ThreadObject;
+using ThreadHandle = ThreadObject*;
+using ThreadProcedure = uint32_t (*)(void* argument);
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+ThreadHandle CreateThread(ThreadProcedure procedure, void* argument);
+bool SetThreadPriority(ThreadHandle thread, int priority);
+int GetThreadPriority(ThreadHandle thread);
+// Waits until the thread has ended; its exit code into `exitCode` when given.
+bool WaitForThread(ThreadHandle thread, uint32_t* exitCode);
+bool CloseThread(ThreadHandle thread);
+
+// Waits on the event until the clock service's counter (QueryPerformanceCounter)
+// reaches `deadline`; true when the event was signalled first. With the fake
+// clock installed the wait lasts until the fake time reaches the deadline,
+// and the wait itself never moves the fake time (unlike Sleep), so a thread
+// waiting here cannot race a test that drives the clock.
+bool WaitForEventUntil(EventHandle event, int64_t deadline);
+// Gives up the processor for about that many milliseconds of real time;
+// unlike Sleep it never moves the fake clock (for a worker thread's spin).
+void SleepOutsideClock(uint32_t milliseconds);
+
 namespace test {
 // Message boxes shown so far (caption and text), for tests.
 struct ShownMessageBox {
@@ -67,6 +94,8 @@ ShownMessageBox lastMessageBox();
 // Makes GetModuleFileNameA answer `enginePath` (a program placed in another
 // folder); an empty text restores the real executable.
 void setModuleFileName(const std::string& enginePath);
+// Threads created and not yet closed.
+int liveThreadCount();
 }  // namespace test
 
 }  // namespace platform

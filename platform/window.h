@@ -121,6 +121,7 @@ constexpr uint32_t WS_EX_TOPMOST = 0x00000008u;
 constexpr uint32_t WS_OVERLAPPED = 0x00000000u;
 constexpr uint32_t WS_POPUP = 0x80000000u;
 constexpr uint32_t WS_VISIBLE = 0x10000000u;
+constexpr uint32_t WS_DISABLED = 0x08000000u;
 constexpr uint32_t WS_CAPTION = 0x00C00000u;
 constexpr uint32_t WS_SYSMENU = 0x00080000u;
 constexpr uint32_t WS_THICKFRAME = 0x00040000u;

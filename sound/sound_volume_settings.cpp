@@ -81,6 +81,7 @@ const SoundDefaultVolumes& soundDefaultVolumes() { return defaults(); }
 
 void readSoundConfig() {
   if (!g_config) return;
+  readSoundKeys();
   SoundDefaultVolumes& d = defaults();
   d.effect = unitRange(g_config->readFloat("setup-defaults", "def_volume_efect", 0.6f), 0.6f);
   d.ambient = unitRange(g_config->readFloat("setup-defaults", "def_volume_ambient", 0.6f), 0.6f);

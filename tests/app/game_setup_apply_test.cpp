@@ -175,7 +175,8 @@ TEST_F(GameSetupApplyTest, CancelPutsBackTheAppliedCopy) {
 TEST_F(GameSetupApplyTest, TheOptionsOfSetupIniAreReadAtStart) {
   writeSetupIni(
       "[mouse]\r\nsense = 70\r\n[camera]\r\nsense = 20\r\ninvert_camera = yes\r\n"
-      "[sound]\r\nmusic = 0.25\r\n[game]\r\nsubtitles = no\r\n[keys]\r\nforward_0 = KEY_Q\r\n");
+      "[sound]\r\nmaster = 0.3\r\nmusic = 0.25\r\n[game]\r\nsubtitles = no\r\n"
+      "[keys]\r\nforward_0 = KEY_Q\r\n");
   LogCapture log;
   ASSERT_TRUE(start());
   EXPECT_FALSE(log.contains("Can't read configuration file"));
@@ -185,8 +186,11 @@ TEST_F(GameSetupApplyTest, TheOptionsOfSetupIniAreReadAtStart) {
   EXPECT_EQ("true", eval("setup:invertCamera()"));
   EXPECT_EQ("false", eval("setup:subtitles()"));
   EXPECT_NEAR(25.0, number("setup:volume(5)"), 1e-4);
+  // Without the system mixer the file's master is the options' own.
+  EXPECT_NEAR(30.0, number("setup:volume(0)"), 1e-4);
   // Pushed into the live systems.
   EXPECT_FLOAT_EQ(0.25f, app.sound->volumes.channels[SOUND_CHANNEL_MUSIC].volume);
+  EXPECT_FLOAT_EQ(0.3f, app.sound->volumes.master.volume);
   EXPECT_FLOAT_EQ(0.13f, app.input->setup().cameraSensitivityX);
   EXPECT_EQ(uint32_t(INPUT_KEY_A + 16), app.input->buttons().entries[BTN_FORWARD].action0);
 }

@@ -1,8 +1,9 @@
 // The options object inside a started application: the system and engine
 // start-up run (device, input, configuration pass, script engine with a
 // start script in memory) on the software Direct3D with a 1024 x 768
-// desktop, the platform's mouse and keyboard and a Windows mouse speed of 7.
-// Scripts reach the options as the global "setup".
+// desktop, the platform's mouse and keyboard and a Windows mouse speed of 7,
+// and without a system mixer unless the test asks for one. Scripts reach
+// the options as the global "setup".
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "platform/dinput.h"
 #include "platform/display.h"
 #include "platform/files.h"
+#include "platform/mixer/mixer.h"
 #include "platform/system_parameters.h"
 #include "platform/window.h"
 #include "render/video_system.h"
@@ -33,9 +35,13 @@ extern "C" {
 #include <lua.h>
 }
 
-// The platform as a run finds it, put back afterwards.
+// The platform as a run finds it, put back afterwards. The mixer's presence
+// is set before the sound system looks for it; without it the options keep
+// their own master volume.
 struct SetupPlatform {
-  SetupPlatform() {
+  explicit SetupPlatform(bool mixer = false) {
+    platform::test::resetMixer();
+    platform::test::setMixerDevicesPresent(mixer);
     platform::test::resetD3D9();
     platform::test::resetDisplay();
     platform::test::resetDirectInput();
@@ -49,11 +55,14 @@ struct SetupPlatform {
     platform::test::resetDirectInput();
     platform::test::resetSystemParameters();
     platform::test::setScreenSize(1920, 1080);
+    platform::test::resetMixer();
   }
 };
 
 class GameSetupFixture : public ::testing::Test {
  protected:
+  explicit GameSetupFixture(bool mixer = false) : platformState(mixer) {}
+
   // Writes the options file before the start-up reads it.
   void writeSetupIni(const std::string& text) {
     surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", text);

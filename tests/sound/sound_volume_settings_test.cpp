@@ -5,11 +5,21 @@
 #include <string>
 
 #include "core/config_store.h"
+#include "platform/mixer/mixer.h"
 #include "sound/sound_system.h"
 #include "sound/sound_volume_settings.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// The system mixer's presence, set before the sound system looks for it.
+struct VolumeMixerPresence {
+  explicit VolumeMixerPresence(bool present) {
+    platform::test::resetMixer();
+    platform::test::setMixerDevicesPresent(present);
+  }
+  ~VolumeMixerPresence() { platform::test::resetMixer(); }
+};
 
 class SoundVolumeSettingsTest : public ::testing::Test {
  protected:
@@ -31,6 +41,8 @@ class SoundVolumeSettingsTest : public ::testing::Test {
   }
 
   ConfigStore config;
+  // Without the system mixer the record's master is the only one.
+  VolumeMixerPresence mixer{false};
   SoundSystem sound;
 };
 
@@ -103,4 +115,24 @@ TEST_F(SoundVolumeSettingsTest, TheReaderKeepsTheDefaultsAndFillsAnUnloadedRecor
   readSoundConfig();
   EXPECT_FLOAT_EQ(0.9f, sound.volumes.channels[SOUND_CHANNEL_EFFECT].volume);
   EXPECT_FALSE(sound.hasSystemVolume());
+}
+
+TEST_F(SoundVolumeSettingsTest, WhileTheSystemMixerHoldsTheMasterItReadsAndWritesAsOne) {
+  platform::test::setMixerDevicesPresent(true);
+  SoundSystem withMixer;
+  ASSERT_TRUE(withMixer.hasSystemVolume());
+  g_sound = &withMixer;
+  text("[sound]\nmaster = 0.5\nmusic = 0.25\n");
+  SoundVolumeSettings v;
+  v.read("sound");
+  EXPECT_EQ(1u, v.loaded);
+  EXPECT_FLOAT_EQ(1.0f, v.master.volume);
+  EXPECT_FLOAT_EQ(0.25f, v.channels[SOUND_CHANNEL_MUSIC].volume);
+  v.master.volume = 0.3f;
+  v.write("sound");
+  EXPECT_NE(std::string::npos, config.iniText(0).find("master       = 1.00\r\n"))
+      << config.iniText(0);
+  // The channels are written as they are.
+  EXPECT_NE(std::string::npos, config.iniText(0).find("music        = 0.25\r\n"));
+  g_sound = &sound;
 }
