@@ -3,6 +3,8 @@
 // volume, status, and the primary buffer's format and play.
 #include <gtest/gtest.h>
 
+#include "tests/platform/dsound_fixture.h"
+
 #include <vector>
 
 #include "platform/clock.h"
@@ -13,63 +15,19 @@ using namespace platform;
 
 namespace {
 
-class DsoundBufferTest : public ::testing::Test {
+class DsoundBufferTest : public DsoundTestBase {
  protected:
-  void SetUp() override {
-    test::installFakeClock(10.0);
-    test::resetDirectSound();
-    ASSERT_EQ(DS_OK, DirectSoundCreate8(nullptr, &device, nullptr));
-  }
-
-  void TearDown() override {
-    for (IDirectSoundBuffer* b : buffers) b->Release();
-    if (device) device->Release();
-    if (window) {
-      DestroyWindow(window);
-      UnregisterClassA("DsoundBufferTestWindow");
-    }
-    EXPECT_EQ(0, test::liveDirectSoundObjects());
-    test::resetDirectSound();
-    test::removeFakeClock();
-  }
-
-  static LRESULT windowProc(HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-  }
+  DsoundBufferTest() : DsoundTestBase("DsoundBufferTestWindow") {}
 
   void setLevel(uint32_t level) {
-    if (!window) {
-      WNDCLASSA wc;
-      wc.lpfnWndProc = windowProc;
-      wc.lpszClassName = "DsoundBufferTestWindow";
-      ASSERT_TRUE(RegisterClassA(&wc));
-      window = CreateWindowExA(0, "DsoundBufferTestWindow", "", WS_POPUP, 0, 0, 640, 480);
-    }
-    ASSERT_EQ(DS_OK, device->SetCooperativeLevel(window, level));
-  }
-
-  static WAVEFORMATEX pcm(uint16_t channels, uint32_t rate) {
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = uint16_t(channels * 2);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
+    ASSERT_EQ(DS_OK, device->SetCooperativeLevel(makeWindow(), level));
   }
 
   IDirectSoundBuffer* create(uint16_t channels, uint32_t rate, uint32_t bytes,
                              uint32_t flags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2) {
-    const WAVEFORMATEX format = pcm(channels, rate);
-    DSBUFFERDESC desc;
-    desc.dwSize = kDsBufferDescSize;
-    desc.dwFlags = flags;
-    desc.dwBufferBytes = bytes;
-    desc.lpwfxFormat = &format;
-    IDirectSoundBuffer* b = nullptr;
-    EXPECT_EQ(DS_OK, device->CreateSoundBuffer(&desc, &b, nullptr));
-    if (b) buffers.push_back(b);
+    HRESULT result = DS_OK;
+    IDirectSoundBuffer* b = createBuffer(pcm(channels, rate), bytes, flags, &result);
+    EXPECT_EQ(DS_OK, result);
     return b;
   }
 
@@ -96,9 +54,6 @@ class DsoundBufferTest : public ::testing::Test {
     return s;
   }
 
-  IDirectSound8* device = nullptr;
-  std::vector<IDirectSoundBuffer*> buffers;
-  HWND window = nullptr;
 };
 
 TEST_F(DsoundBufferTest, TheCursorMovesWithTheClockAtTheBufferRate) {

@@ -4,6 +4,8 @@
 // object.
 #include <gtest/gtest.h>
 
+#include "tests/platform/dsound_fixture.h"
+
 #include <cstring>
 #include <vector>
 
@@ -14,62 +16,13 @@ using namespace platform;
 
 namespace {
 
-class DsoundDeviceTest : public ::testing::Test {
+class DsoundDeviceTest : public DsoundTestBase {
  protected:
-  void SetUp() override {
-    test::resetDirectSound();
-    ASSERT_EQ(0, test::liveDirectSoundObjects());
-    ASSERT_EQ(DS_OK, DirectSoundCreate8(nullptr, &device, nullptr));
-  }
+  DsoundDeviceTest() : DsoundTestBase("DsoundDeviceTestWindow", false) {}
 
-  void TearDown() override {
-    for (IDirectSoundBuffer* b : buffers) b->Release();
-    if (device) device->Release();
-    if (window) {
-      DestroyWindow(window);
-      UnregisterClassA("DsoundDeviceTestWindow");
-    }
-    EXPECT_EQ(0, test::liveDirectSoundObjects());
-    test::resetDirectSound();
-  }
-
-  static LRESULT windowProc(HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-  }
-
-  HWND makeWindow() {
-    WNDCLASSA wc;
-    wc.lpfnWndProc = windowProc;
-    wc.lpszClassName = "DsoundDeviceTestWindow";
-    EXPECT_TRUE(RegisterClassA(&wc));
-    window = CreateWindowExA(0, "DsoundDeviceTestWindow", "", WS_POPUP, 0, 0, 640, 480);
-    return window;
-  }
-
-  static WAVEFORMATEX pcm(uint16_t channels, uint32_t rate) {
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = uint16_t(channels * 2);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    return f;
-  }
-
-  // A secondary buffer kept for the test; null when refused.
   IDirectSoundBuffer* create(const WAVEFORMATEX& format, uint32_t bytes,
                              uint32_t flags = DSBCAPS_CTRLVOLUME, HRESULT* result = nullptr) {
-    DSBUFFERDESC desc;
-    desc.dwSize = kDsBufferDescSize;
-    desc.dwFlags = flags;
-    desc.dwBufferBytes = bytes;
-    desc.lpwfxFormat = &format;
-    IDirectSoundBuffer* b = nullptr;
-    const HRESULT hr = device->CreateSoundBuffer(&desc, &b, nullptr);
-    if (result) *result = hr;
-    if (b) buffers.push_back(b);
-    return b;
+    return createBuffer(format, bytes, flags, result);
   }
 
   // The bytes a buffer's whole ring holds.
@@ -82,9 +35,6 @@ class DsoundDeviceTest : public ::testing::Test {
     return out;
   }
 
-  IDirectSound8* device = nullptr;
-  std::vector<IDirectSoundBuffer*> buffers;
-  HWND window = nullptr;
 };
 
 TEST_F(DsoundDeviceTest, CreationRefusesWhatNoDeviceOffers) {

@@ -4,6 +4,8 @@
 // buffers used from two threads at once.
 #include <gtest/gtest.h>
 
+#include "tests/platform/dsound_fixture.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -18,52 +20,18 @@ using namespace platform;
 
 namespace {
 
-class DsoundSinkTest : public ::testing::Test {
+class DsoundSinkTest : public DsoundTestBase {
  protected:
-  void SetUp() override {
-    test::installFakeClock(10.0);
-    test::resetDirectSound();
-    setSoundSinkLineGain(1.0f);
-    ASSERT_EQ(DS_OK, DirectSoundCreate8(nullptr, &device, nullptr));
-  }
-
-  void TearDown() override {
-    for (IDirectSoundBuffer* b : buffers) b->Release();
-    if (device) device->Release();
-    if (window) {
-      DestroyWindow(window);
-      UnregisterClassA("DsoundSinkTestWindow");
-    }
-    EXPECT_EQ(0, test::liveDirectSoundObjects());
-    setSoundSinkLineGain(1.0f);
-    test::resetDirectSound();
-    test::removeFakeClock();
-  }
-
-  static LRESULT windowProc(HWND w, uint32_t m, WPARAM wp, LPARAM lp) {
-    return DefWindowProcA(w, m, wp, lp);
-  }
+  DsoundSinkTest() : DsoundTestBase("DsoundSinkTestWindow") {}
 
   // A buffer of `frames` frames whose sample (frame, channel) is
   // `sample(frame, channel)`.
   template <class Sample>
   IDirectSoundBuffer* make(uint16_t channels, uint32_t rate, uint32_t frames, Sample sample) {
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = uint16_t(channels * 2);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
-    DSBUFFERDESC desc;
-    desc.dwSize = kDsBufferDescSize;
-    desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2;
-    desc.dwBufferBytes = frames * f.nBlockAlign;
-    desc.lpwfxFormat = &f;
-    IDirectSoundBuffer* b = nullptr;
-    EXPECT_EQ(DS_OK, device->CreateSoundBuffer(&desc, &b, nullptr));
+    const WAVEFORMATEX f = pcm(channels, rate);
+    IDirectSoundBuffer* b = createBuffer(f, frames * f.nBlockAlign,
+                                         DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2);
     if (!b) return nullptr;
-    buffers.push_back(b);
     std::vector<int16_t> pcm(size_t(frames) * channels);
     for (uint32_t i = 0; i < frames; ++i) {
       for (uint16_t c = 0; c < channels; ++c) pcm[size_t(i) * channels + c] = int16_t(sample(i, c));
@@ -87,9 +55,6 @@ class DsoundSinkTest : public ::testing::Test {
     return std::vector<int16_t>(s, s + size_t(frames) * 2);
   }
 
-  IDirectSound8* device = nullptr;
-  std::vector<IDirectSoundBuffer*> buffers;
-  HWND window = nullptr;
 };
 
 TEST_F(DsoundSinkTest, AToneIsFoundAtItsFrequencyAndGain) {
@@ -245,12 +210,7 @@ TEST_F(DsoundSinkTest, TheRingKeepsTheLastSecondAndCountsEverything) {
 }
 
 TEST_F(DsoundSinkTest, BuffersPlayAtTheirOwnRateIntoThePrimaryRate) {
-  WNDCLASSA wc;
-  wc.lpfnWndProc = windowProc;
-  wc.lpszClassName = "DsoundSinkTestWindow";
-  ASSERT_TRUE(RegisterClassA(&wc));
-  window = CreateWindowExA(0, "DsoundSinkTestWindow", "", WS_POPUP, 0, 0, 640, 480);
-  ASSERT_EQ(DS_OK, device->SetCooperativeLevel(window, DSSCL_PRIORITY));
+  ASSERT_EQ(DS_OK, device->SetCooperativeLevel(makeWindow(), DSSCL_PRIORITY));
   DSBUFFERDESC desc;
   desc.dwSize = kDsBufferDescSize;
   desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
