@@ -1,7 +1,6 @@
 // The game-world facade's voices and sounds. Creating a sound holds the
 // sound system's lock, which the sound thread takes while it walks the
 // channel lists.
-#include <cmath>
 
 #include "app/application.h"
 #include "app/handle_model.h"
@@ -100,17 +99,12 @@ SceneSound* Application::findSceneSound(int32_t channel, const char* name) {
   return scene->soundAt(channel, name);
 }
 
-// A value that is not a number is not 0, so such a sound plays.
 bool Application::play3dSound(const char* alias, const Vector3& position, const char* soundName,
                               uintptr_t tag) {
   if (sound && sound->attenuation.soft) {
-    const SoundSystem::Attenuation& a = sound->attenuation;
     const Vector3& l = sound->listenerPosition;
     const float distance = Vector3(position.x - l.x, position.y - l.y, position.z - l.z).length();
-    float v = -std::log((distance - a.minDistance) / (a.maxDistance - a.minDistance));
-    if (v < a.minValue) v = a.minValue;
-    if (v > a.maxValue) v = a.maxValue;
-    if (v == 0.0f) return true;
+    if (softAttenuationFactor(distance, sound->attenuation) == 0.0f) return true;
   }
   SoundLock lock(sound);
   // The scene records the effect sound until the sound system makes them.

@@ -17,6 +17,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/process.h"
 #include "render/render_list_services.h"
+#include "sound/sound_volume_math.h"
 #include "sound/sound_volume_settings.h"
 
 class CVolumeOutWave;
@@ -166,12 +167,8 @@ class SoundSystem : public RenderListSoundService {
   int volumeRefreshes = 0;
   // The soft 3D attenuation curve of the sound settings and the listener it
   // measures from.
-  struct Attenuation {
+  struct Attenuation : SoundAttenuationCurve {
     bool soft = true;
-    float minDistance = -2.0f;
-    float maxDistance = 100.0f;
-    float minValue = 0.01f;
-    float maxValue = 1.0f;
   };
   Attenuation attenuation;
   Vector3 listenerPosition;
