@@ -101,6 +101,12 @@ TEST_F(RespackExtraKinds, BadListsNameTheirLineAndWriteNothing) {
       {"kind .dds@game .t /art.dat#\nkind .dds@game .t /art.dat#\n",
        "line 2: the kind [.dds@game] from [.t] is listed twice"},
       {"kind .dds@game .t\x01 /art.dat#\n", "line 1: a control character"},
+      {"kind .ogg@voice .v /sound.dat# parents 5\n", "[5] is not a parent folder count from 0 to 4"},
+      {"kind .ogg@voice .v /sound.dat# parents x\n", "[x] is not a parent folder count"},
+      {"kind .ogg@voice .v /sound.dat# parents -1\n", "[-1] is not a parent folder count"},
+      {"kind .ogg@voice .v /sound.dat# parents 01\n", "[01] is not a parent folder count"},
+      {"kind .ogg@voice .v /sound.dat# parents\n", "a kind line is: kind KEY FOLDER PACKAGE [parents N]"},
+      {"kind .ogg@voice .v /sound.dat# folders 1\n", "a kind line is"},
   };
   for (const Case& c : cases) {
     lists.writeFile("bad.txt", c.list);

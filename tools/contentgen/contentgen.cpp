@@ -18,6 +18,7 @@
 #include "tools/contentgen/grid_command.h"
 #include "tools/contentgen/lightset_compiler.h"
 #include "tools/contentgen/model_command.h"
+#include "tools/contentgen/ogg_command.h"
 #include "tools/contentgen/scene_command.h"
 #include "tools/contentgen/rain_command.h"
 #include "tools/contentgen/sky_command.h"
@@ -99,7 +100,8 @@ void usage(std::ostream& err) {
          "       contentgen adb RULES.txt FILE.adb [--animations DIR]\n"
          "       contentgen lip TRACK.trk FILE.lip\n"
          "       contentgen grid MAP.txt FILE.grid\n"
-         "       contentgen rain DESCRIPTION.txt OUTDIR [--name NAME]\n";
+         "       contentgen rain DESCRIPTION.txt OUTDIR [--name NAME]\n"
+         "       contentgen ogg DESCRIPTION.txt FILE.ogg\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -326,6 +328,7 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
   if (!args.empty() && args[0] == "adb") return adbCommand(args, out, err);
   if (!args.empty() && args[0] == "lip") return lipCommand(args, out, err);
+  if (!args.empty() && args[0] == "ogg") return oggCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);

@@ -31,6 +31,9 @@
 // (amap_command.h).
 //   contentgen lip TRACK.trk FILE.lip
 // writes a lip-sync track from a voice tool's track text (lip_command.h).
+//   contentgen ogg DESCRIPTION.txt FILE.ogg
+// encodes an Ogg Vorbis sound from a readable list of tones, noise and
+// silence (ogg_command.h).
 #pragma once
 
 #include <ostream>

@@ -28,8 +28,17 @@ class ListParser {
     for (std::string word; words >> word;) w.push_back(word);
     if (w.empty() || w[0][0] == '#') return true;
     if (w[0] != "kind") return fail("unknown line [" + w[0] + "]");
-    if (w.size() != 4) return fail("a kind line is: kind KEY FOLDER PACKAGE");
-    return kind(w[1], w[2], w[3]);
+    uint32_t parents = 0;
+    if (w.size() == 6 && w[4] == "parents") {
+      if (w[5].size() != 1 || w[5][0] < '0' || w[5][0] > char('0' + kMaxExtraKindParents)) {
+        return fail("[" + w[5] + "] is not a parent folder count from 0 to " +
+                    std::to_string(kMaxExtraKindParents));
+      }
+      parents = uint32_t(w[5][0] - '0');
+    } else if (w.size() != 4) {
+      return fail("a kind line is: kind KEY FOLDER PACKAGE [parents N]");
+    }
+    return kind(w[1], w[2], w[3], parents);
   }
 
  private:
@@ -62,7 +71,8 @@ class ListParser {
     return true;
   }
 
-  bool kind(const std::string& key, std::string folder, const std::string& package) {
+  bool kind(const std::string& key, std::string folder, const std::string& package,
+            uint32_t parents) {
     if (!validKey(key)) return fail("the key [" + key + "] is not .EXTENSION or .EXTENSION@GROUP");
     for (char& c : folder) {
       if (c == '/') c = '\\';
@@ -89,6 +99,7 @@ class ListParser {
     extra.rule.key = key;
     extra.rule.sourceExtension = key.substr(0, key.find('@'));
     extra.rule.folder = folder;
+    extra.rule.parentLevels = parents;
     m_out.push_back(extra);
     return true;
   }

@@ -70,10 +70,15 @@ bool looksLikeBlock(MemoryStream& content) {
   return b[0] <= 1 && int64_t(stored) + kBlockHeaderSize == content.size();
 }
 
-// Writes one file's bytes as a compressed block when that saves space,
-// else bare (or as a stored block when bare bytes would be misread).
-int32_t writeFileBytes(DataStream& package, MemoryStream& content) {
-  if (content.size() > kBlockHeaderSize) {
+// Sounds are stored bare: the engine maps a package entry as it is stored,
+// and a sound is streamed from its mapping.
+bool storedBare(const std::string& extension) { return extension == ".ogg"; }
+
+// Writes one file's bytes as a compressed block when that saves space and
+// the kind may be compressed, else bare (or as a stored block when bare
+// bytes would be misread).
+int32_t writeFileBytes(DataStream& package, MemoryStream& content, bool mayCompress) {
+  if (mayCompress && content.size() > kBlockHeaderSize) {
     MemoryStream trial(content.size());
     if (content.size() > 0) std::memcpy(trial.buffer(), content.buffer(), size_t(content.size()));
     if (trial.compress(9) && int64_t(trial.size()) + kBlockHeaderSize < content.size()) {
@@ -219,7 +224,7 @@ class Packer {
         if (offset + content->size() > kMaxPackageBytes) {
           return fail("package [" + platform::toHostPath(path) + "] would reach 2 GiB");
         }
-        int32_t n = writeFileBytes(*file, *content);
+        int32_t n = writeFileBytes(*file, *content, !storedBare(s.section.extension));
         if (n < 0) {
           return fail("can't write [" + platform::toHostPath(path) + "]");
         }
