@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -272,6 +274,7 @@ class RecordingSound : public SceneSound {
   bool validate() override { return true; }
   bool updateStep(const TimeFrame&, uint32_t stagger) override {
     m_trail->push_back("update " + m_name + " " + std::to_string(stagger));
+    if (onUpdate) onUpdate();
     return true;
   }
   bool animateStep(const TimeFrame&, uint32_t) override {
@@ -295,6 +298,8 @@ class RecordingSound : public SceneSound {
   }
   bool restore(const TimeFrame&) override { return true; }
   int refuses = 0;
+  // Run inside the update (a handler of the sound).
+  std::function<void()> onUpdate;
 
  private:
   std::string m_name;
@@ -324,6 +329,30 @@ TEST_F(SoundSystemTest, ReleasedGlobalSoundsGoAtTheEndOfTheFrame) {
   trail.clear();
   sound.update(TimeFrame(), 0);
   EXPECT_EQ((std::vector<std::string>{"animate kept", "update kept 0"}), trail);
+  sound.releaseAll();
+}
+
+TEST_F(SoundSystemTest, AnUpdateThatDeletesAnotherGlobalSoundKeepsTheWalkWhole) {
+  SoundSystem sound;
+  std::vector<std::string> trail;
+  auto* killer = new RecordingSound("killer", &trail);
+  sound.addGlobalSound(SOUND_CHANNEL_Effect, killer);
+  for (const char* name : {"a", "b", "c"}) {
+    sound.addGlobalSound(SOUND_CHANNEL_Effect, new RecordingSound(name, &trail));
+  }
+  killer->onUpdate = [&] {
+    killer->onUpdate = nullptr;
+    sound.deleteGlobalSoundsByName(SOUND_CHANNEL_Effect, "b", true);
+  };
+  sound.update(TimeFrame(), 0);
+  EXPECT_EQ(3, sound.globalSoundCount(SOUND_CHANNEL_Effect));
+  EXPECT_EQ(-1, sound.findGlobalSoundIndex(SOUND_CHANNEL_Effect, "b"));
+  // Every sound still listed ran once, the deleted one never.
+  for (const char* name : {"killer", "a", "c"}) {
+    EXPECT_EQ(1, std::count(trail.begin(), trail.end(), std::string("update ") + name + " 0"))
+        << name;
+  }
+  EXPECT_EQ(0, std::count(trail.begin(), trail.end(), std::string("update b 0")));
   sound.releaseAll();
 }
 
