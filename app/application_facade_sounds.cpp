@@ -11,27 +11,6 @@
 #include "world/scene.h"
 #include "world/scene_services.h"
 
-namespace {
-
-// Taken by retrying a non-blocking enter with a 1 ms sleep, so the main
-// thread never blocks inside the lock's wait.
-class SoundLock {
- public:
-  explicit SoundLock(SoundSystem* sound) : m_sound(sound) {
-    if (!m_sound) return;
-    while (!m_sound->soundSection().tryEnter()) platform::Sleep(1);
-  }
-  ~SoundLock() {
-    if (m_sound) m_sound->soundSection().leave();
-  }
-  SoundLock(const SoundLock&) = delete;
-  SoundLock& operator=(const SoundLock&) = delete;
-
- private:
-  SoundSystem* m_sound;
-};
-
-}  // namespace
 
 bool Application::objectVoice(ObjectHandle handle, const char* voice) {
   Model* model = modelOf(handle);
@@ -65,7 +44,7 @@ SceneSound* Application::createSceneSound(int32_t channel, const char* name, con
     logError("Can't create sound [%s]: Create scene first", name ? name : "");
     return nullptr;
   }
-  SoundLock lock(sound);
+  SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
   return scene->createSound(channel, name, source, flags);
 }
 
@@ -106,7 +85,7 @@ bool Application::play3dSound(const char* alias, const Vector3& position, const 
     const float distance = Vector3(position.x - l.x, position.y - l.y, position.z - l.z).length();
     if (softAttenuationFactor(distance, sound->attenuation) == 0.0f) return true;
   }
-  SoundLock lock(sound);
+  SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
   // The scene records the effect sound until the sound system makes them.
   Scene* scene = currentScene();
   (void)soundName;
@@ -114,7 +93,7 @@ bool Application::play3dSound(const char* alias, const Vector3& position, const 
 }
 
 bool Application::playGlobalSound(const char* alias, float volume) {
-  SoundLock lock(sound);
+  SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
   Scene* scene = currentScene();
   return scene && scene->playGlobalSound(alias, volume);
 }

@@ -24,8 +24,10 @@ class LoadingFrameUpdates : public GameCoreFrameService {
 
 LoadingFrameUpdates g_loadingFrame;
 
-// The shares of the later subsystems in loading and releasing scenes. What
-// is not built yet (global sounds, quests) keeps the stand-in's answers.
+// The shares of the later subsystems in loading and releasing scenes. The
+// sound resources' shares (idle sources, buffers, the scene's sounds played
+// again) and the quests' keep the interface's default answers until those
+// subsystems exist.
 class SceneLoadingShares : public GameCoreSubsystemService {
  public:
   void setSoundScene(Scene* scene) override {

@@ -270,7 +270,7 @@ int32_t SceneCamera::resolveSourceKind(int32_t kind) const {
 
 void SceneCamera::syncMode() {
   const SceneCameraHost& host = sceneCameraHost();
-  const int32_t mode = host.forcedPlayer() ? CAMERA_MODE_PLAYER : host.storedCameraMode();
+  const int32_t mode = host.effectiveCameraMode();
   const int32_t kind = cameraSourceKindOfMode(mode);
   if (kind == m_lastSourceKind) return;
   if (kind == kCameraSourceKeep && m_lastSourceKind != kCameraSourceBlender) {
@@ -347,45 +347,35 @@ bool SceneCamera::evaluateArea(const Matrix34& transform, const TimeFrame& frame
 // ---------------------------------------------------------------------------
 // The per-frame update.
 
-void SceneCamera::fireWorldEvent(int32_t which, ObjectHandle) {
-  if (!g_scriptEngine) return;
-  switch (which) {
-    case 0: g_scriptEngine->raiseActionOver(); break;
-    case 1: g_scriptEngine->raiseActionOut(); break;
-    case 2: g_scriptEngine->raiseActionLayerOver(); break;
-    default: g_scriptEngine->raiseActionLayerOut(); break;
-  }
-}
-
 bool SceneCamera::update(const TimeFrame& frame) {
   if (!isCurrent()) return true;
   // 1.
   syncMode();
   SceneCameraHost& host = sceneCameraHost();
-  const int32_t mode = host.forcedPlayer() ? CAMERA_MODE_PLAYER : host.storedCameraMode();
+  const int32_t mode = host.effectiveCameraMode();
   // 2. The screen action under the pointer.
   if (isCursorCameraMode(mode)) {
     const int32_t action = host.actionAtCursor();
     if (action != m_hoverAction) {
       if (m_hoverAction >= 0) {
-        fireWorldEvent(3, ObjectHandle());
+        if (g_scriptEngine) g_scriptEngine->raiseActionLayerOut();
         m_hoverAction = -1;
       }
       if (action >= 0) {
         m_hoverAction = action;
-        fireWorldEvent(2, ObjectHandle());
+        if (g_scriptEngine) g_scriptEngine->raiseActionLayerOver();
       }
     }
   }
   // 3. The element under the pointer.
   if (m_hoverTarget != m_hoverCandidate) {
     if (m_hoverTarget != 0) {
-      fireWorldEvent(1, hoverTarget());
+      if (g_scriptEngine) g_scriptEngine->raiseActionOut();
       m_hoverTarget = 0;
     }
     if (m_hoverCandidate != 0) {
       m_hoverTarget = m_hoverCandidate;
-      fireWorldEvent(0, hoverTarget());
+      if (g_scriptEngine) g_scriptEngine->raiseActionOver();
     }
   }
   m_hoverCandidate = 0;

@@ -237,7 +237,6 @@ class SceneCamera final : public SceneCameraView,
   void updateProjection();
   void updateFocus(const TimeFrame& frame);
   bool isCurrent() const;
-  void fireWorldEvent(int32_t which, ObjectHandle handle);
   // The squared pixel distance of a world point from the pointer (cursor
   // modes) or the screen centre.
   float screenDistance(const Vector3& point, bool cursorMode) const;

@@ -17,6 +17,8 @@ class SceneCameraHost {
   // The stored camera mode (0..11) and the forced-player flag.
   virtual int32_t storedCameraMode() const { return 0; }
   virtual bool forcedPlayer() const { return false; }
+  // The mode in force: "Player" (11) while the flag is set.
+  int32_t effectiveCameraMode() const { return forcedPlayer() ? 11 : storedCameraMode(); }
   // The application's applyCameraMode / forceCameraMode; the second sets
   // the forced-player flag first. `releaseForcedPlayer` clears the flag and
   // applies the mode with its rig flag clear.

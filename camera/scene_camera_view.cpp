@@ -107,7 +107,7 @@ void SceneCamera::pickElement(Model& model, int32_t index) {
   Vector3 point;
   if (!pickPointOf(model, index, point)) return;
   const SceneCameraHost& host = sceneCameraHost();
-  const int32_t mode = host.forcedPlayer() ? CAMERA_MODE_PLAYER : host.storedCameraMode();
+  const int32_t mode = host.effectiveCameraMode();
   const bool cursorMode = isCursorCameraMode(mode);
   // 1. Outside the cursor modes the point must lie in view.
   if (!cursorMode) {

@@ -13,8 +13,13 @@ platform::CriticalSection& renderListSection() {
   return own;
 }
 
-SoundSectionLock::SoundSectionLock() : m_section(renderListSection()) {
-  while (!m_section.tryEnter()) platform::Sleep(1);
+SoundSectionLock::SoundSectionLock() : SoundSectionLock(&renderListSection()) {}
+
+SoundSectionLock::SoundSectionLock(platform::CriticalSection* section) : m_section(section) {
+  if (!m_section) return;
+  while (!m_section->tryEnter()) platform::Sleep(1);
 }
 
-SoundSectionLock::~SoundSectionLock() { m_section.leave(); }
+SoundSectionLock::~SoundSectionLock() {
+  if (m_section) m_section->leave();
+}

@@ -43,11 +43,14 @@ platform::CriticalSection& renderListSection();
 // non-blocking enter with 1 ms sleeps, never by a blocking enter.
 class SoundSectionLock {
  public:
+  // The render lists' sound section.
   SoundSectionLock();
+  // The given section; null holds nothing.
+  explicit SoundSectionLock(platform::CriticalSection* section);
   ~SoundSectionLock();
   SoundSectionLock(const SoundSectionLock&) = delete;
   SoundSectionLock& operator=(const SoundSectionLock&) = delete;
 
  private:
-  platform::CriticalSection& m_section;
+  platform::CriticalSection* m_section;
 };

@@ -28,18 +28,6 @@ const char* const kChannelNames[] = {"effect", "voice", "ambient", "ambient_loop
 
 const SoundFormatRow kFormatRows[] = {{2, 16, 11025}, {2, 16, 22050}, {2, 16, 44100}};
 
-// Holds the sound lock, taken with the spin, for a scope.
-class SoundSpinScope {
- public:
-  explicit SoundSpinScope(SoundSystem& sound) : m_sound(sound) { m_sound.spinEnter(); }
-  ~SoundSpinScope() { m_sound.leave(); }
-  SoundSpinScope(const SoundSpinScope&) = delete;
-  SoundSpinScope& operator=(const SoundSpinScope&) = delete;
-
- private:
-  SoundSystem& m_sound;
-};
-
 // Holds the sound lock, taken blocking, for a scope.
 class SoundBlockingScope {
  public:
@@ -352,7 +340,7 @@ SceneSound* SoundSystem::createGlobalSound(int32_t channel, const char* name, co
 
 bool SoundSystem::addGlobalSound(int32_t channel, SceneSound* sound) {
   if (channel < 0 || channel >= kChannels || !sound) return false;
-  SoundSpinScope lock(*this);
+  SoundSectionLock lock(&m_section);
   m_globalSounds[channel].push_back(sound);
   return true;
 }
