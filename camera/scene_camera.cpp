@@ -22,6 +22,7 @@
 #include "render/render_core.h"
 #include "render/shader_manager.h"
 #include "render/sky_data.h"
+#include "render/vertex_data.h"
 #include "render/video_system.h"
 #include "script/script_engine.h"
 #include "world/scene.h"
@@ -36,39 +37,6 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kFocusJump = 0.25f;
 
 float sceneCameraDegrees(float radians) { return radians * 180.0f / kPi; }
-
-Vector3 sceneCameraNormalised(const Vector3& v) {
-  const float length = v.length();
-  if (!(length > 0.0f)) return v;
-  return Vector3(v.x / length, v.y / length, v.z / length);
-}
-
-platform::D3DMATRIX sceneCameraMatrix4(const Matrix34& m) {
-  platform::D3DMATRIX out = platform::identityMatrix();
-  for (int r = 0; r < 3; ++r) {
-    out.m[r][0] = m.axes.row[r].x;
-    out.m[r][1] = m.axes.row[r].y;
-    out.m[r][2] = m.axes.row[r].z;
-    out.m[r][3] = 0.0f;
-  }
-  out.m[3][0] = m.t.x;
-  out.m[3][1] = m.t.y;
-  out.m[3][2] = m.t.z;
-  out.m[3][3] = 1.0f;
-  return out;
-}
-
-platform::D3DMATRIX sceneCameraProduct(const platform::D3DMATRIX& a, const platform::D3DMATRIX& b) {
-  platform::D3DMATRIX out{};
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      float sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a.m[r][k] * b.m[k][c];
-      out.m[r][c] = sum;
-    }
-  }
-  return out;
-}
 
 // The camera's first pose: at (-20, 0, 0) looking along +x.
 Matrix34 sceneCameraStartPose() {
@@ -236,7 +204,7 @@ void SceneCamera::updateProjection() {
     projection.m[1][1] = m_yScale;
   }
   m_projection = projection;
-  m_viewProjection = sceneCameraProduct(m_view4, m_projection);
+  multiplyMatrices(m_view4, m_projection, m_viewProjection);
   m_frustum.setTransform(m_view, m_pose);
 }
 
@@ -251,8 +219,8 @@ void SceneCamera::applyPose(const Matrix34& pose, const TimeFrame& frame) {
   if (resolved != m_fov) setFov(frame, wanted);
   m_pose = pose;
   m_view.setInverse(m_pose);
-  m_world4 = sceneCameraMatrix4(m_pose);
-  m_view4 = sceneCameraMatrix4(m_view);
+  m_world4 = toMatrix4(m_pose);
+  m_view4 = toMatrix4(m_view);
   updateProjection();
 }
 
@@ -435,7 +403,7 @@ void SceneCamera::updateFocus(const TimeFrame& frame) {
       // direction (the camera looks along minus z).
       const Vector3& z = m_pose.axes.row[2];
       float c = f;
-      if (aimed && dot(d, z) != 0.0f && f > 0.0f) c = -dot(sceneCameraNormalised(z), d) / f;
+      if (aimed && dot(d, z) != 0.0f && f > 0.0f) c = -dot(unitVector(z), d) / f;
       if (f < settings.dofMinimalFocusDistance) f = settings.dofMinimalFocusDistance;
       if (f > settings.dofMaximumFocusDistance) f = settings.dofMaximumFocusDistance;
       if (m_focusSmoother.stageCount() == 0 && settings.dofSmoothCount > 0) {

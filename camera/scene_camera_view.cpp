@@ -38,12 +38,6 @@ const char* const kEffectNames[] = {"none", "crazy"};
 float stillWidth() { return float(renderSettings().sfVirtualWidth); }
 float stillHeight() { return float(renderSettings().sfVirtualHeight); }
 
-Vector3 viewNormalised(const Vector3& v) {
-  const float length = v.length();
-  if (!(length > 0.0f)) return v;
-  return Vector3(v.x / length, v.y / length, v.z / length);
-}
-
 // The pick point of a model's action element.
 bool pickPointOf(Model& model, int32_t index, Vector3& point) {
   const auto& entries = model.actionPoints.entries;
@@ -82,7 +76,7 @@ bool SceneCamera::screenToRay(float sx, float sy, Vector3& origin, Vector3& dire
   const Vector3& xa = m_pose.axes.row[0];
   const Vector3& ya = m_pose.axes.row[1];
   const Vector3& za = m_pose.axes.row[2];
-  direction = viewNormalised(Vector3(u * xa.x + v * ya.x - za.x, u * xa.y + v * ya.y - za.y,
+  direction = unitVector(Vector3(u * xa.x + v * ya.x - za.x, u * xa.y + v * ya.y - za.y,
                                      u * xa.z + v * ya.z - za.z));
   origin = m_pose.t;
   return true;
@@ -122,7 +116,7 @@ void SceneCamera::pickElement(Model& model, int32_t index) {
   const float length = d.length();
   if (length > 0.0f) {
     float free = length;
-    sceneRayCaster().castRay(m_pose.t, viewNormalised(d), length, kPickRayMask, free, nullptr);
+    sceneRayCaster().castRay(m_pose.t, unitVector(d), length, kPickRayMask, free, nullptr);
     if (length - free > kPickSlack) return;
   }
   // 4. The rival: this frame's candidate, else the current target.
@@ -143,7 +137,7 @@ void SceneCamera::pickElement(Model& model, int32_t index) {
 void SceneCamera::setReachBox(float length, float width) {
   Matrix34 placement = m_pose;
   const float ahead = length / 2.0f + width + 0.2f;
-  const Vector3 z = viewNormalised(m_pose.axes.row[2]);
+  const Vector3 z = unitVector(m_pose.axes.row[2]);
   placement.t = Vector3(m_pose.t.x - z.x * ahead, m_pose.t.y - z.y * ahead,
                         m_pose.t.z - z.z * ahead);
   m_reachBox.setup(placement, Vector3(width, width, length));
@@ -182,8 +176,8 @@ void SceneCamera::beginMirrorView(const float point[3], const float normal[3],
   Matrix34 mirrored = old;
   Vector3 z = old.axes.row[2];
   z.y = -z.y;
-  const Vector3 y = viewNormalised(cross(z, old.axes.row[0]));
-  const Vector3 x = viewNormalised(cross(y, z));
+  const Vector3 y = unitVector(cross(z, old.axes.row[0]));
+  const Vector3 x = unitVector(cross(y, z));
   mirrored.axes.row[0] = x;
   mirrored.axes.row[1] = y;
   mirrored.axes.row[2] = z;

@@ -56,6 +56,13 @@ inline bool isFinite(const Vector3& v) {
 
 inline float dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+// The vector scaled to length 1; one without a positive length as it is.
+inline Vector3 unitVector(const Vector3& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(length > 0.0f)) return v;
+  return Vector3(v.x / length, v.y / length, v.z / length);
+}
+
 inline Vector3 cross(const Vector3& a, const Vector3& b) {
   return Vector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
