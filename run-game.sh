@@ -7,9 +7,17 @@ BUILD_DIR=${BUILD_DIR:-build}
 BUILD_DIR="$BUILD_DIR" ./build.sh
 GAME="$BUILD_DIR/runtime/bin/game"
 [ -x "$GAME" ] || GAME="$BUILD_DIR/bin/game"
+DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
+# The sample run logs the sound system's work: the per-user settings (kept
+# by the engine in its per-user folder) get sound_log in section [debug]
+# unless they say otherwise.
+SETUP="$DATA_HOME/fenwold/harbour lights/setup.ini"
+if ! grep -qs "sound_log" "$SETUP"; then
+  mkdir -p "$(dirname "$SETUP")"
+  printf '[debug]\r\nsound_log = yes\r\n' >>"$SETUP"
+fi
 status=0
 "$GAME" || status=$?
-DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
 LOG=$(ls -t "$DATA_HOME"/*/*/log/game.log 2>/dev/null | head -1 || true)
 if [ -n "$LOG" ]; then
   echo "---- $LOG"

@@ -63,7 +63,7 @@ bool LipSyncPlayer::play() {
   SceneSound* sound =
       scene ? scene->createSound(kVoiceChannel, voiceName().c_str(), getName(), 0) : nullptr;
   if (sound) {
-    sound->flags |= SceneSound::kPlaying;
+    sound->play(false, false);
     ZelkMorphAnimationDataInstance* track = m_resource->track();
     if (!track) return false;
     const double trackLength = track->duration();

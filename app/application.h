@@ -213,13 +213,14 @@ class Application : public ScriptApplicationService,
   bool stopSoundEffects(const char* group);
   SceneSound* createSceneSound(int32_t channel, const char* name, const char* source,
                                uint32_t flags);
-  void deleteSceneSound(int32_t channel, const char* name);
+  bool deleteSceneSound(int32_t channel, const char* name);
   bool playSceneSound(int32_t channel, const char* name, const char* source, uint32_t flags);
   SceneSound* findSceneSound(int32_t channel, const char* name);
-  // True without playing when the soft attenuation silences the position;
-  // `tag` groups sounds for a later stop.
-  bool play3dSound(const char* alias, const Vector3& position, const char* soundName,
-                   uintptr_t tag = 0);
+  // A global 3D effect at the position, named `soundName` (a group that
+  // stopSoundEffects stops; null for an automatic name); true without
+  // playing when the soft attenuation silences the position.
+  bool play3dSound(const char* alias, const Vector3& position, const char* soundName);
+  // A global effect at the volume factor, released after its end.
   bool playGlobalSound(const char* alias, float volume);
 
   // Rain, waypoints and screen actions.

@@ -7,6 +7,8 @@
 #include "core/log.h"
 #include "objects/model.h"
 #include "platform/clock.h"
+#include "sound/sound.h"
+#include "sound/sound_script.h"
 #include "sound/sound_system.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
@@ -31,10 +33,11 @@ bool Application::stopVoice(ObjectHandle handle) {
   return true;
 }
 
-// The sound system keeps no global sounds yet, so there is none to delete.
 bool Application::stopSoundEffects(const char* group) {
   if (!group) return logError("Can't stop sound effects: required unique group name");
-  return true;
+  if (!sound) return true;
+  SoundSectionLock lock(&sound->soundSection());
+  return sound->deleteGlobalSoundsByName(SOUND_CHANNEL_Effect, group, false);
 }
 
 SceneSound* Application::createSceneSound(int32_t channel, const char* name, const char* source,
@@ -48,19 +51,18 @@ SceneSound* Application::createSceneSound(int32_t channel, const char* name, con
   return scene->createSound(channel, name, source, flags);
 }
 
-void Application::deleteSceneSound(int32_t channel, const char* name) {
+bool Application::deleteSceneSound(int32_t channel, const char* name) {
   Scene* scene = currentScene();
-  if (!scene) {
-    logError("Can't delete sound [%s]: Create scene first", name ? name : "");
-    return;
-  }
-  scene->deleteSound(channel, name);
+  if (!scene) return logError("Can't delete sound [%s]: Create scene first", name ? name : "");
+  SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
+  return scene->deleteSound(channel, name);
 }
 
 bool Application::playSceneSound(int32_t channel, const char* name, const char* source,
                                  uint32_t flags) {
   if (SceneSound* made = createSceneSound(channel, name, source, flags)) {
-    made->flags |= SceneSound::kPlaying;
+    SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
+    made->play(false, false);
     return true;
   }
   logError("can't play sound [%s]: Sound not created", name ? name : "");
@@ -78,22 +80,31 @@ SceneSound* Application::findSceneSound(int32_t channel, const char* name) {
   return scene->soundAt(channel, name);
 }
 
-bool Application::play3dSound(const char* alias, const Vector3& position, const char* soundName,
-                              uintptr_t tag) {
-  if (sound && sound->attenuation.soft) {
+bool Application::play3dSound(const char* alias, const Vector3& position, const char* soundName) {
+  if (!sound) return false;
+  if (sound->attenuation.soft) {
     const Vector3& l = sound->listenerPosition;
     const float distance = Vector3(position.x - l.x, position.y - l.y, position.z - l.z).length();
     if (softAttenuationFactor(distance, sound->attenuation) == 0.0f) return true;
   }
-  SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
-  // The scene records the effect sound until the sound system makes them.
-  Scene* scene = currentScene();
-  (void)soundName;
-  return scene && scene->play3dSound(alias, position, tag);
+  SoundSectionLock lock(&sound->soundSection());
+  Sound* made = sound->createGlobalSound(SOUND_CHANNEL_Effect, soundName, alias,
+                                         soundName ? 9u : 1u, nullptr);
+  if (!made) return false;
+  made->setPosition(position, true);
+  made->script().setVolume(100.0f);
+  made->play(false, false);
+  return true;
 }
 
 bool Application::playGlobalSound(const char* alias, float volume) {
-  SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
-  Scene* scene = currentScene();
-  return scene && scene->playGlobalSound(alias, volume);
+  if (!sound) return false;
+  SoundSectionLock lock(&sound->soundSection());
+  Sound* made = sound->createGlobalSound(SOUND_CHANNEL_Effect, nullptr, alias, 0, nullptr);
+  if (!made) return false;
+  // The envelope starts it at once and lets it play out at that level.
+  made->script().blend.setHigh(volume);
+  made->scheduleFade(0.0f, 0.0f);
+  made->flags |= Sound::kAutoRelease;
+  return true;
 }

@@ -17,6 +17,10 @@
 #include "objects/sprite.h"
 #include "objects/sprite_resource.h"
 #include "render/render_core.h"
+#include "sound/sound.h"
+#include "sound/sound_packages.h"
+#include "sound/sound_resource.h"
+#include "sound/sound_system.h"
 #include "world/save_game.h"
 #include "world/scene.h"
 #include "world/scene_grid_service.h"
@@ -122,13 +126,16 @@ GameObject* Application::createTriggerForLoading(const char* resource, uint32_t,
 
 GameObject* Application::createSoundForLoading(const char* alias, uint32_t channel, ObjectHandle) {
   const char* name = textOf(alias);
-  SceneSoundMaker* maker = sceneSoundMaker();
-  GameObject* sound = nullptr;
-  if (maker && channel < uint32_t(Scene::kSoundChannels)) {
-    sound = maker->createSound(int32_t(channel), "", name, 0);
+  GameObject* made = nullptr;
+  if (sound && channel < uint32_t(Scene::kSoundChannels)) {
+    // Without a device the sound still comes back, silent, so that the
+    // scene keeps it.
+    if (SoundResource* resource = sound->packages().get(int32_t(channel), name)) {
+      made = resource->createSound(0, "", false, true, nullptr);
+    }
   }
-  if (!sound) logSystemError("Can't create new sound instance [%s] for loading. Create dummy", name);
-  return sound;
+  if (!made) logSystemError("Can't create new sound instance [%s] for loading. Create dummy", name);
+  return made;
 }
 
 GameObject* Application::createDialogForLoading(const char* resource, ObjectHandle owner) {

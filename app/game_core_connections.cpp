@@ -6,8 +6,10 @@
 #include "render/device_loss_services.h"
 #include "render/render_core.h"
 #include "script/script_variables.h"
+#include "sound/sound_packages.h"
 #include "sound/sound_system.h"
 #include "world/game_core_services.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -25,9 +27,8 @@ class LoadingFrameUpdates : public GameCoreFrameService {
 LoadingFrameUpdates g_loadingFrame;
 
 // The shares of the later subsystems in loading and releasing scenes. The
-// sound resources' shares (idle sources, buffers, the scene's sounds played
-// again) and the quests' keep the interface's default answers until those
-// subsystems exist.
+// quests' keep the interface's default answers until the quest runtime
+// exists.
 class SceneLoadingShares : public GameCoreSubsystemService {
  public:
   void setSoundScene(Scene* scene) override {
@@ -35,6 +36,13 @@ class SceneLoadingShares : public GameCoreSubsystemService {
   }
   void releaseAllSounds() override {
     if (g_sound) g_sound->releaseAll();
+  }
+  void releaseIdleSoundSources() override {
+    if (g_sound) g_sound->packages().releaseIdle();
+  }
+  bool prepareSoundBuffers() override { return !g_sound || g_sound->packages().prepareBuffers(); }
+  bool restoreSceneSounds(Scene& scene, const TimeFrame& frame) override {
+    return scene.restoreSounds(frame);
   }
   void releaseUnusedAnimationData() override {
     if (g_animation) g_animation->releaseUnused();

@@ -18,6 +18,7 @@
 #include "script/script_variables.h"
 #include "script/script_world.h"
 #include "script/timer_core.h"
+#include "sound/sound_script_classes.h"
 #include "ui/still_frame_system.h"
 
 namespace {
@@ -32,7 +33,6 @@ void registerStillFrameScript(lua_State* state) {
   if (StillFrameSystem* system = stillFrameSystem()) system->registerScriptClasses(state);
 }
 void registerQuestScript(lua_State*) {}       // "quest"
-void registerSoundScriptClasses(lua_State*) {}  // "SoundManager", "Sound", "soundManager"
 void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the layer, "sfmanager"
 void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
 

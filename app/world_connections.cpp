@@ -11,6 +11,7 @@
 #include "app/launch_config.h"
 #include "app/world_effects_connection.h"
 #include "app/camera_connections.h"
+#include "app/sound_connections.h"
 #include "camera/scene_camera.h"
 #include "characters/model_controller_factory.h"
 #include "characters/navigation_grid_service.h"
@@ -142,6 +143,7 @@ void connectWorldServices() {
   installRainMapReader();
   setSceneCameraFactory(&createSceneCameraFor);
   connectCameraServices();
+  connectSoundServices();
   setSceneControllerRecordFactory(&createSceneControllerRecordObject);
   setSceneReleaseService(&g_interfaceRelease);
   sceneDataManagers().sky = g_skyData;
@@ -186,6 +188,7 @@ void disconnectWorldServices() {
   setModelControllerFactory(nullptr);
   setSceneCameraFactory(nullptr);
   disconnectCameraServices();
+  disconnectSoundServices();
   setSceneControllerRecordFactory(nullptr);
   if (sceneReleaseService() == &g_interfaceRelease) setSceneReleaseService(nullptr);
   sceneDataManagers() = SceneDataManagers();

@@ -1,6 +1,8 @@
 // The application's answers to scene objects' effects and world queries.
 #include "app/world_effects_connection.h"
 
+#include <cstdio>
+
 #include "app/application.h"
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
@@ -61,7 +63,11 @@ ZelkPose* ApplicationWorldEffects::findWaypointPose(const char* name, bool repor
 
 bool ApplicationWorldEffects::play3dSound(const char* name, const Vector3& position,
                                           uintptr_t tag) {
-  return g_app && g_app->play3dSound(name, position, nullptr, tag);
+  // A tagged sound plays under its group's name ("%08X"), so that the
+  // group can be stopped together.
+  char group[9];
+  if (tag) std::snprintf(group, sizeof group, "%08X", uint32_t(tag));
+  return g_app && g_app->play3dSound(name, position, tag ? group : nullptr);
 }
 
 bool ApplicationWorldEffects::stopSoundEffects(const char* group) {

@@ -262,7 +262,10 @@ long OggSoundSource::readOnce(char* out, int32_t bytes, int* link) {
   // Mix a multichannel file down to mono: read whole frames of the file and
   // average their channels.
   const int32_t frames = bytes / 2;
-  const int32_t need = frames * m_fileChannels * 2;
+  // Sized for the link being read (a read returns samples of one link).
+  const vorbis_info* current = ov_info(&m_vorbis, -1);
+  const int readChannels = current && current->channels > 0 ? current->channels : m_fileChannels;
+  const int32_t need = frames * readChannels * 2;
   if (need > m_mixScratchBytes) {
     void* grown = std::realloc(m_mixScratch, size_t(need));
     if (!grown) return OV_EFAULT;
@@ -273,7 +276,15 @@ long OggSoundSource::readOnce(char* out, int32_t bytes, int* link) {
   if (got <= 0) return got;
   const vorbis_info* info = ov_info(&m_vorbis, *link);
   const int channels = info && info->channels > 0 ? info->channels : m_fileChannels;
-  const long outFrames = got / (2 * channels);
+  long outFrames = got / (2 * channels);
+  if (outFrames > frames) {
+    // The read moved on into a link of fewer channels: keep what fits and
+    // put the decoder back right after it.
+    if (ov_pcm_seek(&m_vorbis, ov_pcm_tell(&m_vorbis) - (outFrames - frames)) != 0) {
+      return OV_EFAULT;
+    }
+    outFrames = frames;
+  }
   auto* mono = reinterpret_cast<int16_t*>(out);
   for (long f = 0; f < outFrames; ++f) {
     int32_t sum = 0;

@@ -145,6 +145,14 @@ bool SoundBuffer::create() {
 bool SoundBuffer::release() {
   if (!dsBuffer) return logError("Can't deallocate sound [%s]: not allocated", name());
   if (is(kPlaying)) stop();
+  if (debugSwitch(DEBUG_SOUND_LOG)) {
+    uint64_t played = 0;
+    int32_t peak = 0;
+    if (platform::soundBufferOutput(dsBuffer, &played, &peak)) {
+      logInfo("Sound buffer [%s] played %llu bytes, peak %i", name(),
+              static_cast<unsigned long long>(played), int(peak));
+    }
+  }
   {
     BufferSoundLock lock;
     if (ds3dBuffer) ds3dBuffer->Release();

@@ -78,6 +78,8 @@ uint32_t SoundSystem::threadProcedure(void* argument) {
   while (true) {
     platform::WaitForEvent(sound->m_startEvent, 0xFFFFFFFFu);
     if (!sound->runDecodingCycle()) return 0;
+    // The device puts out what played since the last cycle.
+    platform::mixSoundOutput();
     // The next cycle is due one period after the last one was; a stop
     // ends the wait at once.
     deadline += decodingPeriodTicks();

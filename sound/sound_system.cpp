@@ -10,11 +10,14 @@
 #include "core/config_store.h"
 #include "core/log.h"
 #include "objects/model_services.h"
+#include "objects/object_repository.h"
 #include "render/resource_services.h"
 #include "render/video_services.h"
 #include "script/script_engine.h"
 #include "script/script_services.h"
+#include "sound/sound.h"
 #include "sound/sound_packages.h"
+#include "sound/sound_resource.h"
 #include "sound/volume_out_wave.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
@@ -326,16 +329,41 @@ void SoundSystem::setScene(Scene* scene) {
 // ---------------------------------------------------------------------------
 // Global sounds.
 
-SceneSound* SoundSystem::createGlobalSound(int32_t channel, const char* name, const char*,
-                                           uint32_t flags, const char*) {
+Sound* SoundSystem::createGlobalSound(int32_t channel, const char* name, const char* alias,
+                                      uint32_t flags, const char* label) {
   if (channel < 0 || channel >= kChannels) return nullptr;
-  if (name && !(flags & 8u) && findGlobalSoundIndex(channel, name) >= 0) {
+  const bool automatic = name == nullptr;
+  if (!automatic && !(flags & 8u) && findGlobalSoundIndex(channel, name) >= 0) {
     logError("Global sound [%s] already exist", name);
     return nullptr;
   }
-  // The sound resources that resolve the alias and make the sound are not
-  // there yet: no sound.
-  return nullptr;
+  std::string fileName;
+  std::string aliasPath;
+  m_packages->resolveAlias(fileName, aliasPath, channel, alias);
+  if (fileName.empty()) return nullptr;
+  SoundSectionLock lock(&m_section);
+  const bool listed = !(flags & 4u);
+  // Global sounds live outside the object repository.
+  if (listed && g_objects) g_objects->setRequestedIndex(-1);
+  SoundResource* resource =
+      m_packages->findOrCreate(channel, fileName.c_str(), aliasPath.c_str());
+  if (resource && fileName != (alias ? alias : "")) resource->flags |= SoundResource::kNameDiffers;
+  Sound* sound = resource ? resource->createSound(flags, automatic ? "AUTO" : name, true, false,
+                                                  label)
+                          : nullptr;
+  if (listed && g_objects && g_objects->requestedIndex() == -1) g_objects->setRequestedIndex(0);
+  if (!sound) return nullptr;
+  if (automatic) sound->autoName();
+  if (listed) m_globalSounds[channel].push_back(sound);
+  return sound;
+}
+
+Sound* SoundSystem::playGlobalOneShot(int32_t channel, const char* name, const char* alias,
+                                      const char* label) {
+  SoundSectionLock lock(&m_section);
+  Sound* sound = createGlobalSound(channel, name, alias, 16u, label);
+  if (sound) sound->play(true, true);
+  return sound;
 }
 
 bool SoundSystem::addGlobalSound(int32_t channel, SceneSound* sound) {
@@ -361,6 +389,11 @@ SceneSound* SoundSystem::findGlobalSound(int32_t channel, const char* name) cons
 
 int32_t SoundSystem::globalSoundCount(int32_t channel) const {
   return channel >= 0 && channel < kChannels ? int32_t(m_globalSounds[channel].size()) : 0;
+}
+
+SceneSound* SoundSystem::globalSoundAt(int32_t channel, int32_t index) const {
+  if (index < 0 || index >= globalSoundCount(channel)) return nullptr;
+  return m_globalSounds[channel][size_t(index)];
 }
 
 bool SoundSystem::deleteGlobalSound(int32_t channel, int32_t index, const char* name) {

@@ -23,6 +23,7 @@
 class CVolumeOutWave;
 class Scene;
 class SceneSound;
+class Sound;
 class SoundPackages;
 
 // The sound channels of the scripts; 6 names the master only.
@@ -98,11 +99,18 @@ class SoundSystem : public RenderListSoundService {
   void setScene(Scene* scene);
   Scene* scene() const { return m_scene; }
 
-  // Global sounds. Creating one needs the sound resources: null until they
-  // are there. `addGlobalSound` lists a made sound on its channel (the list
-  // owns it).
-  SceneSound* createGlobalSound(int32_t channel, const char* name, const char* alias,
+  // Global sounds. Flags: 1 3D, 2 loop, 4 kept out of the channel list, 8 a
+  // second sound of the same name allowed, 16 one-shot (the channel's
+  // default loop ignored). A null name gets an automatic one. Null when the
+  // alias resolves to nothing or the sound cannot be made.
+  // `addGlobalSound` lists a made sound on its channel (the list owns it).
+  Sound* createGlobalSound(int32_t channel, const char* name, const char* alias,
                                 uint32_t flags, const char* label);
+  // A one-shot global sound (flag 16) played at once with a forced voice
+  // and released after its end; `label` names the caller in the sound
+  // log's "NOT found" line. Under the lock.
+  Sound* playGlobalOneShot(int32_t channel, const char* name, const char* alias,
+                           const char* label);
   bool addGlobalSound(int32_t channel, SceneSound* sound);
   int32_t findGlobalSoundIndex(int32_t channel, const char* name) const;
   SceneSound* findGlobalSound(int32_t channel, const char* name) const;
@@ -110,6 +118,8 @@ class SoundSystem : public RenderListSoundService {
   bool deleteGlobalSoundObject(int32_t channel, SceneSound* sound);
   bool deleteGlobalSoundsByName(int32_t channel, const char* name, bool mustExist);
   int32_t globalSoundCount(int32_t channel) const;
+  // The channel list's entry, or null.
+  SceneSound* globalSoundAt(int32_t channel, int32_t index) const;
 
   // Every sound's volume applied again, then the current scene's; false
   // when a sound refused.

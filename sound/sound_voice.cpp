@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "sound/sound_resource.h"
 #include "sound/sound_system.h"
 
 namespace {
@@ -29,6 +30,9 @@ SoundVoice::SoundVoice(OggSoundSource& source, int32_t channel, std::string name
     : m_source(source), m_channel(channel), m_name(std::move(name)), m_buffer(this) {
   if (is3D) m_buffer.flags |= SoundBuffer::k3D;
 }
+
+SoundVoice::SoundVoice(SoundResource& resource, bool is3D)
+    : SoundVoice(resource.source(), resource.channel(), resource.fileName(), is3D) {}
 
 std::unique_ptr<SoundVoice> SoundVoice::duplicateFrom(SoundVoice& other) {
   auto voice = std::make_unique<SoundVoice>(other.m_source, other.m_channel, other.m_name,

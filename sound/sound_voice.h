@@ -10,11 +10,14 @@
 #include "sound/sound_buffer.h"
 
 class OggSoundSource;
+class SoundResource;
 
 class SoundVoice {
  public:
   // A voice with a new, unallocated buffer (3D when asked).
   SoundVoice(OggSoundSource& source, int32_t channel, std::string name, bool is3D);
+  // A voice of the resource: its source, channel and file name.
+  SoundVoice(SoundResource& resource, bool is3D);
   ~SoundVoice() = default;
   SoundVoice(const SoundVoice&) = delete;
   SoundVoice& operator=(const SoundVoice&) = delete;

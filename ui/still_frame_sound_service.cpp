@@ -1,30 +1,19 @@
-// The interface's one-shot sound requests: the connected player, or the
-// record kept until one is connected.
+// The interface's one-shot sound requests: a set player, or the sound
+// system's one-shot global play.
 #include "ui/still_frame_sound_service.h"
 
-namespace {
-
-// The record keeps the latest requests only.
-constexpr size_t framesOneShotRecordMax = 256;
-
-}  // namespace
+#include "sound/sound_system.h"
 
 std::function<void(const StillFrameOneShot&)>& stillFrameOneShotSound() {
   static std::function<void(const StillFrameOneShot&)> player;
   return player;
 }
 
-std::vector<StillFrameOneShot>& stillFrameOneShotRecord() {
-  static std::vector<StillFrameOneShot> record;
-  return record;
-}
-
 void playStillFrameOneShot(const StillFrameOneShot& request) {
   if (std::function<void(const StillFrameOneShot&)>& player = stillFrameOneShotSound()) {
     player(request);
-  } else {
-    std::vector<StillFrameOneShot>& record = stillFrameOneShotRecord();
-    if (record.size() >= framesOneShotRecordMax) record.erase(record.begin());
-    record.push_back(request);
+  } else if (g_sound) {
+    g_sound->playGlobalOneShot(request.channel, request.name.empty() ? nullptr : request.name.c_str(),
+                               request.alias.c_str(), request.label.c_str());
   }
 }

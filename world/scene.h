@@ -5,7 +5,6 @@
 // limits), its cameras, triggers, screen actions, visibility areas and
 // waypoints (read from the scene's waypoint source), pushes and pops them
 // with itself, and runs the object phases each frame and each fixed step.
-// The sounds it is asked to play are only recorded.
 #pragma once
 
 #include <cstdint>
@@ -52,16 +51,6 @@ class SceneControllerRecordItem;
 class SceneCompanionTrail;
 class FieldReader;
 
-
-// A sound the scene was asked to play: a 3D one at a position with its tag,
-// or a global one at a volume.
-struct SceneSoundRecord {
-  std::string name;
-  bool global = false;
-  Vector3 position;
-  uintptr_t tag = 0;
-  float volume = 1.0f;
-};
 
 class Scene : public GameObject,
               public ModelScene,
@@ -240,13 +229,6 @@ class Scene : public GameObject,
   // The registry entry at that index, or null for a bad or emptied one.
   const PvsObjectEntry* particleVisibilityEntry(int32_t index) const;
   // -- end visibility --
-
-  // Sounds. Nothing plays without a sound system: each request is logged
-  // and recorded (the latest 256), and counts as played.
-  bool play3dSound(const char* name, const Vector3& position, uintptr_t tag);
-  bool playGlobalSound(const char* name, float volume);
-  const std::vector<SceneSoundRecord>& sounds() const { return m_sounds; }
-  void clearSounds() { m_sounds.clear(); }
 
   void setCamera(SceneCameraView* camera) { m_camera = camera; }
   // After the device's data came back: the models upload their bones and
@@ -690,7 +672,6 @@ class Scene : public GameObject,
   bool popParticles(bool flag);
   void releaseParticles();
   void deleteFinishedParticles();
-  void recordSound(const SceneSoundRecord& record);
   // The registry entry that holds the particle, or -1.
   int32_t registryIndexOf(ObjectHandle particle) const;
   // Whether the registry entry at the particle's index holds it.
@@ -730,7 +711,6 @@ class Scene : public GameObject,
   bool m_restoredFromSave = false;
   ObjectHandle m_screen;
   std::unique_ptr<SoftShadows> m_shadows;
-  std::vector<SceneSoundRecord> m_sounds;
   // -- phases and staggering members --
   // A linked entry met by the unlinked walk, run after every unlinked one.
   struct DeferredRun {

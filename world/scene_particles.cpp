@@ -1,8 +1,7 @@
 // The scene's particles: made from the particle resources of the render
 // core, found by exact name, carried by the scene's push, pop and release,
 // deleted once a one-shot effect has finished, and entered in the scene's
-// visibility registry with one record per layer. The sounds the scene is
-// asked to play are recorded here as well.
+// visibility registry with one record per layer.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -21,9 +20,6 @@ Particle* particleOf(ObjectHandle handle) {
 }
 
 const Vector3 kUnitScale(1.0f, 1.0f, 1.0f);
-
-// The record of sounds keeps the latest requests only.
-constexpr size_t kSoundRecordLimit = 256;
 
 }  // namespace
 
@@ -197,29 +193,3 @@ void Scene::releaseParticles() {
   }
 }
 
-void Scene::recordSound(const SceneSoundRecord& record) {
-  if (m_sounds.size() >= kSoundRecordLimit) m_sounds.erase(m_sounds.begin());
-  m_sounds.push_back(record);
-}
-
-bool Scene::play3dSound(const char* name, const Vector3& position, uintptr_t tag) {
-  SceneSoundRecord record;
-  record.name = name ? name : "";
-  record.position = position;
-  record.tag = tag;
-  logInfo("Scene [%s]: 3d sound [%s] at (%g, %g, %g)", m_name.c_str(), record.name.c_str(),
-          double(position.x), double(position.y), double(position.z));
-  recordSound(record);
-  return true;
-}
-
-bool Scene::playGlobalSound(const char* name, float volume) {
-  SceneSoundRecord record;
-  record.name = name ? name : "";
-  record.global = true;
-  record.volume = volume;
-  logInfo("Scene [%s]: global sound [%s] at volume %g", m_name.c_str(), record.name.c_str(),
-          double(volume));
-  recordSound(record);
-  return true;
-}

@@ -100,6 +100,9 @@ class SceneSound : public GameObject {
 
   explicit SceneSound(const char* source) : GameObject(source) {}
   GameObjectType objectType() const override { return GameObjectType_SOUND; }
+  // Starts playback (a voice allocated at once when forced; released by the
+  // sound system after its end with `autoRelease`); false when it cannot.
+  virtual bool play(bool forceAllocation, bool autoRelease) = 0;
   // Stops playback; its stop event fires when `fireEvent`.
   virtual void stop(bool fireEvent) = 0;
   // The current volume applied again; false when the device refused it.

@@ -275,6 +275,16 @@ HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** out, void* outer)
 void setSoundSinkLineGain(float gain);
 float soundSinkLineGain();
 
+// The device's output step: every playing secondary buffer is mixed into
+// the null sink from where it was last mixed up to its play cursor now (as
+// a sound card would have played it meanwhile). The sound system's thread
+// runs it once a cycle; tests run it where they look.
+void mixSoundOutput();
+// What a buffer put out since its creation: the bytes its play cursor
+// passed up to the last mix and the peak absolute sample it gave the mix
+// (after its volume's gain); false for anything that is not a live buffer.
+bool soundBufferOutput(IDirectSoundBuffer* buffer, uint64_t* bytes, int32_t* peak);
+
 namespace test {
 // Back to the defaults: a device exists; capabilities: the six mono,
 // stereo and 16-bit flags of primary and secondary buffers, secondary

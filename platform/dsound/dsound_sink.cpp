@@ -186,9 +186,7 @@ float soundSinkLineGain() {
   return s.lineGain;
 }
 
-namespace test {
-
-void mixDirectSound() {
+void mixSoundOutput() {
   using namespace dsound;
   Shared& s = shared();
   Guard g(s.lock);
@@ -239,6 +237,19 @@ void mixDirectSound() {
   k.next = end;
 }
 
+bool soundBufferOutput(IDirectSoundBuffer* buffer, uint64_t* bytes, int32_t* peak) {
+  dsound::Shared& s = dsound::shared();
+  dsound::Guard g(s.lock);
+  const dsound::Buffer* b = dsound::findBuffer(s, buffer);
+  if (bytes) *bytes = b ? b->bytesMixed : 0;
+  if (peak) *peak = b ? b->peak : 0;
+  return b != nullptr;
+}
+
+namespace test {
+
+void mixDirectSound() { mixSoundOutput(); }
+
 const int16_t* sinkSamples(uint32_t* frames) {
   using namespace dsound;
   Shared& s = shared();
@@ -257,17 +268,15 @@ const int16_t* sinkSamples(uint32_t* frames) {
 }
 
 uint64_t bufferBytesMixed(IDirectSoundBuffer* buffer) {
-  dsound::Shared& s = dsound::shared();
-  dsound::Guard g(s.lock);
-  const dsound::Buffer* b = dsound::findBuffer(s, buffer);
-  return b ? b->bytesMixed : 0;
+  uint64_t bytes = 0;
+  soundBufferOutput(buffer, &bytes, nullptr);
+  return bytes;
 }
 
 int32_t bufferPeak(IDirectSoundBuffer* buffer) {
-  dsound::Shared& s = dsound::shared();
-  dsound::Guard g(s.lock);
-  const dsound::Buffer* b = dsound::findBuffer(s, buffer);
-  return b ? b->peak : 0;
+  int32_t peak = 0;
+  soundBufferOutput(buffer, nullptr, &peak);
+  return peak;
 }
 
 }  // namespace test

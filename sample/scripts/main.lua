@@ -9,7 +9,8 @@
 -- the scene's models, opens the first crate's lid through the Object
 -- class, shows the screen with its door, pauses and resumes a particle of
 -- the crate, gives the visitor a character controller and sends it walking
--- to the waypoint "door", lists the lip-sync tracks and has the visitor
+-- to the waypoint "door", plays a click, a wind loop and the music theme
+-- through sound aliases, lists the lip-sync tracks and has the visitor
 -- say "npc2_hello" (its head turns to its nearest model meanwhile), lets a
 -- shower pass, makes the sky cloudy and
 -- starts a timer. Every frame draws the scene through its camera; the
@@ -114,6 +115,7 @@ function sample_load()
   main_character_and_aim()
   crate_far_slides()
   visitor_takes_control()
+  sample_sounds()
   visitor_says_hello()
   test_rectangles()
   rain_shower()
@@ -302,6 +304,39 @@ function visitor_walks()
   if not control then return end
   log("npc2_visitor goes to the door: ", tostring(control:go2waypoint("door")))
   control:setEvent("onMoveDone", "visitor_arrived")
+end
+
+-- Sounds. Names are aliases: a file of the channel's folder, or a script
+-- variable "sounds.alias.alias_<scene>.ogg.<name>" (else the shared one,
+-- "alias_shared") giving the file; a file name ending in "##" picks one of
+-- the files beginning with the rest at random (the visitor's footsteps,
+-- "fs_default(male)l_##", find "fs_default(male)l_1" or "_2"). The click
+-- plays once as a global one-shot named automatically ("AUTO-effect-..."),
+-- the yard's wind loops as a scene sound of the ambient loop channel and
+-- the music theme plays as a global sound, each started by its volume
+-- envelope (a looping sound without a running envelope stops at its next
+-- update), the music fading in over 2 s.
+function sample_sounds()
+  globals:get("sounds"):assign4table({ alias = {
+    alias_shared = { ogg = { ui_click = "click", theme = "theme" } },
+    alias_game = { ogg = { yard_wind = "wind_loop" } },
+  } })
+  local click = soundManager:gPlay(SoundManager.Effect, nil, "ui_click")
+  log("click: ", click and click:name() or "none")
+  local wind = soundManager:create(SoundManager.AmbientLoop, "wind", "yard_wind")
+  if wind then
+    wind.blend:start(0, 1)
+    wind.blend:run()
+    log("wind: ", wind:name(), " in the scene: ", tostring(soundManager:test(SoundManager.AmbientLoop, "wind")))
+  end
+  local music = soundManager:gCreate(SoundManager.Music, "music", "theme")
+  if music then
+    music.blend:start(0, 2)
+    music.blend:run()
+    log("music: ", music:name(), ", ", string.format("%.1f", music:duration()), " s")
+  end
+  soundManager:set_volume(SoundManager.Music, 80)
+  log("music volume ", string.format("%.0f", soundManager:get_volume(SoundManager.Music)))
 end
 
 -- The lip-sync tracks the engine knows (the ".lip" files, counted from 1),

@@ -19,13 +19,17 @@ extern "C" {
 #include "core/path_table.h"
 #include "files/file_database.h"
 #include "geometry/zelk_model_sprite.h"
+#include "platform/clock.h"
+#include "platform/dsound/dsound.h"
 #include "objects/sprite_resource.h"
 #include "objects/sprite_services.h"
 #include "render/render_core.h"
 #include "script/script_engine.h"
 #include "script/script_variables.h"
+#include "sound/sound_system.h"
 #include "tests/render/fake_texture_slot_services.h"
 #include "tests/script/script_host.h"
+#include "tests/sound/ogg_test_files.h"
 #include "tests/support/test_support.h"
 #include "tests/world/scene_particles_fixture.h"
 #include "tests/world/scene_sprites_fixture.h"
@@ -44,13 +48,31 @@ class FacadeWorldTest : public ::testing::Test {
       sections.push_back(section);
     }
     root.writeFile("art.dat", makePackageFile("art.dat", sections));
+    root.writeFile("sound.dat",
+                   makePackageFile("sound.dat", {{".ogg@effect",
+                                                  {{"boom", oggtest::encodeSine(44100, 1, 0.2)},
+                                                   {"click", oggtest::encodeSine(44100, 2, 0.1)}}}}));
     databaseReady = app.fileDatabase->init(false);
     sparks = seam_particles::addEffect("sparks", 2, "spark_hiss");
     addSpriteData("screen", {"background"}, textures);
   }
   ~FacadeWorldTest() override {
     if (app.saveGame) app.saveGame->releaseScenes();
+    if (app.sound) app.sound->releaseAll();
     crate->release();
+    if (ownSoundClock) platform::test::removeFakeClock();
+  }
+
+  // The sound system gets the platform's device (on the fake clock); no
+  // window, so only its cooperative level is refused.
+  bool giveSoundDevice() {
+    if (!platform::test::fakeClockInstalled()) {
+      platform::test::installFakeClock(10.0);
+      ownSoundClock = true;
+    }
+    if (!app.sound) return false;
+    app.sound->createDevice(platform::DSSCL_PRIORITY);
+    return app.sound->device() != nullptr;
   }
 
   // The scene "game" loaded as the game core loads it, made current.
@@ -80,6 +102,7 @@ class FacadeWorldTest : public ::testing::Test {
   std::unique_ptr<ZelkModelDefault> crate;
   ParticleResource* sparks = nullptr;
   bool databaseReady = false;
+  bool ownSoundClock = false;
   FakeSlotServices textures;
   MemoryScripts scripts;
 };

@@ -19,8 +19,12 @@
 #include "objects/model_element.h"
 #include "objects/particle.h"
 #include "objects/sprite.h"
+#include "objects/world_effects.h"
 #include "platform/clock.h"
 #include "script/script_call.h"
+#include "sound/sound.h"
+#include "sound/sound_packages.h"
+#include "sound/sound_script.h"
 #include "sound/sound_system.h"
 #include "tests/app/application_facade_fixture.h"
 #include "tests/support/test_support.h"
@@ -359,12 +363,10 @@ TEST_F(FacadeWorldTest, ObjectCommandsActOnTheirKindsAndReportTheOthers) {
 }
 
 // v = -ln((d - min) / (max - min)) clamped to the two values; exactly 0
-// plays nothing, a value that is not a number plays.
+// plays nothing (and says it played), a value that is not a number plays.
 TEST_F(FacadeWorldTest, Play3dSoundFollowsTheSoftAttenuation) {
   ASSERT_TRUE(databaseReady);
-  Scene* scene = loadGame();
-  ASSERT_NE(nullptr, scene);
-  ASSERT_NE(nullptr, app.sound);
+  ASSERT_TRUE(giveSoundDevice());
   SoundSystem::Attenuation& a = app.sound->attenuation;
   app.sound->listenerPosition = Vector3(10.0f, 0.0f, 0.0f);
   struct Case {
@@ -389,16 +391,76 @@ TEST_F(FacadeWorldTest, Play3dSoundFollowsTheSoftAttenuation) {
     a.minDistance = c.minDistance;
     a.maxDistance = c.maxDistance;
     a.minValue = c.minValue;
-    const size_t before = scene->sounds().size();
-    EXPECT_TRUE(app.play3dSound("boom", Vector3(10.0f + c.distance, 0.0f, 0.0f), nullptr, 4));
-    ASSERT_EQ(before + (c.played ? 1u : 0u), scene->sounds().size());
+    const int32_t before = app.sound->globalSoundCount(SOUND_CHANNEL_Effect);
+    const Vector3 at(10.0f + c.distance, 0.0f, 0.0f);
+    EXPECT_TRUE(app.play3dSound("boom", at, "group"));
+    ASSERT_EQ(before + (c.played ? 1 : 0), app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
     if (c.played) {
-      EXPECT_EQ(4u, scene->sounds().back().tag);
+      const int32_t last = app.sound->globalSoundCount(SOUND_CHANNEL_Effect) - 1;
+      auto* made = dynamic_cast<Sound*>(app.sound->globalSoundAt(SOUND_CHANNEL_Effect, last));
+      ASSERT_NE(nullptr, made);
+      EXPECT_NE(0u, made->flags & Sound::kPlaying);
+      EXPECT_NE(0u, made->flags & Sound::k3D);
+      EXPECT_FLOAT_EQ(at.x, made->params3d().vPosition.x);
     }
   }
   a = SoundSystem::Attenuation();
+  // The group's sounds go together; other effects stay.
+  EXPECT_TRUE(app.play3dSound("boom", Vector3(), nullptr));
+  const int32_t grouped = 5;
+  ASSERT_EQ(grouped + 1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
+  EXPECT_TRUE(app.stopSoundEffects("group"));
+  EXPECT_EQ(1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
+  EXPECT_TRUE(app.stopSoundEffects("group"));  // none left is no failure
+  // A missing file plays nothing.
+  EXPECT_FALSE(app.play3dSound("nothing", Vector3(), nullptr));
+}
+
+TEST_F(FacadeWorldTest, AGlobalSoundFadesInToItsVolumeAndGoesAfterItsEnd) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(giveSoundDevice());
   EXPECT_TRUE(app.playGlobalSound("click", 0.3f));
-  EXPECT_TRUE(scene->sounds().back().global);
+  ASSERT_EQ(1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
+  auto* click = dynamic_cast<Sound*>(app.sound->globalSoundAt(SOUND_CHANNEL_Effect, 0));
+  ASSERT_NE(nullptr, click);
+  EXPECT_EQ(0u, std::string(click->instanceName()).find("AUTO-effect-"));
+  EXPECT_NE(0u, click->flags & Sound::kAutoRelease);
+  EXPECT_FLOAT_EQ(0.3f, click->script().blend.high);
+  TimeFrame frame;
+  frame.setDeltas(0.05);
+  // The envelope starts it on the next update, at 30 percent.
+  for (int i = 0; i < 3; ++i) {
+    frame.real().total += 0.05;
+    app.sound->update(frame, 1);
+  }
+  ASSERT_EQ(1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
+  // It ends (0.1 s) and is released and deleted by the updates after.
+  for (int i = 0; i < 40 && app.sound->globalSoundCount(SOUND_CHANNEL_Effect) > 0; ++i) {
+    platform::test::advanceFakeClock(0.05);
+    platform::test::mixDirectSound();
+    frame.real().total += 0.05;
+    app.sound->spinEnter();
+    app.sound->packages().update(frame);
+    app.sound->leave();
+    app.sound->update(frame, 1);
+  }
+  EXPECT_EQ(0, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
+}
+
+// An animation's sounds play under its group's name, which stops them
+// together; untagged sounds are named automatically.
+TEST_F(FacadeWorldTest, TaggedWorldSoundsPlayUnderTheirGroupAndStopTogether) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(giveSoundDevice());
+  EXPECT_TRUE(worldEffects().play3dSound("boom", Vector3(1.0f, 0.0f, 0.0f), 0x00ABCDEF));
+  EXPECT_TRUE(worldEffects().play3dSound("boom", Vector3(2.0f, 0.0f, 0.0f), 0x00ABCDEF));
+  EXPECT_TRUE(worldEffects().play3dSound("boom", Vector3(3.0f, 0.0f, 0.0f), 0));
+  ASSERT_EQ(3, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
+  EXPECT_NE(nullptr, app.sound->findGlobalSound(SOUND_CHANNEL_Effect, "00ABCDEF"));
+  EXPECT_TRUE(worldEffects().stopSoundEffects("00ABCDEF"));
+  ASSERT_EQ(1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
+  EXPECT_EQ(0u, std::string(app.sound->globalSoundAt(SOUND_CHANNEL_Effect, 0)->instanceName())
+                    .find("AUTO-effect-"));
 }
 
 // What the sound-lock test's sleep hook saw; the first sleep lets the
@@ -414,6 +476,7 @@ void recordSleep(uint32_t milliseconds) {
 // then makes its sound.
 TEST_F(FacadeWorldTest, SoundsWaitForTheSoundLockInMillisecondSleeps) {
   ASSERT_TRUE(databaseReady);
+  ASSERT_TRUE(giveSoundDevice());
   Scene* scene = loadGame();
   ASSERT_NE(nullptr, scene);
   const bool ownClock = !platform::test::fakeClockInstalled();
@@ -437,8 +500,7 @@ TEST_F(FacadeWorldTest, SoundsWaitForTheSoundLockInMillisecondSleeps) {
   if (ownClock) platform::test::removeFakeClock();
   ASSERT_FALSE(g_sleeps.empty());
   for (uint32_t ms : g_sleeps) EXPECT_EQ(1u, ms);
-  ASSERT_FALSE(scene->sounds().empty());
-  EXPECT_EQ("click", scene->sounds().back().name);
+  EXPECT_EQ(1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
 }
 
 // The scene hands the main character to the input through the facade:

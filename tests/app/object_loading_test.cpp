@@ -97,8 +97,7 @@ TEST_F(ObjectLoadingTest, EachKindReportsItsMissingSceneOrObject) {
        "Can't find parent scene for trigger [door] for loading"},
       {"trigger", [&] { return loader.createTriggerForLoading("door", 0, owner); },
        "Invalid trigger type [door] for loading"},
-      {"sound without the sound system",
-       [&] { return loader.createSoundForLoading("step", 0, owner); },
+      {"sound of no channel", [&] { return loader.createSoundForLoading("step", 9, owner); },
        "Can't create new sound instance [step] for loading. Create dummy"},
       {"interface module", [&] { return loader.createSfModuleForLoading("hud", ObjectHandle()); },
        "Can't create sfmodule [hud] for loading"},
@@ -108,6 +107,15 @@ TEST_F(ObjectLoadingTest, EachKindReportsItsMissingSceneOrObject) {
     EXPECT_EQ(nullptr, c.create()) << c.what;
     EXPECT_TRUE(log.has(c.message)) << c.what << ": " << ::testing::PrintToString(log.texts());
   }
+  // Without a sound device a saved sound still comes back, silent, so that
+  // its scene keeps it.
+  GameObject* silent = loader.createSoundForLoading("step", 0, owner);
+  ASSERT_NE(nullptr, silent);
+  EXPECT_EQ(GameObjectType_SOUND, silent->objectType());
+  EXPECT_EQ(0u, silent->creationParameter());
+  EXPECT_STREQ("step", silent->resourceName());
+  silent->release();
+  delete silent;
 }
 
 TEST_F(ObjectLoadingTest, ObjectsAreMadeUnlistedAndShareTheirResource) {

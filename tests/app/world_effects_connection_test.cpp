@@ -1,6 +1,6 @@
 // What scene objects ask of the application through the world effects: the
-// free-camera flag, the current screen's hidden lists, sounds recorded by
-// the scene, one-shot particle effects, and script events that reach
+// free-camera flag, the current screen's hidden lists, one-shot particle
+// effects, and script events that reach
 // the script engine's queue; and the application's particles started by
 // name in the current scene.
 #include <gtest/gtest.h>
@@ -131,10 +131,10 @@ TEST_F(WorldEffectsTest, TheCurrentScreenHidesTheParticlesItLists) {
   EXPECT_TRUE(log.has("Can't find particle with name [nothing]"));
 }
 
-TEST_F(WorldEffectsTest, SoundsAndEffectsGoToTheCurrentScene) {
+TEST_F(WorldEffectsTest, EffectsGoToTheCurrentScene) {
   ASSERT_TRUE(databaseReady && sparks);
   LogCapture log;
-  // No scene yet.
+  // No scene yet (and no sound device: no sound).
   EXPECT_FALSE(worldEffects().play3dSound("boom", Vector3(), 1));
   EXPECT_FALSE(worldEffects().playGlobalSound("click", 0.2f));
   EXPECT_FALSE(worldEffects().play3dParticle("sparks", at(0, 0, 0)));
@@ -145,13 +145,6 @@ TEST_F(WorldEffectsTest, SoundsAndEffectsGoToTheCurrentScene) {
   scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
-  EXPECT_TRUE(worldEffects().play3dSound("boom", Vector3(1.0f, 2.0f, 3.0f), 9));
-  EXPECT_TRUE(worldEffects().playGlobalSound("click", 0.2f));
-  ASSERT_EQ(2u, scene->sounds().size());
-  EXPECT_EQ("boom", scene->sounds()[0].name);
-  EXPECT_EQ(9u, scene->sounds()[0].tag);
-  EXPECT_TRUE(scene->sounds()[1].global);
-
   EXPECT_TRUE(worldEffects().play3dParticle("sparks", at(0, 0, -5)));
   ASSERT_EQ(1, scene->countObjectsOfType(GameObjectType_PARTICLE));
   auto* shot = dynamic_cast<Particle*>(scene->particles()[0].get());

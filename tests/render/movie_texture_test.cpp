@@ -9,7 +9,6 @@
 #include "render/movie_texture_instance.h"
 #include "render/render_core.h"
 #include "render/render_resources.h"
-#include "sound/sound.h"
 #include "tests/render/texture_manager_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -158,6 +157,20 @@ TEST_F(MovieTextureTest, StoppingWithoutSoundOnlyClearsThePlayingBit) {
   EXPECT_TRUE(movie.isPlaying());
 }
 
+// What the movie asks of its sound.
+class MovieSoundRecord : public MovieSoundService {
+ public:
+  void fadeOut(float seconds) override {
+    fading = true;
+    fadeSeconds = seconds;
+  }
+  void addFlags(uint32_t bits) override { flags |= bits; }
+
+  uint32_t flags = 0;
+  bool fading = false;
+  float fadeSeconds = 0.0f;
+};
+
 TEST_F(MovieTextureTest, StoppingFadesTheSoundOverTheConfiguredTimeAndHandsItOver) {
   struct Case {
     const char* setting;  // null: the key is absent
@@ -169,14 +182,15 @@ TEST_F(MovieTextureTest, StoppingFadesTheSoundOverTheConfiguredTimeAndHandsItOve
     ConfigStore config;
     if (c.setting) config.parseText({"[movie]", c.setting}, false, false);
     g_config = &config;
-    Sound sound;
+    MovieSoundRecord sound;
     MovieTextureInstance movie("intro");
     movie.sound = &sound;
     movie.setStopped(false);
     movie.stopSound();
     EXPECT_TRUE(sound.fading);
     EXPECT_FLOAT_EQ(sound.fadeSeconds, c.seconds);
-    EXPECT_EQ(sound.flags & Sound::kAutoRelease, Sound::kAutoRelease);
+    EXPECT_EQ(sound.flags & MovieTextureInstance::kSoundAutoRelease,
+              MovieTextureInstance::kSoundAutoRelease);
     EXPECT_EQ(movie.sound, nullptr);
     EXPECT_FALSE(movie.isPlaying());
   }

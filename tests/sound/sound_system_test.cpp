@@ -288,6 +288,10 @@ class RecordingSound : public SceneSound {
     m_trail->push_back("release " + m_name);
     return true;
   }
+  bool play(bool, bool) override {
+    flags |= kPlaying;
+    return true;
+  }
   void stop(bool fireEvent) override {
     flags &= ~kPlaying;
     m_trail->push_back("stop " + m_name + (fireEvent ? " event" : ""));

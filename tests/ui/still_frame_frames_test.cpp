@@ -15,6 +15,7 @@
 #include "core/game_time.h"
 #include "core/memory_stream.h"
 #include "script/lua_binding.h"
+#include "sound/sound_system.h"
 #include "tests/support/golden_bytes.h"
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_streams.h"
@@ -103,11 +104,13 @@ std::string framesShown(const std::vector<FramesItem*>& items) {
 
 class StillFrameFramesTest : public ::testing::Test {
  protected:
-  StillFrameFramesTest() { stillFrameOneShotRecord().clear(); }
-  ~StillFrameFramesTest() override {
-    stillFrameOneShotRecord().clear();
-    stillFrameOneShotSound() = nullptr;
+  StillFrameFramesTest() {
+    stillFrameOneShotSound() = [this](const StillFrameOneShot& shot) { shots.push_back(shot); };
   }
+  ~StillFrameFramesTest() override { stillFrameOneShotSound() = nullptr; }
+
+  // The one-shot sounds the items asked for.
+  std::vector<StillFrameOneShot> shots;
 
   LogCapture log;
   FramesItem owner{"owner"};
@@ -146,7 +149,7 @@ TEST_F(StillFrameFramesTest, APassShowsTheOwnerTheFramesUpAndDownThenTheNextChai
     EXPECT_NEAR(f.time, owner.frames.chain(size_t(f.current)).time, 1e-6) << "frame " << k;
   }
   EXPECT_EQ(0.0, owner.frames.chain(0).passes);  // restarted when it ended
-  EXPECT_TRUE(stillFrameOneShotRecord().empty());  // no sounds given
+  EXPECT_TRUE(shots.empty());  // no sounds given
 }
 
 TEST_F(StillFrameFramesTest, AChainIsEligibleOnlyAfterItsPeriodOfIdleTime) {
@@ -270,7 +273,7 @@ TEST_F(StillFrameFramesTest, TheChainSoundStartsEveryPassWithItsLabel) {
       {&longNamed, ("\t" + kFramesSoundWords + " [" + longName).substr(0, 511)},
   };
   for (const auto& c : cases) {
-    stillFrameOneShotRecord().clear();
+    shots.clear();
     StillFrameFrameChain& chain = framesAddChain(*c.item, 10.0f, 0.0f, 1.0f, {&f1});
     chain.setSound(std::string(130, 's'));
     EXPECT_EQ(127u, chain.sound.size());
@@ -281,9 +284,9 @@ TEST_F(StillFrameFramesTest, TheChainSoundStartsEveryPassWithItsLabel) {
     const size_t played[] = {0, 1, 1, 1, 2, 2, 2, 3};
     for (size_t frame = 0; frame < sizeof played / sizeof played[0]; ++frame) {
       framesUpdate(*c.item, 0.1);
-      ASSERT_EQ(played[frame], stillFrameOneShotRecord().size()) << "frame " << frame + 1;
+      ASSERT_EQ(played[frame], shots.size()) << "frame " << frame + 1;
     }
-    for (const StillFrameOneShot& shot : stillFrameOneShotRecord()) {
+    for (const StillFrameOneShot& shot : shots) {
       EXPECT_EQ(0, shot.channel);
       EXPECT_EQ("", shot.name);
       EXPECT_EQ("blink", shot.alias);
@@ -291,16 +294,15 @@ TEST_F(StillFrameFramesTest, TheChainSoundStartsEveryPassWithItsLabel) {
     }
     c.item->frames.releaseChains();
   }
-  // A connected player takes the requests instead of the record.
-  std::vector<std::string> heard;
-  stillFrameOneShotSound() = [&heard](const StillFrameOneShot& shot) { heard.push_back(shot.alias); };
-  stillFrameOneShotRecord().clear();
+  // Without a player and without a sound system a request goes nowhere.
+  stillFrameOneShotSound() = nullptr;
+  SoundSystem* savedSound = g_sound;
+  g_sound = nullptr;
   framesAddChain(alone, 10.0f, 0.0f, 0.0f, {}).setSound("tick");
   alone.frames.enable();
   framesUpdate(alone, 0.1);
   framesUpdate(alone, 0.1);
-  EXPECT_EQ(std::vector<std::string>{"tick"}, heard);
-  EXPECT_TRUE(stillFrameOneShotRecord().empty());
+  g_sound = savedSound;
 }
 
 TEST_F(StillFrameFramesTest, AFrameItemThatGoesAwayLeavesItsChain) {

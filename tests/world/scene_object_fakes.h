@@ -41,6 +41,11 @@ class FakeSound : public SceneSound {
     calls().push_back("release " + m_name);
     return true;
   }
+  bool play(bool, bool autoRelease) override {
+    flags |= kPlaying | (autoRelease ? kReleaseWhenFinished : 0u);
+    calls().push_back("play " + m_name);
+    return true;
+  }
   void stop(bool fireEvent) override {
     flags &= ~kPlaying;
     calls().push_back(std::string("stop ") + m_name + (fireEvent ? " event" : ""));

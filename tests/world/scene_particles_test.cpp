@@ -285,31 +285,6 @@ TEST_F(SeamParticlesTest, FinishedOneShotParticlesAreDeletedInTheAnimationPhase)
   EXPECT_EQ(2, scene.countObjectsOfType(GameObjectType_PARTICLE));
 }
 
-TEST_F(SeamParticlesTest, SoundsAreRecordedNotPlayed) {
-  Scene scene("game");
-  LogCapture log;
-  EXPECT_TRUE(scene.play3dSound("boom", Vector3(1.0f, 2.0f, 3.0f), 7));
-  EXPECT_TRUE(scene.playGlobalSound("click", 0.2f));
-  ASSERT_EQ(2u, scene.sounds().size());
-  const SceneSoundRecord& boom = scene.sounds()[0];
-  EXPECT_EQ("boom", boom.name);
-  EXPECT_FALSE(boom.global);
-  EXPECT_FLOAT_EQ(3.0f, boom.position.z);
-  EXPECT_EQ(7u, boom.tag);
-  const SceneSoundRecord& click = scene.sounds()[1];
-  EXPECT_EQ("click", click.name);
-  EXPECT_TRUE(click.global);
-  EXPECT_FLOAT_EQ(0.2f, click.volume);
-  EXPECT_TRUE(log.has("Scene [game]: 3d sound [boom] at (1, 2, 3)"));
-  EXPECT_TRUE(log.has("Scene [game]: global sound [click] at volume 0.2"));
-
-  // A long run keeps only the latest requests.
-  for (int i = 0; i < 300; ++i) scene.playGlobalSound(std::to_string(i).c_str(), 1.0f);
-  EXPECT_EQ(256u, scene.sounds().size());
-  EXPECT_EQ("299", scene.sounds().back().name);
-  EXPECT_EQ("44", scene.sounds().front().name);
-}
-
 TEST_F(SeamParticlesTest, AModelsAttachmentsBringRunningAndWaitingParticles) {
   ASSERT_TRUE(databaseReady && sparks);
   Scene scene("game");

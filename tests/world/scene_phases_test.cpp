@@ -72,6 +72,10 @@ class PhaseSound : public SceneSound {
   }
   bool refreshLighting() override { return true; }
   bool release() override { return true; }
+  bool play(bool, bool) override {
+    flags |= kPlaying;
+    return true;
+  }
   void stop(bool) override {}
   bool reapplyVolume() override { return true; }
   bool restore(const TimeFrame&) override { return true; }
