@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/process.h"
 
 #include <atomic>
 #include <chrono>
@@ -110,6 +111,25 @@ void Sleep(uint32_t milliseconds) {
     return;
   }
   if (fakeClockInstalled()) return;
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+  } else {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+}
+
+void SleepOutsideClock(uint32_t milliseconds) {
+  FakeClock& f = fake();
+  void (*hook)(uint32_t) = nullptr;
+  {
+    std::lock_guard<std::mutex> g(f.lock);
+    if (f.installed) hook = f.sleepHook;
+  }
+  // A test watching the sleeps sees these too; the fake clock stays.
+  if (hook) {
+    hook(milliseconds);
+    return;
+  }
   if (milliseconds == 0) {
     std::this_thread::yield();
   } else {

@@ -259,14 +259,6 @@ bool CloseThread(ThreadHandle thread) {
   return true;
 }
 
-void SleepOutsideClock(uint32_t milliseconds) {
-  if (milliseconds == 0) {
-    std::this_thread::yield();
-  } else {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-  }
-}
-
 bool WaitForEventUntil(EventHandle event, int64_t deadline) {
   if (!event) return false;
   int64_t now = 0;

@@ -80,7 +80,9 @@ bool CloseThread(ThreadHandle thread);
 // waiting here cannot race a test that drives the clock.
 bool WaitForEventUntil(EventHandle event, int64_t deadline);
 // Gives up the processor for about that many milliseconds of real time;
-// unlike Sleep it never moves the fake clock (for a worker thread's spin).
+// unlike Sleep it never moves the fake clock (for the spin waits on a lock
+// another thread holds, whose length is no game time). A sleep hook set
+// under the fake clock is called instead, as for Sleep.
 void SleepOutsideClock(uint32_t milliseconds);
 
 namespace test {

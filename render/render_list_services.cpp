@@ -1,6 +1,6 @@
 #include "render/render_list_services.h"
 
-#include "platform/clock.h"
+#include "platform/process.h"
 
 RenderListServices& renderListServices() {
   static RenderListServices services;
@@ -17,7 +17,7 @@ SoundSectionLock::SoundSectionLock() : SoundSectionLock(&renderListSection()) {}
 
 SoundSectionLock::SoundSectionLock(platform::CriticalSection* section) : m_section(section) {
   if (!m_section) return;
-  while (!m_section->tryEnter()) platform::Sleep(1);
+  while (!m_section->tryEnter()) platform::SleepOutsideClock(1);
 }
 
 SoundSectionLock::~SoundSectionLock() {

@@ -124,7 +124,7 @@ SoundSystem::~SoundSystem() {
 }
 
 void SoundSystem::spinEnter() {
-  while (!m_section.tryEnter()) Sleep(1);
+  while (!m_section.tryEnter()) platform::SleepOutsideClock(1);
 }
 
 bool SoundSystem::start() {
