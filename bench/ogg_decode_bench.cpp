@@ -22,16 +22,12 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/sound_bench_world.h"
 #include "core/file_mapping.h"
 #include "core/memory_stream.h"
-#include "core/path_table.h"
-#include "files/file_database.h"
-#include "platform/dsound/dsound.h"
 #include "sound/ogg_sound_source.h"
 #include "sound/sound_system.h"
-#include "tests/files/package_fixture.h"
 #include "tests/sound/ogg_test_files.h"
-#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -39,23 +35,11 @@ constexpr int kOggBenchPeriod = 25;
 
 // The sound system, the file database and the 60 s file, made once.
 struct OggBenchWorld {
-  OggBenchWorld() {
-    file = oggtest::encodeSine(44100, 2, 60.0);
-    benchWriteFile(benchScratchFolder() + "/sound.dat",
-                   makePackageFile("sound.dat", {{".ogg@effect", {{"tone", file}}}}));
-    g_paths = &paths;
-    setPackageRoots(paths, benchScratchEnginePath(""));
-    database.init(false);
-    g_fileDatabase = &database;
-    platform::test::resetDirectSound();
-    sound.createDevice(3);
-    g_sound = &sound;
+  OggBenchWorld() : file(oggtest::encodeSine(44100, 2, 60.0)), world(".ogg@effect", "tone", file) {
     soundConfig().threadPeriod = kOggBenchPeriod;
   }
   std::string file;
-  PathTable paths;
-  FileDatabase database;
-  SoundSystem sound;
+  SoundBenchWorld world;
 };
 
 OggBenchWorld& oggBenchWorld() {
@@ -112,9 +96,9 @@ long oggBenchTell(void* source) { return long(static_cast<MemoryStream*>(source)
 // the chunks are read one after the other (the decoding alone).
 void oggBenchBaseline(benchmark::State& state, bool seek) {
   OggBenchWorld& world = oggBenchWorld();
-  uint32_t id = world.database.findFile(".ogg", "tone", "effect");
+  uint32_t id = world.world.database.findFile(".ogg", "tone", "effect");
   uint32_t size = 0;
-  FileMapView* view = world.database.openMap(id, &size);
+  FileMapView* view = world.world.database.openMap(id, &size);
   if (!view) {
     state.SkipWithError("map failed");
     return;
@@ -159,7 +143,7 @@ void oggBenchBaseline(benchmark::State& state, bool seek) {
     ov_clear(&vf);
     state.ResumeTiming();
   }
-  world.database.closeMap(id);
+  world.world.database.closeMap(id);
   state.SetBytesProcessed(bytes);
 }
 void BM_OggDecodeAhead_Baseline_SeekAndRead(benchmark::State& state) {

@@ -21,16 +21,13 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/path_table.h"
-#include "files/file_database.h"
+#include "bench/sound_bench_world.h"
 #include "platform/dsound/dsound.h"
 #include "sound/ogg_sound_source.h"
 #include "sound/sound_buffer.h"
 #include "sound/sound_system.h"
 #include "sound/sound_voice.h"
-#include "tests/files/package_fixture.h"
 #include "tests/sound/ogg_test_files.h"
-#include "tests/support/package_roots.h"
 
 namespace {
 
@@ -40,19 +37,8 @@ constexpr double kRefillBenchSeconds = 20.0;
 // The sound system, the file database, the decoded source and its voices,
 // made once.
 struct RefillBenchWorld {
-  RefillBenchWorld() {
-    benchWriteFile(
-        benchScratchFolder() + "/sound.dat",
-        makePackageFile(
-            "sound.dat",
-            {{".ogg@voice", {{"speech", oggtest::encodeSine(44100, 2, kRefillBenchSeconds)}}}}));
-    g_paths = &paths;
-    setPackageRoots(paths, benchScratchEnginePath(""));
-    database.init(false);
-    g_fileDatabase = &database;
-    platform::test::resetDirectSound();
-    sound.createDevice(3);
-    g_sound = &sound;
+  RefillBenchWorld()
+      : world(".ogg@voice", "speech", oggtest::encodeSine(44100, 2, kRefillBenchSeconds)) {
     if (!source.open(false) || !source.decodeAhead(source.totalBytes()) ||
         source.decoded() != source.capacity() || source.capacity() <= 0) {
       failure = "the source did not decode";
@@ -87,9 +73,7 @@ struct RefillBenchWorld {
     b.dsBuffer->Unlock(region, size, second, secondSize);
     return same;
   }
-  PathTable paths;
-  FileDatabase database;
-  SoundSystem sound;
+  SoundBenchWorld world;
   OggSoundSource source{"speech", "voice"};
   std::vector<std::unique_ptr<SoundVoice>> voices;
   const char* failure = nullptr;

@@ -14,22 +14,6 @@
 
 namespace {
 
-// The sound lock around a decode (re-entrant: the callers hold it already).
-class OggLockGuard {
- public:
-  OggLockGuard() : m_sound(g_sound) {
-    if (m_sound) m_sound->spinEnter();
-  }
-  ~OggLockGuard() {
-    if (m_sound) m_sound->leave();
-  }
-  OggLockGuard(const OggLockGuard&) = delete;
-  OggLockGuard& operator=(const OggLockGuard&) = delete;
-
- private:
-  SoundSystem* m_sound;
-};
-
 constexpr int kOggMaxBadLinks = 6;
 
 }  // namespace
@@ -295,7 +279,7 @@ long OggSoundSource::readOnce(char* out, int32_t bytes, int* link) {
 }
 
 bool OggSoundSource::decodeAhead(int32_t target) {
-  OggLockGuard lock;
+  SoundLock lock;
   if (m_capacity <= 0) return false;
   if (target < 0) {
     target = int32_t(std::min<int64_t>(int64_t(m_decoded) + m_chunkBytes, m_capacity));

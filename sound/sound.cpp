@@ -26,10 +26,6 @@
 
 namespace {
 
-platform::CriticalSection* soundObjectSection() {
-  return g_sound ? &g_sound->soundSection() : nullptr;
-}
-
 bool soundObjectSoftAttenuation() { return !g_sound || g_sound->attenuation.soft; }
 
 // The sounds that exist by identity, and the next identity to hand out.
@@ -58,14 +54,14 @@ void soundObjectDropIdentity(uint32_t id) {
   ids.live.erase(id);
 }
 
-float soundObjectDistance(const platform::D3DVECTOR_DS& a, const Vector3& b) {
-  const float dx = a.x - b.x;
-  const float dy = a.y - b.y;
-  const float dz = a.z - b.z;
+}  // namespace
+
+float soundDistance(const platform::D3DVECTOR_DS& position, const Vector3& point) {
+  const float dx = position.x - point.x;
+  const float dy = position.y - point.y;
+  const float dz = position.z - point.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
-
-}  // namespace
 
 Sound* findLiveSound(uint32_t identity) {
   SoundObjectIdentities& ids = soundObjectIdentities();
@@ -140,7 +136,7 @@ bool Sound::pop(bool) {
 }
 
 bool Sound::release() {
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   if (m_voice) {
     if (!resourcesInDebugExit()) {
       logSystemError(
@@ -190,7 +186,7 @@ int32_t Sound::load(DataStream& stream) {
   if (r) r.add(m_script->read(stream));
   if (!r) return r.result();
 
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   m_params3d = p;
   m_volume = loadedVolume;
   m_requestedVolume = loadedVolume;
@@ -208,7 +204,7 @@ int32_t Sound::load(DataStream& stream) {
 
 bool Sound::connect(bool forceAllocation) {
   if (m_voice) return logError("Sound [%s] already connected: Try to connect twice", m_name);
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   m_voice = m_resource.connectVoice((flags & k3D) != 0, forceAllocation);
   if (!m_voice) return logError("Can't connect sound [%s]", m_name);
   flags |= kVoiceAllocated;
@@ -222,7 +218,7 @@ bool Sound::disconnect() {
     }
     return false;
   }
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   m_resource.releaseVoice(m_voice);
   m_voice = nullptr;
   flags &= ~(kVoiceAllocated | k3D);
@@ -233,7 +229,7 @@ bool Sound::play(bool forceAllocation, bool autoRelease) {
   if (flags & kAutoReleaseArmed) {
     return logError("Can't play sound [%s]: This sound in AUTORELEASE mode", m_name);
   }
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   if (autoRelease) flags |= kAutoRelease;
   if (flags & kAutoRelease) flags |= kAutoReleaseArmed;
   flags &= ~kRestorePending;
@@ -262,7 +258,7 @@ bool Sound::play(bool forceAllocation, bool autoRelease) {
 }
 
 bool Sound::stopSound(bool withEvent) {
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   if (!m_voice && !(flags & kMuted)) return false;
   if (!(flags & kPlaying)) return logError("The sound [%s] is not played. Can't stop", m_name);
   if (m_voice && !disconnect()) return logError("Can't stop sound [%s]", m_name);
@@ -285,7 +281,7 @@ bool Sound::resume(const TimeFrame& frame) {
 bool Sound::setMute(bool mute) {
   if (mute && (flags & kMuted)) return logError("Sound [%s] already muted", m_name);
   if (!mute && !(flags & kMuted)) return logError("Sound [%s] NOT muted", m_name);
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   if (mute) {
     if (!m_voice) return logError("The sound [%s] is not allocated. Can't MUTE", m_name);
     if (!(flags & kPlaying)) return logError("The sound [%s] is not played. Can't MUTE", m_name);
@@ -309,13 +305,13 @@ bool Sound::setMute(bool mute) {
 // -- the volume and the envelope --
 
 bool Sound::setVolumeLocked(float percent) {
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   return m_script->setVolume(percent);
 }
 
 bool Sound::reapplyVolume() {
   if (!(flags & kPlaying)) return true;
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   // Whatever the volume was, the change test passes. The request is handed
   // over, not the attenuated volume, which would be attenuated twice.
   m_volume = -1.0f;
@@ -323,7 +319,7 @@ bool Sound::reapplyVolume() {
 }
 
 void Sound::fadeOut(float seconds) {
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   BlenderHeader& blend = m_script->blend;
   if (!(seconds > 0.0f)) {
     blend.stop();
@@ -338,7 +334,7 @@ void Sound::fadeOut(float seconds) {
 }
 
 void Sound::scheduleFade(float fadeIn, float start) {
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   BlenderHeader& blend = m_script->blend;
   const bool idle = !blend.running || blend.value == 0.0f;
   if (idle) blend.setStart(double(start), double(fadeIn));
@@ -349,9 +345,9 @@ void Sound::scheduleFade(float fadeIn, float start) {
 // -- the place in the world --
 
 bool Sound::setPosition(const Vector3& position, bool explicitly) {
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   if (explicitly) flags |= kPositionSet;
-  if (soundObjectDistance(m_params3d.vPosition, position) < 0.05f &&
+  if (soundDistance(m_params3d.vPosition, position) < 0.05f &&
       !(flags & kPositionPending)) {
     return false;
   }
@@ -362,7 +358,7 @@ bool Sound::setPosition(const Vector3& position, bool explicitly) {
 
 bool Sound::setMinDistance(float distance, bool explicitly) {
   if (soundObjectSoftAttenuation()) return true;
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   if (explicitly) flags |= kMinDistanceSet;
   if (std::fabs(distance - m_params3d.flMinDistance) < 0.5f && !(flags & kMinDistancePending)) {
     return false;
@@ -373,7 +369,7 @@ bool Sound::setMinDistance(float distance, bool explicitly) {
 }
 
 void Sound::apply3D(bool deferred) {
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   if (!m_voice || !(flags & (kPositionSet | kMinDistanceSet))) return;
   SoundBuffer& buffer = m_voice->buffer();
   if (!buffer.allocated() || !buffer.ds3dBuffer) return;
@@ -424,7 +420,7 @@ bool Sound::update(const TimeFrame& frame, uint32_t mode) {
     return true;
   }
   const bool forceAllocation = (mode & 0x2) != 0;
-  SoundSectionLock lock(soundObjectSection());
+  SoundLock lock;
   BlenderHeader& blend = m_script->blend;
   if (!blend.running && !(flags & kPlaying)) return true;
 

@@ -120,6 +120,9 @@ class Sound : public SceneSound, public MovieSoundService {
   uint32_t m_identity = 0;
 };
 
+// The distance between a sound's position and a point.
+float soundDistance(const platform::D3DVECTOR_DS& position, const Vector3& point);
+
 // The identity the next sound takes (tests set it to reach the wrap).
 void setNextSoundIdentity(uint32_t identity);
 // The live sound of that identity, or null once it is gone (scripts keep

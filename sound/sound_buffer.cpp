@@ -13,22 +13,6 @@ using namespace platform;
 
 namespace {
 
-// The sound lock for the scope (nothing without a sound system).
-class BufferSoundLock {
- public:
-  BufferSoundLock() : m_sound(g_sound) {
-    if (m_sound) m_sound->spinEnter();
-  }
-  ~BufferSoundLock() {
-    if (m_sound) m_sound->leave();
-  }
-  BufferSoundLock(const BufferSoundLock&) = delete;
-  BufferSoundLock& operator=(const BufferSoundLock&) = delete;
-
- private:
-  SoundSystem* m_sound;
-};
-
 constexpr uint32_t kBufferChannelFlags =
     DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_LOCSOFTWARE;
 
@@ -154,7 +138,7 @@ bool SoundBuffer::release() {
     }
   }
   {
-    BufferSoundLock lock;
+    SoundLock lock;
     if (ds3dBuffer) ds3dBuffer->Release();
     ds3dBuffer = nullptr;
     dsBuffer->Release();
@@ -175,7 +159,7 @@ bool SoundBuffer::duplicate(const SoundBuffer& source) {
   IDirectSoundBuffer* copy = nullptr;
   HRESULT result;
   {
-    BufferSoundLock lock;
+    SoundLock lock;
     result = device->DuplicateSoundBuffer(source.dsBuffer, &copy);
   }
   if (FAILED(result) || !copy) {
@@ -192,7 +176,7 @@ bool SoundBuffer::duplicate(const SoundBuffer& source) {
   lastPlayPos = playWrapBytes = writeOffset = writeLength = playCursor = writeCursor = 0;
   bufferCount(allocatedIndex(), 1);
   {
-    BufferSoundLock lock;
+    SoundLock lock;
     dsBuffer->SetVolume(DSBVOLUME_MIN);
   }
   return reset();
@@ -201,7 +185,7 @@ bool SoundBuffer::duplicate(const SoundBuffer& source) {
 bool SoundBuffer::reset() {
   if (!dsBuffer) return false;
   if (is(kPlaying)) return logError("Can't reset sound buffer [%s]: Stop first", name());
-  BufferSoundLock lock;
+  SoundLock lock;
   bool ok = SUCCEEDED(dsBuffer->SetCurrentPosition(0));
   if (is(k3D) && !ds3dBuffer) {
     void* found = nullptr;
@@ -217,7 +201,7 @@ bool SoundBuffer::reset() {
 bool SoundBuffer::play(bool loop) {
   if (!dsBuffer) return logError("Can't play sound buffer [%s]: allocate first", name());
   if (is(kPlaying)) return logError("Can't play sound buffer [%s] twice", name());
-  BufferSoundLock lock;
+  SoundLock lock;
   refill(true);
   const uint32_t playFlags = (is(kStreaming) || loop) ? DSBPLAY_LOOPING : 0;
   const bool played = SUCCEEDED(dsBuffer->Play(0, 0, playFlags));
@@ -237,7 +221,7 @@ bool SoundBuffer::play(bool loop) {
 }
 
 bool SoundBuffer::stopBuffer() {
-  BufferSoundLock lock;
+  SoundLock lock;
   const bool stopped = SUCCEEDED(dsBuffer->Stop());
   dsBuffer->SetCurrentPosition(0);
   readOffset = loopBytes = writePos = writeWrapBytes = 0;
@@ -249,7 +233,7 @@ bool SoundBuffer::stopBuffer() {
 
 bool SoundBuffer::stop() {
   if (!dsBuffer) return logError("Can't stop sound buffer: allocate first");
-  BufferSoundLock lock;
+  SoundLock lock;
   if (!stopBuffer()) return false;
   restore(false);
   return true;
@@ -257,7 +241,7 @@ bool SoundBuffer::stop() {
 
 bool SoundBuffer::restore(bool refillAfter) {
   if (!dsBuffer) return false;
-  BufferSoundLock lock;
+  SoundLock lock;
   uint32_t read = 0;
   flags &= ~uint32_t(kPlayStarted);
   if (FAILED(dsBuffer->GetStatus(&read))) return false;
@@ -274,7 +258,7 @@ bool SoundBuffer::restore(bool refillAfter) {
 
 bool SoundBuffer::setVolume(int32_t volume) {
   if (!dsBuffer) return logError("Can't set volume on sound buffer [%s]: allocate first", name());
-  BufferSoundLock lock;
+  SoundLock lock;
   restore(true);
   return SUCCEEDED(dsBuffer->SetVolume(volume));
 }
@@ -288,7 +272,7 @@ bool SoundBuffer::set3DPosition(const DS3DBUFFER& parameters, bool deferred) {
   }
   DS3DBUFFER sized = parameters;
   sized.dwSize = kDs3DBufferSize;
-  BufferSoundLock lock;
+  SoundLock lock;
   return SUCCEEDED(
       ds3dBuffer->SetAllParameters(&sized, deferred ? DS3D_DEFERRED : DS3D_IMMEDIATE));
 }
@@ -363,7 +347,7 @@ bool SoundBuffer::write(const OggSoundSource& cache, int32_t count, int32_t offs
   if (!dsBuffer) return logError("Can't lock sound buffer [%s]: Allocate first", name());
   if (count <= 0) return true;
   if (offset < 0 || bufferBytes <= 0) return false;
-  BufferSoundLock lock;
+  SoundLock lock;
   sourceBytes = cache.capacity();
   void* regions[2] = {nullptr, nullptr};
   uint32_t sizes[2] = {0, 0};
@@ -435,7 +419,7 @@ bool SoundBuffer::refill(bool force) {
     return logError("Can't decode OGG [%s] data: Sound buffer not allocated",
                     voice->source().fileName().c_str());
   }
-  BufferSoundLock lock;
+  SoundLock lock;
   if (!writableRange()) return false;
   const int32_t frame = voice->source().frameBytes();
   if (frame > 0) writeLength -= writeLength % frame;
@@ -443,7 +427,7 @@ bool SoundBuffer::refill(bool force) {
 }
 
 bool SoundBuffer::update() {
-  BufferSoundLock lock;
+  SoundLock lock;
   if (is(kLost)) {
     if (dsBuffer) release();
     if (create()) {

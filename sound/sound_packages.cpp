@@ -14,22 +14,6 @@
 
 namespace {
 
-// The sound lock for the scope (nothing without a sound system).
-class PackagesSoundLock {
- public:
-  PackagesSoundLock() : m_sound(g_sound) {
-    if (m_sound) m_sound->spinEnter();
-  }
-  ~PackagesSoundLock() {
-    if (m_sound) m_sound->leave();
-  }
-  PackagesSoundLock(const PackagesSoundLock&) = delete;
-  PackagesSoundLock& operator=(const PackagesSoundLock&) = delete;
-
- private:
-  SoundSystem* m_sound;
-};
-
 bool packagesChannelValid(int32_t channel) {
   return channel >= 0 && channel < SoundPackages::kChannels;
 }
@@ -115,7 +99,7 @@ SoundResource* SoundPackages::findOrCreate(int32_t channel, const char* fileName
   if (!packagesChannelValid(channel)) return nullptr;
   std::string name = fileName ? fileName : "";
   cutTo(name, SoundResource::kFileNameMax);
-  PackagesSoundLock lock;
+  SoundLock lock;
   auto& table = m_tables[channel];
   auto at = std::lower_bound(table.begin(), table.end(), name.c_str(), fileNameLess);
   if (at != table.end() && (*at)->fileName() == name) return *at;
@@ -126,7 +110,7 @@ SoundResource* SoundPackages::findOrCreate(int32_t channel, const char* fileName
 
 SoundResource* SoundPackages::get(int32_t channel, const char* name) {
   // The decoding thread walks the tables meanwhile.
-  PackagesSoundLock lock;
+  SoundLock lock;
   std::string fileName;
   std::string aliasPath;
   resolveAlias(fileName, aliasPath, channel, name);
@@ -136,7 +120,7 @@ SoundResource* SoundPackages::get(int32_t channel, const char* name) {
 }
 
 void SoundPackages::update(const TimeFrame& frame) {
-  PackagesSoundLock lock;
+  SoundLock lock;
   const double now = frame.real().total;
   m_lastWorldTime = now;
   for (auto& table : m_tables) {
@@ -154,7 +138,7 @@ void SoundPackages::update(const TimeFrame& frame) {
 }
 
 void SoundPackages::releaseIdle() {
-  PackagesSoundLock lock;
+  SoundLock lock;
   m_ready = false;
   std::vector<SoundResource*> idle;
   for (auto& table : m_tables) {
@@ -170,7 +154,7 @@ void SoundPackages::releaseIdle() {
 }
 
 bool SoundPackages::prepareBuffers() {
-  PackagesSoundLock lock;
+  SoundLock lock;
   std::vector<SoundResource*> waiting;
   for (auto& table : m_tables) {
     for (SoundResource* resource : table) {
@@ -190,7 +174,7 @@ bool SoundPackages::prepareBuffers() {
 }
 
 void SoundPackages::releaseAll() {
-  PackagesSoundLock lock;
+  SoundLock lock;
   for (int32_t channel = 0; channel < kChannels; ++channel) {
     auto& table = m_tables[channel];
     bool released = true;

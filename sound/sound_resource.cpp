@@ -14,22 +14,6 @@
 
 namespace {
 
-// The sound lock for the scope (nothing without a sound system).
-class ResourceSoundLock {
- public:
-  ResourceSoundLock() : m_sound(g_sound) {
-    if (m_sound) m_sound->spinEnter();
-  }
-  ~ResourceSoundLock() {
-    if (m_sound) m_sound->leave();
-  }
-  ResourceSoundLock(const ResourceSoundLock&) = delete;
-  ResourceSoundLock& operator=(const ResourceSoundLock&) = delete;
-
- private:
-  SoundSystem* m_sound;
-};
-
 // The label of a missing sound nobody named: the designer called it.
 // "_designer_ \t - Звук вызывается геймдизайнером -" in Windows-1251.
 constexpr const char* kDesignerLabel =
@@ -91,7 +75,7 @@ bool SoundResource::createSource() {
     return logSystemError("Fail create sound object [%s] from alias [%s]: Already created",
                           m_fileName.c_str(), m_aliasPath.c_str());
   }
-  ResourceSoundLock lock;
+  SoundLock lock;
   if (m_source.open(false)) {
     lastUse = 0.0f;
     return true;
@@ -101,7 +85,7 @@ bool SoundResource::createSource() {
 }
 
 double SoundResource::length() {
-  ResourceSoundLock lock;
+  SoundLock lock;
   if (!m_source.isOpen() && !createSource()) return 0.0;
   return m_source.totalTime();
 }
@@ -121,7 +105,7 @@ Sound* SoundResource::createSound(uint32_t flags, const char* name, bool push, b
     }
     return nullptr;
   }
-  ResourceSoundLock lock;
+  SoundLock lock;
   const bool loop =
       (!(flags & 16u) && m_channel == SOUND_CHANNEL_AmbientLoop) || (flags & 2u) != 0;
   Sound* sound = nullptr;
@@ -143,7 +127,7 @@ Sound* SoundResource::createSound(uint32_t flags, const char* name, bool push, b
 }
 
 SoundVoice* SoundResource::connectVoice(bool is3D, bool forceAllocation) {
-  ResourceSoundLock lock;
+  SoundLock lock;
   if (!m_source.isOpen() && !createSource()) return nullptr;
   std::unique_ptr<SoundVoice> voice;
   if (!m_voices.empty()) {
@@ -169,7 +153,7 @@ bool SoundResource::pushInstance(Sound* sound) {
   if (debugSwitch(DEBUG_SOUND_LOG)) {
     logResource("PUSH sound [%s] in [%s]", sound->instanceName(), m_fileName.c_str());
   }
-  ResourceSoundLock lock;
+  SoundLock lock;
   m_instances.push_back(sound);
   return true;
 }
@@ -181,14 +165,14 @@ bool SoundResource::popInstance(Sound* sound) {
                      sound ? sound->instanceName() : "", m_fileName.c_str(), m_aliasPath.c_str());
     return true;
   }
-  ResourceSoundLock lock;
+  SoundLock lock;
   *found = m_instances.back();
   m_instances.pop_back();
   return true;
 }
 
 bool SoundResource::releaseVoice(SoundVoice* voice) {
-  ResourceSoundLock lock;
+  SoundLock lock;
   for (auto& slot : m_voices) {
     if (slot.get() != voice) continue;
     if (slot->buffer().allocated()) slot->release();
@@ -201,7 +185,7 @@ bool SoundResource::releaseVoice(SoundVoice* voice) {
 }
 
 bool SoundResource::releaseVoices() {
-  ResourceSoundLock lock;
+  SoundLock lock;
   bool ok = true;
   for (auto& voice : m_voices) {
     if (voice->buffer().allocated() && !voice->release()) ok = false;
@@ -210,7 +194,7 @@ bool SoundResource::releaseVoices() {
 }
 
 bool SoundResource::allocateVoices() {
-  ResourceSoundLock lock;
+  SoundLock lock;
   bool ok = true;
   for (auto& voice : m_voices) {
     if (!voice->allocate()) ok = false;
@@ -220,7 +204,7 @@ bool SoundResource::allocateVoices() {
 
 void SoundResource::updateVoices(const TimeFrame& frame) {
   if (m_voices.empty()) return;
-  ResourceSoundLock lock;
+  SoundLock lock;
   lastUse = float(frame.real().total);
   for (size_t i = 0; i < m_voices.size(); ++i) m_voices[i]->update(frame);
   if (!m_voices.empty()) m_source.decodeAhead(-1);
@@ -241,6 +225,6 @@ bool SoundResource::releaseSource() {
     }
     if (refused) return false;
   }
-  ResourceSoundLock lock;
+  SoundLock lock;
   return !m_source.isOpen() || m_source.clear(true);
 }

@@ -24,17 +24,6 @@ PushScriptObject g_soundScriptPusher = nullptr;
 
 void soundScriptPushNil(lua_State* state, void*) { lua_pushnil(state); }
 
-platform::CriticalSection* soundScriptSection() {
-  return g_sound ? &g_sound->soundSection() : nullptr;
-}
-
-float soundScriptDistance(const platform::D3DVECTOR_DS& a, const Vector3& b) {
-  const float dx = a.x - b.x;
-  const float dy = a.y - b.y;
-  const float dz = a.z - b.z;
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 }  // namespace
 
 void setSoundScriptPusher(PushScriptObject push) { g_soundScriptPusher = push; }
@@ -43,12 +32,12 @@ PushScriptObject soundScriptPusher() { return g_soundScriptPusher; }
 SoundScript::SoundScript(Sound& owner) : m_owner(owner) {}
 
 bool SoundScript::setVolume(float percent) {
-  SoundSectionLock lock(soundScriptSection());
+  SoundLock lock;
   Sound& sound = m_owner;
   sound.setRequestedVolume(percent);
   float x = percent;
   if ((sound.flags & Sound::kAttenuate) && g_sound && g_sound->attenuation.soft) {
-    const float d = soundScriptDistance(sound.params3d().vPosition, g_sound->listenerPosition);
+    const float d = soundDistance(sound.params3d().vPosition, g_sound->listenerPosition);
     x *= softAttenuationFactor(d, g_sound->attenuation);
   }
   if (std::fabs(sound.volume() - x) < 0.001f) return true;

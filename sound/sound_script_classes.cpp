@@ -46,10 +46,6 @@ luabind::object soundScriptValue(lua_State* state, SceneSound* scene) {
   return luabind::object(state, SoundScriptObject{sound->identity()});
 }
 
-platform::CriticalSection* scriptClassesSection() {
-  return g_sound ? &g_sound->soundSection() : nullptr;
-}
-
 const char* managerClassOf(const ScriptSoundManager&) { return "SoundManager"; }
 
 bool managerTest(const ScriptSoundManager&, int32_t channel, const char* name) {
@@ -105,13 +101,13 @@ luabind::object managerGGet(lua_State* state, const ScriptSoundManager&, int32_t
 luabind::object managerGCreate(lua_State* state, const ScriptSoundManager&, int32_t channel,
                                const char* name, const char* alias) {
   if (!soundScriptChannel(channel) || !g_sound) return luabind::object();
-  SoundSectionLock lock(scriptClassesSection());
+  SoundLock lock;
   return soundScriptValue(state, g_sound->createGlobalSound(channel, name, alias, 0, nullptr));
 }
 
 bool managerGDelete(const ScriptSoundManager&, int32_t channel, const char* name) {
   if (!soundScriptChannel(channel) || !g_sound) return false;
-  SoundSectionLock lock(scriptClassesSection());
+  SoundLock lock;
   return g_sound->deleteGlobalSoundsByName(channel, name ? name : "", true);
 }
 
@@ -129,7 +125,7 @@ luabind::object managerGPlay(lua_State* state, const ScriptSoundManager& manager
 void managerSetVolume(const ScriptSoundManager&, int32_t channel, float percent) {
   if (!soundScriptVolumeChannel(channel) || !g_sound) return;
   {
-    SoundSectionLock lock(scriptClassesSection());
+    SoundLock lock;
     if (channel == SOUND_CHANNEL_Master) {
       g_sound->volumes.master.factor = percent * 0.01f;
     } else {
@@ -176,14 +172,14 @@ const char* soundGetEvent(const SoundScriptObject& object, int event) {
 bool soundPlay(const SoundScriptObject& object) {
   Sound* sound = object.sound();
   if (!sound) return false;
-  SoundSectionLock lock(scriptClassesSection());
+  SoundLock lock;
   return sound->play(false, false);
 }
 
 bool soundStop(const SoundScriptObject& object) {
   Sound* sound = object.sound();
   if (!sound) return false;
-  SoundSectionLock lock(scriptClassesSection());
+  SoundLock lock;
   return sound->stopSound(false);
 }
 
@@ -207,7 +203,7 @@ const char* soundName(const SoundScriptObject& object) {
 void soundDelete(const SoundScriptObject& object, float seconds) {
   Sound* sound = object.sound();
   if (!sound) return;
-  SoundSectionLock lock(scriptClassesSection());
+  SoundLock lock;
   sound->flags |= Sound::kAutoRelease;
   sound->fadeOut(seconds);
 }

@@ -214,3 +214,10 @@ class SoundSystem : public RenderListSoundService {
 };
 
 extern SoundSystem* g_sound;
+
+// The sound lock of the sound system for the scope, taken with the spin;
+// nothing without a sound system.
+class SoundLock : public SoundSectionLock {
+ public:
+  SoundLock() : SoundSectionLock(g_sound ? &g_sound->soundSection() : nullptr) {}
+};

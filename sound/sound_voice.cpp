@@ -6,26 +6,6 @@
 #include "sound/sound_resource.h"
 #include "sound/sound_system.h"
 
-namespace {
-
-// The sound lock for the scope (nothing without a sound system).
-class VoiceSoundLock {
- public:
-  VoiceSoundLock() : m_sound(g_sound) {
-    if (m_sound) m_sound->spinEnter();
-  }
-  ~VoiceSoundLock() {
-    if (m_sound) m_sound->leave();
-  }
-  VoiceSoundLock(const VoiceSoundLock&) = delete;
-  VoiceSoundLock& operator=(const VoiceSoundLock&) = delete;
-
- private:
-  SoundSystem* m_sound;
-};
-
-}  // namespace
-
 SoundVoice::SoundVoice(OggSoundSource& source, int32_t channel, std::string name, bool is3D)
     : m_source(source), m_channel(channel), m_name(std::move(name)), m_buffer(this) {
   if (is3D) m_buffer.flags |= SoundBuffer::k3D;
@@ -60,7 +40,7 @@ bool SoundVoice::stop() { return m_buffer.stop(); }
 
 bool SoundVoice::update(const TimeFrame& frame) {
   if (!m_buffer.is(SoundBuffer::kPlaying)) return true;
-  VoiceSoundLock lock;
+  SoundLock lock;
   bool ok = m_buffer.update();
   if (m_buffer.is(SoundBuffer::kStreaming)) ok = m_buffer.refill(false) && ok;
   return ok;

@@ -18,6 +18,7 @@
 #include "render/resource_services.h"
 #include "script/script_services.h"
 #include "script/script_variable.h"
+#include "script/script_variable_set.h"
 
 class DataStream;
 class ImageBuffer;
@@ -149,7 +150,8 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   bool prepareScreenShot();
   // One entry of the script's "enum_saves": the table key `name` holds
   // {fullpath, date, time, player}; the three cells live in `saveList` and
-  // stay valid until the next enumeration.
+  // stay valid until the next enumeration (null when the list could not
+  // grow).
   struct SaveListRow {
     std::string name;
     std::string fullpath;
@@ -161,7 +163,7 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   // list order.
   std::vector<SaveListRow> enumSaves();
   // The cell "<index>_<field>" of `saveList`, created when missing, set to
-  // the text.
+  // the text; null when the list cannot grow.
   ScriptVariable* saveListText(int32_t index, const char* field, const std::u16string& text);
 
   uint32_t flags = 0;
@@ -200,8 +202,8 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   bool progressFrameDue = false;
   // Carried from a loaded save file into the next save.
   double storedTime = 0.0;
-  // The cells the save list hands to the scripts.
-  ScriptVariable saveList;
+  // The cells the save list hands to the scripts, by name.
+  ScriptVariableSet saveList;
   // A screenshot prepared by the script for the next save (no pixels when
   // none); the save builds one itself otherwise.
   std::unique_ptr<ImageBuffer> preparedScreenshot;

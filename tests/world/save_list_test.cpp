@@ -171,7 +171,7 @@ TEST_F(SaveListTest, TheScriptsGetCellsByPosition) {
   // An untitled save shows its name.
   EXPECT_EQ("1_player", rows[1].player->name());
   EXPECT_EQ(u"quick", rows[1].player->toWString());
-  EXPECT_EQ(6, core().saveList.childCount());
+  EXPECT_EQ(6, core().saveList.count());
 
   // A second listing replaces the cells of the first.
   ASSERT_TRUE(core().deleteSave("slot1"));
@@ -179,6 +179,6 @@ TEST_F(SaveListTest, TheScriptsGetCellsByPosition) {
   ASSERT_EQ(1u, rows.size());
   EXPECT_EQ("quick", rows[0].name);
   EXPECT_EQ(u"quick", rows[0].player->toWString());
-  EXPECT_EQ(3, core().saveList.childCount());
-  EXPECT_EQ(nullptr, core().saveList.findChild("1_player"));
+  EXPECT_EQ(3, core().saveList.count());
+  EXPECT_EQ(nullptr, core().saveList.find("1_player"));
 }
