@@ -1,102 +1,82 @@
-// Interface module data in memory: sorted groups and items, lookups by
-// name, and the reader of a module's text description.
+// Reading module data files and the module data resources.
 #include "modules/sf_module_data.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <sstream>
 
-#include "core/log.h"
+#include "core/field_io.h"
+#include "world/scene_holders.h"
 
-namespace {
-
-// Byte-wise, the order the lookups bisect over.
-bool nameLess(const std::string& a, const std::string& b) { return a.compare(b) < 0; }
-
-template <typename T>
-typename std::vector<T>::const_iterator lowerBound(const std::vector<T>& list,
-                                                   const std::string& name) {
-  return std::lower_bound(list.begin(), list.end(), name,
-                          [](const T& entry, const std::string& n) { return nameLess(entry.name, n); });
+int32_t SFModuleDataHeader::read(DataStream& stream, const char* moduleName) {
+  FieldReader r(stream);
+  readSfName(r, codeName);
+  readSfName(r, className);
+  root->read(r, moduleName);
+  rootNode.read(r, moduleName);
+  if (!r) return r.result();
+  linkParents();
+  return r.result();
 }
 
-bool parseWord(const std::string& text, uint32_t& out) {
-  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-  if (errno != 0 || !end || *end != '\0' || value > 0xFFFFFFFFull) return false;
-  out = uint32_t(value);
-  return true;
-}
-
-}  // namespace
-
-const SFModuleDataItem* SFModuleDataGroup::findItem(const std::string& itemName) const {
-  auto it = lowerBound(items, itemName);
-  return it != items.end() && it->name == itemName ? &*it : nullptr;
-}
-
-void SFModuleDataHeader::sort() {
-  auto byName = [](const auto& a, const auto& b) { return nameLess(a.name, b.name); };
-  std::sort(groups.begin(), groups.end(), byName);
-  for (SFModuleDataGroup& group : groups) std::sort(group.items.begin(), group.items.end(), byName);
+void SFModuleDataHeader::linkParents() {
+  root->parent = nullptr;
+  root->position = 0;
+  root->linkChildren();
 }
 
 const SFModuleDataGroup* SFModuleDataHeader::findGroup(const std::string& groupName) const {
-  auto it = lowerBound(groups, groupName);
-  return it != groups.end() && it->name == groupName ? &*it : nullptr;
+  const auto& list = root->children;
+  auto it = std::lower_bound(list.begin(), list.end(), groupName,
+                             [](const std::unique_ptr<SFModuleDataGroup>& g, const std::string& n) {
+                               return g->name.compare(n) < 0;
+                             });
+  return it != list.end() && (*it)->name == groupName ? it->get() : nullptr;
 }
 
-SFModuleDataGroup* SFModuleDataHeader::findGroup(const std::string& groupName) {
-  return const_cast<SFModuleDataGroup*>(
-      static_cast<const SFModuleDataHeader*>(this)->findGroup(groupName));
+int32_t SFModuleDataHeader::readHeader(const char* name, DataStream& stream,
+                                       ResourceHolder<SFModuleDataHeader>& holder) {
+  return loadSfModuleDataHeader(name, stream, holder);
 }
 
-void SFModuleDataHeader::addItem(const std::string& groupName, const SFModuleDataItem& item) {
-  auto g = std::lower_bound(groups.begin(), groups.end(), groupName,
-                            [](const SFModuleDataGroup& entry, const std::string& n) {
-                              return nameLess(entry.name, n);
-                            });
-  if (g == groups.end() || g->name != groupName) {
-    g = groups.insert(g, SFModuleDataGroup());
-    g->name = groupName;
+int32_t loadSfModuleDataHeader(const char* name, DataStream& stream,
+                               ResourceHolder<SFModuleDataHeader>& holder) {
+  delete holder.resource;
+  holder.resource = nullptr;
+  auto header = std::make_unique<SFModuleDataHeader>();
+  const int32_t result = header->read(stream, name);
+  if (result >= 0) holder.resource = header.release();
+  return result;
+}
+
+SFModuleData::SFModuleData(const char* name, bool report) : ResourceItem(kSFModuleDataKind, name) {
+  initSceneHolder(holder, name, report);
+}
+
+SFModuleDataHeader* SFModuleData::header() {
+  if (!holder.headerLoaded() && (holder.isBusy() || !holder.loadHeader())) return nullptr;
+  return holder.resource;
+}
+
+void SFModuleData::addReferrer(ResourceReferrer* referrer) {
+  for (ResourceReferrer* known : referrers) {
+    if (known == referrer) return;
   }
-  auto i = std::lower_bound(g->items.begin(), g->items.end(), item.name,
-                            [](const SFModuleDataItem& entry, const std::string& n) {
-                              return nameLess(entry.name, n);
-                            });
-  if (i != g->items.end() && i->name == item.name) *i = item;
-  else g->items.insert(i, item);
+  referrers.append(referrer);
 }
 
-bool readModuleDataText(const std::string& text, const char* moduleName,
-                        SFModuleDataHeader& out) {
-  out.groups.clear();
-  SFModuleDataHeader data;
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::istringstream fields(line);
-    std::string group;
-    if (!(fields >> group) || group[0] == '#') continue;
-    SFModuleDataItem item;
-    std::string words[5];
-    std::string extra;
-    bool ok = bool(fields >> item.name >> item.textureName >> words[0] >> words[1] >> words[2] >>
-                   words[3] >> words[4]) &&
-              !(fields >> extra);
-    for (int w = 0; ok && w < 5; ++w) ok = parseWord(words[w], item.frameWords[w]);
-    if (!ok) {
-      return logError("Invalid item line %i in module [%s] data: [%s]", number,
-                      moduleName ? moduleName : "", line.c_str());
-    }
-    data.addItem(group, item);
+void SFModuleData::removeReferrer(ResourceReferrer* referrer) {
+  for (int32_t i = referrers.count() - 1; i >= 0; --i) {
+    if (referrers[i] == referrer) referrers.removeAt(i);
   }
-  out = std::move(data);
-  return true;
+}
+
+SFModuleData* SFModuleDataManager::findOrCreate(const char* name) {
+  const char* text = name ? name : "";
+  const ResourceHolderBase key(kSFModuleDataKind, text, SFModuleDataHeader::kKeepNameCase);
+  if (Item* found = find(key.name())) return static_cast<SFModuleData*>(found);
+  auto* item = new SFModuleData(text, true);
+  if (!insert(item)) {
+    delete item;
+    return nullptr;
+  }
+  return item;
 }

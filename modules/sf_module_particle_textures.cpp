@@ -5,6 +5,19 @@
 
 #include "modules/sf_module_script_manager.h"
 
+namespace {
+
+const SFModuleDataGroup& sfParticleGroup(const SFModuleDataHeader& header, int32_t group) {
+  return *header.root->children[size_t(group)];
+}
+
+const ZelkSFLayer& sfParticleLayer(const SFModuleDataHeader& header, int32_t group,
+                                   int32_t item) {
+  return *sfParticleGroup(header, group).layers[size_t(item)];
+}
+
+}  // namespace
+
 bool SFModuleParticleTextures::openModule(const char* name, bool skipFileCheck) {
   return m_manager.open(name, skipFileCheck) != nullptr;
 }
@@ -17,27 +30,28 @@ const ParticleModuleData* SFModuleParticleTextures::moduleData(const char* name)
 }
 
 int32_t SFModuleParticleTextures::DataView::groupCount() const {
-  return int32_t(header->groups.size());
+  return int32_t(header->root->children.size());
 }
 
 const char* SFModuleParticleTextures::DataView::groupName(int32_t group) const {
-  return header->groups[size_t(group)].name.c_str();
+  return sfParticleGroup(*header, group).name.c_str();
 }
 
 int32_t SFModuleParticleTextures::DataView::itemCount(int32_t group) const {
-  return int32_t(header->groups[size_t(group)].items.size());
+  return int32_t(sfParticleGroup(*header, group).layers.size());
 }
 
 const char* SFModuleParticleTextures::DataView::itemName(int32_t group, int32_t item) const {
-  return header->groups[size_t(group)].items[size_t(item)].name.c_str();
+  return sfParticleLayer(*header, group, item).id.c_str();
 }
 
 const char* SFModuleParticleTextures::DataView::itemTexture(int32_t group, int32_t item) const {
-  return header->groups[size_t(group)].items[size_t(item)].textureName.c_str();
+  return sfParticleLayer(*header, group, item).mainImage.texture.c_str();
 }
 
 void SFModuleParticleTextures::DataView::itemFrameWords(int32_t group, int32_t item,
                                                          uint32_t words[5]) const {
-  std::memcpy(words, header->groups[size_t(group)].items[size_t(item)].frameWords,
-              5 * sizeof(uint32_t));
+  const SFLayerImage& image = sfParticleLayer(*header, group, item).mainImage;
+  words[0] = image.atlasFlags;
+  std::memcpy(words + 1, image.atlas, 4 * sizeof(uint32_t));
 }

@@ -1,12 +1,13 @@
 // The particle data's view of interface modules: the module named by the
 // particle code opened through the module manager, and its data read as
-// sorted groups and items.
+// the root group's child groups (sorted by name) with their layers (sorted
+// by id); an item's texture and frame words come from its main image.
 #pragma once
 
 #include "objects/particle_texture_modules.h"
 
 class SFModuleScriptManager;
-struct SFModuleDataHeader;
+class SFModuleDataHeader;
 
 class SFModuleParticleTextures : public ParticleTextureModules {
  public:
@@ -25,6 +26,7 @@ class SFModuleParticleTextures : public ParticleTextureModules {
     int32_t itemCount(int32_t group) const override;
     const char* itemName(int32_t group, int32_t item) const override;
     const char* itemTexture(int32_t group, int32_t item) const override;
+    // The main image's atlas flags and the raw words of its atlas rectangle.
     void itemFrameWords(int32_t group, int32_t item, uint32_t words[5]) const override;
   };
 

@@ -58,7 +58,8 @@ class FacadeWorldTest : public ::testing::Test {
   }
   ~FacadeWorldTest() override {
     if (app.saveGame) app.saveGame->releaseScenes();
-    if (app.sound) app.sound->releaseAll();
+    // A device given here is let go here: the application never started.
+    if (app.sound && gaveSoundDevice) app.sound->shutdown();
     crate->release();
     if (ownSoundClock) platform::test::removeFakeClock();
   }
@@ -71,7 +72,7 @@ class FacadeWorldTest : public ::testing::Test {
       ownSoundClock = true;
     }
     if (!app.sound) return false;
-    app.sound->createDevice(platform::DSSCL_PRIORITY);
+    gaveSoundDevice = app.sound->createDevice(platform::DSSCL_PRIORITY) || app.sound->device();
     return app.sound->device() != nullptr;
   }
 
@@ -103,6 +104,7 @@ class FacadeWorldTest : public ::testing::Test {
   ParticleResource* sparks = nullptr;
   bool databaseReady = false;
   bool ownSoundClock = false;
+  bool gaveSoundDevice = false;
   FakeSlotServices textures;
   MemoryScripts scripts;
 };

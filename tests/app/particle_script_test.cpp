@@ -25,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/dinput.h"
 #include "tests/app/script_run.h"
+#include "tests/modules/sf_module_bytes.h"
 #include "tests/objects/particle_data_fixture.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
@@ -40,6 +41,17 @@ using particle_fixture::putText;
 // Sample i of the curve at `offset` of a block holds from + (to - from) i / 99.
 void putRamp(std::string& block, size_t offset, double from, double to) {
   for (int i = 0; i < 100; ++i) put(block, offset + 8 * size_t(i), from + (to - from) * i / 99.0);
+}
+
+// The module "particles": the group "sparks" with its one frame "0_0".
+std::string particleModule() {
+  sf_bytes::Group sparks;
+  sparks.name = "sparks";
+  sparks.layers = {sf_bytes::frameLayer("0_0", "sample_checker", 1, 0, 0, 0.5f, 0.5f)};
+  sparks.index = {0};
+  sf_bytes::Group root;
+  root.children = {sparks};
+  return sf_bytes::file("particles", "particles", root);
 }
 
 // The effect "sparks": one looping layer of one-second cycles that emits 20
@@ -66,8 +78,7 @@ std::vector<FixtureSection> sparksSections() {
   const std::string effect =
       particle_fixture::effectBytes("sparks", "", 0, ParticleEffectKind_System, {layer});
   return {FixtureSection(".effect", {FixtureFile("sparks", effect)}),
-          FixtureSection(".txt@sfmodule",
-                         {FixtureFile("particles", "sparks 0_0 sample_checker 0 0 0 32 32\n")})};
+          FixtureSection(".sf@particles", {FixtureFile("particles", particleModule())})};
 }
 
 // The package of a run: the crate (bones root and hinge, and these

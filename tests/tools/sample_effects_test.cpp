@@ -1,6 +1,7 @@
 // The sample's particle effects: written by contentgen into the ".effect"
-// rule's folder, packed into the game package beside the text of the module
-// "particles", and read by the engine with their frames resolved.
+// rule's folder, packed into the game package beside the module data
+// "particles" (particles.sf), and read by the engine with their frames
+// resolved.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -19,7 +20,7 @@ TEST(SampleEffects, TheGamePackageHoldsTheEffectsAndTheirModule) {
   ASSERT_TRUE(listPackage(game, out, err)) << err.str();
   const std::string text = out.str();
   for (const char* line : {"section .effect", "  sparks offset ", "  glow offset ",
-                           "section .txt@sfmodule", "  particles offset "}) {
+                           "section .sf@particles", "  particles offset "}) {
     EXPECT_NE(std::string::npos, text.find(line)) << line << " in\n" << text;
   }
 }
@@ -27,10 +28,11 @@ TEST(SampleEffects, TheGamePackageHoldsTheEffectsAndTheirModule) {
 TEST(SampleEffects, WrittenEffectsReadWithTheirFrames) {
   SFModuleScriptManager modules;
   SFModuleDataHeader data;
-  const std::string moduleText = readHostFile(std::string(testSourceDir()) +
-                                              "/sample/source/.texture/en/particles/particles.txt");
-  ASSERT_TRUE(readModuleDataText(moduleText, "particles", data));
-  modules.openWithData("particles", data);
+  const std::string module = readHostFile(std::string(testBinaryDir()) +
+                                          "/sample-source/.texture/en/particles/particles.sf");
+  MemoryStream moduleStream(module.data(), int32_t(module.size()));
+  ASSERT_EQ(data.read(moduleStream, "particles"), int32_t(module.size()));
+  modules.openWithData("particles", std::move(data));
   SFModuleParticleTextures textures(modules);
   particle_fixture::ModulesScope scope(&textures);
   struct Sample {

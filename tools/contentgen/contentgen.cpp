@@ -19,6 +19,7 @@
 #include "tools/contentgen/lightset_compiler.h"
 #include "tools/contentgen/model_command.h"
 #include "tools/contentgen/ogg_command.h"
+#include "tools/contentgen/sf_command.h"
 #include "tools/contentgen/scene_command.h"
 #include "tools/contentgen/rain_command.h"
 #include "tools/contentgen/sky_command.h"
@@ -91,6 +92,7 @@ void usage(std::ostream& err) {
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen describe FILE.mh4|FILE.sprite|FILE.ms4|FILE.ani4|FILE.amap|FILE.grid\n"
+         "                          |FILE.sf\n"
          "       contentgen sprite DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen scene DESCRIPTION.txt OUTDIR [--name NAME]\n"
@@ -101,7 +103,8 @@ void usage(std::ostream& err) {
          "       contentgen lip TRACK.trk FILE.lip\n"
          "       contentgen grid MAP.txt FILE.grid\n"
          "       contentgen rain DESCRIPTION.txt OUTDIR [--name NAME]\n"
-         "       contentgen ogg DESCRIPTION.txt FILE.ogg\n";
+         "       contentgen ogg DESCRIPTION.txt FILE.ogg\n"
+         "       contentgen sf DESCRIPTION.txt OUTDIR [--name NAME]\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -323,12 +326,16 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (args.size() == 2 && args[0] == "describe" && isGridFile(args[1])) {
     return describeGridCommand(args, out, err);
   }
+  if (args.size() == 2 && args[0] == "describe" && isSfModuleFile(args[1])) {
+    return describeSfCommand(args, out, err);
+  }
   if (!args.empty() && args[0] == "grid") return gridCommand(args, out, err);
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
   if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
   if (!args.empty() && args[0] == "adb") return adbCommand(args, out, err);
   if (!args.empty() && args[0] == "lip") return lipCommand(args, out, err);
   if (!args.empty() && args[0] == "ogg") return oggCommand(args, out, err);
+  if (!args.empty() && args[0] == "sf") return sfCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);
