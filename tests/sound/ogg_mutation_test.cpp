@@ -21,6 +21,7 @@
 #include "tests/sound/ogg_test_files.h"
 #include "tests/support/package_roots.h"
 #include "tests/support/stream_mutator.h"
+#include "tests/sound/sound_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -126,46 +127,10 @@ struct OggMutationCase {
   size_t seed;
 };
 
-class OggMutationTest : public ::testing::Test {
+class OggMutationTest : public soundtest::SoundFixture {
  protected:
-  void SetUp() override {
-    savedPaths = g_paths;
-    savedDatabase = g_fileDatabase;
-    savedSound = g_sound;
-    g_paths = &paths;
-    setPackageRoots(paths, root.engine());
-    platform::test::resetDirectSound();
-    sound = std::make_unique<SoundSystem>();
-    sound->createDevice(3);  // no window: the cooperative level fails, the device stays
-    ASSERT_NE(nullptr, sound->device());
-    g_sound = sound.get();
-    soundConfig().threadPeriod = 50;
-  }
-  void TearDown() override {
-    sound->shutdown();
-    g_sound = savedSound;
-    sound.reset();
-    g_fileDatabase = savedDatabase;
-    database.reset();
-    g_paths = savedPaths;
-    soundConfig() = SoundConfig();
-    platform::test::resetDirectSound();
-  }
-
-  void install(const std::vector<FixtureFile>& files) {
-    root.writeFile("sound.dat", makePackageFile("sound.dat", {{".ogg@effect", files}}));
-    database = std::make_unique<FileDatabase>();
-    ASSERT_TRUE(database->init(false));
-    g_fileDatabase = database.get();
-  }
-
-  TempDir root;
-  PathTable paths;
-  PathTable* savedPaths = nullptr;
-  FileDatabase* savedDatabase = nullptr;
-  SoundSystem* savedSound = nullptr;
-  std::unique_ptr<SoundSystem> sound;
-  std::unique_ptr<FileDatabase> database;
+  // Each test installs its own files.
+  std::vector<FixtureSection> soundSections() const override { return {}; }
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/sound/ogg_test_files.h"
 #include "tests/support/package_roots.h"
 #include "tests/support/stream_mutator.h"
+#include "tests/sound/sound_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -72,38 +73,10 @@ std::vector<int16_t> oggCacheSamples(const OggSoundSource& source) {
   return out;
 }
 
-class OggSoundSourceTest : public ::testing::Test {
+class OggSoundSourceTest : public soundtest::SoundFixture {
  protected:
-  void SetUp() override {
-    savedPaths = g_paths;
-    savedDatabase = g_fileDatabase;
-    savedSound = g_sound;
-    g_paths = &paths;
-    setPackageRoots(paths, root.engine());
-    platform::test::resetDirectSound();
-    sound = std::make_unique<SoundSystem>();
-    sound->createDevice(3);  // no window: the cooperative level fails, the device stays
-    ASSERT_NE(nullptr, sound->device());
-    g_sound = sound.get();
-    soundConfig().threadPeriod = 50;
-  }
-  void TearDown() override {
-    sound->shutdown();
-    g_sound = savedSound;
-    sound.reset();
-    g_fileDatabase = savedDatabase;
-    g_paths = savedPaths;
-    soundConfig() = SoundConfig();
-    platform::test::resetDirectSound();
-  }
-
-  // Puts the files into the effect package and opens the database over it.
-  void install(const std::vector<FixtureFile>& files) {
-    root.writeFile("sound.dat", makePackageFile("sound.dat", {{".ogg@effect", files}}));
-    database = std::make_unique<FileDatabase>();
-    ASSERT_TRUE(database->init(false));
-    g_fileDatabase = database.get();
-  }
+  // Each test installs its own files.
+  std::vector<FixtureSection> soundSections() const override { return {}; }
 
   // Decodes chunk after chunk until the cache is full; the count of calls,
   // or -1 when a decode failed or the loop would not end.
@@ -115,14 +88,6 @@ class OggSoundSourceTest : public ::testing::Test {
     }
     return calls;
   }
-
-  TempDir root;
-  PathTable paths;
-  PathTable* savedPaths = nullptr;
-  FileDatabase* savedDatabase = nullptr;
-  SoundSystem* savedSound = nullptr;
-  std::unique_ptr<SoundSystem> sound;
-  std::unique_ptr<FileDatabase> database;
 };
 
 }  // namespace

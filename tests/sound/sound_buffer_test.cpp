@@ -23,6 +23,7 @@
 #include "sound/sound_voice.h"
 #include "tests/files/package_fixture.h"
 #include "tests/sound/ogg_test_files.h"
+#include "tests/sound/sound_fixture.h"
 #include "tests/support/package_roots.h"
 #include "tests/support/test_support.h"
 
@@ -42,29 +43,10 @@ const std::vector<FixtureFile>& bufferTestFiles() {
   return files;
 }
 
-class SoundBufferTest : public ::testing::Test {
+class SoundBufferTest : public soundtest::SoundFixture {
  protected:
-  void SetUp() override {
-    savedPaths = g_paths;
-    savedDatabase = g_fileDatabase;
-    savedSound = g_sound;
-    savedGain = soundSinkLineGain();
-    g_paths = &paths;
-    setPackageRoots(paths, root.engine());
-    platform::test::resetDirectSound();
-    platform::test::installFakeClock(10.0);
-    setSoundSinkLineGain(1.0f);
-    sound = std::make_unique<SoundSystem>();
-    sound->createDevice(DSSCL_PRIORITY);  // no window: the level fails, the device stays
-    ASSERT_NE(nullptr, sound->device());
-    g_sound = sound.get();
-    soundConfig().threadPeriod = 50;
-    root.writeFile("sound.dat", makePackageFile("sound.dat", {{".ogg@effect", bufferTestFiles()}}));
-    database = std::make_unique<FileDatabase>();
-    ASSERT_TRUE(database->init(false));
-    g_fileDatabase = database.get();
-    liveBefore = platform::test::liveDirectSoundObjects();
-    log.clear();
+  std::vector<FixtureSection> soundSections() const override {
+    return {{".ogg@effect", bufferTestFiles()}};
   }
   void TearDown() override {
     for (auto& s : sources) {
@@ -73,18 +55,7 @@ class SoundBufferTest : public ::testing::Test {
       }
     }
     sources.clear();
-    EXPECT_EQ(liveBefore, platform::test::liveDirectSoundObjects());
-    setDebugSwitches(0);
-    g_sound = sound.get();
-    sound->shutdown();
-    g_sound = savedSound;
-    sound.reset();
-    g_fileDatabase = savedDatabase;
-    g_paths = savedPaths;
-    soundConfig() = SoundConfig();
-    platform::test::removeFakeClock();
-    platform::test::resetDirectSound();
-    setSoundSinkLineGain(savedGain);
+    SoundFixture::TearDown();
   }
 
   // The opened source of a file, one per file (a file maps once).
@@ -140,17 +111,7 @@ class SoundBufferTest : public ::testing::Test {
     EXPECT_EQ(0, mismatches) << "first at sound frame " << first;
   }
 
-  TempDir root;
-  PathTable paths;
-  PathTable* savedPaths = nullptr;
-  FileDatabase* savedDatabase = nullptr;
-  SoundSystem* savedSound = nullptr;
-  float savedGain = 1.0f;
-  std::unique_ptr<SoundSystem> sound;
-  std::unique_ptr<FileDatabase> database;
   std::vector<std::unique_ptr<OggSoundSource>> sources;
-  int liveBefore = 0;
-  LogCapture log;
 };
 
 TEST_F(SoundBufferTest, DescribesEachChannelStaticOrStreaming) {

@@ -65,12 +65,20 @@ class SoundFixture : public ::testing::Test {
     ASSERT_NE(nullptr, sound->device());
     g_sound = sound.get();
     soundConfig().threadPeriod = 50;
-    root.writeFile("sound.dat", makePackageFile("sound.dat", soundSections()));
+    install(soundSections());
+    log.clear();
+  }
+
+  // Puts the sections into "sound.dat" and opens a new file database over
+  // it.
+  void install(const std::vector<FixtureSection>& sections) {
+    root.writeFile("sound.dat", makePackageFile("sound.dat", sections));
     database = std::make_unique<FileDatabase>();
     ASSERT_TRUE(database->init(false));
     g_fileDatabase = database.get();
-    log.clear();
   }
+  // The same with the files as effects.
+  void install(const std::vector<FixtureFile>& effects) { install({{".ogg@effect", effects}}); }
 
   void TearDown() override {
     setDebugSwitches(0);
