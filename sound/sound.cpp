@@ -453,6 +453,8 @@ bool Sound::update(const TimeFrame& frame, uint32_t mode) {
     }
     if ((flags & kMuted) || ((flags & kPlaying) && m_voice)) return true;
     if (play(forceAllocation, false)) {
+      // The new voice starts at the envelope's level, not the last volume.
+      if (m_voice) m_script->setVolume(level * 100.0f);
       blend.restartFromCurrent();
     } else {
       blend.stop();

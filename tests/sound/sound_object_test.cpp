@@ -530,6 +530,22 @@ TEST_F(SoundObjectTest, AnEnvelopeStartsFadesAndStopsTheSound) {
   EXPECT_EQ(0u, s->flags & Sound::kPlaying) << "a looping sound ends with its envelope";
 }
 
+// A sound its envelope starts takes the envelope's level at once, not the
+// full volume for its first frame.
+TEST_F(SoundObjectTest, ASoundStartedByItsEnvelopeStartsAtTheEnvelopesLevel) {
+  auto s = make(SOUND_CHANNEL_Music, "theme", "fade");
+  s->script().blend.setStart(0.0, 2.0);
+  ASSERT_TRUE(s->script().blend.run());
+  EXPECT_TRUE(s->update(frameAt(10.0, 0.5), 0));
+  ASSERT_NE(nullptr, s->voice());
+  const float level = s->script().blend.value;
+  ASSERT_GT(level, 0.0f);
+  ASSERT_LT(level, 0.5f);
+  EXPECT_NEAR(level * 100.0f, s->volume(), 0.01f);
+  EXPECT_EQ(directSoundVolume(level * 100.0f), bufferVolume(*s));
+  EXPECT_TRUE(s->stopSound(false));
+}
+
 // Lua sources from memory for the stop event.
 class SoundObjectScripts : public ScriptResourceReader {
  public:
