@@ -8,6 +8,7 @@
 #include "app/launch_config.h"
 #include "core/log.h"
 #include "geometry/light_resource.h"
+#include "modules/sf_module_script_manager.h"
 #include "objects/light.h"
 #include "objects/model.h"
 #include "objects/model_resource.h"
@@ -169,11 +170,14 @@ GameObject* Application::createGridForLoading(const char* resource, ObjectHandle
   return grid;
 }
 
-// Interface modules come back with the interface system; until then none
-// is made.
+// A saved module comes back as a non-instance module of its data, open
+// again; the restore after the load registers it.
 GameObject* Application::createSfModuleForLoading(const char* resource) {
-  logError("Can't create sfmodule [%s] for loading", textOf(resource));
-  return nullptr;
+  if (!g_sfModules) {
+    logError("Can't create sfmodule [%s] for loading", textOf(resource));
+    return nullptr;
+  }
+  return g_sfModules->createForLoading(textOf(resource));
 }
 
 bool Application::deleteTrigger(GameObject* trigger) {

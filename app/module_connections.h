@@ -1,6 +1,7 @@
-// Connects the interface modules' stand-in: the module manager that the
-// interface system owns, the particle data's view of its modules, and the
-// particle kind's header reader that resolves frames through them.
+// Connects the interface modules: the module manager that the interface
+// system owns, its settings reader, the particle data's view of its
+// modules, and the particle kind's header reader that resolves frames
+// through them.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "app/game_script.h"
 #include "characters/controller_script.h"
 #include "input/input_system.h"
+#include "modules/sf_module_script_class.h"
 #include "objects/intersection_helper.h"
 #include "objects/intersection_script.h"
 #include "objects/light_script.h"
@@ -33,7 +34,8 @@ void registerStillFrameScript(lua_State* state) {
   if (StillFrameSystem* system = stillFrameSystem()) system->registerScriptClasses(state);
 }
 void registerQuestScript(lua_State*) {}       // "quest"
-void registerModuleScript(lua_State*) {}  // "SFModuleManager", "SFModule", the layer, "sfmanager"
+// "SFModule" for now; "SFModuleManager", the layer and "sfmanager" follow.
+void registerModuleScript(lua_State* state) { registerSfModuleScriptClass(state); }
 void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
 
 }  // namespace

@@ -119,14 +119,14 @@ class SeamLightApplication : public LightApplication {
 SeamLightApplication g_lightApplication;
 
 // The interface's share of the game core's scene release: every interface
-// item deleted, the modules closed (the module stand-in keeps none).
+// item deleted, the game's modules released (instance modules stay).
 class InterfaceSceneRelease : public SceneReleaseService {
  public:
   void clearStillFrame() override {
     if (g_renderCore && g_renderCore->stillFrame) g_renderCore->stillFrame->clearAll();
   }
-  void releaseModules(int32_t) override {
-    if (g_sfModules) g_sfModules->closeAll();
+  void releaseModules(int32_t keep) override {
+    if (g_sfModules) g_sfModules->releaseModules(keep != 0);
   }
 };
 

@@ -1,5 +1,5 @@
 // Module data as resources: the module data manager over the file
-// database, the stand-in module manager that opens modules from it, and the
+// database, the module manager that opens modules from it, and the
 // particle frames resolved through the modules.
 #include <gtest/gtest.h>
 
@@ -59,11 +59,20 @@ class SFModuleDataResource : public DatabaseTest {
 TEST_F(SFModuleDataResource, AMissingFileIsReportedOnce) {
   LogCapture log;
   SFModuleScriptManager manager;
-  EXPECT_EQ(manager.open("nope", false), nullptr);
-  EXPECT_EQ(manager.open("nope", false), nullptr);
+  EXPECT_EQ(manager.open("nope", true), nullptr);
+  EXPECT_EQ(manager.open("nope", true), nullptr);
   EXPECT_EQ(log.count("Fail while create SF Module Data [nope]: Resource file [nope.sf] not found"),
             1);
+  EXPECT_EQ(log.count("Can't create sfmodule [nope]"), 2);
   EXPECT_EQ(manager.dataManager().count(), 1);
+}
+
+TEST_F(SFModuleDataResource, WithoutReportAMissingFileGivesNothingSilently) {
+  LogCapture log;
+  SFModuleScriptManager manager;
+  EXPECT_EQ(manager.open("nope", false), nullptr);
+  EXPECT_TRUE(log.messages().empty());
+  EXPECT_EQ(manager.dataManager().count(), 0);
 }
 
 TEST_F(SFModuleDataResource, OpenModulesReferToTheirLoadedData) {
@@ -82,7 +91,7 @@ TEST_F(SFModuleDataResource, OpenModulesReferToTheirLoadedData) {
   manager.dataManager().ageAccumulator = 1.5;
   manager.dataManager().update();
   EXPECT_TRUE(resource->holder.headerLoaded());
-  manager.closeAll();
+  manager.deleteAll();
   EXPECT_EQ(resource->referrerCount(), 0);
   manager.dataManager().ageAccumulator = 1.5;
   manager.dataManager().update();
@@ -147,7 +156,7 @@ TEST(SFModuleScriptManager, OpensModulesGivenInMemory) {
   const SFModuleDataGroup& sparks = *module->data()->root->children[1];
   EXPECT_EQ(sparks.parent, module->data()->root.get());
   EXPECT_EQ(sparks.layers[0]->parent, &sparks);
-  manager.closeAll();
+  manager.deleteAll();
   EXPECT_EQ(manager.find("particles"), nullptr);
 }
 

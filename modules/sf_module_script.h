@@ -1,0 +1,149 @@
+// An open interface module's state as the scripts see it: names, state
+// flags, the owner/child hierarchy, geometry (clip, transform, matrices,
+// alpha, box, order), the module's items and its per-frame step. Items reach
+// their module through the interface's `StillFrameItemModule`.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/matrix34.h"
+#include "objects/object_handle.h"
+#include "script/script_variable_set.h"
+#include "ui/still_frame_item_module.h"
+#include "ui/still_frame_transform.h"
+
+class SFModule;
+class SFModuleData;
+class SFModuleScriptManager;
+class StillFrameScriptDataItem;
+struct TimeFrame;
+
+class SFModuleScript : public StillFrameItemModule {
+ public:
+  static constexpr uint32_t kSleeping = 1u << 0;
+  static constexpr uint32_t kHidden = 1u << 1;
+  static constexpr uint32_t kInstance = 1u << 2;
+  static constexpr uint32_t kActive = 1u << 15;
+  static constexpr uint32_t kMouseTransparent = 1u << 20;
+  // Second flag word of an item: forgotten, marked for deletion.
+  static constexpr uint32_t kItemForgotten = 0x80;
+  static constexpr uint32_t kItemDeleteMark = 0x8000;
+  static constexpr int32_t kAnyTag = -1000000;
+  static constexpr size_t kNameMax = 127;
+
+  struct Box {
+    float x = 0, y = 0, w = 0, h = 0, r = 0, cx = 0, cy = 0;
+    float minOrder = 0, maxOrder = 0, topOrder = 0;
+  };
+
+  SFModuleScript(SFModule& module, SFModuleData* data);
+  ~SFModuleScript() override;
+  SFModuleScript(const SFModuleScript&) = delete;
+  SFModuleScript& operator=(const SFModuleScript&) = delete;
+
+  SFModule& module() const { return m_module; }
+  SFModuleData* data() const { return m_data; }
+
+  bool asleep() const { return (flags & (kSleeping | kHidden)) != 0; }
+  bool isInstance() const { return (flags & kInstance) != 0; }
+
+  // Script "push" (neither flag); the manager's restore shows a module alone.
+  void show(bool asChild, bool alone);
+  // Script "pop" (not as child).
+  void hide(bool asChild);
+  // Script "open_module": the child's script, or null.
+  SFModuleScript* openChild(const char* name);
+  // The open module named by the owner field, or null.
+  SFModuleScript* parent() const;
+  void setTopModule(SFModuleScript* top);
+  SFModuleScript* topModule() const;
+  // Script "update_order".
+  void updateOrder();
+  // Scripts "update_bbox", "update_bbox_all", "update_bbox_tag".
+  void computeBox(bool all, int32_t tag);
+  void screenRectXYWH(float& x, float& y, float& w, float& h) const;
+  void update(double dt);
+  void forgetModule(ObjectHandle handle);
+  void release();
+  // The child modules whose handles still resolve, in list order (null
+  // where a handle no longer resolves).
+  std::vector<SFModuleScript*> mapChildren() const;
+  std::vector<SFModuleScript*> resolvedChildren() const;
+
+  // Calls (sf_module_signals.cpp). The full name of a module function
+  // ("~" quiet, "&" a global name, else "<class>__<name>"); whether it is
+  // defined (the script host's test, which reports a missing one).
+  static bool functionName(const SFModuleScript& module, const char* name, std::string& out,
+                           bool& quiet);
+  // Calls a module function with the module and the texts up to the last
+  // non-empty one; its boolean result, false on any failure.
+  static bool call(SFModuleScript* module, const char* function, const char* a1 = "",
+                   const char* a2 = "", const char* a3 = "", const char* a4 = "");
+
+  // Items.
+  StillFrameScriptDataItem* createItem(const char* name, const char* suffix = "",
+                                       const char* prefix = "");
+  StillFrameScriptDataItem* findItem(const char* shortName) const;
+  StillFrameScriptDataItem* itemAt(int32_t index) const;
+  int32_t countItems(int32_t tag = kAnyTag) const;
+  bool hasTween(const char* field) const;
+  void forgetItem(StillFrameScriptDataItem* item);
+  void deleteItems(bool autoDelete, const char* shortName, int32_t tag);
+  void deleteAllItems(bool markedOnly);
+  void sweepForgotten();
+  // Items whose short name equals one of the names (exact names for now);
+  // null entries where a name selected nothing.
+  std::vector<StillFrameScriptDataItem*> mapItems(const std::vector<std::string>& names,
+                                                  const char* prefix = "",
+                                                  const char* suffix = "") const;
+  static std::string shortName(const std::string& itemName);
+  const std::vector<StillFrameScriptDataItem*>& items() const { return m_items; }
+  const std::vector<StillFrameScriptDataItem*>& forgottenItems() const { return m_forgotten; }
+  // Resolves the item references read since the last restore.
+  void restoreItemLinks();
+
+  // StillFrameItemModule
+  const char* moduleName() const override;
+  int32_t order() const override { return orderValue; }
+  float alpha() const override { return alphaValue; }
+  float cameraAlpha() const override { return inheritedAlpha; }
+  uint32_t stateFlags() const override { return flags; }
+  void worldMatrix(Matrix34& out) const override;
+  void setCamera(const StillFrameTransform& transform, float alpha) override;
+  void setClip(float x, float y, float width, float height) override;
+  void screenRect(float& x0, float& y0, float& x1, float& y1) const override;
+  int32_t writeItemLink(DataStream& stream, const StillFrameScriptDataItem* item) override;
+  int32_t readItemLink(DataStream& stream, StillFrameScriptDataItem** target) override;
+
+  const std::string& codeName() const;
+  const std::string& className() const;
+
+  int32_t orderValue = 0;
+  int32_t tag = 0;
+  uint32_t flags = kSleeping;
+  float clip[4] = {0, 0, 1024, 768};
+  StillFrameTransform transform;
+  float alphaValue = 1.0f;
+  Matrix34 baseMatrix = Matrix34(1.0f);
+  Matrix34 parentMatrix = Matrix34(1.0f);
+  float inheritedAlpha = 1.0f;
+  std::string exclusiveChild;
+  std::string owner;
+  std::string openArgument;
+  ScriptVariableSet variables;
+  std::vector<ObjectHandle> children;
+  ObjectHandle top;
+  Box box;
+
+ private:
+  void recomputeParent(int depth);
+  bool deleteFromRegistry(StillFrameScriptDataItem* item);
+  void detachItem(StillFrameScriptDataItem* item);
+
+  SFModule& m_module;
+  SFModuleData* m_data;
+  std::vector<StillFrameScriptDataItem*> m_items;
+  std::vector<StillFrameScriptDataItem*> m_forgotten;
+};
