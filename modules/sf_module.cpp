@@ -62,7 +62,7 @@ bool SFModule::pop(bool) {
 }
 
 bool SFModule::animateStep(const TimeFrame& frame, uint32_t) {
-  m_script->update(frame.game().delta);
+  m_script->update(frame.game().delta, frame.game().total);
   return true;
 }
 

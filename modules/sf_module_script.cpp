@@ -267,10 +267,11 @@ void SFModuleScript::recomputeParent(int depth) {
   inheritedAlpha = up->inheritedAlpha * up->alphaValue;
 }
 
-void SFModuleScript::update(double dt) {
+void SFModuleScript::update(double dt, double time) {
   if (asleep()) return;
   if (SFModuleScript* followed = topModule()) orderValue = followed->orderValue - 1;
   transform.angle += float(double(transform.angular) * dt);
+  if (!transform.waves.empty()) transform.updateWave(nullptr, time);
   recomputeParent(0);
   // Items whose fade-out is over leave for the forgotten list.
   for (size_t i = 0; i < m_items.size();) {

@@ -64,7 +64,8 @@ class SFModuleScript : public StillFrameItemModule {
   // Scripts "update_bbox", "update_bbox_all", "update_bbox_tag".
   void computeBox(bool all, int32_t tag);
   void screenRectXYWH(float& x, float& y, float& w, float& h) const;
-  void update(double dt);
+  // `time` is the frame's running time (the module transform's waves).
+  void update(double dt, double time);
   void forgetModule(ObjectHandle handle);
   void release();
   // The child modules whose handles still resolve, in list order (null

@@ -98,7 +98,7 @@ void StillFrameTransform::matrix(uint32_t mode, Matrix34& out, float dx, float d
   out.t.addVector3(Vector3(rx + px + sizedW * 0.5f + dx, ry + py + sizedH * 0.5f + dy, 0.0f));
 }
 
-void StillFrameTransform::updateWave(const StillFrameScriptDataItem& item, double time) {
+void StillFrameTransform::updateWave(const StillFrameScriptDataItem* item, double time) {
   waveX = waveY = waveAngle = 0.0f;
   const double base = double(width + height) * 0.5 + double(y) + double(x);
   double sumX = 0.0, sumY = 0.0, sumAngle = 0.0;
@@ -113,7 +113,7 @@ void StillFrameTransform::updateWave(const StillFrameScriptDataItem& item, doubl
       default: break;
     }
   }
-  const double mult = double(effectiveWaveMult(&item));
+  const double mult = double(effectiveWaveMult(item));
   waveX = float(sumX * mult);
   waveY = float(sumY * mult);
   waveAngle = float(sumAngle * mult);

@@ -40,7 +40,10 @@ class StillFrameTransform {
               float dh = 0.0f) const;
   // Recomputes waveX, waveY and waveAngle at `time` (the frame's running
   // time, seconds) for the item that holds this transform.
-  void updateWave(const StillFrameScriptDataItem& item, double time);
+  void updateWave(const StillFrameScriptDataItem& item, double time) { updateWave(&item, time); }
+  // The same for a transform of no item (an interface module's own): the
+  // plain multiplier for null.
+  void updateWave(const StillFrameScriptDataItem* item, double time);
   // The multiplier times the parent's, recursively, while the item has
   // "parent_wave_mult" and a parent; the plain multiplier for null.
   float effectiveWaveMult(const StillFrameScriptDataItem* item) const;

@@ -33,7 +33,7 @@ TEST_F(SFModuleTest, AnItemInItsHandlerStaysForgottenUntilItCanGo) {
   EXPECT_TRUE(first->forgotten());
   first->flags2 &= ~Item::kInOwnHandler;
   m.show(false, false);
-  m.update(0.0);
+  m.update(0.0, 0.0);
   EXPECT_TRUE(m.forgottenItems().empty());
 }
 
@@ -106,10 +106,10 @@ TEST_F(SFModuleTest, AnAutoDeletedItemGoesOnceItsFadeIsOver) {
   a->flags |= Item::kVisible;
   m.deleteItems(true, "a", SFModuleScript::kAnyTag);
   a->colour[3] = 1.0f;
-  m.update(0.0);
+  m.update(0.0, 0.0);
   EXPECT_EQ(1u, m.items().size());  // still visible
   a->colour[3] = 0.0f;
-  m.update(0.0);
+  m.update(0.0, 0.0);
   EXPECT_TRUE(m.items().empty());
   EXPECT_TRUE(m.forgottenItems().empty());
 }

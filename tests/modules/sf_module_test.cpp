@@ -32,10 +32,10 @@ TEST_F(SFModuleTest, ANewModuleGetsNoUpdateUntilShown) {
   SFModuleScript& top = open("top");
   m.top = top.module().handle();
   top.orderValue = 50;
-  m.update(0.1);
+  m.update(0.1, 0.0);
   EXPECT_EQ(0, m.orderValue);  // asleep: the top module is not followed
   m.show(false, false);
-  m.update(0.1);
+  m.update(0.1, 0.0);
   EXPECT_EQ(49, m.orderValue);
 }
 
@@ -131,7 +131,7 @@ TEST_F(SFModuleTest, TheTopModuleSetsAndKeepsTheOrder) {
   EXPECT_EQ(&top, m.topModule());
   m.show(false, false);
   top.orderValue = 70;
-  m.update(0.0);
+  m.update(0.0, 0.0);
   EXPECT_EQ(69, m.orderValue);
   // Deleting the top module clears the link and the order.
   manager.deleteModule(&top.module());
@@ -253,11 +253,38 @@ TEST_F(SFModuleTest, AChildInheritsItsOwnersMatrixAndAlpha) {
   owner.show(false, false);
   kid->show(false, false);
   owner.alphaValue = 0.5f;
-  kid->update(0.0);
+  kid->update(0.0, 0.0);
   EXPECT_FLOAT_EQ(0.5f, kid->inheritedAlpha);
   Matrix34 ownerWorld;
   owner.worldMatrix(ownerWorld);
   EXPECT_FLOAT_EQ(ownerWorld.axes.row[0].x, kid->parentMatrix.axes.row[0].x);
+}
+
+// The module's own transform sways with its wave terms at the frame's
+// running time, by its plain multiplier (a module has no parent item).
+TEST_F(SFModuleTest, TheModuleTransformsWavesFollowTheFramesTime) {
+  SFModuleScript& m = open("m");
+  m.show(false, false);
+  m.transform.x = 0.0f;
+  m.transform.y = 0.0f;
+  m.transform.width = 0.0f;
+  m.transform.height = 0.0f;
+  m.transform.waveMult = 2.0f;
+  StillFrameWaveTerm term;
+  term.a = 0.0f;  // no spatial part
+  term.kind = StillFrameTransform::kWaveX;
+  term.b = 1.0f;  // one cycle a second
+  term.amplitude = 3.0f;
+  m.transform.waves = {term};
+  const struct {
+    double time;
+    float waveX;
+  } cases[] = {{0.0, 0.0f}, {0.25, 6.0f}, {0.5, 0.0f}, {0.75, -6.0f}};
+  for (const auto& c : cases) {
+    m.update(0.0, c.time);
+    EXPECT_NEAR(c.waveX, m.transform.waveX, 1e-4f) << c.time;
+  }
+  manager.deleteAll();
 }
 
 TEST_F(SFModuleTest, TheTeardownDeletesItemsAndDetachesOnesInTheirHandler) {
