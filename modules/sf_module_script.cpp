@@ -28,8 +28,6 @@ std::vector<SfmPendingLink>& sfmPendingLinks() {
   return links;
 }
 
-constexpr float kSfmQuad[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
-
 SFModuleScript* sfmResolve(ObjectHandle handle) {
   if (handle.isNull() || !g_objects) return nullptr;
   auto* module = dynamic_cast<SFModule*>(g_objects->liveObject(handle.index()));
@@ -167,8 +165,9 @@ void SFModuleScript::computeBox(bool all, int32_t wantedTag) {
     TimeFrame still;
     registry->update(still, false);
   }
-  bool any = false;
-  int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  // From the first qualifying item, so that items far from the origin are
+  // measured where they are.
+  StillFrameCornerBox corners;
   int32_t minOrder = 1000000, maxOrder = 0;
   for (StillFrameScriptDataItem* item : std::vector<StillFrameScriptDataItem*>(m_items)) {
     if (!item || (wantedTag != kAnyTag && item->tag != wantedTag) || !item->visible()) continue;
@@ -179,29 +178,18 @@ void SFModuleScript::computeBox(bool all, int32_t wantedTag) {
     if (!all && (item->colour[3] == 0.0f || item->effect.hasTweens())) continue;
     Matrix34 world(1.0f);
     item->link.worldMatrix(0, world);
-    for (const auto& corner : kSfmQuad) {
-      Vector3 p(corner[0], corner[1], 0.0f);
-      world.transformPoint(p);
-      const int32_t x = int32_t(p.x), y = int32_t(p.y);
-      // The first qualifying corner starts the box, so that items far
-      // from the origin are measured where they are.
-      if (!any) {
-        minX = maxX = x;
-        minY = maxY = y;
-        any = true;
-      }
-      minX = std::min(minX, x), maxX = std::max(maxX, x);
-      minY = std::min(minY, y), maxY = std::max(maxY, y);
-    }
+    corners.add(world);
     const int32_t itemOrder = item->link.effectiveOrder(false) + orderValue;
     minOrder = std::min(minOrder, itemOrder);
     maxOrder = std::max(maxOrder, itemOrder);
   }
-  if (!any) {
-    minX = maxX = g_input ? int32_t(g_input->pointer().x) : 0;
-    minY = maxY = g_input ? int32_t(g_input->pointer().y) : 0;
+  if (!corners.any) {
+    corners.minX = corners.maxX = g_input ? int32_t(g_input->pointer().x) : 0;
+    corners.minY = corners.maxY = g_input ? int32_t(g_input->pointer().y) : 0;
     minOrder = maxOrder = 0;
   }
+  const int32_t minX = corners.minX, minY = corners.minY;
+  const int32_t maxX = corners.maxX, maxY = corners.maxY;
   int32_t topOrder = orderValue;
   for (SFModuleScript* child : resolvedChildren()) {
     if (!child->asleep()) topOrder = std::max(topOrder, child->orderValue);

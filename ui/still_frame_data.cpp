@@ -230,10 +230,25 @@ bool StillFrameData::childrenBounds(const StillFrameScriptDataItem* parent, floa
   return any;
 }
 
+void StillFrameCornerBox::add(const Matrix34& world) {
+  static const float kCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
+  for (const auto& corner : kCorners) {
+    Vector3 p(corner[0], corner[1], 0.0f);
+    world.transformPoint(p);
+    const int32_t x = int32_t(p.x), y = int32_t(p.y);
+    if (!any) {
+      minX = maxX = x;
+      minY = maxY = y;
+      any = true;
+    }
+    minX = std::min(minX, x), maxX = std::max(maxX, x);
+    minY = std::min(minY, y), maxY = std::max(maxY, y);
+  }
+}
+
 StillFrameData::Bounds StillFrameData::cursorItemsBounds() const {
   LoopScope loop(*this);
-  bool any = false;
-  int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+  StillFrameCornerBox box;
   for (StillFrameScriptDataItem* item : snapshot()) {
     if (!live(item) || !item->link.followsCursor() || !item->visible()) continue;
     if ((item->flags2 & StillFrameScriptDataItem::kShared) || item->colour[3] == 0.0f) continue;
@@ -242,23 +257,12 @@ StillFrameData::Bounds StillFrameData::cursorItemsBounds() const {
     Matrix34 world(1.0f);
     item->link.worldMatrix(0, world);
     if (!live(item)) continue;
-    for (const auto& vertex : kRegistryQuad) {
-      Vector3 p(vertex[0], vertex[1], vertex[2]);
-      world.transformPoint(p);
-      const int32_t x = int32_t(p.x), y = int32_t(p.y);
-      if (!any) {
-        minX = maxX = x;
-        minY = maxY = y;
-        any = true;
-        continue;
-      }
-      minX = std::min(minX, x), maxX = std::max(maxX, x);
-      minY = std::min(minY, y), maxY = std::max(maxY, y);
-    }
+    box.add(world);
   }
   Bounds bounds;
-  if (any) {
-    bounds.x = minX, bounds.y = minY, bounds.w = maxX - minX, bounds.h = maxY - minY;
+  if (box.any) {
+    bounds.x = box.minX, bounds.y = box.minY;
+    bounds.w = box.maxX - box.minX, bounds.h = box.maxY - box.minY;
   } else if (g_input) {
     bounds.x = int32_t(g_input->pointer().x);
     bounds.y = int32_t(g_input->pointer().y);

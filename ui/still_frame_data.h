@@ -21,6 +21,15 @@ class StillFrameScriptDataItem;
 class StillFrameItemModule;
 struct TimeFrame;
 
+// The whole-unit box of item corners on the screen: the unit square's four
+// corners through each item's world matrix, from the first corner added.
+struct StillFrameCornerBox {
+  bool any = false;
+  int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+
+  void add(const Matrix34& world);
+};
+
 class StillFrameData : public StillFrameDrawQueue {
  public:
   // The walk's key range: keys below the first or at or above the second are
