@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/memory_stream.h"
 #include "platform/files.h"
 
 namespace {
@@ -36,4 +37,11 @@ void benchWriteFile(const std::string& hostPath, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path());
   std::ofstream out(hostPath, std::ios::binary);
   out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+bool BenchScriptSource::read(const char* name, MemoryStream& target) {
+  if (std::string(name) != "bench") return false;
+  target.releaseBuffer();
+  const int32_t size = int32_t(m_text.size());
+  return target.write(m_text.data(), size) == size;
 }

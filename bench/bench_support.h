@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "script/script_sources.h"
+
 // A fresh folder under the system's temporary folder (host path), removed
 // when the program ends.
 const std::string& benchScratchFolder();
@@ -11,3 +13,16 @@ const std::string& benchScratchFolder();
 std::string benchScratchEnginePath(const std::string& relative);
 // Writes a host file whole.
 void benchWriteFile(const std::string& hostPath, const std::string& bytes);
+
+// One script source "bench" of the given text, for a benchmark's script
+// engine.
+class BenchScriptSource : public ScriptResourceReader {
+ public:
+  explicit BenchScriptSource(const char* text) : m_text(text) {}
+  int count() override { return 1; }
+  const char* nameAt(int index) override { return index == 0 ? "bench" : nullptr; }
+  bool read(const char* name, MemoryStream& target) override;
+
+ private:
+  std::string m_text;
+};

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "app/application.h"
+#include "bench/bench_support.h"
 #include "core/debug_switches.h"
 #include "core/memory_stream.h"
 #include "script/script_call.h"
 #include "script/script_engine.h"
-#include "script/script_sources.h"
 #include "script/script_variables.h"
 
 extern "C" {
@@ -29,18 +29,6 @@ const char kScript[] =
     "function touch(a, b)\n"
     "  if #a + #b > 0 then hits = hits + 1 end\n"
     "end\n";
-
-class BenchScripts : public ScriptResourceReader {
- public:
-  int count() override { return 1; }
-  const char* nameAt(int index) override { return index == 0 ? "bench" : nullptr; }
-  bool read(const char* name, MemoryStream& target) override {
-    if (std::string(name) != "bench") return false;
-    target.releaseBuffer();
-    const int32_t size = int32_t(sizeof kScript - 1);
-    return target.write(kScript, size) == size;
-  }
-};
 
 // An application object with its script engine opened on the script above,
 // made once for the whole program.
@@ -65,7 +53,7 @@ class BenchHost {
 
  private:
   Application m_app;
-  BenchScripts m_scripts;
+  BenchScriptSource m_scripts{kScript};
   bool m_opened = false;
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "bench/bench_support.h"
 #include "core/debug_switches.h"
 #include "core/memory_stream.h"
 #include "modules/sf_module_script_manager.h"
@@ -32,18 +33,6 @@ const char kSignalBenchScript[] =
     "  if sender ~= nil and #arg > 0 then hits = hits + 1 end\n"
     "  return true\n"
     "end\n";
-
-class SignalBenchScripts : public ScriptResourceReader {
- public:
-  int count() override { return 1; }
-  const char* nameAt(int index) override { return index == 0 ? "bench" : nullptr; }
-  bool read(const char* name, MemoryStream& target) override {
-    if (std::string(name) != "bench") return false;
-    target.releaseBuffer();
-    const int32_t size = int32_t(sizeof kSignalBenchScript - 1);
-    return target.write(kSignalBenchScript, size) == size;
-  }
-};
 
 // An application with its script engine open, an awake owner module "o"
 // of class "Owner" and its awake child "c".
@@ -87,7 +76,7 @@ class SignalBenchHost {
 
  private:
   Application m_app;
-  SignalBenchScripts m_scripts;
+  BenchScriptSource m_scripts{kSignalBenchScript};
   bool m_ready = false;
 };
 
