@@ -244,10 +244,10 @@ bool Sound::play(bool forceAllocation, bool autoRelease) {
   if (!m_voice) return logError("Can't play sound buffer [%s]: not allocated", m_name);
   if (flags & kNoAutoMute) {
     reapplyVolume();
-  } else if (g_sound) {
+  } else {
     // A new buffer starts at full volume and a duplicate at none: either
     // takes the sound's volume under its channel's and the master's.
-    m_voice->buffer().setVolume(directSoundVolume(m_volume * g_sound->channelFactor(channel())));
+    m_voice->buffer().setVolume(directVolume());
   }
   if (flags & k3D) apply3D(false);
   if (!m_voice) return logError("Can't play sound buffer [%s]: not allocated", m_name);
@@ -255,6 +255,10 @@ bool Sound::play(bool forceAllocation, bool autoRelease) {
     return logError("Can't play sound [%s]", m_name);
   }
   return true;
+}
+
+int32_t Sound::directVolume() const {
+  return directSoundVolume(m_volume * (g_sound ? g_sound->channelFactor(channel()) : 0.0f));
 }
 
 bool Sound::stopSound(bool withEvent) {

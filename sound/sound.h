@@ -95,6 +95,9 @@ class Sound : public SceneSound, public MovieSoundService {
   int32_t channel() const;
 
   float volume() const { return m_volume; }
+  // The DirectSound volume of `volume()` under the channel's and the
+  // master's factors (-10000 without a sound system).
+  int32_t directVolume() const;
   void setVolumeValue(float volume) { m_volume = volume; }
   // The percent last asked of SoundScript::setVolume, before the distance
   // attenuation: what reapplyVolume hands over again.

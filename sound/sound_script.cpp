@@ -44,7 +44,7 @@ bool SoundScript::setVolume(float percent) {
   sound.setVolumeValue(x);
 
   const float master = g_sound ? g_sound->channelFactor(sound.channel()) : 0.0f;
-  const int32_t e = directSoundVolume(x * master);
+  const int32_t e = sound.directVolume();
 
   // A playing sound that would be silent lets its voice go (kNoAutoMute
   // keeps it unless no volume of the channel is left); a muted one that
@@ -58,7 +58,7 @@ bool SoundScript::setVolume(float percent) {
     sound.setMute(true);
   }
   if (sound.flags & Sound::kMuted) return true;
-  if (!sound.voice() || (sound.flags & Sound::kMuted)) {
+  if (!sound.voice()) {
     return logError("Can't set volume for sound [%s]: Not allocated", sound.instanceName());
   }
   if (!sound.voice()->buffer().setVolume(e)) {
