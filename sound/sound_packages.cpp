@@ -108,12 +108,13 @@ SoundResource* SoundPackages::findOrCreate(int32_t channel, const char* fileName
   return resource;
 }
 
-SoundResource* SoundPackages::get(int32_t channel, const char* name) {
+SoundResource* SoundPackages::get(int32_t channel, const char* name, bool refuseEmpty) {
   // The decoding thread walks the tables meanwhile.
   SoundLock lock;
   std::string fileName;
   std::string aliasPath;
   resolveAlias(fileName, aliasPath, channel, name);
+  if (refuseEmpty && fileName.empty()) return nullptr;
   SoundResource* resource = findOrCreate(channel, fileName.c_str(), aliasPath.c_str());
   if (resource && fileName != (name ? name : "")) resource->flags |= SoundResource::kNameDiffers;
   return resource;

@@ -37,8 +37,9 @@ class SoundPackages {
   // place when missing; null for a channel outside 0..4.
   SoundResource* findOrCreate(int32_t channel, const char* fileName, const char* aliasPath);
   // Resolve, then find or create; marks a file name that differs from the
-  // name. Takes the sound lock.
-  SoundResource* get(int32_t channel, const char* name);
+  // name. Takes the sound lock. With `refuseEmpty` a name that resolves to
+  // no file name gives null.
+  SoundResource* get(int32_t channel, const char* name, bool refuseEmpty = false);
   // The channel's resource of that file, or null.
   SoundResource* find(int32_t channel, const char* fileName) const;
 

@@ -337,20 +337,13 @@ Sound* SoundSystem::createGlobalSound(int32_t channel, const char* name, const c
     logError("Global sound [%s] already exist", name);
     return nullptr;
   }
-  std::string fileName;
-  std::string aliasPath;
-  m_packages->resolveAlias(fileName, aliasPath, channel, alias);
-  if (fileName.empty()) return nullptr;
   SoundSectionLock lock(&m_section);
+  SoundResource* resource = m_packages->get(channel, alias, true);
+  if (!resource) return nullptr;
   const bool listed = !(flags & 4u);
   // Global sounds live outside the object repository.
   if (listed && g_objects) g_objects->setRequestedIndex(-1);
-  SoundResource* resource =
-      m_packages->findOrCreate(channel, fileName.c_str(), aliasPath.c_str());
-  if (resource && fileName != (alias ? alias : "")) resource->flags |= SoundResource::kNameDiffers;
-  Sound* sound = resource ? resource->createSound(flags, automatic ? "AUTO" : name, true, false,
-                                                  label)
-                          : nullptr;
+  Sound* sound = resource->createSound(flags, automatic ? "AUTO" : name, true, false, label);
   if (listed && g_objects && g_objects->requestedIndex() == -1) g_objects->setRequestedIndex(0);
   if (!sound) return nullptr;
   if (automatic) sound->autoName();
