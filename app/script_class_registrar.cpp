@@ -7,6 +7,7 @@
 #include "app/game_script.h"
 #include "characters/controller_script.h"
 #include "input/input_system.h"
+#include "logic/dialog_script_classes.h"
 #include "modules/sf_module_script_class.h"
 #include "objects/intersection_helper.h"
 #include "objects/intersection_script.h"
@@ -27,8 +28,6 @@ namespace {
 // Registrations of subsystems that are not built yet. Each keeps its step's
 // place in the order; the owning subsystem's registration replaces it.
 void registerScreenActionsScript(lua_State*, ScriptBindings&) {}  // "ScreenActions", "actions"
-void registerDialogDataManagerScript(lua_State*) {}               // "DialogDataManager"
-void registerDialogScript(lua_State*) {}                          // "Dialog"
 // "StillFrame", "UnicodeEdit", "Texture" and their globals: the interface's.
 void registerStillFrameScript(lua_State* state) {
   if (StillFrameSystem* system = stillFrameSystem()) system->registerScriptClasses(state);
@@ -52,8 +51,8 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
          registerScreenActionsScript(state, bindings);
        }},
       {4, "DialogDataManager",
-       [](lua_State* state, ScriptBindings&) { registerDialogDataManagerScript(state); }},
-      {5, "Dialog", [](lua_State* state, ScriptBindings&) { registerDialogScript(state); }},
+       [](lua_State* state, ScriptBindings&) { registerDialogDataManagerScriptClass(state); }},
+      {5, "Dialog", [](lua_State* state, ScriptBindings&) { registerDialogScriptClass(state); }},
       {6, "Particle", [](lua_State* state, ScriptBindings&) { registerParticleScript(state); }},
       {7, "StillFrame", [](lua_State* state, ScriptBindings&) { registerStillFrameScript(state); }},
       {8, "Timer", [](lua_State* state, ScriptBindings&) { registerTimerScriptClasses(state); }},

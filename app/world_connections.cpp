@@ -11,6 +11,7 @@
 #include "app/launch_config.h"
 #include "app/world_effects_connection.h"
 #include "app/camera_connections.h"
+#include "app/dialog_connections.h"
 #include "app/sound_connections.h"
 #include "camera/scene_camera.h"
 #include "characters/model_controller_factory.h"
@@ -144,6 +145,7 @@ void connectWorldServices() {
   setSceneCameraFactory(&createSceneCameraFor);
   connectCameraServices();
   connectSoundServices();
+  connectDialogServices();
   setSceneControllerRecordFactory(&createSceneControllerRecordObject);
   setSceneReleaseService(&g_interfaceRelease);
   sceneDataManagers().sky = g_skyData;
@@ -189,6 +191,7 @@ void disconnectWorldServices() {
   setSceneCameraFactory(nullptr);
   disconnectCameraServices();
   disconnectSoundServices();
+  disconnectDialogServices();
   setSceneControllerRecordFactory(nullptr);
   if (sceneReleaseService() == &g_interfaceRelease) setSceneReleaseService(nullptr);
   sceneDataManagers() = SceneDataManagers();

@@ -13,8 +13,7 @@
 // The two kinds the render side does not describe yet; the other seven are
 // the render core's and the world data's own descriptors.
 inline constexpr ResourceKind kPathGridResourceKind{"pathfind", "grid", ".grid", "", "", "", ""};
-inline constexpr ResourceKind kDialogResourceKind{"dialog data", "dialog", ".dlg", "", "",
-                                                  ".xls",        ""};
+inline constexpr ResourceKind kDialogResourceKind{"dialog", "dialog", ".dlg", "", "", ".xls", ""};
 
 enum class SceneHolderKind {
   Waypoints,

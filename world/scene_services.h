@@ -166,7 +166,7 @@ class SceneDialogMaker {
  public:
   virtual ~SceneDialogMaker() = default;
   // The dialog resource of that name in the dialog data manager (its items
-  // sorted by name): found, or made (holder "dialog data", a missing file
+  // sorted by name): found, or made (holder "dialog", a missing file
   // reported) and entered at its sorted place. False when there is none.
   virtual bool requestResource(const char* resource) = 0;
   // The dialog of the label made from the resource; null when it cannot be.

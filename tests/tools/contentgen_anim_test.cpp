@@ -29,7 +29,7 @@ namespace {
 
 // Tracks given out of order: the file holds them sorted, their keys laid
 // out in that order, channel by channel in file order.
-const char* const kDescription =
+const char* const kAnimDescription =
     "# a lid\n"
     "frames 10\n"
     "flags loop\n"
@@ -79,7 +79,7 @@ FixtureAnimation expectedAnimation() {
 
 TEST(ContentgenAnim, WritesTheFieldTable) {
   TempDir dir;
-  dir.writeFile("lid.txt", kDescription);
+  dir.writeFile("lid.txt", kAnimDescription);
   std::string out;
   ASSERT_EQ(0, runContentgenCode({"anim", dir.hostPath("lid.txt"), dir.hostPath("out/lid.ani4")}, &out));
   EXPECT_EQ("contentgen: " + dir.hostPath("out/lid.ani4") +
@@ -90,7 +90,7 @@ TEST(ContentgenAnim, WritesTheFieldTable) {
 
 TEST(ContentgenAnim, DescribeGivesADescriptionThatWritesTheSameFile) {
   TempDir dir;
-  dir.writeFile("lid.txt", kDescription);
+  dir.writeFile("lid.txt", kAnimDescription);
   ASSERT_EQ(0, runContentgenCode({"anim", dir.hostPath("lid.txt"), dir.hostPath("lid.ani4")}));
   std::string described;
   ASSERT_EQ(0, runContentgenCode({"describe", dir.hostPath("lid.ani4")}, &described));
@@ -176,7 +176,7 @@ TEST(ContentgenAnim, CopiesACheckedEventsText) {
 
 TEST(ContentgenAnim, RefusesBadArgumentsAndUnreadableFiles) {
   TempDir dir;
-  dir.writeFile("lid.txt", kDescription);
+  dir.writeFile("lid.txt", kAnimDescription);
   dir.writeFile("flags.ani4", [] {
     FixtureAnimation a = expectedAnimation();
     a.flags = 16;

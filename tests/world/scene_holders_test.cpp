@@ -28,7 +28,7 @@ TEST(SceneHolderKinds, TheNineDescriptors) {
       {SceneHolderKind::Particle, "particle data", "particle", ".effect", "", ".xls"},
       {SceneHolderKind::Sprite, "sprite data", "sprite", ".sprite", "", ""},
       {SceneHolderKind::PathGrid, "pathfind", "grid", ".grid", "", ""},
-      {SceneHolderKind::Dialog, "dialog data", "dialog", ".dlg", "", ".xls"},
+      {SceneHolderKind::Dialog, "dialog", "dialog", ".dlg", "", ".xls"},
       {SceneHolderKind::Rain, "rain data", "rain", ".rain", ".raindata", ".xls"},
       {SceneHolderKind::Sky, "sky data", "sky", ".sky", "", ".txt"},
   };

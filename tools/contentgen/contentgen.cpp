@@ -14,6 +14,7 @@
 #include "tools/contentgen/lip_command.h"
 #include "tools/contentgen/amap_command.h"
 #include "tools/contentgen/anim_command.h"
+#include "tools/contentgen/dialog_command.h"
 #include "tools/contentgen/effect_command.h"
 #include "tools/contentgen/grid_command.h"
 #include "tools/contentgen/lightset_compiler.h"
@@ -92,7 +93,7 @@ void usage(std::ostream& err) {
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen describe FILE.mh4|FILE.sprite|FILE.ms4|FILE.ani4|FILE.amap|FILE.grid\n"
-         "                          |FILE.sf\n"
+         "                          |FILE.sf|FILE.dlg\n"
          "       contentgen sprite DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen scene DESCRIPTION.txt OUTDIR [--name NAME]\n"
@@ -104,7 +105,12 @@ void usage(std::ostream& err) {
          "       contentgen grid MAP.txt FILE.grid\n"
          "       contentgen rain DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen ogg DESCRIPTION.txt FILE.ogg\n"
-         "       contentgen sf DESCRIPTION.txt OUTDIR [--name NAME]\n";
+         "       contentgen sf DESCRIPTION.txt OUTDIR [--name NAME]\n"
+         "       contentgen dialog SOURCE.txt OUT.dlg   (also writes OUT.xml)\n"
+         "         SOURCE lines: label ID | phrase ID DELAY | cmd DELAY KIND OBJECT|- [TEXT]\n"
+         "                       | skip DELAY KIND OBJECT|- [TEXT]\n"
+         "         KIND: camera voice anim face teleport hide show script look sound play\n"
+         "               stop reset; \"-\": no object; TEXT: the rest of the line\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -329,6 +335,9 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (args.size() == 2 && args[0] == "describe" && isSfModuleFile(args[1])) {
     return describeSfCommand(args, out, err);
   }
+  if (args.size() == 2 && args[0] == "describe" && isDialogFile(args[1])) {
+    return describeDialogCommand(args, out, err);
+  }
   if (!args.empty() && args[0] == "grid") return gridCommand(args, out, err);
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
   if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
@@ -336,6 +345,7 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "lip") return lipCommand(args, out, err);
   if (!args.empty() && args[0] == "ogg") return oggCommand(args, out, err);
   if (!args.empty() && args[0] == "sf") return sfCommand(args, out, err);
+  if (!args.empty() && args[0] == "dialog") return dialogCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);

@@ -34,6 +34,10 @@
 //   contentgen ogg DESCRIPTION.txt FILE.ogg
 // encodes an Ogg Vorbis sound from a readable list of tones, noise and
 // silence (ogg_command.h).
+//   contentgen dialog SOURCE.txt OUT.dlg
+//   contentgen describe FILE.dlg
+// write a compiled dialog and its XML dump (OUT.xml) from a readable
+// description, and print one (dialog_command.h).
 #pragma once
 
 #include <ostream>
