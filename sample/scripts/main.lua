@@ -318,7 +318,8 @@ end
 -- update), the music fading in over 2 s.
 function sample_sounds()
   globals:get("sounds"):assign4table({ alias = {
-    alias_shared = { ogg = { ui_click = "click", theme = "theme" } },
+    alias_shared = { ogg = { ui_click = "click", theme = "theme",
+                             ["visitor\\npc2_hello"] = "npc2_hello" } },
     alias_game = { ogg = { yard_wind = "wind_loop" } },
   } })
   local click = soundManager:gPlay(SoundManager.Effect, nil, "ui_click")
@@ -354,11 +355,74 @@ function visitor_says_hello()
 end
 
 local visitor_done = false
+local dialog_done = false
 
--- The handler gets the walker's name.
+-- The handler gets the walker's name. At the door the visitor greets: the
+-- scene's main dialog "intro.start" plays (a walk would pause meanwhile).
 function visitor_arrived(name)
   visitor_done = true
   log(name, " arrived")
+  visitor_greets()
+end
+
+-- The dialog "intro" (source/.dialog/intro.txt): its label "start" cuts to
+-- the camera waypoint "cam1", plays the voice line "visitor\npc2_hello" and
+-- calls dlg_hello; its closing phrase "#end" calls dlg_bye (then the label
+-- "idle" plays in a dialog of its own, see dlg_restored). Each of the six
+-- events names a handler that logs; onFinished deletes the dialog, which
+-- gives the game view back.
+function visitor_greets()
+  log("dialog files: ", dlg:count(), ", first ", dlg:name(1), ", labels of intro: ",
+      dlg:label_count("intro"), ", phrases of intro.start: ", dlg:phrase_count("intro.start"))
+  local dialog = dlg:createMain("intro.start")
+  if not dialog then
+    dialog_done = true
+    return
+  end
+  dialog.onStarted = "dialog_started"
+  dialog.onFinished = "dialog_finished"
+  dialog.onPhraseStarted = "dialog_phrase_started"
+  dialog.onPhraseFinished = "dialog_phrase_finished"
+  dialog.onSubtitleStarted = "dialog_subtitle_started"
+  dialog.onSubtitleFinished = "dialog_subtitle_finished"
+  log("dialog ", dialog:classof(), " plays: ", tostring(dialog:play(1)))
+  -- The second dialog waits in its first phrase while the game is saved
+  -- and goes on after the restore.
+  local waiting = dlg:create("intro.idle")
+  if waiting then
+    waiting.onPhraseStarted = "dialog_phrase_started"
+    log("dialog intro.idle plays: ", tostring(waiting:play(1)))
+  end
+end
+
+function dialog_started(name) log("dialog [", name, "] started") end
+function dialog_phrase_started(name)
+  log("dialog [", name, "] phrase ", dlg:get(name).phrase, " started")
+end
+function dialog_phrase_finished(name) log("dialog [", name, "] phrase finished") end
+function dialog_subtitle_started(name, folder, voice)
+  log("dialog [", name, "] subtitle ", folder, "\\", voice)
+end
+function dialog_subtitle_finished(name, folder, voice)
+  log("dialog [", name, "] subtitle ", folder, "\\", voice, " done")
+end
+function dialog_finished(name)
+  log("dialog [", name, "] finished; deleted: ", tostring(dlg:delete(name)),
+      ", still there: ", tostring(dlg:test(name)))
+  dialog_done = true
+end
+
+-- Dialog script commands: "dlg_" and the command's word, with the dialog's
+-- name, its file and the command's argument ("nul" without one).
+function dlg_hello(dialog, file, argument)
+  log("dlg_hello(", dialog, ", ", file, ", ", argument, ")")
+end
+function dlg_bye(dialog, file, argument)
+  log("dlg_bye(", dialog, ", ", file, ", ", argument, ")")
+end
+function dlg_restored(dialog, file, argument)
+  log("dlg_restored(", dialog, ", ", file, ", ", argument, "): dialogs in the scene ",
+      dlg:obj_count(), ", first ", dlg:obj_name(1))
 end
 
 -- Two interface rectangles tested for overlap through "intersect": their
@@ -394,7 +458,7 @@ end
 
 -- A second and a half of frames is drawn before the timer's handler acts
 -- (crate_1's lid is open by then), and longer while the visitor is still
--- walking (four seconds at most): the first time it saves the game and
+-- walking or greeting (six seconds at most): the first time it saves the game and
 -- loads it back (which starts the timer again), the second time it ends
 -- the program.
 local quit_waits = 0
@@ -402,7 +466,7 @@ local saved = false
 local interface_wait = false
 
 function sample_quit_timer(timer)
-  if quit_waits < 6 or (not visitor_done and quit_waits < 16) then
+  if quit_waits < 6 or (not (visitor_done and dialog_done) and quit_waits < 24) then
     quit_waits = quit_waits + 1
     timer:set(0.25)
     return

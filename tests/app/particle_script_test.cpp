@@ -24,6 +24,7 @@
 #include "objects/zelk_particle_data.h"
 #include "platform/clock.h"
 #include "platform/dinput.h"
+#include "tests/app/sample_runtime_copy.h"
 #include "tests/app/script_run.h"
 #include "tests/modules/sf_module_bytes.h"
 #include "tests/objects/particle_data_fixture.h"
@@ -378,11 +379,11 @@ TEST(ParticleSampleScript, TheSampleDrivesItsSparksThroughTheClass) {
       }
     }
     // The sample's timer ends the run; the cap only keeps a broken run finite.
-    if (++frames == 300) app.exit(0);
+    if (++frames == kSampleFrameCap) app.exit(0);
   });
   LogCapture log;
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
-  EXPECT_LT(frames, 300);
+  EXPECT_LT(frames, kSampleFrameCap);
   const std::string texts = ::testing::PrintToString(log.texts());
   EXPECT_EQ(1, log.count("Success load scene [game]")) << texts;
   EXPECT_EQ(1, log.count("Pause particle [crate_1.bg_sparks] (sparks)")) << texts;

@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/dinput.h"
 #include "platform/window.h"
+#include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
@@ -128,10 +129,10 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
                                                           : platform::WM_LBUTTONUP;
       platform::PostMessageA(g_mainWindow->handle(), message, 0, centre);
     }
-    if (frames == 300) app.exit(0);
+    if (frames == kSampleFrameCap) app.exit(0);
   });
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
-  EXPECT_LT(frames, 300) << "the timer never ended the run";
+  EXPECT_LT(frames, kSampleFrameCap) << "the timer never ended the run";
   EXPECT_TRUE(log.contains("log():game_start: the sample game has started"));
   EXPECT_EQ(1, log.count(">>>>>>>>>>>>>>>>>>>>>>>>>>> Inputs Locked"));
   EXPECT_TRUE(log.has("Delete system splash"));
