@@ -138,7 +138,8 @@ bool Scene::selectCamera(const char* name) {
 }
 
 bool Scene::collectModelsInView(Matrix34& out, bool useDialog) {
-  // The scene holds no dialogs, so none answers for the focus.
+  // Dialogs have no answer of their own for the focus (the depth of field
+  // asks without them), so the flag changes nothing.
   (void)useDialog;
   RenderApplicationService* application = renderCoreServices().application;
   if (application && application->effectiveCameraMode() == CAMERA_MODE_3D &&
