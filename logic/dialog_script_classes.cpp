@@ -43,7 +43,8 @@ int32_t dlgObjCount(const ScriptDialogDataManager&) {
 
 std::string dlgObjName(const ScriptDialogDataManager&, int32_t index) {
   const Scene* scene = currentScene();
-  return scene ? scene->dialogNameAt(index - 1) : std::string("NULL SCENE PTR");
+  if (!scene) return "NULL SCENE PTR";
+  return index < 1 ? std::string("INVALID DIALOG INDEX") : scene->dialogNameAt(index - 1);
 }
 
 int32_t dlgCount(const ScriptDialogDataManager&) {
