@@ -3,6 +3,7 @@
 #include "animation/animation_data_managers.h"
 #include "app/world_connections.h"
 #include "core/game_time.h"
+#include "logic/quest_logic.h"
 #include "render/device_loss_services.h"
 #include "render/render_core.h"
 #include "script/script_variables.h"
@@ -26,9 +27,7 @@ class LoadingFrameUpdates : public GameCoreFrameService {
 
 LoadingFrameUpdates g_loadingFrame;
 
-// The shares of the later subsystems in loading and releasing scenes. The
-// quests' keep the interface's default answers until the quest runtime
-// exists.
+// The shares of the later subsystems in loading and releasing scenes.
 class SceneLoadingShares : public GameCoreSubsystemService {
  public:
   void setSoundScene(Scene* scene) override {
@@ -50,6 +49,12 @@ class SceneLoadingShares : public GameCoreSubsystemService {
   bool allocateAnimationData() override { return !g_animation || g_animation->allocateAll(); }
   void resetScriptGlobals() override {
     if (g_scriptVariables) g_scriptVariables->resetGlobals();
+  }
+  void clearQuestRuntime() override {
+    if (g_questLogic) g_questLogic->clearRuntime();
+  }
+  void applyQuestStates(const char* modelName) override {
+    if (g_questLogic) g_questLogic->applyToModel(modelName);
   }
   void releaseOutsideScene() override { releaseScene(); }
 };

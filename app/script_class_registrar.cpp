@@ -8,6 +8,7 @@
 #include "characters/controller_script.h"
 #include "input/input_system.h"
 #include "logic/dialog_script_classes.h"
+#include "logic/quest_script_class.h"
 #include "modules/sf_module_script_class.h"
 #include "objects/intersection_helper.h"
 #include "objects/intersection_script.h"
@@ -32,7 +33,6 @@ void registerScreenActionsScript(lua_State*, ScriptBindings&) {}  // "ScreenActi
 void registerStillFrameScript(lua_State* state) {
   if (StillFrameSystem* system = stillFrameSystem()) system->registerScriptClasses(state);
 }
-void registerQuestScript(lua_State*) {}       // "quest"
 // "SFModule" for now; "SFModuleManager", the layer and "sfmanager" follow.
 void registerModuleScript(lua_State* state) { registerSfModuleScriptClass(state); }
 void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
@@ -63,7 +63,7 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
       {10, "Game", [](lua_State* state, ScriptBindings&) { registerGameScriptClass(state); }},
       {11, "GameSetup",
        [](lua_State* state, ScriptBindings&) { GameSetup::registerScript(state); }},
-      {12, "Quest", [](lua_State* state, ScriptBindings&) { registerQuestScript(state); }},
+      {12, "Quest", [](lua_State* state, ScriptBindings&) { registerQuestScriptClass(state); }},
       {13, "Variable",
        [](lua_State* state, ScriptBindings&) {
          if (g_scriptVariables) g_scriptVariables->registerScript(state);

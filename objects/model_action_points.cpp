@@ -3,6 +3,7 @@
 #include "objects/model_action_points.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/camera_modes.h"
 #include "core/field_io.h"
@@ -55,6 +56,23 @@ void giveDefaultRanges(ModelActionPoint& entry) {
 
 }  // namespace
 
+
+int32_t ModelActionPoints::find(const char* name) const {
+  const char* wanted = name ? name : "";
+  int32_t low = 0;
+  int32_t high = int32_t(entries.size()) - 1;
+  while (low <= high) {
+    const int32_t middle = low + (high - low) / 2;
+    const int order = std::strcmp(entries[size_t(middle)].name, wanted);
+    if (order == 0 && *wanted) return middle;
+    if (order < 0) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+    }
+  }
+  return -low - 1;
+}
 
 void ModelActionPoints::rebuild() {
   ZelkModelDefault* data = m_owner.data();

@@ -59,6 +59,11 @@ class ModelActionPoints {
   // The same over triangles without the point at `index` itself.
   static bool isInnerPoint(const ActionOutline& points, size_t index);
 
+  // Bisection over the entries by name (byte-wise; they follow the model
+  // data's sorted action items): the index, or -(insert place) - 1 when the
+  // name is not there (an empty name never is).
+  int32_t find(const char* name) const;
+
   int32_t save(DataStream& stream) const;
   // Replaces the entries by zeroed ones holding the saved flags and ranges.
   int32_t load(DataStream& stream);

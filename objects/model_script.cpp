@@ -305,22 +305,11 @@ int actionIndex(const ModelScriptObject& object, const char* name) {
   Model* model = object.model("action_index");
   if (!model) return -1;
   const std::string wanted = cut(name);
-  const auto& entries = model->actionPoints.entries;
-  int low = 0;
-  int high = int(entries.size()) - 1;
-  while (low <= high) {
-    const int middle = low + (high - low) / 2;
-    const int order = std::strcmp(entries[size_t(middle)].name, wanted.c_str());
-    if (order == 0 && !wanted.empty()) return middle;
-    if (order < 0) {
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-    }
-  }
+  const int32_t found = model->actionPoints.find(wanted.c_str());
+  if (found >= 0) return found;
   logScriptError("Can't find model [%s] actions with name [%s]", model->instanceName(),
                  wanted.c_str());
-  return -low - 1;
+  return found;
 }
 
 // The model data of kind 0, or null when it is not loaded.

@@ -37,6 +37,9 @@ class GameCoreSubsystemService {
   virtual bool restoreSceneSounds(Scene&, const TimeFrame&) { return true; }
   // The quest runtime's call lists, actions and stacks cleared.
   virtual void clearQuestRuntime() {}
+  // The selected quest's object states applied to a model a pose has just
+  // made in the current scene.
+  virtual void applyQuestStates(const char* modelName) {}
   // The script globals back to their defaults.
   virtual void resetScriptGlobals() {}
   // The scene the game loop set current from outside the game core (with

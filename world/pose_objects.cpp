@@ -15,6 +15,7 @@
 #include "objects/model_services.h"
 #include "objects/object_repository.h"
 #include "objects/particle.h"
+#include "world/game_core_services.h"
 #include "world/scene.h"
 
 namespace {
@@ -60,9 +61,10 @@ Scene* owningScene(const GameObject& object) {
 }
 
 // The quest runtime keeps per-quest records of objects that it re-applies
-// to a model a pose has just created. The scene runs no quests, so
-// there is no current quest and nothing to refresh.
-void refreshQuestRecords(const char* objectName) { (void)objectName; }
+// to a model a pose has just created.
+void refreshQuestRecords(const char* objectName) {
+  gameCoreSubsystems().applyQuestStates(objectName);
+}
 
 }  // namespace
 

@@ -116,6 +116,7 @@ function sample_load()
   crate_far_slides()
   visitor_takes_control()
   sample_sounds()
+  sample_quests()
   visitor_says_hello()
   test_rectangles()
   rain_shower()
@@ -338,6 +339,44 @@ function sample_sounds()
   end
   soundManager:set_volume(SoundManager.Music, 80)
   log("music volume ", string.format("%.0f", soundManager:get_volume(SoundManager.Music)))
+end
+
+-- Quests (the package source/.quest/main.txt, ".text\quests\main.quest"):
+-- "begin" builds the quest "main" merged with the quest "shared"; the
+-- action "open" of the object "menu" tests its case's rule lines
+-- [is_closed and is_ready] or [is_forced] at once (is_ready fails, so
+-- is_forced is tested next) and pushes the case's command "opened"; the
+-- event "start" pushes its three "say" calls on top of it. Nothing runs
+-- until the budget allows: "request" 4 lets the main loop's drain run the
+-- four commands, "say" one, two, three, then "opened", each the script
+-- function "quest_" + its name. With "debug" on, the quest log traces the
+-- event, the action, every rule test and every call.
+function sample_quests()
+  -- The runtime's trace lines (the quest_log switch is on by default).
+  quest.debug = true
+  log("quest begin main: ", tostring(quest:begin("main")), ", name ", quest.name)
+  log("quest action open on menu: ", tostring(quest:action("menu", "open")))
+  log("quest event start: ", tostring(quest:event("start")), ", stack top ", quest.top)
+  quest.request = 4
+end
+
+function quest_say()
+  log("quest say ", quest.arg1, " (event of ", quest.object == "" and "no object" or quest.object, ")")
+end
+function quest_is_closed()
+  log("quest test is_closed for ", quest.object)
+  return true
+end
+function quest_is_ready()
+  log("quest test is_ready for ", quest.object)
+  return false
+end
+function quest_is_forced()
+  log("quest test is_forced for ", quest.object)
+  return true
+end
+function quest_opened()
+  log("quest command opened for ", quest.object, ", request left ", quest.request)
 end
 
 -- The lip-sync tracks the engine knows (the ".lip" files, counted from 1),

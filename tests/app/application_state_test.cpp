@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "logic/quest_logic.h"
 #include "world/save_game.h"
 #include "core/game_time.h"
 #include "core/memory_stream.h"
@@ -95,13 +96,22 @@ TEST_F(ApplicationStateTest, TheBodyFollowsTheFieldTable) {
   // Flags 0x44 (pause and the 2D camera bits), the mask as a u16 length and
   // its bytes, then the sections. The game core's: stored time 0.0, no
   // current scene (-1), the last requested scene's name as a u32 length
-  // and its bytes, no loaded scenes. The quest and module sections are
-  // empty until their subsystems land, and the object section of an empty
-  // repository is a table of 0 slots and the end marker 16.
+  // and its bytes, no loaded scenes. The quest runtime's of a fresh
+  // runtime: flags 0, no quest name (u8 0), insert position -1, request,
+  // held and stack flags 0, no commands, no waiting commands, no backups,
+  // an empty current command (position 0, five u16 0 of its call, two u8
+  // 0 of its names) and no state tables. The module section is empty until
+  // its subsystem lands, and the object section of an empty repository is a
+  // table of 0 slots and the end marker 16.
   const std::string gameCore = hex("00 00 00 00 00 00 00 00  ff ff ff ff  08 00 00 00") +
                                "mainmenu" + hex("00 00 00 00");
-  const std::string expected = hex("44 00 00 00  06 00") + "dialog" + gameCore + engine + input +
-                               clocks + variables + hex("00 00 00 00  10 00 00 00");
+  const std::string quests = hex("00 00 00 00  00  ff ff ff ff  00 00 00 00  00 00 00 00") +
+                             hex("00 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00") +
+                             hex("00 00 00 00  00 00 00 00 00 00 00 00 00 00  00 00") +
+                             hex("00 00 00 00");
+  EXPECT_EQ(53u, quests.size());
+  const std::string expected = hex("44 00 00 00  06 00") + "dialog" + gameCore + quests + engine +
+                               input + clocks + variables + hex("00 00 00 00  10 00 00 00");
   EXPECT_EQ(hexOf(expected), hexOf(body));
 }
 
@@ -150,6 +160,7 @@ TEST_F(ApplicationStateTest, ABodyCutInsideTheClocksFails) {
   const size_t clocksAt =
       6 + std::string("dialog").size() +
       section([&](DataStream& s) { return app.saveGame->writeState(s); }).size() +
+      section([&](DataStream& s) { return app.questLogic->write(s); }).size() +
       section([&](DataStream& s) { return app.scriptEngine->saveState(s); }).size() +
       section([&](DataStream& s) { return app.input->write(s); }).size();
   for (size_t inside : {size_t(1), size_t(40), size_t(94)}) {

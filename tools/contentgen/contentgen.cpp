@@ -15,6 +15,7 @@
 #include "tools/contentgen/amap_command.h"
 #include "tools/contentgen/anim_command.h"
 #include "tools/contentgen/dialog_command.h"
+#include "tools/contentgen/quest_command.h"
 #include "tools/contentgen/effect_command.h"
 #include "tools/contentgen/grid_command.h"
 #include "tools/contentgen/lightset_compiler.h"
@@ -93,7 +94,7 @@ void usage(std::ostream& err) {
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen describe FILE.mh4|FILE.sprite|FILE.ms4|FILE.ani4|FILE.amap|FILE.grid\n"
-         "                          |FILE.sf|FILE.dlg\n"
+         "                          |FILE.sf|FILE.dlg|FILE.quest\n"
          "       contentgen sprite DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen scene DESCRIPTION.txt OUTDIR [--name NAME]\n"
@@ -110,7 +111,13 @@ void usage(std::ostream& err) {
          "         SOURCE lines: label ID | phrase ID DELAY | cmd DELAY KIND OBJECT|- [TEXT]\n"
          "                       | skip DELAY KIND OBJECT|- [TEXT]\n"
          "         KIND: camera voice anim face teleport hide show script look sound play\n"
-         "               stop reset; \"-\": no object; TEXT: the rest of the line\n";
+         "               stop reset; \"-\": no object; TEXT: the rest of the line\n"
+         "       contentgen quest SOURCE.txt OUT.quest\n"
+         "         SOURCE lines: quest NAME | event NAME | call CALL | group [OBJECT...]\n"
+         "                       | action NAME | case NAME | rule [CALL] | or [CALL]\n"
+         "                       | and CALL | do CALL\n"
+         "         CALL: FUNCTION MODULE [ARG1 [ARG2 [ARG3]]]; \"-\": empty (absent);\n"
+         "               \"TEXT\" in double quotes may hold blanks (\\\" and \\\\ inside)\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -338,6 +345,9 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (args.size() == 2 && args[0] == "describe" && isDialogFile(args[1])) {
     return describeDialogCommand(args, out, err);
   }
+  if (args.size() == 2 && args[0] == "describe" && isQuestFile(args[1])) {
+    return describeQuestCommand(args, out, err);
+  }
   if (!args.empty() && args[0] == "grid") return gridCommand(args, out, err);
   if (!args.empty() && args[0] == "describe") return describeCommand(args, out, err);
   if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
@@ -346,6 +356,7 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "ogg") return oggCommand(args, out, err);
   if (!args.empty() && args[0] == "sf") return sfCommand(args, out, err);
   if (!args.empty() && args[0] == "dialog") return dialogCommand(args, out, err);
+  if (!args.empty() && args[0] == "quest") return questCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);

@@ -38,6 +38,10 @@
 //   contentgen describe FILE.dlg
 // write a compiled dialog and its XML dump (OUT.xml) from a readable
 // description, and print one (dialog_command.h).
+//   contentgen quest SOURCE.txt OUT.quest
+//   contentgen describe FILE.quest
+// write a quest package from a readable description and print one
+// (quest_command.h).
 #pragma once
 
 #include <ostream>

@@ -1,0 +1,164 @@
+// The compiled quest records read field by field, the call-record writer and
+// the bisections over a group's object names and actions.
+#include "logic/quest_data.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/field_io.h"
+#include "core/log.h"
+
+namespace {
+
+// The smallest record of each kind (every text empty, every list empty), for
+// checking a count against the bytes that are left.
+constexpr int32_t kQuestMinCallBytes = 2 * 5;
+constexpr int32_t kQuestMinEventBytes = 1 + 4;
+constexpr int32_t kQuestMinLineBytes = 4;
+constexpr int32_t kQuestMinCaseBytes = 1 + 4 + 4;
+constexpr int32_t kQuestMinActionBytes = 1 + 4;
+constexpr int32_t kQuestMinGroupBytes = 4 + 4;
+constexpr int32_t kQuestMinRecordBytes = 1 + 4 + 4;
+
+// A count that the bytes left could just hold by its smallest records
+// reserves no more than this up front; the list grows with what is read.
+size_t questReserveFor(uint32_t count) { return count < 1024 ? count : 1024; }
+
+// The fields are character arrays: a stored text ends at its first zero.
+void questCutAtZero(std::string& text) {
+  const size_t zero = text.find('\0');
+  if (zero != std::string::npos) text.resize(zero);
+}
+
+FieldReader& questText8(FieldReader& r, std::string& text, size_t maxLength) {
+  if (r.text8(text, maxLength)) questCutAtZero(text);
+  return r;
+}
+
+FieldReader& questText16(FieldReader& r, std::string& text, size_t maxLength = 65535) {
+  if (r.text16(text, maxLength)) questCutAtZero(text);
+  return r;
+}
+
+// A count and its elements, each read by `T::read`; the list is replaced
+// only when all of them read.
+template <typename T>
+void questReadList(FieldReader& r, std::vector<T>& out, int32_t minBytes) {
+  uint32_t count = 0;
+  if (!r.count(count, minBytes)) return;
+  std::vector<T> list;
+  list.reserve(questReserveFor(count));
+  for (uint32_t i = 0; i < count; ++i) {
+    list.emplace_back();
+    if (!r.add(list.back().read(r.stream()))) return;
+  }
+  out.swap(list);
+}
+
+// Byte-wise order, a shorter name before its extensions (std::string's own
+// order compares unsigned bytes).
+template <typename T, typename Key>
+const T* questBisect(const std::vector<T>& list, const std::string& name, Key key) {
+  auto at = std::lower_bound(list.begin(), list.end(), name,
+                             [&](const T& item, const std::string& n) { return key(item) < n; });
+  return at != list.end() && key(*at) == name ? &*at : nullptr;
+}
+
+}  // namespace
+
+int32_t QuestCall::read(DataStream& stream) {
+  FieldReader r(stream);
+  questText16(r, function, kQuestShortNameMax);
+  questText16(r, module, kQuestLongNameMax);
+  for (std::string& arg : args) questText16(r, arg);
+  return r.result();
+}
+
+int32_t writeQuestCall(const QuestCall& call, DataStream& stream) {
+  // The reader refuses longer names, so they are not written either.
+  if (call.function.size() > kQuestShortNameMax || call.module.size() > kQuestLongNameMax) {
+    logError("Can't write quest call [%.*s]: a name is longer than its field", 63,
+             call.function.c_str());
+    return -1;
+  }
+  FieldWriter w(stream);
+  w.text16(call.function).text16(call.module);
+  for (const std::string& arg : call.args) w.text16(arg);
+  return w.result();
+}
+
+int32_t QuestEvent::read(DataStream& stream) {
+  FieldReader r(stream);
+  questText8(r, name, kQuestShortNameMax);
+  questReadList(r, calls, kQuestMinCallBytes);
+  return r.result();
+}
+
+int32_t QuestCase::read(DataStream& stream) {
+  FieldReader r(stream);
+  questText8(r, name, kQuestShortNameMax);
+  uint32_t lineCount = 0;
+  if (!r.count(lineCount, kQuestMinLineBytes)) return r.result();
+  std::vector<std::vector<QuestCall>> list;
+  list.reserve(questReserveFor(lineCount));
+  for (uint32_t i = 0; i < lineCount; ++i) {
+    list.emplace_back();
+    questReadList(r, list.back(), kQuestMinCallBytes);
+    if (!r) return r.result();
+  }
+  questReadList(r, calls, kQuestMinCallBytes);
+  if (r) lines.swap(list);
+  return r.result();
+}
+
+int32_t QuestAction::read(DataStream& stream) {
+  FieldReader r(stream);
+  questText8(r, name, kQuestShortNameMax);
+  questReadList(r, cases, kQuestMinCaseBytes);
+  return r.result();
+}
+
+int32_t QuestActionGroup::read(DataStream& stream) {
+  FieldReader r(stream);
+  uint32_t count = 0;
+  if (!r.count(count, kQuestObjectNameBlock)) return r.result();
+  std::vector<std::string> names;
+  names.reserve(questReserveFor(count));
+  for (uint32_t i = 0; i < count; ++i) {
+    char block[kQuestObjectNameBlock];
+    if (!r.bytes(block, kQuestObjectNameBlock)) return r.result();
+    // The name ends within its block: without a zero it is cut at 127.
+    const void* zero = std::memchr(block, 0, kQuestLongNameMax);
+    names.emplace_back(block, zero ? static_cast<const char*>(zero) - block : kQuestLongNameMax);
+  }
+  questReadList(r, actions, kQuestMinActionBytes);
+  if (r) objects.swap(names);
+  return r.result();
+}
+
+bool QuestActionGroup::hasObject(const std::string& object) const {
+  return questBisect(objects, object, [](const std::string& s) -> const std::string& {
+           return s;
+         }) != nullptr;
+}
+
+const QuestAction* QuestActionGroup::findAction(const std::string& name) const {
+  return questBisect(actions, name, [](const QuestAction& a) -> const std::string& {
+    return a.name;
+  });
+}
+
+int32_t QuestRecord::read(DataStream& stream) {
+  FieldReader r(stream);
+  questText8(r, name, kQuestLongNameMax);
+  questReadList(r, events, kQuestMinEventBytes);
+  questReadList(r, groups, kQuestMinGroupBytes);
+  return r.result();
+}
+
+int32_t QuestPackage::read(DataStream& stream) {
+  quests.clear();
+  FieldReader r(stream);
+  questReadList(r, quests, kQuestMinRecordBytes);
+  return r.result();
+}

@@ -1,0 +1,145 @@
+// The sample's dialogs and quests on the headless device and the fake
+// clock, from one run. When the visitor arrives the start script plays the
+// main dialog "intro.start" (a camera cut, the voice line, two script
+// commands) with a handler for each event, and a second dialog that is
+// still in its first phrase when the game is saved and goes on with its
+// second after the restore. At the load it selects the quest "main", runs
+// the action "open" of "menu" and the event "start", and grants four
+// commands, which the main loop's drain runs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "platform/dsound/dsound.h"
+#include "tests/app/sample_runtime_copy.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The index of the first text containing `part` at or after `from`, or -1.
+int findFrom(const std::vector<std::string>& texts, const std::string& part, int from = 0) {
+  for (size_t i = size_t(from); i < texts.size(); ++i) {
+    if (texts[i].find(part) != std::string::npos) return int(i);
+  }
+  return -1;
+}
+
+// Each of the parts in this order.
+void expectInOrder(const std::vector<std::string>& texts, const std::vector<std::string>& parts) {
+  const std::string all = ::testing::PrintToString(texts);
+  int at = 0;
+  for (const std::string& part : parts) {
+    const int found = findFrom(texts, part, at);
+    EXPECT_GE(found, 0) << part << "\n" << all;
+    if (found >= 0) at = found + 1;
+  }
+}
+
+class SampleLogic : public ::testing::Test {
+ protected:
+  // One run of the sample for every test of the suite.
+  static void SetUpTestSuite() {
+    RunSurroundings surroundings;
+    ASSERT_TRUE(copySampleRuntime(surroundings.program))
+        << "the sample run-time root is made by the target sample_runtime";
+    surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini",
+                                "[debug]\r\nsound_log = yes\r\n");
+    LogCapture log;
+    {
+      Application app;
+      const SampleRun run = runSampleOnFakeClock(app, [](int) { platform::mixSoundOutput(); });
+      result = run.result;
+    }
+    texts = std::make_unique<std::vector<std::string>>(log.texts());
+  }
+  static void TearDownTestSuite() { texts.reset(); }
+
+  static bool contains(const std::string& part) { return findFrom(*texts, part) >= 0; }
+
+  static int result;
+  static std::unique_ptr<std::vector<std::string>> texts;
+};
+
+int SampleLogic::result = -1;
+std::unique_ptr<std::vector<std::string>> SampleLogic::texts;
+
+TEST_F(SampleLogic, TheVisitorsGreetingPlaysPhraseByPhraseAndTheWaitingDialogSurvivesTheSave) {
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(0, result);
+  const std::vector<std::string>& texts = *SampleLogic::texts;
+  const std::string all = ::testing::PrintToString(texts);
+
+  // In this order: the start, phrase 1 with its three commands, the voice
+  // heard and stopped, phrase 2 ("#end"), the end and the deletion.
+  const std::vector<std::string> order = {
+      "log():dialog files: 1, first intro, labels of intro: 2, phrases of intro.start: 2",
+      "Dialog.onStarted: Add script event dialog_started('intro.start');",
+      "--------- phrase 1 -------",
+      "camera([cam1])\t\t\t>>>  intro.start:start[[DLG_CMD]](1)>",
+      "Dialog.onSubtitleStarted: Add script event dialog_subtitle_started('intro.start', "
+      "'visitor', 'npc2_hello');",
+      "PUSH sound [intro.start.npc2_hello] in [npc2_hello]",
+      "voice()\t\t\t>>>  intro.start:start[[DLG_CMD]](1)>",
+      "dialog call: Add script event dlg_hello('intro.start', 'intro', 'nul');",
+      "log():dlg_hello(intro.start, intro, nul)",
+      "Sound buffer [npc2_hello] played ",
+      "Dialog: Stopped voice [intro.start.npc2_hello]",
+      "log():dialog [intro.start] subtitle visitor\\npc2_hello done",
+      "--------- phrase 2 -------",
+      "dialog call: Add script event dlg_bye('intro.start', 'intro', 'nul');",
+      "Dialog.onFinished: Add script event dialog_finished('intro.start');",
+      "log():dialog [intro.start] finished; deleted: true, still there: false",
+  };
+  expectInOrder(texts, order);
+  // The voice line was mixed in full before its phrase ended.
+  const int heard = findFrom(texts, "Sound buffer [npc2_hello] played ");
+  ASSERT_GE(heard, 0) << all;
+  EXPECT_EQ(std::string::npos, texts[size_t(heard)].find("played 0 bytes"));
+
+  // Saved in phrase 1, the waiting dialog goes on with phrase 2 after the
+  // restore, listed in the restored scene.
+  const int restored = findFrom(texts, "log():restored slot1: state 1, scene game");
+  ASSERT_GE(restored, 0) << all;
+  EXPECT_GE(findFrom(texts, "log():dialog [intro.idle] phrase 2 started", restored), 0) << all;
+  EXPECT_GE(findFrom(texts,
+                     "log():dlg_restored(intro.idle, intro, nul): dialogs in the scene 1, first "
+                     "intro.idle",
+                     restored),
+            0)
+      << all;
+  EXPECT_FALSE(contains("[[DLG_CMD]](1)>  #")) << "a failed command\n" << all;
+  EXPECT_FALSE(contains("Can't push dialog")) << all;
+  EXPECT_FALSE(contains("lost references")) << all;
+}
+
+TEST_F(SampleLogic, TheQuestsActionTestsItsRulesAndTheDrainRunsTheGrantedCommands) {
+  ASSERT_TRUE(texts);
+  expectInOrder(*texts, {
+                            "Build quest [main]",
+                            "log():quest begin main: true, name main",
+                            "Recall action [open] for object [menu]",
+                            "QCall> is_closed(,,)=FALSE",
+                            "QCall> is_ready(,,)=FALSE",
+                            // is_ready failed: the second rule line is tried.
+                            "QCall> is_forced(,,)=FALSE",
+                            "USE RULE [OR] line 1 in [normal]0 case",
+                            "RUN CASE [normal]",
+                            "log():quest action open on menu: true",
+                            "QEVENT> main:start()",
+                            "log():quest event start: true, stack top 4",
+                            "log():quest say one (event of no object)",
+                            "log():quest say two (event of no object)",
+                            "log():quest say three (event of no object)",
+                            "log():quest command opened for menu, request left 1",
+                            // The restored game selects its quest again.
+                            ">>>>>>>READ quest stack (0)",
+                            "Build quest [main]",
+                        });
+  EXPECT_FALSE(contains("QUEST CRITICAL ERROR"));
+  EXPECT_FALSE(contains("Q: Error"));
+}
+
+}  // namespace
