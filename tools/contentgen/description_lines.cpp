@@ -5,6 +5,20 @@
 #include <cstdlib>
 #include <sstream>
 
+bool parseDescriptionRawLines(const std::string& text, const std::string& label,
+                              std::ostream& err, const DescriptionRawLineParser& parseLine) {
+  std::istringstream lines(text);
+  std::string raw;
+  for (int number = 1; std::getline(lines, raw); ++number) {
+    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string error;
+    if (parseLine(raw, error)) continue;
+    err << "contentgen: " << label << " line " << number << ": " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
 bool parseDescriptionLines(const std::string& text, const std::string& label, std::ostream& err,
                            const DescriptionLineParser& parseLine) {
   std::istringstream lines(text);

@@ -17,6 +17,14 @@
 using DescriptionLineParser =
     std::function<bool(const std::vector<std::string>& words, std::string& error)>;
 
+// Parses one whole line (its CR taken off) for a format with its own
+// words; false with `error` set refuses the line.
+using DescriptionRawLineParser = std::function<bool(const std::string& line, std::string& error)>;
+
+// False after the first refused line (reported on `err`).
+bool parseDescriptionRawLines(const std::string& text, const std::string& label,
+                              std::ostream& err, const DescriptionRawLineParser& parseLine);
+
 // False after the first refused line (reported on `err`).
 bool parseDescriptionLines(const std::string& text, const std::string& label, std::ostream& err,
                            const DescriptionLineParser& parseLine);

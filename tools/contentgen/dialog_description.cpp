@@ -173,16 +173,11 @@ bool parseDialogDescription(const std::string& text, const std::string& label,
                             DialogPackage& out, std::ostream& err) {
   out.labels.clear();
   DialogParser parser(out);
-  std::istringstream lines(text);
-  std::string raw;
-  for (int number = 1; std::getline(lines, raw); ++number) {
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    std::string error;
-    if (!parser.parse(raw, error)) {
-      err << "contentgen: " << label << " line " << number << ": " << error << "\n";
-      out.labels.clear();
-      return false;
-    }
+  if (!parseDescriptionRawLines(text, label, err, [&](const std::string& line, std::string& error) {
+        return parser.parse(line, error);
+      })) {
+    out.labels.clear();
+    return false;
   }
   parser.sortLabels();
   return true;

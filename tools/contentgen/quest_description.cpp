@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tools/contentgen/description_lines.h"
+
 namespace {
 
 // One word of a line: its text and whether it was quoted (a quoted "-" is
@@ -270,16 +272,11 @@ bool parseQuestDescription(const std::string& text, const std::string& label, Qu
                            std::ostream& err) {
   out.quests.clear();
   QuestParser parser(out);
-  std::istringstream lines(text);
-  std::string raw;
-  for (int number = 1; std::getline(lines, raw); ++number) {
-    if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    std::string error;
-    if (!parser.parse(raw, error)) {
-      err << "contentgen: " << label << " line " << number << ": " << error << "\n";
-      out.quests.clear();
-      return false;
-    }
+  if (!parseDescriptionRawLines(text, label, err, [&](const std::string& line, std::string& error) {
+        return parser.parse(line, error);
+      })) {
+    out.quests.clear();
+    return false;
   }
   return true;
 }
