@@ -75,6 +75,8 @@ void MainLoop::pumpMessages() {
         platform::DispatchMessageA(&msg);
         continue;
       }
+      // The clocks drop the time spent in a load while the window is inactive.
+      setClockWindowActive(g_mainWindow->isActive());
       if (!g_mainWindow->isActive()) {
         idleWait = 250;
         g_input->followSystemCursor();

@@ -8,6 +8,7 @@
 #include "modules/sf_module_script_manager.h"
 #include "ui/still_frame_system.h"
 #include "objects/zelk_particle_data.h"
+#include "render/font_resource.h"
 #include "render/render_settings.h"
 
 namespace {
@@ -37,12 +38,14 @@ void connectModuleServices() {
   g_particleTextures = std::make_unique<SFModuleParticleTextures>(*g_sfModules);
   particleTextureModules() = g_particleTextures.get();
   installParticleDataReader(true);
+  installFontHeaderReader();
   connectSfModuleSettingsReader();
 }
 
 void disconnectModuleServices() {
   connectRenderSettingsReader("readSfModuleSettings", nullptr);
   installParticleDataReader(false);
+  uninstallFontHeaderReader();
   if (particleTextureModules() == g_particleTextures.get()) particleTextureModules() = nullptr;
   g_particleTextures.reset();
   g_sfModules = nullptr;

@@ -15,6 +15,7 @@ GameTime* g_gameTime = nullptr;
 
 namespace {
 bool g_startupMode = true;
+bool g_windowActive = true;
 }
 
 void setClockStartupMode(bool on) { g_startupMode = on; }
@@ -26,6 +27,13 @@ void Time::update(double scale) {
   total += d;
   phase += d;
   while (phase > 300.0) phase -= 300.0;
+}
+
+void setClockWindowActive(bool active) { g_windowActive = active; }
+bool clockWindowActive() { return g_windowActive; }
+
+void Time::resetWhenInactive() {
+  if (!g_windowActive) delta = 0.0;
 }
 
 void Time::restart() {

@@ -22,6 +22,9 @@ class Time {
   // Puts a real-time clock back into its first-reading state (outside the
   // main window's start-up mode) so that the next elapsed time is 0.
   void restart();
+  // Clears the delta while the main window is not active, so that time
+  // spent loading in the background does not reach the next frame.
+  void resetWhenInactive();
 
   uint64_t counterFrequency = 0;
   uint64_t lastCounter = 0;
@@ -120,6 +123,11 @@ TimeFrame currentTimeFrame();
 // 1/15-s cap, no restart); set by the main window.
 void setClockStartupMode(bool on);
 bool clockStartupMode();
+
+// Tells the clocks whether the main window is active (set by the main
+// window; active until told otherwise).
+void setClockWindowActive(bool active);
+bool clockWindowActive();
 
 // The local time as "YYYY-MM-DD hh-mm-ss", cut to size - 1.
 void localTimeStamp(char* buffer, size_t size);

@@ -43,7 +43,12 @@ class ZelkSpriteData : public SeamResource<ZelkSpriteData> {};
 // The particle kind's resource base; objects/ derives the effect data
 // (`ZelkParticleData`) from it and installs the header reader.
 class ParticleDataResource : public SeamResource<ParticleDataResource> {};
-class ZelkFontHandler : public SeamResource<ZelkFontHandler> {};
+// A font's header load clears the world clock's delta only while the window
+// is inactive (loadFontHeader), instead of restarting the load clock.
+class ZelkFontHandler : public SeamResource<ZelkFontHandler> {
+ public:
+  static constexpr bool kRestartLoadClock = false;
+};
 
 // A light is destroyed without the release line.
 class ZelkLightData : public SeamResource<ZelkLightData> {

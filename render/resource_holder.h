@@ -129,7 +129,7 @@ bool ResourceHolder<T>::loadHeader(DataStream* stream) {
   if (result < 0) return logResourceError("Fail read %s [%s] header", title(), name());
   if (!resource) return logResourceError("Fail while load %s [%s] header", title(), name());
   flags &= ~kBusy;
-  restartLoadClock();
+  if (T::kRestartLoadClock) restartLoadClock();
   flags |= kHeaderLoaded;
   return true;
 }

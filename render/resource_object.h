@@ -34,4 +34,7 @@ class ResourceObject {
   static constexpr bool kReleaseMessage = true;
   // The holder keeps the name as given instead of lower-casing it.
   static constexpr bool kKeepNameCase = false;
+  // A finished load restarts the load clock, so that its time does not
+  // reach the game; a kind whose load clears it its own way says false.
+  static constexpr bool kRestartLoadClock = true;
 };

@@ -17,6 +17,7 @@
 #include "tools/contentgen/dialog_command.h"
 #include "tools/contentgen/quest_command.h"
 #include "tools/contentgen/effect_command.h"
+#include "tools/contentgen/font_command.h"
 #include "tools/contentgen/grid_command.h"
 #include "tools/contentgen/lightset_compiler.h"
 #include "tools/contentgen/model_command.h"
@@ -117,7 +118,9 @@ void usage(std::ostream& err) {
          "                       | action NAME | case NAME | rule [CALL] | or [CALL]\n"
          "                       | and CALL | do CALL\n"
          "         CALL: FUNCTION MODULE [ARG1 [ARG2 [ARG3]]]; \"-\": empty (absent);\n"
-         "               \"TEXT\" in double quotes may hold blanks (\\\" and \\\\ inside)\n";
+         "               \"TEXT\" in double quotes may hold blanks (\\\" and \\\\ inside)\n"
+         "       contentgen font DESCRIPTION.txt OUTDIR [--name NAME]   (NAME.font4, NAME.png)\n"
+         "         DESCRIPTION lines: cell W H | spacing N | line-gap N | range FIRST LAST\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -357,6 +360,7 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "sf") return sfCommand(args, out, err);
   if (!args.empty() && args[0] == "dialog") return dialogCommand(args, out, err);
   if (!args.empty() && args[0] == "quest") return questCommand(args, out, err);
+  if (!args.empty() && args[0] == "font") return fontCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);

@@ -42,6 +42,8 @@
 //   contentgen describe FILE.quest
 // write a quest package from a readable description and print one
 // (quest_command.h).
+//   contentgen font DESCRIPTION.txt OUTDIR [--name NAME]
+// writes an interface font's glyph table and glyph page (font_command.h).
 #pragma once
 
 #include <ostream>
