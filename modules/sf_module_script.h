@@ -115,6 +115,9 @@ class SFModuleScript : public StillFrameItemModule {
   void setCamera(const StillFrameTransform& transform, float alpha) override;
   void setClip(float x, float y, float width, float height) override;
   void screenRect(float& x0, float& y0, float& x1, float& y1) const override;
+  StillFrameTransform* tweenTransform() override { return &transform; }
+  float* tweenClip() override { return clip; }
+  void setTweenAlpha(float value) override { alphaValue = value; }
   int32_t writeItemLink(DataStream& stream, const StillFrameScriptDataItem* item) override;
   int32_t readItemLink(DataStream& stream, StillFrameScriptDataItem** target) override;
 

@@ -4,6 +4,7 @@
 // steps of its slots, the shadow copy, and the movie that draws directly.
 #include "core/game_time.h"
 #include "render/still_frame_draw_record.h"
+#include "render/video_system.h"
 #include "script/script_events.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
@@ -141,6 +142,13 @@ bool StillFrameScriptDataItem::renderPass(int64_t& key, const TimeFrame& frame) 
   record.gridAmount = transform.effectiveClothWaveMult(this);
   record.elementPhase = transform.partWaveOffset;
   record.elementStrength = transform.effectiveSymbolWaveMult(this);
+  record.fadeFlags = effect.tesselationFlags;
+  record.gridColumns = effect.tesselationWidth;
+  record.gridRows = effect.tesselationHeight;
+  if (effect.power > 0.0f && !(g_video && g_video->device.fixedFunction)) {
+    record.state.shaderMode = effect.postEffect;
+    record.state.shaderParameter = effect.power;
+  }
   record.cropX = transform.cutX;
   record.cropY = transform.cutY;
   if ((flags & kModuleClip) && module) {
@@ -163,6 +171,9 @@ bool StillFrameScriptDataItem::renderPass(int64_t& key, const TimeFrame& frame) 
   }
   m_drawModule = moduleMatrix;
   enqueueDraw(record, 0.0f, 0.0f, a);
+  // The blur rings are more copies of the same quad, which a low-end card
+  // is spared.
+  if (!(g_video && g_video->device.lowEnd)) effect.drawBlur(record, frame, a);
   return false;
 }
 

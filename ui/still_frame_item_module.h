@@ -33,6 +33,11 @@ class StillFrameItemModule {
   virtual void setClip(float x, float y, float width, float height) = 0;
   // The module's rectangle on screen (left, top, right, bottom).
   virtual void screenRect(float& x0, float& y0, float& x1, float& y1) const = 0;
+  // What the items' module tween fields drive: the module's own transform,
+  // its clip rectangle (x, y, w, h) and its own alpha. Null, nothing.
+  virtual StillFrameTransform* tweenTransform() { return nullptr; }
+  virtual float* tweenClip() { return nullptr; }
+  virtual void setTweenAlpha(float value) {}
   // A reference to another item in the item's record: written by name, read
   // into a queue that resolves `target` once every item of the load is in.
   virtual int32_t writeItemLink(DataStream& stream, const StillFrameScriptDataItem* item) = 0;

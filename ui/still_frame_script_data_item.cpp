@@ -127,7 +127,9 @@ void StillFrameScriptDataItem::init() {
   maskSlot.reset();
   shadowDx = shadowDy = shadowDw = shadowDh = 0.0f;
   for (float& c : shadowColour) c = 0.0f;
-  effect.clear();
+  effect.reset();
+  textStart = 0.0f;
+  textEnd = 1.0f;
   tag = 0;
   state = 0;
   number = 0.0f;
@@ -148,7 +150,7 @@ void StillFrameScriptDataItem::clear() {
   imageSlot.releaseAll();
   maskSlot.releaseAll();
   hitMask = ItemMask();
-  effect.clear();
+  effect.reset();
   tag = 0;
   state = 0;
   number = 0.0f;
@@ -196,8 +198,7 @@ bool StillFrameScriptDataItem::testForget() const {
 
 bool StillFrameScriptDataItem::adopt(StillFrameScriptDataItem* candidate) {
   if (!candidate) return logError("SF [%s] adopt: expected not NULL candidate", name.c_str());
-  effect.tweens = std::move(candidate->effect.tweens);
-  candidate->effect.tweens.clear();
+  effect.takeTweens(candidate->effect);
   if (StillFrameData* data = StillFrameData::current()) data->adoptChildren(candidate, this);
   if (candidate->link.parent()) {
     link.reparent(candidate->link);
@@ -268,6 +269,7 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
     if (slot->anim.fps != 0.0f) slot->stepAnimation(delta);
     slot->checkVideoEnd(*this);
   }
+  effect.updateTweens(frame);
   link.update();
   if (frames.running()) frames.step(delta);
 
@@ -302,6 +304,7 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
     inheritedAlpha = itemInheritedAlpha(*this, 0);
   }
 
+  effect.expireTweens(frame);
   flags2 |= kUpdated;
   if (transform.isOnScreen(*this)) {
     flags |= kInView;

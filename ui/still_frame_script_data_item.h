@@ -208,7 +208,7 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   // none).
   float shadowDx = 0.0f, shadowDy = 0.0f, shadowDw = 0.0f, shadowDh = 0.0f;
   float shadowColour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  StillFrameEffect effect;
+  StillFrameEffect effect{this};
   int32_t tag = 0;
   int32_t state = 0;
   float number = 0.0f;
@@ -221,6 +221,9 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   // Symbols of the item's text: an item that shows text passes its events to
   // its link parent.
   int32_t textSymbols = 0;
+  // The visible part of the text as fractions of its glyphs, 0..1.
+  float textStart = 0.0f;
+  float textEnd = 1.0f;
   // Opaque texels of the item's rectangle for the pointer's mask walk.
   ItemMask hitMask;
 

@@ -2,6 +2,7 @@
 #include "ui/still_frame_settings.h"
 
 #include "core/config_store.h"
+#include "ui/still_frame_effect.h"
 
 StillFrameSettings& stillFrameSettings() {
   static StillFrameSettings settings;
@@ -26,4 +27,5 @@ void readStillFrameSettings() {
   s.delayedOverMaxSpeed = c.readFloat("stillframe", "delayed_over_max_speed", 200.0f);
   s.alphaRef = c.readFloat("stillframe", "alpharef", 10.0f);
   s.maxTesselateSquare = c.readInt("stillframe", "max_tesselate_square", 200);
+  readBlurOffsetMultiplier();
 }

@@ -318,8 +318,8 @@ TEST_F(StillFrameEventsTest, TheMouseHitsAVisibleOpaqueItemAboveTheBestOrder) {
     item->flags2 = c.flags2;
     item->effect.tweens.clear();
     if (c.tween) {
-      item->effect.tweens.emplace_back();
-      item->effect.tweens.back().field = "x";
+      item->effect.setTween(0.0f, 0.0f, "x", "Linear.EaseNone", TweenRange(1.0f), TweenRange(10.0f),
+                            nullptr);
     }
     EXPECT_EQ(c.hit, Item::hitTestMouse(*item, c.best, c.x, c.y)) << c.what;
   }

@@ -9,10 +9,12 @@
 
 #include "core/game_time.h"
 #include "render/still_frame_draw_record.h"
+#include "render/video_system.h"
 #include "tests/render/render_core_fixture.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
+#include "ui/still_frame_settings.h"
 
 namespace {
 
@@ -174,6 +176,41 @@ TEST_F(ItemDrawTest, AChainFrameDrawsOnlyWhileItIsShown) {
   frame->frames.flags |= StillFrameFrames::kShown;
   walk();
   EXPECT_EQ(capture.names, (std::vector<std::string>{"owner", "frame"}));
+}
+
+TEST_F(ItemDrawTest, TheEffectGivesThePostEffectTesselationAndBlurRings) {
+  StillFrameScriptDataItem* item = addItem("blurred", 1);
+  ASSERT_NE(item, nullptr);
+  ASSERT_TRUE(item->effect.setPostEffect("sepia"));
+  item->effect.tesselationFlags = 5;
+  item->effect.tesselationWidth = 3;
+  item->effect.tesselationHeight = 2;
+  walk();
+  ASSERT_EQ(capture.records.size(), 1u);
+  // Without power the post effect stays off.
+  EXPECT_EQ(capture.records[0].state.shaderMode, 0);
+  EXPECT_EQ(capture.records[0].fadeFlags, 5u);
+  EXPECT_EQ(capture.records[0].gridColumns, 3);
+  EXPECT_EQ(capture.records[0].gridRows, 2);
+
+  readBlurOffsetMultiplier();  // 2.5 without the key
+  item->effect.power = 0.5f;
+  item->effect.blur = 1.0f;
+  item->effect.blurPower = 2.0f;
+  walk();
+  ASSERT_EQ(capture.records.size(), 4u);
+  const bool fixed = g_video && g_video->device.fixedFunction;
+  EXPECT_EQ(capture.records[0].state.shaderMode, fixed ? 0 : 2);
+  EXPECT_FLOAT_EQ(capture.records[0].state.shaderParameter, fixed ? 0.0f : 0.5f);
+  // One ring five pixels out: up-left, left, up, each at a third.
+  const float expected[3][2] = {{-5.0f * 0.7071f, -5.0f * 0.7071f}, {-5.0f, 0.0f}, {0.0f, -5.0f}};
+  for (size_t i = 1; i < 4; ++i) {
+    const StillFrameDrawRecord& r = capture.records[i];
+    EXPECT_NEAR(r.transform.t.x - capture.records[0].transform.t.x, expected[i - 1][0], 1e-4f);
+    EXPECT_NEAR(r.transform.t.y - capture.records[0].transform.t.y, expected[i - 1][1], 1e-4f);
+    EXPECT_FLOAT_EQ(r.alpha, capture.records[0].alpha / 3.0f);
+    EXPECT_EQ(r.key, capture.records[0].key);
+  }
 }
 
 }  // namespace

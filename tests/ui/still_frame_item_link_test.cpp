@@ -204,7 +204,8 @@ TEST_F(StillFrameItemLinkTest, AttachSetsTheLinkAndTheRelativeOrder) {
   LinkItem parent("parent"), child("child");
   parent.link.order = 4;
   parent.link.tweenOrder = 50;
-  parent.effect.tweens.push_back(StillFrameTween{"x"});  // not counted
+  parent.effect.setTween(0.0f, 0.0f, "x", "Linear.EaseNone", TweenRange(1.0f), TweenRange(10.0f),
+                         nullptr);  // not counted
   child.link.order = 9;
   child.link.model = 77;
   ASSERT_TRUE(child.link.attach(&parent));
@@ -271,7 +272,8 @@ TEST_F(StillFrameItemLinkTest, ParentOrderKeepsTheOffsetAndAddsTheTweenOrder) {
   parent.link.tweenOrder = 100;
   child.link.update();
   EXPECT_EQ(26, child.link.order);  // no running tweens
-  parent.effect.tweens.push_back(StillFrameTween{"alpha"});
+  parent.effect.setTween(0.0f, 0.0f, "alpha", "Linear.EaseNone", TweenRange(1.0f),
+                         TweenRange(10.0f), nullptr);
   child.link.update();
   EXPECT_EQ(126, child.link.order);
 
@@ -289,7 +291,8 @@ TEST_F(StillFrameItemLinkTest, TheEffectiveOrderAddsTheTweenOrderWhileTweening) 
   item.link.order = 7;
   item.link.tweenOrder = 3;
   EXPECT_EQ(7, item.link.effectiveOrder(true));
-  item.effect.tweens.push_back(StillFrameTween{"x"});
+  item.effect.setTween(0.0f, 0.0f, "x", "Linear.EaseNone", TweenRange(1.0f), TweenRange(10.0f),
+                       nullptr);
   EXPECT_EQ(10, item.link.effectiveOrder(true));
   EXPECT_EQ(7, item.link.effectiveOrder(false));
 }

@@ -3,6 +3,7 @@
 // keys, the once-a-frame update, its share of the walk's key protocol, the
 // user-values block and the settings the interface reads.
 #include "ui/still_frame_script_data_item.h"
+#include "ui/still_frame_tween_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,9 @@ TEST(StillFrameItemLife, TestForgetFollowsTheAlphaAndTheTweens) {
     item.colour[3] = c.alpha;
     item.renderAlphaMult = c.renderMult;
     if (!c.visible) item.flags &= ~StillFrameScriptDataItem::kVisible;
-    if (c.tween) item.effect.tweens.push_back(StillFrameTween{c.tween});
+    if (c.tween)
+      item.effect.setTween(0.0f, 0.0f, c.tween, "Linear.EaseNone", TweenRange(1.0f),
+                           TweenRange(10.0f), nullptr);
     if (c.chainFrame) item.frames.flags |= StillFrameFrames::kChainFrame;
     EXPECT_EQ(item.testForget(), c.expected) << c.name;
   }
@@ -200,12 +203,14 @@ TEST(StillFrameItemLife, AdoptTakesTheTweensAndTheCandidate) {
   EXPECT_FALSE(adopter->adopt(nullptr));
   EXPECT_TRUE(log.has("SF [adopter] adopt: expected not NULL candidate"));
 
-  candidate->effect.tweens.push_back(StillFrameTween{"x"});
-  adopter->effect.tweens.push_back(StillFrameTween{"angle"});
+  candidate->effect.setTween(0.0f, 0.0f, "x", "Linear.EaseNone", TweenRange(1.0f),
+                             TweenRange(10.0f), nullptr);
+  adopter->effect.setTween(0.0f, 0.0f, "angle", "Linear.EaseNone", TweenRange(1.0f),
+                           TweenRange(10.0f), nullptr);
   ASSERT_TRUE(child->link.attach(candidate));
   ASSERT_TRUE(adopter->adopt(candidate));
   ASSERT_EQ(adopter->effect.tweens.size(), 1u);
-  EXPECT_EQ(adopter->effect.tweens[0].field, "x");
+  EXPECT_STREQ(tweenFieldName(adopter->effect.tweens[0].field), "x");
   EXPECT_TRUE(candidate->effect.tweens.empty());
   EXPECT_EQ(child->link.parent(), adopter);
   // A candidate without a parent becomes the adopter's child.
