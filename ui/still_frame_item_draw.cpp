@@ -2,6 +2,8 @@
 // key decides what is drawn in this round and what is reported for a later
 // one, the draw record filled from the item's parts, the texture-coordinate
 // steps of its slots, the shadow copy, and the movie that draws directly.
+#include <algorithm>
+
 #include "core/game_time.h"
 #include "render/still_frame_draw_record.h"
 #include "render/video_system.h"
@@ -137,6 +139,14 @@ bool StillFrameScriptDataItem::renderPass(int64_t& key, const TimeFrame& frame) 
   if (!transform.waves.empty()) {
     record.effects = transform.waves.data();
     record.effectCount = int32_t(transform.waves.size());
+  }
+  if (!text.symbols.empty()) {
+    // The glyph records and the visible range of them.
+    const size_t glyphs = std::min<size_t>(text.symbols.size(), 0xFFFF);
+    record.quads = text.symbols.data();
+    record.quadCount = uint16_t(glyphs);
+    record.reserved = uint16_t(text.textStart * float(glyphs));
+    record.endElement = uint16_t(text.textEnd * float(glyphs));
   }
   record.gridPhase = transform.reserved;
   record.gridAmount = transform.effectiveClothWaveMult(this);

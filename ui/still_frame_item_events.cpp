@@ -61,7 +61,7 @@ StillFrameScriptDataItem& StillFrameScriptDataItem::eventTarget() {
   StillFrameScriptDataItem* target = this;
   for (int depth = 0; depth < StillFrameScriptDataItem::kParentChainLimit; ++depth) {
     StillFrameScriptDataItem* parent = target->link.parent();
-    if (target->textSymbols <= 0 || !parent) break;
+    if (target->text.symbols.empty() || !parent) break;
     target = parent;
   }
   return *target;

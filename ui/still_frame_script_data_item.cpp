@@ -128,8 +128,7 @@ void StillFrameScriptDataItem::init() {
   shadowDx = shadowDy = shadowDw = shadowDh = 0.0f;
   for (float& c : shadowColour) c = 0.0f;
   effect.reset();
-  textStart = 0.0f;
-  textEnd = 1.0f;
+  text.reset();
   tag = 0;
   state = 0;
   number = 0.0f;
@@ -151,6 +150,7 @@ void StillFrameScriptDataItem::clear() {
   maskSlot.releaseAll();
   hitMask = ItemMask();
   effect.reset();
+  text.reset();
   tag = 0;
   state = 0;
   number = 0.0f;
@@ -164,6 +164,7 @@ void StillFrameScriptDataItem::release() {
         name.c_str());
   }
   clear();
+  text.release();
   transform.waves.clear();
   transform.waves.shrink_to_fit();
 }

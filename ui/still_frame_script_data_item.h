@@ -18,6 +18,7 @@
 #include "ui/still_frame_frames.h"
 #include "ui/still_frame_item_image.h"
 #include "ui/still_frame_item_link.h"
+#include "ui/still_frame_text.h"
 #include "ui/still_frame_transform.h"
 
 class DataStream;
@@ -217,13 +218,10 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   std::string style;
   StillFrameItemImage imageSlot;
   StillFrameItemImage maskSlot;
+  // The item's text: an item that shows text (one with glyph records)
+  // passes its events to its link parent.
+  StillFrameText text{*this};
   ScriptEventTable events;
-  // Symbols of the item's text: an item that shows text passes its events to
-  // its link parent.
-  int32_t textSymbols = 0;
-  // The visible part of the text as fractions of its glyphs, 0..1.
-  float textStart = 0.0f;
-  float textEnd = 1.0f;
   // Opaque texels of the item's rectangle for the pointer's mask walk.
   ItemMask hitMask;
 

@@ -175,8 +175,8 @@ float tweenFieldGetter(int index, const StillFrameScriptDataItem& handle) {
     case 26: return t.y + t.height / 2.0f;
     case 38: return item.colour[0];
     case 39: return float(item.link.order);
-    case 41: return item.textStart;
-    case 42: return item.textEnd;
+    case 41: return item.text.textStart;
+    case 42: return item.text.textEnd;
     case 62:
     case 63:
     case 64:
@@ -227,8 +227,8 @@ void tweenFieldSetter(int index, StillFrameScriptDataItem& handle, float value) 
       item.link.setOrder(value == value ? int32_t(limited) : 0);
       break;
     }
-    case 41: item.textStart = tweenClamp01(value); break;
-    case 42: item.textEnd = tweenClamp01(value); break;
+    case 41: item.text.textStart = tweenClamp01(value); break;
+    case 42: item.text.textEnd = tweenClamp01(value); break;
     case 62:
     case 63:
     case 64:

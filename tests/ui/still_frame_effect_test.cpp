@@ -227,7 +227,7 @@ TEST_F(StillFrameEffectTest, BrightnessAndTextStartThroughTweens) {
   step(1.0);
   for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(0.25f, item->colour[i]) << i;
   EXPECT_FLOAT_EQ(0.75f, item->colour[3]);
-  EXPECT_FLOAT_EQ(1.0f, item->textStart);
+  EXPECT_FLOAT_EQ(1.0f, item->text.textStart);
 }
 
 TEST_F(StillFrameEffectTest, ADelayedTweenWithoutFromStartsFromTheValueWhenSet) {

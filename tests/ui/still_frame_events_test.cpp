@@ -135,8 +135,8 @@ TEST_F(StillFrameEventsTest, ATextItemPassesItsEventsAndItsOverMarkToItsParent) 
       {0, 1, "label"},
   };
   for (const auto& c : cases) {
-    label->textSymbols = c.labelText;
-    parent->textSymbols = c.parentText;
+    label->text.symbols.assign(size_t(c.labelText), ParticleQuad{});
+    parent->text.symbols.assign(size_t(c.parentText), ParticleQuad{});
     Item::fireEvent(*label, ON_MOUSE_DOWN, nullptr, false);
     Item::fireEvent(*label, ON_MOUSE_OVER, nullptr, false);
     const std::string who = c.receiver;
@@ -148,7 +148,7 @@ TEST_F(StillFrameEventsTest, ATextItemPassesItsEventsAndItsOverMarkToItsParent) 
     }
   }
   // Without a parent the text item keeps its events.
-  label->textSymbols = 2;
+  label->text.symbols.assign(2, ParticleQuad{});
   label->link.detach(false);
   Item::fireEvent(*label, ON_MOUSE_DOWN, nullptr, false);
   EXPECT_EQ((Notes{"label onMouseDown"}), host.take());

@@ -375,7 +375,7 @@ TEST_F(StillFrameMouseTest, AHeldBackOverOfATextItemReachesItsParent) {
   Item* panel = make("panel", 0, 0, 100, 100, {ON_MOUSE_OVER}, 1, true);
   Item* label = make("label", 10, 10, 50, 20, {ON_MOUSE_OVER}, 2, true);
   ASSERT_TRUE(label->link.attach(panel));
-  label->textSymbols = 5;
+  label->text.symbols.assign(5, ParticleQuad{});
   cursor(20, 20);
   frame();
   EXPECT_EQ(label, data.overItem());

@@ -111,8 +111,8 @@ TEST(StillFrameTweenFieldsTest, ColoursOrderTextAndSharedOffsets) {
   for (const auto& c : {std::pair<float, float>{1.5f, 1.0f}, {-0.5f, 0.0f}, {0.25f, 0.25f}}) {
     tweenFieldSetter(tweenFieldIndex("text_start"), item, c.first);
     tweenFieldSetter(tweenFieldIndex("text_end"), item, c.first);
-    EXPECT_FLOAT_EQ(c.second, item.textStart) << c.first;
-    EXPECT_FLOAT_EQ(c.second, item.textEnd) << c.first;
+    EXPECT_FLOAT_EQ(c.second, item.text.textStart) << c.first;
+    EXPECT_FLOAT_EQ(c.second, item.text.textEnd) << c.first;
   }
 
   // "cloth_wave_offset" and "symbol_wave_offset" drive the same field.
