@@ -1,7 +1,8 @@
 // The interface's script classes, and the development global "sf_seam" that
 // builds items by name: create(name, x, y, w, h), delete(name),
-// attach(child, parent), count(), image(name, texture) and
-// event(name, event, function) (the event by number or by name).
+// attach(child, parent), count(), image(name, texture), event(name, event,
+// function) (the event by number or by name), text(name, text, style) and
+// tween(name, field, easing, to, seconds[, from]).
 #include "script/lua_binding.h"
 #include "script/script_events.h"
 #include "ui/still_frame_data.h"
@@ -63,6 +64,36 @@ int seamEvent(lua_State* state) {
   return 1;
 }
 
+// text(name, text, style): the item shows the text laid out in the style;
+// true and the glyph count.
+int seamText(lua_State* state) {
+  StillFrameData* data = seamData();
+  const char* name = luaL_optstring(state, 1, nullptr);
+  const char* text = luaL_optstring(state, 2, nullptr);
+  const char* style = luaL_optstring(state, 3, "");
+  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  const bool ok = item && text && item->text.setText(text, -1.0f, style);
+  lua_pushboolean(state, ok);
+  lua_pushinteger(state, item ? lua_Integer(item->text.symbols.size()) : 0);
+  return 2;
+}
+
+// tween(name, field, easing, to, seconds[, from]): a tween of the field.
+int seamTween(lua_State* state) {
+  StillFrameData* data = seamData();
+  const char* name = luaL_optstring(state, 1, nullptr);
+  const char* field = luaL_optstring(state, 2, "");
+  const char* easing = luaL_optstring(state, 3, "");
+  const TweenRange to(float(luaL_optnumber(state, 4, 0.0)));
+  const TweenRange seconds(float(luaL_optnumber(state, 5, 0.0)));
+  const bool hasFrom = lua_type(state, 6) == LUA_TNUMBER;
+  const TweenRange from(float(luaL_optnumber(state, 6, 0.0)));
+  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  lua_pushboolean(state, item && item->effect.setTween(0.0f, 0.0f, field, easing, to, seconds,
+                                                       hasFrom ? &from : nullptr));
+  return 1;
+}
+
 int seamCount(lua_State* state) {
   StillFrameData* data = seamData();
   lua_pushinteger(state, data ? lua_Integer(data->itemCount()) : 0);
@@ -76,6 +107,8 @@ void registerSeam(lua_State* state) {
                                        {"count", seamCount},
                                        {"image", seamImage},
                                        {"event", seamEvent},
+                                       {"text", seamText},
+                                       {"tween", seamTween},
                                        {nullptr, nullptr}};
   lua_newtable(state);
   luaL_register(state, nullptr, functions);

@@ -56,6 +56,22 @@ function interface_items()
   sf_seam.attach("sample_loop_b", "sample_loop_a")
 end
 
+-- The title: a text item laid out centred in the font "title" (the style
+-- "title.center": font, alignment), sized to its text, then faded in by a
+-- tween of its "alpha" from 0 to 1 over a second; the tween's end fires the
+-- item's onAction with the field's name.
+function interface_title()
+  sf_seam.create("sample_title", 212, 40, 600, 60)
+  local shown, glyphs = sf_seam.text("sample_title", "Harbour Lights", "title.center")
+  log("title text: ", tostring(shown), ", ", glyphs, " glyphs")
+  sf_seam.event("sample_title", "onAction", "sample_title_tween_done")
+  log("title fades in: ", tostring(sf_seam.tween("sample_title", "alpha", "Sine.EaseOut", 1, 1, 0)))
+end
+
+function sample_title_tween_done(item, field)
+  log("title tween done: ", tostring(field))
+end
+
 -- A button in the middle of the screen showing the splash image, whose press
 -- logs. (Loading a game clears the interface: the script makes it once the
 -- game it keeps is back.)
@@ -124,6 +140,7 @@ function sample_load()
   world.weather = 1
   log("weather ", tostring(world.weather))
   log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
+  interface_title()
   start_quit_timer()
 end
 

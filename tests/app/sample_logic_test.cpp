@@ -5,7 +5,8 @@
 // still in its first phrase when the game is saved and goes on with its
 // second after the restore. At the load it selects the quest "main", runs
 // the action "open" of "menu" and the event "start", and grants four
-// commands, which the main loop's drain runs.
+// commands, which the main loop's drain runs. After the load a title item
+// shows its text in the font "title" and fades in by a tween.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -140,6 +141,17 @@ TEST_F(SampleLogic, TheQuestsActionTestsItsRulesAndTheDrainRunsTheGrantedCommand
                         });
   EXPECT_FALSE(contains("QUEST CRITICAL ERROR"));
   EXPECT_FALSE(contains("Q: Error"));
+}
+
+TEST_F(SampleLogic, TheTitleIsLaidOutInItsFontAndFadesInByATween) {
+  ASSERT_TRUE(texts);
+  expectInOrder(*texts, {
+                            "log():title text: true, 14 glyphs",
+                            "log():title fades in: true",
+                            // The tween's end fires onAction with the field.
+                            "log():title tween done: alpha",
+                        });
+  EXPECT_FALSE(contains("Can`t find font")) << ::testing::PrintToString(*texts);
 }
 
 }  // namespace

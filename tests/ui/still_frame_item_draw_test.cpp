@@ -213,4 +213,25 @@ TEST_F(ItemDrawTest, TheEffectGivesThePostEffectTesselationAndBlurRings) {
   }
 }
 
+TEST_F(ItemDrawTest, ATextDrawsItsGlyphRecordsInTheVisibleRange) {
+  StillFrameScriptDataItem* item = addItem("label", 1);
+  ASSERT_NE(item, nullptr);
+  walk();
+  ASSERT_EQ(capture.records.size(), 1u);
+  EXPECT_EQ(capture.records[0].quadCount, 0);
+  // Ten glyph records, of which 0.25 to 0.75 are shown: glyphs 2 to 7.
+  item->text.symbols.assign(10, ParticleQuad{});
+  for (size_t i = 0; i < item->text.symbols.size(); ++i) item->text.symbols[i].left = float(i);
+  item->text.textStart = 0.25f;
+  item->text.textEnd = 0.75f;
+  walk();
+  ASSERT_EQ(capture.records.size(), 1u);
+  const StillFrameDrawRecord& record = capture.records[0];
+  EXPECT_EQ(record.quadCount, 10);
+  EXPECT_EQ(record.reserved, 2);
+  EXPECT_EQ(record.endElement, 7);
+  ASSERT_NE(record.quads, nullptr);
+  EXPECT_FLOAT_EQ(record.quads[9].left, 9.0f);
+}
+
 }  // namespace
