@@ -164,6 +164,8 @@ class ScriptVariables {
   static int32_t rowCount(const ScriptVariable* cell);
   // The index of the row of that name in the first column, or -1.
   static int32_t findRow(const ScriptVariable* cell, const char* name);
+  // The index of the column of that name in a "2d-array", or -1.
+  static int32_t findColumn(const ScriptVariable* cell, const char* name);
   // Frees a text value and makes the cell "empty" (and nameless with the flag).
   static bool resetCell(ScriptVariable* cell, bool clearName);
 

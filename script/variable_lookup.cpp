@@ -118,6 +118,15 @@ int32_t ScriptVariables::findRow(const ScriptVariable* cell, const char* name) {
   return -1;
 }
 
+int32_t ScriptVariables::findColumn(const ScriptVariable* cell, const char* name) {
+  if (!cell || !name || cell->type() != SV_2D_ARRAY) return -1;
+  const auto& columns = cell->children();
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name() == name) return int32_t(i);
+  }
+  return -1;
+}
+
 bool ScriptVariables::resetCell(ScriptVariable* cell, bool clearName) {
   if (!cell) return true;
   cell->freeValue();

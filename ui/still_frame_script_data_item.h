@@ -159,6 +159,17 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   // instead. False when the setting is off or the image cannot be had.
   bool castToHardwareCursor(int32_t hotX, int32_t hotY);
 
+  // Styles (still_frame_style.cpp): the substyle column of the table
+  // "style.text.<style>" applied key by key; with `field` only that field
+  // is tweened towards *value (from *startValue when given). A time scale
+  // above 0 scales the delays; -1 leaves them.
+  bool setStyle(float timeScale, const char* styleName, const char16_t* wideText,
+                const char* narrowText, const char* field, const float* value,
+                const float* startValue, bool report);
+  // setStyle, then every tween field the style changed eased from its old
+  // value by the style's own easing for it.
+  bool setStyleAnimated(float timeScale, const char* styleName);
+
   // The user-values block: tag, state, number, mode.
   int32_t writeUserValues(DataStream& stream) const;
   int32_t readUserValues(DataStream& stream);

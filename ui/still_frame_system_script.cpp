@@ -1,8 +1,9 @@
 // The interface's script classes, and the development global "sf_seam" that
 // builds items by name: create(name, x, y, w, h), delete(name),
 // attach(child, parent), count(), image(name, texture), event(name, event,
-// function) (the event by number or by name), text(name, text, style) and
-// tween(name, field, easing, to, seconds[, from]).
+// function) (the event by number or by name), text(name, text, style),
+// tween(name, field, easing, to, seconds[, from]), style(name, style) and
+// colour(name).
 #include "script/lua_binding.h"
 #include "script/script_events.h"
 #include "ui/still_frame_data.h"
@@ -94,6 +95,26 @@ int seamTween(lua_State* state) {
   return 1;
 }
 
+// style(name, style): the style applied, its changed fields eased by the
+// style's own tweens.
+int seamStyle(lua_State* state) {
+  StillFrameData* data = seamData();
+  const char* name = luaL_optstring(state, 1, nullptr);
+  const char* style = luaL_optstring(state, 2, nullptr);
+  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  lua_pushboolean(state, item && item->setStyleAnimated(-1.0f, style));
+  return 1;
+}
+
+// colour(name): the item's colour channels and alpha.
+int seamColour(lua_State* state) {
+  StillFrameData* data = seamData();
+  const char* name = luaL_optstring(state, 1, nullptr);
+  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  for (int i = 0; i < 4; ++i) lua_pushnumber(state, item ? item->colour[i] : 0.0);
+  return 4;
+}
+
 int seamCount(lua_State* state) {
   StillFrameData* data = seamData();
   lua_pushinteger(state, data ? lua_Integer(data->itemCount()) : 0);
@@ -109,6 +130,8 @@ void registerSeam(lua_State* state) {
                                        {"event", seamEvent},
                                        {"text", seamText},
                                        {"tween", seamTween},
+                                       {"style", seamStyle},
+                                       {"colour", seamColour},
                                        {nullptr, nullptr}};
   lua_newtable(state);
   luaL_register(state, nullptr, functions);

@@ -56,16 +56,25 @@ function interface_items()
   sf_seam.attach("sample_loop_b", "sample_loop_a")
 end
 
--- The title: a text item laid out centred in the font "title" (the style
--- "title.center": font, alignment), sized to its text, then faded in by a
--- tween of its "alpha" from 0 to 1 over a second; the tween's end fires the
--- item's onAction with the field's name.
+-- The title: a text item laid out centred in the font "title" (the text
+-- style "title.center": font, alignment), sized to its text, then faded in
+-- by a tween of its "alpha" from 0 to 1 over a second, whose end fires the
+-- item's onAction with the field's name; the item style "title.normal"
+-- colours it.
 function interface_title()
   sf_seam.create("sample_title", 212, 40, 600, 60)
   local shown, glyphs = sf_seam.text("sample_title", "Harbour Lights", "title.center")
   log("title text: ", tostring(shown), ", ", glyphs, " glyphs")
   sf_seam.event("sample_title", "onAction", "sample_title_tween_done")
   log("title fades in: ", tostring(sf_seam.tween("sample_title", "alpha", "Sine.EaseOut", 1, 1, 0)))
+  -- The style "title.normal" (script/defaults/globals.vars: the table
+  -- style.text.title, one column a substyle) gives the text a warm colour
+  -- (stored at half strength); applied animated, the channels it changes
+  -- ease there from where they were by the style's tw_green and tw_blue
+  -- tweens, whose ends fire onAction too.
+  log("title style: ", tostring(sf_seam.style("sample_title", "title.normal")))
+  local r, g, b = sf_seam.colour("sample_title")
+  log(string.format("title colour at the start: %.3f %.3f %.3f", r, g, b))
 end
 
 function sample_title_tween_done(item, field)

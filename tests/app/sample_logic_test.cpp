@@ -6,7 +6,8 @@
 // second after the restore. At the load it selects the quest "main", runs
 // the action "open" of "menu" and the event "start", and grants four
 // commands, which the main loop's drain runs. After the load a title item
-// shows its text in the font "title" and fades in by a tween.
+// shows its text in the font "title", fades in by a tween and takes its
+// colour from a style.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -143,11 +144,15 @@ TEST_F(SampleLogic, TheQuestsActionTestsItsRulesAndTheDrainRunsTheGrantedCommand
   EXPECT_FALSE(contains("Q: Error"));
 }
 
-TEST_F(SampleLogic, TheTitleIsLaidOutInItsFontAndFadesInByATween) {
+TEST_F(SampleLogic, TheTitleIsLaidOutInItsFontFadesInByATweenAndTakesItsStyle) {
   ASSERT_TRUE(texts);
   expectInOrder(*texts, {
                             "log():title text: true, 14 glyphs",
                             "log():title fades in: true",
+                            // The style's colour eases in from the old one.
+                            "log():title style: true",
+                            "log():title colour at the start: 0.500 0.500 0.500",
+                            "log():title tween done: green",
                             // The tween's end fires onAction with the field.
                             "log():title tween done: alpha",
                         });
