@@ -16,6 +16,13 @@ namespace {
 
 StillFrameData* seamData() { return StillFrameData::current(); }
 
+// The item named by the argument at `index`, or null.
+StillFrameScriptDataItem* seamItem(lua_State* state, int index) {
+  StillFrameData* data = seamData();
+  const char* name = luaL_optstring(state, index, nullptr);
+  return data && name ? data->findByName(name) : nullptr;
+}
+
 int seamCreate(lua_State* state) {
   StillFrameData* data = seamData();
   const char* name = luaL_optstring(state, 1, nullptr);
@@ -45,21 +52,17 @@ int seamAttach(lua_State* state) {
 }
 
 int seamImage(lua_State* state) {
-  StillFrameData* data = seamData();
-  const char* name = luaL_optstring(state, 1, nullptr);
   const char* texture = luaL_optstring(state, 2, nullptr);
-  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  StillFrameScriptDataItem* item = seamItem(state, 1);
   lua_pushboolean(state, item && texture && item->setItemImage(texture));
   return 1;
 }
 
 int seamEvent(lua_State* state) {
-  StillFrameData* data = seamData();
-  const char* name = luaL_optstring(state, 1, nullptr);
   const int event = lua_type(state, 2) == LUA_TNUMBER ? int(lua_tointeger(state, 2))
                                                       : scriptEventCode(luaL_optstring(state, 2, ""));
   const char* function = luaL_optstring(state, 3, "");
-  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  StillFrameScriptDataItem* item = seamItem(state, 1);
   lua_pushboolean(state, item && event >= 0 && event < S_EVENT_COUNT &&
                              item->setEventHandler(event, function));
   return 1;
@@ -68,11 +71,9 @@ int seamEvent(lua_State* state) {
 // text(name, text, style): the item shows the text laid out in the style;
 // true and the glyph count.
 int seamText(lua_State* state) {
-  StillFrameData* data = seamData();
-  const char* name = luaL_optstring(state, 1, nullptr);
   const char* text = luaL_optstring(state, 2, nullptr);
   const char* style = luaL_optstring(state, 3, "");
-  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  StillFrameScriptDataItem* item = seamItem(state, 1);
   const bool ok = item && text && item->text.setText(text, -1.0f, style);
   lua_pushboolean(state, ok);
   lua_pushinteger(state, item ? lua_Integer(item->text.symbols.size()) : 0);
@@ -81,15 +82,13 @@ int seamText(lua_State* state) {
 
 // tween(name, field, easing, to, seconds[, from]): a tween of the field.
 int seamTween(lua_State* state) {
-  StillFrameData* data = seamData();
-  const char* name = luaL_optstring(state, 1, nullptr);
   const char* field = luaL_optstring(state, 2, "");
   const char* easing = luaL_optstring(state, 3, "");
   const TweenRange to(float(luaL_optnumber(state, 4, 0.0)));
   const TweenRange seconds(float(luaL_optnumber(state, 5, 0.0)));
   const bool hasFrom = lua_type(state, 6) == LUA_TNUMBER;
   const TweenRange from(float(luaL_optnumber(state, 6, 0.0)));
-  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  StillFrameScriptDataItem* item = seamItem(state, 1);
   lua_pushboolean(state, item && item->effect.setTween(0.0f, 0.0f, field, easing, to, seconds,
                                                        hasFrom ? &from : nullptr));
   return 1;
@@ -98,19 +97,15 @@ int seamTween(lua_State* state) {
 // style(name, style): the style applied, its changed fields eased by the
 // style's own tweens.
 int seamStyle(lua_State* state) {
-  StillFrameData* data = seamData();
-  const char* name = luaL_optstring(state, 1, nullptr);
   const char* style = luaL_optstring(state, 2, nullptr);
-  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  StillFrameScriptDataItem* item = seamItem(state, 1);
   lua_pushboolean(state, item && item->setStyleAnimated(-1.0f, style));
   return 1;
 }
 
 // colour(name): the item's colour channels and alpha.
 int seamColour(lua_State* state) {
-  StillFrameData* data = seamData();
-  const char* name = luaL_optstring(state, 1, nullptr);
-  StillFrameScriptDataItem* item = data && name ? data->findByName(name) : nullptr;
+  StillFrameScriptDataItem* item = seamItem(state, 1);
   for (int i = 0; i < 4; ++i) lua_pushnumber(state, item ? item->colour[i] : 0.0);
   return 4;
 }
