@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
 #include "core/debug_switches.h"
 #include "core/game_time.h"
 #include "render/video_system.h"
@@ -20,6 +26,7 @@
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_settings.h"
+#include "ui/still_frame_style_table.h"
 
 namespace {
 
@@ -556,6 +563,36 @@ TEST_F(StillFrameStyleTest, SingleFieldModeTweensOneField) {
     EXPECT_FALSE(item->setStyle(-1.0f, "t.s", nullptr, nullptr, "y", &to, nullptr, false));
     EXPECT_TRUE(log.messages().empty());
   }
+}
+
+TEST_F(StillFrameStyleTest, ATweenTableGivesTheFieldItsStyleTween) {
+  column("  tw_x \"Linear.EaseNone\"\n  tw_time 2\n");
+  lua_State* state = luaL_newstate();
+  ASSERT_NE(nullptr, state);
+  const struct {
+    const char* table;
+    bool result;
+    float x;  // after one second
+  } cases[] = {
+      {"return { field = 'x', style = 't.s', to = 100 }", true, 50.0f},
+      {"return { field = 'x', style = 't.s', from = 20, to = 40 }", true, 30.0f},
+      {"return { field = 'y', style = 't.s', to = 1 }", false, 0.0f},
+      {"return { field = 'x' }", false, 0.0f},
+      {"return 7", false, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    item->effect.reset();
+    item->transform.x = 0.0f;
+    at(10.0);
+    ASSERT_EQ(0, luaL_dostring(state, c.table));
+    EXPECT_EQ(c.result, readTweenTable(*item, state, -1));
+    lua_settop(state, 0);
+    if (!c.result) continue;
+    step(11.0);
+    EXPECT_FLOAT_EQ(c.x, item->transform.x);
+  }
+  lua_close(state);
 }
 
 TEST_F(StillFrameStyleTest, AnimatedStylesTurnTheAngleOnlyWithItsEasing) {
