@@ -296,7 +296,16 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
                         parent->colour[3] * parent->renderAlphaMult * parent->maxAlpha <
                             kInvisibleAlpha;
       flags = (flags & ~kVisible) | (parent->flags & kVisible);
-      if (hide && style.empty()) colour[3] = 0.0f;
+      // The shadow fades in and out through the styles "shadow.show" and
+      // "shadow.hide", each applied once when it becomes the current one.
+      if (hide) {
+        if (style.empty()) colour[3] = 0.0f;
+        if (style != "shadow.hide") {
+          setStyle(-1.0f, "shadow.hide", nullptr, nullptr, nullptr, nullptr, nullptr, true);
+        }
+      } else if (visible() && style != "shadow.show") {
+        setStyle(-1.0f, "shadow.show", nullptr, nullptr, nullptr, nullptr, nullptr, true);
+      }
     } else {
       if (style.empty()) colour[3] = 0.0f;
       if (!forgotten()) forget();

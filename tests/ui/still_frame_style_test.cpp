@@ -595,6 +595,28 @@ TEST_F(StillFrameStyleTest, ATweenTableGivesTheFieldItsStyleTween) {
   lua_close(state);
 }
 
+TEST_F(StillFrameStyleTest, AShadowItemTakesTheShadowStylesAsItsParentShowsAndHides) {
+  // The built-in style.text.shadow: "show" gives shadow 0.6 and offsets 2,
+  // "hide" shadow 0.
+  StillFrameScriptDataItem* shadow = data.create("item_shadow");
+  ASSERT_NE(nullptr, shadow);
+  ASSERT_TRUE(shadow->link.attachAsChild(item));
+  step(11.0);
+  EXPECT_EQ("shadow.show", shadow->style);
+  EXPECT_FLOAT_EQ(0.6f, shadow->shadowColour[3]);
+  EXPECT_FLOAT_EQ(2.0f, shadow->shadowDx);
+  // A parent that runs a tween hides its shadows.
+  ASSERT_TRUE(item->effect.setTween(0.0f, 0.0f, "x", "Linear.EaseNone", TweenRange(5.0f),
+                                    TweenRange(10.0f), nullptr));
+  step(12.0);
+  EXPECT_EQ("shadow.hide", shadow->style);
+  EXPECT_FLOAT_EQ(0.0f, shadow->shadowColour[3]);
+  // Applied once: the current style is not applied again.
+  shadow->shadowColour[3] = 0.25f;
+  step(13.0);
+  EXPECT_FLOAT_EQ(0.25f, shadow->shadowColour[3]);
+}
+
 TEST_F(StillFrameStyleTest, AnimatedStylesTurnTheAngleOnlyWithItsEasing) {
   tables(
       "table style.text.t  plain  eased\n"
