@@ -52,54 +52,54 @@ SceneForRender g_sceneForRender;
 NavigationGridService g_navigationGrids([] { return g_pathGrids; });
 
 // The loader's facade: every kind goes to the application's re-creation;
-// without an application each answers as the stand-in does.
-class SeamObjectLoading : public ObjectLoadingStandIn {
+// without an application each is refused with the facade's message.
+class ApplicationObjectLoading : public ObjectLoadingRefusals {
  public:
   GameObject* createParticleForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createParticleForLoading(resource, owner);
-    return ObjectLoadingStandIn::createParticleForLoading(resource, owner);
+    return ObjectLoadingRefusals::createParticleForLoading(resource, owner);
   }
   GameObject* createModelForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createModelForLoading(resource, owner);
-    return ObjectLoadingStandIn::createModelForLoading(resource, owner);
+    return ObjectLoadingRefusals::createModelForLoading(resource, owner);
   }
   GameObject* createSceneForLoading(const char* name) override {
     if (g_app) return g_app->createSceneForLoading(name);
-    return ObjectLoadingStandIn::createSceneForLoading(name);
+    return ObjectLoadingRefusals::createSceneForLoading(name);
   }
   GameObject* createTriggerForLoading(const char* resource, uint32_t parameter,
                                       ObjectHandle owner) override {
     if (g_app) return g_app->createTriggerForLoading(resource, parameter, owner);
-    return ObjectLoadingStandIn::createTriggerForLoading(resource, parameter, owner);
+    return ObjectLoadingRefusals::createTriggerForLoading(resource, parameter, owner);
   }
   GameObject* createSoundForLoading(const char* alias, uint32_t channel,
                                     ObjectHandle owner) override {
     if (g_app) return g_app->createSoundForLoading(alias, channel, owner);
-    return ObjectLoadingStandIn::createSoundForLoading(alias, channel, owner);
+    return ObjectLoadingRefusals::createSoundForLoading(alias, channel, owner);
   }
   GameObject* createLightForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createLightForLoading(resource, owner);
-    return ObjectLoadingStandIn::createLightForLoading(resource, owner);
+    return ObjectLoadingRefusals::createLightForLoading(resource, owner);
   }
   GameObject* createDialogForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createDialogForLoading(resource, owner);
-    return ObjectLoadingStandIn::createDialogForLoading(resource, owner);
+    return ObjectLoadingRefusals::createDialogForLoading(resource, owner);
   }
   GameObject* createSpriteForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createSpriteForLoading(resource, owner);
-    return ObjectLoadingStandIn::createSpriteForLoading(resource, owner);
+    return ObjectLoadingRefusals::createSpriteForLoading(resource, owner);
   }
   GameObject* createGridForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createGridForLoading(resource, owner);
-    return ObjectLoadingStandIn::createGridForLoading(resource, owner);
+    return ObjectLoadingRefusals::createGridForLoading(resource, owner);
   }
   GameObject* createSfModuleForLoading(const char* resource, ObjectHandle owner) override {
     if (g_app) return g_app->createSfModuleForLoading(resource);
-    return ObjectLoadingStandIn::createSfModuleForLoading(resource, owner);
+    return ObjectLoadingRefusals::createSfModuleForLoading(resource, owner);
   }
 };
 
-SeamObjectLoading g_objectLoading;
+ApplicationObjectLoading g_objectLoading;
 
 // What lights ask of the application: the current scene's light-set mode
 // and its camera.

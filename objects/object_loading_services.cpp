@@ -1,4 +1,4 @@
-// The loader's facade seam and its stand-in.
+// The loader's facade and its refusals while none is connected.
 #include "objects/object_loading_services.h"
 
 #include "core/log.h"
@@ -9,27 +9,27 @@ ObjectServices& objectServices() {
 }
 
 ObjectLoadingService& objectLoading() {
-  static ObjectLoadingStandIn standIn;
+  static ObjectLoadingRefusals refusals;
   ObjectLoadingService* connected = objectServices().loading;
-  return connected ? *connected : standIn;
+  return connected ? *connected : refusals;
 }
 
-GameObject* ObjectLoadingStandIn::createParticleForLoading(const char* resourceName, ObjectHandle) {
+GameObject* ObjectLoadingRefusals::createParticleForLoading(const char* resourceName, ObjectHandle) {
   logError("Can't create particle [%s] for loading", resourceName);
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createModelForLoading(const char* resourceName, ObjectHandle) {
+GameObject* ObjectLoadingRefusals::createModelForLoading(const char* resourceName, ObjectHandle) {
   logError("Can't create model [%s] for loading", resourceName);
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createSceneForLoading(const char* resourceName) {
+GameObject* ObjectLoadingRefusals::createSceneForLoading(const char* resourceName) {
   logError("Can't create scene [%s] for loading", resourceName);
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createTriggerForLoading(const char* resourceName, uint32_t,
+GameObject* ObjectLoadingRefusals::createTriggerForLoading(const char* resourceName, uint32_t,
                                                           ObjectHandle owner) {
   // A trigger needs its scene; even with one no trigger type can be made
   // for loading.
@@ -40,33 +40,33 @@ GameObject* ObjectLoadingStandIn::createTriggerForLoading(const char* resourceNa
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createSoundForLoading(const char* resourceName, uint32_t,
+GameObject* ObjectLoadingRefusals::createSoundForLoading(const char* resourceName, uint32_t,
                                                         ObjectHandle) {
   logError("Can't create sound [%s] for loading", resourceName);
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createLightForLoading(const char* resourceName, ObjectHandle) {
+GameObject* ObjectLoadingRefusals::createLightForLoading(const char* resourceName, ObjectHandle) {
   logError("Can't create light [%s] for loading", resourceName);
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createDialogForLoading(const char* resourceName, ObjectHandle) {
+GameObject* ObjectLoadingRefusals::createDialogForLoading(const char* resourceName, ObjectHandle) {
   logError("Can't create dialog [%s] for loading", resourceName);
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createSpriteForLoading(const char* resourceName, ObjectHandle) {
+GameObject* ObjectLoadingRefusals::createSpriteForLoading(const char* resourceName, ObjectHandle) {
   logError("Can't create sprite [%s] for loading", resourceName);
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createGridForLoading(const char* resourceName, ObjectHandle) {
+GameObject* ObjectLoadingRefusals::createGridForLoading(const char* resourceName, ObjectHandle) {
   logError("Can't create grid [%s] for loading", resourceName);
   return nullptr;
 }
 
-GameObject* ObjectLoadingStandIn::createSfModuleForLoading(const char* resourceName, ObjectHandle) {
+GameObject* ObjectLoadingRefusals::createSfModuleForLoading(const char* resourceName, ObjectHandle) {
   logError("Can't create sfmodule [%s] for loading", resourceName);
   return nullptr;
 }

@@ -1,8 +1,8 @@
 // What the saved-game loader asks of the game-world facade: re-creating one
 // object of each kind from its resource name in its owner scene, so that it
-// takes the index the loader requested. The game core connects its facade;
-// until then (and for every kind the facade does not make yet) the stand-in
-// below answers with the facade's failure message and no object.
+// takes the index the loader requested. The application connects its
+// facade; while none is connected, the refusals below answer with the
+// facade's failure message and no object.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +28,9 @@ class ObjectLoadingService {
   virtual GameObject* createSfModuleForLoading(const char* resourceName, ObjectHandle owner) = 0;
 };
 
-// The facade while no kind can be re-created: each operation logs its
-// failure and gives null. Triggers are refused by the real facade as well.
-class ObjectLoadingStandIn : public ObjectLoadingService {
+// The answers without a facade: each operation logs its failure and gives
+// null. Triggers are refused by the application's facade as well.
+class ObjectLoadingRefusals : public ObjectLoadingService {
  public:
   GameObject* createParticleForLoading(const char* resourceName, ObjectHandle owner) override;
   GameObject* createModelForLoading(const char* resourceName, ObjectHandle owner) override;
@@ -52,5 +52,5 @@ struct ObjectServices {
 
 ObjectServices& objectServices();
 
-// The connected facade, or the stand-in.
+// The connected facade, or the refusals.
 ObjectLoadingService& objectLoading();

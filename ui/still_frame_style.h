@@ -21,8 +21,8 @@ StillFrameText* styleTextPart(StillFrameScriptDataItem& item);
 
 // Marks of field names and easing texts: '&' 1, '@' 2, '~' 4, '?' 8, '#' 16.
 constexpr uint32_t kStyleMarkRandom = 16;
-// Removes the marks standing (repeated) at either end of `text` and returns
-// their flags.
+// Removes the marks (repeated) at either end of `text` and returns their
+// flags.
 uint32_t takeStyleMarks(std::string& text);
 // The marks of `flags` in the order '&', '@', '~', '?', '#'.
 std::string styleMarkPrefix(uint32_t flags);

@@ -2,7 +2,7 @@
 // a saved game loads: the sound update and the 2D interface update of a
 // loading frame, and the shares of the later subsystems in loading and
 // releasing scenes. The application connects the implementations at
-// start-up; while none is connected the game core uses the stand-in below.
+// start-up; while none is connected the game core uses the defaults below.
 #pragma once
 
 class Scene;
@@ -17,8 +17,8 @@ class GameCoreFrameService {
   virtual void updateInterface(const TimeFrame& frame) = 0;
 };
 
-// The later subsystems' shares of the scene-loading road. The defaults are
-// the stand-in for what is not built yet: nothing to release, every
+// The later subsystems' shares of the scene-loading road. The defaults,
+// used while no application is connected: nothing to release, every
 // allocation and restore succeeds.
 class GameCoreSubsystemService {
  public:
@@ -53,7 +53,7 @@ struct GameCoreServices {
   GameCoreSubsystemService* subsystems = nullptr;
 };
 
-// The connected subsystem service, or the stand-in.
+// The connected subsystem service, or the defaults.
 GameCoreSubsystemService& gameCoreSubsystems();
 
 GameCoreServices& gameCoreServices();

@@ -103,9 +103,9 @@ class RepositoryScope {
 };
 
 // The loading facade of the tests: makes a `TestObject` of every kind it
-// can and records what it was asked for; triggers keep the stand-in's
-// refusal. Connected for its life.
-class TestObjectFactory : public ObjectLoadingStandIn {
+// can and records what it was asked for; triggers are refused as without a
+// facade. Connected for its life.
+class TestObjectFactory : public ObjectLoadingRefusals {
  public:
   struct Request {
     GameObjectType type;
