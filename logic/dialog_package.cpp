@@ -228,14 +228,8 @@ int32_t ZelkDialogData::readHeader(const char* name, DataStream& stream,
 
 int32_t readDialogPackage(const char* name, DataStream& stream,
                           ResourceHolder<ZelkDialogData>& holder) {
-  delete holder.resource;
-  holder.resource = nullptr;
-  auto data = std::make_unique<ZelkDialogData>();
-  const int32_t result = data->package.read(stream);
-  if (result < 0) {
-    logError("Can't read dialog [%s]", name ? name : "");
-    return result;
-  }
-  holder.resource = data.release();
+  const int32_t result = readHolderResource<ZelkDialogData>(
+      holder, [&](ZelkDialogData& data) { return data.package.read(stream); });
+  if (result < 0) logError("Can't read dialog [%s]", name ? name : "");
   return result;
 }

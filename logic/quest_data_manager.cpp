@@ -22,13 +22,8 @@ int32_t ZelkQuestData::readHeader(const char* name, DataStream& stream,
 }
 
 int32_t readQuestPackage(DataStream& stream, ResourceHolder<ZelkQuestData>& holder) {
-  delete holder.resource;
-  holder.resource = nullptr;
-  auto data = std::make_unique<ZelkQuestData>();
-  const int32_t result = data->package.read(stream);
-  if (result < 0) return result;
-  holder.resource = data.release();
-  return result;
+  return readHolderResource<ZelkQuestData>(
+      holder, [&](ZelkQuestData& data) { return data.package.read(stream); });
 }
 
 int32_t QuestDataManager::readItem(MemoryStream& stream, const char* name, int mode) {

@@ -39,12 +39,8 @@ int32_t SFModuleDataHeader::readHeader(const char* name, DataStream& stream,
 
 int32_t loadSfModuleDataHeader(const char* name, DataStream& stream,
                                ResourceHolder<SFModuleDataHeader>& holder) {
-  delete holder.resource;
-  holder.resource = nullptr;
-  auto header = std::make_unique<SFModuleDataHeader>();
-  const int32_t result = header->read(stream, name);
-  if (result >= 0) holder.resource = header.release();
-  return result;
+  return readHolderResource<SFModuleDataHeader>(
+      holder, [&](SFModuleDataHeader& header) { return header.read(stream, name); });
 }
 
 SFModuleData::SFModuleData(const char* name, bool report) : ResourceItem(kSFModuleDataKind, name) {

@@ -218,3 +218,21 @@ void ResourceHolder<T>::release() {
   }
   flags &= ~kHeaderLoaded;
 }
+
+// A header reader's common body: the holder's resource replaced by a new `R`
+// that `read(resource)` fills, kept when it answers 0 or more and freed on a
+// negative result (the holder then holds none). The read's result.
+template <typename R, typename T, typename Read>
+int32_t readHolderResource(ResourceHolder<T>& holder, Read read) {
+  delete holder.resource;
+  holder.resource = nullptr;
+  auto* made = new R();
+  const int32_t result = read(*made);
+  if (result < 0) {
+    delete made;
+    return result;
+  }
+  holder.resource = made;
+  return result;
+}
+
