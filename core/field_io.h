@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "core/data_stream.h"
 #include "core/memory_stream.h"
@@ -91,6 +92,34 @@ class FieldReader {
   int32_t m_result = 0;
   uint32_t m_lastTextLength = 0;
 };
+
+// A u32 count, checked against the bytes left for records of at least
+// `minElementBytes`, then that many records, each read by `readOne(r, T&)`.
+// `out` is replaced only when every record read. The list grows with what
+// is actually read: a count the bytes could just hold reserves at most 1,024
+// records up front.
+template <typename T, typename ReadOne>
+FieldReader& readCountedList(FieldReader& r, std::vector<T>& out, int32_t minElementBytes,
+                             ReadOne readOne) {
+  uint32_t count = 0;
+  if (!r.count(count, minElementBytes)) return r;
+  std::vector<T> list;
+  list.reserve(count < 1024 ? count : 1024);
+  for (uint32_t i = 0; i < count && r; ++i) {
+    list.emplace_back();
+    readOne(r, list.back());
+  }
+  if (r) out.swap(list);
+  return r;
+}
+
+// The same for records with their own `int32_t read(DataStream&)`.
+template <typename T>
+FieldReader& readCountedRecords(FieldReader& r, std::vector<T>& out, int32_t minElementBytes) {
+  return readCountedList(r, out, minElementBytes, [](FieldReader& reader, T& record) {
+    reader.add(record.read(reader.stream()));
+  });
+}
 
 class FieldWriter {
  public:

@@ -17,10 +17,6 @@ constexpr int32_t kDialogMinCommandBytes = 4 + 2 + 4 + 2;
 constexpr int32_t kDialogMinPhraseBytes = 1 + 4 + 4 + 4;
 constexpr int32_t kDialogMinLabelBytes = 4 + 1;
 
-// Arrays grow with what is actually read: a count that the bytes left could
-// just hold by its smallest records reserves no more than this up front.
-size_t dialogReserveFor(uint32_t count) { return count < 1024 ? count : 1024; }
-
 const char* const kDialogKindNames[kDialogCommandKindCount] = {
     "-- invalid command --", "camera", "voice", "anim",  "face", "teleport", "hide",
     "show",                  "script", "look",  "sound", "play", "stop",     "reset",
@@ -37,19 +33,6 @@ bool dialogNameFits(std::string_view name, const char* what) {
   if (name.size() <= kDialogNameMax) return true;
   return logError("Can't write dialog %s [%.*s...]: %u bytes, at most %u", what, 32, name.data(),
                   unsigned(name.size()), unsigned(kDialogNameMax));
-}
-
-// A count and its commands; the list is replaced only when all of them read.
-void readDialogCommands(FieldReader& r, std::vector<DialogCommand>& commands) {
-  uint32_t count = 0;
-  if (!r.count(count, kDialogMinCommandBytes)) return;
-  std::vector<DialogCommand> list;
-  list.reserve(dialogReserveFor(count));
-  for (uint32_t i = 0; i < count; ++i) {
-    list.emplace_back();
-    if (!r.add(list.back().read(r.stream()))) return;
-  }
-  commands.swap(list);
 }
 
 void writeDialogCommands(FieldWriter& w, const std::vector<DialogCommand>& commands) {
@@ -105,8 +88,8 @@ int32_t DialogCommand::write(DataStream& stream) const {
 int32_t DialogPhrase::read(DataStream& stream) {
   FieldReader r(stream);
   r.text8(id, kDialogNameMax).f32(delay);
-  readDialogCommands(r, commands);
-  readDialogCommands(r, skip);
+  readCountedRecords(r, commands, kDialogMinCommandBytes);
+  readCountedRecords(r, skip, kDialogMinCommandBytes);
   return r.result();
 }
 
@@ -122,16 +105,11 @@ int32_t DialogPhrase::write(DataStream& stream) const {
 
 int32_t DialogLabel::read(DataStream& stream) {
   FieldReader r(stream);
-  uint32_t count = 0;
-  if (!r.count(count, kDialogMinPhraseBytes)) return r.result();
   std::vector<DialogPhrase> list;
-  list.reserve(dialogReserveFor(count));
-  for (uint32_t i = 0; i < count; ++i) {
-    list.emplace_back();
-    if (!r.add(list.back().read(stream))) return r.result();
-  }
   // The id comes after the phrases.
-  if (!r.text8(id, kDialogNameMax)) return r.result();
+  if (!readCountedRecords(r, list, kDialogMinPhraseBytes).text8(id, kDialogNameMax)) {
+    return r.result();
+  }
   phrases.swap(list);
   return r.result();
 }
@@ -151,18 +129,10 @@ int32_t DialogLabel::write(DataStream& stream) const {
 int32_t DialogPackage::read(DataStream& stream) {
   labels.clear();
   FieldReader r(stream);
-  uint32_t count = 0;
-  if (!r.count(count, kDialogMinLabelBytes)) return r.result();
-  std::vector<DialogLabel> list;
-  list.reserve(dialogReserveFor(count));
-  for (uint32_t i = 0; i < count; ++i) {
-    list.emplace_back();
-    if (!r.add(list.back().read(stream))) {
-      logError("Can't read dialog DATA");
-      return r.result();
-    }
-  }
-  labels.swap(list);
+  readCountedList(r, labels, kDialogMinLabelBytes, [](FieldReader& reader, DialogLabel& label) {
+    // The label whose read fails is reported.
+    if (!reader.add(label.read(reader.stream()))) logError("Can't read dialog DATA");
+  });
   return r.result();
 }
 

@@ -20,10 +20,6 @@ constexpr int32_t kQuestMinActionBytes = 1 + 4;
 constexpr int32_t kQuestMinGroupBytes = 4 + 4;
 constexpr int32_t kQuestMinRecordBytes = 1 + 4 + 4;
 
-// A count that the bytes left could just hold by its smallest records
-// reserves no more than this up front; the list grows with what is read.
-size_t questReserveFor(uint32_t count) { return count < 1024 ? count : 1024; }
-
 // The fields are character arrays: a stored text ends at its first zero.
 void questCutAtZero(std::string& text) {
   const size_t zero = text.find('\0');
@@ -38,21 +34,6 @@ FieldReader& questText8(FieldReader& r, std::string& text, size_t maxLength) {
 FieldReader& questText16(FieldReader& r, std::string& text, size_t maxLength = 65535) {
   if (r.text16(text, maxLength)) questCutAtZero(text);
   return r;
-}
-
-// A count and its elements, each read by `T::read`; the list is replaced
-// only when all of them read.
-template <typename T>
-void questReadList(FieldReader& r, std::vector<T>& out, int32_t minBytes) {
-  uint32_t count = 0;
-  if (!r.count(count, minBytes)) return;
-  std::vector<T> list;
-  list.reserve(questReserveFor(count));
-  for (uint32_t i = 0; i < count; ++i) {
-    list.emplace_back();
-    if (!r.add(list.back().read(r.stream()))) return;
-  }
-  out.swap(list);
 }
 
 // Byte-wise order, a shorter name before its extensions (std::string's own
@@ -90,23 +71,19 @@ int32_t writeQuestCall(const QuestCall& call, DataStream& stream) {
 int32_t QuestEvent::read(DataStream& stream) {
   FieldReader r(stream);
   questText8(r, name, kQuestShortNameMax);
-  questReadList(r, calls, kQuestMinCallBytes);
+  readCountedRecords(r, calls, kQuestMinCallBytes);
   return r.result();
 }
 
 int32_t QuestCase::read(DataStream& stream) {
   FieldReader r(stream);
   questText8(r, name, kQuestShortNameMax);
-  uint32_t lineCount = 0;
-  if (!r.count(lineCount, kQuestMinLineBytes)) return r.result();
   std::vector<std::vector<QuestCall>> list;
-  list.reserve(questReserveFor(lineCount));
-  for (uint32_t i = 0; i < lineCount; ++i) {
-    list.emplace_back();
-    questReadList(r, list.back(), kQuestMinCallBytes);
-    if (!r) return r.result();
-  }
-  questReadList(r, calls, kQuestMinCallBytes);
+  readCountedList(r, list, kQuestMinLineBytes,
+                  [](FieldReader& reader, std::vector<QuestCall>& line) {
+                    readCountedRecords(reader, line, kQuestMinCallBytes);
+                  });
+  readCountedRecords(r, calls, kQuestMinCallBytes);
   if (r) lines.swap(list);
   return r.result();
 }
@@ -114,24 +91,21 @@ int32_t QuestCase::read(DataStream& stream) {
 int32_t QuestAction::read(DataStream& stream) {
   FieldReader r(stream);
   questText8(r, name, kQuestShortNameMax);
-  questReadList(r, cases, kQuestMinCaseBytes);
+  readCountedRecords(r, cases, kQuestMinCaseBytes);
   return r.result();
 }
 
 int32_t QuestActionGroup::read(DataStream& stream) {
   FieldReader r(stream);
-  uint32_t count = 0;
-  if (!r.count(count, kQuestObjectNameBlock)) return r.result();
   std::vector<std::string> names;
-  names.reserve(questReserveFor(count));
-  for (uint32_t i = 0; i < count; ++i) {
+  readCountedList(r, names, kQuestObjectNameBlock, [](FieldReader& reader, std::string& name) {
     char block[kQuestObjectNameBlock];
-    if (!r.bytes(block, kQuestObjectNameBlock)) return r.result();
+    if (!reader.bytes(block, kQuestObjectNameBlock)) return;
     // The name ends within its block: without a zero it is cut at 127.
     const void* zero = std::memchr(block, 0, kQuestLongNameMax);
-    names.emplace_back(block, zero ? static_cast<const char*>(zero) - block : kQuestLongNameMax);
-  }
-  questReadList(r, actions, kQuestMinActionBytes);
+    name.assign(block, zero ? static_cast<const char*>(zero) - block : kQuestLongNameMax);
+  });
+  readCountedRecords(r, actions, kQuestMinActionBytes);
   if (r) objects.swap(names);
   return r.result();
 }
@@ -151,14 +125,14 @@ const QuestAction* QuestActionGroup::findAction(const std::string& name) const {
 int32_t QuestRecord::read(DataStream& stream) {
   FieldReader r(stream);
   questText8(r, name, kQuestLongNameMax);
-  questReadList(r, events, kQuestMinEventBytes);
-  questReadList(r, groups, kQuestMinGroupBytes);
+  readCountedRecords(r, events, kQuestMinEventBytes);
+  readCountedRecords(r, groups, kQuestMinGroupBytes);
   return r.result();
 }
 
 int32_t QuestPackage::read(DataStream& stream) {
   quests.clear();
   FieldReader r(stream);
-  questReadList(r, quests, kQuestMinRecordBytes);
+  readCountedRecords(r, quests, kQuestMinRecordBytes);
   return r.result();
 }

@@ -23,14 +23,8 @@ void writeQuestEntries(FieldWriter& w, const std::vector<QuestStackEntry>& entri
 }
 
 void readQuestEntries(FieldReader& r, std::vector<QuestStackEntry>& entries) {
-  uint32_t count = 0;
-  r.count(count, kQuestEntryMinBytes);
-  if (!r) return;
-  entries.resize(count);
-  for (QuestStackEntry& entry : entries) {
-    if (!r) return;
-    entry.read(r);
-  }
+  readCountedList(r, entries, kQuestEntryMinBytes,
+                  [](FieldReader& reader, QuestStackEntry& entry) { entry.read(reader); });
 }
 
 }  // namespace
@@ -64,30 +58,19 @@ int32_t QuestLogic::read(DataStream& stream) {
   r.i32(saved.insertPosition).i32(saved.request).i32(saved.held).u32(saved.flags);
   readQuestEntries(r, saved.commands);
   readQuestEntries(r, saved.waitStack);
-  uint32_t backups = 0;
-  r.count(backups, kQuestBackupMinBytes);
-  if (r) saved.backups.resize(backups);
-  for (QuestBackup& backup : saved.backups) {
-    if (!r) break;
-    r.text16(backup.name, kQuestLongNameMax);
-    readQuestEntries(r, backup.entries);
-  }
+  readCountedList(r, saved.backups, kQuestBackupMinBytes,
+                  [](FieldReader& reader, QuestBackup& backup) {
+                    reader.text16(backup.name, kQuestLongNameMax);
+                    readQuestEntries(reader, backup.entries);
+                  });
   if (r) saved.current.read(r);
-  uint32_t tableCount = 0;
-  r.count(tableCount, kQuestTableMinBytes);
   std::vector<QuestStateTable> savedTables;
-  if (r) savedTables.resize(tableCount);
-  for (QuestStateTable& table : savedTables) {
-    if (!r) break;
-    uint32_t records = 0;
-    r.text8(table.quest, kQuestLongNameMax).count(records, kQuestRecordMinBytes);
-    if (!r) break;
-    table.records.resize(records);
-    for (QuestObjectState& record : table.records) {
-      if (!r) break;
-      record.read(r);
-    }
-  }
+  readCountedList(
+      r, savedTables, kQuestTableMinBytes, [](FieldReader& reader, QuestStateTable& table) {
+        reader.text8(table.quest, kQuestLongNameMax);
+        readCountedList(reader, table.records, kQuestRecordMinBytes,
+                        [](FieldReader& inner, QuestObjectState& record) { record.read(inner); });
+      });
   if (!r) return r.result();
 
   flags = savedFlags;
