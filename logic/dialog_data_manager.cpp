@@ -50,8 +50,6 @@ const DialogLabel* findDialogLabel(DialogResource& resource, const char* label) 
   return found;
 }
 
-DialogDataManager::~DialogDataManager() { destroyItems(); }
-
 bool DialogDataManager::compileSource(const char* source, DataStream& destination,
                                       const char* name) {
   (void)destination, (void)name;

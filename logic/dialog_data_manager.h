@@ -45,7 +45,6 @@ class DialogDataManager : public DataManager,
                           public SceneDialogMaker {
  public:
   DialogDataManager() = default;
-  ~DialogDataManager() override;
 
   // -- DataManager --
   const char* sourceExtension() const override { return ".xls"; }
