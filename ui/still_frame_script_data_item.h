@@ -18,6 +18,8 @@
 #include "ui/still_frame_frames.h"
 #include "ui/still_frame_item_image.h"
 #include "ui/still_frame_item_link.h"
+#include "ui/still_frame_item_particles.h"
+#include "ui/still_frame_scroll_controller.h"
 #include "ui/still_frame_text.h"
 #include "ui/still_frame_transform.h"
 
@@ -233,6 +235,8 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   // passes its events to its link parent.
   StillFrameText text{*this};
   ScriptEventTable events;
+  StillFrameItemParticles particles{*this};
+  StillFrameScrollController scroll{*this};
   // Opaque texels of the item's rectangle for the pointer's mask walk.
   ItemMask hitMask;
 
