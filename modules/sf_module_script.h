@@ -103,7 +103,7 @@ class SFModuleScript : public StillFrameItemModule {
   const std::vector<StillFrameScriptDataItem*>& items() const { return m_items; }
   const std::vector<StillFrameScriptDataItem*>& forgottenItems() const { return m_forgotten; }
   // Resolves the item references read since the last restore.
-  void restoreItemLinks();
+  void restoreItemLinks() override;
 
   // StillFrameItemModule
   const char* moduleName() const override;
@@ -120,6 +120,7 @@ class SFModuleScript : public StillFrameItemModule {
   void setTweenAlpha(float value) override { alphaValue = value; }
   int32_t writeItemLink(DataStream& stream, const StillFrameScriptDataItem* item) override;
   int32_t readItemLink(DataStream& stream, StillFrameScriptDataItem** target) override;
+  StillFrameScriptDataItem* createModuleItem(const char* name) override { return createItem(name); }
 
   const std::string& codeName() const;
   const std::string& className() const;

@@ -112,9 +112,9 @@ int32_t EventStack::read(DataStream& stream) {
   clear();
   FieldReader r(stream);
   uint32_t n = 0;
-  r.u32(n);
-  // Layers are added as they are read: a count with nothing behind it
-  // reserves nothing.
+  // A layer is at least its name's count, its flags and 26 empty names.
+  r.count(n, kStoredLayerMinBytes);
+  if (!r) logError("Event stack block is truncated or holds an invalid layer count");
   for (uint32_t i = 0; r && i < n; ++i) {
     Layer layer;
     r.add(readStoredName16(stream, layer.name, kNameMax, "event layer name"));

@@ -14,6 +14,9 @@ class DataStream;
 class EventStack {
  public:
   static constexpr size_t kNameMax = 127;
+  // The fewest bytes of a stored layer: its name's count, its flags and the
+  // counts of its 26 empty handler names.
+  static constexpr int32_t kStoredLayerMinBytes = 2 + 4 + 2 * 26;
   static constexpr uint32_t kPopped = 1;  // popped, but still under a live layer
 
   struct Layer {

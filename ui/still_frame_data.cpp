@@ -14,6 +14,7 @@
 
 #include "core/game_time.h"
 #include "core/log.h"
+#include "core/memory_stream.h"
 #include "input/input_system.h"
 #include "platform/text.h"
 #include "render/render_core.h"
@@ -21,6 +22,7 @@
 #include "render/render_state_cache.h"
 #include "render/video_system.h"
 #include "script/script_errors.h"
+#include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
 #include "world/sky_renderer.h"
 
@@ -202,6 +204,15 @@ bool StillFrameData::unlinkChildren(StillFrameScriptDataItem* parent) {
   return any;
 }
 
+StillFrameScriptDataItem* StillFrameData::findScrollOwner(
+    const StillFrameScriptDataItem* item) const {
+  if (!item) return nullptr;
+  for (StillFrameScriptDataItem* owner : m_items) {
+    if (owner && owner->scroll.isHandle(item)) return owner;
+  }
+  return nullptr;
+}
+
 bool StillFrameData::childrenBounds(const StillFrameScriptDataItem* parent, float& x0, float& y0,
                                     float& x1, float& y1) const {
   if (!parent) return false;
@@ -307,6 +318,30 @@ StillFrameScriptDataItem* StillFrameData::createForLoad(StillFrameItemModule* mo
   auto* item = new StillFrameScriptDataItem("load...");
   item->module = module;
   return item;
+}
+
+StillFrameScriptDataItem* StillFrameData::clone(StillFrameScriptDataItem* source,
+                                                const char* name) {
+  if (!source) return nullptr;
+  StillFrameScriptDataItem* copy =
+      source->module ? source->module->createModuleItem(name) : create(name);
+  if (!copy) return nullptr;
+  const std::string copyName = copy->name;
+  MemoryStream stream;
+  if (source->save(stream) < 0) {
+    reportScriptError("Error save sf(%s) data to stream", source->name.c_str());
+    return nullptr;
+  }
+  stream.seekTo(0);
+  if (copy->load(stream) < 0) {
+    reportScriptError("Error Load sf(%s) data to stream", copyName.c_str());
+    return nullptr;
+  }
+  if (copy->module) copy->module->restoreItemLinks();
+  copy->allocate(false);
+  copy->name = copyName;
+  copy->events.clear();
+  return copy->owner;
 }
 
 bool StillFrameData::pushRenderStack(StillFrameScriptDataItem* item, bool reload,

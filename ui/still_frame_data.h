@@ -65,6 +65,9 @@ class StillFrameData : public StillFrameDrawQueue {
   StillFrameScriptDataItem* getChildObject(const StillFrameScriptDataItem* parent, int32_t n) const;
   void adoptChildren(StillFrameScriptDataItem* oldParent, StillFrameScriptDataItem* newParent);
   bool unlinkChildren(StillFrameScriptDataItem* parent);
+  // The first item whose scroll controller has `item` as a handle (X, Y or
+  // XY); null for none or a null item.
+  StillFrameScriptDataItem* findScrollOwner(const StillFrameScriptDataItem* item) const;
   // From the first visible child; false without one or without a parent.
   bool childrenBounds(const StillFrameScriptDataItem* parent, float& x0, float& y0, float& x1,
                       float& y1) const;
@@ -79,6 +82,12 @@ class StillFrameData : public StillFrameDrawQueue {
   StillFrameScriptDataItem* create(std::string& name);
   StillFrameScriptDataItem* create(const char* name);
   StillFrameScriptDataItem* createForLoad(StillFrameItemModule* module);
+  // A copy of `source` under `name` through the item record: made by the
+  // source's module when it has one, its references re-linked there, its
+  // resources allocated, without event handlers. Null when it cannot be
+  // made or the record does not go through (reported); a clone whose
+  // record failed to load stays registered.
+  StillFrameScriptDataItem* clone(StillFrameScriptDataItem* source, const char* name);
   bool pushRenderStack(StillFrameScriptDataItem* item, bool reload, bool skipAllocation);
   bool popRenderStack(StillFrameScriptDataItem* item);
   bool deleteItem(StillFrameScriptDataItem* item, bool skipSearch = false,

@@ -77,20 +77,11 @@ bool framesReadChain(FieldReader& r, StillFrameItemModule* module, StillFrameFra
   finite = finite && framesFinite(chain.time) && framesFinite(chain.idle) &&
            framesFinite(chain.passes);
   r.check(finite);
-  uint16_t length = 0;
-  r.u16(length);
-  if (!r) return false;
   // The field holds 127 characters: a longer stored sound is cut and the
   // rest skipped.
   std::string text;
-  r.check(length <= uint32_t(std::max(r.remaining(), 0)));
-  if (r && length) {
-    text.resize(length);
-    r.bytes(&text[0], int32_t(length));
-  }
+  r.fieldText16(text, StillFrameFrameChain::kSoundMax);
   if (!r) return false;
-  const size_t end = text.find('\0');
-  if (end != std::string::npos) text.resize(end);
   chain.setSound(text);
   uint32_t count = 0;
   if (!module) {
@@ -255,7 +246,7 @@ int32_t StillFrameFrames::write(DataStream& stream) const {
     w.f32(chain.period0).f32(chain.period1).f32(chain.period);
     w.f32(chain.repeat0).f32(chain.repeat1).f32(chain.repeat);
     w.f64(chain.time).f64(chain.idle).f64(chain.passes);
-    w.text16(std::string_view(chain.sound).substr(0, StillFrameFrameChain::kSoundMax));
+    w.fieldText16(chain.sound, StillFrameFrameChain::kSoundMax);
     w.u32(uint32_t(chain.frames.size()));
     if (!module) continue;
     for (const StillFrameScriptDataItem* frame : chain.frames) {

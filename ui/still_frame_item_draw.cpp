@@ -87,6 +87,7 @@ uint32_t drawSlotFlags(const StillFrameImageSource& source) {
 }  // namespace
 
 bool StillFrameScriptDataItem::renderPass(int64_t& key, const TimeFrame& frame) {
+  const int64_t current = key;
   if (waitsForLoading()) return false;
   if (flags2 & kNew) update(frame);
   StillFrameImageSource& source = imageSlot.source;
@@ -100,32 +101,46 @@ bool StillFrameScriptDataItem::renderPass(int64_t& key, const TimeFrame& frame) 
   if ((flags & kShadowItem) && parent && (parent->flags & kDisableShadow)) return false;
 
   const float a = inheritedAlpha * renderAlphaMult * maxAlpha;
-  // Particles come with their own part; without them nothing is drawn at 0.
-  if (a == 0.0f) return false;
+  // Particles have an alpha of their own; without them nothing is drawn at 0.
+  const bool hasParticles = particles.hasParticle();
+  if (a == 0.0f && !hasParticles) return false;
   bool drawNow = a * colour[3] > 0.0f && (flags & kInView);
   const int64_t itemKey = renderKey(link.effectiveOrder(true));
+  int64_t particleKey = StillFrameItemParticles::kNoKey;
+  const bool particlesDraw = particles.orderKey(key, particleKey);
   const bool flash = (source.flags & StillFrameImageSource::kFlash) != 0;
-  if (!flash && drawNow) {
-    if (!imageSlot.hasName()) return false;
-    if (!imageSlot.allocateForDraw(*this)) return false;
-    if (maskSlot.hasName() && !maskSlot.allocateForDraw(*this)) return false;
+  if (!flash) {
+    if (drawNow && (!imageSlot.hasName() || !imageSlot.allocateForDraw(*this))) {
+      // An item that carries particles still draws them without an image.
+      if (!hasParticles) return false;
+      drawNow = false;
+    }
+    if ((drawNow || particlesDraw) && maskSlot.hasName() && !maskSlot.allocateForDraw(*this)) {
+      return false;
+    }
   }
+  // The next key reported is the nearer of the item's and the particles'.
+  const bool particlesLater = particleKey > key;
   const bool itemLater = itemKey > key;
   const bool itemEarlier = itemKey < key;
-  if (colour[3] == 0.0f || itemEarlier || itemLater) drawNow = false;
-  if (!drawNow) {
-    if (itemLater) key = itemKey;
-    return itemLater;
+  int64_t next = particlesLater ? particleKey : itemKey;
+  if (colour[3] == 0.0f || itemEarlier) drawNow = false;
+  if (itemLater) {
+    drawNow = false;
+    next = std::min(next, itemKey);
   }
+  const bool later = particlesLater || itemLater;
+  if (later) key = next;
+  if (!drawNow && !particlesDraw) return later;
 
   Matrix34 moduleMatrix(1.0f);
   if (module && !link.followsCursor() && !(flags & kDisableModule)) module->worldMatrix(moduleMatrix);
 
-  if (flash) {
+  if (flash && drawNow) {
     // A movie draws itself: what is queued goes first.
     if (StillFrameData* data = StillFrameData::current()) data->flushDrawQueue();
     drawMovie(frame, moduleMatrix, colour[3] * a);
-    return false;
+    return particlesLater;
   }
 
   StillFrameDrawRecord record;
@@ -179,12 +194,20 @@ bool StillFrameScriptDataItem::renderPass(int64_t& key, const TimeFrame& frame) 
     record.state.secondSlotFlags = drawSlotFlags(maskSlot.source);
     record.secondTextureMatrix.setInverse(drawRectMatrix(x, y, dx, dy));
   }
-  m_drawModule = moduleMatrix;
-  enqueueDraw(record, 0.0f, 0.0f, a);
-  // The blur rings are more copies of the same quad, which a low-end card
-  // is spared.
-  if (!(g_video && g_video->device.lowEnd)) effect.drawBlur(record, frame, a);
-  return false;
+  if (drawNow) {
+    m_drawModule = moduleMatrix;
+    enqueueDraw(record, 0.0f, 0.0f, a);
+    // The blur rings are more copies of the same quad, which a low-end card
+    // is spared.
+    if (!(g_video && g_video->device.lowEnd)) effect.drawBlur(record, frame, a);
+  }
+  if (particlesDraw) {
+    // The particles' records carry their own key, so that the queue never
+    // takes them for the item's.
+    record.key = current;
+    particles.draw(record, frame);
+  }
+  return later;
 }
 
 void StillFrameScriptDataItem::enqueueDraw(StillFrameDrawRecord& record, float ox, float oy,

@@ -96,6 +96,7 @@ void StillFrameItemLink::setOrder(int32_t value) {
 void StillFrameItemLink::parentScrollOffset(float& ox, float& oy) const {
   ox = 0.0f;
   oy = 0.0f;
+  if (m_parent) m_parent->scroll.childOffset(ox, oy);
 }
 
 void StillFrameItemLink::worldMatrix(uint32_t mode, Matrix34& out, float dx, float dy, float dw,
@@ -234,6 +235,11 @@ bool StillFrameItemLink::attachToModel(const char* modelName, const char* action
 
 bool StillFrameItemLink::followCursor(bool on, std::unique_ptr<ScriptVariable> callback) {
   detach(true);
+  // A scroll handle is dragged by its controller instead.
+  const StillFrameData* data = StillFrameData::current();
+  if (StillFrameScriptDataItem* scrolled = data ? data->findScrollOwner(&m_owner) : nullptr) {
+    return scrolled->scroll.startDrag(&m_owner, on);
+  }
   if (on) {
     attachToCursor();
     if (callback) {

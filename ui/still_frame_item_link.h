@@ -49,7 +49,8 @@ class StillFrameItemLink {
   bool attachMask(StillFrameScriptDataItem* parent);
   bool attachByName(const char* name);
   bool attachToModel(const char* modelName, const char* actionName);
-  // Script attach(on[, callback]): the callback is a {func, args} tree.
+  // Script attach(on[, callback]): the callback is a {func, args} tree. A
+  // scroll handle starts or ends its drag instead (the callback is dropped).
   bool followCursor(bool on, std::unique_ptr<ScriptVariable> callback);
   // Module children: parent_order and shadow item, then attach.
   bool attachAsChild(StillFrameScriptDataItem* parent);
@@ -105,8 +106,8 @@ class StillFrameItemLink {
   void cursorTransform(Matrix34& out) const;
   // The input's virtual pointer; (0, 0) without an input.
   static void cursorPosition(float& cx, float& cy);
-  // The parent's scroll offset added to the item's position. Scroll
-  // controllers do not offset their children yet: always (0, 0).
+  // The parent's scroll offset added to the item's position: (0, 0) unless
+  // the parent scrolls.
   void parentScrollOffset(float& ox, float& oy) const;
   // worldMatrix and applyWorld at `depth` levels up a parent chain; a chain
   // deeper than the limit (a parent loop not yet cut) stops there.

@@ -42,4 +42,8 @@ class StillFrameItemModule {
   // into a queue that resolves `target` once every item of the load is in.
   virtual int32_t writeItemLink(DataStream& stream, const StillFrameScriptDataItem* item) = 0;
   virtual int32_t readItemLink(DataStream& stream, StillFrameScriptDataItem** target) = 0;
+  // Resolves the references read since the last call.
+  virtual void restoreItemLinks() {}
+  // A new item of the module under that short name (a clone's target).
+  virtual StillFrameScriptDataItem* createModuleItem(const char* /*name*/) { return nullptr; }
 };

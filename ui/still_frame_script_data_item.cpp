@@ -89,6 +89,7 @@ StillFrameScriptDataItem::StillFrameScriptDataItem(const char* text) : owner(thi
 }
 
 StillFrameScriptDataItem::~StillFrameScriptDataItem() {
+  StillFrameScrollController::forgetItem(this);
   clear();
   link.release();
   releaseAutomaticItemNumber(m_autoNumber);
@@ -129,6 +130,8 @@ void StillFrameScriptDataItem::init() {
   for (float& c : shadowColour) c = 0.0f;
   effect.reset();
   text.reset();
+  particles.reset();
+  scroll.reset();
   tag = 0;
   state = 0;
   number = 0.0f;
@@ -151,6 +154,8 @@ void StillFrameScriptDataItem::clear() {
   hitMask = ItemMask();
   effect.reset();
   text.reset();
+  particles.release();
+  scroll.reset();
   tag = 0;
   state = 0;
   number = 0.0f;
@@ -188,6 +193,7 @@ void StillFrameScriptDataItem::forget() {
 
 bool StillFrameScriptDataItem::testForget() const {
   if (frames.isChainFrame()) return false;
+  if (!particles.testForget()) return false;
   const float a = visibleAlpha();
   if (effect.hasTweens()) {
     if (!(a <= kInvisibleAlpha) || effect.hasTween("alpha")) return false;
@@ -212,12 +218,14 @@ bool StillFrameScriptDataItem::adopt(StillFrameScriptDataItem* candidate) {
 bool StillFrameScriptDataItem::allocate(bool reload) {
   const bool imageOk = imageSlot.source.allocate(*this, reload);
   const bool maskOk = maskSlot.source.allocate(*this, reload);
-  return imageOk && maskOk;
+  const bool particlesOk = particles.push();
+  return imageOk && maskOk && particlesOk;
 }
 
 bool StillFrameScriptDataItem::releaseResources() {
   const bool imageOk = imageSlot.source.release();
   const bool maskOk = maskSlot.source.release();
+  particles.pop();
   return imageOk && maskOk;
 }
 
@@ -259,6 +267,7 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
   const double delta = frame.game().delta;
   transform.angle += float(double(transform.angular) * delta);
   if (!transform.waves.empty()) transform.updateWave(*this, frame.game().total);
+  if (scroll.active()) scroll.update();
   for (StillFrameItemImage* slot : {&imageSlot, &maskSlot}) {
     slot->time += delta;
     // A strip's cell follows the frame time (stored strips keep their cell
@@ -271,6 +280,7 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
     slot->checkVideoEnd(*this);
   }
   effect.updateTweens(frame);
+  particles.update(frame);
   link.update();
   if (frames.running()) frames.step(delta);
 

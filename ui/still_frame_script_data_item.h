@@ -70,6 +70,8 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   static constexpr int64_t kKeyScale = 512;
   // At most this many characters of the free text "mode".
   static constexpr size_t kModeMax = 63;
+  // At most this many characters of the name of the style last applied.
+  static constexpr size_t kStyleMax = 127;
   // Items at or below this alpha count as invisible.
   static constexpr float kInvisibleAlpha = 0.001f;
   // Parent chains are followed at most this many levels: a parent loop is
@@ -171,6 +173,13 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   // setStyle, then every tween field the style changed eased from its old
   // value by the style's own easing for it.
   bool setStyleAnimated(float timeScale, const char* styleName);
+
+  // The item record (still_frame_item_record.cpp): every part in a fixed
+  // order, without magic, version or length. References to other items go
+  // through the item's module (none without one). Bytes moved, or the first
+  // negative result; a failed read leaves what was read so far.
+  int32_t save(DataStream& stream) const;
+  int32_t load(DataStream& stream);
 
   // The user-values block: tag, state, number, mode.
   int32_t writeUserValues(DataStream& stream) const;

@@ -3,6 +3,7 @@
 
 #include "core/config_store.h"
 #include "ui/still_frame_effect.h"
+#include "ui/still_frame_item_particles.h"
 
 StillFrameSettings& stillFrameSettings() {
   static StillFrameSettings settings;
@@ -28,4 +29,5 @@ void readStillFrameSettings() {
   s.alphaRef = c.readFloat("stillframe", "alpharef", 10.0f);
   s.maxTesselateSquare = c.readInt("stillframe", "max_tesselate_square", 200);
   readBlurOffsetMultiplier();
+  readParticleMaskSetting();
 }

@@ -1,5 +1,6 @@
 // The interface's settings of the sections debug and stillframe, read
-// whenever the configuration is (re)loaded.
+// whenever the configuration is (re)loaded; the reader then runs those of
+// the blur offset and the particle mask period.
 #pragma once
 
 #include <string>

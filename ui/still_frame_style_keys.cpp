@@ -1,6 +1,6 @@
 // The keys of a substyle column applied to an item in their fixed order:
 // text, colour, shadow, placement, image slot, tesselation, waves, fades,
-// post effect and texture. Particle keys wait for the item's particles.
+// post effect, texture and particles.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +77,39 @@ void sfStyleText(const StillFrameStyleContext& style, bool textPassed, bool& tex
   if (!narrow.empty() && !text->set(nullptr, narrow.c_str(), scale, font.c_str())) {
     textResult = false;
   }
+}
+
+// "particle" (items without glyph records) and the keys that act on the
+// particles the item has.
+bool sfStyleParticles(const StillFrameStyleContext& style) {
+  StillFrameScriptDataItem& item = style.item;
+  StillFrameItemParticles& particles = item.particles;
+  float v = 0.0f;
+  bool b = false;
+  std::string s;
+  if (item.text.symbols.empty() && style.text("particle", s) &&
+      !particles.setParticle(s.c_str())) {
+    return sfStyleKeyStop(style, "string", "this->particle.setParticle");
+  }
+  if (!particles.hasParticle()) return true;
+  if (style.flag("particle_pause", b) && !particles.setPaused(b)) {
+    return sfStyleKeyStop(style, "bool", "particle.pauseParticle");
+  }
+  if (style.flag("particle_reset", b) && b && !particles.restart()) {
+    return sfStyleKeyStop(style, "void", "particle.resetParticle");
+  }
+  if (style.value("particle_power", v)) particles.mask.power = v;
+  if (style.value("particle_border", v)) particles.mask.border = sfStyleIntPart(v);
+  if (style.value("particle_order", v)) particles.order = sfStyleIntPart(v);
+  if (!style.flag("particle_mask", b)) b = false;
+  if (b) {
+    particles.mask.flags |= StillFrameParticleMask::kEmit;
+  } else {
+    particles.mask.flags &= ~StillFrameParticleMask::kEmit;
+  }
+  // "particle_play_effect" and "particle_pause_effect" name effects that
+  // the particles accept and do nothing with.
+  return true;
 }
 
 }  // namespace
@@ -233,7 +266,9 @@ bool applyStyleKeys(const StillFrameStyleContext& style, bool textPassed, bool& 
   if (style.value("angle", v)) t.angle = v;
   if (style.value("angular", v)) t.angular = v * 6.2831855f;
   if (style.text("root", s)) t.setPivotLetters(s.c_str());
-  // "particle_root" needs the item's particles.
+  if (style.text("particle_root", s) && !item.particles.setRelativeLetters(s.c_str())) {
+    return sfStyleKeyStop(style, "string", "this->particle.set_root");
+  }
   if (style.value("scroll_u", v)) {
     image.sx = v;
     image.source.flags |= StillFrameImageSource::kWrapU;
@@ -264,7 +299,7 @@ bool applyStyleKeys(const StillFrameStyleContext& style, bool textPassed, bool& 
     image.source.setAtlas(s.c_str());
     image.source.allocate(item, false);
   }
-  // "particle" and the "particle_..." keys need the item's particles.
+  if (!sfStyleParticles(style)) return false;
   if (style.flag("cast2mask", b) && b) item.castToMask();
   return true;
 }

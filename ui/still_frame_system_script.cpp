@@ -2,8 +2,9 @@
 // builds items by name: create(name, x, y, w, h), delete(name),
 // attach(child, parent), count(), image(name, texture), event(name, event,
 // function) (the event by number or by name), text(name, text, style),
-// tween(name, field, easing, to, seconds[, from]), style(name, style) and
-// colour(name).
+// tween(name, field, easing, to, seconds[, from]), style(name, style),
+// colour(name), particle(name, system), alpha_test(name, on) and
+// clone(name, new name[, x, y]).
 #include "script/lua_binding.h"
 #include "script/script_events.h"
 #include "ui/still_frame_data.h"
@@ -110,6 +111,43 @@ int seamColour(lua_State* state) {
   return 4;
 }
 
+// particle(name, system): the item carries that particle system (an empty
+// name removes it).
+int seamParticle(lua_State* state) {
+  const char* system = luaL_optstring(state, 2, nullptr);
+  StillFrameScriptDataItem* item = seamItem(state, 1);
+  lua_pushboolean(state, item && system && item->particles.setParticle(system));
+  return 1;
+}
+
+// alpha_test(name, on): the item is hit by its image's alpha, or as a
+// rectangle.
+int seamAlphaTest(lua_State* state) {
+  StillFrameScriptDataItem* item = seamItem(state, 1);
+  if (item) {
+    if (lua_toboolean(state, 2)) {
+      item->flags |= StillFrameScriptDataItem::kAlphaTest;
+    } else {
+      item->flags &= ~StillFrameScriptDataItem::kAlphaTest;
+    }
+  }
+  lua_pushboolean(state, item != nullptr);
+  return 1;
+}
+
+// clone(name, new name[, x, y]): a copy of the item under the new name,
+// without its event handlers, moved to (x, y) when they are given.
+int seamClone(lua_State* state) {
+  StillFrameData* data = seamData();
+  const char* copyName = luaL_optstring(state, 2, nullptr);
+  StillFrameScriptDataItem* item = seamItem(state, 1);
+  StillFrameScriptDataItem* copy = data && item && copyName ? data->clone(item, copyName) : nullptr;
+  if (copy && lua_type(state, 3) == LUA_TNUMBER) copy->transform.x = float(lua_tonumber(state, 3));
+  if (copy && lua_type(state, 4) == LUA_TNUMBER) copy->transform.y = float(lua_tonumber(state, 4));
+  lua_pushboolean(state, copy != nullptr);
+  return 1;
+}
+
 int seamCount(lua_State* state) {
   StillFrameData* data = seamData();
   lua_pushinteger(state, data ? lua_Integer(data->itemCount()) : 0);
@@ -127,6 +165,9 @@ void registerSeam(lua_State* state) {
                                        {"tween", seamTween},
                                        {"style", seamStyle},
                                        {"colour", seamColour},
+                                       {"particle", seamParticle},
+                                       {"alpha_test", seamAlphaTest},
+                                       {"clone", seamClone},
                                        {nullptr, nullptr}};
   lua_newtable(state);
   luaL_register(state, nullptr, functions);

@@ -55,29 +55,6 @@ FieldReader& sfTextReadQuad(FieldReader& r, ParticleQuad& q) {
   return r.u32(q.colour);
 }
 
-// A short string: the bytes up to the first zero, at most `capacity`.
-FieldWriter& sfTextWriteShort(FieldWriter& w, const std::string& text, size_t capacity) {
-  size_t length = std::strlen(text.c_str());
-  if (length > capacity) length = capacity;
-  return w.u16(uint16_t(length)).bytes(text.data(), int32_t(length));
-}
-
-// A short string into a field of `capacity` characters: a longer one is cut
-// and the rest of its bytes skipped; the text ends at its first zero byte.
-FieldReader& sfTextReadShort(FieldReader& r, std::string& text, size_t capacity) {
-  uint16_t length = 0;
-  r.u16(length);
-  if (!r) return r;
-  r.check(int32_t(length) <= r.remaining());
-  std::string stored(length, '\0');
-  r.bytes(&stored[0], int32_t(length));
-  if (!r) return r;
-  stored.resize(std::strlen(stored.c_str()));
-  if (stored.size() > capacity) stored.resize(capacity);
-  text = std::move(stored);
-  return r;
-}
-
 }  // namespace
 
 bool StillFrameText::setText(const char* text, float newScale, const char* newStyle) {
@@ -216,12 +193,12 @@ int32_t StillFrameText::write(DataStream& stream) const {
   FieldWriter w(stream);
   if (symbols.empty()) return w.u8(0).result();
   w.u8(1).f32(scale);
-  sfTextWriteShort(w, style, kStyleMax);
+  w.fieldText16(style, kStyleMax);
   w.u32(uint32_t(symbols.size()));
   for (const ParticleQuad& q : symbols) {
     if (!sfTextWriteQuad(w, q)) return w.result();
   }
-  sfTextWriteShort(w, narrowText, kSfTextUnitsMax);
+  w.fieldText16(narrowText, kSfTextUnitsMax);
   size_t units = 0;
   while (units < wideText.size() && units < kSfTextUnitsMax && wideText[units] != 0) ++units;
   w.u16(uint16_t(units));
@@ -250,7 +227,7 @@ int32_t StillFrameText::readLayout(FieldReader& r) {
   std::string readStyle;
   uint32_t count = 0;
   r.f32(readScale);
-  sfTextReadShort(r, readStyle, kStyleMax);
+  r.fieldText16(readStyle, kStyleMax);
   r.count(count, ParticleQuad::kBytes);
   if (!r) return r.result();
   std::vector<ParticleQuad> readSymbols(count);
@@ -258,7 +235,7 @@ int32_t StillFrameText::readLayout(FieldReader& r) {
     if (!sfTextReadQuad(r, q)) return r.result();
   }
   std::string readNarrow;
-  sfTextReadShort(r, readNarrow, kSfTextUnitsMax);
+  r.fieldText16(readNarrow, kSfTextUnitsMax);
   uint16_t units = 0;
   r.u16(units);
   if (!r) return r.result();

@@ -73,6 +73,9 @@ function interface_title()
   -- ease there from where they were by the style's tw_green and tw_blue
   -- tweens, whose ends fire onAction too.
   log("title style: ", tostring(sf_seam.style("sample_title", "title.normal")))
+  -- Sparks fly from the title: the particle effect "sparks", placed at the
+  -- item and drawn in the interface's order.
+  log("title sparks: ", tostring(sf_seam.particle("sample_title", "sparks")))
   local r, g, b = sf_seam.colour("sample_title")
   log(string.format("title colour at the start: %.3f %.3f %.3f", r, g, b))
 end
@@ -92,6 +95,23 @@ end
 
 function sample_button_down(item)
   log("sample button pressed: ", item:classof())
+end
+
+-- A pane of glass left of the button, hit by its image's alpha
+-- ("alpha_test"): the image "sample_glass" is opaque in the middle and
+-- clear at its corners, so a click on a corner passes through and one on
+-- the middle logs. A copy of it (made through the item record, without its
+-- handler) stands below it.
+function interface_glass()
+  sf_seam.create("sample_glass", 112, 334, 256, 128)
+  log("glass image: ", tostring(sf_seam.image("sample_glass", "sample_glass")),
+      ", alpha test: ", tostring(sf_seam.alpha_test("sample_glass", true)),
+      ", handler: ", tostring(sf_seam.event("sample_glass", "onMouseDown", "sample_glass_down")))
+  log("glass copy: ", tostring(sf_seam.clone("sample_glass", "sample_glass_copy", 112, 500)))
+end
+
+function sample_glass_down(item)
+  log("sample glass pressed: ", item:classof())
 end
 
 -- The animation groups of the shared animation files ("crate." and
@@ -549,6 +569,7 @@ function sample_quit_timer(timer)
     interface_wait = true
     world.camera = World.Stillframe
     interface_button()
+    interface_glass()
     log("the interface takes the mouse")
     timer:set(0.25)
     return

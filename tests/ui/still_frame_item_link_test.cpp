@@ -946,4 +946,73 @@ TEST_F(StillFrameItemLinkTest, MutatedBlocksNeverReadPastTheirBytes) {
   }
 }
 
+TEST_F(StillFrameItemLinkCursorTest, TheChildrenOfAScrollingParentMoveWithTheScroll) {
+  StillFrameData data;
+  LinkItem* panel = data.create("panel");
+  LinkItem* row = data.create("row");
+  LinkItem* cell = data.create("cell");
+  LinkItem* masked = data.create("masked");
+  LinkItem* bar = data.create("bar");
+  ASSERT_TRUE(panel && row && cell && masked && bar);
+  linkTestPlace(*panel, 100, 50, 200, 100);
+  linkTestPlace(*row, 100, 50, 600, 300);  // 400 x 200 beyond the panel
+  linkTestPlace(*cell, 120, 60, 10, 10);
+  linkTestPlace(*masked, 130, 70, 7, 8);  // inside the row: the range stays
+  ASSERT_TRUE(row->link.attach(panel));
+  ASSERT_TRUE(cell->link.attach(row));
+  ASSERT_TRUE(masked->link.attachMask(panel));
+
+  // Scrolled before the range is measured: nothing moves yet.
+  panel->scroll.setScrollX(0.5f);
+  panel->scroll.setScrollY(0.25f);
+  ASSERT_TRUE(panel->scroll.assign(bar, nullptr, nullptr));
+  linkTestExpectNear(Vector3(100, 50, 0), linkTestPoint(*row, -0.5f, -0.5f), "unmeasured");
+
+  panel->scroll.update();
+  const struct {
+    bool handle;
+    float rowX, rowY, cellX, cellY;
+  } cases[] = {
+      {true, -100, 0, -80, 10},  // range x scroll, once down the chain
+      {false, 100, 50, 120, 60},  // without a handle the parent does not scroll
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(panel->scroll.assign(c.handle ? bar : nullptr, nullptr, nullptr));
+    linkTestExpectNear(Vector3(c.rowX, c.rowY, 0), linkTestPoint(*row, -0.5f, -0.5f), "row");
+    linkTestExpectNear(Vector3(c.cellX, c.cellY, 0), linkTestPoint(*cell, -0.5f, -0.5f), "cell");
+    // The mask link places only the mask.
+    linkTestExpectNear(Vector3(130, 70, 0), linkTestPoint(*masked, -0.5f, -0.5f), "masked");
+  }
+  data.clear();
+}
+
+TEST_F(StillFrameItemLinkCursorTest, AttachOnAScrollHandleDragsItInsteadOfFollowing) {
+  StillFrameData data;
+  LinkItem* panel = data.create("panel");
+  LinkItem* bar = data.create("bar");
+  ASSERT_TRUE(panel && bar);
+  linkTestPlace(*panel, 100, 50, 200, 100);
+  linkTestPlace(*bar, 90, 160, 20, 10);
+  ASSERT_TRUE(panel->scroll.assign(bar, nullptr, nullptr));
+  input.pointer().reset();
+  moveCursor(100, 165);
+  ASSERT_TRUE(bar->link.followCursor(true, linkTestCallback("snap", 1)));
+  EXPECT_EQ(StillFrameItemLink::kLinked | StillFrameItemLink::kCursor, bar->link.flags);
+  EXPECT_EQ(nullptr, bar->link.callback());
+  const InputVirtualPointer& pointer = input.pointer();
+  EXPECT_EQ(100.0f, pointer.minX);
+  EXPECT_EQ(300.0f, pointer.maxX);
+  EXPECT_EQ(0.0f, pointer.minY);
+  EXPECT_EQ(768.0f, pointer.maxY);
+  // Off ends the drag: the cursor goes free and the handle stays put.
+  moveCursor(150, 165);
+  ASSERT_TRUE(bar->link.followCursor(false, nullptr));
+  EXPECT_EQ(0u, bar->link.flags);
+  EXPECT_FLOAT_EQ(140.0f, bar->transform.x);
+  EXPECT_EQ(0.0f, pointer.minX);
+  EXPECT_EQ(1024.0f, pointer.maxX);
+  EXPECT_EQ(768.0f, pointer.maxY);
+  data.clear();
+}
+
 }  // namespace
