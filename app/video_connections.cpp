@@ -21,6 +21,7 @@
 #include "render/texture_manager.h"
 #include "render/video_services.h"
 #include "ui/still_frame_data.h"
+#include "ui/still_frame_hit_area.h"
 #include "ui/still_frame_system.h"
 #include "ui/still_frame_ui_services.h"
 #include "world/render_world_stand_in.h"
@@ -167,6 +168,7 @@ void connectVideoServices() {
   renderCoreServices() = RenderCoreServices{&sceneForRender(), &g_applicationForRender};
   elementSceneService() = &sceneElementService();
   connectRenderSettingsReader("readSkySettings", readSkySystemSettings);
+  connectRenderSettingsReader("readHitDilationSetting", readHitDilationSetting);
   stillFrameUiServices() = &g_applicationForStillFrame;
   if (g_renderCore) {
     // The interface draws its records through the sky system's batcher.
@@ -187,4 +189,5 @@ void disconnectVideoServices() {
   renderCoreServices() = RenderCoreServices();
   elementSceneService() = nullptr;
   connectRenderSettingsReader("readSkySettings", nullptr);
+  connectRenderSettingsReader("readHitDilationSetting", nullptr);
 }

@@ -1,6 +1,5 @@
 #include "core/field_io.h"
 
-#include <algorithm>
 #include <climits>
 
 namespace {
@@ -72,16 +71,6 @@ FieldReader& FieldReader::text16(std::string& v, size_t maxLength) {
   return text(v, 2, maxLength);
 }
 
-FieldReader& FieldReader::fieldText16(std::string& v, size_t capacity) {
-  std::string text;
-  if (!text16(text)) return *this;
-  const size_t end = text.find('\0');
-  if (end != std::string::npos) text.resize(end);
-  if (text.size() > capacity) text.resize(capacity);
-  v.swap(text);
-  return *this;
-}
-
 FieldReader& FieldReader::text32(std::string& v, size_t maxLength) {
   return text(v, 4, maxLength);
 }
@@ -127,11 +116,6 @@ FieldWriter& FieldWriter::text(std::string_view v, int prefixBytes, size_t maxLe
 FieldWriter& FieldWriter::text8(std::string_view v) { return text(v, 1, 0xFF); }
 
 FieldWriter& FieldWriter::text16(std::string_view v) { return text(v, 2, 0xFFFF); }
-
-FieldWriter& FieldWriter::fieldText16(std::string_view v, size_t capacity) {
-  v = v.substr(0, std::min({v.find('\0'), capacity, size_t(0xFFFF)}));
-  return text(v, 2, 0xFFFF);
-}
 
 FieldWriter& FieldWriter::text32(std::string_view v) { return text(v, 4, INT32_MAX); }
 

@@ -65,10 +65,6 @@ class FieldReader {
   FieldReader& text8(std::string& v, size_t maxLength = 255);
   FieldReader& text16(std::string& v, size_t maxLength = 65535);
   FieldReader& text32(std::string& v, size_t maxLength);
-  // A u16-counted text stored for a fixed field of `capacity` characters:
-  // kept up to its first zero byte and cut to the field, the surplus bytes
-  // read past.
-  FieldReader& fieldText16(std::string& v, size_t capacity);
   // A u32 element count; fails when the remaining bytes cannot hold `count`
   // elements of at least `minElementBytes` each, or when it exceeds `limit`.
   FieldReader& count(uint32_t& v, int32_t minElementBytes, uint32_t limit = UINT32_MAX);
@@ -161,9 +157,6 @@ class FieldWriter {
   FieldWriter& text8(std::string_view v);
   FieldWriter& text16(std::string_view v);
   FieldWriter& text32(std::string_view v);
-  // The text of a fixed field of `capacity` characters: up to its first
-  // zero byte, at most `capacity` bytes, u16-counted.
-  FieldWriter& fieldText16(std::string_view v, size_t capacity);
   FieldWriter& add(int32_t result);
   FieldWriter& check(bool ok);
   // The fields gathered in a FieldPack, in one piece.

@@ -33,11 +33,13 @@ class PointerLimitItem {
   virtual uint32_t itemFlags() const = 0;
   virtual void setItemFlags(uint32_t flags) = 0;
 
-  // Walks the item's mask from a point along `axis`, one texel per `step`
-  // (-1 or +1), while the mask is opaque. `along` is the start on the axis;
-  // `other` holds the coordinate across it on input and, when an edge is
-  // found, the edge's coordinate along the axis on output. False when the
-  // walk leaves the item, starts outside it, or the item has no size.
+  // Walks the item's image from a point along `axis`, one texel per `step`
+  // (-1 or +1), while the image passes the item's alpha test (a turned item
+  // is walked along the screen axis all the same). `along` is the start on
+  // the axis, brought onto the item when it lies off it; `other` holds the
+  // coordinate across the axis on input and, when an edge is found, the
+  // axis coordinate of the first point that fails on output. False when
+  // the walk leaves the item or the item's texture has no size.
   virtual bool findMaskEdge(int axis, int step, float along, float& other) const = 0;
 };
 

@@ -26,6 +26,7 @@ RenderReader g_readers[] = {
     {"readSkySettings", nullptr},
     {"readFfpSettings", loadFfpSettings},
     {"readRenderCacheSettings", readRenderCacheSettings},
+    {"readHitDilationSetting", nullptr},
     {"readSfModuleSettings", nullptr},
 };
 

@@ -186,6 +186,29 @@ bool TextureFunctionList::parse(const std::string& whole) {
   return true;
 }
 
+void TextureFunctionList::addFunctions(uint32_t functions) {
+  if (functions == 0) return;
+  if (functions & kMono) m_mono = 1;
+  if (functions & kClamp) m_clamp = 1;
+  m_flags |= functions | kAny;
+}
+
+void TextureFunctionList::setDilationMask(const std::string& name) {
+  m_maskName = name.substr(0, std::min(name.find('\0'), kNameMax));
+  m_flags |= kAlphaDilation | kAny;
+}
+
+void TextureFunctionList::setAtlas(float u, float v, float u1, float v1, bool rotate) {
+  const float a[4] = {clampFloat(u, 0.0f, 1.0f), clampFloat(v, 0.0f, 1.0f),
+                      clampFloat(u1, 0.0f, 1.0f), clampFloat(v1, 0.0f, 1.0f)};
+  m_atlas[0] = std::min(a[0], a[2]);
+  m_atlas[1] = std::min(a[1], a[3]);
+  m_atlas[2] = std::max(a[0], a[2]);
+  m_atlas[3] = std::max(a[1], a[3]);
+  m_atlasFlags = rotate ? kAtlasRotate : 0;
+  m_flags |= kAtlas | kAny;
+}
+
 std::string TextureFunctionList::format() const {
   if (!(m_flags & kAny)) return m_name.substr(0, kFormatMax);
   std::string out = ">";

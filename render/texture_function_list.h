@@ -57,6 +57,20 @@ class TextureFunctionList {
   // The canonical text: the prefix in fixed word order (none without
   // functions) and the plain name, at most kFormatMax characters.
   std::string format() const;
+
+  // Setters for lists that code builds rather than parses (an interface
+  // item's hit mask, its particle mask); each adds kAny with its function.
+  // Or-s `functions` (the flag bits above) into the list; the mono and
+  // clamp markers follow their bits. Bits of functions that carry a value
+  // (border, atlas, dilation, blurs) keep the value the list holds.
+  void addFunctions(uint32_t functions);
+  // The alpha-dilation step and its kernel image (at most kNameMax
+  // characters). The kernel's size sets the reach: a kernel of
+  // (2n + 1) x (2n + 1) pixels grows the alpha by n pixels on every side.
+  void setDilationMask(const std::string& name);
+  // The atlas step: fractions of the image size, clamped into [0, 1] and put
+  // in order corner by corner as a parsed rectangle is; `rotate` transposes.
+  void setAtlas(float u, float v, float u1, float v1, bool rotate);
   // Runs the present functions on `source`. Without functions the answer is
   // `source`; otherwise each step writes into `destination` (which may be
   // `source`) and the answer is `destination`, or null when a step failed

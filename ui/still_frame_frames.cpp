@@ -10,6 +10,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "geometry/record_fields.h"
 #include "core/random.h"
 #include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
@@ -80,7 +81,7 @@ bool framesReadChain(FieldReader& r, StillFrameItemModule* module, StillFrameFra
   // The field holds 127 characters: a longer stored sound is cut and the
   // rest skipped.
   std::string text;
-  r.fieldText16(text, StillFrameFrameChain::kSoundMax);
+  readCutText(r, 2, text, StillFrameFrameChain::kSoundMax);
   if (!r) return false;
   chain.setSound(text);
   uint32_t count = 0;
@@ -246,7 +247,7 @@ int32_t StillFrameFrames::write(DataStream& stream) const {
     w.f32(chain.period0).f32(chain.period1).f32(chain.period);
     w.f32(chain.repeat0).f32(chain.repeat1).f32(chain.repeat);
     w.f64(chain.time).f64(chain.idle).f64(chain.passes);
-    w.fieldText16(chain.sound, StillFrameFrameChain::kSoundMax);
+    writeCutText(w, 2, chain.sound, StillFrameFrameChain::kSoundMax);
     w.u32(uint32_t(chain.frames.size()));
     if (!module) continue;
     for (const StillFrameScriptDataItem* frame : chain.frames) {

@@ -1,20 +1,17 @@
 // The items' events: the dispatch rules every event of an item goes through
 // (disabled items, text items passing events to their parent, the held-back
-// mouse-over), the call of the handler script function, and the hit tests
-// by which the mouse picks an item.
+// mouse-over), the call of the handler script function, and the test by
+// which the mouse picks an item (the hit itself: still_frame_hit_test.cpp).
 #include "ui/still_frame_item_events.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/game_time.h"
 #include "core/log.h"
-#include "core/matrix34.h"
 #include "script/script_call_table.h"
 #include "script/script_engine.h"
 #include "script/script_events.h"
 #include "ui/still_frame_data.h"
-#include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_settings.h"
 
@@ -22,9 +19,6 @@ namespace {
 
 // The class name the event messages give.
 constexpr const char* kEventClassName = "StillFrameScriptDataItem";
-
-// Module state bit: the module's items are never under the mouse.
-constexpr uint32_t kEventModuleMouseTransparent = 1u << 20;
 
 std::function<double()>& eventClockHook() {
   static std::function<double()> hook;
@@ -153,21 +147,4 @@ bool StillFrameScriptDataItem::hitTestMouse(const StillFrameScriptDataItem& item
   const int32_t px = int32_t(x), py = int32_t(y);
   if (!item.hitTest(px, py)) return false;
   return !(item.module && (item.flags & kModuleClip)) || item.insideModuleRect(px, py);
-}
-
-bool StillFrameScriptDataItem::hitTest(int32_t x, int32_t y) const {
-  if (module && (module->stateFlags() & kEventModuleMouseTransparent)) return false;
-  Matrix34 world;
-  link.worldMatrix(0, world);
-  if (module && !(flags & kDisableModule)) {
-    Matrix34 moduleWorld;
-    module->worldMatrix(moduleWorld);
-    moduleWorld.transform(world);
-  }
-  // An item without extent covers no point.
-  Matrix34 inverse;
-  if (!inverse.setInverse(world)) return false;
-  Vector3 p(float(x), float(y), 0.0f);
-  inverse.transformPoint(p);
-  return std::fabs(p.x) < 0.5f && std::fabs(p.y) < 0.5f;
 }

@@ -11,6 +11,7 @@
 #include "render/dx_texture_handler.h"
 #include "script/script_events.h"
 #include "ui/still_frame_script_data_item.h"
+#include "ui/still_frame_settings.h"
 
 namespace {
 
@@ -113,6 +114,13 @@ void StillFrameItemImage::checkVideoEnd(StillFrameScriptDataItem& item) {
   if (!handler || !handler->hasEnded() || handler->isLooping()) return;
   StillFrameScriptDataItem::fireEvent(item, ON_ACTION, nullptr, false);
   source.texture.release(0);
+}
+
+bool StillFrameItemImage::hitAlpha(float u, float v, bool extend) const {
+  StillFrameHitArea& area = const_cast<StillFrameHitArea&>(source.hitArea);
+  if (source.texture.name[0] == '\0') area.flags |= StillFrameHitArea::kSolid;
+  const uint8_t alpha = area.alphaAt(u, v, source.atlasFlags, source.atlas, extend);
+  return stillFrameSettings().alphaRef < float(alpha);
 }
 
 int32_t StillFrameItemImage::write(DataStream& stream) const {

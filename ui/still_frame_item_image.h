@@ -79,6 +79,12 @@ class StillFrameItemImage {
   int32_t write(DataStream& stream) const;
   int32_t read(DataStream& stream);
 
+  // The alpha test at (u, v) of the image (0..1 across it): true when the
+  // hit area's alpha there is above "alpharef". A slot without a texture
+  // name is solid. The mask is a cache of the source: building it on the
+  // first test changes nothing else a caller sees.
+  bool hitAlpha(float u, float v, bool extend) const;
+
   bool hasName() const { return source.texture.enabled && source.texture.name[0] != '\0'; }
   // A texture is ready to draw.
   bool hasTexture() const { return source.texture.currentHandler() != nullptr; }

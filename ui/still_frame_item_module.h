@@ -14,6 +14,8 @@ class StillFrameItemModule {
  public:
   // State bit: the module's items update and draw while a game loads.
   static constexpr uint32_t kStateLoaded = 4;
+  // State bit: the module's items are never hit by the mouse.
+  static constexpr uint32_t kStateNoHit = 1u << 20;
 
   virtual ~StillFrameItemModule() = default;
 

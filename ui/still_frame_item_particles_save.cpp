@@ -30,15 +30,6 @@ struct SfParticleBlockTail {
   uint32_t reserved[2] = {0, 0};
 };
 
-// The words of a texture-function prefix (between its two ">"), without
-// the plain name; empty without functions.
-std::string sfParticlePrefixWords(const TextureFunctionList& list) {
-  if (!list.any()) return std::string();
-  const std::string text = list.format();
-  const size_t close = text.find('>', 1);
-  return text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-}
-
 }  // namespace
 
 std::string StillFrameItemParticles::maskImageName() const {
@@ -48,22 +39,16 @@ std::string StillFrameItemParticles::maskImageName() const {
   TextureFunctionList list;
   if (!list.parse(texture)) return std::string();
   // The functions the name carries, then the slot's atlas (unless the name
-  // carries it already) and the dilation, all in the canonical order.
-  std::string words = sfParticlePrefixWords(list);
+  // carries it already) and the dilation, in the canonical order.
   if ((source.atlasFlags & StillFrameImageSource::kAtlasOn) &&
       !(list.flags() & TextureFunctionList::kAtlas)) {
-    words += formatText(TextureFunctionList::kFormatMax, "atlas=%f,%f,%f,%f,%i;",
-                        double(source.atlas[0]), double(source.atlas[1]), double(source.atlas[2]),
-                        double(source.atlas[3]),
-                        (source.atlasFlags & StillFrameImageSource::kAtlasRotated) ? 1 : 0);
+    list.setAtlas(source.atlas[0], source.atlas[1], source.atlas[2], source.atlas[3],
+                  (source.atlasFlags & StillFrameImageSource::kAtlasRotated) != 0);
   }
   // The prefix dilates by a kernel image: the mask names the kernel of its
   // border width.
-  if (mask.border > 0) words += formatText(64, "alphadilation=%i;", int(mask.border));
-  if (words.empty()) return list.name();
-  TextureFunctionList full;
-  if (!full.parse(">" + words + ">" + list.name())) return std::string();
-  return full.format();
+  if (mask.border > 0) list.setDilationMask(std::to_string(mask.border));
+  return list.format();
 }
 
 bool StillFrameItemParticles::makeMask() {

@@ -5,6 +5,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "geometry/record_fields.h"
 #include "ui/still_frame_script_data_item.h"
 
 namespace {
@@ -16,7 +17,8 @@ constexpr size_t kSfRecordNameMax = 0xFFFF;
 
 int32_t StillFrameScriptDataItem::save(DataStream& stream) const {
   FieldWriter w(stream);
-  w.u32(flags).u32(flags2).fieldText16(name, kSfRecordNameMax);
+  w.u32(flags).u32(flags2);
+  writeCutText(w, 2, name, kSfRecordNameMax);
   if (w) w.add(eventStacks.write(stream));
   if (w) w.add(transform.write(stream));
   if (w) w.add(link.write(stream));
@@ -31,7 +33,8 @@ int32_t StillFrameScriptDataItem::save(DataStream& stream) const {
   if (w) w.add(scroll.write(stream));
   if (w) w.add(effect.write(stream));
   if (w) w.add(writeUserValues(stream));
-  w.i32(mouseOrder).fieldText16(style, kStyleMax);
+  w.i32(mouseOrder);
+  writeCutText(w, 2, style, kStyleMax);
   if (w) w.add(events.write(stream));
   return w.result();
 }
@@ -43,7 +46,7 @@ int32_t StillFrameScriptDataItem::load(DataStream& stream) {
   pendingOverTime = 0.0;
   flags2 &= ~kInOwnHandler;
   std::string stored;
-  r.fieldText16(stored, kSfRecordNameMax);
+  readCutText(r, 2, stored, kSfRecordNameMax);
   if (!r) return r.result();
   name.swap(stored);
   if (r) r.add(eventStacks.read(stream));
@@ -66,7 +69,8 @@ int32_t StillFrameScriptDataItem::load(DataStream& stream) {
   if (r) r.add(effect.read(stream));
   if (r) r.add(readUserValues(stream));
   std::string styleName;
-  r.i32(mouseOrder).fieldText16(styleName, kStyleMax);
+  r.i32(mouseOrder);
+  readCutText(r, 2, styleName, kStyleMax);
   if (!r) return r.result();
   style.swap(styleName);
   r.add(events.read(stream));

@@ -12,6 +12,7 @@
 #include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/log.h"
+#include "geometry/record_fields.h"
 #include "render/still_frame_draw_record.h"
 #include "script/script_errors.h"
 #include "ui/still_frame_data.h"
@@ -151,7 +152,6 @@ void StillFrameScriptDataItem::clear() {
   frames.releaseChains();
   imageSlot.releaseAll();
   maskSlot.releaseAll();
-  hitMask = ItemMask();
   effect.reset();
   text.reset();
   particles.release();
@@ -336,26 +336,19 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
 
 int32_t StillFrameScriptDataItem::writeUserValues(DataStream& stream) const {
   FieldWriter w(stream);
-  const std::string stored = mode.substr(0, kModeMax);
-  w.i32(tag).i32(state).f32(number).u16(uint16_t(stored.size()));
-  w.bytes(stored.data(), int32_t(stored.size()));
+  w.i32(tag).i32(state).f32(number);
+  writeCutText(w, 2, mode, kModeMax);
   return w.result();
 }
 
 int32_t StillFrameScriptDataItem::readUserValues(DataStream& stream) {
   FieldReader r(stream);
-  uint16_t length = 0;
-  r.i32(tag).i32(state).f32(number).u16(length);
-  if (!r) return r.result();
+  r.i32(tag).i32(state).f32(number);
   // The field holds 63 characters: a longer stored mode is cut and the rest
   // skipped.
-  std::string text(length, '\0');
-  r.bytes(text.data(), int32_t(length));
-  if (!r) return r.result();
-  const size_t end = text.find('\0');
-  if (end != std::string::npos) text.resize(end);
-  if (text.size() > kModeMax) text.resize(kModeMax);
-  mode = text;
+  std::string text;
+  readCutText(r, 2, text, kModeMax);
+  if (r) mode.swap(text);
   return r.result();
 }
 
@@ -381,6 +374,5 @@ void StillFrameScriptDataItem::setItemColour(float r, float g, float b, float a)
 }
 
 bool StillFrameScriptDataItem::findMaskEdge(int axis, int step, float along, float& other) const {
-  return ::findMaskEdge(hitMask, transform.x, transform.y, transform.width, transform.height, axis,
-                        step, along, other);
+  return edgeSearch(axis, step, along, other);
 }

@@ -13,7 +13,6 @@
 #include "render/still_frame_services.h"
 #include "script/event_stack.h"
 #include "script/script_events.h"
-#include "ui/item_mask.h"
 #include "ui/still_frame_effect.h"
 #include "ui/still_frame_frames.h"
 #include "ui/still_frame_item_image.h"
@@ -131,8 +130,18 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   // Whether the cursor at (x, y) picks the item over the best mouse order
   // found so far.
   static bool hitTestMouse(const StillFrameScriptDataItem& item, int32_t best, float x, float y);
-  // Whether the screen point lies on the item's rectangle.
+  // Hit tests (still_frame_hit_test.cpp). Whether the screen point hits
+  // the item: never in a module whose state says so; otherwise through the
+  // inverse of the world matrix (with the module's unless "disable_module"),
+  // by the image's alpha with "alpha_test", else by the rectangle.
   bool hitTest(int32_t x, int32_t y) const;
+  // Walks from `start` on `axis` (0 x, 1 y; `coordinate` holds the point's
+  // other coordinate) one texel of the image per `step` (+1 or -1) along
+  // that axis while the image's alpha test passes, the start first brought
+  // onto the item. True with the axis coordinate of the first point that
+  // fails written to `coordinate`; false when the walk leaves the item or
+  // the image's texture has no size.
+  bool edgeSearch(int axis, int step, float start, float& coordinate) const;
   // Draws what the item has at exactly `key`; true with the next key above
   // it written back when the item still has one.
   bool renderPass(int64_t& key, const TimeFrame& frame);
@@ -246,8 +255,6 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   ScriptEventTable events;
   StillFrameItemParticles particles{*this};
   StillFrameScrollController scroll{*this};
-  // Opaque texels of the item's rectangle for the pointer's mask walk.
-  ItemMask hitMask;
 
  private:
   // "$auto0x%08x" with this item's number.

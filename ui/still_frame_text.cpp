@@ -10,6 +10,7 @@
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/log.h"
+#include "geometry/record_fields.h"
 #include "script/script_variables.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_text_layout.h"
@@ -193,12 +194,12 @@ int32_t StillFrameText::write(DataStream& stream) const {
   FieldWriter w(stream);
   if (symbols.empty()) return w.u8(0).result();
   w.u8(1).f32(scale);
-  w.fieldText16(style, kStyleMax);
+  writeCutText(w, 2, style, kStyleMax);
   w.u32(uint32_t(symbols.size()));
   for (const ParticleQuad& q : symbols) {
     if (!sfTextWriteQuad(w, q)) return w.result();
   }
-  w.fieldText16(narrowText, kSfTextUnitsMax);
+  writeCutText(w, 2, narrowText, kSfTextUnitsMax);
   size_t units = 0;
   while (units < wideText.size() && units < kSfTextUnitsMax && wideText[units] != 0) ++units;
   w.u16(uint16_t(units));
@@ -227,7 +228,7 @@ int32_t StillFrameText::readLayout(FieldReader& r) {
   std::string readStyle;
   uint32_t count = 0;
   r.f32(readScale);
-  r.fieldText16(readStyle, kStyleMax);
+  readCutText(r, 2, readStyle, kStyleMax);
   r.count(count, ParticleQuad::kBytes);
   if (!r) return r.result();
   std::vector<ParticleQuad> readSymbols(count);
@@ -235,7 +236,7 @@ int32_t StillFrameText::readLayout(FieldReader& r) {
     if (!sfTextReadQuad(r, q)) return r.result();
   }
   std::string readNarrow;
-  r.fieldText16(readNarrow, kSfTextUnitsMax);
+  readCutText(r, 2, readNarrow, kSfTextUnitsMax);
   uint16_t units = 0;
   r.u16(units);
   if (!r) return r.result();

@@ -7,7 +7,10 @@
 // the action "open" of "menu" and the event "start", and grants four
 // commands, which the main loop's drain runs. After the load a title item
 // shows its text in the font "title", fades in by a tween and takes its
-// colour from a style.
+// colour from a style, and carries the particle effect "sparks", whose
+// quads go into the interface's draw queue on their way to the batcher. At
+// the end a pane of glass, hit by its image's alpha, takes a click on its
+// clear corner and one on its opaque middle.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,9 +18,16 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/main_window.h"
+#include "objects/particle.h"
 #include "platform/dsound/dsound.h"
+#include "platform/window.h"
+#include "render/still_frame_draw_record.h"
+#include "render/still_frame_services.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/support/test_support.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_script_data_item.h"
 
 namespace {
 
@@ -40,6 +50,42 @@ void expectInOrder(const std::vector<std::string>& texts, const std::vector<std:
   }
 }
 
+// Stands in front of the interface's draw queue and notes the title's
+// particle quads (records with quads that are not its glyphs) before
+// passing every record on.
+class TitleSparksQueue : public StillFrameDrawQueue {
+ public:
+  bool queueDrawOrFlush(const StillFrameDrawRecord& record) override {
+    StillFrameData* data = StillFrameData::current();
+    StillFrameScriptDataItem* title = data ? data->findByName("sample_title") : nullptr;
+    if (title && record.quads && record.quadCount > 0 &&
+        record.quads != title->text.symbols.data()) {
+      ++particleRecords;
+    }
+    return m_next ? m_next->queueDrawOrFlush(record) : false;
+  }
+  void flushDrawQueue() override {
+    if (m_next) m_next->flushDrawQueue();
+  }
+  void connect() {
+    if (m_connected) return;
+    m_next = stillFrameDrawQueue();
+    if (!m_next) return;
+    connectStillFrameDrawQueue(this);
+    m_connected = true;
+  }
+  void disconnect() {
+    if (m_connected) connectStillFrameDrawQueue(nullptr);
+    m_connected = false;
+  }
+
+  int particleRecords = 0;
+
+ private:
+  StillFrameDrawQueue* m_next = nullptr;
+  bool m_connected = false;
+};
+
 class SampleLogic : public ::testing::Test {
  protected:
   // One run of the sample for every test of the suite.
@@ -52,8 +98,40 @@ class SampleLogic : public ::testing::Test {
     LogCapture log;
     {
       Application app;
-      const SampleRun run = runSampleOnFakeClock(app, [](int) { platform::mixSoundOutput(); });
+      TitleSparksQueue queue;
+      int clickFrame = -1;
+      const SampleRun run = runSampleOnFakeClock(app, [&](int frame) {
+        platform::mixSoundOutput();
+        // Once the interface answers the mouse the pointer clicks a corner
+        // of the glass pane, where its image is clear, then its middle,
+        // where it is opaque: (114, 336) and (240, 398) of the 1024 x 768
+        // interface.
+        if (clickFrame < 0 && log.contains("log():the interface takes the mouse")) {
+          clickFrame = frame;
+        }
+        if (clickFrame >= 0 && frame < clickFrame + 6) {
+          platform::RECT client{};
+          platform::GetClientRect(g_mainWindow->handle(), &client);
+          const float points[2][2] = {{114.0f, 336.0f}, {240.0f, 398.0f}};
+          const float* point = points[(frame - clickFrame) / 3];
+          const uint32_t at =
+              uint32_t(point[0] * float(client.right - client.left) / 1024.0f) |
+              uint32_t(point[1] * float(client.bottom - client.top) / 768.0f) << 16;
+          const int phase = (frame - clickFrame) % 3;
+          const uint32_t message = phase == 0   ? platform::WM_MOUSEMOVE
+                                   : phase == 1 ? platform::WM_LBUTTONDOWN
+                                                : platform::WM_LBUTTONUP;
+          platform::PostMessageA(g_mainWindow->handle(), message, 0, at);
+        }
+        queue.connect();
+        StillFrameData* data = StillFrameData::current();
+        StillFrameScriptDataItem* title = data ? data->findByName("sample_title") : nullptr;
+        Particle* sparks = title ? title->particles.particle() : nullptr;
+        if (sparks && sparks->pushed()) sparksPushed = true;
+      });
+      queue.disconnect();
       result = run.result;
+      sparkRecords = queue.particleRecords;
     }
     texts = std::make_unique<std::vector<std::string>>(log.texts());
   }
@@ -63,9 +141,13 @@ class SampleLogic : public ::testing::Test {
 
   static int result;
   static std::unique_ptr<std::vector<std::string>> texts;
+  static bool sparksPushed;
+  static int sparkRecords;
 };
 
 int SampleLogic::result = -1;
+bool SampleLogic::sparksPushed = false;
+int SampleLogic::sparkRecords = 0;
 std::unique_ptr<std::vector<std::string>> SampleLogic::texts;
 
 TEST_F(SampleLogic, TheVisitorsGreetingPlaysPhraseByPhraseAndTheWaitingDialogSurvivesTheSave) {
@@ -157,6 +239,24 @@ TEST_F(SampleLogic, TheTitleIsLaidOutInItsFontFadesInByATweenAndTakesItsStyle) {
                             "log():title tween done: alpha",
                         });
   EXPECT_FALSE(contains("Can`t find font")) << ::testing::PrintToString(*texts);
+}
+
+TEST_F(SampleLogic, TheTitlesSparksArePushedAndTheirQuadsReachTheDrawQueue) {
+  ASSERT_TRUE(texts);
+  EXPECT_TRUE(contains("log():title sparks: true"));
+  EXPECT_TRUE(sparksPushed);
+  EXPECT_GT(sparkRecords, 0);
+  EXPECT_FALSE(contains("->setParticle: Can't")) << ::testing::PrintToString(*texts);
+}
+
+TEST_F(SampleLogic, TheGlassPaneIsHitByItsImagesAlphaOnly) {
+  ASSERT_TRUE(texts);
+  EXPECT_TRUE(contains("log():glass image: true, alpha test: true, handler: true"))
+      << ::testing::PrintToString(*texts);
+  int presses = 0;
+  for (const std::string& text : *texts) presses += text == "log():sample glass pressed: Image";
+  EXPECT_EQ(1, presses) << "the clear corner passes the click through";
+  EXPECT_TRUE(contains("log():glass copy: true"));
 }
 
 }  // namespace

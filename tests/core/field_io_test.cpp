@@ -83,50 +83,6 @@ TEST(FieldIo, TextsAreBoundedByTheirFieldAndTheBytesPresent) {
   }
 }
 
-TEST(FieldIo, FixedFieldTextsAreCutToTheFieldAndEndAtTheirFirstZero) {
-  struct Case {
-    std::string bytes;
-    size_t capacity;
-    bool ok;
-    std::string text;
-    int32_t next;  // the byte read after the text
-  } cases[] = {
-      {std::string("\x05\x00" "abcde" "\x07", 8), 3, true, "abc", 7},  // surplus read past
-      {std::string("\x05\x00" "ab\0de" "\x07", 8), 8, true, "ab", 7},  // ends at the zero
-      {std::string("\x00\x00" "\x07", 3), 3, true, "", 7},
-      {std::string("\x06\x00" "abcde", 7), 8, false, "unchanged", -1},  // longer than the data
-  };
-  for (const Case& c : cases) {
-    MemoryStream s;
-    fillStream(s, c.bytes);
-    FieldReader r(s);
-    std::string text = "unchanged";
-    uint8_t next = 0;
-    r.fieldText16(text, c.capacity);
-    EXPECT_EQ(c.ok, bool(r)) << c.capacity;
-    EXPECT_EQ(c.text, text);
-    if (c.ok) {
-      r.u8(next);
-      EXPECT_EQ(c.next, int32_t(next));
-    }
-  }
-  struct Written {
-    std::string text;
-    size_t capacity;
-    std::string bytes;
-  } written[] = {
-      {"abcdef", 4, std::string("\x04\x00" "abcd", 6)},
-      {std::string("ab\0cd", 5), 9, std::string("\x02\x00" "ab", 4)},
-      {"", 4, std::string("\x00\x00", 2)},
-  };
-  for (const Written& c : written) {
-    MemoryStream s;
-    FieldWriter w(s);
-    w.fieldText16(c.text, c.capacity);
-    EXPECT_EQ(c.bytes, streamBytes(s)) << c.text;
-  }
-}
-
 TEST(FieldIo, CountsAreBoundedByTheRemainingBytesAndALimit) {
   struct Case {
     uint32_t count;

@@ -77,6 +77,95 @@ TEST(TextureFunctionListTest, KeepsFieldLimits) {
   EXPECT_EQ(list.blurY().radius, -7);
 }
 
+// Lists that code builds: an interface item's dilated hit mask (mono and
+// dilation or-ed in, the slot's atlas copied) and a particle mask (atlas
+// and dilation) come out as the canonical text of the same words parsed.
+TEST(TextureFunctionListTest, SettersAddTheirFunctionsInCanonicalOrder) {
+  struct Case {
+    const char* start;  // parsed first
+    uint32_t functions;  // or-ed in
+    const char* mask;    // null: no dilation set
+    bool atlas;          // the rectangle below, rotated
+    uint32_t flags;
+    const char* formatted;
+  };
+  const Case cases[] = {
+      {"ring", 0x89, "$hit_area_dilation", false, 0x89,
+       ">mono;alphadilation=$hit_area_dilation;>ring"},
+      {">clamp;>ring", 0x89, "halo", false, 0x99, ">mono;clamp;alphadilation=halo;>ring"},
+      // Corners in either order, clamped into [0, 1], as a parsed atlas.
+      {"sheet", 0, nullptr, true, 0x3, ">atlas=0.250000,0.000000,0.500000,1.000000,1;>sheet"},
+      {">atlas=0,0,1,1,0;blurx=3;>sheet", 0x89, "k", true, 0xAB,
+       ">mono;atlas=0.250000,0.000000,0.500000,1.000000,1;alphadilation=k;blurx=3;>sheet"},
+      {"spark", 0, "k3", true, 0x83,
+       ">atlas=0.250000,0.000000,0.500000,1.000000,1;alphadilation=k3;>spark"},
+      // Nothing added leaves the plain name.
+      {"plain", 0, nullptr, false, 0x0, "plain"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    TextureFunctionList list;
+    ASSERT_TRUE(list.parse(c.start));
+    list.addFunctions(c.functions);
+    if (c.mask) list.setDilationMask(c.mask);
+    if (c.atlas) list.setAtlas(0.5f, 1.5f, 0.25f, -1.0f, true);
+    EXPECT_EQ(list.flags(), c.flags);
+    const std::string text = list.format();
+    EXPECT_EQ(text, c.formatted);
+    // The text stands for the same list.
+    TextureFunctionList parsed;
+    ASSERT_TRUE(parsed.parse(text));
+    EXPECT_EQ(parsed.flags(), list.flags());
+    EXPECT_EQ(parsed.maskName(), list.maskName());
+    EXPECT_EQ(parsed.atlasFlags(), list.atlasFlags());
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(parsed.atlas()[i], list.atlas()[i]) << i;
+    EXPECT_EQ(parsed.format(), text);
+  }
+  // An atlas without rotation clears the rotation a parsed one had; a long
+  // kernel name keeps the field's 127 characters.
+  TextureFunctionList list;
+  ASSERT_TRUE(list.parse(">atlas=0,0,1,1,1;>s"));
+  list.setAtlas(0.0f, 0.0f, 0.5f, std::nanf(""), false);
+  EXPECT_EQ(list.atlasFlags(), 0u);
+  EXPECT_EQ(list.format(), ">atlas=0.000000,0.000000,0.500000,0.000000,0;>s");
+  list.setDilationMask(std::string(200, 'k'));
+  EXPECT_EQ(list.maskName(), std::string(127, 'k'));
+}
+
+// The mono and dilation steps that a hit mask adds turn a four-byte image
+// into a one-byte mask grown by the kernel.
+TEST(TextureFunctionListTest, ASetterBuiltHitMaskRunsMonoThenTheDilation) {
+  struct OneKernel : TextureFunctionImageSource {
+    OneKernel() { TextureFunctionList::setImageSource(this); }
+    ~OneKernel() override { TextureFunctionList::setImageSource(nullptr); }
+    const ImageBuffer* dilationMask(const std::string& name) override {
+      return name == "k3" ? &kernel : nullptr;
+    }
+    ImageBuffer kernel;
+  } source;
+  ASSERT_TRUE(source.kernel.allocate(3, 3, 1, 90));
+  ImageBuffer image;
+  ASSERT_TRUE(image.allocate(2, 2, 4, 0));
+  image.pixelAt(0, 0)[3] = 200;
+  TextureFunctionList list("dot");
+  list.addFunctions(TextureFunctionList::kAny | TextureFunctionList::kMono |
+                    TextureFunctionList::kAlphaDilation);
+  list.setDilationMask("k3");
+  ImageBuffer out;
+  ASSERT_EQ(list.apply(image, out), &out);
+  ASSERT_EQ(out.bytesPerPixel(), 1);
+  ASSERT_EQ(out.width(), 5);
+  ASSERT_EQ(out.height(), 5);
+  // The opaque texel sits at (1, 1); its 3 x 3 neighbourhood takes the
+  // kernel's value, the rest stays clear.
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const uint8_t expected = (x == 1 && y == 1) ? 255 : (x <= 2 && y <= 2 ? 90 : 0);
+      EXPECT_EQ(out.pixelAt(x, y)[0], expected) << x << "," << y;
+    }
+  }
+}
+
 TEST(TextureFunctionListTest, RefusesBrokenPrefixes) {
   const std::string border = "Invalid texture function BORDER syntax: border=outer,center,innner;";
   const std::string atlas =
