@@ -1,49 +1,17 @@
-// The camera's walk over the visibility areas and its saved record.
+// The camera's visibility: locating the camera in the areas, sizing the
+// states to the scene, the view the registered objects read, and the saved
+// record. The walk through the portals is camera_visibility_walk.cpp.
 #include "camera/camera_visibility.h"
+
+#include <utility>
 
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/log.h"
-#include "objects/intersection.h"
 #include "objects/intersection_sphere.h"
 #include "world/pvs_areas.h"
 
 namespace {
-
-struct VisibilityWalk {
-  PvsAreas& pvs;
-  const Intersection& frustum;
-  std::vector<CameraVisibilityState>& areas;
-  std::vector<CameraVisibilityState>& portals;
-  // Each portal is crossed at most once per walk, so a ring of portals in
-  // the data cannot keep the walk going.
-  std::vector<uint8_t> crossed;
-
-  // Enters `area`, reached through portal `via` (-1: the camera stands in
-  // it), with the areas and portals the way here has blocked.
-  void enter(int32_t area, int32_t via, const IntList& blockedAreas,
-             const IntList& blockedPortals) {
-    if (area < 0 || area >= pvs.areaCount()) return;
-    areas[size_t(area)].visible = 1;
-    for (int32_t index : pvs.area(area).portals) {
-      if (index < 0 || index >= pvs.portalCount() || crossed[size_t(index)]) continue;
-      if (blockedPortals.indexOf(index) >= 0) continue;
-      const PvsPortal& portal = pvs.portal(index);
-      const int32_t next = portal.sideA.area == area ? portal.sideB.area : portal.sideA.area;
-      if (blockedAreas.indexOf(next) >= 0) continue;
-      if (!frustum.intersects(&portal.box) || !pvs.isAreaVisible(index)) continue;
-      crossed[size_t(index)] = 1;
-      CameraVisibilityState& state = portals[size_t(index)];
-      state.visible = 1;
-      if (via >= 0 && state.list.indexOf(via) < 0) state.list.append(via);
-      IntList nextAreas = blockedAreas;
-      for (int32_t a : portal.blockedAreas) nextAreas.append(a);
-      IntList nextPortals = blockedPortals;
-      for (int32_t p : portal.blockedPortals) nextPortals.append(p);
-      enter(next, index, nextAreas, nextPortals);
-    }
-  }
-};
 
 // The lists keep their blocks, so that a walk every frame does not
 // allocate them again and again.
@@ -52,6 +20,15 @@ void visibilityClearStates(std::vector<CameraVisibilityState>& states, uint8_t v
     s.visible = visible;
     s.list.truncate();
   }
+}
+
+// Drops the values outside 0..count-1, keeping the order of the rest.
+void visibilityKeepBelow(IntList& list, int32_t count) {
+  int32_t kept = 0;
+  for (int32_t v : list) {
+    if (v >= 0 && v < count) list[kept++] = v;
+  }
+  list.resize(kept);
 }
 
 void visibilityWriteList(FieldWriter& w, const IntList& list) {
@@ -108,9 +85,23 @@ bool visibilityReadStates(FieldReader& r, std::vector<CameraVisibilityState>& st
 }  // namespace
 
 void CameraVisibility::resize(int32_t areas, int32_t portals) {
-  m_areaStates.resize(size_t(areas > 0 ? areas : 0));
-  m_portalStates.resize(size_t(portals > 0 ? portals : 0));
+  areas = areas > 0 ? areas : 0;
+  portals = portals > 0 ? portals : 0;
+  m_areaStates.resize(size_t(areas));
+  m_portalStates.resize(size_t(portals));
+  for (CameraVisibilityState& s : m_areaStates) visibilityKeepBelow(s.list, portals);
+  for (CameraVisibilityState& s : m_portalStates) visibilityKeepBelow(s.list, portals);
+  // The camera's areas are a set in area order: each is kept once.
+  std::vector<uint8_t> seen(size_t(areas), 0);
+  int32_t kept = 0;
+  for (int32_t a : m_cameraAreas) {
+    if (a < 0 || a >= areas || seen[size_t(a)]) continue;
+    seen[size_t(a)] = 1;
+    m_cameraAreas[kept++] = a;
+  }
+  m_cameraAreas.resize(kept);
   m_sized = 1;
+  m_fitPending = false;
 }
 
 void CameraVisibility::releaseLists() {
@@ -126,42 +117,41 @@ void CameraVisibility::clear() {
   m_allVisible = 1;
 }
 
+bool CameraVisibility::locateCamera(const PvsAreas& pvs, const IntersectionSphere& viewSphere) {
+  const int32_t areas = pvs.areaCount();
+  std::swap(m_previousAreas, m_cameraAreas);
+  m_cameraAreas.truncate();
+  for (int32_t a = 0; a < areas; ++a) {
+    if (pvs.area(a).anyVisible(viewSphere)) m_cameraAreas.append(a);
+  }
+  m_allVisible = areas == 0 ? 1 : 0;
+  // A camera that steps out of every area keeps the ones it was in last.
+  if (m_cameraAreas.empty()) std::swap(m_previousAreas, m_cameraAreas);
+  if (m_cameraAreas.empty()) m_allVisible = 1;
+  if (m_allVisible) {
+    visibilityClearStates(m_areaStates, 1);
+    return false;
+  }
+  visibilityClearStates(m_areaStates, 0);
+  for (int32_t a : m_cameraAreas) m_areaStates[size_t(a)].visible = 1;
+  return true;
+}
+
 void CameraVisibility::update(PvsAreas& pvs, const IntersectionSphere& viewSphere,
                               const Intersection& frustum) {
   const int32_t areas = pvs.areaCount();
-  if (areaCount() != areas || portalCount() != pvs.portalCount()) {
+  if (m_fitPending || !m_sized || areaCount() != areas || portalCount() != pvs.portalCount()) {
     resize(areas, pvs.portalCount());
   }
   visibilityClearStates(m_portalStates, 0);
-
-  IntList found;
-  for (int32_t a = 0; a < areas; ++a) {
-    if (pvs.area(a).anyVisible(viewSphere)) found.append(a);
-  }
-  if (found.empty()) {
-    // A camera that steps out of every area keeps the ones it was in last,
-    // less any the scene no longer has.
-    for (int32_t a : m_cameraAreas) {
-      if (a >= 0 && a < areas) found.append(a);
-    }
-  }
-  m_cameraAreas = found;
-  m_allVisible = m_cameraAreas.empty() ? 1 : 0;
-
-  if (m_allVisible) {
-    visibilityClearStates(m_areaStates, 1);
-  } else {
-    visibilityClearStates(m_areaStates, 0);
-    VisibilityWalk walk{pvs, frustum, m_areaStates, m_portalStates,
-                        std::vector<uint8_t>(size_t(pvs.portalCount()), 0)};
-    const IntList none;
-    for (int32_t a : m_cameraAreas) walk.enter(a, -1, none, none);
-  }
+  m_walkSteps = 0;
+  if (locateCamera(pvs, viewSphere)) walkAll(pvs, frustum);
 
   PvsView& view = pvs.viewForCamera();
   view.areaVisible.resize(size_t(areas));
   for (int32_t a = 0; a < areas; ++a) view.areaVisible[size_t(a)] = m_areaStates[size_t(a)].visible;
-  view.cameraAreas = m_cameraAreas;
+  view.cameraAreas.truncate();
+  for (int32_t a : m_cameraAreas) view.cameraAreas.append(a);
   view.noAreaInfo = m_allVisible;
   pvs.registry().refreshAll(view);
 }
@@ -187,5 +177,6 @@ int32_t CameraVisibility::read(DataStream& stream) {
     m_sized = sized;
   }
   if (!r) clear();
+  m_fitPending = true;
   return r.result();
 }

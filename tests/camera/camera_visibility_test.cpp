@@ -1,7 +1,8 @@
 // The camera's walk over visibility areas (the areas that hold it, the
 // portals its frustum meets, the blocked lists gathered on the way, a ring
 // of portals, the areas kept when it leaves every area) and its saved
-// record, checked against bytes laid out by hand, including damaged data.
+// record, checked against bytes laid out by hand, including damaged data;
+// what was read is sized to the scene before the walk uses it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -357,6 +358,99 @@ TEST(CameraVisibility, DamagedRecordsReadCleanly) {
     EXPECT_EQ(hexOf(bytes.substr(0, size_t(result))), hexOf(streamBytes(out)));
   }
   EXPECT_GT(accepted, 0);
+}
+
+// A record of `areas` area states with empty lists, portal states with the
+// lists given, and the camera areas given.
+std::string visibilityRecord(int32_t areas, const std::vector<std::vector<int32_t>>& portals,
+                             const std::vector<int32_t>& cameraAreas) {
+  std::string bytes = hex("00 01") + visibilityI32(areas);
+  for (int32_t a = 0; a < areas; ++a) bytes += hex("01") + visibilityI32(0);
+  bytes += visibilityI32(int32_t(portals.size()));
+  for (const std::vector<int32_t>& list : portals) {
+    bytes += hex("01") + visibilityI32(int32_t(list.size()));
+    for (int32_t v : list) bytes += visibilityI32(v);
+  }
+  bytes += visibilityI32(int32_t(cameraAreas.size()));
+  for (int32_t v : cameraAreas) bytes += visibilityI32(v);
+  return bytes;
+}
+
+TEST(CameraVisibility, WhatWasReadIsSizedToTheSceneBeforeTheWalkUsesIt) {
+  // The row of three rooms; the camera stands behind them, in none, so the
+  // walk starts from the areas that were read.
+  struct Case {
+    const char* what;
+    std::string record;
+    std::vector<int32_t> cameraAreas;
+    const char* areas;
+    const char* portals;
+  } cases[] = {
+      {"more states than the scene, areas outside it and twice",
+       visibilityRecord(5, {{3, 1, 9}, {}, {2}, {0}}, {4, 2, 2, -1}), {2}, "011", "01"},
+      {"fewer states than the scene", visibilityRecord(1, {}, {0}), {0}, "111", "11"},
+      {"no stored area the scene holds", visibilityRecord(2, {{0}}, {7, -3}), {}, "111", "00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStream in;
+    fillStream(in, c.record);
+    CameraVisibility visibility;
+    ASSERT_EQ(int32_t(c.record.size()), visibility.read(in));
+    PvsAreas pvs;
+    visibilityAddRow(pvs);
+    visibilityWalkAt(visibility, pvs, 50.0f);
+    EXPECT_EQ(3, visibility.areaCount());
+    EXPECT_EQ(2, visibility.portalCount());
+    EXPECT_EQ(c.cameraAreas, visibilityValues(visibility.cameraAreas()));
+    EXPECT_EQ(c.cameraAreas, visibilityValues(pvs.cameraView()->cameraAreas));
+    EXPECT_EQ(c.cameraAreas.empty(), visibility.allVisible());
+    EXPECT_EQ(c.areas, visibilityViewText(pvs));
+    EXPECT_EQ(c.portals, visibilityPortalText(visibility));
+  }
+}
+
+TEST(CameraVisibility, ResizeDropsWhatTheNewCountsDoNotHold) {
+  MemoryStream in;
+  fillStream(in, visibilityGolden());
+  CameraVisibility visibility;
+  ASSERT_GT(visibility.read(in), 0);
+  // Portal 0 was reached through portals 7 and 9; the camera is in area 0.
+  visibility.resize(2, 9);
+  EXPECT_EQ(std::vector<int32_t>{7}, visibilityValues(visibility.portalState(0).list));
+  EXPECT_EQ(std::vector<int32_t>{0}, visibilityValues(visibility.cameraAreas()));
+  visibility.resize(0, 9);
+  EXPECT_TRUE(visibility.cameraAreas().empty());
+  EXPECT_EQ(std::vector<int32_t>{7}, visibilityValues(visibility.portalState(0).list));
+  visibility.resize(2, 1);
+  EXPECT_TRUE(visibility.portalState(0).list.empty());
+  EXPECT_EQ("00", visibilityAreaText(visibility));
+}
+
+TEST(CameraVisibility, DamagedRecordsWalkCleanly) {
+  StreamMutator mutator(0x5eed2206u);
+  const std::string seed = visibilityRecord(3, {{0, 1}, {0}}, {2, 0});
+  for (int round = 0; round < 1500; ++round) {
+    SCOPED_TRACE(round);
+    MemoryStream in;
+    fillStream(in, mutator.mutate(seed, 2));
+    CameraVisibility visibility;
+    LogCapture log;
+    visibility.read(in);
+    PvsAreas pvs;
+    visibilityAddRow(pvs);
+    visibilityWalkAt(visibility, pvs, round % 2 ? 50.0f : -20.0f);
+    ASSERT_EQ(3, visibility.areaCount());
+    ASSERT_EQ(2, visibility.portalCount());
+    for (int32_t a : visibility.cameraAreas()) {
+      EXPECT_TRUE(a >= 0 && a < 3) << a;
+    }
+    for (int32_t p = 0; p < 2; ++p) {
+      for (int32_t v : visibility.portalState(p).list) EXPECT_TRUE(v >= 0 && v < 2) << v;
+    }
+    MemoryStream out;
+    EXPECT_GT(visibility.write(out), 0);
+  }
 }
 
 }  // namespace
