@@ -18,6 +18,7 @@
 #include "tests/support/golden_bytes.h"
 #include "tests/support/test_streams.h"
 #include "tests/world/scene_world_fixture.h"
+#include "tests/world/switched_animation.h"
 #include "world/pvs_areas.h"
 #include "world/scene.h"
 
@@ -25,50 +26,11 @@ namespace {
 
 using scene_world::at;
 
-// An animation that plays while the test says so: a door model opens its
-// portal while it plays.
-class VisibilityDoorAnimation : public ModelAnimation {
- public:
-  int32_t findBone(const char*) const override { return -1; }
-  int32_t boneCount() const override { return 0; }
-  bool boneMatrix(int32_t, Matrix34&, bool) const override { return false; }
-  bool update(const TimeFrame&, bool) override { return true; }
-  bool computePose(const TimeFrame&, bool, bool) override { return true; }
-  bool prepareLayers() override { return true; }
-  bool finishLayers() override { return true; }
-  bool playSequence(const char*, int32_t, int32_t) override { return true; }
-  bool isPlaying() const override { return opens(this); }
-  bool bindMesh(ZelkMesh&, bool) override { return true; }
-  void unbindMesh(ZelkMesh&) override {}
-  int32_t save(DataStream&) override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
-
-  // The animations that play.
-  static std::vector<const ModelAnimation*> playing;
-  static bool opens(const ModelAnimation* animation) {
-    for (const ModelAnimation* a : playing) {
-      if (a == animation) return true;
-    }
-    return false;
-  }
-};
-std::vector<const ModelAnimation*> VisibilityDoorAnimation::playing;
-
-std::unique_ptr<ModelAnimation> visibilityMakeDoorAnimation(Model&) {
-  return std::make_unique<VisibilityDoorAnimation>();
-}
-
-IntersectionOBBox visibilitySceneBox(const Vector3& centre, const Vector3& half) {
-  IntersectionOBBox box;
-  box.setupHalfSizes(at(centre.x, centre.y, centre.z), half);
-  return box;
-}
-
 void visibilitySceneArea(PvsAreas& pvs, const char* name, const Vector3& centre,
                          const Vector3& half) {
   PvsAreaSet& area = pvs.addArea();
   area.name = name;
-  area.boxes.push_back(visibilitySceneBox(centre, half));
+  area.boxes.push_back(boxAround(centre, half));
 }
 
 PvsPortal& visibilityScenePortal(PvsAreas& pvs, const char* name, int32_t a, int32_t b,
@@ -76,7 +38,7 @@ PvsPortal& visibilityScenePortal(PvsAreas& pvs, const char* name, int32_t a, int
   const int32_t index = pvs.portalCount();
   PvsPortal& portal = pvs.addPortal();
   portal.name = name;
-  portal.box = visibilitySceneBox(centre, half);
+  portal.box = boxAround(centre, half);
   portal.sideA.area = a;
   portal.sideB.area = b;
   pvs.area(a).portals.append(index);
@@ -86,10 +48,10 @@ PvsPortal& visibilityScenePortal(PvsAreas& pvs, const char* name, int32_t a, int
 
 class CameraVisibilitySceneTest : public SeamWorldTest {
  protected:
-  CameraVisibilitySceneTest() { setModelAnimationFactory(&visibilityMakeDoorAnimation); }
+  CameraVisibilitySceneTest() { setModelAnimationFactory(&makeSwitchedAnimation); }
   ~CameraVisibilitySceneTest() override {
     setModelAnimationFactory(nullptr);
-    VisibilityDoorAnimation::playing.clear();
+    SwitchedAnimation::listed.clear();
   }
 
   // A crate whose two element boxes lie around the point.
@@ -97,7 +59,7 @@ class CameraVisibilitySceneTest : public SeamWorldTest {
     Model* model = scene.createModel("crate", name, at(point.x, point.y, point.z), 0);
     if (!model) return nullptr;
     for (auto& element : model->elements) {
-      element->current().box = visibilitySceneBox(point, Vector3(0.5f, 0.5f, 0.5f));
+      element->current().box = boxAround(point, Vector3(0.5f, 0.5f, 0.5f));
     }
     scene.markAreaActive(model->areaIndex);
     return model;
@@ -155,15 +117,15 @@ TEST_F(CameraVisibilitySceneTest, AClosedDoorHidesWhatLiesBehindIt) {
     Model* hallChest = place(scene, "hall_chest", Vector3(0, 0, -20));
     Model* cellarChest = place(scene, "cellar_chest", Vector3(0, 0, -40));
     ASSERT_TRUE(gate && hatch && hallChest && cellarChest);
-    if (c.gateOpen) VisibilityDoorAnimation::playing.push_back(gate->animation());
-    if (c.hatchOpen) VisibilityDoorAnimation::playing.push_back(hatch->animation());
+    if (c.gateOpen) SwitchedAnimation::listed.push_back(gate->animation());
+    if (c.hatchOpen) SwitchedAnimation::listed.push_back(hatch->animation());
     look(scene, Vector3(0, 0, 0), kVisibilityAhead);
     EXPECT_EQ(c.hall, shown(scene, *hallChest));
     EXPECT_EQ(c.cellar, shown(scene, *cellarChest));
     const CameraVisibility& visibility = cameraOf(scene)->visibility();
     EXPECT_EQ(c.gateOpen, visibility.portalState(0).visible != 0);
     EXPECT_EQ(c.gateOpen && c.hatchOpen, visibility.portalState(1).visible != 0);
-    VisibilityDoorAnimation::playing.clear();
+    SwitchedAnimation::listed.clear();
     scene.release();
   }
 }

@@ -20,41 +20,11 @@
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_support.h"
 #include "tests/world/scene_world_fixture.h"
+#include "tests/world/switched_animation.h"
 
 namespace {
 
 using scene_world::at;
-
-// An animation that plays while the test says so.
-class SwitchedAnimation : public ModelAnimation {
- public:
-  int32_t findBone(const char*) const override { return -1; }
-  int32_t boneCount() const override { return 0; }
-  bool boneMatrix(int32_t, Matrix34&, bool) const override { return false; }
-  bool update(const TimeFrame&, bool) override { return true; }
-  bool computePose(const TimeFrame&, bool, bool) override { return true; }
-  bool prepareLayers() override { return true; }
-  bool finishLayers() override { return true; }
-  bool playSequence(const char*, int32_t, int32_t) override { return true; }
-  bool isPlaying() const override { return playing; }
-  bool bindMesh(ZelkMesh&, bool) override { return true; }
-  void unbindMesh(ZelkMesh&) override {}
-  int32_t save(DataStream&) override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
-
-  static bool playing;
-};
-bool SwitchedAnimation::playing = false;
-
-std::unique_ptr<ModelAnimation> makeSwitchedAnimation(Model&) {
-  return std::make_unique<SwitchedAnimation>();
-}
-
-IntersectionOBBox boxAround(const Vector3& centre, const Vector3& half) {
-  IntersectionOBBox box;
-  box.setupHalfSizes(at(centre.x, centre.y, centre.z), half);
-  return box;
-}
 
 // Two rooms along the camera's view (-z): "yard" around the origin and
 // "hall" further on, joined by portal "gate" at z = -10.
@@ -216,7 +186,7 @@ TEST_F(PvsRegistryTest, AHiddenObjectIsHiddenWholeWhileTheCameraStandsThere) {
 TEST_F(PvsRegistryTest, APortalLinkedToAModelPassesWhileItAnimates) {
   ASSERT_TRUE(databaseReady);
   setModelAnimationFactory(&makeSwitchedAnimation);
-  SwitchedAnimation::playing = false;
+  SwitchedAnimation::allPlay = false;
   Scene scene("game");
   addRooms(scene.pvs());
   scene.pvs().portal(0).linked = ref("door");
@@ -230,14 +200,14 @@ TEST_F(PvsRegistryTest, APortalLinkedToAModelPassesWhileItAnimates) {
   EXPECT_FALSE(scene.pvs().isAreaVisible(0));
   look(scene, Vector3(0, 0, 0));
   EXPECT_EQ("00", shown(scene, *chest));
-  SwitchedAnimation::playing = true;
+  SwitchedAnimation::allPlay = true;
   EXPECT_TRUE(scene.pvs().isAreaVisible(0));
   look(scene, Vector3(0, 0, 0));
   EXPECT_EQ("11", shown(scene, *chest));
   // The model gone, the portal passes again.
   EXPECT_TRUE(scene.removeModel(door));
   EXPECT_EQ(-1, scene.pvs().portal(0).linked.index);
-  SwitchedAnimation::playing = false;
+  SwitchedAnimation::allPlay = false;
   EXPECT_TRUE(scene.pvs().isAreaVisible(0));
   scene.release();
   setModelAnimationFactory(nullptr);
