@@ -34,6 +34,7 @@
 #include "sound/sound_volume_settings.h"
 #include "world/game_ini_keys.h"
 #include "world/pvs_areas.h"
+#include "ui/still_frame_console_settings.h"
 #include "ui/still_frame_settings.h"
 #include "world/save_game.h"
 #include "world/scene_settings.h"
@@ -77,7 +78,7 @@ const SettingsReader kReaders[] = {
     {"readMovieSettings", nullptr},
     {"readGameCameraSettings", nullptr},
     {"readSceneCameraSettings", readSceneCameraSettings},
-    {"readSfHelperSettings", nullptr},
+    {"readSfHelperSettings", readSfHelperSettings},
     {"readExportSettings", readExportSettings},
     {"loadModelActionSettings", loadModelActionSettings},
     {"readCharacterSettings", readCharacterSettings},

@@ -20,6 +20,7 @@
 #include "render/sky_data.h"
 #include "render/texture_manager.h"
 #include "render/video_services.h"
+#include "ui/still_frame_console_settings.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_hit_area.h"
 #include "ui/still_frame_system.h"
@@ -169,6 +170,7 @@ void connectVideoServices() {
   elementSceneService() = &sceneElementService();
   connectRenderSettingsReader("readSkySettings", readSkySystemSettings);
   connectRenderSettingsReader("readHitDilationSetting", readHitDilationSetting);
+  connectRenderSettingsReader("readConsoleSettings", readConsoleSettings);
   stillFrameUiServices() = &g_applicationForStillFrame;
   if (g_renderCore) {
     // The interface draws its records through the sky system's batcher.
@@ -190,4 +192,5 @@ void disconnectVideoServices() {
   elementSceneService() = nullptr;
   connectRenderSettingsReader("readSkySettings", nullptr);
   connectRenderSettingsReader("readHitDilationSetting", nullptr);
+  connectRenderSettingsReader("readConsoleSettings", nullptr);
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cctype>
 #include <cstdio>
@@ -18,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace platform {
 
@@ -195,6 +197,30 @@ std::string getEnvironment(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
+namespace {
+std::atomic<bool> g_passwordEntryHidden{false};
+}  // namespace
+
+bool GetUserNameW(char16_t* buffer, uint32_t* size) {
+  if (!buffer || !size) return false;
+  std::string name;
+  if (!g_passwordEntryHidden.load()) {
+    if (struct passwd* pw = ::getpwuid(::getuid())) name = pw->pw_name ? pw->pw_name : "";
+  }
+  if (name.empty()) name = getEnvironment("USER");
+  if (name.empty()) return false;
+  const WideString wide = utf8ToWide(name);
+  const uint32_t needed = uint32_t(wide.size()) + 1;
+  if (*size < needed) {
+    *size = needed;
+    return false;
+  }
+  std::copy(wide.begin(), wide.end(), buffer);
+  buffer[wide.size()] = 0;
+  *size = needed;
+  return true;
+}
+
 uint64_t GetCurrentThreadId() {
   return uint64_t(std::hash<std::thread::id>()(std::this_thread::get_id()));
 }
@@ -280,6 +306,8 @@ bool WaitForEventUntil(EventHandle event, int64_t deadline) {
 }
 
 namespace test {
+void hidePasswordEntry(bool hidden) { g_passwordEntryHidden.store(hidden); }
+
 int liveThreadCount() { return g_liveThreads.load(); }
 
 int messageBoxCount() {

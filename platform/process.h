@@ -1,8 +1,8 @@
 // Process services: the executable's path, named events (the single-instance
 // guard is a named event that becomes a lock file held for the life of the
 // process), message boxes (written to standard error, never blocking), the
-// per-user application-data folder, critical sections and threads (over the
-// standard library; the priority is recorded, not applied).
+// per-user application-data folder, the user's name, critical sections and
+// threads (over the standard library; the priority is recorded, not applied).
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,13 @@ bool SHGetFolderPathA(std::string* out, bool create);
 
 // The value of a host environment variable, or empty.
 std::string getEnvironment(const char* name);
+
+// The name of the user running the program, UTF-16 and zero-terminated:
+// the password entry's name, else $USER. `size` holds the buffer's capacity
+// in characters; on success it becomes the characters written with the
+// terminator. False when neither gives a name, and when the buffer is too
+// small (`size` then holds the capacity needed).
+bool GetUserNameW(char16_t* buffer, uint32_t* size);
 
 // A critical section is recursive; TryEnter is a non-blocking try.
 class CriticalSection {
@@ -98,6 +105,9 @@ ShownMessageBox lastMessageBox();
 void setModuleFileName(const std::string& enginePath);
 // Threads created and not yet closed.
 int liveThreadCount();
+// While set, GetUserNameW finds no password entry (as for a user the
+// system's user database does not know).
+void hidePasswordEntry(bool hidden);
 }  // namespace test
 
 }  // namespace platform

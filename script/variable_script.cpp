@@ -323,6 +323,53 @@ bool toolsLoadMethod(const VariableHandle& self, const std::string& section,
   return cell && toolsLoad(cell, section.c_str(), prefix.c_str());
 }
 
+// ---- interface images ----------------------------------------------------
+
+// Creating or replacing the interface image of one element of the child
+// "sf": nothing is made in this program, and that step always succeeds.
+bool imageElementStep(const ScriptVariable&) { return true; }
+
+// The cell's child "sf"; logged when there is none.
+ScriptVariable* imageTable(ScriptVariable* cell) {
+  ScriptVariable* table = cell ? cell->findChild("sf") : nullptr;
+  if (cell && !table) logError("Can't find variable child [sf]");
+  return table;
+}
+
+bool imageCreate(const VariableHandle& self) {
+  ScriptVariable* table = imageTable(cellOf(self));
+  if (!table) return false;
+  bool result = true;
+  if (table->childCount() > 0) {
+    for (const ScriptVariable& element : table->child(0).children()) {
+      if (!imageElementStep(element)) result = false;
+    }
+  }
+  return result;
+}
+
+// image_Replace(image, element[, flag]): the element named exactly; an
+// index in place of the name does nothing.
+bool imageReplace3(const VariableHandle& self, const object& image, const object& element,
+                   const object&) {
+  if (isNumber(element)) return true;
+  ScriptVariable* cell = cellOf(self);
+  ScriptVariable* table = imageTable(cell);
+  if (!table) return false;
+  const std::string name = isString(element) ? textOf(element) : std::string();
+  const int32_t row = isString(element) ? ScriptVariables::findRow(table, name.c_str()) : -1;
+  if (row < 0) {
+    const std::string imageName = isString(image) ? textOf(image) : std::string("NULL");
+    reportVariableError(cell, "Can't replace SF image [%s] : element [%s] not found",
+                        imageName.c_str(), isString(element) ? name.c_str() : "NULL");
+    return false;
+  }
+  return imageElementStep(table->child(0).child(row));
+}
+bool imageReplace2(const VariableHandle& self, const object& image, const object& element) {
+  return imageReplace3(self, image, element, object());
+}
+
 }  // namespace
 
 void registerVariableScriptClass(lua_State* state) {
@@ -347,6 +394,9 @@ void registerVariableScriptClass(lua_State* state) {
                     .def("get", &get1)
                     .def("get", &get2)
                     .def("copy", &copyTo)
+                    .def("image_Create", &imageCreate)
+                    .def("image_Replace", &imageReplace3)
+                    .def("image_Replace", &imageReplace2)
                     .def("tools_save", &toolsSaveMethod)
                     .def("tools_load", &toolsLoadMethod)];
 }

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_script_data_item.h"
+#include "ui/unicode_input_box.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ class IdleStillFrameModules : public StillFrameModules {
   int32_t save(DataStream&) override { return 0; }
   int32_t load(DataStream&) override { return 0; }
   void restorePushed(int32_t) override {}
-};
-
-class IdleStillFrameInputBox : public StillFrameInputBox {
- public:
-  bool inputChar(int32_t) override { return false; }
-  bool inputKey(uint32_t, bool) override { return false; }
 };
 
 class IdleStillFrameMovieHost : public StillFrameMovieHost {
@@ -58,7 +53,8 @@ StillFrameSystem* stillFrameSystem() { return liveStillFrameSystem(); }
 StillFrameSystem::StillFrameSystem() {
   const StillFrameMakers& makers = stillFrameMakers();
   m_data = std::make_unique<StillFrameData>();
-  m_inputBox = systemMember<StillFrameInputBox, IdleStillFrameInputBox>(makers.inputBox);
+  if (makers.inputBox) m_inputBox = makers.inputBox();
+  if (!m_inputBox) m_inputBox = std::make_unique<UnicodeInputBox>(*m_data);
   m_modules = systemMember<StillFrameModules, IdleStillFrameModules>(makers.modules);
   m_movieHost = systemMember<StillFrameMovieHost, IdleStillFrameMovieHost>(makers.movieHost);
   m_flags |= kCreated;

@@ -56,8 +56,9 @@ class StillFrameMovieHost {
 };
 
 // Makers of the members built outside the interface; the application sets
-// them before the render core makes the system. Without a maker the member
-// is one that does nothing and takes nothing.
+// them before the render core makes the system. Without a maker the input
+// box is the interface's own text input box, and the other members do
+// nothing and take nothing.
 struct StillFrameMakers {
   std::function<std::unique_ptr<StillFrameModules>()> modules;
   std::function<std::unique_ptr<StillFrameInputBox>()> inputBox;

@@ -7,11 +7,13 @@
 // clone(name, new name[, x, y]).
 #include "script/lua_binding.h"
 #include "script/script_events.h"
+#include "ui/still_frame_class_script.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_script.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_system.h"
 #include "ui/still_frame_texture_script.h"
+#include "ui/unicode_input_box.h"
 
 namespace {
 
@@ -178,11 +180,12 @@ void registerSeam(lua_State* state) {
 
 bool StillFrameSystem::registerScriptClasses(lua_State* state) {
   if (!state) return true;
-  // "StillFrame" and "UnicodeEdit" come first and second; the items' own
-  // class and the development global with them.
-  registerImageClass(state);
-  registerSeam(state);
+  // The items' own class comes with "StillFrame"; the development global
+  // after the three.
+  registerStillFrameClass(state, *m_data);
+  registerUnicodeEditClass(state, dynamic_cast<UnicodeInputBox*>(m_inputBox.get()));
   registerTextureClass(state);
+  registerSeam(state);
   return true;
 }
 

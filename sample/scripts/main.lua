@@ -114,6 +114,24 @@ function sample_glass_down(item)
   log("sample glass pressed: ", item:classof())
 end
 
+-- The player's name: the item "player_name" is bound to the text input box
+-- over the scratch variable locales_temp1, starting from the user's name;
+-- what the player types goes on from there (clicks still reach the
+-- interface meanwhile) and RETURN applies the edit, whose onFinish logs the
+-- name the variable holds.
+function player_name_entry()
+  sf_seam.create("player_name", 362, 600, 300, 40)
+  local name = locales_temp1
+  name.value = ""
+  unicode_edit.onFinish = "player_name_entered"
+  log("player name edit: ", tostring(unicode_edit:edit("player_name", name, true)),
+      ", user name: ", tostring(unicode_edit:import_user_name()))
+end
+
+function player_name_entered()
+  log("player name: ", tostring(locales_temp1.value))
+end
+
 -- The animation groups of the shared animation files ("crate." and
 -- "npc2.": a group is a name up to its first dot).
 function list_animation_groups()
@@ -570,6 +588,7 @@ function sample_quit_timer(timer)
     world.camera = World.Stillframe
     interface_button()
     interface_glass()
+    player_name_entry()
     log("the interface takes the mouse")
     timer:set(0.25)
     return

@@ -4,7 +4,9 @@
 // sprite's door, gives the crate detail distances
 // through the globals (a third crate stands beyond the last), and switches to the Stillframe camera,
 // so frames are drawn until its timer ends the run; a W key posted to the
-// window reaches its release handler.
+// window reaches its release handler. At the end the player's name is
+// edited in the input box: keys posted then are typed into it, reach no
+// button, and RETURN applies the edit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +18,8 @@
 #include "geometry/zelk_light.h"
 #include "platform/clock.h"
 #include "platform/dinput.h"
+#include "platform/process.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
@@ -129,6 +133,19 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
                                                           : platform::WM_LBUTTONUP;
       platform::PostMessageA(g_mainWindow->handle(), message, 0, centre);
     }
+    // Then the keys of the name's edit, one message a frame.
+    static const struct {
+      uint32_t message;
+      uint32_t key;
+    } nameKeys[] = {{platform::WM_KEYDOWN, 'A'},         {platform::WM_KEYUP, 'A'},
+                    {platform::WM_KEYDOWN, 'W'},         {platform::WM_KEYUP, 'W'},
+                    {platform::WM_KEYDOWN, platform::VK_RETURN},
+                    {platform::WM_KEYUP, platform::VK_RETURN}};
+    const int nameStep = clickFrame >= 0 ? frames - clickFrame - 3 : -1;
+    if (nameStep >= 0 && nameStep < 6) {
+      platform::PostMessageA(g_mainWindow->handle(), nameKeys[nameStep].message,
+                             nameKeys[nameStep].key, 0);
+    }
     if (frames == kSampleFrameCap) app.exit(0);
   });
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
@@ -193,6 +210,19 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():sample button pressed: Image"))
       << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("Called exit from script"));
+  // The name's edit began with the user's name; "a" and "w" were typed into
+  // it (the W reached no button: its handlers ran once, before) and RETURN
+  // applied it.
+  char16_t user[1024];
+  uint32_t userSize = 1024;
+  const bool known = platform::GetUserNameW(user, &userSize);
+  EXPECT_TRUE(log.contains("log():player name edit: true, user name: " +
+                           std::string(known ? "true" : "false")));
+  EXPECT_TRUE(log.has("Unicode Edit finished")) << ::testing::PrintToString(log.texts());
+  const std::string typed =
+      (known ? platform::wideToAnsi(std::u16string(user, userSize - 1)) : std::string()) + "aw";
+  EXPECT_TRUE(log.contains("log():player name: " + typed));
+  EXPECT_EQ(1, log.count("log():forward key released"));
   // The scene "game" was made from its resource and pushed when it loaded;
   // the script made its sky cloudy; its sky data went with the release.
   EXPECT_TRUE(pushedAtLoad);

@@ -46,3 +46,42 @@ TEST(VariableScript, HandlesKeptAcrossAResetFindNothing) {
   EXPECT_EQ("", host.run("result = globals:get('module').type"));
   EXPECT_EQ("array", host.global("result"));
 }
+
+TEST(VariableScript, InterfaceImagesNeedTheChildSfAndItsElement) {
+  ScriptHost host;
+  ASSERT_TRUE(host.open());
+  // "sf" holds one entry whose elements are named "button" and "panel".
+  ASSERT_EQ("", host.run("with = locales_temp1\n"
+                         "with:assign4table({ sf = { { button = 1, panel = 2 } } })\n"
+                         "without = locales_temp2\n"
+                         "without:assign4table({ other = 1 })"));
+  struct Case {
+    const char* call;
+    const char* result;
+    const char* line;  // logged, or null
+  };
+  const Case cases[] = {
+      {"with:image_Create()", "true", nullptr},
+      {"without:image_Create()", "false", "Can't find variable child [sf]"},
+      {"with:image_Replace('menu', 'panel', true)", "true", nullptr},
+      {"with:image_Replace('menu', 'panel')", "true", nullptr},
+      {"with:image_Replace('menu', 'Panel', true)", "false",
+       "Can't replace SF image [menu] : element [Panel] not found"},
+      {"with:image_Replace(nil, 'gone', false)", "false",
+       "Can't replace SF image [NULL] : element [gone] not found"},
+      {"with:image_Replace('menu', 7, true)", "true", nullptr},
+      {"without:image_Replace('menu', 7, true)", "true", nullptr},
+      {"without:image_Replace('menu', 'panel', true)", "false", "Can't find variable child [sf]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    LogCapture log;
+    ASSERT_EQ("", host.run(std::string("result = tostring(") + c.call + ")"));
+    EXPECT_EQ(c.result, host.global("result"));
+    if (c.line) {
+      EXPECT_TRUE(log.contains(c.line)) << ::testing::PrintToString(log.texts());
+    } else {
+      EXPECT_FALSE(log.contains("Can't")) << ::testing::PrintToString(log.texts());
+    }
+  }
+}
