@@ -9,6 +9,7 @@
 #include "camera/scene_camera_host.h"
 #include "geometry/zelk_pose.h"
 #include "objects/sprite.h"
+#include "script/script_call.h"
 #include "world/scene.h"
 
 namespace {
@@ -61,6 +62,12 @@ class ApplicationForSceneCamera : public SceneCameraHost {
   }
   bool activityFlag() const override { return !g_app || g_app->activityFlag(); }
   float* cameraDefaults() override { return g_app ? g_app->cameraDefaults : nullptr; }
+  std::string cameraMask() const override {
+    return g_app ? g_app->cameraMask.substr(0, 127) : std::string();
+  }
+  bool queueScriptEvent(const ScriptCall& call, const char* label) override {
+    return g_app && g_app->queueScriptEvent(call, label);
+  }
   CameraShotWorld& shotWorld() override { return m_world; }
 
  private:

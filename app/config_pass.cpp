@@ -8,6 +8,7 @@
 #include "app/application.h"
 #include "app/game_setup.h"
 #include "app/main_loop.h"
+#include "camera/game_camera_settings.h"
 #include "camera/scene_camera_settings.h"
 #include "characters/boat_settings.h"
 #include "characters/character_settings.h"
@@ -76,7 +77,7 @@ const SettingsReader kReaders[] = {
     {"loadTextureSettings", loadTextureSettings},
     {"readSoundDistances", readSoundDistances},
     {"readMovieSettings", nullptr},
-    {"readGameCameraSettings", nullptr},
+    {"readGameCameraSettings", readGameCameraSettings},
     {"readSceneCameraSettings", readSceneCameraSettings},
     {"readSfHelperSettings", readSfHelperSettings},
     {"readExportSettings", readExportSettings},

@@ -5,29 +5,17 @@
 #include <string>
 #include <utility>
 
+#include "camera/game_camera_settings.h"
 #include "core/data_stream.h"
 #include "core/field_io.h"
-#include "core/log.h"
 #include "core/text_helpers.h"
 
 namespace {
 
-// A camera pose as the record stores it: the pose's own binary record.
+// A camera pose as the record stores it: its payload alone (limits, ranges,
+// second pose).
 void gameCameraWritePose(FieldWriter& w, const ZelkPose_Camera& pose) {
-  if (w) w.add(pose.saveBinary(w.stream()));
-}
-
-void gameCameraReadPose(FieldReader& r, ZelkPose_Camera& pose, const char* what) {
-  uint32_t magic = 0, type = 0;
-  r.u32(magic).u32(type);
-  if (!r) return;
-  if (magic != ZelkPose::kMagic || type != uint32_t(PoseType_CAMERA)) {
-    logError("Game camera: saved %s is not a camera pose (magic 0x%08X, type %u)", what, magic,
-             type);
-    r.fail();
-    return;
-  }
-  r.add(pose.readPoseBody(r.stream()));
+  if (w) w.add(pose.writePayload(w.stream()));
 }
 
 // A new camera pose's name, transform and payload.
@@ -38,21 +26,33 @@ void gameCameraClearPose(ZelkPose_Camera& pose) {
   pose.transform = fresh.transform;
 }
 
+// The name and placement are not stored: the pose keeps a new pose's.
+void gameCameraReadPose(FieldReader& r, ZelkPose_Camera& pose) {
+  gameCameraClearPose(pose);
+  if (r) r.add(pose.readPayload(r.stream()));
+}
+
 void gameCameraWriteMask(FieldWriter& w, const char* mask) { w.text16(mask); }
 
-void gameCameraReadMask(FieldReader& r, char (&mask)[GameCamera::kMaskSize], const char* what) {
+// A stored text longer than the field keeps its first 127 characters; the
+// rest is read past.
+void gameCameraReadMask(FieldReader& r, char (&mask)[GameCamera::kMaskSize]) {
   if (!r) return;
   std::string text;
-  r.text16(text, GameCamera::kMaskMaxLength);
-  if (r) {
-    copyToNameBuffer(mask, text.c_str());
-  } else if (r.lastTextLength() > GameCamera::kMaskMaxLength) {
-    logError("Game camera: saved %s of %u characters is longer than %u", what,
-             unsigned(r.lastTextLength()), unsigned(GameCamera::kMaskMaxLength));
-  }
+  r.text16(text);
+  if (r) copyToNameBuffer(mask, text.substr(0, GameCamera::kMaskMaxLength).c_str());
 }
 
 }  // namespace
+
+GameCameraSmoothing GameCameraSmoothing::fromSettings() {
+  const GameCameraSettings& s = gameCameraSettings();
+  GameCameraSmoothing smoothing;
+  smoothing.count = s.smoothCount;
+  smoothing.firstDelay = s.smoothDelay;
+  smoothing.step = s.smoothStep;
+  return smoothing;
+}
 
 void GameCameraSlot::clear() {
   index = -1;
@@ -63,7 +63,7 @@ void GameCameraSlot::clear() {
   gameCameraClearPose(pose2);
 }
 
-GameCamera::GameCamera(SceneCamera* owner, const GameCameraSmoothing& smoothing)
+GameCamera::GameCamera(GameCameraOwner* owner, const GameCameraSmoothing& smoothing)
     : m_owner(owner), m_smoothing(smoothing) {
   resetAll(0);
 }
@@ -106,14 +106,6 @@ void GameCamera::setMask(const char* text) { copyToNameBuffer(m_mask, text); }
 
 void GameCamera::setNextMask(const char* text) { copyToNameBuffer(m_nextMask, text); }
 
-bool GameCamera::fetchPose(Matrix34& out, const TimeFrame& frame) {
-  // The automatic selection of a camera waypoint is not built yet, so there
-  // is never an active camera to take a pose from.
-  (void)out;
-  (void)frame;
-  return false;
-}
-
 int32_t GameCamera::write(DataStream& stream) const {
   FieldWriter w(stream);
   w.i32(m_flags);
@@ -135,17 +127,17 @@ int32_t GameCamera::read(DataStream& stream) {
   reinitialise();
   FieldReader r(stream);
   r.i32(m_flags);
-  gameCameraReadPose(r, m_workingPose, "working pose");
-  gameCameraReadPose(r, m_workingPose2, "second working pose");
-  gameCameraReadMask(r, m_mask, "mask");
+  gameCameraReadPose(r, m_workingPose);
+  gameCameraReadPose(r, m_workingPose2);
+  gameCameraReadMask(r, m_mask);
   for (VectorSmoother* s : {&m_lookSmoother, &m_positionSmoother, &m_flyerSmoother}) {
     if (r) r.add(s->read(stream));
   }
   r.f32(m_lastPosition.x).f32(m_lastPosition.y).f32(m_lastPosition.z);
-  gameCameraReadMask(r, m_nextMask, "next mask");
+  gameCameraReadMask(r, m_nextMask);
   r.i32(m_active.index).f32(m_active.distance).f32(m_active.parameter).i32(m_active.kind);
-  gameCameraReadPose(r, m_active.pose, "active camera pose");
-  gameCameraReadPose(r, m_active.pose2, "active camera second pose");
+  gameCameraReadPose(r, m_active.pose);
+  gameCameraReadPose(r, m_active.pose2);
   if (!r) {
     // Half a record would leave a camera no update expects.
     resetAll(kFlagChanged);

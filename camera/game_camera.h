@@ -1,8 +1,8 @@
 // The game camera: the automatic camera that frames the main character in
-// the "3d" camera mode, working from the camera waypoints of the scene.
-// This is its data and its part of the scene camera's saved record; the
-// selection of the active waypoint and the poses of the camera kinds build
-// on it.
+// the "3d" camera mode, working from the camera waypoints of the scene. Its
+// data and saved record are in game_camera.cpp, the poses of the camera
+// kinds in game_camera_kinds.cpp, and the choice of the active waypoint by
+// areas, mask and distance with its script signals in game_camera_auto.cpp.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@
 #include "geometry/zelk_pose.h"
 
 class DataStream;
-class SceneCamera;
+class GameCameraOwner;
 struct TimeFrame;
 
 // How the three vector smoothers of a game camera are chained: `count`
@@ -25,6 +25,10 @@ struct GameCameraSmoothing {
   int32_t count = 3;
   float firstDelay = 0.9f;
   float step = 0.1f;
+
+  // The chain the settings give now (smooth_count, smooth_delay,
+  // smooth_step).
+  static GameCameraSmoothing fromSettings();
 };
 
 // A 128-byte name field (at most 127 characters and a terminator).
@@ -62,7 +66,8 @@ class GameCamera {
   static constexpr size_t kMaskMaxLength = kMaskSize - 1;
 
   // The smoothers are sized to `smoothing` here and after a failed read.
-  explicit GameCamera(SceneCamera* owner, const GameCameraSmoothing& smoothing = {});
+  explicit GameCamera(GameCameraOwner* owner,
+                      const GameCameraSmoothing& smoothing = GameCameraSmoothing::fromSettings());
   ~GameCamera();
   GameCamera(const GameCamera&) = delete;
   GameCamera& operator=(const GameCamera&) = delete;
@@ -73,21 +78,65 @@ class GameCamera {
   // The next update snaps instead of easing (a scene push, a new camera).
   void markChanged() { m_flags |= kFlagChanged; }
 
-  // The automatic camera's pose for this frame, into `out`; false (and
-  // `out` untouched) when it has none.
+  // -- choosing the camera (game_camera_auto.cpp) --
+  // The automatic camera's pose for this frame, into `out`: the cursor-hint
+  // signal of the last frame, the camera list, the choice, the camera-change
+  // signal and the pose of the active camera's kind. False (and `out`
+  // untouched) when no camera can be had.
   bool fetchPose(Matrix34& out, const TimeFrame& frame);
+  // The next mask, then the camera waypoints whose names begin with it.
+  // False, logged once per streak, without a mask or a waypoint set.
+  bool buildCameraList();
+  // The mask for this frame from the application's camera mask and the
+  // areas that hold the main character, and whether the pointer shows a
+  // cursor hint. False without a main character.
+  bool computeNextMask(GameCameraName& out);
+  // The nearest camera of the list becomes the active one (the built-in
+  // flyer when the list is empty); false when none can be adopted.
+  bool chooseCamera();
+  // The camera prefix of an area volume: "2d>" and the volume's name from
+  // its fourth character up to its first "#". A prefix that would not fit
+  // 127 characters keeps the text alone (cut) and logs "Can't add string to
+  // start : Out of pre-allocated buffer size".
+  static GameCameraName cameraPrefixOf(const char* volumeName);
+  // Fills the candidate slot from camera `index` of the list; -1 is the
+  // built-in flyer. False for an index outside the list.
+  bool evaluateCandidate(int32_t index);
+  // The candidate becomes the active camera.
+  void adoptCandidate();
+
+  // -- the kinds (game_camera_kinds.cpp) --
+  // The active camera's pose for this frame, by its kind; it moves the
+  // working pose, and clears the changed flag.
+  void computeKindPose(Matrix34& out, const TimeFrame& frame);
+  // The look point: the main character, led along its facing by the
+  // look-ahead, smoothed (snapped on a changed frame).
+  void computeLookTarget(const Vector3& cameraPosition, const TimeFrame& frame);
+  // Turns the pose's z axis towards the look point.
+  void lookFrom(Matrix34& pose);
+  // The axes from the z axis (the view direction): mode 1 takes the pitch of
+  // the active waypoint, mode 2 keeps the direction.
+  void orient(Matrix34& pose, int32_t mode) const;
+  // Moves the pose back along its z axis by the active camera's parameter.
+  void pullBack(Matrix34& pose) const;
+  // Whether the last screen test found the character inside the dead zone.
+  bool characterInDeadZone() const { return m_inDeadZone; }
 
   // The saved record: flags, the two working poses, the mask, the three
   // smoothers, the last position, the next mask, the active slot's numbers
-  // and its two poses. The bytes moved, or the first negative result.
+  // and its two poses. Poses are stored as their camera payload (limits,
+  // ranges, second pose): names and placements are not, so the frame after
+  // a load is a camera change. The bytes moved, or the first negative
+  // result.
   int32_t write(DataStream& stream) const;
-  // Reinitialises, then reads the record. A mask longer than 127
-  // characters, a pose record of another kind and a damaged smoother are
-  // refused (logged); after any failure the camera is as newly made, with
-  // its changed flag set, and the result is negative.
+  // Reinitialises, then reads the record. A stored mask longer than 127
+  // characters keeps its first 127 (the rest is passed over); a damaged
+  // smoother or a short record fails (logged by the part that fails), after
+  // which the camera is as newly made, with its changed flag set, and the
+  // result is negative.
   int32_t read(DataStream& stream);
 
-  SceneCamera* owner() const { return m_owner; }
+  GameCameraOwner* owner() const { return m_owner; }
   int32_t flags() const { return m_flags; }
   void setFlags(int32_t flags) { m_flags = flags; }
   bool hasFlag(int32_t bit) const { return (m_flags & bit) != 0; }
@@ -136,8 +185,14 @@ class GameCamera {
   // Everything back to a new camera's values, the smoothers to fresh
   // chains; the flags become `flags`.
   void resetAll(int32_t flags);
+  // The flyer's steps of computeKindPose.
+  void computeFlyerPose(Matrix34& pose, const TimeFrame& frame);
+  // Queues a script call of the function without arguments.
+  void queueSignal(const char* function, const char* label);
+  // The main character's position, false without one (the origin then).
+  bool characterPosition(Vector3& out) const;
 
-  SceneCamera* m_owner;
+  GameCameraOwner* m_owner;
   GameCameraSmoothing m_smoothing;
   int32_t m_flags = 0;
   ZelkPose_Camera m_workingPose;
@@ -156,4 +211,6 @@ class GameCamera {
   Vector3 m_anchor;
   GameCameraSlot m_active;
   GameCameraSlot m_candidate;
+  // Not saved: the last dead-zone test.
+  bool m_inDeadZone = false;
 };

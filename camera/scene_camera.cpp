@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "camera/camera_visibility.h"
 #include "camera/game_camera.h"
@@ -24,7 +26,9 @@
 #include "render/sky_data.h"
 #include "render/vertex_data.h"
 #include "render/video_system.h"
+#include "script/script_call.h"
 #include "script/script_engine.h"
+#include "script/script_world_services.h"
 #include "world/scene.h"
 
 static_assert(SceneCamera::kFixedRecordBytes == kSceneCameraFixedBytes,
@@ -71,6 +75,20 @@ SceneCameraHost*& connectedSceneCameraHost() {
 CameraShotWorld& SceneCameraHost::shotWorld() {
   static NoShotWorld world;
   return world;
+}
+
+std::string SceneCameraHost::cameraMask() const {
+  const ScriptWorldApplication* application = scriptWorldServices().application;
+  const std::string mask = application ? application->cameraMask() : std::string("auto");
+  return mask.substr(0, 127);
+}
+
+bool SceneCameraHost::queueScriptEvent(const ScriptCall& call, const char* label) {
+  if (!g_scriptEngine) return false;
+  ScriptCall labelled = call;
+  labelled.setLabel(label);
+  g_scriptEngine->queueCall(std::move(labelled));
+  return true;
 }
 
 SceneCameraHost& sceneCameraHost() {
@@ -308,9 +326,25 @@ bool SceneCamera::assignedToScreen() const {
 }
 
 bool SceneCamera::evaluateArea(const Matrix34& transform, const TimeFrame& frame) {
+  // The areas are the main character's, whichever model asks; the pose
+  // the automatic camera computes on the way is dropped.
   Matrix34 scratch = transform;
-  return m_gameCamera->fetchPose(scratch, frame);
+  m_gameCamera->fetchPose(scratch, frame);
+  return m_gameCamera->hasFlag(GameCamera::kFlagInCameraArea);
 }
+
+bool SceneCamera::mainCharacter(GameCameraCharacter& out) {
+  Model* model = m_scene ? m_scene->mainCharacter() : nullptr;
+  if (!model) return false;
+  out.world = model->worldTransform();
+  model->getFacingBasis(out.facingBasis);
+  out.eyeHeight = model->getEyeHeight(false);
+  return true;
+}
+
+SeamWaypoints* SceneCamera::waypointSet() { return m_scene ? m_scene->waypointData() : nullptr; }
+
+bool SceneCamera::pointerRay(Matrix34& out) { return m_scene && m_scene->pointerRay(out); }
 
 // ---------------------------------------------------------------------------
 // The per-frame update.

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "camera/camera_blender.h"
+#include "camera/game_camera_owner.h"
 #include "core/float_smoother.h"
 #include "core/matrix34.h"
 #include "objects/intersection_frustum.h"
@@ -61,7 +62,8 @@ class SceneCamera final : public SceneCameraView,
                           public SceneCameraObject,
                           public RenderSceneCamera,
                           public ShaderCameraSource,
-                          public CameraBlenderOwner {
+                          public CameraBlenderOwner,
+                          public GameCameraOwner {
  public:
   static constexpr size_t kNameSize = 128;
   static constexpr int32_t kEffectNone = 0;
@@ -198,6 +200,12 @@ class SceneCamera final : public SceneCameraView,
   void forcePlayerMode(const TimeFrame& frame) override;
   void releasePlayerMode(const TimeFrame& frame) override;
   StillFrameService* stillFrameItems() override;
+
+  // -- what the game camera asks of its scene (GameCameraOwner; the pose
+  // and the screen mapping are the ones above) --
+  bool mainCharacter(GameCameraCharacter& out) override;
+  SeamWaypoints* waypointSet() override;
+  bool pointerRay(Matrix34& out) override;
 
  private:
   char m_name[kNameSize] = {};

@@ -1,15 +1,19 @@
 // What the scene camera asks of the application above it: the camera mode
 // and its forced-player flag, the screen action and screen sprite under the
 // pointer, the focus target, the activity flag, the depth-of-field record and
-// the lookups of camera shots. The application connects its own; without it
-// the camera runs in mode "Observer" with nothing under the pointer.
+// the lookups of camera shots, the camera mask and the script-call queue of
+// the automatic camera. The application connects its own; without it the
+// camera runs in mode "Observer" with nothing under the pointer.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "camera/camera_shots.h"
 #include "core/game_time.h"
 #include "core/matrix34.h"
+
+class ScriptCall;
 
 class SceneCameraHost {
  public:
@@ -47,6 +51,14 @@ class SceneCameraHost {
   virtual float* cameraDefaults() { return nullptr; }
   // Objects, bones and camera waypoints for camera shots.
   virtual CameraShotWorld& shotWorld();
+  // The camera mask the automatic camera reads each frame (at most 127
+  // characters). Unless overridden: the mask the World's scripts set, or
+  // "auto" (the application's first value) while they have no application.
+  virtual std::string cameraMask() const;
+  // Queues the script call under the label (at most 127 characters); true
+  // when queued. Unless overridden: on the script engine's queue, false
+  // without one.
+  virtual bool queueScriptEvent(const ScriptCall& call, const char* label);
 };
 
 // The connected host, or the default one.

@@ -165,11 +165,9 @@ function sample_load()
   log("scene loaded: ", tostring(game:load("game")), ", state ", game:state(),
       ", scene ", game.scene)
   world.camera = World.Game
-  -- The fixed view and back to the game view (the camera log shows both),
-  -- then a camera mask.
+  -- The fixed view and back to the game view (the camera log shows both).
   world.camera = World.Fixed
   world.camera = World.Game
-  world.camera_mask = "harbour"
   camera_shots()
   list_models()
   open_crate(world:object("crate_1"))
@@ -178,6 +176,7 @@ function sample_load()
   main_character_and_aim()
   crate_far_slides()
   visitor_takes_control()
+  automatic_camera()
   sample_sounds()
   sample_quests()
   visitor_says_hello()
@@ -200,6 +199,43 @@ function camera_shots()
   log("camera shot to cam1: ", tostring(game:camera("b0.5:2[3 !.cam1 p10,-20 t90]")))
   log("crazy lens: ", tostring(world:camera_effect("CRAZY")))
   log("camera shot without brackets: ", tostring(game:camera("cam1")))
+end
+
+-- The automatic camera of the "3d" mode: the visitor, once it has its
+-- controller, becomes the main character, the mask "auto" lets the
+-- waypoints' areas "2d:hall" and "2d:yard" count, and their cameras
+-- ("2d>hall.fixed" in the hall; in the yard the nearer of "2d>yard_a" and
+-- the line camera "2d>yard_b.line" with its partner "2d>yard_b.pair") take
+-- turns as the visitor walks to the door. The waypoints are read at the
+-- scene's first frame, so whether the visitor stands in a camera area is
+-- asked a tenth of a second later. Each change of camera calls
+-- signal_area_camera_changed; the pointer over an area of other cameras
+-- calls signal_cursor_hint_enter, and leaving it signal_cursor_hint_leave.
+function automatic_camera()
+  local visitor = world:object("npc2_visitor")
+  if not visitor or not visitor:control() then return end
+  log("main character npc2_visitor: ", tostring(world:setMainCharacter("npc2_visitor")))
+  world.camera_mask = "auto"
+  world.camera = World.Auto
+  sendEvent(100, "visitor_camera_area")
+end
+
+function visitor_camera_area()
+  local visitor = world:object("npc2_visitor")
+  if not visitor then return end
+  log("npc2_visitor in a camera area: ", tostring(visitor:isInCameraArea()))
+end
+
+function signal_area_camera_changed()
+  log("the automatic camera changed")
+end
+
+function signal_cursor_hint_enter()
+  log("cursor hint shown")
+end
+
+function signal_cursor_hint_leave()
+  log("cursor hint hidden")
 end
 
 -- The global timer that ends the run. A saved game does not keep global

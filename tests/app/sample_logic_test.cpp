@@ -10,7 +10,9 @@
 // colour from a style, and carries the particle effect "sparks", whose
 // quads go into the interface's draw queue on their way to the batcher. At
 // the end a pane of glass, hit by its image's alpha, takes a click on its
-// clear corner and one on its opaque middle.
+// clear corner and one on its opaque middle. Once the visitor has its
+// controller it becomes the main character under the automatic camera,
+// whose areas it stands in and whose changes of camera reach the script.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -257,6 +259,27 @@ TEST_F(SampleLogic, TheGlassPaneIsHitByItsImagesAlphaOnly) {
   for (const std::string& text : *texts) presses += text == "log():sample glass pressed: Image";
   EXPECT_EQ(1, presses) << "the clear corner passes the click through";
   EXPECT_TRUE(contains("log():glass copy: true"));
+}
+
+TEST_F(SampleLogic, TheVisitorStandsInACameraAreaAndTheAutomaticCameraSignalsItsChanges) {
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(0, result);
+  expectInOrder(*texts, {
+                            "log():main character npc2_visitor: 1",
+                            "Set camera mode to [3d]. Now camera in [Player]",
+                            "log():npc2_visitor in a camera area: true",
+                            "log():the automatic camera changed",
+                            // The camera stack of the greeting ends: the
+                            // automatic camera drives the view again.
+                            "log():npc2_visitor arrived",
+                            "Set camera mode to [3d]. Now camera in [3d]",
+                            "log():the automatic camera changed",
+                        });
+  EXPECT_FALSE(contains("AutoCamera mask MUST be defined")) << ::testing::PrintToString(*texts);
+  EXPECT_FALSE(contains("CameraAuto: Waypoint not loaded"));
+  // The game camera's record went into the saved game and came back.
+  EXPECT_FALSE(contains("Vector smoother")) << ::testing::PrintToString(*texts);
+  EXPECT_TRUE(contains("SUCCESS LOADED GAME [slot1]"));
 }
 
 }  // namespace

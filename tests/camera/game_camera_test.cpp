@@ -1,6 +1,6 @@
-// The game camera's data: what a new camera holds, reinitialisation, the
-// pose it does not yet give, and its saved record checked against bytes laid
-// out by hand from the pose and smoother records, including damaged data.
+// The game camera's data: what a new camera holds, reinitialisation, and its
+// saved record checked against bytes laid out by hand from the pose payload
+// and smoother records, including long masks and damaged data.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -36,20 +36,12 @@ std::string gameCameraText16(const std::string& text) {
   return std::string(1, char(text.size() & 0xff)) + char(text.size() >> 8) + text;
 }
 
-// A camera pose's binary record: magic, type 3, u8 name, transform (x, y, z
-// axis rows, translation), 4 x 9 limits, the two ranges, the second pose.
-// `t` is the translation of an otherwise identity transform; `second` the
+// A camera pose's payload as the record stores it: 4 x 9 limit floats, the
+// two ranges, the second pose (x, y, z axis rows, translation). `limit`
+// stands in the first and the last limit value; `second` is the
 // translation of a second pose with identity axes (none when zero).
-std::string gameCameraPose(const std::string& name, const Vector3& t, float minRange,
-                           float maxRange, const Vector3& second) {
-  std::string out = hex("fe ae 61 32") + hex("03 00 00 00");
-  out += char(name.size());
-  out += name;
-  out += hex("00 00 80 3f 00 00 00 00 00 00 00 00");
-  out += hex("00 00 00 00 00 00 80 3f 00 00 00 00");
-  out += hex("00 00 00 00 00 00 00 00 00 00 80 3f");
-  out += gameCameraF32(t.x) + gameCameraF32(t.y) + gameCameraF32(t.z);
-  out += gameCameraZeros(4 * 9 * 4);
+std::string gameCameraPose(float limit, float minRange, float maxRange, const Vector3& second) {
+  std::string out = gameCameraF32(limit) + gameCameraZeros(4 * 34) + gameCameraF32(limit);
   out += gameCameraF32(minRange) + gameCameraF32(maxRange);
   if (second.x == 0.0f && second.y == 0.0f && second.z == 0.0f) {
     out += gameCameraZeros(48);
@@ -62,16 +54,9 @@ std::string gameCameraPose(const std::string& name, const Vector3& t, float minR
   return out;
 }
 
-// A new camera pose: empty name, identity transform, ranges 1 and 100.
+// A new camera pose's payload: limits 0, ranges 1 and 100, no second pose.
 const std::string& gameCameraDefaultPose() {
   static const std::string bytes =
-      hex("fe ae 61 32") +                                   // magic
-      hex("03 00 00 00") +                                   // type 3, camera
-      hex("00") +                                            // name, empty
-      hex("00 00 80 3f 00 00 00 00 00 00 00 00") +           // x axis
-      hex("00 00 00 00 00 00 80 3f 00 00 00 00") +           // y axis
-      hex("00 00 00 00 00 00 00 00 00 00 80 3f") +           // z axis
-      hex("00 00 00 00 00 00 00 00 00 00 00 00") +           // translation
       gameCameraZeros(144) +                                 // limits, 36 floats 0
       hex("00 00 80 3f") + hex("00 00 c8 42") +              // ranges 1 and 100
       gameCameraZeros(48);                                   // no second pose
@@ -110,13 +95,13 @@ struct GameCameraRecord {
 };
 
 // Where the look smoother's stage count lies in the default record.
-constexpr size_t kGameCameraLookCountAt = 4 + 257 + 257 + 2 + 8 + 12;
+constexpr size_t kGameCameraLookCountAt = 4 + 200 + 200 + 2 + 8 + 12;
 
 GameCameraRecord gameCameraFilledRecord() {
   GameCameraRecord r;
   r.flags = gameCameraU32(0x2022);
-  r.workingPose = gameCameraPose("hall.line", Vector3(1, 2, 3), 2.0f, 50.0f, Vector3(4, 0, 0));
-  r.workingPose2 = gameCameraPose("hall.pair", Vector3(0, 1.5f, -2), 1.0f, 100.0f, Vector3());
+  r.workingPose = gameCameraPose(0.5f, 2.0f, 50.0f, Vector3(4, 0, 0));
+  r.workingPose2 = gameCameraPose(0.0f, 1.0f, 100.0f, Vector3());
   r.mask = gameCameraText16("hall");
   r.look = gameCameraSmoother(1.0);
   r.position = gameCameraSmoother(2.0);
@@ -124,8 +109,8 @@ GameCameraRecord gameCameraFilledRecord() {
   r.lastPosition = gameCameraF32(4) + gameCameraF32(5) + gameCameraF32(6);
   r.nextMask = gameCameraText16("hall.x");
   r.slot = gameCameraU32(2) + gameCameraF32(3.5f) + gameCameraF32(2.0f) + gameCameraU32(2);
-  r.slotPose = gameCameraPose("hall.line=2", Vector3(-1, 0, 7), 1.0f, 100.0f, Vector3());
-  r.slotPose2 = gameCameraPose("hall.line.b", Vector3(), 1.0f, 100.0f, Vector3());
+  r.slotPose = gameCameraPose(-1.0f, 1.0f, 100.0f, Vector3(0, 1.5f, -2));
+  r.slotPose2 = gameCameraPose(0.0f, 3.0f, 100.0f, Vector3());
   return r;
 }
 
@@ -199,16 +184,6 @@ TEST(GameCamera, MasksKeepAtMost127Characters) {
   EXPECT_STREQ("", camera.mask());
 }
 
-TEST(GameCamera, FetchPoseYieldsNoPoseYet) {
-  GameCamera camera(nullptr);
-  camera.active().index = 0;
-  Matrix34 out(2.0f);
-  out.t = Vector3(7, 8, 9);
-  EXPECT_FALSE(camera.fetchPose(out, frameAt(1.0)));
-  EXPECT_EQ(Vector3(7, 8, 9), out.t);
-  EXPECT_EQ(2.0f, out.axes.row[0].x);
-}
-
 TEST(GameCamera, TheDestructorReleasesItsSmoothers) {
   LogCapture log;
   { GameCamera camera(nullptr); }
@@ -217,21 +192,23 @@ TEST(GameCamera, TheDestructorReleasesItsSmoothers) {
 
 TEST(GameCamera, ANewCameraWritesTheDefaultRecord) {
   const std::string expected = GameCameraRecord().bytes();
-  ASSERT_EQ(1352u, expected.size());
-  GameCamera camera(nullptr);
+  ASSERT_EQ(1124u, expected.size());
+  GameCamera camera(nullptr, GameCameraSmoothing());
   MemoryStream out;
-  EXPECT_EQ(1352, camera.write(out));
+  EXPECT_EQ(1124, camera.write(out));
   EXPECT_EQ(hexOf(expected), hexOf(streamBytes(out)));
 }
 
-TEST(GameCamera, AFilledRecordWritesAndReadsInItsOrder) {
+TEST(GameCamera, AFilledRecordWritesAndReadsInItsOrderWithoutNamesOrPlacements) {
   const std::string expected = gameCameraFilledRecord().bytes();
 
-  GameCamera camera(nullptr);
+  GameCamera camera(nullptr, GameCameraSmoothing());
   camera.setFlags(GameCamera::kFlagChanged | GameCamera::kFlagWorkingPosesSet |
                   GameCamera::kFlagNoCursorHint);
   camera.workingPose().setName("hall.line");
   camera.workingPose().transform.t = Vector3(1, 2, 3);
+  camera.workingPose().limits[0][0] = 0.5f;
+  camera.workingPose().limits[3][8] = 0.5f;
   camera.workingPose().minRange = 2.0f;
   camera.workingPose().maxRange = 50.0f;
   camera.workingPose().secondPose = Matrix34(1.0f);
@@ -249,27 +226,38 @@ TEST(GameCamera, AFilledRecordWritesAndReadsInItsOrder) {
   camera.active().parameter = 2.0f;
   camera.active().kind = 2;
   camera.active().pose.setName("hall.line=2");
-  camera.active().pose.transform.t = Vector3(-1, 0, 7);
+  camera.active().pose.limits[0][0] = -1.0f;
+  camera.active().pose.limits[3][8] = -1.0f;
+  camera.active().pose.secondPose = Matrix34(1.0f);
+  camera.active().pose.secondPose.t = Vector3(0, 1.5f, -2);
   camera.active().pose2.setName("hall.line.b");
+  camera.active().pose2.minRange = 3.0f;
   MemoryStream out;
   EXPECT_EQ(int32_t(expected.size()), camera.write(out));
   EXPECT_EQ(hexOf(expected), hexOf(streamBytes(out)));
 
   MemoryStream in;
   fillStream(in, expected);
-  GameCamera loaded(nullptr);
+  GameCamera loaded(nullptr, GameCameraSmoothing());
   ZelkPose_Camera waypoint;
   loaded.cameraList().push_back(&waypoint);
   loaded.setMask("old");
+  loaded.workingPose().setName("before the load");
+  loaded.workingPose().transform.t = Vector3(9, 9, 9);
+  loaded.active().pose.setName("before the load");
   ASSERT_EQ(int32_t(expected.size()), loaded.read(in));
   EXPECT_TRUE(loaded.cameraList().empty());
   EXPECT_EQ(0x2022, loaded.flags());
-  EXPECT_STREQ("hall.line", loaded.workingPose().name());
-  EXPECT_EQ(2, loaded.workingPose().cameraKind());
-  EXPECT_EQ(Vector3(1, 2, 3), loaded.workingPose().transform.t);
+  // Names and placements are not stored: the poses come back nameless at
+  // the identity, with their payloads.
+  EXPECT_STREQ("", loaded.workingPose().name());
+  EXPECT_EQ(Vector3(), loaded.workingPose().transform.t);
+  EXPECT_EQ(0.5f, loaded.workingPose().limits[0][0]);
+  EXPECT_EQ(0.5f, loaded.workingPose().limits[3][8]);
+  EXPECT_EQ(2.0f, loaded.workingPose().minRange);
   EXPECT_EQ(50.0f, loaded.workingPose().maxRange);
-  EXPECT_TRUE(loaded.workingPose().hasSecondPose());
-  EXPECT_STREQ("hall.pair", loaded.workingPose2().name());
+  EXPECT_EQ(Vector3(4, 0, 0), loaded.workingPose().secondPose.t);
+  EXPECT_STREQ("", loaded.workingPose2().name());
   EXPECT_STREQ("hall", loaded.mask());
   EXPECT_EQ(1.0, loaded.lookSmoother().spare());
   EXPECT_EQ(2.0, loaded.positionSmoother().spare());
@@ -280,55 +268,46 @@ TEST(GameCamera, AFilledRecordWritesAndReadsInItsOrder) {
   EXPECT_EQ(3.5f, loaded.active().distance);
   EXPECT_EQ(2.0f, loaded.active().parameter);
   EXPECT_EQ(2, loaded.active().kind);
-  EXPECT_STREQ("hall.line=2", loaded.active().pose.name());
-  EXPECT_EQ(Vector3(-1, 0, 7), loaded.active().pose.transform.t);
-  EXPECT_STREQ("hall.line.b", loaded.active().pose2.name());
+  EXPECT_STREQ("", loaded.active().pose.name());
+  EXPECT_EQ(-1.0f, loaded.active().pose.limits[3][8]);
+  EXPECT_TRUE(loaded.active().pose.hasSecondPose());
+  EXPECT_EQ(3.0f, loaded.active().pose2.minRange);
   EXPECT_EQ(hexOf(expected), hexOf(gameCameraWritten(loaded)));
 }
 
-TEST(GameCamera, AMaskOf127CharactersIsRead) {
-  GameCameraRecord record;
-  const std::string mask(127, 'k');
-  record.mask = gameCameraText16(mask);
-  record.nextMask = gameCameraText16(mask);
-  MemoryStream in;
-  fillStream(in, record.bytes());
-  GameCamera camera(nullptr);
-  ASSERT_EQ(int32_t(record.bytes().size()), camera.read(in));
-  EXPECT_EQ(mask, camera.mask());
-  EXPECT_EQ(mask, camera.nextMask());
-}
-
-TEST(GameCamera, RefusedRecordsLeaveANewChangedCamera) {
+TEST(GameCamera, StoredMasksKeepAtMost127CharactersAndTheRecordReadsOn) {
   struct Case {
-    const char* what;
-    std::string GameCameraRecord::*part;
-    std::string bytes;
-    const char* logged;
-  } cases[] = {
-      {"mask of 128 characters", &GameCameraRecord::mask, gameCameraText16(std::string(128, 'a')),
-       "mask of 128 characters is longer than 127"},
-      {"next mask of 300 characters", &GameCameraRecord::nextMask,
-       gameCameraText16(std::string(300, 'b')), "next mask of 300 characters is longer than 127"},
-      {"working pose with another magic", &GameCameraRecord::workingPose,
-       hex("00 00 00 00") + gameCameraDefaultPose().substr(4), "is not a camera pose"},
-      {"active pose of a model", &GameCameraRecord::slotPose,
-       hex("fe ae 61 32 02 00 00 00") + gameCameraDefaultPose().substr(8), "is not a camera pose"},
-      {"smoother of 65 stages", &GameCameraRecord::flyer,
-       gameCameraZeros(20) + gameCameraU32(65) + gameCameraZeros(65 * 24), "above the limit"},
-  };
+    size_t stored;
+    size_t kept;
+  } cases[] = {{127, 127}, {128, 127}, {300, 127}, {0, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.stored);
     GameCameraRecord record = gameCameraFilledRecord();
-    record.*c.part = c.bytes;
+    record.mask = gameCameraText16(std::string(c.stored, 'k'));
+    record.nextMask = gameCameraText16(std::string(c.stored, 'n'));
     MemoryStream in;
     fillStream(in, record.bytes());
-    GameCamera camera(nullptr);
-    LogCapture log;
-    EXPECT_LT(camera.read(in), 0);
-    EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.texts());
-    EXPECT_EQ(hexOf(gameCameraResetBytes()), hexOf(gameCameraWritten(camera)));
+    GameCamera camera(nullptr, GameCameraSmoothing());
+    ASSERT_EQ(int32_t(record.bytes().size()), camera.read(in));
+    EXPECT_EQ(std::string(c.kept, 'k'), camera.mask());
+    EXPECT_EQ(std::string(c.kept, 'n'), camera.nextMask());
+    // The fields behind each mask were read from their own bytes.
+    EXPECT_EQ(3.0, camera.flyerSmoother().spare());
+    EXPECT_EQ(Vector3(4, 5, 6), camera.lastPosition());
+    EXPECT_EQ(2, camera.active().index);
   }
+}
+
+TEST(GameCamera, ADamagedSmootherLeavesANewChangedCamera) {
+  GameCameraRecord record = gameCameraFilledRecord();
+  record.flyer = gameCameraZeros(20) + gameCameraU32(65) + gameCameraZeros(65 * 24);
+  MemoryStream in;
+  fillStream(in, record.bytes());
+  GameCamera camera(nullptr, GameCameraSmoothing());
+  LogCapture log;
+  EXPECT_LT(camera.read(in), 0);
+  EXPECT_TRUE(log.contains("above the limit")) << ::testing::PrintToString(log.texts());
+  EXPECT_EQ(hexOf(gameCameraResetBytes()), hexOf(gameCameraWritten(camera)));
 }
 
 TEST(GameCamera, EveryCutOfTheRecordFailsCleanly) {
@@ -338,7 +317,7 @@ TEST(GameCamera, EveryCutOfTheRecordFailsCleanly) {
     SCOPED_TRACE(n);
     MemoryStream in;
     fillStream(in, full.substr(0, n));
-    GameCamera camera(nullptr);
+    GameCamera camera(nullptr, GameCameraSmoothing());
     camera.setMask("before");
     LogCapture log;
     EXPECT_LT(camera.read(in), 0);
@@ -356,7 +335,7 @@ TEST(GameCamera, DamagedRecordsReadCleanly) {
     const std::string bytes = mutator.mutate(seed, kGameCameraLookCountAt);
     MemoryStream in;
     fillStream(in, bytes);
-    GameCamera camera(nullptr);
+    GameCamera camera(nullptr, GameCameraSmoothing());
     LogCapture log;
     const int32_t result = camera.read(in);
     const std::string written = gameCameraWritten(camera);
@@ -369,7 +348,7 @@ TEST(GameCamera, DamagedRecordsReadCleanly) {
     // What was accepted reads back as it was written.
     MemoryStream again;
     fillStream(again, written);
-    GameCamera copy(nullptr);
+    GameCamera copy(nullptr, GameCameraSmoothing());
     EXPECT_EQ(int32_t(written.size()), copy.read(again));
     EXPECT_EQ(written, gameCameraWritten(copy));
   }

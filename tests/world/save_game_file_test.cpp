@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/companion_trail_settings.h"
 #include "core/camera_modes.h"
 #include "core/memory_stream.h"
 #include "objects/model.h"
@@ -71,6 +72,10 @@ class SaveGameFileTest : public ::testing::Test {
   ~SaveGameFileTest() override {
     core().releaseScenes();
     setSceneLaunchMode(m_launchMode);
+    // A loaded scene's companion trail sets the teleport ranges it stored
+    // (mutated bodies store any): the next test starts from the ones this
+    // one found.
+    companionSettings() = m_companion;
   }
 
   // Writes "user/save/<name>.sav" around a body: an empty header, the body
@@ -121,6 +126,7 @@ class SaveGameFileTest : public ::testing::Test {
   Application app;
   bool databaseReady = false;
   int32_t m_launchMode = sceneLaunchMode();
+  CompanionSettings m_companion = companionSettings();
 };
 
 }  // namespace
