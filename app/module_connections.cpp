@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "modules/sf_module_item_scripts.h"
 #include "modules/sf_module_particle_textures.h"
 #include "modules/sf_module_script_manager.h"
 #include "ui/still_frame_system.h"
@@ -40,9 +41,11 @@ void connectModuleServices() {
   installParticleDataReader(true);
   installFontHeaderReader();
   connectSfModuleSettingsReader();
+  connectSfModuleItemScripts();
 }
 
 void disconnectModuleServices() {
+  disconnectSfModuleItemScripts();
   connectRenderSettingsReader("readSfModuleSettings", nullptr);
   installParticleDataReader(false);
   uninstallFontHeaderReader();

@@ -84,6 +84,12 @@ void EventStack::moveTo(EventStack& other, const ScriptEventTable& active,
   clear();
 }
 
+void EventStack::copyTo(const ScriptEventTable& active, EventStack& other,
+                        ScriptEventTable& otherActive) const {
+  otherActive = active;
+  other.m_layers = m_layers;
+}
+
 void EventStack::dump(const ScriptEventTable& active) const {
   auto line = [](const std::string& name, const ScriptEventTable& table) {
     std::string text = name + "[ ";

@@ -35,6 +35,10 @@ class EventStack {
   void clear() { m_layers.clear(); }
   // Hands the active table and the layers to another item; this one is emptied.
   void moveTo(EventStack& other, const ScriptEventTable& active, ScriptEventTable& otherActive);
+  // The other item's tables and layers become a copy of this item's active
+  // table and layers; this one keeps its own.
+  void copyTo(const ScriptEventTable& active, EventStack& other,
+              ScriptEventTable& otherActive) const;
   // Logs one line per layer, bottom first, then "top" for the active table.
   void dump(const ScriptEventTable& active) const;
 

@@ -1,5 +1,7 @@
-// The script class of interface items, "Image", as far as the engine's own
-// calls need it: scripts receive items as its values.
+// The script class of interface items, "Image": scripts receive items as
+// its values, always by reference, and reach every part of an item through
+// it. Its registration also sets the globals "__STILL_WIDTH" and
+// "__STILL_HEIGHT" (the virtual interface size at that moment).
 #pragma once
 
 struct lua_State;

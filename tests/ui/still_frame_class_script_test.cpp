@@ -124,7 +124,7 @@ TEST_F(StillFrameClassScriptTest, PropertiesReachTheRegistry) {
 }
 
 TEST_F(StillFrameClassScriptTest, TheWindowIsTheRootItemOverTheVirtualScreen) {
-  ASSERT_EQ("", run("name = window.name"));
+  ASSERT_EQ("", run("name = window.id"));
   EXPECT_EQ("camera", global("name"));
   StillFrameScriptDataItem* window = system->data().window();
   ASSERT_NE(nullptr, window);
@@ -144,7 +144,7 @@ TEST_F(StillFrameClassScriptTest, TheInputBoxIsEditedFromScripts) {
       "unicode_edit.w = 120\n"
       "unicode_edit.cursor_style = 'bar'\n"
       "started = unicode_edit:edit('field', locales_temp1, false)\n"
-      "bound = unicode_edit.sf.name .. ' ' .. tostring(unicode_edit.enabled)\n"
+      "bound = unicode_edit.sf.id .. ' ' .. tostring(unicode_edit.enabled)\n"
       "held = locales_temp1.value\n"
       "unicode_edit:apply()\n"
       "after = locales_temp1.value .. ' ' .. tostring(unicode_edit.enabled)\n"

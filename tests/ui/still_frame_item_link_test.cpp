@@ -542,7 +542,7 @@ class LinkTestScripts : public ScriptResourceReader {
 constexpr const char* kLinkTestLua = R"(
 function snap(item, t)
   local cy = -1
-  if item.name == "follower" then cy = 100 end
+  if item.id == "follower" then cy = 100 end
   return {cx = t.cx + t.dx, cy = cy}
 end
 function onlyx(item, t) return {cx = 1} end
