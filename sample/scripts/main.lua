@@ -60,24 +60,27 @@ end
 -- style "title.center": font, alignment), sized to its text, then faded in
 -- by a tween of its "alpha" from 0 to 1 over a second, whose end fires the
 -- item's onAction with the field's name; the item style "title.normal"
--- colours it.
+-- colours it. The item is made by name (sf_seam.create) and driven through
+-- its "Image" members.
 function interface_title()
   sf_seam.create("sample_title", 212, 40, 600, 60)
-  local shown, glyphs = sf_seam.text("sample_title", "Harbour Lights", "title.center")
-  log("title text: ", tostring(shown), ", ", glyphs, " glyphs")
-  sf_seam.event("sample_title", "onAction", "sample_title_tween_done")
-  log("title fades in: ", tostring(sf_seam.tween("sample_title", "alpha", "Sine.EaseOut", 1, 1, 0)))
+  local title = sf_seam.get("sample_title")
+  local shown = title:setText("Harbour Lights", -1, "title.center")
+  log("title text: ", tostring(shown), ", ", title.text_count, " glyphs")
+  title.onAction = "sample_title_tween_done"
+  title.alpha = 0
+  log("title fades in: ", tostring(title:setTween("alpha", "Sine.EaseOut", 1, 1)))
   -- The style "title.normal" (script/defaults/globals.vars: the table
   -- style.text.title, one column a substyle) gives the text a warm colour
   -- (stored at half strength); applied animated, the channels it changes
   -- ease there from where they were by the style's tw_green and tw_blue
   -- tweens, whose ends fire onAction too.
-  log("title style: ", tostring(sf_seam.style("sample_title", "title.normal")))
+  log("title style: ", tostring(title:setStyle("title.normal")))
   -- Sparks fly from the title: the particle effect "sparks", placed at the
   -- item and drawn in the interface's order.
-  log("title sparks: ", tostring(sf_seam.particle("sample_title", "sparks")))
-  local r, g, b = sf_seam.colour("sample_title")
-  log(string.format("title colour at the start: %.3f %.3f %.3f", r, g, b))
+  log("title sparks: ", tostring(title:setParticle("sparks")))
+  log(string.format("title colour at the start: %.3f %.3f %.3f", title.red, title.green,
+                    title.blue))
 end
 
 function sample_title_tween_done(item, field)
@@ -89,8 +92,10 @@ end
 -- game it keeps is back.)
 function interface_button()
   sf_seam.create("sample_button", 412, 334, 200, 100)
-  log("button image: ", tostring(sf_seam.image("sample_button", "splash_screen")),
-      ", handler: ", tostring(sf_seam.event("sample_button", "onMouseDown", "sample_button_down")))
+  local button = sf_seam.get("sample_button")
+  button.onMouseDown = "sample_button_down"
+  log("button image: ", tostring(button:set("splash_screen")),
+      ", handler: ", tostring(button.onMouseDown == "sample_button_down"))
 end
 
 function sample_button_down(item)
@@ -104,10 +109,15 @@ end
 -- handler) stands below it.
 function interface_glass()
   sf_seam.create("sample_glass", 112, 334, 256, 128)
-  log("glass image: ", tostring(sf_seam.image("sample_glass", "sample_glass")),
-      ", alpha test: ", tostring(sf_seam.alpha_test("sample_glass", true)),
-      ", handler: ", tostring(sf_seam.event("sample_glass", "onMouseDown", "sample_glass_down")))
-  log("glass copy: ", tostring(sf_seam.clone("sample_glass", "sample_glass_copy", 112, 500)))
+  local glass = sf_seam.get("sample_glass")
+  glass.alpha_test = true
+  glass.onMouseDown = "sample_glass_down"
+  log("glass image: ", tostring(glass:set("sample_glass")),
+      ", alpha test: ", tostring(glass.alpha_test),
+      ", handler: ", tostring(glass.onMouseDown == "sample_glass_down"))
+  local copy = glass:clone("sample_glass_copy")
+  if copy then copy.y = 500 end
+  log("glass copy: ", tostring(copy ~= nil))
 end
 
 function sample_glass_down(item)

@@ -206,12 +206,14 @@ TEST_F(StillFrameSystemTest, TheSeamBuildsItemsByName) {
       "count = sf_seam.count()\n"
       "deleted = sf_seam.delete('right')\n"
       "after = sf_seam.count()\n"
-      "tested = sf_seam.alpha_test('left', true) and sf_seam.alpha_test('panel', true)\n"
-      "  and sf_seam.alpha_test('panel', false)\n"
-      "no_test = sf_seam.alpha_test('nothing', true)\n"
-      "copied = sf_seam.clone('left', 'left_copy', 400, 300)\n"
-      "copied_twice = sf_seam.clone('left', 'left_copy')\n"
-      "unnamed = sf_seam.particle('left', '')\n";
+      "left = sf_seam.get('LEFT')\n"
+      "left_class = left:classof()\n"
+      "left.alpha_test = true\n"
+      "missing = tostring(sf_seam.get('nothing'))\n"
+      "copy = left:clone('left_copy')\n"
+      "copied = copy ~= nil\n"
+      "copy.x = 400\n"
+      "copied_twice = left:clone('left_copy') ~= nil\n";
   ASSERT_EQ(luaL_dostring(state, script), 0) << lua_tostring(state, -1);
   const auto global = [state](const char* name) {
     lua_getglobal(state, name);
@@ -230,24 +232,22 @@ TEST_F(StillFrameSystemTest, TheSeamBuildsItemsByName) {
   StillFrameScriptDataItem* panel = system->data().findByName("panel");
   ASSERT_NE(panel, nullptr);
   EXPECT_FLOAT_EQ(panel->transform.width, 200.0f);
-  // alpha_test switches the item flag; clone copies an item under a new
-  // name, moved when a place is given, once.
-  EXPECT_EQ(global("tested"), "true");
-  EXPECT_EQ(global("no_test"), "false");
-  EXPECT_FALSE(panel->flags & StillFrameScriptDataItem::kAlphaTest);
+  // get hands out the item itself as an "Image" (nil for an unknown name):
+  // what its members change is the item's, and its clone is another item.
+  EXPECT_EQ(global("left_class"), "Image");
+  EXPECT_EQ(global("missing"), "nil");
   StillFrameScriptDataItem* left = system->data().findByName("left");
   ASSERT_NE(left, nullptr);
   EXPECT_TRUE(left->flags & StillFrameScriptDataItem::kAlphaTest);
+  EXPECT_FALSE(panel->flags & StillFrameScriptDataItem::kAlphaTest);
   EXPECT_EQ(global("copied"), "true");
   EXPECT_EQ(global("copied_twice"), "false");
   StillFrameScriptDataItem* copy = system->data().findByName("left_copy");
   ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(copy->flags & StillFrameScriptDataItem::kAlphaTest);
   EXPECT_FLOAT_EQ(copy->transform.x, 400.0f);
-  EXPECT_FLOAT_EQ(copy->transform.y, 300.0f);
+  EXPECT_FLOAT_EQ(left->transform.x, 110.0f);
   EXPECT_FLOAT_EQ(copy->transform.width, 20.0f);
-  // An empty particle name removes a system the item does not have.
-  EXPECT_EQ(global("unnamed"), "true");
   system->data().clear();
   lua_close(state);
 }
