@@ -7,6 +7,7 @@
 #include "core/config_store.h"
 #include "core/log.h"
 #include "files/file_database.h"
+#include "modules/sf_module_ambient.h"
 #include "objects/object_repository.h"
 #include "render/render_settings.h"
 #include "ui/still_frame_data.h"
@@ -329,7 +330,7 @@ bool SFModuleScriptManager::update(const TimeFrame& frame) {
     module->animateStep(frame, 0);
   }
   sweepPendingItems();
-  // The module ambient sounds have no step yet.
+  updateModuleAmbientSounds(m_scene, m_flags);
   m_data.update();
   return true;
 }

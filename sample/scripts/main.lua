@@ -36,6 +36,7 @@ function game_start()
   -- The crates' detail distances are read when the first crate enters the
   -- scene, so they are set before the scene loads.
   set_detail_ranges()
+  set_module_ambient()
   sendEvent("sample_load")
 end
 
@@ -295,6 +296,17 @@ function set_detail_ranges()
       ffp_lod1 = { crate = 10 }, ffp_lod2 = { crate = 30 },
     } },
   })
+end
+
+-- The module ambient sounds of the interface module "menu" in the scene
+-- "game": the rain loops while the module manager's scene is "menu", and one
+-- of the two birds calls at a time, half a second to a second after the
+-- last one ended. The root's built-in entries are read back and kept.
+function set_module_ambient()
+  local root = globals:get("sounds.ambient.module-ambient")
+  local sounds = root:map2table()
+  sounds.game = { menu = { rain_loop = "", ["#bird1"] = "0.5;1", ["#bird2"] = "0.5;1" } }
+  root:assign4table(sounds)
 end
 
 -- The scene's models, placed by its data file: the visitor is a
