@@ -261,6 +261,7 @@ void SFModuleScript::update(double dt, double time) {
   transform.angle += float(double(transform.angular) * dt);
   if (!transform.waves.empty()) transform.updateWave(nullptr, time);
   recomputeParent(0);
+  for (SFModuleDelayedCall& c : delayedCalls) c.time -= dt;
   // Items whose fade-out is over leave for the forgotten list.
   for (size_t i = 0; i < m_items.size();) {
     StillFrameScriptDataItem* item = m_items[i];
@@ -324,7 +325,10 @@ void SFModuleScript::release() {
     m_forgotten.pop_back();
     if (!deleteFromRegistry(item)) detachItem(item);
   }
+  clearDelayedCalls();
   variables.clear();
+  for (SFModuleData* skin : m_skins) skin->removeReferrer(&m_module);
+  m_skins.clear();
 }
 
 int32_t SFModuleScript::writeItemLink(DataStream& stream, const StillFrameScriptDataItem* item) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/matrix34.h"
+#include "modules/sf_module_delayed_call.h"
 #include "objects/object_handle.h"
 #include "script/script_variable_set.h"
 #include "ui/still_frame_item_module.h"
@@ -16,6 +18,7 @@
 
 class SFModule;
 class SFModuleData;
+class SFModuleDataHeader;
 class SFModuleScriptManager;
 class StillFrameScriptDataItem;
 struct TimeFrame;
@@ -83,6 +86,32 @@ class SFModuleScript : public StillFrameItemModule {
   static bool call(SFModuleScript* module, const char* function, const char* a1 = "",
                    const char* a2 = "", const char* a3 = "", const char* a4 = "");
 
+  // Delayed calls (sf_module_delayed_call.cpp). A delay of 0 calls at once
+  // on an awake module, a negative one removes the same call; `lock` holds
+  // the mouse events until the call runs. The call's result, else true.
+  bool addDelayedCall(bool lock, double delay, const char* function, const char* a1 = "",
+                      const char* a2 = "");
+  // Runs the due calls in list order (none while asleep); whether any ran.
+  bool runDelayedCalls();
+  // Script "delayed_function": a call not marked "~" here or in an awake
+  // child module.
+  bool hasPendingCalls() const;
+  void clearDelayedCalls();
+
+  // Module paths and exclusive mode (sf_module_script_paths.cpp). The data
+  // a request names: the module's own, or after "&name." that module's
+  // data; `request` is advanced past what was used. Null when refused.
+  SFModuleDataHeader* resolvePath(const char*& request);
+  // Script property "exclusive" written; false when nothing changed.
+  bool setExclusive(bool on);
+
+  // Item name patterns (sf_item_patterns.cpp): for each name, the items
+  // whose names match "<code name>:<prefix><name><suffix>" lowered, or one
+  // null entry. The list is the operation's own, emptied by the next call.
+  const std::vector<StillFrameScriptDataItem*>& findByPattern(
+      const std::vector<std::string>& names, const char* prefix = nullptr,
+      const char* suffix = nullptr) const;
+
   // Items.
   StillFrameScriptDataItem* createItem(const char* name, const char* suffix = "",
                                        const char* prefix = "");
@@ -94,8 +123,8 @@ class SFModuleScript : public StillFrameItemModule {
   void deleteItems(bool autoDelete, const char* shortName, int32_t tag);
   void deleteAllItems(bool markedOnly);
   void sweepForgotten();
-  // Items whose short name equals one of the names (exact names for now);
-  // null entries where a name selected nothing.
+  // The items the patterns select (with prefix and suffix), in selection
+  // order; a null entry where a pattern selected nothing.
   std::vector<StillFrameScriptDataItem*> mapItems(const std::vector<std::string>& names,
                                                   const char* prefix = "",
                                                   const char* suffix = "") const;
@@ -141,8 +170,10 @@ class SFModuleScript : public StillFrameItemModule {
   std::vector<ObjectHandle> children;
   ObjectHandle top;
   Box box;
+  std::vector<SFModuleDelayedCall> delayedCalls;
 
  private:
+  bool hasPendingCalls(int depth) const;
   void recomputeParent(int depth);
   bool deleteFromRegistry(StillFrameScriptDataItem* item);
   void detachItem(StillFrameScriptDataItem* item);
@@ -151,4 +182,8 @@ class SFModuleScript : public StillFrameItemModule {
   SFModuleData* m_data;
   std::vector<StillFrameScriptDataItem*> m_items;
   std::vector<StillFrameScriptDataItem*> m_forgotten;
+  // Other modules' data that paths of this module named (kept loaded).
+  std::vector<SFModuleData*> m_skins;
+  // Expires with the module: walks that run scripts notice its deletion.
+  std::shared_ptr<int> m_life = std::make_shared<int>(0);
 };

@@ -2,6 +2,7 @@
 #include "modules/sf_module_script_class.h"
 
 #include "modules/sf_module_script.h"
+#include "modules/zelk_sf_layer.h"
 #include "script/lua_binding.h"
 
 namespace {
@@ -13,6 +14,7 @@ const char* sfModuleClassOf(const SFModuleScript&) { return "SFModule"; }
 void registerSfModuleScriptClass(lua_State* state) {
   using namespace luabind;
   module(state)[class_<SFModuleScript>("SFModule").def("classof", &sfModuleClassOf)];
+  registerSfLayerScriptClass(state);
 }
 
 int pushSfModuleScript(lua_State* state, SFModuleScript* module) {

@@ -161,18 +161,5 @@ void SFModuleScript::deleteAllItems(bool markedOnly) {
 
 std::vector<StillFrameScriptDataItem*> SFModuleScript::mapItems(
     const std::vector<std::string>& names, const char* prefix, const char* suffix) const {
-  std::vector<StillFrameScriptDataItem*> list;
-  for (const std::string& name : names) {
-    const std::string wanted =
-        sfmLower(std::string(prefix ? prefix : "") + name + (suffix ? suffix : ""));
-    StillFrameScriptDataItem* found = nullptr;
-    for (StillFrameScriptDataItem* item : m_items) {
-      if (shortName(item->name) == wanted) {
-        found = item;
-        break;
-      }
-    }
-    list.push_back(found);
-  }
-  return list;
+  return findByPattern(names, prefix, suffix);
 }

@@ -124,9 +124,15 @@ bool SFModuleScriptManager::signal(const char* sender, const char* name, const c
 }
 
 bool SFModuleScriptManager::dispatchSignals(int runDelayedCalls) {
-  // Delayed calls have no records yet: nothing is due.
-  (void)runDelayedCalls;
   bool any = false;
+  if (runDelayedCalls) {
+    // A call may open or delete modules: each is looked up before its turn.
+    const std::vector<SFModule*> modules = m_modules;
+    for (SFModule* module : modules) {
+      if (!module || indexOf(module) < 0 || !module->registered()) continue;
+      if (module->script().runDelayedCalls()) any = true;
+    }
+  }
   while (m_signalHead < m_signals.size()) {
     // Handlers may queue more: take the record out before delivering it.
     const SFModuleSignal record = std::move(m_signals[m_signalHead]);

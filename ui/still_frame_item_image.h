@@ -17,6 +17,9 @@ class StillFrameAnimLayer {
  public:
   virtual const char* animTextureName() const = 0;
   virtual float animFps() const = 0;
+  // When the animation it waited for ends its cycle, the layer is applied
+  // to the item.
+  virtual void applyQueued(StillFrameScriptDataItem& item) { (void)item; }
 
  protected:
   ~StillFrameAnimLayer() = default;

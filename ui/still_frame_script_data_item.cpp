@@ -276,7 +276,11 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
       const double cells = std::floor(delta * double(slot->stripFps));
       slot->stripFrame = int32_t(std::fmod(cells, double(slot->stripCount)));
     }
-    if (slot->anim.fps != 0.0f) slot->stepAnimation(delta);
+    if (slot->anim.fps != 0.0f && slot->stepAnimation(delta) && slot->anim.pendingLayer) {
+      StillFrameAnimLayer* queued = slot->anim.pendingLayer;
+      slot->anim.pendingLayer = nullptr;
+      queued->applyQueued(*this);
+    }
     slot->checkVideoEnd(*this);
   }
   effect.updateTweens(frame);
