@@ -7,6 +7,9 @@
 #include "files/file_database.h"
 #include "render/world_data_managers.h"
 
+// Set by the application while it owns the managers.
+AnimationDataManagers* g_animation = nullptr;
+
 AnimationResource* AnimationDataManager::findOrCreate(const char* name) {
   char key[ResourceHolderBase::kNameMax + 1];
   worldDataItemName(name, key, true);

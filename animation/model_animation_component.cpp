@@ -219,7 +219,9 @@ bool ModelAnimationComponent::playSequence(const char* text, int32_t channel, in
   if (channel != kBody && channel != kFace) return false;
   const char* given = text ? text : "";
   std::string wrapped;
-  if (*given && !std::strchr(given, '[')) {
+  // A bare name is wrapped; a text of blanks only is an empty sequence, not
+  // an animation without a name.
+  if (std::strspn(given, " \r\n") < std::strlen(given) && !std::strchr(given, '[')) {
     wrapped = std::string("[x* ") + given + "]";
     given = wrapped.c_str();
   }

@@ -18,6 +18,7 @@
 #include "objects/sprite.h"
 #include "world/save_game.h"
 #include "world/scene.h"
+#include "world/scene_lightsets.h"
 
 namespace {
 
@@ -218,13 +219,29 @@ bool Application::switchScreen() {
 bool Application::setSceneLightset(const char* name, int32_t mode, const char* target) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't set scene lightset: Create scene first");
-  if (!target) return scene->setDefaultLightset(name, mode);
+  const char* text = name ? name : "";
+  // The scene reports a mode out of range itself; a set the library does
+  // not hold is reported here.
+  const bool modeKnown = mode == 5 || (mode >= 0 && mode < SceneLightsets::kModes);
+  if (!target) {
+    if (scene->setDefaultLightset(name, mode)) return true;
+    if (modeKnown) logError("Can't set default scene lightset to [%s]: LightSet not found", text);
+    return false;
+  }
   // While the view is tested directly no trigger areas are in use, so a
   // missing one is no error then.
   const bool report = (flags & APP_FLAG_2D_CAMERA) == 0;
   ZelkPose* trigger = scene->findTriggerWaypoint(target, report);
   if (trigger && trigger->poseType() == PoseType_TRIGGER) {
-    return scene->setAreaLightset(static_cast<const ZelkPose_Trigger&>(*trigger), name, mode);
+    if (scene->setAreaLightset(static_cast<const ZelkPose_Trigger&>(*trigger), name, mode)) {
+      return true;
+    }
+    if (modeKnown) logError("Can't set area scene lightset to [%s]: LightSet not found", text);
+    return false;
   }
-  return scene->setCameraLightset(target, name, mode);
+  if (scene->setCameraLightset(target, name, mode)) return true;
+  if (modeKnown) {
+    logError("Can't set camera [%s] scene lightset to [%s]: LightSet not found", target, text);
+  }
+  return false;
 }

@@ -11,7 +11,6 @@
 #include "logic/dialog_data_manager.h"
 #include "logic/quest_data_manager.h"
 #include "logic/quest_logic.h"
-#include "modules/sf_module_script_manager.h"
 #include "objects/object_repository.h"
 #include "render/render_core.h"
 #include "render/video_system.h"
@@ -22,14 +21,8 @@
 #include "sound/sound_system.h"
 #include "world/save_game.h"
 
-AnimationDataManagers* g_animation = nullptr;
 GameSetup* g_gameSetup = nullptr;
 PathGridDataManager* g_pathGrids = nullptr;
-DialogDataManager* g_dialogData = nullptr;
-QuestDataManager* g_questData = nullptr;
-QuestLogic* g_questLogic = nullptr;
 SceneActionDataManager* g_sceneActions = nullptr;
 WaypointDataManager* g_waypointData = nullptr;
-SFModuleScriptManager* g_sfModules = nullptr;
-SoundSystem* g_sound = nullptr;
 SkyDataManager* g_skyData = nullptr;

@@ -12,6 +12,8 @@
 #include "render/still_frame_services.h"
 #include "render/texture_manager.h"
 #include "script/script_world_services.h"
+#include "script/timer_core.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -70,6 +72,12 @@ InterfaceForScripts g_interfaceForScripts;
 // Answers from the scene while it is current, else as without a scene.
 AppWorldFacade g_worldFacade;
 
+// The scripts' scene timers are the current scene's; none without one.
+TimerCoreAPI* scriptConnectionsSceneTimers() {
+  Scene* scene = currentScene();
+  return scene ? &scene->timers() : nullptr;
+}
+
 }  // namespace
 
 bool applicationSetCameraMode(int mode) {
@@ -82,6 +90,10 @@ void connectScriptServices() {
   services.application = &g_applicationForScripts;
   services.cameraRig = &g_rigForScripts;
   services.interfaceItems = &g_interfaceForScripts;
+  setSceneTimersLookup(&scriptConnectionsSceneTimers);
 }
 
-void disconnectScriptServices() { scriptWorldServices() = ScriptWorldServices{}; }
+void disconnectScriptServices() {
+  scriptWorldServices() = ScriptWorldServices{};
+  setSceneTimersLookup(nullptr);
+}

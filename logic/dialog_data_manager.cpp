@@ -8,6 +8,9 @@
 #include "render/resource_repository.h"
 #include "world/scene_holders.h"
 
+// Set by the application while it owns the manager.
+DialogDataManager* g_dialogData = nullptr;
+
 DialogResource::DialogResource(const char* name) : ResourceItem(kDialogResourceKind, name) {
   initSceneHolder(holder, name, true);
 }

@@ -8,6 +8,9 @@
 #include "files/file_database.h"
 #include "world/scene_holders.h"
 
+// Set by the application while it owns the manager.
+QuestDataManager* g_questData = nullptr;
+
 namespace {
 
 // Every quest of this name takes part in every context.

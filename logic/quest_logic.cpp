@@ -9,6 +9,9 @@
 #include "core/log.h"
 #include "script/script_engine.h"
 
+// Set by the application while it owns the quest runtime.
+QuestLogic* g_questLogic = nullptr;
+
 namespace {
 
 std::string questText(const char* text, size_t most) {

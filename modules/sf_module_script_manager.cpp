@@ -62,6 +62,8 @@ bool connectSfModuleSettingsReader() {
   return connectRenderSettingsReader("readSfModuleSettings", &readSfModuleSettings);
 }
 
+SFModuleScriptManager* g_sfModules = nullptr;
+
 SFModuleScriptManager::SFModuleScriptManager() = default;
 
 SFModuleScriptManager::~SFModuleScriptManager() {

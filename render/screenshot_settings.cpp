@@ -27,7 +27,7 @@ void readGameIniKeys() {
     s.is2d = is2d;
     return;
   }
-  s.useScreenshot = g_config->readInt("game", "use_screenshot", 0) != 0;
+  s.useScreenshot = g_config->readBool("game", "use_screenshot", false);
   s.width = sideFrom(g_config->readInt("game", "screenshot_width", 320));
   s.height = sideFrom(g_config->readInt("game", "screenshot_height", 240));
 }

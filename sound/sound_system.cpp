@@ -22,6 +22,9 @@
 #include "world/scene.h"
 #include "world/scene_services.h"
 
+// Set by the application while it owns the sound system.
+SoundSystem* g_sound = nullptr;
+
 using namespace platform;
 
 namespace {

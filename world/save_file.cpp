@@ -117,6 +117,18 @@ int32_t saveTrailerStart(DataStream& stream) {
   return size - kTrailerFixedBytes - int32_t(n) * 2;
 }
 
+int32_t saveBodyLength(const uint8_t* bytes, int32_t available) {
+  // Flag byte, stored length, uncompressed length.
+  constexpr int32_t kBlockHeader = 9;
+  if (!bytes || available <= kBlockHeader) return available;
+  MemoryStream view(bytes, available);
+  uint8_t flag = 0;
+  uint32_t stored = 0, unpacked = 0;
+  if (!FieldReader(view).u8(flag).u32(stored).u32(unpacked) || flag != 1) return available;
+  if (int64_t(stored) + kBlockHeader > int64_t(available)) return available;
+  return int32_t(stored) + kBlockHeader;
+}
+
 int32_t writeSaveTrailer(DataStream& stream, const std::u16string& title,
                          uint32_t screenshotSize) {
   FieldWriter w(stream);

@@ -56,6 +56,11 @@ inline bool saveTrailerValid(uint32_t code) { return (code & 0xFF) != 0; }
 // 16 bytes before the end; -1 when it cannot be read.
 int32_t saveTrailerStart(DataStream& stream);
 
+// How many of the `available` bytes after the header are the body: a
+// compressed block's header and stored bytes when they fit, else all of
+// them (raw bytes, or a block the reader will refuse).
+int32_t saveBodyLength(const uint8_t* bytes, int32_t available);
+
 // The title, its length, the tag, the markers and the screenshot size; the
 // bytes written or negative.
 int32_t writeSaveTrailer(DataStream& stream, const std::u16string& title,

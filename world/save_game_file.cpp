@@ -225,8 +225,11 @@ void SaveGame::loadGame(const char* saveName) {
   bool bodyRead = bodyEnd > bodyStart;
   if (bodyRead) {
     // Unpacked straight from the file's bytes, without a copy of the block.
-    MemoryStream region(file.buffer() + bodyStart, bodyEnd - bodyStart);
-    bodyRead = body.readBlock(true, region, bodyEnd - bodyStart) >= 0;
+    // Without the title tag the trailer's start is not known, so the block's
+    // own stored length says where the body ends.
+    const int32_t length = saveBodyLength(file.buffer() + bodyStart, bodyEnd - bodyStart);
+    MemoryStream region(file.buffer() + bodyStart, length);
+    bodyRead = body.readBlock(true, region, length) >= 0;
   }
   if (!bodyRead) {
     releaseUnusedData();

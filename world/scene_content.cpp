@@ -53,9 +53,15 @@ bool Scene::initialize(const Matrix34& pose) {
       if (!createSpriteFromRecord(record)) spritesOk = false;
     }
     logResource("Scene sprites %s", spritesOk ? "created" : "failed");
-    // The waypoint set is read and allocated at the scene's first frame
-    // (allocateWaypoints), once the start script has set what its poses
-    // read.
+    // The waypoint set is read and its objects made now, so they exist
+    // before the load returns and before game.onInitialize runs; launch
+    // mode 4 has no waypoints. A scene that did not come this way (one
+    // restored from a save) allocates them at its first frame.
+    if (sceneLaunchMode() == 4) {
+      m_waypointsAllocated = true;
+    } else {
+      allocateWaypoints();
+    }
     if (!ok || !spritesOk) return false;
   }
   markDirty();

@@ -274,8 +274,8 @@ void Scene::removeDeletedModels() {
 
 bool Scene::updateFinish(const TimeFrame& frame, uint32_t) {
   const bool active = worldActive();
-  // The waypoint set is allocated at the first frame, once the start
-  // script has set what its poses read.
+  // A scene that was not initialised (one restored from a save) allocates
+  // its waypoint set at its first frame.
   if (!m_waypointsAllocated) allocateWaypoints();
   // The companion trail follows the main character while the world runs
   // and no main dialog holds the scene.

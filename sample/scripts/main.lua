@@ -168,7 +168,10 @@ function sample_progress() log("loading ", string.format("%.2f", game.progress))
 function sample_finish_progress() log("loading finished") end
 function sample_start_reload() log("reload starts") end
 function sample_finish_reload() log("reload finished") end
-function sample_initialize() log("scene data allocated") end
+function sample_initialize()
+  log("scene data allocated")
+  report_initialized_waypoints()
+end
 
 -- The delayed call that loads the scene, then what the start script shows
 -- in it.
@@ -199,6 +202,7 @@ function sample_load()
   log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
   interface_title()
   start_quit_timer()
+  start_scene_timer()
 end
 
 -- Camera shots on the scene's camera: a cut to the camera waypoint "cam1"
@@ -269,8 +273,50 @@ function sample_save_game()
   end
   game:restore("slot1")
   log("restored slot1: state ", game:state(), ", scene ", game.scene)
+  check_scene_timer()
   list_models()
   start_quit_timer()
+end
+
+-- A timer of the scene's own core (saved and restored with the scene,
+-- unlike the global ones): it repeats every half second while the world
+-- runs, and stands while the camera is Stillframe.
+local scene_ticks = 0
+local scene_tick_restored = false
+
+function start_scene_timer()
+  local core = timersAPI:get()
+  log("scene timers: ", tostring(core ~= nil))
+  if not core then return end
+  local timer = core:create("sample_scene_tick", 0.5)
+  if not timer then return end
+  timer.loop = true
+  timer:setEvent(onAction, "sample_scene_tick")
+end
+
+function sample_scene_tick(timer)
+  scene_ticks = scene_ticks + 1
+  if scene_ticks == 1 then log("scene timer [", timer:id(), "] fired") end
+  if scene_tick_restored then
+    scene_tick_restored = false
+    log("scene timer [", timer:id(), "] fired after the restore")
+  end
+end
+
+-- After the restore the scene's timer is there again, as it was saved.
+function check_scene_timer()
+  local core = timersAPI:get()
+  local timer = core and core:test("sample_scene_tick") and core:get("sample_scene_tick")
+  log("scene timer after the restore: ", tostring(timer ~= nil),
+      ", loop ", tostring(timer ~= nil and timer.loop))
+  scene_tick_restored = timer ~= nil
+end
+
+-- The scene's waypoint objects, made while the scene is initialised, are
+-- there when game.onInitialize runs.
+function report_initialized_waypoints()
+  log("waypoint objects at initialize: crate_2 ", tostring(world:object("crate_2") ~= nil),
+      ", visitor_1 ", tostring(world:object("visitor_1") ~= nil))
 end
 
 -- A shower: the sky turns to rain (the first crate takes its rain lightmap,
@@ -610,7 +656,7 @@ function sample_forward_released()
   log("forward key released")
 end
 
--- The objects the scene's waypoints ("game.txt") made at its first frame:
+-- The objects the scene's waypoints ("game.txt") made as it was initialised:
 -- a crate by a model pose and an NPC of the group "crowd".
 function report_waypoints()
   log("waypoint objects: crate_2 ", tostring(world:object("crate_2") ~= nil),

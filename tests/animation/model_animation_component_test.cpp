@@ -311,4 +311,21 @@ TEST_F(ComponentTest, StoppingEmptiesTheLayersAndTheBones) {
   EXPECT_FALSE(c->isAnyLayerBusy());
 }
 
+// A text of blanks only is an empty sequence on either layer: it is played
+// (true) without wrapping it as one unnamed animation, so nothing is looked
+// up and nothing is logged.
+TEST_F(ComponentTest, ABlankTextIsAnEmptySequence) {
+  for (const char* text : {"   ", " \r\n "}) {
+    for (int32_t channel : {ModelAnimation::kBody, ModelAnimation::kFace}) {
+      SCOPED_TRACE(::testing::PrintToString(std::string(text)) + " " + std::to_string(channel));
+      const int32_t animations = c->animationCount();
+      LogCapture log;
+      EXPECT_TRUE(c->playSequence(text, channel, ModelAnimation::kPlay));
+      EXPECT_TRUE(log.texts().empty()) << ::testing::PrintToString(log.texts());
+      EXPECT_EQ(0, c->layer(channel == ModelAnimation::kFace ? 1 : 0).instanceCount());
+      EXPECT_EQ(animations, c->animationCount());
+    }
+  }
+}
+
 }  // namespace model_animation_component_tests

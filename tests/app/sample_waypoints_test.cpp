@@ -1,7 +1,8 @@
 // The sample's waypoints in a whole run: the packaged "game.txt" of the
 // waypoints group (the sample's own source file) is read when the scene
 // "game", loaded by the start script with the crate "crate_1" its data file
-// places, runs its first frame: the crate "crate_2", the NPC "visitor_1"
+// places, is initialised (before game:load returns and before
+// game.onInitialize runs): the crate "crate_2", the NPC "visitor_1"
 // chosen from the built-in table of the crowd by day, the light "lamp_2"
 // and the sparks on crate_1's hinge are made, and the point "spot_1" is
 // found by the application's waypoint lookups; without a scene those
@@ -117,6 +118,40 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
   // Gone with the scene: no lookup without one.
   EXPECT_EQ(nullptr, app.findWaypointPose("crate_2", false));
   EXPECT_TRUE(log.has("Can't search waypoints: Create scene first"));
+}
+
+// The waypoints' objects are made while the scene is initialised: the
+// scripts' game.onInitialize, which the load runs, and the code right after
+// game:load both find them, before the scene has run a frame.
+TEST_F(SampleWaypointsTest, TheWaypointObjectsExistWhenTheLoadInitialises) {
+  ASSERT_FALSE(waypoints.empty());
+  LogCapture log;
+  // The effect, held only in memory, is added right before the load, once
+  // the game has let go of the resource data nothing used.
+  const std::string source =
+      "function report_waypoints(where)\n"
+      "  msg(where, ': crate_2 ', tostring(world:object('crate_2') ~= nil),\n"
+      "      ', visitor_1 ', tostring(world:object('visitor_1') ~= nil))\n"
+      "end\n"
+      "function on_initialize() report_waypoints('initialize') end\n"
+      "game.onInitialize = 'on_initialize'\n"
+      "function game_start() sendEvent('load_game_scene') end\n"
+      "function load_game_scene()\n"
+      "  add_sparks()\n"
+      "  msg('loaded: ', tostring(game:load('game')))\n"
+      "  report_waypoints('after load')\n"
+      "end\n";
+  EXPECT_EQ(0, runStartScript(app, scripts, source, 30, 0.02, {}, [](lua_State* state) {
+              lua_register(state, "add_sparks", [](lua_State*) -> int {
+                seam_particles::addEffect("sparks", 1, "");
+                return 0;
+              });
+            }));
+  const std::string texts = ::testing::PrintToString(log.texts());
+  EXPECT_EQ(1, log.count("msg(): loaded: true")) << texts;
+  EXPECT_EQ(1, log.count("msg(): initialize: crate_2 true, visitor_1 true")) << texts;
+  EXPECT_EQ(1, log.count("msg(): after load: crate_2 true, visitor_1 true")) << texts;
+  EXPECT_EQ(1, log.count("Waypoints [game]: 4 created")) << texts;
 }
 
 // Without a scene there is no waypoint and no trigger, and no trigger set

@@ -172,8 +172,10 @@ TEST_F(PackageStoreTest, LyingEntriesAreSkipped) {
     e.size = size;
     return e;
   };
+  // "edgefolder" names the folder just past the one listed.
   s.entries = {entry("good", 0, 0, 5), entry("badfolder", 3, 0, 5), entry("badoffset", 0, 3, 100000),
-               entry("wrap", 0, 0xFFFFFFF0u, 0x20), entry(std::string(64, 'n'), 0, 0, 5)};
+               entry("wrap", 0, 0xFFFFFFF0u, 0x20), entry(std::string(64, 'n'), 0, 0, 5),
+               entry("edgefolder", 1, 0, 5)};
   index.sections.push_back(s);
   writePackageIndex(out, index);
   root.writeFile("game.dat", bytesOf(out));
@@ -183,6 +185,8 @@ TEST_F(PackageStoreTest, LyingEntriesAreSkipped) {
   EXPECT_EQ(1, db.countFiles(".a", "b"));
   EXPECT_EQ("hello", read(db, db.findFile(".a", "good", "b")));
   EXPECT_TRUE(log.contains("[badfolder]"));
+  EXPECT_TRUE(log.contains("[edgefolder]"));
+  EXPECT_TRUE(log.contains("folder outside the folder list"));
   EXPECT_TRUE(log.contains("[badoffset]"));
   EXPECT_TRUE(log.contains("[wrap]"));
   EXPECT_TRUE(log.contains("longer than 63 characters"));

@@ -86,7 +86,7 @@ class ProcScreenShotTest : public RenderCoreTest {
     noting = registry.get();
     items = registry.get();
     core.setStillFrame(std::move(registry));
-    setKey("game", "use_screenshot", "1");
+    setKey("game", "use_screenshot", "yes");
     setKey("game", "screenshot_width", std::to_string(kWidth));
     setKey("game", "screenshot_height", std::to_string(kHeight));
     start();
@@ -147,6 +147,23 @@ TEST_F(ProcScreenShotTest, TheGameKeysDefaults) {
   EXPECT_EQ(s.width, 320);
   EXPECT_EQ(s.height, 240);
   EXPECT_FALSE(s.is2d);
+}
+
+// use_screenshot is a boolean setting: the store's true words in any case,
+// anything else false; a number is no true word.
+TEST_F(ProcScreenShotTest, UseScreenshotIsReadAsABoolean) {
+  struct Case {
+    const char* value;
+    bool expected;
+  };
+  const Case cases[] = {{"yes", true}, {"YES", true}, {"true", true}, {"On", true},
+                        {"enable", true}, {"use", true}, {"ok", true}, {"no", false},
+                        {"1", false}, {"0", false}, {"off", false}};
+  for (const Case& c : cases) {
+    setKey("game", "use_screenshot", c.value);
+    readGameIniKeys();
+    EXPECT_EQ(c.expected, screenshotSettings().useScreenshot) << c.value;
+  }
 }
 
 TEST_F(ProcScreenShotTest, A2DSaveScreenshotUsesMode9AndRestoresTheModeBefore) {

@@ -107,9 +107,10 @@ constexpr int32_t kAreas = 3;
 // registry slots: every ninth one (from slot 4) emptied, slot i holding
 // handle i + 1 and i % 6 elements whose area lists and flags vary with the
 // slot, and hidden-in and shown-in lists on some. `badSlot` names a slot
-// whose first listed area is 9, an area the state does not have; `offsets`
-// receives where each slot starts.
-std::string manySlots(int32_t slots, int32_t badSlot, std::vector<size_t>* offsets = nullptr) {
+// whose first listed area is `badArea`, an area the state does not have;
+// `offsets` receives where each slot starts.
+std::string manySlots(int32_t slots, int32_t badSlot, std::vector<size_t>* offsets = nullptr,
+                      int32_t badArea = 9) {
   MemoryStream out;
   FieldWriter w(out);
   w.u32(uint32_t(kAreas));
@@ -127,7 +128,7 @@ std::string manySlots(int32_t slots, int32_t badSlot, std::vector<size_t>* offse
     for (int32_t e = 0; e < i % 6; ++e) {
       const int32_t listed = bad ? 1 : (i + e) % 3;
       w.u32(uint32_t(listed));
-      for (int32_t k = 0; k < listed; ++k) w.i32(bad ? 9 : (e + k) % kAreas);
+      for (int32_t k = 0; k < listed; ++k) w.i32(bad ? badArea : (e + k) % kAreas);
       bad = false;
       w.u8(uint8_t((i + e) % 2));
     }
@@ -190,19 +191,22 @@ TEST(PvsStateStorage, TheSlotsBeforeAFailureStay) {
   struct Case {
     const char* what;
     int32_t slot;  // the slot that fails
-    bool cut;      // the state ends inside the slot; else it names area 9
+    bool cut;      // the state ends inside the slot; else it names `area`
+    int32_t area = 9;
   };
   const Case cases[] = {
       {"bad area in the first slot", 1, false},
       {"bad area in a slot of the second block", 70, false},
       {"bad area in the last slot", kSlots - 1, false},
+      {"the area count in the first slot", 1, false, kAreas},
+      {"the area count in a slot of the second block", 70, false, kAreas},
       {"cut inside a slot of the first block", 20, true},
       {"cut inside a slot of the third block", 131, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string state = c.cut ? whole.substr(0, offsets[size_t(c.slot)] + 6)
-                              : manySlots(kSlots, c.slot);
+                              : manySlots(kSlots, c.slot, nullptr, c.area);
     PvsAreas pvs;
     LogCapture log;
     MemoryStream in(state.data(), int32_t(state.size()));

@@ -334,6 +334,7 @@ TEST(PvsState, BadCountsAndAreaIndicesFailTheLoad) {
     uint32_t value;
   } cases[] = {
       {"area index outside the list", areaAt, 9},
+      {"area index equal to the area count", areaAt, 1},
       {"negative area index", areaAt, 0xFFFFFFFFu},
       {"registry count past the end", 4 + 1 + 4 + 16 + 4, 0x10000000u},
       {"element count past the end", areaAt - 8, 0x7FFFFFFFu},

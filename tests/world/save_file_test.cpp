@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -378,4 +379,46 @@ TEST_F(SaveFileTest, TheStoredTimeGoesIntoTheNextSave) {
   ASSERT_TRUE(core().saveGame("a", nullptr));
   const std::string file = fileBytes("a.sav");
   EXPECT_EQ(f64le(99.5), file.substr(4, 8));
+}
+
+// A trailer whose tag word is zeroed but whose markers hold: the file is
+// valid, its body is read from where the header ends, and the list shows it
+// under its own name; a tagged save keeps its title. With and without a
+// screenshot in front of the header.
+TEST_F(SaveFileTest, AnUntaggedSaveLoadsAndIsListedUnderItsName) {
+  for (bool shot : {false, true}) {
+    SCOPED_TRACE(shot ? "with screenshot" : "without screenshot");
+    setScreenshots(shot);
+    if (shot) {
+      core().preparedScreenshot = std::make_unique<ImageBuffer>();
+      ASSERT_TRUE(core().preparedScreenshot->allocate(8, 8, 4, 0xFF336699));
+    }
+    ScriptVariable title("title");
+    title.setString("Chapter 2");
+    ASSERT_TRUE(core().saveGame("tagged", &title));
+    ASSERT_TRUE(core().saveGame("tagless", &title));
+    std::string file = fileBytes("tagless.sav");
+    ASSERT_GT(file.size(), 16u);
+    ASSERT_EQ(u32le(0x1AE08570u), file.substr(file.size() - 16, 4));
+    file.replace(file.size() - 16, 4, std::string(4, '\0'));
+    {
+      std::ofstream out(hostFile("tagless.sav"), std::ios::binary | std::ios::trunc);
+      out.write(file.data(), std::streamsize(file.size()));
+    }
+    core().preparedScreenshot.reset();
+
+    setScreenshots(false);
+    body.loaded.clear();
+    core().loadGame("tagless");
+    EXPECT_TRUE(core().isRunning());
+    EXPECT_EQ(body.bytes, body.loaded);
+
+    std::vector<SaveGame::SaveListRow> rows = core().enumSaves();
+    ASSERT_EQ(2u, rows.size());
+    for (const SaveGame::SaveListRow& row : rows) {
+      ASSERT_NE(nullptr, row.player);
+      EXPECT_EQ(row.name == "tagged" ? u"Chapter 2" : u"tagless", row.player->toWString())
+          << row.name;
+    }
+  }
 }

@@ -39,7 +39,7 @@ TEST_F(SaveGameScreenShotTest, WithoutUseScreenshotTheImageIsLeftAlone) {
 }
 
 TEST_F(SaveGameScreenShotTest, TheHeaderImageHoldsTheCurrentView) {
-  setKey("game", "use_screenshot", "1");
+  setKey("game", "use_screenshot", "yes");
   ImageBuffer image;
   ASSERT_TRUE(saveGame.buildScreenShot(image, true));
   ASSERT_EQ(image.width(), 32);
@@ -52,7 +52,7 @@ TEST_F(SaveGameScreenShotTest, TheHeaderImageHoldsTheCurrentView) {
 }
 
 TEST_F(SaveGameScreenShotTest, AScreenshotThatCannotBeReadBackFailsTheSave) {
-  setKey("game", "use_screenshot", "1");
+  setKey("game", "use_screenshot", "yes");
   platform::test::D3D9Failure failure;
   failure.result = D3DERR_INVALIDCALL;
   platform::test::d3d9Script().failures["GetRenderTargetData"] = failure;

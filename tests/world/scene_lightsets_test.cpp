@@ -260,3 +260,39 @@ TEST_F(SceneLightsetsTest, TheBudgetTakesPushedLightsOfTheKeyUpToTwiceTheLimitPl
 }
 
 }  // namespace
+
+// The game-world facade's light-set entry on the current scene: a missing
+// set answers false and adds the facade's own line beside what the scene and
+// the library log; a known set, or a mode out of range, adds no such line.
+TEST_F(SceneLightsetsTest, TheFacadeReportsAMissingLightSet) {
+  ASSERT_TRUE(databaseReady);
+  scene_world::ScenePtr scene = scene_world::makeScene("game");
+  ASSERT_NE(nullptr, scene);
+  setCurrentScene(scene.get());
+  const struct {
+    const char* name;
+    int32_t mode;
+    const char* target;
+    bool result;
+    const char* message;  // null: none of the facade's lines
+  } cases[] = {
+      {"day_set", 1, nullptr, true, nullptr},
+      {"missing_set", 1, nullptr, false,
+       "Can't set default scene lightset to [missing_set]: LightSet not found"},
+      {"day_set", 4, nullptr, false, nullptr},
+      {"night_set", 2, "screen_1", true, nullptr},
+      {"missing_set", 2, "screen_1", false,
+       "Can't set camera [screen_1] scene lightset to [missing_set]: LightSet not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.mode));
+    LogCapture log;
+    EXPECT_EQ(c.result, app.setSceneLightset(c.name, c.mode, c.target));
+    if (c.message) {
+      EXPECT_EQ(1, log.count(c.message)) << ::testing::PrintToString(log.texts());
+    } else {
+      EXPECT_FALSE(log.contains("LightSet not found")) << ::testing::PrintToString(log.texts());
+    }
+  }
+  setCurrentScene(nullptr);
+}

@@ -1,5 +1,6 @@
 // The scene's waypoint set: read from the scene's packaged source,
-// allocated at the scene's first frame (creating the poses' objects),
+// allocated as the scene is initialised (a restored scene at its first
+// frame), creating the poses' objects,
 // pushed and popped with the scene, released with it; the waypoint
 // lookups; a restored scene's poses finding their objects by name; and a
 // source line that no record accepts.
