@@ -12,6 +12,7 @@
 #include "script/lua_binding.h"
 #include "script/optional_text.h"
 #include "script/script_number.h"
+#include "ui/still_frame_class_binding.h"
 #include "ui/still_frame_item_binding.h"
 #include "ui/still_frame_module_scripts.h"
 #include "ui/still_frame_script_data_item.h"
@@ -430,11 +431,6 @@ void registerImageClass(lua_State* state) {
 }
 
 StillFrameScriptDataItem* scriptItemAt(lua_State* state, int index) {
-  if (!state || lua_type(state, index) != LUA_TUSERDATA) return nullptr;
-  luabind::object value(luabind::from_stack(state, index));
-  try {
-    return sfItemOwner(luabind::object_cast<StillFrameScriptDataItem*>(value));
-  } catch (const luabind::cast_failed&) {
-    return nullptr;  // a userdata of some other class
-  }
+  if (!state) return nullptr;
+  return stillFrameItemOf(luabind::object(luabind::from_stack(state, index)));
 }

@@ -14,6 +14,7 @@
 #include "core/memory_stream.h"
 #include "render/dx_texture_handler.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
@@ -22,37 +23,6 @@
 namespace {
 
 using SlotSource = StillFrameImageSource;
-
-// Little-endian fields appended by hand, for the expected bytes.
-struct SlotTestBytes {
-  SlotTestBytes& u8(uint8_t v) {
-    bytes += char(v);
-    return *this;
-  }
-  SlotTestBytes& u16(uint16_t v) { return u8(uint8_t(v & 0xFF)).u8(uint8_t(v >> 8)); }
-  SlotTestBytes& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  SlotTestBytes& i32(int32_t v) { return u32(uint32_t(v)); }
-  SlotTestBytes& f32(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return u32(bits);
-  }
-  SlotTestBytes& f64(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    for (int i = 0; i < 8; ++i) bytes += char((bits >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  SlotTestBytes& text(const std::string& t) {
-    u16(uint16_t(t.size()));
-    bytes += t;
-    return *this;
-  }
-  std::string bytes;
-};
 
 // A slot with every stored field a value of its own.
 void slotTestNumber(StillFrameItemImage& slot) {
@@ -92,7 +62,7 @@ void slotTestNumber(StillFrameItemImage& slot) {
 // The block of that numbered slot, by the field table, with the hit area's
 // stored flags and name given.
 std::string slotTestExpected(uint32_t hitFlags = 1, const std::string& hitName = "ring") {
-  SlotTestBytes b;
+  LeBytes b;
   b.u8(1);
   b.f32(0.25f).f32(0.5f).f32(2.0f).f32(-1.0f);
   b.u32(0x1401).u32(3).f32(0.125f).f32(0.25f).f32(0.75f).f32(1.0f);

@@ -25,6 +25,7 @@
 #include "script/script_variable.h"
 #include "tests/objects/model_fixture.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
@@ -37,36 +38,6 @@
 namespace {
 
 using LinkItem = StillFrameScriptDataItem;
-
-// Little-endian fields appended by hand, for the expected bytes.
-struct LinkTestBytes {
-  LinkTestBytes& u8(uint8_t v) {
-    bytes += char(v);
-    return *this;
-  }
-  LinkTestBytes& u16(uint16_t v) { return u8(uint8_t(v & 0xFF)).u8(uint8_t(v >> 8)); }
-  LinkTestBytes& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  LinkTestBytes& i32(int32_t v) { return u32(uint32_t(v)); }
-  LinkTestBytes& f32(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return u32(bits);
-  }
-  LinkTestBytes& text16(const std::string& s) {
-    u16(uint16_t(s.size()));
-    bytes += s;
-    return *this;
-  }
-  // Three axis rows, then the translation.
-  LinkTestBytes& matrix(const Matrix34& m) {
-    for (const Vector3& row : m.axes.row) f32(row.x).f32(row.y).f32(row.z);
-    return f32(m.t.x).f32(m.t.y).f32(m.t.z);
-  }
-  std::string bytes;
-};
 
 // A module that places its items by a transform the test sets and writes
 // item references as names, resolving them when the test asks.
@@ -788,10 +759,10 @@ TEST_F(StillFrameItemLinkTest, TheWorldQueriesMeasureTurnedAxes) {
 
 // ---- the stored block ------------------------------------------------------
 
-LinkTestBytes linkTestFreshBlock(bool withModule) {
-  LinkTestBytes b;
+LeBytes linkTestFreshBlock(bool withModule) {
+  LeBytes b;
   b.u32(0).u32(0);
-  if (withModule) b.text16("");
+  if (withModule) b.text("");
   b.u8(0).i32(0).i32(0).i32(0).i32(0);
   b.matrix(Matrix34(1.0f)).matrix(Matrix34(1.0f));
   return b;
@@ -799,12 +770,12 @@ LinkTestBytes linkTestFreshBlock(bool withModule) {
 
 TEST_F(StillFrameItemLinkTest, TheBlockOfAFreshItem) {
   LinkItem item("fresh");
-  const LinkTestBytes plain = linkTestFreshBlock(false);
+  const LeBytes plain = linkTestFreshBlock(false);
   ASSERT_EQ(121u, plain.bytes.size());
   EXPECT_EQ(hexOf(plain.bytes), hexOf(linkTestWrite(item, 121)));
   LinkTestModule module;
   item.module = &module;
-  const LinkTestBytes withModule = linkTestFreshBlock(true);
+  const LeBytes withModule = linkTestFreshBlock(true);
   ASSERT_EQ(123u, withModule.bytes.size());
   EXPECT_EQ(hexOf(withModule.bytes), hexOf(linkTestWrite(item, 123)));
 }
@@ -834,13 +805,13 @@ struct LinkTestSource {
 
 TEST_F(StillFrameItemLinkTest, TheBlockListsItsFieldsInStoredOrder) {
   LinkTestSource source;
-  LinkTestBytes b;
-  b.u32(0x8001).u32(0x02000011).text16("panel").u8(1);
+  LeBytes b;
+  b.u32(0x8001).u32(0x02000011).text("panel").u8(1);
   // The cell tree: name, metatable, type, id, value, child count, children.
-  b.text16("cb").text16("").u32(SV_ARRAY).i32(0).u32(2);
-  b.text16("func").text16("").u32(SV_STRING).i32(0).text16("f").u32(0);
-  b.text16("args").text16("").u32(SV_ARRAY).i32(0).u32(1);
-  b.text16("dx").text16("").u32(SV_NUMBER).i32(0).f32(2.0f).u32(0);
+  b.text("cb").text("").u32(SV_ARRAY).i32(0).u32(2);
+  b.text("func").text("").u32(SV_STRING).i32(0).text("f").u32(0);
+  b.text("args").text("").u32(SV_ARRAY).i32(0).u32(1);
+  b.text("dx").text("").u32(SV_NUMBER).i32(0).f32(2.0f).u32(0);
   b.i32(-3).i32(12).i32(7).i32(40);
   b.matrix(source.item.link.linkMatrix).matrix(source.item.link.linkMatrixUnsized);
   EXPECT_EQ(hexOf(b.bytes), hexOf(linkTestWrite(source.item, int32_t(b.bytes.size()))));
@@ -888,9 +859,9 @@ TEST_F(StillFrameItemLinkTest, WithoutAModuleTheParentIsNeitherWrittenNorRead) {
 }
 
 TEST_F(StillFrameItemLinkTest, ABrokenCallbackTreeFailsTheBlock) {
-  LinkTestBytes b;
+  LeBytes b;
   b.u32(0x8003).u32(0).u8(1);
-  b.text16("cb").text16("").u32(99).i32(0).u32(0);  // no such cell type
+  b.text("cb").text("").u32(99).i32(0).u32(0);  // no such cell type
   b.i32(0).i32(0).i32(0).i32(0).matrix(Matrix34(1.0f)).matrix(Matrix34(1.0f));
   MemoryStream in;
   fillStream(in, b.bytes);

@@ -12,27 +12,13 @@
 #include "core/memory_stream.h"
 #include "render/render_settings.h"
 #include "tests/support/golden_bytes.h"
+#include "tests/support/le_bytes.h"
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 #include "ui/still_frame_script_data_item.h"
 
 namespace {
-
-// Little-endian fields appended by hand, for the expected bytes.
-struct TransformTestBytes {
-  TransformTestBytes& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes += char((v >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  TransformTestBytes& i32(int32_t v) { return u32(uint32_t(v)); }
-  TransformTestBytes& f32(float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return u32(bits);
-  }
-  std::string bytes;
-};
 
 // Where a point of the unit square lands under the local matrix.
 Vector3 transformTestPoint(const StillFrameTransform& t, float px, float py, uint32_t mode = 0) {
@@ -343,7 +329,7 @@ TEST_F(StillFrameTransformTest, TheViewTestUsesTheWorldPlacement) {
 }
 
 TEST_F(StillFrameTransformTest, TheBlockOfAFreshTransform) {
-  TransformTestBytes expected;
+  LeBytes expected;
   const float fields18[] = {0, 0, 0, 0, 64, 64, 0, 0};
   for (float f : fields18) expected.f32(f);
   for (int i = 9; i <= 22; ++i) expected.f32(0.0f);
@@ -373,7 +359,7 @@ StillFrameTransform transformTestNumbered() {
 }
 
 TEST_F(StillFrameTransformTest, TheBlockListsItsFieldsInStoredOrder) {
-  TransformTestBytes expected;
+  LeBytes expected;
   for (int row = 1; row <= 22; ++row) expected.f32(float(row) + 0.5f);
   for (int row = 32; row <= 36; ++row) expected.f32(float(row) + 0.5f);
   for (int row = 23; row <= 31; ++row) expected.f32(float(row) + 0.5f);

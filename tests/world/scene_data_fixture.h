@@ -7,68 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-// Little-endian fields appended in order.
-class LeBytes {
- public:
-  LeBytes& u8(uint8_t v) {
-    m_bytes += char(v);
-    return *this;
-  }
-  LeBytes& u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) m_bytes += char((v >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  LeBytes& i32(int32_t v) { return u32(uint32_t(v)); }
-  LeBytes& f32(float v) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, 4);
-    return u32(bits);
-  }
-  // A text with a one-byte length, no terminator.
-  LeBytes& text8(const std::string& v) {
-    u8(uint8_t(v.size()));
-    m_bytes += v;
-    return *this;
-  }
-  // A name zero-filled to a 128-byte field.
-  LeBytes& field128(const std::string& v) {
-    std::string field = v.substr(0, 128);
-    field.resize(128, '\0');
-    m_bytes += field;
-    return *this;
-  }
-  LeBytes& raw(const std::string& v) {
-    m_bytes += v;
-    return *this;
-  }
-  // Twelve floats: the axis rows, then the translation row.
-  LeBytes& matrix(float sx, float sy, float sz, float tx, float ty, float tz) {
-    f32(sx).f32(0).f32(0);
-    f32(0).f32(sy).f32(0);
-    f32(0).f32(0).f32(sz);
-    return f32(tx).f32(ty).f32(tz);
-  }
-  // A box payload: unit-axis placement at (x, y, z), half sizes, then its
-  // bounding sphere (placement and radius) as stored.
-  LeBytes& box(float x, float y, float z, float hx, float hy, float hz, float radius) {
-    matrix(1, 1, 1, x, y, z).f32(hx).f32(hy).f32(hz);
-    return matrix(1, 1, 1, x, y, z).f32(radius);
-  }
-  // An object reference: i32 registry index and the 128-byte name.
-  LeBytes& ref(int32_t index, const std::string& name) { return i32(index).field128(name); }
-  // A list: u32 count and the i32 values.
-  LeBytes& list(std::initializer_list<int32_t> values) {
-    u32(uint32_t(values.size()));
-    for (int32_t v : values) i32(v);
-    return *this;
-  }
-
-  const std::string& str() const { return m_bytes; }
-  size_t size() const { return m_bytes.size(); }
-
- private:
-  std::string m_bytes;
-};
+#include "tests/support/le_bytes.h"
 
 // One area "hall" with one box, naming portal 0, excluding "statue" and
 // hiding nothing; one portal "gate" into the hall from both sides (the
