@@ -29,17 +29,7 @@ class SFModuleItemScriptsTest : public SFModuleTest {
     stillFrameModuleScripts() = saved;
     lua_close(state);
   }
-  std::string eval(const std::string& expression) {
-    const std::string chunk = "return tostring(" + expression + ")";
-    if (luaL_loadstring(state, chunk.c_str()) != 0 || lua_pcall(state, 0, 1, 0) != 0) {
-      std::string error = std::string("error: ") + lua_tostring(state, -1);
-      lua_pop(state, 1);
-      return error;
-    }
-    std::string out = lua_tostring(state, -1);
-    lua_pop(state, 1);
-    return out;
-  }
+  std::string eval(const std::string& expression) { return luaEvalText(state, expression); }
 
   lua_State* state;
   StillFrameModuleScripts* saved;

@@ -70,6 +70,20 @@ inline std::string runLuaText(lua_State* L, const std::string& text) {
   return std::string();
 }
 
+// The value of an expression as Lua's tostring gives it; "error: ..." when
+// it fails.
+inline std::string luaEvalText(lua_State* L, const std::string& expression) {
+  const std::string chunk = "return tostring(" + expression + ")";
+  if (luaL_loadstring(L, chunk.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+    std::string error = std::string("error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
+    lua_pop(L, 1);
+    return error;
+  }
+  std::string out = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+  lua_pop(L, 1);
+  return out;
+}
+
 // The value of a global of the state as text (nil as "nil").
 inline std::string luaGlobalText(lua_State* L, const char* name) {
   lua_getglobal(L, name);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "script/lua_binding.h"
+#include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_script_data_item.h"
@@ -39,23 +40,8 @@ class ImageScriptPartsTest : public ::testing::Test {
     lua_close(state);
   }
 
-  std::string run(const std::string& chunk) {
-    if (luaL_dostring(state, chunk.c_str()) == 0) return std::string();
-    std::string error = lua_tostring(state, -1) ? lua_tostring(state, -1) : "?";
-    lua_pop(state, 1);
-    return error;
-  }
-  std::string eval(const std::string& expression) {
-    const std::string chunk = "return tostring(" + expression + ")";
-    if (luaL_loadstring(state, chunk.c_str()) != 0 || lua_pcall(state, 0, 1, 0) != 0) {
-      std::string error = std::string("error: ") + lua_tostring(state, -1);
-      lua_pop(state, 1);
-      return error;
-    }
-    std::string out = lua_tostring(state, -1);
-    lua_pop(state, 1);
-    return out;
-  }
+  std::string run(const std::string& chunk) { return runLuaText(state, chunk); }
+  std::string eval(const std::string& expression) { return luaEvalText(state, expression); }
   double number(const std::string& expression) { return std::stod(eval(expression)); }
 
   StillFrameData data;

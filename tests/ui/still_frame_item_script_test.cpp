@@ -126,25 +126,10 @@ class ImageScriptTest : public ::testing::Test {
   }
 
   // Runs a chunk; the error text, empty when it ran.
-  std::string run(const std::string& chunk) {
-    if (luaL_dostring(state, chunk.c_str()) == 0) return std::string();
-    std::string error = lua_tostring(state, -1) ? lua_tostring(state, -1) : "?";
-    lua_pop(state, 1);
-    return error;
-  }
+  std::string run(const std::string& chunk) { return runLuaText(state, chunk); }
   // The value of an expression, as Lua's tostring gives it ("error: ..."
   // when it fails).
-  std::string eval(const std::string& expression) {
-    const std::string chunk = "return tostring(" + expression + ")";
-    if (luaL_loadstring(state, chunk.c_str()) != 0 || lua_pcall(state, 0, 1, 0) != 0) {
-      std::string error = std::string("error: ") + lua_tostring(state, -1);
-      lua_pop(state, 1);
-      return error;
-    }
-    std::string out = lua_tostring(state, -1);
-    lua_pop(state, 1);
-    return out;
-  }
+  std::string eval(const std::string& expression) { return luaEvalText(state, expression); }
   double number(const std::string& expression) { return std::stod(eval(expression)); }
 
   ItemEventHost host;
