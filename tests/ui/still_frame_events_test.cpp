@@ -11,6 +11,7 @@
 #include "input/input_system.h"
 #include "tests/support/test_support.h"
 #include "tests/ui/item_event_host.h"
+#include "tests/ui/test_item_module.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_events.h"
 #include "ui/still_frame_item_module.h"
@@ -21,29 +22,6 @@ namespace {
 
 using Notes = std::vector<std::string>;
 using Item = StillFrameScriptDataItem;
-
-// A module with a world shift, a screen rectangle and state flags.
-class EventTestModule : public StillFrameItemModule {
- public:
-  int32_t order() const override { return 0; }
-  float alpha() const override { return 1.0f; }
-  float cameraAlpha() const override { return 1.0f; }
-  uint32_t stateFlags() const override { return state; }
-  void worldMatrix(Matrix34& out) const override {
-    out = Matrix34(1.0f);
-    out.t = Vector3(shiftX, 0.0f, 0.0f);
-  }
-  void setCamera(const StillFrameTransform&, float) override {}
-  void setClip(float, float, float, float) override {}
-  void screenRect(float& x0, float& y0, float& x1, float& y1) const override {
-    x0 = 0, y0 = 0, x1 = 50, y1 = 1000;
-  }
-  int32_t writeItemLink(DataStream&, const StillFrameScriptDataItem*) override { return 0; }
-  int32_t readItemLink(DataStream&, StillFrameScriptDataItem**) override { return 0; }
-
-  uint32_t state = 0;
-  float shiftX = 0.0f;
-};
 
 // Items of a registry with handlers in a real script state, the built-in
 // settings, an input whose pointer speed sets the held-back over delay, and
@@ -353,10 +331,12 @@ TEST_F(StillFrameEventsTest, TheHitTestFollowsTheWorldMatrixAndTheModule) {
   item->setItemRect(0, 0, 0, 20);
   EXPECT_FALSE(item->hitTest(0, 10));
 
-  EventTestModule module;
+  TestItemModule module;
+  module.rect[2] = 50.0f;
+  module.rect[3] = 1000.0f;
   item->setItemRect(0, 0, 100, 20);
   item->module = &module;
-  module.shiftX = 300.0f;
+  module.world.t.x = 300.0f;
   EXPECT_TRUE(item->hitTest(310, 10));
   EXPECT_FALSE(item->hitTest(10, 10));
   item->flags |= Item::kDisableModule;
@@ -367,7 +347,7 @@ TEST_F(StillFrameEventsTest, TheHitTestFollowsTheWorldMatrixAndTheModule) {
   EXPECT_FALSE(item->hitTest(310, 10));
   module.state = 0;
   // With module_clip the module's rectangle (x up to 50) must hold the point.
-  module.shiftX = 0.0f;
+  module.world.t.x = 0.0f;
   EXPECT_TRUE(Item::hitTestMouse(*item, -1, 70, 10));
   item->flags |= Item::kModuleClip;
   EXPECT_FALSE(Item::hitTestMouse(*item, -1, 70, 10));

@@ -26,6 +26,7 @@
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/test_item_module.h"
 #include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_settings.h"
@@ -65,30 +66,6 @@ std::string hitJpeg(int w, int h) {
 constexpr uint8_t kHitAreaDots[4] = {0, 5, 6, 255};
 // Alpha of pixel (x, y) of the 4 x 4 image "sheet": distinct per pixel.
 uint8_t hitSheetAlpha(int x, int y) { return uint8_t(10 + 16 * y + x); }
-
-// A module whose state and world transform the test sets.
-class HitAreaTestModule : public StillFrameItemModule {
- public:
-  int32_t order() const override { return 0; }
-  float alpha() const override { return 1.0f; }
-  float cameraAlpha() const override { return 1.0f; }
-  uint32_t stateFlags() const override { return state; }
-  void worldMatrix(Matrix34& out) const override {
-    out = Matrix34(1.0f);
-    out.t = Vector3(shiftX, 0.0f, 0.0f);
-  }
-  void setCamera(const StillFrameTransform&, float) override {}
-  void setClip(float, float, float, float) override {}
-  void screenRect(float& x0, float& y0, float& x1, float& y1) const override {
-    x0 = y0 = 0.0f;
-    x1 = y1 = 2000.0f;
-  }
-  int32_t writeItemLink(DataStream&, const StillFrameScriptDataItem*) override { return 0; }
-  int32_t readItemLink(DataStream&, StillFrameScriptDataItem**) override { return 0; }
-
-  uint32_t state = 0;
-  float shiftX = 0.0f;
-};
 
 class StillFrameHitAreaTest : public DatabaseTest {
  protected:
@@ -200,8 +177,9 @@ TEST_F(StillFrameHitAreaTest, AModuleThatSaysSoIsNeverHitAndItsMatrixMovesTheIte
       {StillFrameItemModule::kStateNoHit, Item::kAlphaTest, 135, false},
       {StillFrameItemModule::kStateLoaded, Item::kAlphaTest, 135, true},
   };
-  HitAreaTestModule module;
-  module.shiftX = 100.0f;
+  TestItemModule module;
+  module.rect[2] = module.rect[3] = 2000.0f;
+  module.world.t.x = 100.0f;
   for (const auto& c : cases) {
     module.state = c.state;
     Item& probe = item("dots", c.flags);

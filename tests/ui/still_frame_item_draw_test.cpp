@@ -11,6 +11,7 @@
 #include "render/still_frame_draw_record.h"
 #include "render/video_system.h"
 #include "tests/render/render_core_fixture.h"
+#include "tests/ui/test_item_module.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
@@ -31,25 +32,6 @@ class DrawCapture : public StillFrameDrawQueue {
 
   std::vector<StillFrameDrawRecord> records;
   std::vector<std::string> names;
-};
-
-class DrawTestModule : public StillFrameItemModule {
- public:
-  int32_t order() const override { return 2; }
-  float alpha() const override { return 1.0f; }
-  float cameraAlpha() const override { return 1.0f; }
-  uint32_t stateFlags() const override { return kStateLoaded; }
-  void worldMatrix(Matrix34& out) const override {
-    out = Matrix34(1.0f);
-    out.t = Vector3(100.0f, 0.0f, 0.0f);
-  }
-  void setCamera(const StillFrameTransform&, float) override {}
-  void setClip(float, float, float, float) override {}
-  void screenRect(float& x0, float& y0, float& x1, float& y1) const override {
-    x0 = 5, y0 = 6, x1 = 55, y1 = 66;
-  }
-  int32_t writeItemLink(DataStream&, const StillFrameScriptDataItem*) override { return 0; }
-  int32_t readItemLink(DataStream&, StillFrameScriptDataItem**) override { return 0; }
 };
 
 class ItemDrawTest : public RenderCoreTest {
@@ -96,7 +78,14 @@ TEST_F(ItemDrawTest, KeysDecideWhatEachRoundDrawsAndEqualKeysDrawTogether) {
 }
 
 TEST_F(ItemDrawTest, AModuleItemDrawsAtItsModuleKeyThroughTheModuleMatrix) {
-  DrawTestModule module;
+  TestItemModule module;
+  module.moduleOrder = 2;
+  module.state = StillFrameItemModule::kStateLoaded;
+  module.world.t.x = 100.0f;
+  module.rect[0] = 5.0f;
+  module.rect[1] = 6.0f;
+  module.rect[2] = 55.0f;
+  module.rect[3] = 66.0f;
   StillFrameScriptDataItem* item = addItem("moduled", 1);
   ASSERT_NE(item, nullptr);
   item->module = &module;

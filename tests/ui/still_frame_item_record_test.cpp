@@ -18,61 +18,11 @@
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/test_item_module.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
 
 namespace {
-
-// A module that writes item references as names and resolves them, from
-// the items it was given, when it restores its links.
-class RecordTestModule : public StillFrameItemModule {
- public:
-  int32_t order() const override { return 0; }
-  float alpha() const override { return 1.0f; }
-  float cameraAlpha() const override { return 1.0f; }
-  uint32_t stateFlags() const override { return kStateLoaded; }
-  void worldMatrix(Matrix34& out) const override { out = Matrix34(1.0f); }
-  void setCamera(const StillFrameTransform&, float) override {}
-  void setClip(float, float, float, float) override {}
-  void screenRect(float& x0, float& y0, float& x1, float& y1) const override {
-    x0 = y0 = x1 = y1 = 0.0f;
-  }
-  int32_t writeItemLink(DataStream& stream, const StillFrameScriptDataItem* item) override {
-    FieldWriter w(stream);
-    w.text16(item ? item->name : std::string());
-    return w.result();
-  }
-  int32_t readItemLink(DataStream& stream, StillFrameScriptDataItem** target) override {
-    FieldReader r(stream);
-    std::string name;
-    r.text16(name, 127);
-    if (r && target) {
-      *target = nullptr;
-      if (!name.empty()) pending.emplace_back(target, name);
-    }
-    return r.result();
-  }
-  void restoreItemLinks() override {
-    for (auto& entry : pending) {
-      auto found = items.find(entry.second);
-      *entry.first = found == items.end() ? nullptr : found->second;
-    }
-    pending.clear();
-  }
-  StillFrameScriptDataItem* createModuleItem(const char* name) override {
-    StillFrameData* data = StillFrameData::current();
-    std::string full = std::string("m:") + name;
-    StillFrameScriptDataItem* item = data ? data->create(full) : nullptr;
-    if (item) {
-      item->module = this;
-      items[item->name] = item;
-    }
-    return item;
-  }
-
-  std::map<std::string, StillFrameScriptDataItem*> items;
-  std::vector<std::pair<StillFrameScriptDataItem**, std::string>> pending;
-};
 
 std::string recordOf(const StillFrameScriptDataItem& item) {
   MemoryStream stream;
@@ -138,7 +88,7 @@ class StillFrameItemRecordTest : public ::testing::Test {
 
   LogCapture log;
   StillFrameData data;
-  RecordTestModule module;
+  TestItemModule module;
 };
 
 TEST(StillFrameItemRecord, AFreshItemWritesEveryBlockAtItsDefaults) {
@@ -147,7 +97,7 @@ TEST(StillFrameItemRecord, AFreshItemWritesEveryBlockAtItsDefaults) {
     bool inModule;
     size_t fixedBytes;
   } cases[] = {{"ab", false, 507}, {"panel", false, 507}, {"ab", true, 523}, {"", true, 523}};
-  RecordTestModule module;
+  TestItemModule module;
   for (const Case& c : cases) {
     StillFrameScriptDataItem item(c.name);
     if (c.inModule) item.module = &module;
