@@ -262,6 +262,7 @@ void SFModuleScript::update(double dt, double time) {
   if (!transform.waves.empty()) transform.updateWave(nullptr, time);
   recomputeParent(0);
   for (SFModuleDelayedCall& c : delayedCalls) c.time -= dt;
+  if (!stepAnimations(dt)) return;
   // Items whose fade-out is over leave for the forgotten list.
   for (size_t i = 0; i < m_items.size();) {
     StillFrameScriptDataItem* item = m_items[i];
@@ -326,6 +327,7 @@ void SFModuleScript::release() {
     if (!deleteFromRegistry(item)) detachItem(item);
   }
   clearDelayedCalls();
+  clearAnimations();
   variables.clear();
   for (SFModuleData* skin : m_skins) skin->removeReferrer(&m_module);
   m_skins.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/matrix34.h"
+#include "modules/sf_module_animation.h"
 #include "modules/sf_module_delayed_call.h"
 #include "objects/object_handle.h"
 #include "script/script_variable_set.h"
@@ -98,6 +99,40 @@ class SFModuleScript : public StillFrameItemModule {
   bool hasPendingCalls() const;
   void clearDelayedCalls();
 
+  // Animations (sf_module_script_animations.cpp). Script "anim_create": a new
+  // entry stepped once; the item of frame 0's main layer, or null.
+  StillFrameScriptDataItem* createAnimation(const char* id, const char* path, const char* blend);
+  // Script "anim_play" (loop -1, fps 5, smooth false when the table leaves
+  // them out); false for an id without entry.
+  bool playAnimation(const char* id, const char* path, int32_t loopStart, float fps,
+                     const char* prefix, bool smooth, const char* function = "",
+                     const char* a1 = "", const char* a2 = "");
+  // Scripts "anim_stop", "anim_is_play", "anim_length", "anim_visible",
+  // "anim_delete" (an empty style deletes the items at once, else they are
+  // forgotten and play the style out).
+  bool stopAnimation(const char* id);
+  bool isAnimationPlaying(const char* id) const;
+  float animationLength(const char* id) const;
+  bool showAnimation(const char* id, bool visible);
+  bool deleteAnimation(const char* id, const char* style);
+  // One more than the highest frame found in the first group the path
+  // names (at least 2 with an empty prefix); 0 without a group.
+  int32_t countFrames(const SFModuleAnimation& entry);
+  // The entry of that id (byte order), or null.
+  SFModuleAnimation* findAnimation(const char* id);
+  const SFModuleAnimation* findAnimation(const char* id) const;
+  // Advances the entry by `dt` and shows its frames; the item of the
+  // current frame's main layer, or null.
+  StillFrameScriptDataItem* stepAnimation(const char* id, double dt);
+  // Removes the entry named after the last "@" of an item name (its end
+  // call cleared); false when there is none.
+  bool removeAnimationOf(const std::string& itemName);
+  // Clears every end call and removes every entry.
+  void clearAnimations();
+  // Removes the item from the items and deletes it (handed to the manager
+  // while it runs its own handler).
+  void removeItem(StillFrameScriptDataItem* item);
+
   // Module paths and exclusive mode (sf_module_script_paths.cpp). The data
   // a request names: the module's own, or after "&name." that module's
   // data; `request` is advanced past what was used. Null when refused.
@@ -171,9 +206,18 @@ class SFModuleScript : public StillFrameItemModule {
   ObjectHandle top;
   Box box;
   std::vector<SFModuleDelayedCall> delayedCalls;
+  // Sorted by id in byte order.
+  std::vector<SFModuleAnimation> animations;
 
  private:
   bool hasPendingCalls(int depth) const;
+  // Steps every playing animation; false when a called script deleted the
+  // module.
+  bool stepAnimations(double dt);
+  // The entry's place by bisection: where it is or would be inserted.
+  size_t animationPlace(const std::string& id) const;
+  // An animation item and the module items attached to it (its overlay).
+  void removeAnimationItem(StillFrameScriptDataItem* item);
   void recomputeParent(int depth);
   bool deleteFromRegistry(StillFrameScriptDataItem* item);
   void detachItem(StillFrameScriptDataItem* item);

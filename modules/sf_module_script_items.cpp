@@ -115,6 +115,7 @@ void SFModuleScript::deleteItems(bool autoDelete, const char* name, int32_t want
     selected.push_back(item);
   }
   for (StillFrameScriptDataItem* item : selected) {
+    removeAnimationOf(item->name);
     item->flags2 |= kItemDeleteMark;
     if (autoDelete) item->flags2 |= kItemForgotten;
   }

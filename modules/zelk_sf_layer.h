@@ -60,6 +60,9 @@ class ZelkSFLayer : public StillFrameAnimLayer {
   StillFrameScriptDataItem* createItem(SFModuleScript& module, const char* prefix = "",
                                        const char* suffix = "",
                                        const ZelkSFLayer* named = nullptr);
+  // The same item under the short name given (the module's code name and
+  // ":" before it), for the frames of module animations.
+  StillFrameScriptDataItem* createItemAs(SFModuleScript& module, const char* shortName);
   // Script "var": the module variable "<item path>:<name>".
   ScriptVariable* variable(SFModuleScript& module, const char* name) const;
 
@@ -80,6 +83,8 @@ class ZelkSFLayer : public StillFrameAnimLayer {
   bool setupImage(const SFLayerImage& image, StillFrameScriptDataItem* item, bool animate);
   bool applyMask(const SFLayerImage& image, StillFrameScriptDataItem* item) const;
   void dress(StillFrameScriptDataItem* item) const;
+  // A new item set up from this layer with its mask, style, overlay and text.
+  StillFrameScriptDataItem* finishItem(SFModuleScript& module, StillFrameScriptDataItem* item);
 };
 
 // The script function "__sys_support_texture_text"(item, layer); a call

@@ -140,7 +140,15 @@ StillFrameScriptDataItem* ZelkSFLayer::createItem(SFModuleScript& module, const 
                                                   const char* suffix, const ZelkSFLayer* named) {
   const std::string& name = named ? named->id : id;
   const std::string after = suffix ? suffix : "";
-  StillFrameScriptDataItem* item = module.createItem(name.c_str(), after.c_str(), prefix);
+  return finishItem(module, module.createItem(name.c_str(), after.c_str(), prefix));
+}
+
+StillFrameScriptDataItem* ZelkSFLayer::createItemAs(SFModuleScript& module, const char* shortName) {
+  return finishItem(module, module.createItem(shortName));
+}
+
+StillFrameScriptDataItem* ZelkSFLayer::finishItem(SFModuleScript& module,
+                                                  StillFrameScriptDataItem* item) {
   if (!item) return nullptr;
   setupImage(mainImage, item, false);
   dress(item);
