@@ -33,7 +33,7 @@ void registerScreenActionsScript(lua_State*, ScriptBindings&) {}  // "ScreenActi
 void registerStillFrameScript(lua_State* state) {
   if (StillFrameSystem* system = stillFrameSystem()) system->registerScriptClasses(state);
 }
-// "SFModule" for now; "SFModuleManager", the layer and "sfmanager" follow.
+// "SFModule", "SFLayer", "SFModuleManager" and the global "sfmanager".
 void registerModuleScript(lua_State* state) { registerSfModuleScriptClass(state); }
 void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
 

@@ -142,7 +142,7 @@ void QuestStack::setWait(bool on) {
 }
 
 bool QuestStack::pushCommand(const char* function, const char* arg1, const char* arg2,
-                             const char* arg3) {
+                             const char* arg3, const char* module) {
   const int32_t at = insertPosition;
   insertPosition = -1;
   QuestStackEntry entry;
@@ -150,6 +150,7 @@ bool QuestStack::pushCommand(const char* function, const char* arg1, const char*
   entry.call.function = questCut(function, kQuestShortNameMax);
   const char* args[3] = {arg1, arg2, arg3};
   for (int i = 0; i < 3; ++i) entry.call.args[i] = args[i] ? args[i] : "";
+  entry.call.module = questCut(module, kQuestEntryNameMax);
   entry.object = current.object;
   entry.source = current.source;
   // A position outside the stack puts the command on top.

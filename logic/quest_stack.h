@@ -47,8 +47,10 @@ class QuestStack {
   void setWait(bool on);
   bool waiting() const { return (flags & kWaiting) != 0; }
   // A script's command: on top, or at the insert position ("top") when one
-  // is set (a position past the stack puts it on top); true.
-  bool pushCommand(const char* function, const char* arg1, const char* arg2, const char* arg3);
+  // is set (a position past the stack puts it on top); true. `module` names
+  // the interface module that pushed it (empty for the quest class).
+  bool pushCommand(const char* function, const char* arg1, const char* arg2, const char* arg3,
+                   const char* module = "");
   // Pushes entries so that the first one ends on top.
   void pushList(const std::vector<QuestCall>& calls, const std::string& object,
                 const std::string& source);

@@ -139,7 +139,8 @@ SFModule* SFModuleScriptManager::open(const char* name, bool report) {
   std::string text = name ? name : "";
   const bool instance = !text.empty() && text[0] == '$';
   if (instance) text.erase(0, 1);
-  const size_t equals = text.find('=');
+  // A name that begins with "=" is a name, not an empty one with an argument.
+  const size_t equals = text.find('=', 1);
   std::string argument;
   if (equals != std::string::npos) {
     argument = text.substr(equals + 1);

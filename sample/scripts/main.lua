@@ -1,9 +1,10 @@
 -- The sample game's start script. The engine runs "game_start" when the game
 -- loop begins; it names the handlers of the forward key and of the game's
--- loading events, removes the splash, builds a few interface items (and a
--- parent loop among them that the interface breaks), imports an image from
--- beside the executable as a texture, then asks for the scene "game" by a delayed
--- call (a scene is never loaded from inside a script event). Once loaded,
+-- loading events, removes the splash, imports an image from beside the
+-- executable as a texture, then asks for the scene "game" by a delayed call
+-- (a scene is never loaded from inside a script event). Once loaded, the
+-- script opens the interface module "menu", whose items hold the rest of
+-- the interface (and a parent loop among them that the interface breaks);
 -- the scene holds what its data file "game.ms4" places: the crates, the
 -- visitor, the screen sprite and the lamp "game.lamp". The script lists
 -- the scene's models, opens the first crate's lid through the Object
@@ -27,7 +28,6 @@ function game_start()
   input:lock()
   input:unlock()
   world:deleteSystemSplash()
-  interface_items()
   -- An image beside the executable (not a packaged name) becomes a texture.
   local imported = world:importExternalTexture("assets\\sample_logo.tga")
   log("sample logo imported: ", tostring(imported))
@@ -36,36 +36,90 @@ function game_start()
   -- The crates' detail distances are read when the first crate enters the
   -- scene, so they are set before the scene loads.
   set_detail_ranges()
-  set_module_ambient()
   sendEvent("sample_load")
 end
 
--- The interface's items, built by name through the development global
--- sf_seam: a panel with two buttons attached to it, counted; then two items
--- made each other's parent, a loop that the interface's next update finds
--- and breaks.
+-- The interface module "menu" (source/.sf/menu.txt, class "menu"): opened
+-- and pushed once the scene is loaded; items are made from the layers of
+-- its group "buttons"; its function "opened" runs at once; the module
+-- manager's scene becomes "menu", so that the menu's ambient sounds (the
+-- rain loop and the birds, see set_module_ambient) play while it is open.
+-- The start button's glow plays by a delayed call once the menu is shown.
+function open_menu()
+  local menu = sfmanager:open("menu")
+  if not menu then return end
+  menu:push()
+  local made = 0
+  for _, layer in ipairs(menu:map_layers("buttons.*")) do
+    if layer:create(menu) then made = made + 1 end
+  end
+  log("menu buttons made: ", made)
+  menu:call("opened")
+  -- The sound aliases (sample_sounds) replaced the "sounds" tree, so the
+  -- menu's ambient entries are set after them.
+  set_module_ambient()
+  sfmanager.scene = "menu"
+  interface_items()
+  sendEvent("menu_glow")
+end
+
+function menu__opened(menu)
+  log("menu opened: ", menu.id, ", items ", menu:count())
+  return true
+end
+
+-- The start button's glow: the frames 0, glow1 and glow2 of the menu's
+-- group "glow" at ten frames a second, played once; its end calls
+-- menu__glow_done with the animation's id and the part after its last ".".
+function menu_glow()
+  local menu = sfmanager:open("menu")
+  if not menu then return end
+  log("menu glow made: ", tostring(menu:anim_create("start.glow", "glow", "Linear.EaseNone") ~= nil))
+  log("menu glow plays: ", tostring(menu:anim_play({ id = "start.glow", path = "glow",
+                                                     prefix = "glow", fps = 10,
+                                                     func = "glow_done" })))
+end
+
+function menu__glow_done(menu, id, tail)
+  log("menu glow done: ", id, " (", tail, ")")
+  return true
+end
+
+-- An item of the menu module: "menu:" and the name, at x, y with the size
+-- w by h.
+function menu_item(name, x, y, w, h)
+  local menu = sfmanager:open("menu")
+  local item = menu and menu:create(name)
+  if item then
+    item.x, item.y, item.w, item.h = x, y, w, h
+  end
+  return item
+end
+
+-- Items of the menu: a panel with two buttons attached to it, counted; then
+-- two items made each other's parent, a loop that the interface's next
+-- update finds and breaks.
 function interface_items()
-  sf_seam.create("sample_panel", 312, 184, 400, 300)
-  sf_seam.create("sample_ok", 340, 420, 120, 40)
-  sf_seam.create("sample_cancel", 560, 420, 120, 40)
-  local linked = sf_seam.attach("sample_ok", "sample_panel")
-      and sf_seam.attach("sample_cancel", "SAMPLE_PANEL")
-  log("interface items: ", sf_seam.count(), ", buttons on the panel: ", tostring(linked))
-  sf_seam.create("sample_loop_a", 0, 0, 10, 10)
-  sf_seam.create("sample_loop_b", 0, 0, 10, 10)
-  sf_seam.attach("sample_loop_a", "sample_loop_b")
-  sf_seam.attach("sample_loop_b", "sample_loop_a")
+  local panel = menu_item("sample_panel", 312, 184, 400, 300)
+  local ok = menu_item("sample_ok", 340, 420, 120, 40)
+  local cancel = menu_item("sample_cancel", 560, 420, 120, 40)
+  local linked = panel and ok:attachSF("menu:sample_panel") and cancel:attachSF("MENU:SAMPLE_PANEL")
+  log("menu items: ", sfmanager:open("menu"):count(), ", buttons on the panel: ", tostring(linked))
+  local a = menu_item("sample_loop_a", 0, 0, 10, 10)
+  local b = menu_item("sample_loop_b", 0, 0, 10, 10)
+  a:attachSF("menu:sample_loop_b")
+  b:attachSF("menu:sample_loop_a")
 end
 
 -- The title: a text item laid out centred in the font "title" (the text
 -- style "title.center": font, alignment), sized to its text, then faded in
 -- by a tween of its "alpha" from 0 to 1 over a second, whose end fires the
 -- item's onAction with the field's name; the item style "title.normal"
--- colours it. The item is made by name (sf_seam.create) and driven through
--- its "Image" members.
+-- colours it. The item is an item of the menu ("menu:sample_title"),
+-- driven through its "Image" members.
 function interface_title()
-  sf_seam.create("sample_title", 212, 40, 600, 60)
-  local title = sf_seam.get("sample_title")
+  local title = menu_item("sample_title", 212, 40, 600, 60)
+  if not title then return end
   local shown = title:setText("Harbour Lights", -1, "title.center")
   log("title text: ", tostring(shown), ", ", title.text_count, " glyphs")
   title.onAction = "sample_title_tween_done"
@@ -89,11 +143,10 @@ function sample_title_tween_done(item, field)
 end
 
 -- A button in the middle of the screen showing the splash image, whose press
--- logs. (Loading a game clears the interface: the script makes it once the
--- game it keeps is back.)
+-- logs; an item of the menu, made once the game it keeps is back.
 function interface_button()
-  sf_seam.create("sample_button", 412, 334, 200, 100)
-  local button = sf_seam.get("sample_button")
+  local button = menu_item("sample_button", 412, 334, 200, 100)
+  if not button then return end
   button.onMouseDown = "sample_button_down"
   log("button image: ", tostring(button:set("splash_screen")),
       ", handler: ", tostring(button.onMouseDown == "sample_button_down"))
@@ -109,8 +162,8 @@ end
 -- the middle logs. A copy of it (made through the item record, without its
 -- handler) stands below it.
 function interface_glass()
-  sf_seam.create("sample_glass", 112, 334, 256, 128)
-  local glass = sf_seam.get("sample_glass")
+  local glass = menu_item("sample_glass", 112, 334, 256, 128)
+  if not glass then return end
   glass.alpha_test = true
   glass.onMouseDown = "sample_glass_down"
   log("glass image: ", tostring(glass:set("sample_glass")),
@@ -125,17 +178,17 @@ function sample_glass_down(item)
   log("sample glass pressed: ", item:classof())
 end
 
--- The player's name: the item "player_name" is bound to the text input box
+-- The player's name: the menu's item "player_name" is bound to the text input box
 -- over the scratch variable locales_temp1, starting from the user's name;
 -- what the player types goes on from there (clicks still reach the
 -- interface meanwhile) and RETURN applies the edit, whose onFinish logs the
 -- name the variable holds.
 function player_name_entry()
-  sf_seam.create("player_name", 362, 600, 300, 40)
+  menu_item("player_name", 362, 600, 300, 40)
   local name = locales_temp1
   name.value = ""
   unicode_edit.onFinish = "player_name_entered"
-  log("player name edit: ", tostring(unicode_edit:edit("player_name", name, true)),
+  log("player name edit: ", tostring(unicode_edit:edit("menu:player_name", name, true)),
       ", user name: ", tostring(unicode_edit:import_user_name()))
 end
 
@@ -200,6 +253,7 @@ function sample_load()
   world.weather = 1
   log("weather ", tostring(world.weather))
   log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
+  open_menu()
   interface_title()
   start_quit_timer()
   start_scene_timer()
@@ -267,12 +321,16 @@ end
 -- scene's models again (a delayed call: a game is never saved or restored
 -- from inside a script event).
 function sample_save_game()
+  local menu = sfmanager:open("menu")
+  log("menu before the save: items ", menu and menu:count() or 0)
   log("saved slot1: ", tostring(game:save("slot1", locales:get("ui.sample_save_title"))))
   for name, entry in pairs(game:enum_saves()) do
     log("save [", name, "]: ", tostring(entry.player.value))
   end
   game:restore("slot1")
   log("restored slot1: state ", game:state(), ", scene ", game.scene)
+  local menu = sfmanager:open("menu")
+  log("menu after the restore: items ", menu and menu:count() or 0)
   check_scene_timer()
   list_models()
   start_quit_timer()
@@ -347,12 +405,15 @@ end
 -- The module ambient sounds of the interface module "menu" in the scene
 -- "game": the rain loops while the module manager's scene is "menu", and one
 -- of the two birds calls at a time, half a second to a second after the
--- last one ended. The root's built-in entries are read back and kept.
+-- last one ended. What the "sounds" tree holds is read back and kept.
 function set_module_ambient()
-  local root = globals:get("sounds.ambient.module-ambient")
-  local sounds = root:map2table()
-  sounds.game = { menu = { rain_loop = "", ["#bird1"] = "0.5;1", ["#bird2"] = "0.5;1" } }
-  root:assign4table(sounds)
+  local tree = globals:get("sounds")
+  local sounds = tree:map2table()
+  sounds.ambient = sounds.ambient or {}
+  local root = sounds.ambient["module-ambient"] or {}
+  root.game = { menu = { rain_loop = "", ["#bird1"] = "0.5;1", ["#bird2"] = "0.5;1" } }
+  sounds.ambient["module-ambient"] = root
+  tree:assign4table(sounds)
 end
 
 -- The scene's models, placed by its data file: the visitor is a
@@ -690,6 +751,9 @@ function sample_quit_timer(timer)
   if not interface_wait then
     interface_wait = true
     world.camera = World.Stillframe
+    -- The menu shows again (and so do its items).
+    local menu = sfmanager:open("menu")
+    if menu then menu:push() end
     interface_button()
     interface_glass()
     player_name_entry()

@@ -59,7 +59,7 @@ class TitleSparksQueue : public StillFrameDrawQueue {
  public:
   bool queueDrawOrFlush(const StillFrameDrawRecord& record) override {
     StillFrameData* data = StillFrameData::current();
-    StillFrameScriptDataItem* title = data ? data->findByName("sample_title") : nullptr;
+    StillFrameScriptDataItem* title = data ? data->findByName("menu:sample_title") : nullptr;
     if (title && record.quads && record.quadCount > 0 &&
         record.quads != title->text.symbols.data()) {
       ++particleRecords;
@@ -127,7 +127,7 @@ class SampleLogic : public ::testing::Test {
         }
         queue.connect();
         StillFrameData* data = StillFrameData::current();
-        StillFrameScriptDataItem* title = data ? data->findByName("sample_title") : nullptr;
+        StillFrameScriptDataItem* title = data ? data->findByName("menu:sample_title") : nullptr;
         Particle* sparks = title ? title->particles.particle() : nullptr;
         if (sparks && sparks->pushed()) sparksPushed = true;
       });

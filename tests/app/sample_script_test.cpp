@@ -22,6 +22,8 @@
 #include "platform/text.h"
 #include "platform/window.h"
 #include "tests/app/sample_runtime_copy.h"
+#include "tests/files/package_fixture.h"
+#include "tests/modules/sf_module_bytes.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
@@ -33,6 +35,25 @@
 #include "world/scene_resource.h"
 
 namespace {
+
+// The interface module "menu" whose items the start script makes: one
+// button layer in "buttons" and the glow's frames in "glow".
+std::string sampleMenuModule() {
+  using namespace sf_bytes;
+  Group buttons;
+  buttons.name = "buttons";
+  buttons.layers = {frameLayer("btn_start", "sample_checker", 0, 0, 0, 0, 0)};
+  buttons.index = identity(1);
+  Group glow;
+  glow.name = "glow";
+  glow.layers = {frameLayer("0", "sample_glass", 0, 0, 0, 0, 0),
+                 frameLayer("glow1", "sample_glass", 0, 0, 0, 0, 0)};
+  glow.index = identity(2);
+  Group root;
+  root.name = "menu";
+  root.children = {buttons, glow};
+  return file("menu", "menu", root);
+}
 
 std::string sampleStartScript() {
   const char* source = testSourceDir();
@@ -54,6 +75,7 @@ class SampleScriptTest : public ::testing::Test {
     // The screen sprite the start script shows.
     sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
     sections.push_back(shaderPackageSection());
+    sections.push_back(FixtureSection(".sf@ui", {FixtureFile("menu", sampleMenuModule())}));
     // The scene "game" the start script loads, with the sample's content,
     // its sky and its default light set.
     for (FixtureSection& section : scene_world::loadableSceneSections(

@@ -1,6 +1,6 @@
 // The interface owner: its flag word through allocation and release, what
 // it forwards to the input box, the module manager and the movie host, the
-// clocks its items run on, and the development global "sf_seam".
+// clocks its items run on, and the script classes it registers.
 #include "ui/still_frame_system.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include "core/memory_stream.h"
 #include "script/lua_binding.h"
 #include "tests/render/render_core_fixture.h"
+#include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_script_data_item.h"
@@ -191,53 +192,33 @@ TEST_F(StillFrameSystemTest, ItemsAreMadeFoundAndDeletedThroughTheService) {
   EXPECT_EQ(system->data().pressTime[1], -1.0);
 }
 
-TEST_F(StillFrameSystemTest, TheSeamBuildsItemsByName) {
+TEST_F(StillFrameSystemTest, TheRegisteredClassesHandOutItemsByReference) {
   lua_State* state = luaL_newstate();
   ASSERT_NE(state, nullptr);
   luaL_openlibs(state);
   luabind::open(state);
   ASSERT_TRUE(system->registerScriptClasses(state));
+  StillFrameScriptDataItem* panel = system->data().create("panel");
+  StillFrameScriptDataItem* left = system->data().create("left");
+  ASSERT_TRUE(panel && left);
+  left->setItemRect(110, 60, 20, 20);
+  luabind::globals(state)["left"] = left;
   const char* script =
-      "ok = sf_seam.create('Panel', 100, 50, 200, 100) and sf_seam.create('left', 110, 60, 20, 20)\n"
-      "  and sf_seam.create('right', 250, 60, 20, 20)\n"
-      "twice = sf_seam.create('panel', 0, 0, 1, 1)\n"
-      "linked = sf_seam.attach('left', 'panel') and sf_seam.attach('right', 'PANEL')\n"
-      "unknown = sf_seam.attach('left', 'nothing')\n"
-      "count = sf_seam.count()\n"
-      "deleted = sf_seam.delete('right')\n"
-      "after = sf_seam.count()\n"
-      "left = sf_seam.get('LEFT')\n"
+      "count = stillframe:count()\n"
       "left_class = left:classof()\n"
       "left.alpha_test = true\n"
-      "missing = tostring(sf_seam.get('nothing'))\n"
       "copy = left:clone('left_copy')\n"
       "copied = copy ~= nil\n"
       "copy.x = 400\n"
-      "copied_twice = left:clone('left_copy') ~= nil\n";
+      "copied_twice = left:clone('left_copy') ~= nil\n"
+      "after = stillframe:count()\n";
   ASSERT_EQ(luaL_dostring(state, script), 0) << lua_tostring(state, -1);
-  const auto global = [state](const char* name) {
-    lua_getglobal(state, name);
-    const std::string value = lua_isboolean(state, -1) ? (lua_toboolean(state, -1) ? "true" : "false")
-                                                      : std::string(lua_tostring(state, -1));
-    lua_pop(state, 1);
-    return value;
-  };
-  EXPECT_EQ(global("ok"), "true");
-  EXPECT_EQ(global("twice"), "false");
-  EXPECT_EQ(global("linked"), "true");
-  EXPECT_EQ(global("unknown"), "false");
-  EXPECT_EQ(global("count"), "3");
-  EXPECT_EQ(global("deleted"), "true");
-  EXPECT_EQ(global("after"), "2");
-  StillFrameScriptDataItem* panel = system->data().findByName("panel");
-  ASSERT_NE(panel, nullptr);
-  EXPECT_FLOAT_EQ(panel->transform.width, 200.0f);
-  // get hands out the item itself as an "Image" (nil for an unknown name):
-  // what its members change is the item's, and its clone is another item.
+  const auto global = [state](const char* name) { return luaGlobalText(state, name); };
+  EXPECT_EQ(global("count"), "2");
+  EXPECT_EQ(global("after"), "3");
+  // The script's "Image" is the item itself: what its members change is the
+  // item's, and its clone is another item, made once under its name.
   EXPECT_EQ(global("left_class"), "Image");
-  EXPECT_EQ(global("missing"), "nil");
-  StillFrameScriptDataItem* left = system->data().findByName("left");
-  ASSERT_NE(left, nullptr);
   EXPECT_TRUE(left->flags & StillFrameScriptDataItem::kAlphaTest);
   EXPECT_FALSE(panel->flags & StillFrameScriptDataItem::kAlphaTest);
   EXPECT_EQ(global("copied"), "true");
