@@ -170,8 +170,9 @@ GameObject* Application::createGridForLoading(const char* resource, ObjectHandle
   return grid;
 }
 
-// A saved module comes back as a non-instance module of its data, open
-// again; the restore after the load registers it.
+// A saved module comes back as a non-instance module of its data; the
+// manager's section then lists it among the open modules, and the restore
+// after the load registers it.
 GameObject* Application::createSfModuleForLoading(const char* resource) {
   if (!g_sfModules) {
     logError("Can't create sfmodule [%s] for loading", textOf(resource));

@@ -42,8 +42,9 @@ class SFModule : public GameObject, public ResourceReferrer {
   ObjectHandle ownerHandle() const override { return ObjectHandle(); }
   bool push() override;
   bool pop(bool flag) override;
-  int32_t save(DataStream&) override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
+  // The module payload (sf_module_save.cpp).
+  int32_t save(DataStream& stream) override;
+  int32_t load(DataStream& stream) override;
   bool validate() override { return true; }
   bool updateStep(const TimeFrame&, uint32_t) override { return true; }
   bool animateStep(const TimeFrame& frame, uint32_t stagger) override;

@@ -369,3 +369,5 @@ void SFModuleScript::restoreItemLinks() {
   }
   sfmPendingLinks().clear();
 }
+
+void SFModuleScript::dropItemLinks() { sfmPendingLinks().clear(); }

@@ -168,6 +168,18 @@ class SFModuleScript : public StillFrameItemModule {
   const std::vector<StillFrameScriptDataItem*>& forgottenItems() const { return m_forgotten; }
   // Resolves the item references read since the last restore.
   void restoreItemLinks() override;
+  // Forgets the references read since the last restore, unresolved (a
+  // load that failed: their items may be gone).
+  static void dropItemLinks();
+
+  // The saved state after the object's own flags (sf_module_save.cpp): the
+  // order, geometry, texts, items, animations, delayed calls, variables,
+  // children, top module and box. Bytes moved or a negative failure.
+  int32_t save(DataStream& stream) const;
+  int32_t load(DataStream& stream);
+  // After every saved object is back: child and top handles that name no
+  // other module, or a child listed twice, are dropped.
+  void dropBadHandles();
 
   // StillFrameItemModule
   const char* moduleName() const override;

@@ -201,10 +201,7 @@ SFModule* SFModuleScriptManager::createForLoading(const char* name) {
     logError("Can't create sfmodule [%s] for loading", name ? name : "");
     return nullptr;
   }
-  SFModule* module = createModule(*data, false);
-  m_modules.push_back(module);
-  ++m_changes;
-  return module;
+  return createModule(*data, false);
 }
 
 void SFModuleScriptManager::moduleGone(SFModule* module) {

@@ -56,7 +56,8 @@ class SFModuleScriptManager : public StillFrameModules {
   // Only the data part of that: the entry of that name holds `data` now.
   SFModuleData* provideData(const char* name, SFModuleDataHeader data);
   // The module for a saved game's object record: a non-instance module of
-  // that data, appended to the open modules (registered by the restore).
+  // that data, open once the manager's section lists it (registered by the
+  // restore).
   SFModule* createForLoading(const char* name);
 
   bool deleteModule(SFModule* module);
@@ -90,8 +91,9 @@ class SFModuleScriptManager : public StillFrameModules {
 
   // StillFrameModules
   bool update(const TimeFrame& frame) override;
-  int32_t save(DataStream&) override { return 0; }
-  int32_t load(DataStream&) override { return 0; }
+  // The manager's section of a saved game (sf_module_manager_save.cpp).
+  int32_t save(DataStream& stream) override;
+  int32_t load(DataStream& stream) override;
   void restorePushed(int32_t instances) override;
 
  private:

@@ -100,9 +100,10 @@ TEST_F(ApplicationStateTest, TheBodyFollowsTheFieldTable) {
   // runtime: flags 0, no quest name (u8 0), insert position -1, request,
   // held and stack flags 0, no commands, no waiting commands, no backups,
   // an empty current command (position 0, five u16 0 of its call, two u8
-  // 0 of its names) and no state tables. The module section is empty until
-  // its subsystem lands, and the object section of an empty repository is a
-  // table of 0 slots and the end marker 16.
+  // 0 of its names) and no state tables. The object section of an empty
+  // repository is a table of 0 slots and the end marker 16; the module
+  // section after it is the module manager's: no handles, an empty scene
+  // name, flags 0, no queued signals and no variables.
   const std::string gameCore = hex("00 00 00 00 00 00 00 00  ff ff ff ff  08 00 00 00") +
                                "mainmenu" + hex("00 00 00 00");
   const std::string quests = hex("00 00 00 00  00  ff ff ff ff  00 00 00 00  00 00 00 00") +
@@ -111,7 +112,8 @@ TEST_F(ApplicationStateTest, TheBodyFollowsTheFieldTable) {
                              hex("00 00 00 00");
   EXPECT_EQ(53u, quests.size());
   const std::string expected = hex("44 00 00 00  06 00") + "dialog" + gameCore + quests + engine +
-                               input + clocks + variables + hex("00 00 00 00  10 00 00 00");
+                               input + clocks + variables + hex("00 00 00 00  10 00 00 00") +
+                               hex("00 00 00 00  00 00  00 00 00 00  00 00 00 00  00 00 00 00");
   EXPECT_EQ(hexOf(expected), hexOf(body));
 }
 

@@ -3,7 +3,9 @@
 #include "modules/sf_module_script_manager.h"
 
 #include "core/config_store.h"
+#include "core/memory_stream.h"
 #include "render/render_settings.h"
+#include "tests/modules/sf_module_bytes.h"
 #include "tests/modules/sf_module_fixture.h"
 #include "world/save_game.h"
 
@@ -89,6 +91,15 @@ TEST_F(SFModuleTest, TheRestoreRegistersAndShowsTheAwakeModules) {
   loaded = manager.createForLoading("menu");
   ASSERT_NE(nullptr, loaded);
   EXPECT_FALSE(loaded->registered());
+  // The manager's section lists it: one handle, no scene, flags, signals
+  // or variables.
+  std::string section;
+  sf_bytes::put(section, uint32_t(1));
+  sf_bytes::put(section, loaded->handle().value());
+  sf_bytes::put(section, uint16_t(0));
+  for (int i = 0; i < 3; ++i) sf_bytes::put(section, uint32_t(0));
+  MemoryStream stream(section.data(), int32_t(section.size()));
+  ASSERT_EQ(int32_t(section.size()), manager.load(stream));
   manager.restorePushed(1);
   EXPECT_TRUE(instance.module().registered());
   EXPECT_GE(registry.indexOf(item), 0);
