@@ -23,6 +23,7 @@
 #include "script/timer_core.h"
 #include "sound/sound_script_classes.h"
 #include "ui/still_frame_system.h"
+#include "world/scene_trigger_script.h"
 
 namespace {
 
@@ -35,7 +36,6 @@ void registerStillFrameScript(lua_State* state) {
 }
 // "SFModule", "SFLayer", "SFModuleManager" and the global "sfmanager".
 void registerModuleScript(lua_State* state) { registerSfModuleScriptClass(state); }
-void registerTriggerScript(lua_State*, TriggersScriptObject&) {}  // "Trigger", "trigger"
 
 }  // namespace
 
@@ -79,7 +79,7 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
       {21, "SFModule", [](lua_State* state, ScriptBindings&) { registerModuleScript(state); }},
       {22, "Trigger",
        [](lua_State* state, ScriptBindings& bindings) {
-         registerTriggerScript(state, bindings.triggers());
+         registerTriggerScriptClass(state, bindings.triggers());
        }},
       {23, "Animations",
        [](lua_State* state, ScriptBindings& bindings) {

@@ -12,6 +12,7 @@
 #include "core/field_io.h"
 #include "core/folders.h"
 #include "core/log.h"
+#include "core/path_parts.h"
 #include "core/win_file_stream.h"
 
 namespace {
@@ -257,4 +258,8 @@ bool writeBlockToFile(MemoryStream& stream, const std::string& path, bool compre
   std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
   if (!file) return false;
   return stream.writeBlock(*file, compressed, level) >= 0;
+}
+
+bool MemoryStream::writeBlockToPath(const PathParts& path, bool compressed, int level) {
+  return writeBlockToFile(*this, path.join(-1), compressed, level);
 }

@@ -6,6 +6,8 @@
 
 #include "core/data_stream.h"
 
+class PathParts;
+
 class MemoryStream final : public DataStream {
  public:
   MemoryStream() = default;
@@ -76,6 +78,9 @@ class MemoryStream final : public DataStream {
   // replaced) so that this stream's content stays as it is.
   int32_t writeBlock(DataStream& dest, bool compressed, int level, MemoryStream& packed);
   int32_t readBlock(bool inPlace, DataStream& source, int32_t length);
+  // writeBlockToFile with the path's components joined by backslashes; a
+  // path without components names no file (false, nothing written).
+  bool writeBlockToPath(const PathParts& path, bool compressed, int level);
 
  private:
   // Replaces the content by an owned, zeroed buffer of n bytes (empty when

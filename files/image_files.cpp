@@ -8,7 +8,7 @@
 #include "core/file_mapping.h"
 #include "core/log.h"
 #include "core/memory_stream.h"
-#include "core/win_file_stream.h"
+#include "core/path_parts.h"
 #include "files/image_buffer.h"
 #include "files/png_image.h"
 #include "platform/text.h"
@@ -122,10 +122,10 @@ bool ImageBuffer::saveToFile(const std::string& path, int kind, int quality,
   }
   MemoryStream encoded;
   if (!save(encoded, kind, quality)) return false;
-  auto file = WinFileStream::openFileForWrite(name);
-  if (!file) return logError("Can't create image file [%s]", name.c_str());
-  if (file->writeExact(encoded.buffer(), encoded.size()) < 0) {
-    return logError("Can't write image file [%s]", name.c_str());
+  // The encoded bytes go out as they are (level 9 is never used); missing
+  // folders of the path are made.
+  if (!encoded.writeBlockToPath(PathParts(name), false, 9)) {
+    return logError("Can't create image file [%s]", name.c_str());
   }
   return true;
 }

@@ -3,13 +3,29 @@
 #include "world/scene_triggers.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "objects/game_object_type.h"
 #include "world/scene.h"
 
-std::string makeTriggerKey(const char* name) { return name ? name : ""; }
+std::string makeTriggerKey(const char* name) {
+  constexpr size_t kKeyCapacity = 511;
+  std::string key = "^";
+  key += name ? name : "";
+  if (key.size() > kKeyCapacity) key.resize(kKeyCapacity);
+  return key;
+}
+
+SceneTriggers::~SceneTriggers() {
+  if (!m_triggers.empty()) {
+    logError(" Triggers core for scene [%s] contain triggers. Required release call before "
+             "descrutor",
+             m_scene.name());
+  }
+  releaseAll();
+}
 
 // The saved list is read before the objects it names are made again, so
 // it may name any object at all, the scene itself among them: only a
@@ -50,17 +66,17 @@ void SceneTriggers::releaseAll() {
   }
 }
 
-int32_t SceneTriggers::indexOf(const char* key) const {
-  if (!key) return -1;
+int32_t SceneTriggers::indexOf(const char* name) const {
+  if (!name) return -1;
   for (size_t i = 0; i < m_triggers.size(); ++i) {
     const GameObject* trigger = held(m_triggers[i]);
-    if (trigger && makeTriggerKey(trigger->instanceName()) == key) return int32_t(i);
+    if (trigger && std::strcmp(trigger->instanceName(), name) == 0) return int32_t(i);
   }
   return -1;
 }
 
-ObjectHandle SceneTriggers::find(const char* key) const {
-  const int32_t at = indexOf(key);
+ObjectHandle SceneTriggers::find(const char* name) const {
+  const int32_t at = indexOf(name);
   return at < 0 ? ObjectHandle() : m_triggers[size_t(at)];
 }
 
@@ -72,6 +88,7 @@ bool SceneTriggers::remove(GameObject* trigger) {
   }
   *at = m_triggers.back();
   m_triggers.pop_back();
+  if (auto* control = dynamic_cast<TriggerControl*>(trigger)) control->enable(false);
   trigger->release();
   delete trigger;
   return true;

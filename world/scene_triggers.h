@@ -14,14 +14,26 @@ class Scene;
 class ZelkPose_Model;
 class ZelkPose_Trigger;
 
-// The key the scene makes of a trigger's name: the name itself.
+// The key under which a pose finds its trigger object: "^" and the name,
+// at most 511 characters in all (a longer name is cut).
 std::string makeTriggerKey(const char* name);
+
+// What a trigger object adds to a game object: switching it on and off and
+// the count the scripts read. A trigger kind implements it beside
+// GameObject; the set reaches it by a cross cast.
+class TriggerControl {
+ public:
+  virtual ~TriggerControl() = default;
+  virtual bool enable(bool flag) = 0;
+  virtual int32_t count() const = 0;
+};
 
 class SceneTriggers {
  public:
   explicit SceneTriggers(Scene& scene) : m_scene(scene) {}
-  // Releases and deletes what is still held.
-  ~SceneTriggers() { releaseAll(); }
+  // A set still holding triggers was not released with its scene: said,
+  // then released and deleted all the same.
+  ~SceneTriggers();
   SceneTriggers(const SceneTriggers&) = delete;
   SceneTriggers& operator=(const SceneTriggers&) = delete;
 
@@ -31,13 +43,14 @@ class SceneTriggers {
   // Every trigger popped (when pushed), released and deleted.
   void releaseAll();
 
-  // The position of the trigger of that key, or -1.
-  int32_t indexOf(const char* key) const;
+  // The position of the first trigger whose instance name is exactly that
+  // name, or -1.
+  int32_t indexOf(const char* name) const;
   // Its handle, or none.
-  ObjectHandle find(const char* key) const;
-  // Takes the trigger out (the last entry moves into its place), releases
-  // and deletes it; false ("Can't find trigger to delete") when the set
-  // does not hold it.
+  ObjectHandle find(const char* name) const;
+  // Takes the trigger out (the last entry moves into its place), switches
+  // it off, releases and deletes it; false ("Can't find trigger to
+  // delete") when the set does not hold it.
   bool remove(GameObject* trigger);
   // Null in every case; "Can't add new trigger with name [%s]: this name
   // already used" for a taken name.

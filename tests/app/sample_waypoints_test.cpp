@@ -106,7 +106,7 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
     Matrix34 where;
     EXPECT_TRUE(worldEffects().findPointWaypoint("spot_1", where));
     EXPECT_TRUE(app.findModelTrigger("door").isNull());
-    EXPECT_STREQ("door", app.triggerKey("door"));
+    EXPECT_STREQ("^door", app.triggerKey("door"));
   });
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
   EXPECT_TRUE(checked);

@@ -138,8 +138,24 @@ TEST(ImageFiles, SaveToFileFailures) {
   LogCapture log;
   EXPECT_FALSE(image.saveToFile(dir.enginePath("x"), 7, 80));
   EXPECT_TRUE(log.contains("unknown kind [7]"));
-  EXPECT_FALSE(image.saveToFile(dir.enginePath("missing\\folder\\x"), 2, 80));
+  // A file stands where a folder of the path would have to be made.
+  dir.writeFile("plain", "x");
+  EXPECT_FALSE(image.saveToFile(dir.enginePath("plain\\folder\\x"), 2, 80));
   EXPECT_TRUE(log.contains("Can't create image file"));
+}
+
+TEST(ImageFiles, SaveToFileMakesFoldersAndWritesTheEncodedBytesAlone) {
+  TempDir dir;
+  ImageBuffer image;
+  fill(image, 3, 2, 4, pattern);
+  const Bytes expected = saved(image, ImageBuffer::SAVE_TGA);
+  dir.writeFile("old.tga", std::string(expected.size() * 3, 'z'));
+  ASSERT_TRUE(image.saveToFile(dir.enginePath("new\\sub\\pic"), ImageBuffer::SAVE_TGA, 0));
+  ASSERT_TRUE(image.saveToFile(dir.enginePath("old"), ImageBuffer::SAVE_TGA, 0));
+  for (const char* name : {"new/sub/pic.tga", "old.tga"}) {
+    const std::string file = readHostFile(dir.hostPath(name));
+    EXPECT_EQ(Bytes(file.begin(), file.end()), expected) << name;
+  }
 }
 
 TEST(ExportSettings, CodeDefaultsBuiltInValuesAndEvenHitSize) {
