@@ -2,10 +2,9 @@
 // camera by name, its shots and effects, the fixed camera rig, the camera
 // mode with the view-test flag, the camera mask, the screen switch and the
 // light sets chosen by a target.
-#include "app/application.h"
-
 #include <cstring>
 
+#include "app/application.h"
 #include "camera/scene_camera.h"
 #include "core/debug_switches.h"
 #include "core/game_time.h"

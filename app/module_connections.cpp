@@ -7,10 +7,10 @@
 #include "modules/sf_module_item_scripts.h"
 #include "modules/sf_module_particle_textures.h"
 #include "modules/sf_module_script_manager.h"
-#include "ui/still_frame_system.h"
 #include "objects/zelk_particle_data.h"
 #include "render/font_resource.h"
 #include "render/render_settings.h"
+#include "ui/still_frame_system.h"
 
 namespace {
 

@@ -28,11 +28,11 @@
 
 #include "camera/camera_visibility.h"
 #include "geometry/zelk_model.h"
+#include "objects/intersection_frustum.h"
+#include "objects/intersection_sphere.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
 #include "objects/model_resource.h"
-#include "objects/intersection_frustum.h"
-#include "objects/intersection_sphere.h"
 #include "objects/object_repository.h"
 #include "world/pvs_areas.h"
 
@@ -177,8 +177,8 @@ struct Grid {
     for (int r = 0; r < kGridRows; ++r) {
       for (int c = 0; c < kGridColumns; ++c) {
         PvsAreaSet& area = pvs.addArea();
-        area.boxes.push_back(gridBox(kRoom * float(c) + 5.0f, 3.0f, -kRoom * float(r) - 5.0f,
-                                     5.0f, 3.0f, 5.0f));
+        area.boxes.push_back(
+            gridBox(kRoom * float(c) + 5.0f, 3.0f, -kRoom * float(r) - 5.0f, 5.0f, 3.0f, 5.0f));
       }
     }
     for (int r = 0; r < kGridRows; ++r) {
@@ -249,9 +249,9 @@ struct FlatWalk {
       }
     }
     steps = 0;
-    const Vector3 ahead = unitVector(Vector3(-frustum.transform().axes.row[2].x,
-                                             -frustum.transform().axes.row[2].y,
-                                             -frustum.transform().axes.row[2].z));
+    const Vector3 ahead =
+        unitVector(Vector3(-frustum.transform().axes.row[2].x, -frustum.transform().axes.row[2].y,
+                           -frustum.transform().axes.row[2].z));
     planes[0] = CameraViewPlane{ahead, Vector3(), Vector3(), eye};
     planeCount = 1;
     for (int a : cameraAreas) {

@@ -147,10 +147,10 @@ void BM_HitAreaAlphaAt_Baseline_PixelRead(benchmark::State& state) {
   for (auto _ : state) {
     sum = 0;
     for (int i = 0; i < kHitBenchPoints; ++i) {
-      const float u = (world.us[size_t(i)] + area.marginLeft) /
-                      (area.marginLeft + area.marginRight + 1.0f);
-      const float v = (world.vs[size_t(i)] + area.marginTop) /
-                      (area.marginTop + area.marginBottom + 1.0f);
+      const float u =
+          (world.us[size_t(i)] + area.marginLeft) / (area.marginLeft + area.marginRight + 1.0f);
+      const float v =
+          (world.vs[size_t(i)] + area.marginTop) / (area.marginTop + area.marginBottom + 1.0f);
       if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f)) continue;
       const double fx = std::floor(double(u) * double(w));
       const double fy = std::floor(double(v) * double(h));

@@ -36,8 +36,8 @@ struct CameraViewPlane {
   Vector3 point;
 
   bool isOpen(const Vector3& x) const {
-    return normal.x * (x.x - point.x) + normal.y * (x.y - point.y) +
-               normal.z * (x.z - point.z) > 0.0f;
+    return normal.x * (x.x - point.x) + normal.y * (x.y - point.y) + normal.z * (x.z - point.z) >
+           0.0f;
   }
 };
 

@@ -24,8 +24,7 @@ namespace {
 constexpr size_t kAmbAliasMax = 127;
 constexpr float kAmbFadeOutSeconds = 1.0f;
 // The channel names of an alias prefix, in channel order.
-constexpr const char* kAmbChannelNames[] = {"effect", "voice", "ambient", "ambient_loop",
-                                            "music"};
+constexpr const char* kAmbChannelNames[] = {"effect", "voice", "ambient", "ambient_loop", "music"};
 
 std::string ambLower(std::string text) {
   for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -113,8 +112,8 @@ AmbCollected* ambFind(std::vector<AmbCollected>& sounds, const SFModuleAmbientEn
 void ambCreate(const SFModuleAmbientEntry& entry) {
   const std::string name = ambSoundName(entry.alias);
   const uint32_t flags = (entry.flags & SFModuleAmbientEntry::kLoop) ? 2u : 0u;
-  Sound* sound = g_sound->createGlobalSound(entry.channel, name.c_str(), entry.alias.c_str(),
-                                            flags, nullptr);
+  Sound* sound =
+      g_sound->createGlobalSound(entry.channel, name.c_str(), entry.alias.c_str(), flags, nullptr);
   if (!sound) {
     // Only a sound that is not there is given up for the run; any other
     // refusal is tried again by a later frame.
@@ -166,7 +165,8 @@ SFModuleAmbientEntry parseModuleAmbientEntry(const std::string& alias, const std
   if (entry.flags & SFModuleAmbientEntry::kHash) entry.flags |= SFModuleAmbientEntry::kGroup;
   const size_t semicolon = setting.find(';');
   float low = ambNumber(setting.substr(0, semicolon));
-  const float high = semicolon == std::string::npos ? low : ambNumber(setting.substr(semicolon + 1));
+  const float high =
+      semicolon == std::string::npos ? low : ambNumber(setting.substr(semicolon + 1));
   if (sceneChanged) low = 0.01f;
   entry.start = low + float(randomUnit()) * (high - low);
   if (low <= 0.0f && high <= 0.0f) {
@@ -190,13 +190,13 @@ std::vector<std::string> moduleAmbientKeys(const std::string& root, const char* 
                                            const std::string& module) {
   if (!scene) return {root + "." + module};
   const std::string base = root + "." + scene;
-  return {base + "#" + moduleAmbientWeatherName(weather) + "_" + moduleAmbientTimeName(time) +
-              "." + module,
+  return {base + "#" + moduleAmbientWeatherName(weather) + "_" + moduleAmbientTimeName(time) + "." +
+              module,
           base + "." + module};
 }
 
-std::vector<SFModuleAmbientEntry> collectModuleAmbientEntries(
-    const std::vector<std::string>& keys, bool sceneChanged) {
+std::vector<SFModuleAmbientEntry> collectModuleAmbientEntries(const std::vector<std::string>& keys,
+                                                              bool sceneChanged) {
   std::vector<SFModuleAmbientEntry> entries;
   if (!g_scriptVariables) return entries;
   ScriptVariable* cell = nullptr;
@@ -243,10 +243,9 @@ void updateModuleAmbientSounds(const std::string& managerScene, uint32_t& manage
     const ScriptWorldFacade* facade = scriptWorldServices().facade;
     const int32_t weather = facade ? facade->sceneSkyWeather() : 0;
     const int32_t time = facade ? facade->sceneSkyLightMode() : 1;
-    const std::vector<std::string> keys =
-        moduleAmbientKeys(sfModuleSettings().ambientSetup,
-                          hasScene ? g_saveGame->scene.c_str() : nullptr, weather, time,
-                          managerScene);
+    const std::vector<std::string> keys = moduleAmbientKeys(
+        sfModuleSettings().ambientSetup, hasScene ? g_saveGame->scene.c_str() : nullptr, weather,
+        time, managerScene);
     entries = collectModuleAmbientEntries(keys, changed);
   }
 

@@ -51,8 +51,8 @@ std::vector<std::string> moduleAmbientKeys(const std::string& root, const char* 
 
 // The entries of the first key with a value, in element order; those
 // switched off by a false "enabled>" variable are left out.
-std::vector<SFModuleAmbientEntry> collectModuleAmbientEntries(
-    const std::vector<std::string>& keys, bool sceneChanged);
+std::vector<SFModuleAmbientEntry> collectModuleAmbientEntries(const std::vector<std::string>& keys,
+                                                              bool sceneChanged);
 
 // The frame's step for the manager's scene name and flags word (its scene
 // changed bit is taken while the keys are read). While the game core loads

@@ -88,8 +88,8 @@ SFModuleAnimation::Position SFModuleAnimation::frameAt() const {
   return p;
 }
 
-void SFModuleAnimation::layerName(char* out, size_t size, const std::string& prefix,
-                                  int32_t frame, int32_t subLayer) {
+void SFModuleAnimation::layerName(char* out, size_t size, const std::string& prefix, int32_t frame,
+                                  int32_t subLayer) {
   const char* lead = frame == 0 ? "" : prefix.c_str();
   if (subLayer < 0) {
     std::snprintf(out, size, "%s%i", lead, frame);

@@ -64,8 +64,7 @@ struct SFModuleAnimation {
                         int32_t subLayer);
   // The short item name for a frame's layer: current ("" or "<l>_") or
   // next ("tgt_" or "tgt_<l>_"), then the tag.
-  static void itemName(char* out, size_t size, const std::string& tag, bool next,
-                       int32_t subLayer);
+  static void itemName(char* out, size_t size, const std::string& tag, bool next, int32_t subLayer);
 
   // The saved form: blend, end call, id, path, prefix, speed, time, frame
   // count, loop start, smooth. A blend index outside the easing table

@@ -27,11 +27,13 @@ void sfdCountLock(bool lock) {
 bool SFModuleDelayedCall::setMouseLock(const SFModuleScript* module, bool on) {
   const char* name = module ? module->moduleName() : "";
   if (on == locked) {
-    return logError(on ? "Try twice lock [%s+%.2f]%s(%s,%s)" : "Try twice UNLOCK [%s+%.2f]%s(%s,%s)",
-                    name, time, function.c_str(), argument1.c_str(), argument2.c_str());
+    return logError(
+        on ? "Try twice lock [%s+%.2f]%s(%s,%s)" : "Try twice UNLOCK [%s+%.2f]%s(%s,%s)", name,
+        time, function.c_str(), argument1.c_str(), argument2.c_str());
   }
-  logSystem(on ? "add mouse lock for [%s+%.2f]%s(%s,%s)" : "remove mouse lock for [%s+%.2f]%s(%s,%s)",
-            name, time, function.c_str(), argument1.c_str(), argument2.c_str());
+  logSystem(
+      on ? "add mouse lock for [%s+%.2f]%s(%s,%s)" : "remove mouse lock for [%s+%.2f]%s(%s,%s)",
+      name, time, function.c_str(), argument1.c_str(), argument2.c_str());
   locked = on;
   sfdCountLock(on);
   return true;
@@ -50,21 +52,22 @@ void SFModuleDelayedCall::clear(const SFModuleScript* module) {
   argument2.shrink_to_fit();
 }
 
-bool SFModuleScript::addDelayedCall(bool lock, double delay, const char* function,
-                                    const char* a1, const char* a2) {
+bool SFModuleScript::addDelayedCall(bool lock, double delay, const char* function, const char* a1,
+                                    const char* a2) {
   std::string name = sfdText(function);
   if (name.size() > kSfdNameMax) name.resize(kSfdNameMax);
   const std::string first = sfdText(a1), second = sfdText(a2);
-  auto found = std::find_if(delayedCalls.begin(), delayedCalls.end(),
-                            [&](const SFModuleDelayedCall& c) { return c.same(name, first, second); });
+  auto found =
+      std::find_if(delayedCalls.begin(), delayedCalls.end(),
+                   [&](const SFModuleDelayedCall& c) { return c.same(name, first, second); });
   if (found != delayedCalls.end()) {
     SFModuleDelayedCall& entry = *found;
     if (entry.locked) entry.setMouseLock(this, false);
     entry.time = delay;
     if (!(delay <= 0.0) || (delay == 0.0 && asleep())) return true;
     if (delay < 0.0 && debugSwitch(DEBUG_SFMODULE_LOG) && !entry.quiet()) {
-      logInfo("%s: Remove delayed module call %s(%s,%s)", moduleName(), name.c_str(),
-              first.c_str(), second.c_str());
+      logInfo("%s: Remove delayed module call %s(%s,%s)", moduleName(), name.c_str(), first.c_str(),
+              second.c_str());
     }
     entry.clear(this);
     *found = std::move(delayedCalls.back());

@@ -50,8 +50,9 @@ FieldReader& readSfModuleAnimations(FieldReader& r, SFModuleScript& module) {
   }
   // The array is searched by bisection: saved data out of order is sorted
   // again, and of animations sharing an id only the first stays.
-  std::stable_sort(list.begin(), list.end(),
-                   [](const SFModuleAnimation& a, const SFModuleAnimation& b) { return a.id < b.id; });
+  std::stable_sort(
+      list.begin(), list.end(),
+      [](const SFModuleAnimation& a, const SFModuleAnimation& b) { return a.id < b.id; });
   std::vector<SFModuleAnimation> kept;
   for (SFModuleAnimation& a : list) {
     if (!kept.empty() && kept.back().id == a.id) {

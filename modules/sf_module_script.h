@@ -143,9 +143,9 @@ class SFModuleScript : public StillFrameItemModule {
   // Item name patterns (sf_item_patterns.cpp): for each name, the items
   // whose names match "<code name>:<prefix><name><suffix>" lowered, or one
   // null entry. The list is the operation's own, emptied by the next call.
-  const std::vector<StillFrameScriptDataItem*>& findByPattern(
-      const std::vector<std::string>& names, const char* prefix = nullptr,
-      const char* suffix = nullptr) const;
+  const std::vector<StillFrameScriptDataItem*>& findByPattern(const std::vector<std::string>& names,
+                                                              const char* prefix = nullptr,
+                                                              const char* suffix = nullptr) const;
 
   // Items.
   StillFrameScriptDataItem* createItem(const char* name, const char* suffix = "",

@@ -34,7 +34,8 @@ std::string sfaCut(const char* text) {
 }
 
 bool sfaEndsWith(const std::string& text, const char* tail, size_t length) {
-  return text.size() >= length && std::memcmp(text.data() + text.size() - length, tail, length) == 0;
+  return text.size() >= length &&
+         std::memcmp(text.data() + text.size() - length, tail, length) == 0;
 }
 
 bool sfaHas(const std::vector<SfaItem*>& list, const SfaItem* item) {
@@ -44,17 +45,17 @@ bool sfaHas(const std::vector<SfaItem*>& list, const SfaItem* item) {
 // The first group the rest of a resolved path names.
 SFModuleDataGroup* sfaGroup(SFModuleDataHeader* header, const char* rest) {
   if (!header || !header->root) return nullptr;
-  const std::vector<SFModuleDataGroup*>& groups = wildcardMatch(header->root.get(), rest, -1, false);
+  const std::vector<SFModuleDataGroup*>& groups =
+      wildcardMatch(header->root.get(), rest, -1, false);
   return groups.empty() ? nullptr : groups.front();
 }
 
 }  // namespace
 
 size_t SFModuleScript::animationPlace(const std::string& id) const {
-  auto it = std::lower_bound(animations.begin(), animations.end(), id,
-                             [](const SFModuleAnimation& a, const std::string& key) {
-                               return a.id.compare(key) < 0;
-                             });
+  auto it = std::lower_bound(
+      animations.begin(), animations.end(), id,
+      [](const SFModuleAnimation& a, const std::string& key) { return a.id.compare(key) < 0; });
   return size_t(it - animations.begin());
 }
 
@@ -292,8 +293,8 @@ StillFrameScriptDataItem* SFModuleScript::stepAnimation(const char* id, double d
   const SFModuleAnimation::Position now = entry->frameAt();
   entry->shownCurrent = now.current;
   entry->shownNext = now.next;
-  const bool ends =
-      (int64_t(now.result) >= int64_t(entry->frameCount) - 1 && !now.looping) || entry->frameCount <= 0;
+  const bool ends = (int64_t(now.result) >= int64_t(entry->frameCount) - 1 && !now.looping) ||
+                    entry->frameCount <= 0;
   // What the items need, kept apart from the entry: creating an item may
   // run a script that changes the array.
   const std::string key = entry->id;
@@ -314,7 +315,8 @@ StillFrameScriptDataItem* SFModuleScript::stepAnimation(const char* id, double d
   auto showFrame = [&](bool next, int32_t frame, int32_t previous) -> bool {
     const float from = next ? 0.0f : 1.0f;
     const float change = next ? 1.0f : -1.0f;
-    const float alphaValue = smooth ? evaluateEasing(blend, now.fraction, from, change, 1.0f) : 1.0f;
+    const float alphaValue =
+        smooth ? evaluateEasing(blend, now.fraction, from, change, 1.0f) : 1.0f;
     for (int32_t sub = -1; sub < SFModuleAnimation::kSubLayers; ++sub) {
       if (frame < 0) break;
       SFModuleAnimation::layerName(layer, sizeof layer, prefix, frame, sub);

@@ -211,7 +211,8 @@ std::vector<std::string> smcPatterns(const object& patterns) {
     names.push_back(luabind::object_cast<std::string>(patterns));
   } else if (luabind::type(patterns) == LUA_TTABLE) {
     for (luabind::iterator it(patterns), end; it != end; ++it) {
-      if (luabind::type(*it) == LUA_TSTRING) names.push_back(luabind::object_cast<std::string>(*it));
+      if (luabind::type(*it) == LUA_TSTRING)
+        names.push_back(luabind::object_cast<std::string>(*it));
     }
   }
   return names;
@@ -257,8 +258,7 @@ object smcLogicTable(lua_State* state, const SFModuleDataNode& node) {
   object list = luabind::newtable(state);
   int index = 1;
   for (const SFModuleDataNode& child : node.children) {
-    object entry = child.children.empty() ? luabind::newtable(state)
-                                          : smcLogicTable(state, child);
+    object entry = child.children.empty() ? luabind::newtable(state) : smcLogicTable(state, child);
     entry[child.children.empty() ? "cmd" : "functor"] = child.name;
     list[index++] = entry;
   }

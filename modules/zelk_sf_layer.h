@@ -58,8 +58,7 @@ class ZelkSFLayer : public StillFrameAnimLayer {
   // "<code>:<prefix><id><suffix>" (the id of `named` when given), set up
   // from this layer with its mask, style, overlay item and text.
   StillFrameScriptDataItem* createItem(SFModuleScript& module, const char* prefix = "",
-                                       const char* suffix = "",
-                                       const ZelkSFLayer* named = nullptr);
+                                       const char* suffix = "", const ZelkSFLayer* named = nullptr);
   // The same item under the short name given (the module's code name and
   // ":" before it), for the frames of module animations.
   StillFrameScriptDataItem* createItemAs(SFModuleScript& module, const char* shortName);

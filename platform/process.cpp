@@ -7,15 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <thread>
-#include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/files.h"

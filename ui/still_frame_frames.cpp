@@ -10,8 +10,8 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
-#include "geometry/record_fields.h"
 #include "core/random.h"
+#include "geometry/record_fields.h"
 #include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_sound_service.h"

@@ -97,8 +97,8 @@ void StillFrameItemParticles::release() {
 
 Matrix34 StillFrameItemParticles::scenePlacement() const {
   Matrix34 world;
-  m_owner.link.worldMatrix(StillFrameTransform::kModeUnsized, world,
-                           m_owner.transform.width * relX, m_owner.transform.height * relY);
+  m_owner.link.worldMatrix(StillFrameTransform::kModeUnsized, world, m_owner.transform.width * relX,
+                           m_owner.transform.height * relY);
   Matrix34 place(1.0f);
   place.t = Vector3(world.t.x * kSfParticleSceneUnit,
                     (float(renderSettings().sfVirtualHeight) - world.t.y) * kSfParticleSceneUnit,
@@ -117,7 +117,8 @@ bool StillFrameItemParticles::setParticle(const char* text) {
   order = 1;
   release();
   ParticleResource* resource = requestParticleResource(wanted.c_str());
-  Particle* made = resource ? resource->createDetachedParticle(m_owner.name.c_str(), false) : nullptr;
+  Particle* made =
+      resource ? resource->createDetachedParticle(m_owner.name.c_str(), false) : nullptr;
   if (!made) {
     return logError("SF[%s]->setParticle: Can't create particle [%s]", m_owner.name.c_str(),
                     given.c_str());
@@ -245,9 +246,9 @@ void StillFrameItemParticles::makeEmissionPoints() {
       }
       const float r1 = float(randomUnit());
       const float r2 = float(randomUnit());
-      system.emissionPoints.emplace_back((r1 * 4.0f + 4.0f * float(i) - 2.0f) * kSfParticleSceneUnit,
-                                         -(r2 * 4.0f + 4.0f * float(j) - 2.0f) * kSfParticleSceneUnit,
-                                         0.0f);
+      system.emissionPoints.emplace_back(
+          (r1 * 4.0f + 4.0f * float(i) - 2.0f) * kSfParticleSceneUnit,
+          -(r2 * 4.0f + 4.0f * float(j) - 2.0f) * kSfParticleSceneUnit, 0.0f);
     }
   }
 }

@@ -274,9 +274,8 @@ void bindImageProperties(ImageClassBinding& image) {
 #undef IMAGE_FLAG
   image.property("auto", &imageAuto, &imageSetAuto);
 
-#define IMAGE_SLOT_FLAG(name, slot, bit)                    \
-  image.property(name, &imageSlotFlag<&Item::slot, S::bit>, \
-                 &imageSetSlotFlag<&Item::slot, S::bit>)
+#define IMAGE_SLOT_FLAG(name, slot, bit) \
+  image.property(name, &imageSlotFlag<&Item::slot, S::bit>, &imageSetSlotFlag<&Item::slot, S::bit>)
   IMAGE_SLOT_FLAG("wrap_imageU", imageSlot, kWrapU);
   IMAGE_SLOT_FLAG("wrap_imageV", imageSlot, kWrapV);
   IMAGE_SLOT_FLAG("inv_image_rgb", imageSlot, kInvertRgb);
@@ -370,7 +369,7 @@ void bindImageProperties(ImageClassBinding& image) {
       .property("cursor_dx", &imageCursorDx)
       .property("cursor_dy", &imageCursorDy);
 
-#define IMAGE_SLOT_VALUE(name, slot, field)                                 \
+#define IMAGE_SLOT_VALUE(name, slot, field)                                       \
   image.property(name, &imageSlotValue<&Item::slot, &StillFrameItemImage::field>, \
                  &imageSetSlotValue<&Item::slot, &StillFrameItemImage::field>)
   IMAGE_SLOT_VALUE("texture_x", imageSlot, x);

@@ -239,9 +239,12 @@ bool imageStyleTweenToLayer(lua_State* state, Item& item, const object& layer, c
     float target;
     float current;
   } rows[] = {
-      {"cx", to.cx, t.x + t.width / 2.0f}, {"cy", to.cy, t.y + t.height / 2.0f},
-      {"cwidth", to.width, t.width},       {"cheight", to.height, t.height},
-      {"rx", to.rx, t.rx},                 {"ry", to.ry, t.ry},
+      {"cx", to.cx, t.x + t.width / 2.0f},
+      {"cy", to.cy, t.y + t.height / 2.0f},
+      {"cwidth", to.width, t.width},
+      {"cheight", to.height, t.height},
+      {"rx", to.rx, t.rx},
+      {"ry", to.ry, t.ry},
       {"angle", to.angle, t.angle},
   };
   bool ok = true;
@@ -268,8 +271,7 @@ bool imageStyleText(Item& item, const char* text, const char* style) {
 
 // Texts.
 
-bool imageSetWideText(Item& item, const VariableHandle& variable, double scale,
-                      const char* style) {
+bool imageSetWideText(Item& item, const VariableHandle& variable, double scale, const char* style) {
   return item.text.setWideText(variable.cell(), scriptFloat(scale), style ? style : "");
 }
 bool imageSetNarrowText(Item& item, const char* text, double scale, const char* style) {
@@ -305,11 +307,19 @@ bool imageFollowCursor(Item& item, bool on) { return item.link.followCursor(on, 
 // empty.
 void imageReadCell(const object& value, ScriptVariable& cell, int depth) {
   switch (luabind::type(value)) {
-    case LUA_TBOOLEAN: cell.setBool(luabind::object_cast<bool>(value)); return;
-    case LUA_TNUMBER: cell.setNumber(scriptFloat(luabind::object_cast<double>(value))); return;
-    case LUA_TSTRING: cell.setString(luabind::object_cast<std::string>(value)); return;
-    case LUA_TTABLE: break;
-    default: return;
+    case LUA_TBOOLEAN:
+      cell.setBool(luabind::object_cast<bool>(value));
+      return;
+    case LUA_TNUMBER:
+      cell.setNumber(scriptFloat(luabind::object_cast<double>(value)));
+      return;
+    case LUA_TSTRING:
+      cell.setString(luabind::object_cast<std::string>(value));
+      return;
+    case LUA_TTABLE:
+      break;
+    default:
+      return;
   }
   cell.freeValue();
   cell.setType(SV_ARRAY);
@@ -338,7 +348,8 @@ bool imageFollowCursorWith(Item& item, bool on, const object& callback) {
   record->setType(SV_ARRAY);
   ScriptVariable& function = record->appendChild("func", 0);
   const object name = table["func"];
-  if (luabind::type(name) == LUA_TSTRING) function.setString(luabind::object_cast<std::string>(name));
+  if (luabind::type(name) == LUA_TSTRING)
+    function.setString(luabind::object_cast<std::string>(name));
   imageReadCell(table["args"], record->appendChild("args", 0), 1);
   record->appendChild("cx", 0).setNumber(0.0f);
   record->appendChild("cy", 0).setNumber(0.0f);

@@ -286,8 +286,9 @@ float StillFrameScrollController::wrapScrollY(float value) const {
 int32_t StillFrameScrollController::write(DataStream& stream) const {
   FieldWriter w(stream);
   if (StillFrameItemModule* module = m_owner.module) {
-    const ScrollItem* references[] = {m_handleX,     m_handleY,     m_handleXY,   m_background[0],
-                                      m_background[1], m_background[2], m_background[3]};
+    const ScrollItem* references[] = {m_handleX,       m_handleY,       m_handleXY,
+                                      m_background[0], m_background[1], m_background[2],
+                                      m_background[3]};
     for (const ScrollItem* item : references) {
       if (w) w.add(module->writeItemLink(stream, item));
     }
@@ -301,8 +302,9 @@ int32_t StillFrameScrollController::write(DataStream& stream) const {
 int32_t StillFrameScrollController::read(DataStream& stream) {
   FieldReader r(stream);
   if (StillFrameItemModule* module = m_owner.module) {
-    ScrollItem** references[] = {&m_handleX,      &m_handleY,      &m_handleXY,    &m_background[0],
-                                 &m_background[1], &m_background[2], &m_background[3]};
+    ScrollItem** references[] = {&m_handleX,       &m_handleY,       &m_handleXY,
+                                 &m_background[0], &m_background[1], &m_background[2],
+                                 &m_background[3]};
     for (ScrollItem** target : references) {
       if (r) r.add(module->readItemLink(stream, target));
     }

@@ -87,8 +87,7 @@ bool sfStyleParticles(const StillFrameStyleContext& style) {
   float v = 0.0f;
   bool b = false;
   std::string s;
-  if (item.text.symbols.empty() && style.text("particle", s) &&
-      !particles.setParticle(s.c_str())) {
+  if (item.text.symbols.empty() && style.text("particle", s) && !particles.setParticle(s.c_str())) {
     return sfStyleKeyStop(style, "string", "this->particle.setParticle");
   }
   if (!particles.hasParticle()) return true;

@@ -236,7 +236,8 @@ bool UnicodeInputBox::validateText(const std::u16string& text) const {
   const std::string& textStyle = item->text.style;
   const std::string fontName = textStyle.substr(0, textStyle.find('.'));
   FontData* fonts = activeFontData();
-  FontData::Item* font = fonts && !fontName.empty() ? requestFont(*fonts, fontName.c_str()) : nullptr;
+  FontData::Item* font =
+      fonts && !fontName.empty() ? requestFont(*fonts, fontName.c_str()) : nullptr;
   const FontGlyphTable* glyphs = font ? fontGlyphTable(*font) : nullptr;
   return !glyphs || glyphs->allGlyphsPresent(text.c_str());
 }
@@ -248,9 +249,10 @@ void UnicodeInputBox::finish() {
   }
   StillFrameScriptDataItem* item = boundItem();
   if (!item) {
-    logError("Unicode Input Box pointed to deleted sf [%s]. Exit from UnicodeInputBox before "
-             "releasing",
-             boundName.c_str());
+    logError(
+        "Unicode Input Box pointed to deleted sf [%s]. Exit from UnicodeInputBox before "
+        "releasing",
+        boundName.c_str());
     // Nothing is left to edit: the box lets the keys go.
     enabled = false;
   } else if (ScriptVariable* cell = variable()) {

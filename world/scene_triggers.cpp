@@ -20,9 +20,10 @@ std::string makeTriggerKey(const char* name) {
 
 SceneTriggers::~SceneTriggers() {
   if (!m_triggers.empty()) {
-    logError(" Triggers core for scene [%s] contain triggers. Required release call before "
-             "descrutor",
-             m_scene.name());
+    logError(
+        " Triggers core for scene [%s] contain triggers. Required release call before "
+        "descrutor",
+        m_scene.name());
   }
   releaseAll();
 }

@@ -15,9 +15,10 @@
 namespace {
 
 // The order of the build's layers.
-const char* const kLibraryLayerOrder[] = {"platform", "core",       "files",  "script", "input", "render",
-                               "geometry", "objects",    "world",  "animation", "characters",
-                               "camera",   "sound",      "logic",  "ui",     "modules", "app"};
+const char* const kLibraryLayerOrder[] = {
+    "platform", "core",    "files", "script",    "input",      "render",
+    "geometry", "objects", "world", "animation", "characters", "camera",
+    "sound",    "logic",   "ui",    "modules",   "app"};
 
 // Symbols still defined above the library that uses them; each goes when
 // its definition moves into that library.
@@ -71,7 +72,8 @@ TEST(LibraryLayers, NoLibraryUsesASymbolOnlyALaterOneDefines) {
       if (below.count(symbol) || kLibraryLayerKnownLater.count(symbol)) continue;
       for (size_t j = i + 1; j < layers.size(); ++j) {
         EXPECT_EQ(0u, layers[j].defined.count(symbol))
-            << kLibraryLayerOrder[i] << " uses [" << symbol << "], defined in the later " << kLibraryLayerOrder[j];
+            << kLibraryLayerOrder[i] << " uses [" << symbol << "], defined in the later "
+            << kLibraryLayerOrder[j];
       }
     }
   }

@@ -116,9 +116,8 @@ class SampleLogic : public ::testing::Test {
           platform::GetClientRect(g_mainWindow->handle(), &client);
           const float points[2][2] = {{114.0f, 336.0f}, {240.0f, 398.0f}};
           const float* point = points[(frame - clickFrame) / 3];
-          const uint32_t at =
-              uint32_t(point[0] * float(client.right - client.left) / 1024.0f) |
-              uint32_t(point[1] * float(client.bottom - client.top) / 768.0f) << 16;
+          const uint32_t at = uint32_t(point[0] * float(client.right - client.left) / 1024.0f) |
+                              uint32_t(point[1] * float(client.bottom - client.top) / 768.0f) << 16;
           const int phase = (frame - clickFrame) % 3;
           const uint32_t message = phase == 0   ? platform::WM_MOUSEMOVE
                                    : phase == 1 ? platform::WM_LBUTTONDOWN

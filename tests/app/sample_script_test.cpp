@@ -2,11 +2,10 @@
 // handlers, locks and unlocks the input, removes the splash, places two
 // crates in the scene and lists them, shows its screen sprite and the
 // sprite's door, gives the crate detail distances
-// through the globals (a third crate stands beyond the last), and switches to the Stillframe camera,
-// so frames are drawn until its timer ends the run; a W key posted to the
-// window reaches its release handler. At the end the player's name is
-// edited in the input box: keys posted then are typed into it, reach no
-// button, and RETURN applies the edit.
+// through the globals (a third crate stands beyond the last), and switches to the Stillframe
+// camera, so frames are drawn until its timer ends the run; a W key posted to the window reaches
+// its release handler. At the end the player's name is edited in the input box: keys posted then
+// are typed into it, reach no button, and RETURN applies the edit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,21 +15,21 @@
 #include "app/main_window.h"
 #include "core/camera_modes.h"
 #include "geometry/zelk_light.h"
+#include "objects/model.h"
+#include "objects/model_resource.h"
 #include "platform/clock.h"
 #include "platform/dinput.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "sound/sound_system.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/files/package_fixture.h"
 #include "tests/modules/sf_module_bytes.h"
 #include "tests/script/script_host.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
-#include "objects/model.h"
-#include "objects/model_resource.h"
 #include "tests/world/scene_world_fixture.h"
-#include "sound/sound_system.h"
 #include "world/scene.h"
 #include "world/scene_resource.h"
 
@@ -159,8 +158,10 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
     static const struct {
       uint32_t message;
       uint32_t key;
-    } nameKeys[] = {{platform::WM_KEYDOWN, 'A'},         {platform::WM_KEYUP, 'A'},
-                    {platform::WM_KEYDOWN, 'W'},         {platform::WM_KEYUP, 'W'},
+    } nameKeys[] = {{platform::WM_KEYDOWN, 'A'},
+                    {platform::WM_KEYUP, 'A'},
+                    {platform::WM_KEYDOWN, 'W'},
+                    {platform::WM_KEYUP, 'W'},
                     {platform::WM_KEYDOWN, platform::VK_RETURN},
                     {platform::WM_KEYUP, platform::VK_RETURN}};
     const int nameStep = clickFrame >= 0 ? frames - clickFrame - 3 : -1;

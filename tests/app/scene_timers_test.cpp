@@ -85,8 +85,8 @@ TEST_F(SceneTimersTest, AScriptsSceneTimerFiresHoldsInStillframeAndSurvivesARest
     platform::test::advanceFakeClock(0.05);
     if (++frames >= 200 || log.has("msg(): tick after the restore, camera 1")) app.exit(0);
     Scene* scene = currentScene();
-    TimerItem* tick = scene && scene->timers().core() ? scene->timers().core()->find("tick")
-                                                      : nullptr;
+    TimerItem* tick =
+        scene && scene->timers().core() ? scene->timers().core()->find("tick") : nullptr;
     if (!tick || !log.has("msg(): restored: true, loop true, camera 6")) return;
     // Restored, in Stillframe mode: the timer's time stands for three frames,
     // then the game camera runs it on.

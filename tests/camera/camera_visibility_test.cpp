@@ -387,7 +387,10 @@ TEST(CameraVisibility, WhatWasReadIsSizedToTheSceneBeforeTheWalkUsesIt) {
     const char* portals;
   } cases[] = {
       {"more states than the scene, areas outside it and twice",
-       visibilityRecord(5, {{3, 1, 9}, {}, {2}, {0}}, {4, 2, 2, -1}), {2}, "011", "01"},
+       visibilityRecord(5, {{3, 1, 9}, {}, {2}, {0}}, {4, 2, 2, -1}),
+       {2},
+       "011",
+       "01"},
       {"fewer states than the scene", visibilityRecord(1, {}, {0}), {0}, "111", "11"},
       {"no stored area the scene holds", visibilityRecord(2, {{0}}, {7, -3}), {}, "111", "00"},
   };

@@ -56,10 +56,9 @@ std::string gameCameraPose(float limit, float minRange, float maxRange, const Ve
 
 // A new camera pose's payload: limits 0, ranges 1 and 100, no second pose.
 const std::string& gameCameraDefaultPose() {
-  static const std::string bytes =
-      gameCameraZeros(144) +                                 // limits, 36 floats 0
-      hex("00 00 80 3f") + hex("00 00 c8 42") +              // ranges 1 and 100
-      gameCameraZeros(48);                                   // no second pose
+  static const std::string bytes = gameCameraZeros(144) +                     // limits, 36 floats 0
+                                   hex("00 00 80 3f") + hex("00 00 c8 42") +  // ranges 1 and 100
+                                   gameCameraZeros(48);                       // no second pose
   return bytes;
 }
 

@@ -173,8 +173,11 @@ TEST_F(PackageStoreTest, LyingEntriesAreSkipped) {
     return e;
   };
   // "edgefolder" names the folder just past the one listed.
-  s.entries = {entry("good", 0, 0, 5), entry("badfolder", 3, 0, 5), entry("badoffset", 0, 3, 100000),
-               entry("wrap", 0, 0xFFFFFFF0u, 0x20), entry(std::string(64, 'n'), 0, 0, 5),
+  s.entries = {entry("good", 0, 0, 5),
+               entry("badfolder", 3, 0, 5),
+               entry("badoffset", 0, 3, 100000),
+               entry("wrap", 0, 0xFFFFFFF0u, 0x20),
+               entry(std::string(64, 'n'), 0, 0, 5),
                entry("edgefolder", 1, 0, 5)};
   index.sections.push_back(s);
   writePackageIndex(out, index);

@@ -218,7 +218,8 @@ class SFModuleAmbientTest : public soundtest::SoundFixture {
     uint32_t frames = 0;
     const int16_t* samples = platform::test::sinkSamples(&frames);
     int peak = 0;
-    for (uint32_t i = 0; samples && i < frames * 2; ++i) peak = std::max(peak, std::abs(samples[i]));
+    for (uint32_t i = 0; samples && i < frames * 2; ++i)
+      peak = std::max(peak, std::abs(samples[i]));
     return peak;
   }
 
@@ -454,8 +455,7 @@ TEST_F(SFModuleAmbientTest, WithTheMasterSilentNothingIsMadeAndTheVariablesStay)
     }
     EXPECT_EQ("rain_loop",
               ScriptVariable::findByPath(root(), (kAmbRoot + ".map").c_str())->toString());
-    ScriptVariable& array =
-        *ScriptVariable::findByPath(root(), (kAmbRoot + ".inventory").c_str());
+    ScriptVariable& array = *ScriptVariable::findByPath(root(), (kAmbRoot + ".inventory").c_str());
     EXPECT_EQ("ghost", array.child(1).name());
     *master = before;
   }
@@ -524,11 +524,21 @@ TEST_F(SFModuleAmbientTest, ALongAliasFindsItsSoundAgain) {
 }
 
 TEST_F(SFModuleAmbientTest, RandomVariableTreesNeverBreakTheStep) {
-  const char* const names[] = {"rain_loop", "#bird1", "#bird2", "music:theme", "enabled>rain_loop",
-                               "#", "effect:", "ghost", "a.b", "ambient_loop:rain_loop",
-                               "#music:bird1", "RAIN_LOOP", ""};
-  const char* const settings[] = {"", "merge", "5;10", "0", "-1", ";", "1;", ",,", "0.1;0.2",
-                                  "-3;-1", "x;y", "1e9", "0.05"};
+  const char* const names[] = {"rain_loop",
+                               "#bird1",
+                               "#bird2",
+                               "music:theme",
+                               "enabled>rain_loop",
+                               "#",
+                               "effect:",
+                               "ghost",
+                               "a.b",
+                               "ambient_loop:rain_loop",
+                               "#music:bird1",
+                               "RAIN_LOOP",
+                               ""};
+  const char* const settings[] = {"",   "merge",   "5;10",  "0",   "-1",  ";",   "1;",
+                                  ",,", "0.1;0.2", "-3;-1", "x;y", "1e9", "0.05"};
   std::srand(7);
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
@@ -538,10 +548,19 @@ TEST_F(SFModuleAmbientTest, RandomVariableTreesNeverBreakTheStep) {
     for (int i = 0; i < count; ++i) {
       ScriptVariable& e = array.appendChild(names[std::rand() % 13], 0);
       switch (std::rand() % 5) {
-        case 0: e.setBool(std::rand() % 2 == 0); break;
-        case 1: e.setNumber(float(std::rand() % 20) - 5.0f); break;
-        case 2: e.setType(SV_ARRAY); e.appendChild("x", 0).setString("1"); break;
-        default: e.setString(settings[std::rand() % 13]); break;
+        case 0:
+          e.setBool(std::rand() % 2 == 0);
+          break;
+        case 1:
+          e.setNumber(float(std::rand() % 20) - 5.0f);
+          break;
+        case 2:
+          e.setType(SV_ARRAY);
+          e.appendChild("x", 0).setString("1");
+          break;
+        default:
+          e.setString(settings[std::rand() % 13]);
+          break;
       }
     }
     if (std::rand() % 4 == 0) setText(kAmbRoot + ".inventory", names[std::rand() % 13]);
@@ -551,7 +570,8 @@ TEST_F(SFModuleAmbientTest, RandomVariableTreesNeverBreakTheStep) {
       // A sound that exists is never made a second time.
       for (int32_t ch = 0; ch < SoundSystem::kChannels; ++ch) {
         for (int32_t i = 0; i < sound->globalSoundCount(ch); ++i) {
-          EXPECT_EQ(i, sound->findGlobalSoundIndex(ch, sound->globalSoundAt(ch, i)->instanceName()));
+          EXPECT_EQ(i,
+                    sound->findGlobalSoundIndex(ch, sound->globalSoundAt(ch, i)->instanceName()));
         }
       }
     }

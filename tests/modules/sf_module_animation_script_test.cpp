@@ -37,11 +37,13 @@ class SFModuleAnimationScriptTest : public SFModuleTest {
     g_sfModules = &manager;
     opened = host.open();
     if (!opened) return;
-    EXPECT_EQ("", host.run("ended = ''\n"
-                           "function cls__done(self, id, tail, a, b)\n"
-                           "  ended = ended .. id .. '|' .. tail .. '|' .. (a or '') .. '|' .. (b or '')\n"
-                           "  return true\n"
-                           "end\n"));
+    EXPECT_EQ(
+        "",
+        host.run("ended = ''\n"
+                 "function cls__done(self, id, tail, a, b)\n"
+                 "  ended = ended .. id .. '|' .. tail .. '|' .. (a or '') .. '|' .. (b or '')\n"
+                 "  return true\n"
+                 "end\n"));
     const std::string bytes = smaBytes();
     MemoryStream stream(bytes.data(), int32_t(bytes.size()));
     SFModuleDataHeader data;
@@ -124,7 +126,8 @@ TEST_F(SFModuleAnimationScriptTest, IdsWithoutEntryAndUnknownBlendsAreLogged) {
        "Can't play module [anim] animation [x] : Create before play"},
       {"m:anim_stop('x')", "false", "Can't play module [anim] animation [x] : Create before play"},
       {"m:anim_length('x')", "0", "Can't get module [anim] animation [x] length: Create before"},
-      {"m:anim_delete('x', 'fade')", "false", "Fail to delete module [anim] animation [x]: NOT FOUND"},
+      {"m:anim_delete('x', 'fade')", "false",
+       "Fail to delete module [anim] animation [x]: NOT FOUND"},
   };
   for (const Case& c : cases) {
     log.clear();

@@ -144,7 +144,8 @@ TEST_F(SFModuleAnimationTest, OperationsOnAMissingIdAreLoggedAndRefused) {
   EXPECT_EQ(0.0f, m.animationLength("x"));
   EXPECT_TRUE(log.has("Can't get module [m] animation [x] length: Create before"));
   EXPECT_FALSE(m.showAnimation("x", false));
-  EXPECT_TRUE(log.has("Can't change visibility for module [m] animation [x] : Create before change"));
+  EXPECT_TRUE(
+      log.has("Can't change visibility for module [m] animation [x] : Create before change"));
   EXPECT_FALSE(m.deleteAnimation("x", ""));
   EXPECT_TRUE(log.has("Fail to delete module [m] animation [x]: NOT FOUND"));
 }
@@ -415,7 +416,8 @@ TEST_F(SFModuleAnimationTest, TheSavedFormFollowsTheFieldTable) {
   a.smooth = true;
   MemoryStream out;
   ASSERT_EQ(int32_t(kSfaRecordBytes.size()), a.write(out));
-  EXPECT_EQ(kSfaRecordBytes, std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size())));
+  EXPECT_EQ(kSfaRecordBytes,
+            std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size())));
 
   MemoryStream in(kSfaRecordBytes.data(), int32_t(kSfaRecordBytes.size()));
   SFModuleAnimation b;
@@ -433,7 +435,8 @@ TEST_F(SFModuleAnimationTest, TheSavedFormFollowsTheFieldTable) {
   EXPECT_TRUE(b.smooth);
   MemoryStream again;
   b.write(again);
-  EXPECT_EQ(kSfaRecordBytes, std::string(reinterpret_cast<const char*>(again.buffer()), size_t(again.size())));
+  EXPECT_EQ(kSfaRecordBytes,
+            std::string(reinterpret_cast<const char*>(again.buffer()), size_t(again.size())));
 }
 
 TEST_F(SFModuleAnimationTest, ABlendOutsideTheTableFailsTheRead) {

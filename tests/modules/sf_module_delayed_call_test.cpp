@@ -2,7 +2,6 @@
 // same call replaced, removed or run at once, due calls run by the drain in
 // order, the mouse lock held until a call runs, and the pending test.
 #include "modules/sf_module_script_manager.h"
-
 #include "tests/modules/sf_module_fixture.h"
 #include "tests/script/script_host.h"
 

@@ -77,8 +77,8 @@ TEST_F(SFModuleSaveAnimationsTest, AnimationsComeBackSortedWithTheirLocks) {
   module->save(again);
   const std::string sorted = smtGoldenPayload(
       0, "boss", smaList({smaRecord(37, "run", false), smaRecord(3, "walk", true)}));
-  EXPECT_EQ(sorted, std::string(reinterpret_cast<const char*>(again.buffer()),
-                                size_t(again.size())));
+  EXPECT_EQ(sorted,
+            std::string(reinterpret_cast<const char*>(again.buffer()), size_t(again.size())));
   delete module;
   EXPECT_EQ(0, registry.mouseLock);
 }
@@ -98,8 +98,8 @@ TEST_F(SFModuleSaveAnimationsTest, AnEasingIndexOutsideTheTableFailsTheLoad) {
 }
 
 TEST_F(SFModuleSaveAnimationsTest, AnIdListedTwiceKeepsTheFirst) {
-  const std::string payload = smtGoldenPayload(
-      0, "boss", smaList({smaRecord(1, "a", false), smaRecord(2, "a", true)}));
+  const std::string payload =
+      smtGoldenPayload(0, "boss", smaList({smaRecord(1, "a", false), smaRecord(2, "a", true)}));
   SFModule* module = nullptr;
   LogCapture log;
   ASSERT_EQ(int32_t(payload.size()), load(payload, module));

@@ -19,7 +19,7 @@ inline void smtPutFloats(std::string& out, std::initializer_list<float> values) 
 // animations (their count and records, none by default),
 // one delayed call, no variables, one child, the top module and the box.
 inline std::string smtGoldenPayload(uint32_t objectFlags, const std::string& owner,
-                                     const std::string& animations = std::string(4, '\0')) {
+                                    const std::string& animations = std::string(4, '\0')) {
   std::string b;
   sf_bytes::put(b, objectFlags);
   sf_bytes::put(b, uint32_t(5));
@@ -57,4 +57,3 @@ inline std::string smtGoldenPayload(uint32_t objectFlags, const std::string& own
   smtPutFloats(b, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   return b;
 }
-

@@ -177,8 +177,9 @@ class SFModuleGameSaveTest : public SFModuleSaveTest {
     g_sfModules = &manager;
     opened = host.open();
     if (opened) {
-      host.run("got = '' function go__Owner(self, sender, arg) got = got .. 'go:' .. arg .. ';' "
-               "return true end");
+      host.run(
+          "got = '' function go__Owner(self, sender, arg) got = got .. 'go:' .. arg .. ';' "
+          "return true end");
     }
   }
 
@@ -359,12 +360,12 @@ TEST_F(SFModuleSaveTest, HandlesThatNameNoLoadableModuleAreDropped) {
   ASSERT_EQ(1u, loaded->script().children.size());
   EXPECT_EQ(kidHandle, loaded->script().children[0].value());
   EXPECT_TRUE(loaded->script().top.isNull());
-  EXPECT_EQ(3, log.count("Module [loaded]: saved child handle " + std::to_string(soundHandle) +
-                         " dropped") +
-                   log.count("Module [loaded]: saved child handle " + std::to_string(kidHandle) +
-                             " dropped") +
-                   log.count("Module [loaded]: saved child handle " + std::to_string(stale) +
-                             " dropped"));
+  EXPECT_EQ(
+      3,
+      log.count("Module [loaded]: saved child handle " + std::to_string(soundHandle) + " dropped") +
+          log.count("Module [loaded]: saved child handle " + std::to_string(kidHandle) +
+                    " dropped") +
+          log.count("Module [loaded]: saved child handle " + std::to_string(stale) + " dropped"));
 }
 
 TEST_F(SFModuleSaveTest, CountsBeyondTheBytesLeftFailCleanly) {

@@ -168,7 +168,8 @@ TEST_F(SFModuleClassesCases, TheManagersSceneSignalsVariablesAndReleases) {
       {"sfmanager:var('shared'):classof()", "Variable"},
       {"(function() sfmanager:var('shared').value = 3 return sfmanager:var('shared').value end)()",
        "3"},
-      {"(function() sfmanager:var_remove('sha') return sfmanager:var('shared').value end)()", "nil"},
+      {"(function() sfmanager:var_remove('sha') return sfmanager:var('shared').value end)()",
+       "nil"},
       {"sfmanager:release('gone')", "true"},
       {"sfmanager:release('gone')", "false"},
   });
@@ -292,7 +293,8 @@ TEST_F(SFModuleClassesCases, ItemsAreFoundCountedAndDeletedByNameTagOrAll) {
   ASSERT_TRUE(opened);
   SFModuleScript* menu = openMenu();
   ASSERT_NE(nullptr, menu);
-  ASSERT_EQ("", host.run("a = m:create('a') b = m:create('b') c = m:create('c') b.tag = 5 c.tag = 5"));
+  ASSERT_EQ("",
+            host.run("a = m:create('a') b = m:create('b') c = m:create('c') b.tag = 5 c.tag = 5"));
   expectAll({
       // The same name again: a new item in the old one's place.
       {"m:create('a') ~= nil", "true"},
@@ -414,8 +416,8 @@ TEST_F(SFModuleClassesCases, QuestRequestsNameTheModule) {
   ASSERT_NE(nullptr, g_questLogic);
   QuestLogic& quest = *g_questLogic;
   quest.context.groups = {questtest::group(
-      {"menu"}, {questtest::action("open", {questtest::questCase(
-                                               "c", {}, {questtest::call("opened")})})})};
+      {"menu"},
+      {questtest::action("open", {questtest::questCase("c", {}, {questtest::call("opened")})})})};
   EXPECT_EQ("true", eval("m:action('open')"));
   ASSERT_EQ(1u, quest.stack.commands.size());
   EXPECT_EQ("opened", quest.stack.commands.back().call.function);

@@ -1,8 +1,7 @@
 // Layers on items (names, images, hit areas, mask, overlay, the queued
 // animation, the text support call), module paths and exclusive mode.
-#include "modules/zelk_sf_layer.h"
-
 #include "modules/sf_module_data_group.h"
+#include "modules/zelk_sf_layer.h"
 #include "script/script_variable.h"
 #include "tests/modules/sf_module_fixture.h"
 #include "tests/script/script_host.h"
@@ -109,7 +108,8 @@ TEST_F(ZelkSFLayerTest, MoveAndResizeTakeTheMainRectangle) {
   l.mainImage.h = 10;
   ASSERT_TRUE(l.resize(item));
   // The centre (60, 40) stays.
-  EXPECT_EQ((std::vector<float>{35, 35, 50, 10}), (std::vector<float>{t.x, t.y, t.width, t.height}));
+  EXPECT_EQ((std::vector<float>{35, 35, 50, 10}),
+            (std::vector<float>{t.x, t.y, t.width, t.height}));
 }
 
 TEST_F(ZelkSFLayerTest, SetupAppliesImageOrderAlphaBlendAndHitArea) {
@@ -145,7 +145,8 @@ TEST_F(ZelkSFLayerTest, SetupAppliesImageOrderAlphaBlendAndHitArea) {
     EXPECT_EQ(c.fps, slot.anim.fps);
     EXPECT_EQ(c.fps != 0.0f, slot.anim.loop);
     EXPECT_EQ(0.5f, slot.source.atlas[2]);
-    EXPECT_EQ(StillFrameImageSource::kAtlasOn, slot.source.atlasFlags & StillFrameImageSource::kAtlasOn);
+    EXPECT_EQ(StillFrameImageSource::kAtlasOn,
+              slot.source.atlasFlags & StillFrameImageSource::kAtlasOn);
     // The centre always; the rest only from a layer that names a mask.
     EXPECT_EQ(0.25f, slot.source.hitArea.cx);
     EXPECT_EQ(0.75f, slot.source.hitArea.cy);
@@ -205,7 +206,8 @@ TEST_F(ZelkSFLayerTest, TheMaskGoesToTheMaskSlotClamped) {
   ASSERT_NE(nullptr, item);
   const StillFrameItemImage& mask = item->mask();
   EXPECT_STREQ(">clamp>shade", mask.source.texture.name);
-  EXPECT_EQ((std::vector<float>{4, 5, 6, 7}), (std::vector<float>{mask.x, mask.y, mask.dx, mask.dy}));
+  EXPECT_EQ((std::vector<float>{4, 5, 6, 7}),
+            (std::vector<float>{mask.x, mask.y, mask.dx, mask.dy}));
   EXPECT_FALSE(l.applyTo(nullptr));
   Item* plain = m.createItem("plain");
   ASSERT_TRUE(l.applyTo(plain));
@@ -286,8 +288,10 @@ TEST_F(SFModuleTest, OneChildAtATimeHoldsExclusiveMode) {
     const char* message;
   } steps[] = {
       {a, true, true, "a", "Set exclusive mode [o]->[a]"},
-      {b, true, false, "a", "Can't set exclusive mode [o]-->[b]: [o] already in exclusive mode with [a]"},
-      {b, false, false, "a", "Can't clear exclusive mode [o]-->[b]: [o] already in exclusive mode with [a]"},
+      {b, true, false, "a",
+       "Can't set exclusive mode [o]-->[b]: [o] already in exclusive mode with [a]"},
+      {b, false, false, "a",
+       "Can't clear exclusive mode [o]-->[b]: [o] already in exclusive mode with [a]"},
       {a, true, true, "a", "Set exclusive mode [o]->[a]"},
       {a, false, true, "", "Clear exclusive mode [o]->[a]"},
       {b, true, true, "b", "Set exclusive mode [o]->[b]"},
@@ -353,8 +357,8 @@ end)"));
   EXPECT_NE(nullptr, m.findItem("again_btn_ok"));
   for (const char* body : {"error('boom')", "return nil"}) {
     SCOPED_TRACE(body);
-    ASSERT_EQ("", host.run(std::string("function __sys_support_texture_text(item, layer) ") +
-                           body + " end"));
+    ASSERT_EQ("", host.run(std::string("function __sys_support_texture_text(item, layer) ") + body +
+                           " end"));
     LogCapture log;
     EXPECT_NE(nullptr, layer(m).createItem(m));
     EXPECT_TRUE(log.has("SF Function Exception __sys_support_texture_text: Unknown"));

@@ -1,7 +1,6 @@
 // The user's name: the password entry's, else $USER, as UTF-16 into a
 // buffer of the caller's capacity.
 #include <gtest/gtest.h>
-
 #include <pwd.h>
 #include <unistd.h>
 

@@ -156,9 +156,9 @@ TEST_F(ProcScreenShotTest, UseScreenshotIsReadAsABoolean) {
     const char* value;
     bool expected;
   };
-  const Case cases[] = {{"yes", true}, {"YES", true}, {"true", true}, {"On", true},
-                        {"enable", true}, {"use", true}, {"ok", true}, {"no", false},
-                        {"1", false}, {"0", false}, {"off", false}};
+  const Case cases[] = {{"yes", true},    {"YES", true}, {"true", true}, {"On", true},
+                        {"enable", true}, {"use", true}, {"ok", true},   {"no", false},
+                        {"1", false},     {"0", false},  {"off", false}};
   for (const Case& c : cases) {
     setKey("game", "use_screenshot", c.value);
     readGameIniKeys();

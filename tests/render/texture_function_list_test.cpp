@@ -82,7 +82,7 @@ TEST(TextureFunctionListTest, KeepsFieldLimits) {
 // and dilation) come out as the canonical text of the same words parsed.
 TEST(TextureFunctionListTest, SettersAddTheirFunctionsInCanonicalOrder) {
   struct Case {
-    const char* start;  // parsed first
+    const char* start;   // parsed first
     uint32_t functions;  // or-ed in
     const char* mask;    // null: no dilation set
     bool atlas;          // the rectangle below, rotated

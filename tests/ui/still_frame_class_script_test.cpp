@@ -180,8 +180,8 @@ TEST_F(StillFrameClassScriptTest, SymbolRectanglesGoThroughTheItemsWorldMatrix) 
     int n;
     bool table;
   };
-  for (const Case& c : {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false},
-                        Case{-1, false}}) {
+  for (const Case& c :
+       {Case{0, false}, Case{1, true}, Case{2, true}, Case{3, false}, Case{-1, false}}) {
     SCOPED_TRACE(c.n);
     luabind::object rect = readRectTable(state, *item, c.n);
     ASSERT_EQ(c.table ? LUA_TTABLE : LUA_TNIL, luabind::type(rect));

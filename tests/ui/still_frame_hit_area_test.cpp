@@ -126,16 +126,16 @@ TEST_F(StillFrameHitAreaTest, AlphaTestedItemsAreHitWhereTheAlphaPassesAlpharef)
     int32_t x;
     bool hit;
   } cases[] = {
-      {5.0f, 25, true},     // alpha 6 over the built-in 5
-      {5.99f, 25, true},    //
-      {6.0f, 25, false},    // not above
-      {10.0f, 25, false},   // the code's default
-      {5.0f, 15, false},    // alpha 5
-      {4.0f, 15, true},     //
-      {0.0f, 5, false},     // fully transparent: nothing is below 0
-      {250.0f, 35, true},   // opaque
-      {5.0f, 45, false},    // off the item
-      {5.0f, -1, false},    //
+      {5.0f, 25, true},    // alpha 6 over the built-in 5
+      {5.99f, 25, true},   //
+      {6.0f, 25, false},   // not above
+      {10.0f, 25, false},  // the code's default
+      {5.0f, 15, false},   // alpha 5
+      {4.0f, 15, true},    //
+      {0.0f, 5, false},    // fully transparent: nothing is below 0
+      {250.0f, 35, true},  // opaque
+      {5.0f, 45, false},   // off the item
+      {5.0f, -1, false},   //
   };
   for (const auto& c : cases) {
     stillFrameSettings().alphaRef = c.alphaRef;
@@ -184,8 +184,8 @@ TEST_F(StillFrameHitAreaTest, AModuleThatSaysSoIsNeverHitAndItsMatrixMovesTheIte
     module.state = c.state;
     Item& probe = item("dots", c.flags);
     probe.module = &module;
-    EXPECT_EQ(c.hit, probe.hitTest(c.x, 5)) << std::hex << c.state << " " << c.flags << " at "
-                                            << std::dec << c.x;
+    EXPECT_EQ(c.hit, probe.hitTest(c.x, 5))
+        << std::hex << c.state << " " << c.flags << " at " << std::dec << c.x;
   }
 }
 
@@ -233,8 +233,9 @@ TEST_F(StillFrameHitAreaTest, ADilatedMaskHasMarginsAroundThePlainImage) {
     float horizontal, vertical;
   } cases[] = {
       {"button", 0, ">mono;alphadilation=$hit_area_dilation;>button", 0.05f, 0.1f},
-      {"button", on, ">mono;atlas=0.000000,0.000000,1.000000,0.500000,0;"
-                     "alphadilation=$hit_area_dilation;>button",
+      {"button", on,
+       ">mono;atlas=0.000000,0.000000,1.000000,0.500000,0;"
+       "alphadilation=$hit_area_dilation;>button",
        0.05f, 0.2f},
       // The rectangle turned: 25 x 100, dilated 35 x 110.
       {"button", on | Area::kAtlasRotated,
@@ -330,7 +331,7 @@ TEST_F(StillFrameHitAreaTest, PointsFarOffAnUnbuiltMaskAreRefusedWithoutBuilding
     float u, v;
     bool builds;
   } cases[] = {
-      {-0.2f, 0.5f, false}, {0.5f, 1.2f, false}, {nan, 0.5f, false}, {0.5f, -0.11f, false},
+      {-0.2f, 0.5f, false}, {0.5f, 1.2f, false},  {nan, 0.5f, false}, {0.5f, -0.11f, false},
       {-0.1f, 0.5f, true},  {1.05f, 1.05f, true}, {0.5f, 0.5f, true},
   };
   for (const auto& c : cases) {

@@ -944,7 +944,7 @@ TEST_F(StillFrameItemLinkCursorTest, TheChildrenOfAScrollingParentMoveWithTheScr
     bool handle;
     float rowX, rowY, cellX, cellY;
   } cases[] = {
-      {true, -100, 0, -80, 10},  // range x scroll, once down the chain
+      {true, -100, 0, -80, 10},   // range x scroll, once down the chain
       {false, 100, 50, 120, 60},  // without a handle the parent does not scroll
   };
   for (const auto& c : cases) {

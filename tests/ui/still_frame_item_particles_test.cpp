@@ -175,13 +175,14 @@ TEST_F(ItemParticlesTest, OnlyNamesEndingInBgAskForTheBackgroundRefresh) {
     const char* name;
     bool background;
   };
-  const Case cases[] = {{"sparks_bg", true}, {"_bg", true}, {"bg", false}, {"sparks", false},
-                        {"bg_sparks", false}};
+  const Case cases[] = {
+      {"sparks_bg", true}, {"_bg", true}, {"bg", false}, {"sparks", false}, {"bg_sparks", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     effect(c.name, 1);
     ASSERT_TRUE(host->particles.setParticle(c.name));
-    EXPECT_EQ(c.background, (host->particles.particle()->flags & Particle::kPreSimulationRequest) != 0);
+    EXPECT_EQ(c.background,
+              (host->particles.particle()->flags & Particle::kPreSimulationRequest) != 0);
   }
 }
 
@@ -224,10 +225,10 @@ TEST_F(ItemParticlesTest, MaskTexelsDecideWhichCellsEmit) {
     size_t points;
   };
   const Case cases[] = {
-      {"mono_9", 1, 9, 10, 16},      // 9 emits nothing, 10 does
-      {"mono_0", 1, 0, 0, 0},        // nothing opaque
-      {"rgba_9", 4, 9, 255, 16},     // the fourth byte of four
-      {"rgb_0", 3, 0, 0, 32},        // three bytes have no alpha: no mask
+      {"mono_9", 1, 9, 10, 16},   // 9 emits nothing, 10 does
+      {"mono_0", 1, 0, 0, 0},     // nothing opaque
+      {"rgba_9", 4, 9, 255, 16},  // the fourth byte of four
+      {"rgb_0", 3, 0, 0, 32},     // three bytes have no alpha: no mask
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.texture);
@@ -262,9 +263,8 @@ TEST_F(ItemParticlesTest, MaskTexelsDecideWhichCellsEmit) {
 
 TEST_F(ItemParticlesTest, ARectangleBeyondTheImageReadsItsEdgeTexels) {
   // One opaque texel, the bottom right one, of a 4 x 2 mask.
-  cacheImage("corner", 4, 2, 1, [](int32_t x, int32_t y, int32_t) {
-    return uint8_t(x == 3 && y == 1 ? 255 : 0);
-  });
+  cacheImage("corner", 4, 2, 1,
+             [](int32_t x, int32_t y, int32_t) { return uint8_t(x == 3 && y == 1 ? 255 : 0); });
   struct Case {
     float x, y, dx, dy;
     size_t points;
@@ -340,17 +340,16 @@ TEST_F(ItemParticlesTest, TheBlockIsWrittenFieldByField) {
   // The system's own record is the particle object's.
   MemoryStream own;
   ASSERT_GT(p.particle()->save(own), 0);
-  const std::string expected =
-      std::string("\x01\x02\x00", 3) + "fx" + streamBytes(own) +
-      std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8) +  // 2.5
-      std::string("\x03\x00\x00\x00", 4) +                  // order
-      std::string("\x00\x00\x80\x3e", 4) +                  // 0.25
-      std::string("\x00\x00\x00\xbf", 4) +                  // -0.5
-      std::string("\x05\x00\x00\x40", 4) +                  // mask flags
-      std::string("\x06\x00", 2) + "mask_a" +               //
-      std::string("\x02\x00\x00\x00", 4) +                  // border
-      std::string("\x00\x00\x40\x3f", 4) +                  // 0.75
-      std::string("\x07\x00\x00\x00\x09\x00\x00\x00", 8);   // reserved
+  const std::string expected = std::string("\x01\x02\x00", 3) + "fx" + streamBytes(own) +
+                               std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8) +  // 2.5
+                               std::string("\x03\x00\x00\x00", 4) +                  // order
+                               std::string("\x00\x00\x80\x3e", 4) +                  // 0.25
+                               std::string("\x00\x00\x00\xbf", 4) +                  // -0.5
+                               std::string("\x05\x00\x00\x40", 4) +                  // mask flags
+                               std::string("\x06\x00", 2) + "mask_a" +               //
+                               std::string("\x02\x00\x00\x00", 4) +                  // border
+                               std::string("\x00\x00\x40\x3f", 4) +                  // 0.75
+                               std::string("\x07\x00\x00\x00\x09\x00\x00\x00", 8);   // reserved
   const std::string written = blockOf(*host);
   EXPECT_EQ(written, expected);
 
@@ -560,8 +559,11 @@ TEST_F(ItemParticlesTest, PlacesComeFromLettersAndPixels) {
     const char* letters;
     float x, y;
   };
-  const Case cases[] = {{"", 0.0f, 0.0f}, {"lt", -0.5f, -0.5f}, {"rb", 0.5f, 0.5f},
-                        {"bx", 0.0f, 0.5f}, {"lr", 0.5f, 0.0f}};
+  const Case cases[] = {{"", 0.0f, 0.0f},
+                        {"lt", -0.5f, -0.5f},
+                        {"rb", 0.5f, 0.5f},
+                        {"bx", 0.0f, 0.5f},
+                        {"lr", 0.5f, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.letters);
     host->particles.relX = host->particles.relY = 0.3f;
@@ -611,8 +613,8 @@ class ItemParticleStyleTest : public ItemParticlesTest {
   void column(const std::string& rows) {
     ScriptVariable parsed;
     std::string error;
-    ASSERT_TRUE(readVariableSource("table style.text.t  s\n" + rows + "end\n", "test", parsed,
-                                   error))
+    ASSERT_TRUE(
+        readVariableSource("table style.text.t  s\n" + rows + "end\n", "test", parsed, error))
         << error;
     ScriptVariable* from = ScriptVariable::findByPath(&parsed, "style.text");
     ASSERT_NE(nullptr, from);
@@ -628,9 +630,10 @@ class ItemParticleStyleTest : public ItemParticlesTest {
 };
 
 TEST_F(ItemParticleStyleTest, TheParticleKeysSetAndDriveTheSystem) {
-  column("  particle \"fx\"\n  particle_order 4\n  particle_power 0.5\n"
-         "  particle_border 2.7\n  particle_mask true\n  particle_root \"rt\"\n"
-         "  particle_pause true\n  particle_play_effect \"glow\"\n");
+  column(
+      "  particle \"fx\"\n  particle_order 4\n  particle_power 0.5\n"
+      "  particle_border 2.7\n  particle_mask true\n  particle_root \"rt\"\n"
+      "  particle_pause true\n  particle_play_effect \"glow\"\n");
   ASSERT_TRUE(apply(*host));
   ASSERT_TRUE(host->particles.hasParticle());
   EXPECT_EQ(host->particles.order, 4);
@@ -659,7 +662,8 @@ TEST_F(ItemParticleStyleTest, ParticleKeysNeedParticlesAndTextItemsGetNone) {
   LogCapture log;
   column("  particle \"nothing_here\"\n");
   EXPECT_FALSE(apply(*host));
-  EXPECT_TRUE(log.has("Fail execute string func [this->particle.setParticle] for stillframe [glow]"));
+  EXPECT_TRUE(
+      log.has("Fail execute string func [this->particle.setParticle] for stillframe [glow]"));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The item record: the bytes of a fresh item block by block, in and out of
 // a module; a record read into a second item of the same module; the parts
 // a record leaves alone; clones; and damaged records.
-#include "ui/still_frame_script_data_item.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -21,6 +19,7 @@
 #include "tests/ui/test_item_module.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
+#include "ui/still_frame_script_data_item.h"
 
 namespace {
 
@@ -60,13 +59,13 @@ std::string freshRecord(const std::string& name, bool inModule) {
   for (int m = 0; m < 2; ++m) {
     b.f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0).f32(1).f32(0).f32(0).f32(0);
   }
-  b.u32(0).u32(0).i32(-1);               // frame animations: none, no current chain
-  b.f32(0.5f).f32(0.5f).f32(0.5f).f32(1);  // colour
-  b.f32(1).f32(1).f32(1);                // max, render multiplier, inherited
-  b.u8(0).u8(0);                         // image and mask slots empty
-  b.u8(0);                               // no text layout
-  b.floats(0.0f, 8);                     // shadow offsets and colour
-  b.u8(0);                               // no particles
+  b.u32(0).u32(0).i32(-1);                  // frame animations: none, no current chain
+  b.f32(0.5f).f32(0.5f).f32(0.5f).f32(1);   // colour
+  b.f32(1).f32(1).f32(1);                   // max, render multiplier, inherited
+  b.u8(0).u8(0);                            // image and mask slots empty
+  b.u8(0);                                  // no text layout
+  b.floats(0.0f, 8);                        // shadow offsets and colour
+  b.u8(0);                                  // no particles
   for (int i = 0; i < 7; ++i) reference();  // scroll handles and backgrounds
   b.f32(0).f32(0).f32(-1).f32(-1).floats(0.0f, 4).f32(1).f32(1);
   b.u32(0).u32(0).floats(0.0f, 4).u32(0).i32(0).i32(0);  // effect
@@ -176,8 +175,8 @@ TEST_F(StillFrameItemRecordTest, AStoredStyleLongerThanItsFieldIsCut) {
   // The style is the last text before the 26 empty handler names.
   const size_t styleAt = record.size() - 52 - 2;
   const std::string longStyle(300, 's');
-  std::string bytes = record.substr(0, styleAt) + LeBytes().text(longStyle).bytes +
-                      record.substr(styleAt + 2);
+  std::string bytes =
+      record.substr(0, styleAt) + LeBytes().text(longStyle).bytes + record.substr(styleAt + 2);
   StillFrameScriptDataItem target("target");
   ASSERT_EQ(int32_t(bytes.size()), loadRecord(target, bytes));
   EXPECT_EQ(std::string(StillFrameScriptDataItem::kStyleMax, 's'), target.style);

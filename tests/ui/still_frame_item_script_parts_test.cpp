@@ -1,10 +1,10 @@
 // The script class "Image" whole: every name of its tables with the number
 // of its forms, and the members over the particle part, the scroll
 // controller, the clone and the symbol rectangles.
-#include "ui/still_frame_item_script.h"
-
 #include <gtest/gtest.h>
 
+#include <luabind/class_info.hpp>
+#include <luabind/function_introspection.hpp>
 #include <set>
 #include <string>
 
@@ -12,10 +12,8 @@
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
 #include "ui/still_frame_data.h"
+#include "ui/still_frame_item_script.h"
 #include "ui/still_frame_script_data_item.h"
-
-#include <luabind/class_info.hpp>
-#include <luabind/function_introspection.hpp>
 
 namespace {
 
@@ -66,23 +64,38 @@ TEST_F(ImageScriptPartsTest, TheClassHasItsTablesNamesAndForms) {
     const char* name;
     int forms;  // 0 for a property
   } members[] = {
-      {"particle_x", 0},   {"particle_y", 0},    {"particle_mask_power", 0},
-      {"particle_mask_border", 0}, {"particle_order", 0}, {"scrollX", 0}, {"scrollY", 0},
-      {"setParticle", 1},  {"resetParticle", 1}, {"pauseParticle", 1}, {"clone", 1},
-      {"text_symbol_rect", 1}, {"setupScroll", 2}, {"setupScrollBg", 1}, {"getScrollX", 1},
-      {"getScrollY", 1},   {"getScrollXY", 1},   {"wrapScrollX", 1},   {"wrapScrollY", 1},
+      {"particle_x", 0},
+      {"particle_y", 0},
+      {"particle_mask_power", 0},
+      {"particle_mask_border", 0},
+      {"particle_order", 0},
+      {"scrollX", 0},
+      {"scrollY", 0},
+      {"setParticle", 1},
+      {"resetParticle", 1},
+      {"pauseParticle", 1},
+      {"clone", 1},
+      {"text_symbol_rect", 1},
+      {"setupScroll", 2},
+      {"setupScrollBg", 1},
+      {"getScrollX", 1},
+      {"getScrollY", 1},
+      {"getScrollXY", 1},
+      {"wrapScrollX", 1},
+      {"wrapScrollY", 1},
   };
   std::set<std::string> properties;
   const int count = int(number("#info.attributes"));
-  for (int i = 1; i <= count; ++i) properties.insert(eval("info.attributes[" + std::to_string(i) + "]"));
+  for (int i = 1; i <= count; ++i)
+    properties.insert(eval("info.attributes[" + std::to_string(i) + "]"));
   for (const auto& m : members) {
     SCOPED_TRACE(m.name);
     if (m.forms == 0) {
       EXPECT_EQ(1u, properties.count(m.name));
     } else {
       EXPECT_EQ(std::to_string(m.forms),
-                eval(std::string("#function_info.get_function_overloads(info.methods['") +
-                     m.name + "'])"));
+                eval(std::string("#function_info.get_function_overloads(info.methods['") + m.name +
+                     "'])"));
     }
   }
 }

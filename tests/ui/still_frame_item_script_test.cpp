@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <luabind/class_info.hpp>
+#include <luabind/function_introspection.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,9 +30,6 @@
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_settings.h"
 #include "ui/still_frame_texture_script.h"
-
-#include <luabind/class_info.hpp>
-#include <luabind/function_introspection.hpp>
 
 namespace {
 
@@ -75,9 +74,8 @@ class ImageTestModuleScripts : public StillFrameModuleScripts {
     const struct {
       const char* key;
       float* field;
-    } fields[] = {{"cx", &out.cx}, {"cy", &out.cy}, {"width", &out.width},
-                  {"height", &out.height}, {"rx", &out.rx}, {"ry", &out.ry},
-                  {"angle", &out.angle}};
+    } fields[] = {{"cx", &out.cx}, {"cy", &out.cy}, {"width", &out.width}, {"height", &out.height},
+                  {"rx", &out.rx}, {"ry", &out.ry}, {"angle", &out.angle}};
     for (const auto& f : fields) {
       lua_getfield(state, index, f.key);
       *f.field = float(lua_tonumber(state, -1));
@@ -153,32 +151,155 @@ class ImageScriptTest : public ::testing::Test {
 // (the particle, scroll, clone and symbol-rectangle members come with the
 // item parts they reach).
 const char* const kImageProperties[] = {
-    "id", "style", "layer", "texture", "module", "color", "shadow_color", "image", "image_mask",
-    "tag", "state", "number", "mode", "is_attached", "is_mouse_over", "physics_dynamic",
-    "physics_gravity", "physics_trigger", "physics_enable",
-    "visible", "alpha_test", "extend_hit", "parent_alpha", "parent_color", "parent_order",
-    "parent_wave_mult", "disable_shadow", "ui", "module_camera", "tween_transparent",
-    "transparent", "cursor_transparent", "disable_module", "update_clip", "module_clip", "shared",
-    "disable_delayed_over", "parent_delete", "auto",
-    "wrap_imageU", "wrap_imageV", "inv_image_rgb", "inv_image_alpha", "blend_additive",
-    "wrap_maskU", "wrap_maskV", "inv_mask_rgb", "inv_mask_alpha",
-    "x", "y", "rx", "ry", "width", "w", "height", "h", "angle", "short_angle", "angular", "cut_x",
-    "cut_y", "wave_mult", "wave_offset", "cloth_wave_mult", "symbol_wave_mult",
-    "cloth_wave_offset", "symbol_wave_offset", "mul_cwidth", "mul_cheight", "cx", "cy", "cwidth",
-    "cheight", "srx", "sry",
-    "red", "green", "blue", "alpha", "brightness", "max_alpha", "render_alpha_mult",
-    "order", "local_order", "tween_order", "mouse_order",
-    "wx", "wy", "wcx", "wcy", "wwidth", "wheight", "mwx", "mwy", "mwcx", "mwcy", "mwwidth",
-    "mwheight", "wchitx", "wchity", "radius", "cursor_cx", "cursor_cy", "cursor_dx", "cursor_dy",
-    "texture_x", "texture_y", "texture_dx", "texture_dy", "mask_x", "mask_y", "mask_dx",
-    "mask_dy", "image_scroll_mult", "texture_frame_fps", "texture_frame_pos",
-    "texture_frame_loop", "has_texture", "has_mask",
-    "module_cx", "module_cy", "module_cwidth", "module_cheight", "clip_x", "clip_y", "clip_w",
-    "clip_h", "module_alpha",
-    "shadow_dx", "shadow_dy", "shadow_dw", "shadow_dh", "text_start", "text_end", "text_count",
-    "blur", "blur_power", "blur_speed", "power", "tesselation",
-    "onMouseOver", "onMouseOut", "onMouseDown", "onMouseDblDown", "onMouseUp", "onMouse1Down",
-    "onMouse1DblDown", "onMouse1Up", "onAction",
+    "id",
+    "style",
+    "layer",
+    "texture",
+    "module",
+    "color",
+    "shadow_color",
+    "image",
+    "image_mask",
+    "tag",
+    "state",
+    "number",
+    "mode",
+    "is_attached",
+    "is_mouse_over",
+    "physics_dynamic",
+    "physics_gravity",
+    "physics_trigger",
+    "physics_enable",
+    "visible",
+    "alpha_test",
+    "extend_hit",
+    "parent_alpha",
+    "parent_color",
+    "parent_order",
+    "parent_wave_mult",
+    "disable_shadow",
+    "ui",
+    "module_camera",
+    "tween_transparent",
+    "transparent",
+    "cursor_transparent",
+    "disable_module",
+    "update_clip",
+    "module_clip",
+    "shared",
+    "disable_delayed_over",
+    "parent_delete",
+    "auto",
+    "wrap_imageU",
+    "wrap_imageV",
+    "inv_image_rgb",
+    "inv_image_alpha",
+    "blend_additive",
+    "wrap_maskU",
+    "wrap_maskV",
+    "inv_mask_rgb",
+    "inv_mask_alpha",
+    "x",
+    "y",
+    "rx",
+    "ry",
+    "width",
+    "w",
+    "height",
+    "h",
+    "angle",
+    "short_angle",
+    "angular",
+    "cut_x",
+    "cut_y",
+    "wave_mult",
+    "wave_offset",
+    "cloth_wave_mult",
+    "symbol_wave_mult",
+    "cloth_wave_offset",
+    "symbol_wave_offset",
+    "mul_cwidth",
+    "mul_cheight",
+    "cx",
+    "cy",
+    "cwidth",
+    "cheight",
+    "srx",
+    "sry",
+    "red",
+    "green",
+    "blue",
+    "alpha",
+    "brightness",
+    "max_alpha",
+    "render_alpha_mult",
+    "order",
+    "local_order",
+    "tween_order",
+    "mouse_order",
+    "wx",
+    "wy",
+    "wcx",
+    "wcy",
+    "wwidth",
+    "wheight",
+    "mwx",
+    "mwy",
+    "mwcx",
+    "mwcy",
+    "mwwidth",
+    "mwheight",
+    "wchitx",
+    "wchity",
+    "radius",
+    "cursor_cx",
+    "cursor_cy",
+    "cursor_dx",
+    "cursor_dy",
+    "texture_x",
+    "texture_y",
+    "texture_dx",
+    "texture_dy",
+    "mask_x",
+    "mask_y",
+    "mask_dx",
+    "mask_dy",
+    "image_scroll_mult",
+    "texture_frame_fps",
+    "texture_frame_pos",
+    "texture_frame_loop",
+    "has_texture",
+    "has_mask",
+    "module_cx",
+    "module_cy",
+    "module_cwidth",
+    "module_cheight",
+    "clip_x",
+    "clip_y",
+    "clip_w",
+    "clip_h",
+    "module_alpha",
+    "shadow_dx",
+    "shadow_dy",
+    "shadow_dw",
+    "shadow_dh",
+    "text_start",
+    "text_end",
+    "text_count",
+    "blur",
+    "blur_power",
+    "blur_speed",
+    "power",
+    "tesselation",
+    "onMouseOver",
+    "onMouseOut",
+    "onMouseDown",
+    "onMouseDblDown",
+    "onMouseUp",
+    "onMouse1Down",
+    "onMouse1DblDown",
+    "onMouse1Up",
+    "onAction",
 };
 
 // Method names with their number of forms.
@@ -186,25 +307,73 @@ const struct {
   const char* name;
   int forms;
 } kImageMethods[] = {
-    {"classof", 1}, {"setEvent", 1}, {"getEvent", 1}, {"clearEvents", 1}, {"clear_events", 1},
-    {"push_events", 1}, {"pop_events", 1}, {"move_events", 1}, {"dump_events", 1},
-    {"call_event", 1}, {"pose", 1}, {"cpose", 1}, {"update", 1}, {"set", 1}, {"setIndex", 1},
-    {"setVideo", 1}, {"setMask", 1}, {"get", 1}, {"cast2mask", 1}, {"cast2hwcursor", 1},
-    {"setup_frames_anim", 1}, {"forget", 1}, {"testForget", 1}, {"adopt", 1},
-    {"reset_order", 1}, {"setStyle", 2}, {"setStyleTween", 4}, {"setStyleText", 2},
-    {"setText", 4}, {"updateText", 1}, {"attachImage", 1}, {"attachMaskImage", 1},
-    {"attachSF", 1}, {"attachModel", 2}, {"attach", 2}, {"deattach", 1},
-    {"getAttachedImage", 1}, {"childsCount", 1}, {"childsObject", 1}, {"testTween", 1},
-    {"setTween", 1}, {"setTweenDuration", 1}, {"getTweenDuration", 1},
-    {"getTweenMaxDuration", 1}, {"setEffect", 1},
+    {"classof", 1},
+    {"setEvent", 1},
+    {"getEvent", 1},
+    {"clearEvents", 1},
+    {"clear_events", 1},
+    {"push_events", 1},
+    {"pop_events", 1},
+    {"move_events", 1},
+    {"dump_events", 1},
+    {"call_event", 1},
+    {"pose", 1},
+    {"cpose", 1},
+    {"update", 1},
+    {"set", 1},
+    {"setIndex", 1},
+    {"setVideo", 1},
+    {"setMask", 1},
+    {"get", 1},
+    {"cast2mask", 1},
+    {"cast2hwcursor", 1},
+    {"setup_frames_anim", 1},
+    {"forget", 1},
+    {"testForget", 1},
+    {"adopt", 1},
+    {"reset_order", 1},
+    {"setStyle", 2},
+    {"setStyleTween", 4},
+    {"setStyleText", 2},
+    {"setText", 4},
+    {"updateText", 1},
+    {"attachImage", 1},
+    {"attachMaskImage", 1},
+    {"attachSF", 1},
+    {"attachModel", 2},
+    {"attach", 2},
+    {"deattach", 1},
+    {"getAttachedImage", 1},
+    {"childsCount", 1},
+    {"childsObject", 1},
+    {"testTween", 1},
+    {"setTween", 1},
+    {"setTweenDuration", 1},
+    {"getTweenDuration", 1},
+    {"getTweenMaxDuration", 1},
+    {"setEffect", 1},
 };
 
 // The members bound with the item parts they reach.
-const std::set<std::string> kImagePartsMembers = {
-    "particle_x", "particle_y", "particle_mask_power", "particle_mask_border", "particle_order",
-    "scrollX", "scrollY", "setParticle", "resetParticle", "pauseParticle", "clone",
-    "text_symbol_rect", "setupScroll", "setupScrollBg", "getScrollX", "getScrollY",
-    "getScrollXY", "wrapScrollX", "wrapScrollY"};
+const std::set<std::string> kImagePartsMembers = {"particle_x",
+                                                  "particle_y",
+                                                  "particle_mask_power",
+                                                  "particle_mask_border",
+                                                  "particle_order",
+                                                  "scrollX",
+                                                  "scrollY",
+                                                  "setParticle",
+                                                  "resetParticle",
+                                                  "pauseParticle",
+                                                  "clone",
+                                                  "text_symbol_rect",
+                                                  "setupScroll",
+                                                  "setupScrollBg",
+                                                  "getScrollX",
+                                                  "getScrollY",
+                                                  "getScrollXY",
+                                                  "wrapScrollX",
+                                                  "wrapScrollY"};
 
 TEST_F(ImageScriptTest, EveryNameIsReachableFromLuaWithItsForms) {
   ASSERT_EQ("", run("info = class_info(item)\n"
@@ -348,15 +517,24 @@ TEST_F(ImageScriptTest, FlagPropertiesSetAndClearOneBitEach) {
     uint32_t Item::*word;
     uint32_t bit;
   } flags[] = {
-      {"visible", &Item::flags, 1u << 0},        {"alpha_test", &Item::flags, 1u << 1},
-      {"extend_hit", &Item::flags, 1u << 2},     {"parent_alpha", &Item::flags, 1u << 3},
-      {"parent_color", &Item::flags, 1u << 4},   {"parent_order", &Item::flags, 1u << 5},
-      {"parent_wave_mult", &Item::flags, 1u << 6}, {"disable_shadow", &Item::flags, 1u << 10},
-      {"ui", &Item::flags, 1u << 13},            {"module_camera", &Item::flags, 1u << 15},
-      {"tween_transparent", &Item::flags, 1u << 16}, {"transparent", &Item::flags, 1u << 17},
-      {"cursor_transparent", &Item::flags, 1u << 18}, {"disable_module", &Item::flags, 1u << 19},
-      {"update_clip", &Item::flags, 1u << 20},   {"module_clip", &Item::flags, 1u << 21},
-      {"shared", &Item::flags2, 1u << 0},        {"disable_delayed_over", &Item::flags2, 1u << 2},
+      {"visible", &Item::flags, 1u << 0},
+      {"alpha_test", &Item::flags, 1u << 1},
+      {"extend_hit", &Item::flags, 1u << 2},
+      {"parent_alpha", &Item::flags, 1u << 3},
+      {"parent_color", &Item::flags, 1u << 4},
+      {"parent_order", &Item::flags, 1u << 5},
+      {"parent_wave_mult", &Item::flags, 1u << 6},
+      {"disable_shadow", &Item::flags, 1u << 10},
+      {"ui", &Item::flags, 1u << 13},
+      {"module_camera", &Item::flags, 1u << 15},
+      {"tween_transparent", &Item::flags, 1u << 16},
+      {"transparent", &Item::flags, 1u << 17},
+      {"cursor_transparent", &Item::flags, 1u << 18},
+      {"disable_module", &Item::flags, 1u << 19},
+      {"update_clip", &Item::flags, 1u << 20},
+      {"module_clip", &Item::flags, 1u << 21},
+      {"shared", &Item::flags2, 1u << 0},
+      {"disable_delayed_over", &Item::flags2, 1u << 2},
       {"parent_delete", &Item::flags2, 1u << 5},
   };
   for (const auto& f : flags) {
@@ -466,10 +644,14 @@ TEST_F(ImageScriptTest, ImageSlotValues) {
     bool mask;
     float StillFrameItemImage::*field;
   } fields[] = {
-      {"texture_x", false, &StillFrameItemImage::x},   {"texture_y", false, &StillFrameItemImage::y},
-      {"texture_dx", false, &StillFrameItemImage::dx}, {"texture_dy", false, &StillFrameItemImage::dy},
-      {"mask_x", true, &StillFrameItemImage::x},       {"mask_y", true, &StillFrameItemImage::y},
-      {"mask_dx", true, &StillFrameItemImage::dx},     {"mask_dy", true, &StillFrameItemImage::dy},
+      {"texture_x", false, &StillFrameItemImage::x},
+      {"texture_y", false, &StillFrameItemImage::y},
+      {"texture_dx", false, &StillFrameItemImage::dx},
+      {"texture_dy", false, &StillFrameItemImage::dy},
+      {"mask_x", true, &StillFrameItemImage::x},
+      {"mask_y", true, &StillFrameItemImage::y},
+      {"mask_dx", true, &StillFrameItemImage::dx},
+      {"mask_dy", true, &StillFrameItemImage::dy},
       {"image_scroll_mult", false, &StillFrameItemImage::scrollMult},
   };
   float value = 0.125f;
@@ -509,8 +691,8 @@ TEST_F(ImageScriptTest, EventPropertiesNameTheHandlersOfTheirEvents) {
     const char* name;
     int event;
   } events[] = {
-      {"onMouseOver", 0}, {"onMouseOut", 1},     {"onMouseDown", 2},
-      {"onMouseDblDown", 3}, {"onMouseUp", 4},   {"onMouse1Down", 5},
+      {"onMouseOver", 0},     {"onMouseOut", 1}, {"onMouseDown", 2},
+      {"onMouseDblDown", 3},  {"onMouseUp", 4},  {"onMouse1Down", 5},
       {"onMouse1DblDown", 6}, {"onMouse1Up", 7}, {"onAction", 8},
   };
   for (const auto& e : events) {
@@ -518,7 +700,8 @@ TEST_F(ImageScriptTest, EventPropertiesNameTheHandlersOfTheirEvents) {
     ASSERT_EQ("", run(std::string("item.") + e.name + " = 'handler_" + e.name + "'"));
     EXPECT_EQ(std::string("handler_") + e.name, item->events.get(e.event));
     EXPECT_EQ(std::string("handler_") + e.name, eval(std::string("item.") + e.name));
-    EXPECT_EQ(std::string("handler_") + e.name, eval("item:getEvent(" + std::to_string(e.event) + ")"));
+    EXPECT_EQ(std::string("handler_") + e.name,
+              eval("item:getEvent(" + std::to_string(e.event) + ")"));
   }
   item->events.clear();
   EXPECT_EQ("", eval("item.onAction"));
@@ -835,9 +1018,10 @@ TEST_F(ImageScriptTest, StyleTweenTowardsALayerTweensTheFieldsThatDiffer) {
 TEST_F(ImageScriptTest, StylesApplyThroughEveryForm) {
   ScriptVariable parsed;
   std::string error;
-  ASSERT_TRUE(readVariableSource("table style.text.t  s\n  a 0.25\n"
-                                 "  tw_x \"Linear.EaseNone\"\n  tw_time 2\nend\n",
-                                 "test", parsed, error))
+  ASSERT_TRUE(
+      readVariableSource("table style.text.t  s\n  a 0.25\n"
+                         "  tw_x \"Linear.EaseNone\"\n  tw_time 2\nend\n",
+                         "test", parsed, error))
       << error;
   ScriptVariable* root = variables.root(VAR_GLOBALS);
   ASSERT_TRUE(ScriptVariable::createPath(root, "style.text"));

@@ -129,11 +129,15 @@ TEST_F(StillFramePointerLimitsTest, TheEightProbesFindTheEdgesOfATurnedImage) {
     float lo, hi;  // where the edge lies
   };
   const Probe probes[] = {
-      {90.0f, 0, +1, 180.0f, 182.0f}, {90.0f, 0, -1, 102.0f, 104.0f},
-      {90.0f, 1, -1, 102.0f, 104.0f}, {90.0f, 1, +1, 196.0f, 198.0f},
+      {90.0f, 0, +1, 180.0f, 182.0f},
+      {90.0f, 0, -1, 102.0f, 104.0f},
+      {90.0f, 1, -1, 102.0f, 104.0f},
+      {90.0f, 1, +1, 196.0f, 198.0f},
       // Not turned: the interior spans x [104, 196), y [120, 196).
-      {0.0f, 0, +1, 196.0f, 198.0f},  {0.0f, 0, -1, 102.0f, 104.0f},
-      {0.0f, 1, -1, 118.0f, 120.0f},  {0.0f, 1, +1, 196.0f, 198.0f},
+      {0.0f, 0, +1, 196.0f, 198.0f},
+      {0.0f, 0, -1, 102.0f, 104.0f},
+      {0.0f, 1, -1, 118.0f, 120.0f},
+      {0.0f, 1, +1, 196.0f, 198.0f},
   };
   for (float angle : {0.0f, 90.0f}) {
     StillFrameScriptDataItem& frame = rimItem(angle == 0.0f ? "flat" : "turned", angle);

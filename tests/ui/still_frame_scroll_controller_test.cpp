@@ -103,7 +103,7 @@ TEST_F(StillFrameScrollTest, TheRangesAreTheContentBeyondTheOwner) {
     float rangeX, rangeY;
   } cases[] = {
       {100, 50, 600, 300, true, 400, 200},
-      {40, 50, 150, 80, true, 0, 0},  // smaller: clamped to 0
+      {40, 50, 150, 80, true, 0, 0},     // smaller: clamped to 0
       {100, 50, 600, 300, false, 0, 0},  // no visible child
   };
   for (const auto& c : cases) {
@@ -171,8 +171,8 @@ TEST_F(StillFrameScrollTest, TheEventsComeInTheirOrder) {
             host.take());
 
   const struct {
-    float x, y;        // script scroll values
-    float contentW;    // content width (its height is 300)
+    float x, y;      // script scroll values
+    float contentW;  // content width (its height is 300)
     Notes expected;
   } steps[] = {
       {0.5f, 0.5f, 600, {"owner onScrollXLimitLeave", "owner onScrollYLimitLeave"}},
@@ -180,8 +180,10 @@ TEST_F(StillFrameScrollTest, TheEventsComeInTheirOrder) {
       {1.0f, 0.5f, 600, {"owner onScrollXLimitEnter"}},
       {0.5f, 0.0f, 600, {"owner onScrollYLimitEnter", "owner onScrollXLimitLeave"}},
       {0.5f, 0.0f, 150, {"owner onScrollXHide"}},
-      {0.0f, 0.5f, 600, {"owner onScrollXShow", "owner onScrollXLimitEnter",
-                         "owner onScrollYLimitLeave"}},
+      {0.0f,
+       0.5f,
+       600,
+       {"owner onScrollXShow", "owner onScrollXLimitEnter", "owner onScrollYLimitLeave"}},
   };
   for (const auto& s : steps) {
     scroll().setScrollX(s.x);
@@ -195,8 +197,8 @@ TEST_F(StillFrameScrollTest, TheEventsComeInTheirOrder) {
 TEST_F(StillFrameScrollTest, ScriptScrollValuesAreClamped) {
   const struct {
     float written, read;
-  } cases[] = {{2.0f, 1.0f}, {-3.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {0.0f, 0.0f},
-               {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
+  } cases[] = {{2.0f, 1.0f}, {-3.0f, 0.0f}, {0.25f, 0.25f},
+               {1.0f, 1.0f}, {0.0f, 0.0f},  {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
   for (const auto& c : cases) {
     scroll().setScrollX(c.written);
     scroll().setScrollY(c.written);
@@ -278,12 +280,12 @@ TEST_F(StillFrameScrollTest, DraggingAHandleAcrossTheOwnerScrollsTheChildren) {
   const struct {
     const char* name;
     bool vertical;
-    float grabX, grabY;    // the cursor when the handle is grabbed
-    float limits[4];       // min x, min y, max x, max y
-    float midX, midY;      // the cursor half-way
-    float farX, farY;      // the cursor past the end, and where it stays
+    float grabX, grabY;  // the cursor when the handle is grabbed
+    float limits[4];     // min x, min y, max x, max y
+    float midX, midY;    // the cursor half-way
+    float farX, farY;    // the cursor past the end, and where it stays
     float stayX, stayY;
-    float handleEnd;       // the handle's x (y) once let go at the end
+    float handleEnd;  // the handle's x (y) once let go at the end
   } cases[] = {
       // Grabbed 5 pixels right of the handle's centre.
       {"x", false, 105, 165, {105, 0, 305, 768}, 205, 700, 1000, 5, 305, 5, 290},
@@ -327,8 +329,7 @@ TEST_F(StillFrameScrollTest, DraggingAHandleAcrossTheOwnerScrollsTheChildren) {
     EXPECT_FALSE(handle->link.followsCursor()) << c.name;
     expectLimits(0, 0, 1024, 768, c.name);
     scroll().update();
-    EXPECT_FLOAT_EQ(c.handleEnd, c.vertical ? handle->transform.y : handle->transform.x)
-        << c.name;
+    EXPECT_FLOAT_EQ(c.handleEnd, c.vertical ? handle->transform.y : handle->transform.x) << c.name;
   }
 }
 
@@ -534,11 +535,11 @@ TEST_F(StillFrameScrollTest, TheBlockWithoutAModuleIsTheTenFloats) {
   scroll().setScrollY(0.0f);
   MemoryStream stream;
   EXPECT_EQ(40, scroll().write(stream));
-  EXPECT_EQ(hexOf(hex("000080bf 00000000 "     // scroll -1, 0
-                      "0000c843 00004843 "     // range 400, 200
-                      "00001643 0000a042 "     // grab cursor 150, 80
-                      "000000bf 000080be "     // grab scroll -0.5, -0.25
-                      "000000bf 000080be")),   // previous -0.5, -0.25
+  EXPECT_EQ(hexOf(hex("000080bf 00000000 "    // scroll -1, 0
+                      "0000c843 00004843 "    // range 400, 200
+                      "00001643 0000a042 "    // grab cursor 150, 80
+                      "000000bf 000080be "    // grab scroll -0.5, -0.25
+                      "000000bf 000080be")),  // previous -0.5, -0.25
             hexOf(streamBytes(stream)));
 
   // Read into another item: the values, not the handles.
@@ -587,8 +588,8 @@ TEST_F(StillFrameScrollModuleTest, TheBlockInAModuleStartsWithSevenReferences) {
   ASSERT_NE(nullptr, owner);
   MemoryStream stream;
   EXPECT_EQ(54, owner->scroll.write(stream));
-  EXPECT_EQ(hexOf(hex("0000 0000 0000 "         // X, Y, XY handles: none
-                      "0000 0000 0000 0000 "    // backgrounds: none
+  EXPECT_EQ(hexOf(hex("0000 0000 0000 "       // X, Y, XY handles: none
+                      "0000 0000 0000 0000 "  // backgrounds: none
                       "00000000 00000000 000080bf 000080bf "
                       "00000000 00000000 00000000 00000000 "
                       "0000803f 0000803f")),

@@ -285,9 +285,11 @@ TEST_F(UnicodeInputBoxTest, ADeletedBoundItemEndsTheEdit) {
   };
   const Case cases[] = {
       {"a text update", 0,
-       "Unicode Input Box pointed to deleted sf [field]. Exit from input box before releasing", true},
+       "Unicode Input Box pointed to deleted sf [field]. Exit from input box before releasing",
+       true},
       {"apply", kReturn,
-       "Unicode Input Box pointed to deleted sf [field]. Exit from UnicodeInputBox before releasing",
+       "Unicode Input Box pointed to deleted sf [field]. Exit from UnicodeInputBox before "
+       "releasing",
        false},
       {"cancel", kEsc,
        "Input Box pointed to deleted sf [field]. Exit from input box before releasing", false},
@@ -356,8 +358,8 @@ TEST_F(UnicodeInputBoxTest, CancelWithoutABoxIsReported) {
 }
 
 TEST_F(UnicodeInputBoxTest, ARandomStreamOfInputStaysInsideTheTexts) {
-  static const uint32_t keys[] = {kEsc, kLeft, kRight, kDelete, kHome, kEnd, kReturn, kBackspace,
-                                  kKeyA, 6};
+  static const uint32_t keys[] = {kEsc, kLeft,   kRight,     kDelete, kHome,
+                                  kEnd, kReturn, kBackspace, kKeyA,   6};
   static const char16_t chars[] = {u'a', u'Z', u' ', u'|', u'\u0416', u'\u00C8', 7, u'0'};
   uint32_t seed = 12345;
   const auto next = [&seed] {

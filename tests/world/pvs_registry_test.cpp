@@ -2,8 +2,6 @@
 // walk shows, the excluded and hidden lists, portals opened by a model's
 // animation, the refusals, the saved state with its golden bytes and the
 // mutation loop over it.
-#include "world/pvs_areas.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,6 +19,7 @@
 #include "tests/support/test_support.h"
 #include "tests/world/scene_world_fixture.h"
 #include "tests/world/switched_animation.h"
+#include "world/pvs_areas.h"
 
 namespace {
 

@@ -82,7 +82,8 @@ class SaveFileFixture : public ::testing::Test {
   // use_screenshot in the configuration, as the settings pass reads it.
   void setScreenshots(bool on) {
     if (!g_config) return;
-    g_config->parseText({"[game]", on ? "use_screenshot = yes" : "use_screenshot = no"}, true, true);
+    g_config->parseText({"[game]", on ? "use_screenshot = yes" : "use_screenshot = no"}, true,
+                        true);
     readSaveGameIniKeys();
   }
 

@@ -2,6 +2,8 @@
 // header with and without a screenshot, the messages of saving and loading,
 // the refused names, deletion, and a save that fails part way leaving the
 // previous file as it was.
+#include "world/save_file.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -14,7 +16,6 @@
 #include "files/image_buffer.h"
 #include "tests/support/golden_bytes.h"
 #include "tests/world/save_file_fixture.h"
-#include "world/save_file.h"
 
 namespace {
 
