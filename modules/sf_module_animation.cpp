@@ -7,6 +7,8 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "geometry/record_fields.h"
+#include "modules/sf_module_call_record.h"
 #include "ui/still_frame_easing.h"
 
 namespace {
@@ -14,24 +16,6 @@ namespace {
 // Times beyond this many frames are held there: the frame numbers stay
 // integers however long an animation has run or whatever a saved game says.
 constexpr double kSfaFrameLimit = double(1 << 30);
-
-// A text of a 128-byte field: longer texts are cut, the rest skipped.
-FieldReader& sfaName(FieldReader& r, std::string& out) {
-  r.text16(out);
-  if (out.size() > SFModuleAnimation::kNameMax) out.resize(SFModuleAnimation::kNameMax);
-  return r;
-}
-
-// The call record: function, two arguments, seconds left, locked.
-void sfaWriteCall(FieldWriter& w, const SFModuleDelayedCall& call) {
-  w.text16(call.function).text16(call.argument1).text16(call.argument2);
-  w.f64(call.time).flag8(call.locked);
-}
-
-void sfaReadCall(FieldReader& r, SFModuleDelayedCall& call) {
-  sfaName(r, call.function);
-  r.text16(call.argument1).text16(call.argument2).f64(call.time).flag8(call.locked);
-}
 
 }  // namespace
 
@@ -111,7 +95,7 @@ void SFModuleAnimation::itemName(char* out, size_t size, const std::string& tag,
 int32_t SFModuleAnimation::write(DataStream& stream) const {
   FieldWriter w(stream);
   w.u32(blend);
-  sfaWriteCall(w, endCall);
+  writeSfModuleCall(w, endCall);
   w.text16(id).text16(path).text16(prefix);
   w.f32(speed).f64(time).u32(uint32_t(frameCount)).u32(uint32_t(loopStart)).flag8(smooth);
   return w.result();
@@ -122,10 +106,10 @@ int32_t SFModuleAnimation::read(DataStream& stream, const SFModuleScript* module
   SFModuleAnimation in;
   uint32_t frames = 0, loop = 0;
   r.u32(in.blend);
-  sfaReadCall(r, in.endCall);
-  sfaName(r, in.id);
-  sfaName(r, in.path);
-  sfaName(r, in.prefix);
+  readSfModuleCall(r, in.endCall);
+  readCutText(r, 2, in.id, SFModuleAnimation::kNameMax);
+  readCutText(r, 2, in.path, SFModuleAnimation::kNameMax);
+  readCutText(r, 2, in.prefix, SFModuleAnimation::kNameMax);
   r.f32(in.speed).f64(in.time).u32(frames).u32(loop).flag8(in.smooth);
   if (!r) return r.result();
   if (in.blend >= uint32_t(kEasingCount)) {
