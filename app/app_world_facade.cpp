@@ -34,6 +34,10 @@ int AppWorldFacade::countObjectsOfType(int type) const {
 
 // A bad index is reported by the number the script gave. Without a scene
 // the kinds that have lists still count as listed, empty.
+std::string AppWorldFacade::actionLayer() const {
+  return app() ? app()->cameraActionLayer() : NoSceneFacade::actionLayer();
+}
+
 std::string AppWorldFacade::objectNameAt(int type, int index) const {
   if (!sceneHere()) return NoSceneFacade::objectNameAt(type, index);
   const std::vector<ObjectHandle>* list = app()->objectListOfType(type);

@@ -16,6 +16,7 @@ class AppWorldFacade : public SceneFacade {
   // The World counts list entries from 1 and finds nothing as 0.
   int countObjectsOfType(int type) const override;
   std::string objectNameAt(int type, int index) const override;
+  std::string actionLayer() const override;
   int findObjectIndex(int type, const char* name) const override;
   bool pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) override;
   // The waypoint nearest to the main character (the origin without one).

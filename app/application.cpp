@@ -7,19 +7,20 @@
 #include "animation/animation_sequence_lookup.h"
 #include "animation/morph_channel_array.h"
 #include "app/dwm.h"
+#include "app/game_core_connections.h"
 #include "app/game_setup.h"
 #include "app/input_connections.h"
-#include "app/script_connections.h"
 #include "app/launch_config.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
-#include "app/game_core_connections.h"
-#include "app/save_game_connections.h"
 #include "app/module_connections.h"
-#include "camera/scene_camera.h"
-#include "app/video_connections.h"
-#include "app/world_connections.h"
+#include "app/save_game_connections.h"
 #include "app/script_class_registrar.h"
+#include "app/script_connections.h"
+#include "app/video_connections.h"
+#include "app/wiring_check.h"
+#include "app/world_connections.h"
+#include "camera/scene_camera.h"
 #include "characters/path_grid_data_manager.h"
 #include "core/config_store.h"
 #include "core/debug_switches.h"
@@ -138,6 +139,7 @@ Application::Application() {
   connectGameCoreServices();
   connectSaveGameBody();
   scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
+  watchRegistrarSteps(scriptEngine->bindings());
   setMeshMorphChannelsFactory(&createMorphChannelArray);
   installModelHeaderReader();
   installSpriteHeaderReader();
@@ -280,6 +282,8 @@ bool Application::initEngine() {
   if (!animation->init()) return logError("Animation core NOT initialized");
   if (!questData->afterLoadInit()) return logError("Can't initialize quests engine");
   if (!dialogData->afterLoadInit()) return logError("Can't initialize dialogs engine");
+  // Every connection is made and the script state holds its classes.
+  reportUnwiredSlots();
   logSystem("Engine initialization done");
   log->flush(true);
   return true;

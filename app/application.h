@@ -45,7 +45,7 @@ class CameraShotList;
 class Intersection;
 class SceneDialog;
 class SceneSound;
-class SeamWaypoints;
+class SceneWaypoints;
 class ModelControllerService;
 class ZelkSceneActionData;
 class ScriptCall;
@@ -229,7 +229,7 @@ class Application : public ScriptApplicationService,
   ZelkPose* findWaypoint(int32_t kind, const char* name, bool report);
   ZelkPose* findNearestWaypoint(const char* names, const Vector3& point);
   ZelkPose* findWaypointPose(const char* name, bool report);
-  SeamWaypoints* currentWaypoints();
+  SceneWaypoints* currentWaypoints();
   ZelkSceneActionData* currentScreenActions();
   bool selectActionsScreen(const char* name);
   // The selected screen's index, -1 for none.
@@ -291,6 +291,9 @@ class Application : public ScriptApplicationService,
   bool runCameraCommand(const char* command, const TimeFrame& frame, const char* cameraName);
   bool setCameraEffect(const char* effect, const char* cameraName);
   ObjectHandle cameraTarget(const char* cameraName);
+  // The name of the current scene camera's action layer in the scene's
+  // current screen, or "none".
+  std::string cameraActionLayer();
   // The input's second (fixed) camera rig at the camera waypoint's pose.
   bool setFixedCameraWaypoint(const char* waypoint, float distance);
   // False, logged, for a mode outside 0..11; the same mode changes nothing.

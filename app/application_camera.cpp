@@ -18,6 +18,8 @@
 #include "world/save_game.h"
 #include "world/scene.h"
 #include "world/scene_lightsets.h"
+#include "world/scene_screen_actions.h"
+#include "world/screen_action_data.h"
 
 namespace {
 
@@ -111,9 +113,20 @@ ObjectHandle Application::cameraTarget(const char* cameraName) {
   return camera ? camera->hoverTarget() : ObjectHandle();
 }
 
+std::string Application::cameraActionLayer() {
+  SceneCamera* camera = sceneCameraOf(sceneCamera(nullptr));
+  Scene* scene = currentScene();
+  SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
+  ScreenActionScreen* screen = actions ? actions->currentScreen() : nullptr;
+  const int32_t index = camera ? camera->hoverAction() : -1;
+  if (!screen || index < 0 || size_t(index) >= screen->layers.size()) return "none";
+  return screen->layers[size_t(index)].name;
+}
+
 bool Application::setFixedCameraWaypoint(const char* waypoint, float distance) {
   ZelkPose* pose = findWaypoint(PoseType_CAMERA, waypoint, true);
-  if (!pose) {
+  // The lookup answers a name whatever its type: only a camera will do.
+  if (!pose || pose->poseType() != PoseType_CAMERA) {
     return logError(
         "Can't setup fixed camera position to camera waypoint [%s]: Waypoint not found",
         orNull(waypoint));

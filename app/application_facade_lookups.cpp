@@ -10,6 +10,7 @@
 #include "objects/game_object_type.h"
 #include "objects/sprite.h"
 #include "world/scene.h"
+#include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
 
 namespace {
@@ -143,8 +144,8 @@ const char* Application::currentSceneName() const {
 
 const char* Application::currentScreenName() const {
   const Scene* scene = currentScene();
-  const Sprite* screen = scene ? scene->currentScreen() : nullptr;
-  return screen ? screen->instanceName() : "";
+  const SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
+  return actions ? actions->selectedScreen().c_str() : "";
 }
 
 bool Application::collectModelsInView(Matrix34& out, bool useDialog) {

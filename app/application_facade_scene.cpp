@@ -57,7 +57,7 @@ ZelkPose* Application::findWaypointPose(const char* name, bool report) {
   return scene->findWaypointByName(name, report);
 }
 
-SeamWaypoints* Application::currentWaypoints() {
+SceneWaypoints* Application::currentWaypoints() {
   Scene* scene = currentScene();
   return scene ? scene->waypointData() : nullptr;
 }
@@ -82,11 +82,16 @@ int32_t Application::currentScreenActionsIndex() {
 // quarter of its size.
 int32_t Application::actionAtCursor() {
   Scene* scene = currentScene();
-  const SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
+  SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
   if (!actions || !input) return -1;
   const InputVirtualPointer& pointer = input->pointer();
   // The actions' grid is a quarter of the pointer's pixels, cut towards zero.
-  return actions->hitTest(std::trunc(pointer.x * 0.25f), std::trunc(pointer.y * 0.25f));
+  const float x = std::trunc(pointer.x * 0.25f);
+  const float y = std::trunc(pointer.y * 0.25f);
+  // Positions beyond the grid (and any the cell index cannot hold) hit
+  // nothing.
+  if (!(x >= 0.0f && x < 4096.0f && y >= 0.0f && y < 4096.0f)) return -1;
+  return actions->hitTest(int32_t(x), int32_t(y));
 }
 
 int32_t Application::sceneSkyWeather() const {

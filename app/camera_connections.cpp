@@ -26,7 +26,7 @@ class ApplicationShotWorld : public CameraShotWorld {
   }
   bool cameraWaypoint(const char* name, Matrix34& out) override {
     ZelkPose* pose = g_app ? g_app->findWaypoint(PoseType_CAMERA, name, false) : nullptr;
-    if (!pose) return false;
+    if (!pose || pose->poseType() != PoseType_CAMERA) return false;
     out = pose->transform;
     return true;
   }

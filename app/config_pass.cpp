@@ -28,6 +28,7 @@
 #include "objects/particle_settings.h"
 #include "objects/sprite_settings.h"
 #include "platform/keyboard_layout.h"
+#include "render/movie_settings.h"
 #include "render/render_settings.h"
 #include "render/texture_settings.h"
 #include "script/script_variables.h"
@@ -76,7 +77,7 @@ const SettingsReader kReaders[] = {
     {"loadSpriteSettings", loadSpriteSettings},
     {"loadTextureSettings", loadTextureSettings},
     {"readSoundDistances", readSoundDistances},
-    {"readMovieSettings", nullptr},
+    {"readMovieSettings", readMovieSettings},
     {"readGameCameraSettings", readGameCameraSettings},
     {"readSceneCameraSettings", readSceneCameraSettings},
     {"readSfHelperSettings", readSfHelperSettings},
@@ -120,6 +121,14 @@ bool loadLayoutOfKey(ConfigStore& config, const std::string& key) {
 
 void setSettingsReaderTrace(std::function<void(const char*)> trace) {
   readerTrace() = std::move(trace);
+}
+
+std::vector<std::string> unconnectedSettingsReaders() {
+  std::vector<std::string> names;
+  for (const SettingsReader& reader : kReaders) {
+    if (!reader.read) names.push_back(reader.name);
+  }
+  return names;
 }
 
 void Application::reloadConfiguration() {

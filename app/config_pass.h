@@ -3,7 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // Test hook: the name of each settings reader as the pass runs it (an empty
 // function stops the reports).
 void setSettingsReaderTrace(std::function<void(const char*)> trace);
+// The names of the pass's places that have no reader.
+std::vector<std::string> unconnectedSettingsReaders();

@@ -5,6 +5,7 @@
 #include "animation/morph_script.h"
 #include "app/game_script.h"
 #include "app/game_setup.h"
+#include "app/screen_actions_script.h"
 #include "characters/controller_script.h"
 #include "input/input_system.h"
 #include "logic/dialog_script_classes.h"
@@ -29,7 +30,6 @@ namespace {
 
 // Registrations of subsystems that are not built yet. Each keeps its step's
 // place in the order; the owning subsystem's registration replaces it.
-void registerScreenActionsScript(lua_State*, ScriptBindings&) {}  // "ScreenActions", "actions"
 // "StillFrame", "UnicodeEdit", "Texture" and their globals: the interface's.
 void registerStillFrameScript(lua_State* state) {
   if (StillFrameSystem* system = stillFrameSystem()) system->registerScriptClasses(state);
@@ -48,7 +48,7 @@ std::vector<ScriptClassRegistration> scriptClassRegistrations() {
        }},
       {3, "ScreenActions",
        [](lua_State* state, ScriptBindings& bindings) {
-         registerScreenActionsScript(state, bindings);
+         registerScreenActionsScriptClass(state, bindings.member<ScreenActionScript>());
        }},
       {4, "DialogDataManager",
        [](lua_State* state, ScriptBindings&) { registerDialogDataManagerScriptClass(state); }},

@@ -153,6 +153,9 @@ class ApplicationForStillFrame : public StillFrameUiServices {
   int32_t cameraMode() override {
     return g_app ? g_app->effectiveCameraMode() : CAMERA_MODE_STILLFRAME;
   }
+  bool callScriptNow(const ScriptCall& call, const char* label) override {
+    return g_app && g_app->callScriptEventNow(call, label);
+  }
 };
 
 ApplicationForStillFrame g_applicationForStillFrame;

@@ -7,12 +7,13 @@
 #include "animation/model_animation_component.h"
 #include "animation/scene_controller_record.h"
 #include "app/application.h"
-#include "app/companion_trail_connection.h"
-#include "app/launch_config.h"
-#include "app/world_effects_connection.h"
 #include "app/camera_connections.h"
+#include "app/companion_trail_connection.h"
 #include "app/dialog_connections.h"
+#include "app/launch_config.h"
+#include "app/screen_actions_script.h"
 #include "app/sound_connections.h"
+#include "app/world_effects_connection.h"
 #include "camera/scene_camera.h"
 #include "characters/model_controller_factory.h"
 #include "characters/navigation_grid_service.h"
@@ -31,8 +32,8 @@
 #include "objects/sprite.h"
 #include "render/render_core.h"
 #include "render/shader_manager.h"
-#include "render/world_data_managers.h"
 #include "render/still_frame_services.h"
+#include "render/world_data_managers.h"
 #include "sound/sound_system.h"
 #include "world/pose_objects.h"
 #include "world/rain_map_data.h"
@@ -43,6 +44,7 @@
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
 #include "world/sky_system.h"
+#include "world/waypoint_list.h"
 
 namespace {
 
@@ -142,6 +144,8 @@ std::unique_ptr<RainMapDataManager> g_rainMaps;
 void connectWorldServices() {
   installSceneDataReader();
   installRainMapReader();
+  installWaypointDataReader();
+  connectScreenActionServices();
   setSceneCameraFactory(&createSceneCameraFor);
   connectCameraServices();
   connectSoundServices();
@@ -150,6 +154,7 @@ void connectWorldServices() {
   setSceneReleaseService(&g_interfaceRelease);
   sceneDataManagers().sky = g_skyData;
   sceneDataManagers().actions = g_sceneActions;
+  sceneDataManagers().waypoints = g_waypointData;
   // The sky system owns the rain maps; a run without a render core keeps
   // its own.
   if (WorldSkySystem* sky = worldSkySystem()) {
@@ -196,7 +201,9 @@ void disconnectWorldServices() {
   if (sceneReleaseService() == &g_interfaceRelease) setSceneReleaseService(nullptr);
   sceneDataManagers() = SceneDataManagers();
   g_rainMaps.reset();
+  disconnectScreenActionServices();
   removeSceneDataReader();
+  uninstallWaypointDataReader();
 }
 
 void releaseScene() {

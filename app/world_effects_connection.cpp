@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
+#include "objects/world_ray_test.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
 
@@ -35,6 +36,18 @@ class ApplicationRayCaster : public SceneRayCaster {
 };
 
 ApplicationRayCaster g_rayCaster;
+
+// The scene objects' obstacle test (the action points' line of sight) is
+// the same ray test.
+class ApplicationWorldRayTest : public WorldRayTest {
+ public:
+  float firstObstacle(const Vector3& origin, const Vector3& direction, float length,
+                      uint32_t mask) override {
+    return g_app ? g_app->castRay(origin, direction, length, mask, nullptr) : length;
+  }
+};
+
+ApplicationWorldRayTest g_worldRayTest;
 
 }  // namespace
 
@@ -91,10 +104,12 @@ void connectWorldEffects() {
   setWorldEffects(&g_worldEffects);
   setSceneMainCharacterInput(&g_mainCharacterInput);
   setSceneRayCaster(&g_rayCaster);
+  setWorldRayTest(&g_worldRayTest);
 }
 
 void disconnectWorldEffects() {
   if (&worldEffects() == &g_worldEffects) setWorldEffects(nullptr);
   if (sceneMainCharacterInput() == &g_mainCharacterInput) setSceneMainCharacterInput(nullptr);
   if (&sceneRayCaster() == &g_rayCaster) setSceneRayCaster(nullptr);
+  if (connectedWorldRayTest() == &g_worldRayTest) setWorldRayTest(nullptr);
 }

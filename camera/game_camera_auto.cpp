@@ -15,7 +15,8 @@
 #include "core/text_convert.h"
 #include "core/text_helpers.h"
 #include "script/script_call.h"
-#include "world/seam_waypoints.h"
+#include "world/scene_waypoints.h"
+#include "world/waypoint_list.h"
 
 namespace {
 
@@ -133,7 +134,8 @@ bool GameCamera::computeNextMask(GameCameraName& out) {
   }
 
   // 3. The aim point under the pointer and the main character.
-  SeamWaypoints* waypoints = m_owner ? m_owner->waypointSet() : nullptr;
+  SceneWaypoints* set = m_owner ? m_owner->waypointSet() : nullptr;
+  const WaypointList* waypoints = set ? set->data() : nullptr;
   if (!waypoints) return true;
   Matrix34 ray(1.0f);
   const bool aimed = m_owner->pointerRay(ray);
@@ -144,7 +146,7 @@ bool GameCamera::computeNextMask(GameCameraName& out) {
 
   // 4. The volumes that count.
   std::vector<GameCameraName> pointed;
-  for (const auto& pose : waypoints->poses()) {
+  for (const auto& pose : waypoints->poses) {
     if (pose->poseType() != PoseType_VOLUME) continue;
     const char* name = pose->name();
     bool counts = m_autoMask && autoCameraStartsWith(name, "2d:");
@@ -183,7 +185,8 @@ bool GameCamera::buildCameraList() {
   if (!computeNextMask(next)) return false;
   copyToNameBuffer(m_mask, next.text);
   copyToNameBuffer(m_nextMask, next.text);
-  SeamWaypoints* waypoints = m_owner ? m_owner->waypointSet() : nullptr;
+  SceneWaypoints* set = m_owner ? m_owner->waypointSet() : nullptr;
+  const WaypointList* waypoints = set ? set->data() : nullptr;
   if (m_mask[0] == 0 || !waypoints) {
     if (!hasFlag(kFlagListErrorReported)) {
       if (m_mask[0] == 0) {
@@ -196,7 +199,7 @@ bool GameCamera::buildCameraList() {
     return false;
   }
   m_cameraList.clear();
-  for (const auto& pose : waypoints->poses()) {
+  for (const auto& pose : waypoints->poses) {
     if (pose->poseType() != PoseType_CAMERA) continue;
     if (!autoCameraStartsWith(pose->name(), m_mask)) continue;
     m_cameraList.push_back(static_cast<ZelkPose_Camera*>(pose.get()));
@@ -245,10 +248,11 @@ bool GameCamera::evaluateCandidate(int32_t index) {
       camera.copyPayloadTo(m_candidate.pose2);
     } else if (cut.size() >= 5) {
       const std::string partnerName = cut.substr(0, cut.size() - 5) + ".pair";
-      SeamWaypoints* waypoints = m_owner ? m_owner->waypointSet() : nullptr;
+      SceneWaypoints* waypoints = m_owner ? m_owner->waypointSet() : nullptr;
+      // The set finds a name whatever its type; only a camera partners.
       ZelkPose* partner =
-          waypoints ? waypoints->find(partnerName.c_str(), PoseType_CAMERA) : nullptr;
-      if (partner) {
+          waypoints ? waypoints->find(PoseType_CAMERA, partnerName.c_str(), false) : nullptr;
+      if (partner && partner->poseType() == PoseType_CAMERA) {
         m_candidate.pose2.setName(partner->name());
         m_candidate.pose2.transform = partner->transform;
         partner->copyPayloadTo(m_candidate.pose2);

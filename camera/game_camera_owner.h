@@ -7,7 +7,7 @@
 #include "core/matrix34.h"
 #include "core/vector3.h"
 
-class SeamWaypoints;
+class SceneWaypoints;
 
 // The main character as the game camera follows it.
 struct GameCameraCharacter {
@@ -26,7 +26,7 @@ class GameCameraOwner {
   // False without a main character.
   virtual bool mainCharacter(GameCameraCharacter& out) = 0;
   // The scene's waypoints, sorted by name; null without a waypoint set.
-  virtual SeamWaypoints* waypointSet() = 0;
+  virtual SceneWaypoints* waypointSet() = 0;
   // The pointer's ray into the scene: the aim point in `out.t`; false when
   // it meets nothing.
   virtual bool pointerRay(Matrix34& out) = 0;

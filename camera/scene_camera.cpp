@@ -98,6 +98,7 @@ SceneCameraHost& sceneCameraHost() {
 }
 
 void setSceneCameraHost(SceneCameraHost* host) { connectedSceneCameraHost() = host; }
+bool sceneCameraHostConnected() { return connectedSceneCameraHost() != nullptr; }
 
 // ---------------------------------------------------------------------------
 // The depth-of-field record.
@@ -342,7 +343,7 @@ bool SceneCamera::mainCharacter(GameCameraCharacter& out) {
   return true;
 }
 
-SeamWaypoints* SceneCamera::waypointSet() { return m_scene ? m_scene->waypointData() : nullptr; }
+SceneWaypoints* SceneCamera::waypointSet() { return m_scene ? m_scene->waypointData() : nullptr; }
 
 bool SceneCamera::pointerRay(Matrix34& out) { return m_scene && m_scene->pointerRay(out); }
 

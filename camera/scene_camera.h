@@ -204,7 +204,7 @@ class SceneCamera final : public SceneCameraView,
   // -- what the game camera asks of its scene (GameCameraOwner; the pose
   // and the screen mapping are the ones above) --
   bool mainCharacter(GameCameraCharacter& out) override;
-  SeamWaypoints* waypointSet() override;
+  SceneWaypoints* waypointSet() override;
   bool pointerRay(Matrix34& out) override;
 
  private:

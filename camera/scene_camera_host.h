@@ -65,3 +65,5 @@ class SceneCameraHost {
 SceneCameraHost& sceneCameraHost();
 // Null disconnects.
 void setSceneCameraHost(SceneCameraHost* host);
+// Whether a host is connected (not the default one).
+bool sceneCameraHostConnected();

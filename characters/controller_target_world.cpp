@@ -1,15 +1,10 @@
 // The current scene's answers to controller targets.
 #include "characters/controller_target_world.h"
 
-#include <cstring>
-#include <limits>
-#include <string>
-
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "objects/model.h"
 #include "world/scene.h"
-#include "world/seam_waypoints.h"
 
 namespace {
 
@@ -41,25 +36,10 @@ ZelkPose* ControllerTargetWorld::findNearestWaypoint(const char* name, const Vec
     logError("Can't search nearest waypoints: Create scene first");
     return nullptr;
   }
-  if (ZelkPose* dynamic = scene->findDynamicWaypoint(name)) return dynamic;
-  const SeamWaypoints* waypoints = scene->waypointData();
-  if (!waypoints || !name) return nullptr;
-  const size_t length = std::strlen(name);
-  ZelkPose* nearest = nullptr;
-  float best = std::numeric_limits<float>::infinity();
-  for (const auto& pose : waypoints->poses()) {
-    const PoseType type = pose->poseType();
-    if (type != PoseType_POINT && type != PoseType_MODEL) continue;
-    if (std::strncmp(pose->name(), name, length) != 0) continue;
-    Vector3 offset = pose->transform.t;
-    offset.subtract(position);
-    const float distance = dot(offset, offset);
-    if (!nearest || distance < best) {
-      nearest = pose.get();
-      best = distance;
-    }
-  }
-  return nearest;
+  // A dynamic waypoint of that name first, then the nearest static point
+  // or model whose name begins with it.
+  if (!name) return nullptr;
+  return scene->findNearestWaypointTo(name, position);
 }
 
 ObjectHandle ControllerTargetWorld::findObject(const char* name) {

@@ -11,6 +11,7 @@ MeshMorphChannelsFactory& factorySlot() {
 }  // namespace
 
 void setMeshMorphChannelsFactory(MeshMorphChannelsFactory factory) { factorySlot() = factory; }
+MeshMorphChannelsFactory meshMorphChannelsFactory() { return factorySlot(); }
 
 std::unique_ptr<MeshMorphChannels> createMeshMorphChannels() {
   MeshMorphChannelsFactory factory = factorySlot();

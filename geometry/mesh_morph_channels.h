@@ -23,5 +23,6 @@ using MeshMorphChannelsFactory = std::unique_ptr<MeshMorphChannels> (*)();
 
 // Null disconnects.
 void setMeshMorphChannelsFactory(MeshMorphChannelsFactory factory);
+MeshMorphChannelsFactory meshMorphChannelsFactory();
 // A new empty list, or none without a factory.
 std::unique_ptr<MeshMorphChannels> createMeshMorphChannels();

@@ -10,3 +10,4 @@ PoseWorld* g_connected = nullptr;
 void setPoseWorld(PoseWorld* world) { g_connected = world; }
 
 PoseWorld& poseWorld() { return g_connected ? *g_connected : g_noWorld; }
+bool poseWorldConnected() { return g_connected != nullptr; }

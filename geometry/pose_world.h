@@ -63,3 +63,5 @@ class PoseWorld {
 // Null restores the answers without a world.
 void setPoseWorld(PoseWorld* world);
 PoseWorld& poseWorld();
+// Whether a world is connected (not the answers without one).
+bool poseWorldConnected();

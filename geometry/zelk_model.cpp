@@ -229,6 +229,7 @@ ZelkModelMaker g_gridModelMaker = nullptr;
 }  // namespace
 
 void setGridModelMaker(ZelkModelMaker maker) { g_gridModelMaker = maker; }
+ZelkModelMaker gridModelMaker() { return g_gridModelMaker; }
 
 ZelkModel* createZelkModel(uint32_t kind) {
   switch (kind) {

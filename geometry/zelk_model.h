@@ -154,6 +154,7 @@ ZelkModel* createZelkModel(uint32_t kind);
 // start-up; null uninstalls.
 using ZelkModelMaker = ZelkModel* (*)();
 void setGridModelMaker(ZelkModelMaker maker);
+ZelkModelMaker gridModelMaker();
 
 // `read` in header mode, then `registerLights` (its result ignored) when
 // the read did not fail; the read result.

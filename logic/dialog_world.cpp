@@ -10,3 +10,4 @@ DialogWorld* g_dialogWorld = nullptr;
 void setDialogWorld(DialogWorld* world) { g_dialogWorld = world; }
 
 DialogWorld& dialogWorld() { return g_dialogWorld ? *g_dialogWorld : g_noDialogWorld; }
+bool dialogWorldConnected() { return g_dialogWorld != nullptr; }

@@ -70,3 +70,5 @@ class DialogWorld {
 void setDialogWorld(DialogWorld* world);
 // The connected implementation, or one that gives the defaults.
 DialogWorld& dialogWorld();
+// Whether an implementation is connected (not the defaults).
+bool dialogWorldConnected();

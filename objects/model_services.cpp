@@ -43,6 +43,7 @@ float ModelScene::mainCharacterDistance(const Vector3& point) {
 }
 
 void setModelAnimationFactory(ModelAnimationFactory factory) { g_animationFactory = factory; }
+ModelAnimationFactory modelAnimationFactory() { return g_animationFactory; }
 
 std::unique_ptr<ModelAnimation> createModelAnimation(Model& model) {
   if (g_animationFactory) {
@@ -60,6 +61,7 @@ bool ModelControllerService::go2trajectory(const char* poseName, bool flag) {
 }
 
 void setModelControllerFactory(ModelControllerFactory factory) { g_controllerFactory = factory; }
+ModelControllerFactory modelControllerFactory() { return g_controllerFactory; }
 
 std::unique_ptr<ModelControllerService> createModelController(int32_t kind, Model& model) {
   if (kind < ModelControllerType_CHARACTER || kind > ModelControllerType_POSITION) return nullptr;
@@ -67,6 +69,7 @@ std::unique_ptr<ModelControllerService> createModelController(int32_t kind, Mode
 }
 
 void setMorphPlayerFactory(MorphPlayerFactory factory) { g_morphFactory = factory; }
+MorphPlayerFactory morphPlayerFactory() { return g_morphFactory; }
 
 std::unique_ptr<MorphPlayer> createMorphPlayer(const char* track, Model& model) {
   return g_morphFactory ? g_morphFactory(track, model) : nullptr;

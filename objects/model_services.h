@@ -293,6 +293,7 @@ class ModelAnimation {
 using ModelAnimationFactory = std::unique_ptr<ModelAnimation> (*)(Model& model);
 // Connected by the application; null restores the stand-in.
 void setModelAnimationFactory(ModelAnimationFactory factory);
+ModelAnimationFactory modelAnimationFactory();
 // The connected factory's answer, or a stand-in without bones that plays
 // nothing.
 std::unique_ptr<ModelAnimation> createModelAnimation(Model& model);
@@ -356,6 +357,7 @@ bool controllerFollowsMainCharacter(ModelControllerType kind);
 
 using ModelControllerFactory = std::unique_ptr<ModelControllerService> (*)(int32_t kind, Model& model);
 void setModelControllerFactory(ModelControllerFactory factory);
+ModelControllerFactory modelControllerFactory();
 // Kind 1 character, 2 boat, 3 position; null for any other kind and while
 // no factory is connected.
 std::unique_ptr<ModelControllerService> createModelController(int32_t kind, Model& model);
@@ -387,6 +389,7 @@ class MorphPlayer {
 // track cannot be had, and null while nothing is connected.
 using MorphPlayerFactory = std::unique_ptr<MorphPlayer> (*)(const char* track, Model& model);
 void setMorphPlayerFactory(MorphPlayerFactory factory);
+MorphPlayerFactory morphPlayerFactory();
 std::unique_ptr<MorphPlayer> createMorphPlayer(const char* track, Model& model);
 // Reads a player's part of a model's saved form, marker included, into
 // `out` (none when the form holds no player or none can be made): the bytes

@@ -8,6 +8,7 @@ PathGridService* g_pathGridService = nullptr;
 }  // namespace
 
 void setPathGridService(PathGridService* service) { g_pathGridService = service; }
+PathGridService* pathGridService() { return g_pathGridService; }
 
 PathGridCells* findPathGrid(const char* resourceName) {
   if (!g_pathGridService || !resourceName) return nullptr;

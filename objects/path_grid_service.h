@@ -32,5 +32,6 @@ class PathGridService {
 
 // Null disconnects.
 void setPathGridService(PathGridService* service);
+PathGridService* pathGridService();
 // The connected service's grid, or null while none is connected.
 PathGridCells* findPathGrid(const char* resourceName);

@@ -10,3 +10,4 @@ WorldEffects* g_connected = nullptr;
 void setWorldEffects(WorldEffects* effects) { g_connected = effects; }
 
 WorldEffects& worldEffects() { return g_connected ? *g_connected : g_noWorld; }
+bool worldEffectsConnected() { return g_connected != nullptr; }

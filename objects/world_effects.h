@@ -72,3 +72,5 @@ class WorldEffects {
 void setWorldEffects(WorldEffects* effects);
 // The connected implementation, or one that gives the defaults.
 WorldEffects& worldEffects();
+// Whether an implementation is connected (not the defaults).
+bool worldEffectsConnected();

@@ -19,4 +19,5 @@ class WorldRayTest {
 
 // Null restores the answer of a world without collision.
 void setWorldRayTest(WorldRayTest* test);
+WorldRayTest* connectedWorldRayTest();
 float worldRayTest(const Vector3& origin, const Vector3& direction, float length, uint32_t mask);

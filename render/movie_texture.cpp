@@ -1,7 +1,7 @@
 // The movie side of the texture handlers: the movie item's instance list,
 // the movie data manager's instance list, and the playing instance.
-#include "core/config_store.h"
 #include "core/log.h"
+#include "render/movie_settings.h"
 #include "render/movie_texture_instance.h"
 #include "render/render_resources.h"
 #include "render/resource_referrers.h"
@@ -81,8 +81,7 @@ void MovieTextureInstance::stop() { stopSound(); }
 
 void MovieTextureInstance::stopSound() {
   if (sound) {
-    const float seconds = g_config ? g_config->readFloat("movie", "sound_fadein_time", 1.0f) : 1.0f;
-    sound->fadeOut(seconds);
+    sound->fadeOut(movieSettings().soundFadeinTime);
     sound->addFlags(kSoundAutoRelease);
     sound = nullptr;
   }

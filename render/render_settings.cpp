@@ -118,6 +118,14 @@ bool connectRenderSettingsReader(const char* name, void (*read)()) {
   return false;
 }
 
+std::vector<std::string> unconnectedRenderSettingsReaders() {
+  std::vector<std::string> names;
+  for (const RenderReader& reader : g_readers) {
+    if (!reader.read) names.push_back(reader.name);
+  }
+  return names;
+}
+
 void setRenderSettingsReaderTrace(std::function<void(const char*)> trace) {
   readerTrace() = std::move(trace);
 }

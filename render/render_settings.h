@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/argb_color.h"
 
@@ -74,5 +76,7 @@ void readVirtualScreenSettings();
 // fixed-function, render-cache or interface-module settings); false for an
 // unknown name. Null disconnects it.
 bool connectRenderSettingsReader(const char* name, void (*read)());
+// The names of the readers that nothing has connected.
+std::vector<std::string> unconnectedRenderSettingsReaders();
 // Test hook: the name of each reader as loadRenderSettings reaches it.
 void setRenderSettingsReaderTrace(std::function<void(const char*)> trace);

@@ -22,11 +22,40 @@ class WorldDataItem : public ResourceItem<T> {
 class ScreenActionResource : public WorldDataItem<ZelkSceneActionData> {
  public:
   explicit ScreenActionResource(const char* name) : WorldDataItem(kSceneActionResourceKind, name) {}
+
+  // A scene's set in and out of the list; `flags` is the set's flag word,
+  // which carries the pushed mark (kWorldReferrerPushed).
+  bool pushSet(ResourceReferrer& set, uint32_t& flags) {
+    return list().push(set, flags, kWorldReferrerPushed);
+  }
+  bool popSet(ResourceReferrer& set, uint32_t& flags) {
+    return list().pop(set, flags, kWorldReferrerPushed);
+  }
+  // The data freed ("Release %s [%s]" when it was loaded).
+  void releaseData() { holder.release(); }
+
+ private:
+  ReferrerList list() { return ReferrerList(referrers, holder, ReferrerWording::kRepository); }
 };
 
 class WaypointResource : public WorldDataItem<WaypointDataInstance> {
  public:
   explicit WaypointResource(const char* name) : WorldDataItem(kWaypointResourceKind, name) {}
+
+  // The scenes' waypoint sets registered from this resource; `flags` is the
+  // set's flag word with its pushed mark (kWorldReferrerPushed).
+  bool pushSet(ResourceReferrer& set, uint32_t& flags) {
+    return list().push(set, flags, kWorldReferrerPushed);
+  }
+  bool popSet(ResourceReferrer& set, uint32_t& flags) {
+    return list().pop(set, flags, kWorldReferrerPushed);
+  }
+  // Frees the poses: their live objects first when allocated, then the
+  // list ("Release %s [%s]").
+  void releaseData() { holder.release(); }
+
+ private:
+  ReferrerList list() { return ReferrerList(referrers, holder, ReferrerWording::kRepository); }
 };
 
 // One rain map, named after its scene. `flags` is the rain instance's flag

@@ -46,7 +46,27 @@ class SceneDataBase : public WorldDataResource<SceneDataBase> {
  public:
   static constexpr bool kKeepNameCase = true;
 };
-class ZelkSceneActionData : public WorldDataResource<ZelkSceneActionData> {};
+// The screen-actions content is the dialog code's: it installs a maker with
+// its reader, and its content writes the ".as" layout and reads the text.
+class ZelkSceneActionData : public WorldDataResource<ZelkSceneActionData> {
+ public:
+  using Maker = ZelkSceneActionData* (*)();
+  // The installed maker of empty content, or none.
+  static Maker& maker() {
+    static Maker made = nullptr;
+    return made;
+  }
+  // The ".as" layout: bytes written or negative (the bare kind: -1).
+  virtual int32_t write(DataStream& stream) const {
+    (void)stream;
+    return -1;
+  }
+  // The text form read in: 0 or more, or negative (the bare kind: -1).
+  virtual int32_t readText(DataStream& stream, const char* label) {
+    (void)stream, (void)label;
+    return -1;
+  }
+};
 class Scene;
 class ZelkRainMapData : public WorldDataResource<ZelkRainMapData> {
  public:

@@ -86,6 +86,63 @@ void SceneActionDataManager::releaseAll() {
   for (ResourceItem<ZelkSceneActionData>* item : items) item->holder.release();
 }
 
-void WaypointDataManager::releaseAll() {
-  for (ResourceItem<WaypointDataInstance>* item : items) item->holder.release();
+bool SceneActionDataManager::buildActions(const char* source, const char* name,
+                                          MemoryStream& bytes) {
+  const char* path = source ? source : "";
+  const char* label = name ? name : "";
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(path);
+  if (!file) return logError("Can't open actions source file [%s]", path);
+  ZelkSceneActionData::Maker maker = ZelkSceneActionData::maker();
+  std::unique_ptr<ZelkSceneActionData> data(maker ? maker() : nullptr);
+  const int32_t read = data ? data->readText(*file, path) : -1;
+  file.reset();
+  if (read < 0) return logError("Can't import actions data [%s]", path);
+  if (data->write(bytes) < 0) return logError("Can't save actions [%s] data to RAM file", label);
+  return true;
+}
+
+bool SceneActionDataManager::importText(const char* source, const char* destination,
+                                        const char* name) {
+  MemoryStream bytes;
+  if (!buildActions(source, name, bytes)) return false;
+  const std::string path = destination ? destination : "";
+  // Opened without truncation (and removed again if it was made here): the
+  // stream save refuses, and a destination that existed keeps its content.
+  const bool existed = fileExists(path);
+  std::unique_ptr<WinFileStream> file =
+      WinFileStream::openFile(path, platform::GENERIC_WRITE, platform::OPEN_ALWAYS, 0);
+  if (!file) return logError("Can't open actions destination file [%s]", path.c_str());
+  const bool saved = g_fileDatabase && g_fileDatabase->refuseStreamSave(bytes, file.get(), 1);
+  file.reset();
+  if (!saved) {
+    if (!existed) platform::DeleteFileA(path.c_str());
+    return logError("Failed while write actions to file [%s]", path.c_str());
+  }
+  return true;
+}
+
+bool SceneActionDataManager::compileSource(const char* source, DataStream& destination,
+                                           const char* name) {
+  MemoryStream bytes;
+  if (!buildActions(source, name, bytes)) return false;
+  if (!g_fileDatabase || !g_fileDatabase->refuseStreamSave(bytes, &destination, 1)) {
+    return logError("Failed while write actions to file [%s]", name ? name : "");
+  }
+  return true;
+}
+
+int32_t SceneActionDataManager::exportData(DataStream& stream, const char* name) {
+  ScreenActionResource* item = request(name);
+  ZelkSceneActionData* data = nullptr;
+  if (item) {
+    ResourceHolder<ZelkSceneActionData>& holder = item->holder;
+    if (!holder.headerLoaded() && !holder.isBusy()) holder.loadHeader();
+    if (holder.headerLoaded()) data = holder.resource;
+  }
+  const int32_t written = data ? data->write(stream) : -1;
+  if (written < 0) {
+    logError("Can't export to file screen actions resource [%s]", name ? name : "");
+    return -1;
+  }
+  return written;
 }

@@ -74,7 +74,31 @@ class SceneActionDataManager : public WorldDataManager<ZelkSceneActionData> {
   // Shutdown: every item's resource released; the items stay until the
   // manager goes.
   void releaseAll() override;
+
+  // Compiles the text `source` into the ".as" file `destination`, named
+  // `name` in messages. The engine's stream save refuses, so the import
+  // ends with "Failed while write actions to file [%s]" after building the
+  // data; an existing destination is left as it was and no new one is left
+  // behind.
+  bool importText(const char* source, const char* destination, const char* name);
+  bool compileSource(const char* source, DataStream& destination, const char* name) override;
+  // The item of that name (found or made) loaded and its ".as" layout
+  // written: bytes, or -1 with "Can't export to file screen actions
+  // resource [%s]".
+  int32_t exportData(DataStream& stream, const char* name);
+  int32_t exportItem(DataStream& stream, const char* name) override {
+    return exportData(stream, name);
+  }
+
+ private:
+  // The source read and written in the ".as" layout into `bytes`.
+  bool buildActions(const char* source, const char* name, MemoryStream& bytes);
 };
+
+// The text side and the scenes' sets of the waypoint kind come with the
+// waypoint code (world/scene_waypoints.h), which defines them.
+class Scene;
+class SceneWaypoints;
 
 class WaypointDataManager : public WorldDataManager<WaypointDataInstance> {
  public:
@@ -82,6 +106,23 @@ class WaypointDataManager : public WorldDataManager<WaypointDataInstance> {
   WaypointResource* request(const char* name) { return requestItem<WaypointResource>(name); }
   // As the screen actions' release.
   void releaseAll() override;
+
+  // Compiles the text source into a ".wp" at `destination`. The engine's
+  // stream save refuses, so it ends with "Failed while write waypoints to
+  // file [%s]" and false; an existing destination is left as it was and no
+  // new one is left behind. A source named like "street#01.txt" is skipped
+  // and reported done.
+  bool importText(const char* source, const char* destination, const char* name);
+  bool compileSource(const char* source, DataStream& destination, const char* name) override;
+  // Writes the text form of the resource `name` (found or made, loaded);
+  // the bytes written, or -1 when its data can't be loaded.
+  int32_t exportText(DataStream& stream, const char* name);
+  int32_t exportItem(DataStream& stream, const char* name) override {
+    return exportText(stream, name);
+  }
+  // The scene's set over the resource (made even when the resource is
+  // invalid, which is reported).
+  SceneWaypoints* createSceneWaypoints(WaypointResource& resource, Scene& scene);
 };
 
 // Lower-cased (unless `keepCase`) and cut as a holder keeps its name.

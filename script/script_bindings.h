@@ -50,6 +50,11 @@ class ScriptBindings {
   void setStepTrace(std::function<void(int step, const char* name)> trace) {
     m_trace = std::move(trace);
   }
+  // Called with each step's number and name and the state just after the
+  // step ran, so that what it left in the state can be checked.
+  void setStepCheck(std::function<void(int step, const char* name, lua_State* state)> check) {
+    m_check = std::move(check);
+  }
 
   TriggersScriptObject& triggers() { return m_triggers; }
   const TriggersScriptObject& triggers() const { return m_triggers; }
@@ -68,6 +73,7 @@ class ScriptBindings {
  private:
   std::vector<ScriptClassRegistration> m_steps;
   std::function<void(int, const char*)> m_trace;
+  std::function<void(int, const char*, lua_State*)> m_check;
   TriggersScriptObject m_triggers;
   std::unique_ptr<ScriptWorld> m_world;
   std::unordered_map<std::type_index, std::shared_ptr<void>> m_members;

@@ -15,6 +15,7 @@ void ScriptBindings::registerAll(lua_State* state) {
     if (m_trace) m_trace(step.step, step.name);
     step.registerClasses(state, *this);
     installObjectWatch(state);
+    if (m_check) m_check(step.step, step.name, state);
   }
 }
 

@@ -32,6 +32,13 @@ void ScriptCall::initTwoArgs(const char* name, const char* first, const char* se
   addArgument(second);
 }
 
+void ScriptCall::initWithFourArgs(const char* name, const char* first, const char* second,
+                                  const char* third, const char* fourth, float delaySeconds) {
+  initTwoArgs(name, first, second, delaySeconds);
+  addArgument(third);
+  addArgument(fourth);
+}
+
 void ScriptCall::setLabel(const char* text) { label = bounded(text); }
 
 void ScriptCall::addArgument(const char* text) { args.push_back(bounded(text)); }

@@ -20,6 +20,9 @@ class ScriptCall {
   void initNoArgs(const char* name, float delay);
   // delay = `delay`, no label, the function name and the two arguments.
   void initTwoArgs(const char* name, const char* first, const char* second, float delay);
+  // delay = `delay`, no label, the function name and the four arguments.
+  void initWithFourArgs(const char* name, const char* first, const char* second, const char* third,
+                        const char* fourth, float delay);
   void setLabel(const char* label);
   // Appends an entry (the function name first), cut to 127 characters.
   void addArgument(const char* text);

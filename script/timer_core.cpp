@@ -175,6 +175,7 @@ int32_t TimerCoreAPI::write(DataStream& stream) const { return m_core ? m_core->
 int32_t TimerCoreAPI::read(DataStream& stream) { return m_core ? m_core->read(stream) : -1; }
 
 void setSceneTimersLookup(SceneTimersLookup lookup) { g_sceneTimersLookup = lookup; }
+SceneTimersLookup sceneTimersLookup() { return g_sceneTimersLookup; }
 
 TimerCore* sceneTimerCore() {
   TimerCoreAPI* api = g_sceneTimersLookup ? g_sceneTimersLookup() : nullptr;

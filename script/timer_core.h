@@ -77,6 +77,7 @@ class TimerCoreAPI {
 // scene is current (null: no scene).
 using SceneTimersLookup = TimerCoreAPI* (*)();
 void setSceneTimersLookup(SceneTimersLookup lookup);
+SceneTimersLookup sceneTimersLookup();
 // The current scene's core; without a scene the script error "Can't use scene
 // timers: Create scene first" and null.
 TimerCore* sceneTimerCore();

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "render/current_parts.h"
 #include "render/dx_texture_handler.h"
+#include "ui/flash_player_host.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_system.h"
 
@@ -26,9 +27,17 @@ std::string sourceLoweredName(const char* text) {
 }
 
 // The movie host of the running interface, or null.
-StillFrameMovieHost* sourceMovieHost() {
+FlashPlayerHost* sourceMovieHost() {
   StillFrameSystem* system = stillFrameSystem();
-  return system ? &system->movieHost() : nullptr;
+  return system ? &system->flashHost() : nullptr;
+}
+
+// A new instance of the movie of that name, or null.
+gameswf::root* sourceMovieInstance(const char* name) {
+  FlashPlayerHost* host = sourceMovieHost();
+  if (!host) return nullptr;
+  FlashPlayerHost::Entry* entry = host->movieEntry(host->openMovie(name));
+  return entry ? host->createInstance(*entry) : nullptr;
 }
 
 }  // namespace
@@ -101,8 +110,7 @@ bool StillFrameImageSource::allocate(StillFrameScriptDataItem& item, bool reload
   if (!currentDevice()) return false;
   if (isFlash()) {
     if (flash) return true;
-    StillFrameMovieHost* host = sourceMovieHost();
-    flash = host ? host->createInstance(texture.name) : nullptr;
+    flash = sourceMovieInstance(texture.name);
     if (!flash) return logError("Can't allocate external renderer [%s]", texture.name);
     return true;
   }
@@ -130,7 +138,9 @@ bool StillFrameImageSource::allocate(StillFrameScriptDataItem& item, bool reload
 bool StillFrameImageSource::release() {
   if (isFlash()) {
     if (flash) {
-      if (StillFrameMovieHost* host = sourceMovieHost()) host->destroyInstance(flash);
+      if (FlashPlayerHost* host = sourceMovieHost()) {
+        host->destroyInstance(static_cast<gameswf::root*>(flash));
+      }
     }
     flash = nullptr;
     return true;

@@ -8,6 +8,7 @@
 #include "render/still_frame_draw_record.h"
 #include "render/video_system.h"
 #include "script/script_events.h"
+#include "ui/flash_player_host.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
@@ -240,15 +241,24 @@ void StillFrameScriptDataItem::drawMovie(const TimeFrame& frame, const Matrix34&
   StillFrameImageSource& source = imageSlot.source;
   StillFrameSystem* system = stillFrameSystem();
   if (!system || !source.flash) return;
-  StillFrameMovieHost& host = system->movieHost();
-  const bool wasPlaying = host.moviePlaying(source.flash);
-  const double timeBefore = host.movieTime(source.flash);
-  host.advanceMovie(source.flash, frame.game().delta);
-  const bool playing = host.moviePlaying(source.flash);
-  const double timeAfter = host.movieTime(source.flash);
-  if (timeBefore == 1.0 && timeAfter != timeBefore) fireEvent(*this, ON_PLAY, nullptr, false);
+  FlashPlayerHost& host = system->flashHost();
+  auto* movie = static_cast<gameswf::root*>(source.flash);
+  // The movie's "game" command and the events below run scripts, which may
+  // delete this item, tear down its module or give it a new source: the
+  // item counts as running its own handler, and the instance stays until it
+  // has been displayed.
+  FlashPlayerHost::Hold held(host, movie);
+  const uint32_t wasInHandler = flags2 & kInOwnHandler;
+  flags2 |= kInOwnHandler;
+  const bool wasPlaying = host.isPlaying(movie);
+  const float timeBefore = movie->m_time_remainder;
+  host.advance(movie, frame);
+  const bool playing = host.isPlaying(movie);
+  const float timeAfter = movie->m_time_remainder;
+  if (timeBefore == 1.0f && timeAfter != timeBefore) fireEvent(*this, ON_PLAY, nullptr, false);
   if (wasPlaying && !playing) fireEvent(*this, ON_STOP, nullptr, false);
   Matrix34 world;
   link.worldMatrix(0, world);
-  host.displayMovie(source.flash, world, moduleMatrix, alpha);
+  host.display(movie, world, moduleMatrix, alpha);
+  flags2 = (flags2 & ~kInOwnHandler) | wasInHandler;
 }

@@ -4,6 +4,7 @@
 
 #include "core/game_time.h"
 #include "core/log.h"
+#include "ui/flash_player_host.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/unicode_input_box.h"
@@ -17,12 +18,6 @@ class IdleStillFrameModules : public StillFrameModules {
   int32_t save(DataStream&) override { return 0; }
   int32_t load(DataStream&) override { return 0; }
   void restorePushed(int32_t) override {}
-};
-
-class IdleStillFrameMovieHost : public StillFrameMovieHost {
- public:
-  bool restoreDeviceObjects() override { return true; }
-  void releaseDeviceObjects() override {}
 };
 
 template <typename T, typename Idle>
@@ -56,7 +51,7 @@ StillFrameSystem::StillFrameSystem() {
   if (makers.inputBox) m_inputBox = makers.inputBox();
   if (!m_inputBox) m_inputBox = std::make_unique<UnicodeInputBox>(*m_data);
   m_modules = systemMember<StillFrameModules, IdleStillFrameModules>(makers.modules);
-  m_movieHost = systemMember<StillFrameMovieHost, IdleStillFrameMovieHost>(makers.movieHost);
+  m_flash = std::make_unique<FlashPlayerHost>();
   m_flags |= kCreated;
   liveStillFrameSystem() = this;
 }
@@ -64,7 +59,7 @@ StillFrameSystem::StillFrameSystem() {
 StillFrameSystem::~StillFrameSystem() {
   if (liveStillFrameSystem() == this) liveStillFrameSystem() = nullptr;
   m_modules.reset();
-  m_movieHost.reset();
+  m_flash.reset();
   m_data.reset();
   m_inputBox.reset();
 }
@@ -84,7 +79,7 @@ bool StillFrameSystem::render(int32_t pass) {
 bool StillFrameSystem::allocate() {
   if (m_flags & kDeviceAllocated) return logError("Can't allocate stillframe twice");
   if (!m_data->createVertexBuffer()) return false;
-  if (!m_movieHost->restoreDeviceObjects()) return false;
+  if (!m_flash->restoreDeviceResources()) return false;
   m_flags |= kDeviceAllocated;
   return true;
 }
@@ -97,7 +92,7 @@ bool StillFrameSystem::allocateItems() {
 
 void StillFrameSystem::releaseDeviceResources() {
   m_data->releaseAll();
-  m_movieHost->releaseDeviceObjects();
+  m_flash->releaseDeviceResources();
   m_flags &= ~(kDeviceAllocated | kItemsAllocated);
 }
 

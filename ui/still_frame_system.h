@@ -1,8 +1,8 @@
 // The single owner of the 2D interface: the item registry, the text input
-// box, the module manager and the movie host. The render core creates it,
-// drives it through the frame (device objects, resources, update, passes)
-// and deletes it; saves reach the interface modules through it, and input
-// offers it keys and characters.
+// box, the module manager and the Flash movie host. The render core creates
+// it, drives it through the frame (device objects, resources, update,
+// passes) and deletes it; saves reach the interface modules through it, and
+// input offers it keys and characters.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "render/still_frame_services.h"
 
 class DataStream;
+class FlashPlayerHost;
 class StillFrameData;
 struct lua_State;
 
@@ -34,35 +35,13 @@ class StillFrameInputBox {
   virtual bool inputKey(uint32_t id, bool pressed) = 0;
 };
 
-// The movie host: its device side, and the movie instances that image
-// slots show.
-class StillFrameMovieHost {
- public:
-  virtual ~StillFrameMovieHost() = default;
-  virtual bool restoreDeviceObjects() = 0;
-  virtual void releaseDeviceObjects() = 0;
-  // A new instance of the movie of that name (its ".flash" file), or null
-  // when none can be made; a host that plays no movies makes none.
-  virtual void* createInstance(const char* movieName) { return nullptr; }
-  // Ends an instance that `createInstance` made.
-  virtual void destroyInstance(void* instance) {}
-  // An instance's playing state and its root's time value.
-  virtual bool moviePlaying(void*) { return false; }
-  virtual double movieTime(void*) { return 0.0; }
-  // Advances an instance by that many seconds.
-  virtual void advanceMovie(void*, double) {}
-  // Draws an instance with the item's and the module's world matrices.
-  virtual void displayMovie(void*, const Matrix34&, const Matrix34&, float) {}
-};
-
 // Makers of the members built outside the interface; the application sets
 // them before the render core makes the system. Without a maker the input
-// box is the interface's own text input box, and the other members do
-// nothing and take nothing.
+// box is the interface's own text input box, and the module manager does
+// nothing and takes nothing.
 struct StillFrameMakers {
   std::function<std::unique_ptr<StillFrameModules>()> modules;
   std::function<std::unique_ptr<StillFrameInputBox>()> inputBox;
-  std::function<std::unique_ptr<StillFrameMovieHost>()> movieHost;
 };
 StillFrameMakers& stillFrameMakers();
 
@@ -106,14 +85,14 @@ class StillFrameSystem : public StillFrameService {
   StillFrameData& data() { return *m_data; }
   StillFrameModules& modules() { return *m_modules; }
   StillFrameInputBox& inputBox() { return *m_inputBox; }
-  StillFrameMovieHost& movieHost() { return *m_movieHost; }
+  FlashPlayerHost& flashHost() { return *m_flash; }
 
  private:
   uint32_t m_flags = 0;
   std::unique_ptr<StillFrameData> m_data;
   std::unique_ptr<StillFrameInputBox> m_inputBox;
   std::unique_ptr<StillFrameModules> m_modules;
-  std::unique_ptr<StillFrameMovieHost> m_movieHost;
+  std::unique_ptr<FlashPlayerHost> m_flash;
 };
 
 // The render core's interface system, or null.

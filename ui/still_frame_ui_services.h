@@ -1,5 +1,6 @@
 // What the interface asks of the application built after it: scene objects
-// by name, the window's cursor and the camera mode. Connected by the
+// by name, the window's cursor, the camera mode and script calls that run at
+// once (a movie's game command). Connected by the
 // application; without it no object is found, the cursor is left alone and
 // the interface answers the mouse as in the mode "Stillframe".
 #pragma once
@@ -8,6 +9,8 @@
 
 #include "core/camera_modes.h"
 #include "platform/window.h"
+
+class ScriptCall;
 
 class StillFrameUiServices {
  public:
@@ -27,6 +30,9 @@ class StillFrameUiServices {
   // while camera shots force it): it decides whether the interface answers
   // the mouse. Services that do not know one leave the interface the mouse.
   virtual int32_t cameraMode() { return CAMERA_MODE_STILLFRAME; }
+  // Runs the call at once (not queued) under that label; false when it did
+  // not run. Services without a script host run nothing.
+  virtual bool callScriptNow(const ScriptCall& call, const char* label) { return false; }
 };
 
 StillFrameUiServices*& stillFrameUiServices();

@@ -13,19 +13,19 @@
 #include "objects/model_resource.h"
 #include "render/render_core.h"
 #include "render/render_resources.h"
+#include "render/resource_services.h"
 #include "render/texture_manager.h"
 #include "script/timer_core.h"
-#include "render/resource_services.h"
 #include "world/save_game.h"
 #include "world/scene_companion_trail.h"
-#include "world/scene_lightsets.h"
 #include "world/scene_holders.h"
+#include "world/scene_lightsets.h"
 #include "world/scene_resource.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
 #include "world/scene_triggers.h"
-#include "world/seam_waypoints.h"
+#include "world/scene_waypoints.h"
 #include "world/soft_shadows.h"
 
 namespace {
@@ -63,7 +63,8 @@ Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
   m_triggers = std::make_unique<SceneTriggers>(*this);
   m_companionTrail = createSceneCompanionTrail(*this);
   m_shadows = std::make_unique<SoftShadows>(this);
-  m_actions = createSceneActions(sceneDataManagers().actions, m_name.c_str());
+  m_actions = createSceneActions(sceneDataManagers().actions, this, m_name.c_str());
+  createWaypointSet();
   // Every scene, a debug scene too, has its camera "default".
   addCamera("default");
 }
@@ -73,7 +74,8 @@ Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
   m_triggers = std::make_unique<SceneTriggers>(*this);
   m_companionTrail = createSceneCompanionTrail(*this);
   m_shadows = std::make_unique<SoftShadows>(this);
-  m_actions = createSceneActions(nullptr, m_name.c_str());
+  m_actions = createSceneActions(nullptr, this, m_name.c_str());
+  createWaypointSet();
 }
 
 Scene::~Scene() {
@@ -160,8 +162,8 @@ bool Scene::pushContent() {
   progressStep();
   if (!launchMode4) {
     // The poses find the objects of their names (after a load, their only
-    // way back to them).
-    if (m_waypoints && !m_waypoints->push()) {
+    // way back to them). A set not loaded yet is pushed by its loading.
+    if (m_waypoints && m_waypointsAllocated && !m_waypoints->push()) {
       logError("Can't push scene [%s] waypoints data", name);
       ok = false;
     }
@@ -309,7 +311,7 @@ bool Scene::release() {
   m_triggers->releaseAll();
   if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.
-  m_waypoints.reset();
+  releaseWaypoints();
   releaseDynamicWaypoints();
   // Deleting a model may reach back into the scene's sets (its lights and
   // particles), so the list is taken over first.

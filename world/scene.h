@@ -3,7 +3,7 @@
 // models ask of their scene (a camera, the light rule, a visibility
 // registry in which every area is visible, the soft-shadow sets, light-pass
 // limits), its cameras, triggers, screen actions, visibility areas and
-// waypoints (read from the scene's waypoint source), pushes and pops them
+// waypoints (the set over the scene's ".wp"), pushes and pops them
 // with itself, and runs the object phases each frame and each fixed step.
 #pragma once
 
@@ -36,7 +36,7 @@ class SceneSound;
 class SceneSky;
 class SoftShadows;
 class SceneTriggers;
-class SeamWaypoints;
+class SceneWaypoints;
 class TimerCoreAPI;
 class SceneData;
 struct SceneModelRecord;
@@ -199,8 +199,11 @@ class Scene : public GameObject,
   Sprite* createSpriteForLoading(const char* resource);
   // The sprite of exactly that instance name, or null.
   Sprite* findSprite(const char* name) override;
-  // The current screen: the sprite whose hidden lists apply; null for none.
+  // The current screen: the sprite named like the screen actions' selected
+  // screen, whose hidden lists apply; null for none.
   Sprite* currentScreen() const;
+  // Selects the screen named like the sprite (null: none) without asking
+  // the screen-actions data.
   void setCurrentScreen(Sprite* sprite);
   // False for a model that the current screen hides.
   bool isObjectAllowedOnScreen(const Model& model) const override;
@@ -239,16 +242,18 @@ class Scene : public GameObject,
   void setShowsPathGrid(bool on) { m_showGrid = on; }
   void setLightPassLimit(int32_t lod, uint32_t limit);
 
-  // Waypoints (scene_waypoints.cpp). The set is read from the
-  // scene's waypoint source and allocated once, at the scene's first frame:
-  // the start script has run by then, so the NPC tables it sets are there
-  // when the NPC poses choose. A scene restored from a saved game already
-  // holds the poses' objects: its poses find them by name when pushed.
-  // True when there is nothing to allocate or every pose was created.
+  // Waypoints (scene_waypoints.cpp). The set is made with the scene over
+  // the waypoint resource of the scene's name ("<scene>.wp") and loaded
+  // once, when the scene is initialised (else at its first frame). A scene
+  // restored from a saved game already holds the poses' objects: its set
+  // makes none, and its poses find them by name when pushed. A scene
+  // without a ".wp" file drops its set there and has no waypoints.
+  // True when there is nothing to load or every pose was created.
   bool allocateWaypoints();
   void setRestoredFromSave(bool restored) { m_restoredFromSave = restored; }
-  // Null before the allocation and for a scene without a waypoint source.
-  SeamWaypoints* waypoints() { return m_waypoints.get(); }
+  // Null without a waypoint data manager and, once loaded, for a scene
+  // without a ".wp" file.
+  SceneWaypoints* waypoints() { return m_waypoints.get(); }
   // ModelScene: the placement of the waypoint of that name (any kind, a
   // dynamic one first).
   bool findWaypoint(const char* name, Matrix34& out) override;
@@ -359,9 +364,10 @@ class Scene : public GameObject,
   // them.
   void updateTimers(const TimeFrame& frame);
   TimerCoreAPI& timers();
-  // The links of models to "$" waypoints, at most once per
-  // npc.npc_randomizer_update_period unless forced; `always` runs them also
-  // while the world stands still.
+  // The refresh of the models of "$" waypoints, at most once per
+  // npc.npc_randomizer_update_period unless forced; `always` runs it also
+  // while the world stands still. The set is asked with (allowVisible =
+  // force, force = always).
   bool updateWaypointLinks(const TimeFrame& frame, bool force, bool always = false);
   double lastWaypointLinkUpdate() const { return m_lastWaypointLinkUpdate; }
   // Whether the camera mode lets the world and the scene timers run (all
@@ -526,11 +532,12 @@ class Scene : public GameObject,
   // -- screen actions and scale --
   // The scene's screen actions (scene_controls.cpp). Each answers false, -1
   // or null when the scene has no screen actions.
-  // Selects the screen of that name; false when the actions have none.
+  // Selects the screen of that name (SceneScreenActions::selectScreen).
   bool selectScreen(const char* name);
-  // The index of the selected screen, -1 while none is selected.
+  // The index of the selected screen in the loaded data, -1 while none is
+  // selected or it is not there.
   int32_t currentActionsScreen() const;
-  // Stores the layer index in the screen actions; true.
+  // Stores the cursor value in the screen actions; true.
   bool setScreenActionsLayer(int32_t index);
   // Sets or clears flag 4; true.
   bool setActionsFlag4(bool on);
@@ -546,19 +553,24 @@ class Scene : public GameObject,
   // Waypoints that see both kinds (scene_dynamic_waypoints.cpp): the
   // dynamic ones, named point poses made at run time and kept sorted by
   // name (exact byte order), and the static ones of the waypoint set.
-  // The waypoint set's loaded data, or null.
-  SeamWaypoints* waypointData() const { return m_waypoints.get(); }
-  // The static trigger waypoint of that name; "Can't find waypoint [%s] in
-  // scene [%s]" when `report` and none.
+  // The scene's waypoint set once loaded (before that a lookup would load
+  // the resource too early), or null.
+  SceneWaypoints* waypointData() const {
+    return m_waypointsAllocated ? m_waypoints.get() : nullptr;
+  }
+  // The static waypoint of that name (whatever its type: the caller checks
+  // it); "Can't find waypoint [%s] in scene [%s]" when `report` and none.
   ZelkPose* findTriggerWaypoint(const char* name, bool report);
-  // A dynamic waypoint of that exact name, else the static point waypoint,
-  // else the static model waypoint of that name.
+  // A dynamic waypoint of that exact name, else the static waypoint of that
+  // name (any type).
   ZelkPose* findWaypointByName(const char* name, bool report);
   // For kind 0 (point) or 7 (any) a dynamic waypoint first; otherwise, or
-  // when none, the static waypoint of that kind and name.
+  // when none, the static waypoint of that name (the set does not filter
+  // by kind).
   ZelkPose* findWaypointByKind(int32_t kind, const char* name, bool report);
-  // A dynamic waypoint of that exact name, else of the static waypoints of
-  // that name the one nearest to the position.
+  // A dynamic waypoint of that exact name, else the static point or model
+  // waypoint whose name begins with `name` nearest to the position (the
+  // first by name among equals).
   ZelkPose* findNearestWaypointTo(const char* name, const Vector3& position);
   // The dynamic waypoint of that exact name, or null.
   ZelkPose_Point* findDynamicWaypoint(const char* name) const;
@@ -706,10 +718,13 @@ class Scene : public GameObject,
   mutable size_t m_modelSearchFrom = 0;
   std::vector<ObjectHandle> m_sprites;
   std::vector<ObjectHandle> m_lights;
-  std::unique_ptr<SeamWaypoints> m_waypoints;
+  // Made with the scene (its constructors) and deleted by its release,
+  // which pops, checks and deallocates it first.
+  void createWaypointSet();
+  void releaseWaypoints();
+  std::unique_ptr<SceneWaypoints> m_waypoints;
   bool m_waypointsAllocated = false;
   bool m_restoredFromSave = false;
-  ObjectHandle m_screen;
   std::unique_ptr<SoftShadows> m_shadows;
   // -- phases and staggering members --
   // A linked entry met by the unlinked walk, run after every unlinked one.

@@ -35,6 +35,7 @@ SceneRayCaster& sceneRayCaster() {
 }
 
 void setSceneRayCaster(SceneRayCaster* caster) { g_rayCaster = caster; }
+bool sceneRayCasterConnected() { return g_rayCaster != nullptr; }
 
 bool Scene::pointerRay(Matrix34& out) {
   SceneCameraView* camera = currentCamera();

@@ -32,6 +32,8 @@ void setSceneCompanionTrailFactory(SceneCompanionTrailFactory factory) {
   g_trailFactory = factory;
 }
 
+SceneCompanionTrailFactory sceneCompanionTrailFactory() { return g_trailFactory; }
+
 std::unique_ptr<SceneCompanionTrail> createSceneCompanionTrail(Scene& scene) {
   std::unique_ptr<SceneCompanionTrail> trail;
   if (g_trailFactory) trail = g_trailFactory(scene);

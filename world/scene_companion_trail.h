@@ -47,5 +47,6 @@ class EmptyCompanionTrail : public SceneCompanionTrail {
 using SceneCompanionTrailFactory = std::unique_ptr<SceneCompanionTrail> (*)(Scene& scene);
 // Null restores the empty trail for scenes made afterwards.
 void setSceneCompanionTrailFactory(SceneCompanionTrailFactory factory);
+SceneCompanionTrailFactory sceneCompanionTrailFactory();
 // The installed factory's trail, else an empty one; never null.
 std::unique_ptr<SceneCompanionTrail> createSceneCompanionTrail(Scene& scene);

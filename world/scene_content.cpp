@@ -59,6 +59,7 @@ bool Scene::initialize(const Matrix34& pose) {
     // restored from a save) allocates them at its first frame.
     if (sceneLaunchMode() == 4) {
       m_waypointsAllocated = true;
+      m_waypoints.reset();
     } else {
       allocateWaypoints();
     }

@@ -18,6 +18,7 @@
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
 #include "world/scene_triggers.h"
+#include "world/screen_action_data.h"
 
 namespace {
 
@@ -33,21 +34,19 @@ bool Scene::selectScreen(const char* name) {
 }
 
 int32_t Scene::currentActionsScreen() const {
-  return m_actions ? m_actions->currentScreen() : -1;
+  if (!m_actions || m_actions->selectedScreen().empty()) return -1;
+  const ScreenActionData* data = m_actions->data();
+  return data ? data->findScreen(m_actions->selectedScreen().c_str()) : -1;
 }
 
 bool Scene::setScreenActionsLayer(int32_t index) {
   if (!m_actions) return false;
-  m_actions->setLayerIndex(index);
+  m_actions->cursor = index;
   return true;
 }
 
 ZelkSceneActionData* Scene::actionsData() {
-  ScreenActionResource* item = m_actions ? m_actions->resource() : nullptr;
-  if (!item) return nullptr;
-  ResourceHolder<ZelkSceneActionData>& holder = item->holder;
-  if (!holder.headerLoaded() && !holder.isBusy()) holder.loadHeader();
-  return holder.headerLoaded() ? holder.resource : nullptr;
+  return m_actions ? m_actions->loadedResource() : nullptr;
 }
 
 bool Scene::setActionsFlag4(bool on) {

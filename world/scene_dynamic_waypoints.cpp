@@ -3,7 +3,6 @@
 // see them before the static waypoints of the waypoint set.
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -11,7 +10,7 @@
 #include "geometry/zelk_pose.h"
 #include "objects/model.h"
 #include "world/scene.h"
-#include "world/seam_waypoints.h"
+#include "world/scene_waypoints.h"
 
 namespace {
 
@@ -49,7 +48,8 @@ ZelkPose_Point* Scene::findDynamicWaypoint(const char* name) const {
 void Scene::releaseDynamicWaypoints() { m_dynamicWaypoints.clear(); }
 
 ZelkPose* Scene::findTriggerWaypoint(const char* name, bool report) {
-  ZelkPose* pose = m_waypoints ? m_waypoints->find(name, PoseType_TRIGGER) : nullptr;
+  SceneWaypoints* set = waypointData();
+  ZelkPose* pose = set ? set->find(PoseType_TRIGGER, name, false) : nullptr;
   if (!pose && report) {
     logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_name.c_str());
   }
@@ -58,11 +58,8 @@ ZelkPose* Scene::findTriggerWaypoint(const char* name, bool report) {
 
 ZelkPose* Scene::findWaypointByName(const char* name, bool report) {
   if (ZelkPose* pose = findDynamicWaypoint(name)) return pose;
-  ZelkPose* pose = nullptr;
-  if (m_waypoints) {
-    pose = m_waypoints->find(name, PoseType_POINT);
-    if (!pose) pose = m_waypoints->find(name, PoseType_MODEL);
-  }
+  SceneWaypoints* set = waypointData();
+  ZelkPose* pose = set ? set->find(PoseType_POINT, name, false) : nullptr;
   if (!pose && report) {
     logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_name.c_str());
   }
@@ -73,7 +70,8 @@ ZelkPose* Scene::findWaypointByKind(int32_t kind, const char* name, bool report)
   if (kind == PoseType_POINT || kind == PoseType_ANY) {
     if (ZelkPose* pose = findDynamicWaypoint(name)) return pose;
   }
-  ZelkPose* pose = m_waypoints ? m_waypoints->find(name, kind) : nullptr;
+  SceneWaypoints* set = waypointData();
+  ZelkPose* pose = set ? set->find(kind, name, false) : nullptr;
   if (!pose && report) {
     logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_name.c_str());
   }
@@ -82,28 +80,14 @@ ZelkPose* Scene::findWaypointByKind(int32_t kind, const char* name, bool report)
 
 ZelkPose* Scene::findNearestWaypointTo(const char* name, const Vector3& position) {
   if (ZelkPose* pose = findDynamicWaypoint(name)) return pose;
-  if (!m_waypoints) return nullptr;
-  const std::string key = poseKey(name);
-  ZelkPose* nearest = nullptr;
-  float best = std::numeric_limits<float>::infinity();
-  for (const auto& pose : m_waypoints->poses()) {
-    if (key != pose->name()) continue;
-    Vector3 offset = pose->transform.t;
-    offset.subtract(position);
-    const float distance = dot(offset, offset);
-    // A pose whose place is not a number still counts when it is the only one.
-    if (!nearest || distance < best) {
-      nearest = pose.get();
-      best = distance;
-    }
-  }
-  return nearest;
+  SceneWaypoints* set = waypointData();
+  return set ? set->findNearest(name, position) : nullptr;
 }
 
 ZelkPose_Point* Scene::dynamicWaypointFor(const char* name) {
   const std::string key = poseKey(name);
-  if (m_waypoints && (m_waypoints->find(key.c_str(), PoseType_POINT) ||
-                      m_waypoints->find(key.c_str(), PoseType_MODEL))) {
+  SceneWaypoints* set = waypointData();
+  if (set && set->find(PoseType_POINT, key.c_str(), false)) {
     logError("Can't create dynamic waypoint [%s]: Already used in static waypoints",
              name ? name : "");
     return nullptr;

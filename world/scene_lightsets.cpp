@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/camera_modes.h"
 #include "core/config_store.h"
 #include "core/log.h"
 #include "core/text_helpers.h"
@@ -15,12 +16,11 @@
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
 #include "render/sky_data.h"
-#include "core/camera_modes.h"
 #include "world/scene.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
-#include "world/seam_waypoints.h"
+#include "world/scene_waypoints.h"
 
 void LightSetSlot::setName(const char* text) {
   std::memset(name, 0, sizeof name);
@@ -202,9 +202,10 @@ const char* Scene::lightAreaSet(const Vector3& centre, float, int32_t rule) {
 void Scene::reinitLightsets() {
   markDirty();
   SceneLightsets& sets = lightsets();
+  SceneWaypoints* waypoints = waypointData();
   for (int32_t i = 0; i < sets.areaCount(); ++i) {
     LightArea& area = sets.areaAtIndex(i);
-    ZelkPose* pose = m_waypoints ? m_waypoints->find(area.name(), PoseType_TRIGGER) : nullptr;
+    ZelkPose* pose = waypoints ? waypoints->find(PoseType_TRIGGER, area.name(), false) : nullptr;
     if (auto* trigger = dynamic_cast<ZelkPose_Trigger*>(pose)) area.placeFromTrigger(*trigger);
   }
   markDirty();

@@ -210,7 +210,6 @@ bool Scene::removeSprite(Sprite* sprite) {
                     sprite ? sprite->instanceName() : "NULL", m_name.c_str());
   }
   takeOut(m_sprites, at);
-  if (m_screen == handle) m_screen = ObjectHandle();
   if (sprite->pushed()) sprite->pop(false);
   sprite->release();
   delete sprite;

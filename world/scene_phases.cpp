@@ -21,7 +21,7 @@
 #include "world/scene_services.h"
 #include "world/scene_settings.h"
 #include "world/scene_sky.h"
-#include "world/seam_waypoints.h"
+#include "world/scene_waypoints.h"
 #include "world/soft_shadows.h"
 
 namespace {
@@ -360,7 +360,9 @@ bool Scene::updateWaypointLinks(const TimeFrame& frame, bool force, bool always)
     return true;
   }
   m_lastWaypointLinkUpdate = now;
-  return m_waypoints ? m_waypoints->updateModelLinks(force, always) : true;
+  // A set not loaded yet (or without data) has no models to refresh.
+  if (!m_waypoints || !m_waypointsAllocated) return true;
+  return m_waypoints->updateModelLinks(force, always);
 }
 
 void Scene::updateGridObstacles(const TimeFrame& frame) {

@@ -2,8 +2,6 @@
 // own parts (light areas, cameras, triggers, screen actions) and the
 // controller-record factory. The content objects are saved by the object
 // repository under their handles; the scene stores only the handles.
-#include "world/scene.h"
-
 #include <algorithm>
 #include <string>
 
@@ -14,12 +12,14 @@
 #include "geometry/zelk_pose.h"
 #include "objects/handle_list_fields.h"
 #include "script/timer_core.h"
+#include "world/scene.h"
 #include "world/scene_companion_trail.h"
 #include "world/scene_lightsets.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
 #include "world/scene_triggers.h"
+#include "world/screen_action_data.h"
 #include "world/soft_shadows.h"
 
 namespace {
@@ -46,6 +46,8 @@ void writeName(FieldWriter& w, const char* name) {
 void setSceneControllerRecordFactory(SceneControllerRecordFactory factory) {
   g_recordFactory = factory;
 }
+
+SceneControllerRecordFactory sceneControllerRecordFactory() { return g_recordFactory; }
 
 std::unique_ptr<SceneControllerRecordItem> createSceneControllerRecord() {
   return g_recordFactory ? g_recordFactory() : nullptr;
@@ -75,20 +77,38 @@ int32_t SceneTriggers::read(DataStream& stream) {
 
 int32_t SceneScreenActions::write(DataStream& stream) const {
   FieldWriter w(stream);
-  w.u32(flags).i32(m_selected).i32(m_layer);
+  writeName(w, m_selected.c_str());
+  w.u32(flags).i32(cursor).i32(reserved[0]).i32(reserved[1]);
   return w.result();
 }
 
 int32_t SceneScreenActions::read(DataStream& stream) {
   FieldReader r(stream);
+  std::string selected;
+  readCutText(r, 2, selected);
   uint32_t loadedFlags = 0;
-  int32_t selected = -1, layer = -1;
-  r.u32(loadedFlags).i32(selected).i32(layer);
+  int32_t loadedCursor = 0, first = -1, second = -1;
+  r.u32(loadedFlags).i32(loadedCursor).i32(first).i32(second);
   if (!r) return r.result();
-  flags = loadedFlags;
-  m_selected = (selected >= 0 && size_t(selected) < m_screens.size()) ? selected : -1;
-  m_layer = layer;
+  // The pushed mark belongs to this run's registration, not to the save.
+  flags = (loadedFlags & ~kPushed) | (flags & kPushed);
+  m_selected = selected.substr(0, ScreenActionLayer::kMaxName);
+  cursor = loadedCursor;
+  reserved[0] = first;
+  reserved[1] = second;
   return r.result();
+}
+
+int32_t SceneScreenActions::writeEmpty(DataStream& stream) {
+  FieldWriter w(stream);
+  writeName(w, "");
+  w.u32(0).i32(0).i32(-1).i32(-1);
+  return w.result();
+}
+
+int32_t SceneScreenActions::skipRecord(DataStream& stream) {
+  SceneScreenActions skipped(nullptr, "", nullptr);
+  return skipped.read(stream);
 }
 
 SceneControllerRecordItem* Scene::controllerRecordAt(int32_t index) const {
@@ -167,7 +187,7 @@ int32_t Scene::save(DataStream& stream) {
     if (m_actions) {
       w.add(m_actions->write(stream));
     } else {
-      w.u32(0).i32(-1).i32(-1);
+      w.add(SceneScreenActions::writeEmpty(stream));
     }
   }
   writeName(w, m_reservedName.c_str());
@@ -318,9 +338,7 @@ int32_t Scene::load(DataStream& stream) {
     if (m_actions) {
       r.add(m_actions->read(stream));
     } else {
-      uint32_t actionFlags = 0;
-      int32_t screen = 0, layer = 0;
-      r.u32(actionFlags).i32(screen).i32(layer);
+      r.add(SceneScreenActions::skipRecord(stream));
     }
   }
   m_reservedName.clear();

@@ -1,94 +1,114 @@
-// The screen actions of a scene: the clickable layers of its screens. The
-// set is made with the scene from the screen-action data manager's item of
-// the scene's name and keeps its flag word, its selected screen and layer
-// and its life with the scene. The screens' areas are given to the set by
-// whoever reads the screen-action data; the set only selects a screen and
-// hit-tests its layers.
+// The screen actions of a scene: which screen of the scene's screen-actions
+// data is selected, the flag word and cursor the scripts set, and the hit
+// test of the selected screen's layers. The set is made with the scene from
+// the screen-action data manager's item of the scene's name, registers with
+// that item while the scene is pushed, and keeps the selection as a name, so
+// that data changed under it is noticed rather than misread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "render/resource_item.h"
 
 class DataStream;
+class Scene;
 class SceneActionDataManager;
+class ScreenActionData;
 class ScreenActionResource;
+class ZelkSceneActionData;
+struct ScreenActionScreen;
 
-// One clickable layer of a screen: a rectangle in action space (the
-// pointer position times 0.25), left and top inside, right and bottom
-// outside.
-struct ScreenActionLayer {
-  float left = 0.0f;
-  float top = 0.0f;
-  float right = 0.0f;
-  float bottom = 0.0f;
+// What the activity test and the screen switch ask of the subsystems above
+// the world; the application connects them. Unset: no object state exists
+// (every layer reads as inactive) and a switch signals nothing.
+struct ScreenActionServices {
+  // The action of the selected quest's state record of `object` (made when
+  // missing).
+  int32_t (*objectAction)(const char* object) = nullptr;
+  // A screen was selected.
+  void (*screenSwitched)() = nullptr;
 };
+ScreenActionServices& screenActionServices();
 
-// One screen: its name and its layers, later layers lying above earlier
-// ones.
-struct ScreenActionScreen {
-  std::string name;
-  std::vector<ScreenActionLayer> layers;
-};
-
-class SceneScreenActions {
+class SceneScreenActions : public ResourceReferrer {
  public:
-  // Flag bits: 4 set by the scene's actions-flag switch, 8 shown, 0x10
-  // hidden (a push that failed while drawing).
+  // Flag bits: 2 pushed; 4 the actions screen shown (Scene::setActionsFlag4);
+  // 8 and 0x10 the two drawing modes (Scene::setActionsVisible). The others
+  // are kept as stored.
+  static constexpr uint32_t kPushed = 0x2;
   static constexpr uint32_t kFlag4 = 0x4;
   static constexpr uint32_t kVisible = 0x8;
   static constexpr uint32_t kHidden = 0x10;
 
-  SceneScreenActions(const char* name, ScreenActionResource* resource)
-      : m_name(name ? name : ""), m_resource(resource) {}
+  // `scene` names the set without a resource and finds the screen sprite.
+  SceneScreenActions(Scene* scene, const char* sceneName, ScreenActionResource* resource);
+  // A set still pushed: "Found unreleased scene action data [%s]", popped.
+  ~SceneScreenActions();
+  SceneScreenActions(const SceneScreenActions&) = delete;
+  SceneScreenActions& operator=(const SceneScreenActions&) = delete;
 
-  // Refused ("Can't push screen actions [%s]: Already pushed") when pushed.
+  // Registration in the resource's instance list (its messages); without a
+  // resource the pushed bit alone.
   bool push();
-  // Refused ("Can't pop screen actions [%s]: push first") when not pushed.
   bool pop();
-  // Popped when pushed; the set holds no data to free.
+  // Popped when pushed.
   void release();
+  void releaseCheck();
+  // Loads the resource when it is neither loaded nor busy.
+  void loadData();
 
-  const char* name() const { return m_name.c_str(); }
-  // The data manager's item of the scene's name; null without a manager.
+  // The resource's name, or the scene's without one.
+  const char* name() const;
+  const char* referrerName() const override { return name(); }
   ScreenActionResource* resource() const { return m_resource; }
-  bool pushed() const { return m_pushed; }
+  Scene* scene() const { return m_scene; }
+  bool pushed() const { return (flags & kPushed) != 0; }
 
-  // Replaces the screens; the selection goes.
-  void setScreens(std::vector<ScreenActionScreen> screens);
-  const std::vector<ScreenActionScreen>& screens() const { return m_screens; }
-  // Selects the first screen of exactly that name; false (the selection
-  // kept) when there is none.
+  // The loaded resource object (loading it when needed), or null.
+  ZelkSceneActionData* loadedResource();
+  // Its screens, or null (also for a resource object of another kind).
+  ScreenActionData* data();
+  // The selected screen: null when none is selected; else found by name,
+  // with "Current selected screen is invalid: Maybe screens structure
+  // changed?" when it is gone and "Can't load screen data source" without
+  // data.
+  ScreenActionScreen* currentScreen();
+  // A null name clears the selection; otherwise the screen must exist
+  // ("Can't select screen [%s]: screen with specified name NOT exist").
   bool selectScreen(const char* name);
-  // The index of the selected screen, -1 while none is selected.
-  int32_t currentScreen() const { return m_selected; }
-  // The topmost layer of the selected screen that holds the point, or -1
-  // (also without a selected screen).
-  int32_t hitTest(float x, float y) const;
+  // The selected name, empty when none.
+  const std::string& selectedScreen() const { return m_selected; }
+  // Stores the name without asking the data (at most 127 characters).
+  void setSelectedScreen(const char* name);
+  // The index of the winning layer of the selected screen at the grid cell
+  // (x, y), or -1: a set cell, active, the highest order, equal orders going
+  // to the later layer.
+  int32_t hitTest(int32_t x, int32_t y);
 
-  // The layer index the scene stored; -1 until it stores one.
-  int32_t layerIndex() const { return m_layer; }
-  void setLayerIndex(int32_t index) { m_layer = index; }
-  uint32_t flags = 0;
-
-  // The saved form: u32 flags (the pushed state is not stored), i32
-  // selected screen, i32 layer index; bytes or the first negative result.
-  // A selected screen that the screens do not hold reads as none
-  // (scene_saved_form.cpp).
+  // The saved record: u16 selected screen name, u32 flags, i32 cursor, two
+  // reserved i32; loading clears the pushed bit.
   int32_t write(DataStream& stream) const;
   int32_t read(DataStream& stream);
+  // The record of a scene without a set.
+  static int32_t writeEmpty(DataStream& stream);
+  static int32_t skipRecord(DataStream& stream);
+
+  uint32_t flags = 0;
+  int32_t cursor = 0;
+  int32_t reserved[2] = {-1, -1};
 
  private:
-  std::string m_name;
+  Scene* m_scene;
+  std::string m_sceneName;
   ScreenActionResource* m_resource;
-  bool m_pushed = false;
-  std::vector<ScreenActionScreen> m_screens;
-  int32_t m_selected = -1;
-  int32_t m_layer = -1;
+  std::string m_selected;
 };
 
 // The scene's screen actions, from the manager's item of that name (found
-// or made); without a manager the set has no item.
+// or made; an invalid item is reported with "Can't create screen actions
+// resources [%s]" and the set made anyway); without a manager the set has
+// no item.
 std::unique_ptr<SceneScreenActions> createSceneActions(SceneActionDataManager* manager,
-                                                       const char* sceneName);
+                                                       Scene* scene, const char* sceneName);

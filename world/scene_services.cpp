@@ -16,6 +16,7 @@ SceneDataManagers& sceneDataManagers() {
 }
 
 void setSceneCameraFactory(SceneCameraFactory factory) { g_cameraFactory = factory; }
+SceneCameraFactory sceneCameraFactory() { return g_cameraFactory; }
 
 std::unique_ptr<SceneCameraObject> createSceneCamera(Scene& scene, const char* name) {
   return g_cameraFactory ? g_cameraFactory(scene, name) : nullptr;

@@ -18,6 +18,7 @@ class SceneCameraView;
 class SkyDataManager;
 struct TimeFrame;
 class RainMapDataManager;
+class WaypointDataManager;
 
 // The data managers a scene takes its sky and its screen actions from;
 // connected by the application (none: a scene gets neither).
@@ -26,6 +27,9 @@ struct SceneDataManagers {
   SceneActionDataManager* actions = nullptr;
   // The rain maps, named after their scenes (none: a scene makes no rain).
   RainMapDataManager* rain = nullptr;
+  // The waypoint resources, named after their scenes (none: a scene has no
+  // waypoints).
+  WaypointDataManager* waypoints = nullptr;
 };
 SceneDataManagers& sceneDataManagers();
 
@@ -63,6 +67,7 @@ class SceneCameraObject {
 // Makes a camera of the scene; null when it cannot be made.
 using SceneCameraFactory = std::unique_ptr<SceneCameraObject> (*)(Scene& scene, const char* name);
 void setSceneCameraFactory(SceneCameraFactory factory);
+SceneCameraFactory sceneCameraFactory();
 // The installed factory's camera, or null without a factory.
 std::unique_ptr<SceneCameraObject> createSceneCamera(Scene& scene, const char* name);
 
@@ -216,6 +221,7 @@ class SceneRayCaster {
 SceneRayCaster& sceneRayCaster();
 // Null disconnects.
 void setSceneRayCaster(SceneRayCaster* caster);
+bool sceneRayCasterConnected();
 
 // -- controller records --
 // One controller record of a scene: an object of the scene with named,
@@ -237,5 +243,6 @@ class SceneControllerRecordItem {
 using SceneControllerRecordFactory = std::unique_ptr<SceneControllerRecordItem> (*)();
 // Null disconnects; without a factory no record can be loaded.
 void setSceneControllerRecordFactory(SceneControllerRecordFactory factory);
+SceneControllerRecordFactory sceneControllerRecordFactory();
 std::unique_ptr<SceneControllerRecordItem> createSceneControllerRecord();
 // -- end controller records --

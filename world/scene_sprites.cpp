@@ -15,6 +15,7 @@
 #include "render/render_scene_services.h"
 #include "world/scene.h"
 #include "world/scene_holders.h"
+#include "world/scene_screen_actions.h"
 
 namespace {
 
@@ -101,11 +102,15 @@ Sprite* Scene::findSprite(const char* name) {
   return findSprite(name, index);
 }
 
-Sprite* Scene::currentScreen() const { return spriteOf(m_screen); }
+Sprite* Scene::currentScreen() const {
+  const std::string* screen = m_actions ? &m_actions->selectedScreen() : nullptr;
+  if (!screen || screen->empty()) return nullptr;
+  // The lookup reads the list only.
+  return const_cast<Scene*>(this)->findSprite(screen->c_str());
+}
 
 void Scene::setCurrentScreen(Sprite* sprite) {
-  if (sprite) m_screen = ObjectHandle(sprite);
-  else m_screen.reset();
+  if (m_actions) m_actions->setSelectedScreen(sprite ? sprite->instanceName() : nullptr);
 }
 
 bool Scene::isObjectAllowedOnScreen(const Model& model) const {
@@ -165,7 +170,6 @@ bool Scene::popSprites(bool flag) {
 }
 
 void Scene::releaseSprites() {
-  m_screen.reset();
   std::vector<ObjectHandle> sprites;
   sprites.swap(m_sprites);
   for (ObjectHandle handle : sprites) {

@@ -1,26 +1,45 @@
 // The scene's waypoints and its triggers: the waypoint set's life with the
-// scene, the general waypoint lookups (dynamic waypoints first, see
-// scene_dynamic_waypoints.cpp), and the trigger operations, which the
-// trigger set answers.
+// scene (the set itself: world/scene_waypoints.h), the general waypoint
+// lookups (dynamic waypoints first, see scene_dynamic_waypoints.cpp), and
+// the trigger operations, which the trigger set answers.
+#include "world/scene_waypoints.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
 
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
+#include "render/world_data_managers.h"
 #include "world/scene.h"
+#include "world/scene_services.h"
 #include "world/scene_triggers.h"
-#include "world/seam_waypoints.h"
+
+void Scene::createWaypointSet() {
+  WaypointDataManager* manager = sceneDataManagers().waypoints;
+  if (!manager) return;
+  WaypointResource* resource = manager->request(m_name.c_str());
+  if (resource) m_waypoints.reset(manager->createSceneWaypoints(*resource, *this));
+}
 
 bool Scene::allocateWaypoints() {
   if (m_waypointsAllocated) return true;
   m_waypointsAllocated = true;
-  auto set = std::make_unique<SeamWaypoints>(m_name.c_str());
-  if (!set->load()) return true;
-  m_waypoints = std::move(set);
-  bool ok = m_waypoints->allocate(!m_restoredFromSave);
+  if (!m_waypoints) return true;
+  if (!m_waypoints->available()) {
+    m_waypoints.reset();
+    return true;
+  }
+  bool ok = m_restoredFromSave ? m_waypoints->adoptRestoredObjects() : m_waypoints->load();
   if (pushed() && !m_waypoints->push()) ok = false;
   return ok;
+}
+
+void Scene::releaseWaypoints() {
+  if (!m_waypoints) return;
+  m_waypoints->releaseCheck();
+  if (m_waypointsAllocated) m_waypoints->deallocate();
+  m_waypoints.reset();
 }
 
 bool Scene::findWaypoint(const char* name, Matrix34& out) {

@@ -207,6 +207,11 @@ constexpr uint32_t D3DTTFF_COUNT3 = 3;
 constexpr uint32_t D3DTTFF_COUNT4 = 4;
 constexpr uint32_t D3DTTFF_PROJECTED = 256;
 
+// D3DTSS_TEXCOORDINDEX: the coordinate set of the vertex (its number in the
+// low bits), or a generated one.
+constexpr uint32_t D3DTSS_TCI_PASSTHRU = 0;
+constexpr uint32_t D3DTSS_TCI_CAMERASPACEPOSITION = 0x20000;
+
 enum D3DCMPFUNC : uint32_t {
   D3DCMP_NEVER = 1,
   D3DCMP_LESS = 2,

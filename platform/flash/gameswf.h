@@ -291,7 +291,8 @@ class root : public ref_counted {
 class movie_definition : public ref_counted {
  public:
   ~movie_definition() override;
-  // A new root playing this movie (its reference is the caller's).
+  // A new root playing this movie, holding one reference for the caller:
+  // release it with drop_ref, never delete (the player may hold another).
   root* create_instance();
   int get_bitmap_info_count() const;
   bitmap_info* get_bitmap_info(int index) const;
@@ -312,8 +313,10 @@ class player : public ref_counted {
   // The movie of that name: the cached definition, else read through the
   // file opener (bitmaps and font shapes not loaded) and cached. Sets the
   // current movie name and restarts the texture counter either way. Null on
-  // failure, with the kit's message.
+  // failure, with the kit's message. The player's cache keeps the
+  // definition (the caller takes no reference).
   movie_definition* create_movie(const char* filename);
+  // The current root; the player holds a reference to it.
   void set_root(root* movie);
   root* get_root() const;
 
@@ -341,7 +344,9 @@ void log_msg(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The engine texture naming state: the name of the movie being created or
-// imported, and how many engine textures were named since it was set.
+// imported (as requested, path and extension included: a texture name takes
+// its last component without extension), and how many engine textures were
+// named since it was set.
 const char* get_current_movie_name();
 // The counter's value before it grows by one.
 int take_texture_index();

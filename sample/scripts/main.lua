@@ -54,7 +54,12 @@ function open_menu()
     if layer:create(menu) then made = made + 1 end
   end
   log("menu buttons made: ", made)
+  menu_movie(menu)
   menu:call("opened")
+  -- A variable of the module, kept in the saved game.
+  local visits = menu:var("visits")
+  visits.value = "1"
+  log("menu variable visits: ", visits.value)
   -- The sound aliases (sample_sounds) replaced the "sounds" tree, so the
   -- menu's ambient entries are set after them.
   set_module_ambient()
@@ -245,9 +250,9 @@ function sample_load()
   visitor_takes_control()
   automatic_camera()
   sample_sounds()
-  sample_quests()
   visitor_says_hello()
   test_rectangles()
+  scene_triggers()
   rain_shower()
   -- The scene's sky turns cloudy.
   world.weather = 1
@@ -317,8 +322,9 @@ function start_quit_timer()
 end
 
 -- Saves the running game as "slot1" (the file "save/slot1.sav" in the
--- per-user folder), lists the saves and loads "slot1" back, then lists the
--- scene's models again (a delayed call: a game is never saved or restored
+-- per-user folder) and lists the saves; a later call loads "slot1" back,
+-- checks the door's quest state, the menu and its variable, and lists the
+-- scene's models again (delayed calls: a game is never saved or restored
 -- from inside a script event).
 function sample_save_game()
   local menu = sfmanager:open("menu")
@@ -327,10 +333,15 @@ function sample_save_game()
   for name, entry in pairs(game:enum_saves()) do
     log("save [", name, "]: ", tostring(entry.player.value))
   end
+end
+
+function sample_restore_game()
   game:restore("slot1")
   log("restored slot1: state ", game:state(), ", scene ", game.scene)
+  log("door after the restore: action ", quest:getAction("main", "door"))
   local menu = sfmanager:open("menu")
   log("menu after the restore: items ", menu and menu:count() or 0)
+  if menu then log("menu variable visits: ", menu:var("visits").value) end
   check_scene_timer()
   list_models()
   start_quit_timer()
@@ -575,10 +586,10 @@ end
 -- action "open" of the object "menu" tests its case's rule lines
 -- [is_closed and is_ready] or [is_forced] at once (is_ready fails, so
 -- is_forced is tested next) and pushes the case's command "opened"; the
--- event "start" pushes its three "say" calls on top of it. Nothing runs
--- until the budget allows: "request" 4 lets the main loop's drain run the
--- four commands, "say" one, two, three, then "opened", each the script
--- function "quest_" + its name. With "debug" on, the quest log traces the
+-- event "start" pushes its three "say" calls and "open_door" on top of it.
+-- Nothing runs until the budget allows: "request" 5 lets the main loop's
+-- drain run the five commands, "say" one, two, three, "open_door", then
+-- "opened", each the script function "quest_" + its name. With "debug" on, the quest log traces the
 -- event, the action, every rule test and every call.
 function sample_quests()
   -- The runtime's trace lines (the quest_log switch is on by default).
@@ -586,7 +597,7 @@ function sample_quests()
   log("quest begin main: ", tostring(quest:begin("main")), ", name ", quest.name)
   log("quest action open on menu: ", tostring(quest:action("menu", "open")))
   log("quest event start: ", tostring(quest:event("start")), ", stack top ", quest.top)
-  quest.request = 4
+  quest.request = 5
 end
 
 function quest_say()
@@ -603,6 +614,13 @@ end
 function quest_is_forced()
   log("quest test is_forced for ", quest.object)
   return true
+end
+-- The door's quest state: with action 0 the screen action "spr:door" of
+-- the screen "screen_1" counts (a new state has -1, which no pointer hits).
+function quest_open_door()
+  quest:setAction("main", "door", 0)
+  log("quest command open_door: action ", quest:getAction("main", "door"))
+  sendEvent("door_pointer")
 end
 function quest_opened()
   log("quest command opened for ", quest.object, ", request left ", quest.request)
@@ -624,13 +642,51 @@ end
 
 local visitor_done = false
 local dialog_done = false
+local door_done = false
 
--- The handler gets the walker's name. At the door the visitor greets: the
--- scene's main dialog "intro.start" plays (a walk would pause meanwhile).
+-- The pointer on the door: in the sprite camera mode the scene camera asks
+-- every frame for the screen action under the pointer (the screen
+-- "screen_1" of the scene's screen actions, whose sprite shows the door);
+-- once the door's quest state counts, its layer "spr:door" is hovered and
+-- the World's onActionLayerOver names it.
+function door_pointer()
+  world:setEvent(onActionLayerOver, "door_layer_over")
+  actions.screen = "screen_1"
+  log("actions screen: ", actions.screen)
+  world.camera = World.Sprite
+  -- With a window the pointer takes the system cursor's place every frame,
+  -- within the pointer's box: the box is held to the door's corner (300,
+  -- 240), the grid cell (75, 60), until the door answers.
+  input.cursor:setLimit(300, 240, 304, 244)
+  input.cursor:set(300, 240)
+end
+
+
+function door_layer_over()
+  log("action layer over: ", world:getActionLayer())
+  log("actions test: ", actions:test())
+  door_done = true
+  input.cursor:resetLimit()
+end
+
+-- The handler gets the walker's name.
 function visitor_arrived(name)
   visitor_done = true
   log(name, " arrived")
-  visitor_greets()
+end
+
+-- The menu's movie calls the game: "game" in the movie runs this at once
+-- with four texts (a number in the movie arrives as ""). Its first frame
+-- says "movie_started": the visitor's greeting, the scene's main dialog
+-- "intro.start", plays then, by a delayed call (the call comes from inside
+-- the interface's drawing).
+local greeting_started = false
+function quest_flash_cmd(command, first, second, third)
+  log("quest_flash_cmd(", command, ", ", first, ", ", second, ", ", third, ")")
+  if command == "movie_started" and not greeting_started then
+    greeting_started = true
+    sendEvent("visitor_greets")
+  end
 end
 
 -- The dialog "intro" (source/.dialog/intro.txt): its label "start" cuts to
@@ -674,10 +730,13 @@ end
 function dialog_subtitle_finished(name, folder, voice)
   log("dialog [", name, "] subtitle ", folder, "\\", voice, " done")
 end
+-- The greeting's end begins the quest "main" and fires its event, whose
+-- commands open the door (see quest_open_door).
 function dialog_finished(name)
   log("dialog [", name, "] finished; deleted: ", tostring(dlg:delete(name)),
       ", still there: ", tostring(dlg:test(name)))
   dialog_done = true
+  sample_quests()
 end
 
 -- Dialog script commands: "dlg_" and the command's word, with the dialog's
@@ -691,6 +750,14 @@ end
 function dlg_restored(dialog, file, argument)
   log("dlg_restored(", dialog, ", ", file, ", ", argument, "): dialogs in the scene ",
       dlg:obj_count(), ", first ", dlg:obj_name(1))
+end
+
+-- The scene's triggers: none is ever made (the registry stays empty), so
+-- the lookup finds nothing and enabling one is refused in the script log.
+function scene_triggers()
+  trigger.onEnter = "sample_trigger_entered"
+  log("trigger door_zone: ", tostring(trigger:test("door_zone")), ", enabled ",
+      tostring(trigger:enable("door_zone", true)), ", class ", trigger:classof())
 end
 
 -- Two interface rectangles tested for overlap through "intersect": their
@@ -731,10 +798,12 @@ end
 -- the program.
 local quit_waits = 0
 local saved = false
+local restored = false
 local interface_wait = false
 
 function sample_quit_timer(timer)
-  if quit_waits < 6 or (not (visitor_done and dialog_done) and quit_waits < 24) then
+  if quit_waits < 6 or
+      (not (visitor_done and dialog_done and door_done) and quit_waits < 32) then
     quit_waits = quit_waits + 1
     timer:set(0.25)
     return
@@ -743,6 +812,14 @@ function sample_quit_timer(timer)
   if not saved then
     saved = true
     sendEvent("sample_save_game")
+    timer:set(0.25)
+    return
+  end
+  if not restored then
+    -- The restore ends the game this timer belongs to; the restored game
+    -- starts the timer again.
+    restored = true
+    sendEvent("sample_restore_game")
     return
   end
   -- The interface camera to end with: the world holds still, the scene
@@ -768,4 +845,24 @@ end
 -- Sent by the engine while it releases everything.
 function system_application_finished()
   log("system_application_finished")
+end
+
+-- The intro movie: the menu's layer "movie" (its image ":intro", the movie
+-- intro.flash) made into the item menu:movie. The movie plays from the
+-- item's first drawing: its first advance fires onPlay, and the stop on its
+-- last frame fires onStop.
+function menu_movie(menu)
+  local layer = menu:layer("movie")
+  local item = layer and layer:create(menu)
+  if not item then return end
+  item:setEvent(onPlay, "intro_movie_play")
+  item:setEvent(onStop, "intro_movie_stop")
+end
+
+function intro_movie_play(item)
+  log("intro onPlay")
+end
+
+function intro_movie_stop(item)
+  log("intro onStop")
 end

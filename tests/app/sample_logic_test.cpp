@@ -1,11 +1,11 @@
 // The sample's dialogs and quests on the headless device and the fake
-// clock, from one run. When the visitor arrives the start script plays the
+// clock, from one run. When the menu's movie starts the start script plays the
 // main dialog "intro.start" (a camera cut, the voice line, two script
 // commands) with a handler for each event, and a second dialog that is
 // still in its first phrase when the game is saved and goes on with its
-// second after the restore. At the load it selects the quest "main", runs
-// the action "open" of "menu" and the event "start", and grants four
-// commands, which the main loop's drain runs. After the load a title item
+// second after the restore. When the greeting ends it selects the quest
+// "main", runs the action "open" of "menu" and the event "start", and
+// grants five commands, which the main loop's drain runs. After the load a title item
 // shows its text in the font "title", fades in by a tween and takes its
 // colour from a style, and carries the particle effect "sparks", whose
 // quads go into the interface's draw queue on their way to the batcher. At
@@ -214,10 +214,11 @@ TEST_F(SampleLogic, TheQuestsActionTestsItsRulesAndTheDrainRunsTheGrantedCommand
                             "RUN CASE [normal]",
                             "log():quest action open on menu: true",
                             "QEVENT> main:start()",
-                            "log():quest event start: true, stack top 4",
+                            "log():quest event start: true, stack top 5",
                             "log():quest say one (event of no object)",
                             "log():quest say two (event of no object)",
                             "log():quest say three (event of no object)",
+                            "log():quest command open_door: action 0",
                             "log():quest command opened for menu, request left 1",
                             // The restored game selects its quest again.
                             ">>>>>>>READ quest stack (0)",
@@ -266,14 +267,14 @@ TEST_F(SampleLogic, TheVisitorStandsInACameraAreaAndTheAutomaticCameraSignalsIts
   expectInOrder(*texts, {
                             "log():main character npc2_visitor: 1",
                             "Set camera mode to [3d]. Now camera in [Player]",
-                            "log():npc2_visitor in a camera area: true",
-                            "log():the automatic camera changed",
-                            // The camera stack of the greeting ends: the
+                            // The camera shot of the greeting ends: the
                             // automatic camera drives the view again.
-                            "log():npc2_visitor arrived",
+                            "log():dialog [intro.start] started",
                             "Set camera mode to [3d]. Now camera in [3d]",
                             "log():the automatic camera changed",
                         });
+  EXPECT_TRUE(contains("log():npc2_visitor in a camera area: true"));
+  EXPECT_TRUE(contains("log():npc2_visitor arrived"));
   EXPECT_FALSE(contains("AutoCamera mask MUST be defined")) << ::testing::PrintToString(*texts);
   EXPECT_FALSE(contains("CameraAuto: Waypoint not loaded"));
   // The game camera's record went into the saved game and came back.

@@ -1,5 +1,6 @@
-// The sample's waypoints in a whole run: the packaged "game.txt" of the
-// waypoints group (the sample's own source file) is read when the scene
+// The sample's waypoints in a whole run: the packaged "game.wp" (compiled,
+// as the sample's build does, from the sample's own source file) is read
+// when the scene
 // "game", loaded by the start script with the crate "crate_1" its data file
 // places, is initialised (before game:load returns and before
 // game.onInitialize runs): the crate "crate_2", the NPC "visitor_1"
@@ -13,6 +14,7 @@
 
 #include "app/application.h"
 #include "app/main_loop.h"
+#include "core/memory_stream.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_pose.h"
 #include "objects/light.h"
@@ -26,11 +28,23 @@
 #include "tests/support/test_support.h"
 #include "tests/world/scene_particles_fixture.h"
 #include "world/scene.h"
+#include "world/scene_waypoints.h"
+#include "world/waypoint_list.h"
 
 namespace {
 
 class SampleWaypointsTest : public ::testing::Test {
  protected:
+  // The ".wp" of the text, written by the engine's waypoint writer.
+  static std::string compiled(const std::string& text) {
+    MemoryStream source(text.data(), int32_t(text.size()));
+    WaypointList list;
+    EXPECT_GT(list.readText(source, "game.txt"), 0);
+    MemoryStream bytes;
+    EXPECT_GT(list.write(bytes), 0);
+    return std::string(reinterpret_cast<const char*>(bytes.buffer()), size_t(bytes.size()));
+  }
+
   SampleWaypointsTest() {
     std::unique_ptr<ZelkModelDefault> crate =
         scene_world::makeModel({"box", "lid_hide"}, {"root", "hinge"});
@@ -47,7 +61,7 @@ class SampleWaypointsTest : public ::testing::Test {
     const char* source = testSourceDir();
     waypoints = readHostFile(std::string(source ? source : ".") +
                              "/sample/source/.waypoints/game.txt");
-    sections.push_back(FixtureSection(".txt@waypoints", {FixtureFile("game", waypoints)}));
+    sections.push_back(FixtureSection(".wp", {FixtureFile("game", compiled(waypoints))}));
     surroundings.program.writeFile("bin/game.dat", makePackage(sections));
   }
 
@@ -100,7 +114,13 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
     ZelkPose* spot = app.findWaypoint(PoseType_POINT, "spot_1", false);
     ASSERT_NE(nullptr, spot);
     EXPECT_FLOAT_EQ(-2.0f, spot->transform.t.z);
-    EXPECT_EQ(nullptr, app.findWaypoint(PoseType_POINT, "crate_2", false));
+    // The kind asked for does not filter: the model pose answers.
+    EXPECT_EQ(app.findWaypointPose("crate_2", false),
+              app.findWaypoint(PoseType_POINT, "crate_2", false));
+    ASSERT_NE(nullptr, app.findWaypoint(PoseType_CAMERA, "crate_2", false));
+    EXPECT_EQ(PoseType_MODEL, app.findWaypoint(PoseType_CAMERA, "crate_2", false)->poseType());
+    ASSERT_NE(nullptr, app.currentWaypoints());
+    EXPECT_EQ(spot, app.currentWaypoints()->findNearest("spot", Vector3(0, 0, 0)));
     EXPECT_EQ(app.findWaypointPose("crate_2", false),
               worldEffects().findWaypointPose("crate_2", false));
     Matrix34 where;
@@ -111,7 +131,7 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
   EXPECT_TRUE(checked);
   EXPECT_TRUE(log.has("Success load scene [game]")) << ::testing::PrintToString(log.texts());
-  EXPECT_TRUE(log.has("Waypoints [game]: 4 created")) << ::testing::PrintToString(log.texts());
+  EXPECT_FALSE(log.contains("Can't load WP [game] data")) << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("Waypoint [visitor_1]: NPC [crate] of group [crowd] chosen"));
   EXPECT_TRUE(log.has("Waypoint [sparks--crate_1.hinge]: particle linked to [crate_1] bone [hinge]"));
   EXPECT_FALSE(log.contains("Can't initialize waypoint"));
@@ -151,7 +171,8 @@ TEST_F(SampleWaypointsTest, TheWaypointObjectsExistWhenTheLoadInitialises) {
   EXPECT_EQ(1, log.count("msg(): loaded: true")) << texts;
   EXPECT_EQ(1, log.count("msg(): initialize: crate_2 true, visitor_1 true")) << texts;
   EXPECT_EQ(1, log.count("msg(): after load: crate_2 true, visitor_1 true")) << texts;
-  EXPECT_EQ(1, log.count("Waypoints [game]: 4 created")) << texts;
+  EXPECT_FALSE(log.contains("Can't load WP [game] data")) << texts;
+  EXPECT_FALSE(log.contains("Can't initialize waypoint")) << texts;
 }
 
 // Without a scene there is no waypoint and no trigger, and no trigger set

@@ -1,6 +1,6 @@
 // A game camera on a test scene: an owner that answers with a main
 // character the test places and turns, the scene camera's pose, a waypoint
-// set read from poses built in the test and an aim point under the
+// set loaded from poses built in the test and an aim point under the
 // pointer; a host that gives the camera mask and records the queued
 // script calls; the game camera's settings restored afterwards.
 #pragma once
@@ -17,9 +17,11 @@
 #include "camera/game_camera_settings.h"
 #include "core/memory_stream.h"
 #include "geometry/zelk_pose.h"
+#include "render/world_data_items.h"
 #include "script/script_call.h"
 #include "tests/camera/scene_camera_fixture.h"
-#include "world/seam_waypoints.h"
+#include "world/scene_waypoints.h"
+#include "world/waypoint_list.h"
 
 class GameCameraTestOwner : public GameCameraOwner {
  public:
@@ -41,7 +43,7 @@ class GameCameraTestOwner : public GameCameraOwner {
     out.facingBasis.axes.row[2] = Vector3(-w.axes.row[0].x, -w.axes.row[0].y, -w.axes.row[0].z);
     return true;
   }
-  SeamWaypoints* waypointSet() override { return waypoints.get(); }
+  SceneWaypoints* waypointSet() override { return waypoints.get(); }
   bool pointerRay(Matrix34& out) override {
     if (!aimed) return false;
     out.t = aim;
@@ -62,19 +64,34 @@ class GameCameraTestOwner : public GameCameraOwner {
     character.eyeHeight = eyes;
   }
 
-  // The waypoint set the poses make through their text form.
+  // The waypoint set the poses make through their text form and a ".wp",
+  // over a resource "test" of its own.
   void setWaypoints(const std::vector<const ZelkPose*>& poses) {
     MemoryStream text;
     for (const ZelkPose* pose : poses) EXPECT_GT(pose->writeText(text), 0);
     text.seekTo(0);
-    waypoints = std::make_unique<SeamWaypoints>("test");
-    EXPECT_EQ(int32_t(poses.size()), waypoints->read(text, "test.txt"));
+    WaypointList list;
+    list.readText(text, "test.txt");
+    EXPECT_EQ(poses.size(), list.poses.size());
+    MemoryStream bytes;
+    EXPECT_GT(list.write(bytes), 0);
+    bytes.seekTo(0);
+    waypoints.reset();
+    resource = std::make_unique<WaypointResource>("test");
+    WorldDataReader<WaypointDataInstance>*& installed =
+        WorldDataReader<WaypointDataInstance>::installed();
+    WorldDataReader<WaypointDataInstance>* before = installed;
+    installWaypointDataReader();
+    EXPECT_TRUE(resource->holder.loadHeader(&bytes));
+    installed = before;
+    waypoints = std::make_unique<SceneWaypoints>(*resource, nullptr);
   }
 
   Matrix34 pose{1.0f};
   bool hasCharacter = false;
   GameCameraCharacter character;
-  std::unique_ptr<SeamWaypoints> waypoints;
+  std::unique_ptr<WaypointResource> resource;
+  std::unique_ptr<SceneWaypoints> waypoints;
   bool aimed = false;
   Vector3 aim;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/config_store.h"
+#include "render/movie_settings.h"
 #include "render/movie_texture_instance.h"
 #include "render/render_core.h"
 #include "render/render_resources.h"
@@ -182,6 +183,7 @@ TEST_F(MovieTextureTest, StoppingFadesTheSoundOverTheConfiguredTimeAndHandsItOve
     ConfigStore config;
     if (c.setting) config.parseText({"[movie]", c.setting}, false, false);
     g_config = &config;
+    readMovieSettings();
     MovieSoundRecord sound;
     MovieTextureInstance movie("intro");
     movie.sound = &sound;
@@ -195,6 +197,7 @@ TEST_F(MovieTextureTest, StoppingFadesTheSoundOverTheConfiguredTimeAndHandsItOve
     EXPECT_FALSE(movie.isPlaying());
   }
   g_config = saved;
+  movieSettings() = MovieSettings();
 }
 
 TEST_F(MovieTextureTest, AllocateMovieMakesTheTextureInTheMoviesFormat) {

@@ -50,6 +50,20 @@ TEST(ScriptCall, TwoArgumentFillReplacesWhatTheCallHeld) {
   EXPECT_DOUBLE_EQ(0.0, call.delay);
 }
 
+TEST(ScriptCall, FourArgumentFillTakesTheNameAndFourTextsEachCut) {
+  ScriptCall call = makeCall({"old", "a", "b", "c", "d", "e"}, 2.0, "Old label");
+  call.initWithFourArgs("quest_flash_cmd", "movie_started", "", std::string(130, 'x').c_str(),
+                        nullptr, 0.0f);
+  ASSERT_EQ(5u, call.args.size());
+  EXPECT_EQ("quest_flash_cmd", call.args[0]);
+  EXPECT_EQ("movie_started", call.args[1]);
+  EXPECT_EQ("", call.args[2]);
+  EXPECT_EQ(std::string(127, 'x'), call.args[3]);
+  EXPECT_EQ("", call.args[4]);
+  EXPECT_EQ("", call.label);
+  EXPECT_DOUBLE_EQ(0.0, call.delay);
+}
+
 class ScriptQueue : public ::testing::Test {
  protected:
   void SetUp() override {

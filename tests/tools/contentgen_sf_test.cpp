@@ -161,7 +161,7 @@ TEST(ContentgenSf, TheSampleMenuHasItsParts) {
   ASSERT_GE(buttons->layers.size(), 2u);
   for (const auto& button : buttons->layers) {
     SCOPED_TRACE(button->id);
-    EXPECT_EQ(button->style, "button");
+    EXPECT_EQ(button->style, "button.normal");
     EXPECT_TRUE(button->overlayImage.present());
     EXPECT_FALSE(button->hitArea.name.empty());
     EXPECT_STREQ(button->valueAfter("btn_*"), button->id.c_str() + 4);

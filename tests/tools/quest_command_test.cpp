@@ -238,11 +238,13 @@ TEST(QuestCommand, TheSampleDescriptionWritesItsQuests) {
   ASSERT_EQ(1u, main.events.size());
   EXPECT_EQ("start", main.events[0].name);
   const char* said[] = {"one", "two", "three"};
-  ASSERT_EQ(3u, main.events[0].calls.size());
+  ASSERT_EQ(4u, main.events[0].calls.size());
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ("say", main.events[0].calls[i].function);
     EXPECT_EQ(said[i], main.events[0].calls[i].args[0]);
   }
+  // Then the door opens.
+  EXPECT_EQ("open_door", main.events[0].calls[3].function);
   const QuestRecord& shared = package.quests[1];
   EXPECT_EQ("shared", shared.name);
   EXPECT_TRUE(shared.events.empty());

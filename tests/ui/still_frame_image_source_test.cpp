@@ -1,8 +1,8 @@
 // Image sources on a started render core: allocation once per name and
-// frame value, the quality the profile asks for, Flash sources and the
-// movie host, video sources that cannot play and the end of a video,
-// animated textures with their frames, the mask cast and the hardware
-// cursor made from an item's image.
+// frame value, the quality the profile asks for, Flash sources whose file
+// holds no movie (those with one: flash_player_host_test), video sources
+// that cannot play and the end of a video, animated textures with their
+// frames, the mask cast and the hardware cursor made from an item's image.
 #include "ui/still_frame_image_source.h"
 
 #include <gtest/gtest.h>
@@ -79,28 +79,6 @@ class SourceCountingSlots : public TextureSlotServices {
  private:
   TextureSlotServices* m_inner;
   Profile m_profile;
-};
-
-// What a movie host that makes instances was asked for.
-struct SourceMovieNotes {
-  std::vector<std::string> made;
-  std::vector<void*> destroyed;
-  int instance = 0;
-};
-
-class SourceMovieHost : public StillFrameMovieHost {
- public:
-  explicit SourceMovieHost(SourceMovieNotes& notes) : m_notes(notes) {}
-  bool restoreDeviceObjects() override { return true; }
-  void releaseDeviceObjects() override {}
-  void* createInstance(const char* movieName) override {
-    m_notes.made.push_back(movieName);
-    return &m_notes.instance;
-  }
-  void destroyInstance(void* instance) override { m_notes.destroyed.push_back(instance); }
-
- private:
-  SourceMovieNotes& m_notes;
 };
 
 // A video handler that reports its end as the test says.
@@ -241,11 +219,11 @@ TEST_F(StillFrameImageSourceTest, NothingIsAllocatedBeforeTheDeviceExists) {
 }
 
 TEST_F(StillFrameImageSourceTest, AColonNameIsAMovieOnlyWhenItsFlashFileExists) {
-  package({FixtureSection(".flash", {FixtureFile("intro", "FWS movie")})});
+  package({FixtureSection(".flash", {FixtureFile("intro", "no movie")})});
   StillFrameScriptDataItem& item = newItem("screen");
   StillFrameImageSource& source = item.image().source;
   log.clear();
-  // The idle host makes no instance.
+  // A file that holds no movie makes no instance.
   EXPECT_FALSE(source.setSource(item, ":Intro", 0, nullptr));
   EXPECT_TRUE(log.has("Can't allocate external renderer [intro]"));
   EXPECT_TRUE(source.isFlash());
@@ -258,37 +236,6 @@ TEST_F(StillFrameImageSourceTest, AColonNameIsAMovieOnlyWhenItsFlashFileExists) 
   EXPECT_FALSE(other.image().source.isFlash());
   EXPECT_STREQ(":outro", other.image().source.texture.name);
   EXPECT_FALSE(log.contains("external renderer"));
-}
-
-TEST_F(StillFrameImageSourceTest, AMovieHostMakesTheInstanceAndTheReleaseEndsIt) {
-  package({FixtureSection(".flash", {FixtureFile("intro", "FWS movie")})});
-  importTexture("ring");
-  SourceMovieNotes notes;
-  StillFrameMakers saved = stillFrameMakers();
-  stillFrameMakers().movieHost = [&notes] { return std::make_unique<SourceMovieHost>(notes); };
-  auto system = std::make_unique<StillFrameSystem>();
-  stillFrameMakers() = saved;
-  {
-    StillFrameScriptDataItem item("screen");
-    StillFrameImageSource& source = item.image().source;
-    EXPECT_TRUE(source.setSource(item, ":intro", 0, nullptr));
-    EXPECT_EQ(notes.made, std::vector<std::string>{"intro"});
-    EXPECT_EQ(&notes.instance, source.flash);
-    EXPECT_TRUE(source.allocate(item, true));  // already there
-    EXPECT_EQ(1u, notes.made.size());
-
-    EXPECT_TRUE(source.release());
-    EXPECT_EQ(notes.destroyed, std::vector<void*>{&notes.instance});
-    EXPECT_EQ(nullptr, source.flash);
-
-    // A texture name afterwards is a texture again.
-    EXPECT_TRUE(source.setSource(item, "ring", 0, nullptr));
-    EXPECT_FALSE(source.isFlash());
-    EXPECT_NE(nullptr, source.texture.mainHandler);
-    EXPECT_EQ(1u, notes.made.size());
-    item.image().releaseAll();
-  }
-  system.reset();
 }
 
 TEST_F(StillFrameImageSourceTest, AVideoCannotPlayAndNeverEnds) {

@@ -1,5 +1,5 @@
 // The interface owner: its flag word through allocation and release, what
-// it forwards to the input box, the module manager and the movie host, the
+// it forwards to the input box, the module manager and the Flash host, the
 // clocks its items run on, and the script classes it registers.
 #include "ui/still_frame_system.h"
 
@@ -15,6 +15,8 @@
 #include "tests/render/render_core_fixture.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
+#include "ui/flash_player_host.h"
+#include "ui/flash_render_handler.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_script_data_item.h"
 
@@ -25,7 +27,6 @@ struct SystemNotes {
   std::vector<std::string> calls;
   TimeFrame moduleFrame;
   bool boxTakes = false;
-  bool movieRestores = true;
 };
 
 class NotingModules : public StillFrameModules {
@@ -68,19 +69,6 @@ class NotingInputBox : public StillFrameInputBox {
   SystemNotes& m_notes;
 };
 
-class NotingMovieHost : public StillFrameMovieHost {
- public:
-  explicit NotingMovieHost(SystemNotes& notes) : m_notes(notes) {}
-  bool restoreDeviceObjects() override {
-    m_notes.calls.push_back("movies.restore");
-    return m_notes.movieRestores;
-  }
-  void releaseDeviceObjects() override { m_notes.calls.push_back("movies.release"); }
-
- private:
-  SystemNotes& m_notes;
-};
-
 // A started device beside the render core's own interface.
 class StillFrameSystemTest : public RenderCoreTest {
  protected:
@@ -90,13 +78,21 @@ class StillFrameSystemTest : public RenderCoreTest {
     saved = makers;
     makers.modules = [this] { return std::make_unique<NotingModules>(notes); };
     makers.inputBox = [this] { return std::make_unique<NotingInputBox>(notes); };
-    makers.movieHost = [this] { return std::make_unique<NotingMovieHost>(notes); };
     system = std::make_unique<StillFrameSystem>();
   }
   ~StillFrameSystemTest() override {
     system.reset();
     stillFrameMakers() = saved;
   }
+
+  // The host's render handler exists once a movie was asked for, found or
+  // not.
+  const render_handler_d3d& startMovies() {
+    EXPECT_EQ(nullptr, system->flashHost().openMovie("absent"));
+    EXPECT_NE(nullptr, system->flashHost().renderHandler());
+    return *system->flashHost().renderHandler();
+  }
+  static size_t buffersMade() { return platform::test::d3d9Calls("CreateVertexBuffer").size(); }
 
   using Calls = std::vector<std::string>;
   SystemNotes notes;
@@ -107,7 +103,12 @@ class StillFrameSystemTest : public RenderCoreTest {
 TEST_F(StillFrameSystemTest, AllocatingTwiceIsRefusedUntilTheDeviceResourcesGo) {
   EXPECT_EQ(system->flags(), StillFrameSystem::kCreated);
   EXPECT_EQ(stillFrameSystem(), system.get());
+  const render_handler_d3d& movies = startMovies();
+  const size_t before = buffersMade();
   ASSERT_TRUE(system->allocate());
+  // The item quad's buffer and the movie renderer's two.
+  EXPECT_EQ(before + 3, buffersMade());
+  EXPECT_TRUE(movies.meshBuffer().allocated() && movies.quadBuffer().allocated());
   EXPECT_TRUE(system->data().vertexBufferReady());
   ASSERT_TRUE(system->allocateItems());
   EXPECT_EQ(system->flags(), StillFrameSystem::kCreated | StillFrameSystem::kDeviceAllocated |
@@ -116,18 +117,25 @@ TEST_F(StillFrameSystemTest, AllocatingTwiceIsRefusedUntilTheDeviceResourcesGo) 
   EXPECT_FALSE(system->allocate());
   EXPECT_TRUE(log.has("Can't allocate stillframe twice"));
   EXPECT_TRUE(system->allocated());
-  EXPECT_EQ(notes.calls, (Calls{"movies.restore"}));
+  EXPECT_TRUE(notes.calls.empty());
 
   system->releaseDeviceResources();
   EXPECT_EQ(system->flags(), StillFrameSystem::kCreated);
   EXPECT_FALSE(system->data().vertexBufferReady());
-  EXPECT_EQ(notes.calls.back(), "movies.release");
+  EXPECT_FALSE(movies.meshBuffer().allocated() || movies.quadBuffer().allocated());
   EXPECT_TRUE(system->allocate());
+  EXPECT_TRUE(movies.meshBuffer().allocated() && movies.quadBuffer().allocated());
 }
 
 TEST_F(StillFrameSystemTest, AMovieHostThatFailsLeavesTheDeviceObjectsUnallocated) {
-  notes.movieRestores = false;
+  startMovies();
+  // The item quad's buffer is made; the movie renderer's are refused.
+  platform::test::D3D9Failure refused;
+  refused.result = platform::D3DERR_OUTOFVIDEOMEMORY;
+  refused.skip = 1;
+  platform::test::d3d9Script().failures["CreateVertexBuffer"] = refused;
   EXPECT_FALSE(system->allocate());
+  platform::test::d3d9Script().failures.clear();
   EXPECT_FALSE(system->allocated());
 }
 

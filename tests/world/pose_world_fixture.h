@@ -13,9 +13,10 @@
 #include "core/memory_stream.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_pose.h"
+#include "tests/support/package_roots.h"
 #include "tests/world/scene_particles_fixture.h"
 #include "world/scene.h"
-#include "tests/support/package_roots.h"
+#include "world/waypoint_list.h"
 
 namespace pose_world {
 
@@ -24,6 +25,16 @@ inline std::string sourceText(std::initializer_list<const ZelkPose*> poses) {
   MemoryStream stream;
   for (const ZelkPose* pose : poses) EXPECT_GT(pose->writeText(stream), 0);
   return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
+}
+
+// The ".wp" a waypoint source compiles to (sorted, the first of a name).
+inline std::string compiledWaypoints(const std::string& source) {
+  MemoryStream text(source.data(), int32_t(source.size()));
+  WaypointList list;
+  list.readText(text, "game.txt");
+  MemoryStream bytes;
+  EXPECT_GT(list.write(bytes), 0);
+  return std::string(reinterpret_cast<const char*>(bytes.buffer()), size_t(bytes.size()));
 }
 
 inline std::unique_ptr<ZelkPose_Model> modelPose(const char* name, const char* model,
@@ -77,13 +88,14 @@ class PoseWorldTest : public ::testing::Test {
     hero->release();
   }
 
-  // The package of the models, with the scene's waypoint source when one
-  // is given.
+  // The package of the models, with the scene's waypoints ("game.wp",
+  // compiled from the source) when a source is given.
   void writePackage(const std::string& waypoints) {
     std::vector<FixtureSection> sections =
         scene_world::modelSections({{"crate", crate.get()}, {"hero", hero.get()}});
     if (!waypoints.empty()) {
-      sections.push_back(FixtureSection(".txt@waypoints", {FixtureFile("game", waypoints)}));
+      sections.push_back(
+          FixtureSection(".wp", {FixtureFile("game", pose_world::compiledWaypoints(waypoints))}));
     }
     root.writeFile("art.dat", makePackageFile("art.dat", sections));
     databaseReady = app.fileDatabase->init(false);

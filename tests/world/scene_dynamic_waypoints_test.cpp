@@ -10,7 +10,7 @@
 #include "objects/model.h"
 #include "tests/world/pose_world_fixture.h"
 #include "tests/world/vector_expect.h"
-#include "world/seam_waypoints.h"
+#include "world/scene_waypoints.h"
 
 namespace {
 
@@ -18,14 +18,14 @@ using pose_world::lightPose;
 using pose_world::modelPose;
 using scene_world::at;
 
-// The points "spot_1" and twice "post", the model pose "crate_2" and the
-// light pose "lamp_2".
+// The points "spot_1", "post_a" and "post_b", the model pose "crate_2" and
+// the light pose "lamp_2".
 std::string waypointSource() {
   auto crate2 = modelPose("crate_2", "crate", at(2, 0, -6));
   auto lamp = lightPose("lamp_2", "crate.lamp", at(2, 3, -6));
   ZelkPose_Point spot("spot_1", at(4, 0, 1));
-  ZelkPose_Point postNear("post", at(0, 0, 0));
-  ZelkPose_Point postFar("post", at(10, 0, 0));
+  ZelkPose_Point postNear("post_a", at(0, 0, 0));
+  ZelkPose_Point postFar("post_b", at(10, 0, 0));
   return pose_world::sourceText({crate2.get(), lamp.get(), &spot, &postNear, &postFar});
 }
 
@@ -155,43 +155,50 @@ TEST_F(DynamicWaypointTest, TheListIsSortedByExactName) {
   EXPECT_EQ(std::string(127, 'w'), pose->name());
 }
 
-TEST_F(DynamicWaypointTest, StaticPointAndModelNamesAreRefused) {
+TEST_F(DynamicWaypointTest, StaticNamesAreRefused) {
   loadWaypoints();
   placeModels();
   LogCapture log;
-  for (const char* name : {"spot_1", "post", "crate_2"}) {
+  // The set's lookup does not filter by type: a light's name is taken too.
+  for (const char* name : {"spot_1", "post_a", "crate_2", "lamp_2"}) {
     EXPECT_FALSE(scene.createDynamicWaypoint(name, "table", nullptr)) << name;
     EXPECT_TRUE(log.has(std::string("Can't create dynamic waypoint [") + name +
                         "]: Already used in static waypoints"))
         << name;
     EXPECT_EQ(nullptr, scene.findDynamicWaypoint(name)) << name;
   }
-  // A light waypoint's name is free for a dynamic one.
-  EXPECT_TRUE(scene.createDynamicWaypoint("lamp_2", "table", nullptr));
+  // A prefix of a static name is free.
+  EXPECT_TRUE(scene.createDynamicWaypoint("post", "table", nullptr));
   EXPECT_EQ(1u, scene.dynamicWaypoints().size());
 }
 
 TEST_F(DynamicWaypointTest, TheLookupsSeeDynamicWaypointsFirst) {
-  loadWaypoints();
   placeModels();
+  // Made before the static set is loaded, so the names may meet.
   ASSERT_TRUE(scene.createDynamicWaypoint("lamp_2", "table", nullptr));
   ASSERT_TRUE(scene.createDynamicWaypoint("mark", "-table", nullptr));
+  loadWaypoints();
   ZelkPose* dynamicLamp = scene.findDynamicWaypoint("lamp_2");
-  ZelkPose* staticLamp = scene.waypointData()->find("lamp_2", PoseType_LIGHT);
+  ZelkPose* staticLamp = scene.waypointData()->find(PoseType_LIGHT, "lamp_2", false);
   ASSERT_NE(nullptr, staticLamp);
+  EXPECT_EQ(PoseType_LIGHT, staticLamp->poseType());
 
-  // By name: dynamic, then static point, then static model; lights never.
+  // By name: dynamic, then the static one of any type.
   EXPECT_EQ(dynamicLamp, scene.findWaypointByName("lamp_2", false));
-  EXPECT_EQ(scene.waypointData()->find("spot_1", PoseType_POINT),
+  EXPECT_EQ(scene.waypointData()->find(PoseType_POINT, "spot_1", false),
             scene.findWaypointByName("spot_1", false));
-  EXPECT_EQ(scene.waypointData()->find("crate_2", PoseType_MODEL),
+  EXPECT_EQ(scene.waypointData()->find(PoseType_MODEL, "crate_2", false),
             scene.findWaypointByName("crate_2", false));
+  EXPECT_EQ(PoseType_MODEL, scene.findWaypointByName("crate_2", false)->poseType());
 
   // By kind: points and any kind see the dynamic one first.
   EXPECT_EQ(dynamicLamp, scene.findWaypointByKind(PoseType_POINT, "lamp_2", false));
   EXPECT_EQ(dynamicLamp, scene.findWaypointByKind(PoseType_ANY, "lamp_2", false));
   EXPECT_EQ(staticLamp, scene.findWaypointByKind(PoseType_LIGHT, "lamp_2", false));
   EXPECT_EQ(nullptr, scene.findWaypointByKind(PoseType_MODEL, "mark", false));
+  // The kind only chooses whether a dynamic one is seen.
+  EXPECT_EQ(scene.findWaypointByName("spot_1", false),
+            scene.findWaypointByKind(PoseType_CAMERA, "spot_1", false));
   EXPECT_EQ(dynamicLamp, scene.findWaypointPose("lamp_2", PoseType_ANY, false));
 
   // The placement models ask for sees the dynamic one.
@@ -199,27 +206,34 @@ TEST_F(DynamicWaypointTest, TheLookupsSeeDynamicWaypointsFirst) {
   ASSERT_TRUE(scene.findWaypoint("mark", where));
   EXPECT_FLOAT_EQ(-0.5f, where.t.x);
 
-  // Nearest: the dynamic one of the name, else the nearest static one.
+  // Nearest: the dynamic one of the name, else the nearest static point or
+  // model whose name begins with it.
   EXPECT_EQ(dynamicLamp, scene.findNearestWaypointTo("lamp_2", Vector3(50, 0, 0)));
   const ZelkPose* far = scene.findNearestWaypointTo("post", Vector3(9, 0, 0));
   ASSERT_NE(nullptr, far);
-  EXPECT_FLOAT_EQ(10.0f, far->transform.t.x);
+  EXPECT_STREQ("post_b", far->name());
   const ZelkPose* near = scene.findNearestWaypointTo("post", Vector3(-3, 0, 0));
   ASSERT_NE(nullptr, near);
-  EXPECT_FLOAT_EQ(0.0f, near->transform.t.x);
+  EXPECT_STREQ("post_a", near->name());
   EXPECT_EQ(nullptr, scene.findNearestWaypointTo("Post", Vector3()));
+  // The static light "lamp_2" is no candidate.
+  EXPECT_EQ(nullptr, scene.findNearestWaypointTo("lamp", Vector3(2, 3, -6)));
 
+  // The trigger lookup takes the name whatever its type.
+  EXPECT_EQ(scene.findWaypointByName("spot_1", false), scene.findTriggerWaypoint("spot_1", true));
   // Misses, reported when asked.
   LogCapture log;
-  EXPECT_EQ(nullptr, scene.findTriggerWaypoint("spot_1", true));
+  EXPECT_EQ(nullptr, scene.findTriggerWaypoint("gate", true));
   EXPECT_EQ(nullptr, scene.findWaypointByName("nowhere", false));
-  EXPECT_TRUE(log.has("Can't find waypoint [spot_1] in scene [game]"));
+  EXPECT_TRUE(log.has("Can't find waypoint [gate] in scene [game]"));
   EXPECT_FALSE(log.has("Can't find waypoint [nowhere] in scene [game]"));
   EXPECT_EQ(nullptr, scene.findWaypointByName("nowhere", true));
   EXPECT_TRUE(log.has("Can't find waypoint [nowhere] in scene [game]"));
 }
 
 TEST_F(DynamicWaypointTest, TheLookupsWorkWithoutAWaypointSet) {
+  // Without a "game.wp" the loading drops the set.
+  EXPECT_TRUE(scene.allocateWaypoints());
   EXPECT_EQ(nullptr, scene.waypointData());
   EXPECT_EQ(nullptr, scene.findWaypointByName("spot_1", false));
   EXPECT_EQ(nullptr, scene.findWaypointByKind(PoseType_POINT, "spot_1", false));

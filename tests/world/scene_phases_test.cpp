@@ -25,7 +25,7 @@
 #include "world/scene_grid_service.h"
 #include "world/scene_services.h"
 #include "world/scene_settings.h"
-#include "world/seam_waypoints.h"
+#include "world/scene_waypoints.h"
 
 namespace {
 
@@ -575,23 +575,21 @@ TEST_F(ScenePhasesTest, GridObstaclesNeedALoadedGridResource) {
   }
 }
 
-// The waypoint set is asked to move its linked models only when the
-// period, the force flag or the always flag lets the scene's update through.
+// The waypoint set is asked to refresh its models only when the period, the
+// force flag or the always flag lets the scene's update through. Its ".wp"
+// claims a pose it does not hold, so the set has no data and every call
+// that reaches it answers false.
 TEST_F(ScenePhasesTest, TheWaypointSetUpdatesItsLinksWhenThePeriodLetsIt) {
-  ZelkPose_Point spot("spot_1", at(4, 0, 1));
-  MemoryStream source;
-  ASSERT_GT(spot.writeText(source), 0);
-  std::vector<FixtureSection> sections = scene_world::withGameScene(
-      {FixtureSection(".txt@waypoints", {FixtureFile("game", bytesOf(source))})});
+  const std::string broken("\x01\x00\x00\x00", 4);
+  std::vector<FixtureSection> sections =
+      scene_world::withGameScene({FixtureSection(".wp", {FixtureFile("game", broken)})});
   root.writeFile("art.dat", makePackageFile("art.dat", sections));
   ASSERT_TRUE(app.fileDatabase->init(false));
   sceneSettings() = SceneSettings();
   Scene scene("game");
   ASSERT_TRUE(scene.updateFinish(uniformFrameAt(0.0), 0));
-  SeamWaypoints* set = scene.waypoints();
-  ASSERT_NE(nullptr, set);
-  ASSERT_EQ(1u, set->poses().size());
-  EXPECT_EQ(0, set->linkUpdates());
+  ASSERT_NE(nullptr, scene.waypoints());
+  EXPECT_EQ(nullptr, scene.waypoints()->data());
   // The period is 2 s; the last update starts at -1 s.
   const struct {
     double time;
@@ -611,11 +609,12 @@ TEST_F(ScenePhasesTest, TheWaypointSetUpdatesItsLinksWhenThePeriodLetsIt) {
       {7.0, false, false, CAMERA_MODE_GAME, 4},        // 0.5 s after the last update
       {8.5, false, false, CAMERA_MODE_GAME, 5},        // a period after it
   };
+  int updates = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.time);
     modes.mode = c.mode;
-    EXPECT_TRUE(scene.updateWaypointLinks(uniformFrameAt(c.time), c.force, c.always));
-    EXPECT_EQ(c.updates, set->linkUpdates());
+    if (!scene.updateWaypointLinks(uniformFrameAt(c.time), c.force, c.always)) ++updates;
+    EXPECT_EQ(c.updates, updates);
   }
   scene.release();
 }

@@ -119,7 +119,8 @@ TEST_F(SceneSavedFormTest, ABareSceneWritesTheFieldTable) {
   b.i32(0).f32(10.0f).f32(2.0f);            // companion trail
   b.f32(0).f32(0).u32(0).i32(0).i32(0);     // no sky
   b.u32(0);                                 // dynamic waypoints
-  b.u32(0).i32(-1).i32(-1);                 // no screen actions
+  text16(b, "");                            // screen actions: no screen,
+  b.u32(0).i32(0).i32(-1).i32(-1);          // flags, cursor, reserved
   text16(b, "");                            // reserved name
   for (int list = 0; list < 5 + 5; ++list) b.u32(0);  // grids ... sounds
   b.u32(0).u32(0);                          // main dialog, dialogs

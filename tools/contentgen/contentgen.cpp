@@ -10,23 +10,26 @@
 #include "files/image_buffer.h"
 #include "files/png_image.h"
 #include "platform/files.h"
+#include "tools/contentgen/actions_command.h"
 #include "tools/contentgen/adb_command.h"
-#include "tools/contentgen/lip_command.h"
 #include "tools/contentgen/amap_command.h"
 #include "tools/contentgen/anim_command.h"
 #include "tools/contentgen/dialog_command.h"
-#include "tools/contentgen/quest_command.h"
 #include "tools/contentgen/effect_command.h"
+#include "tools/contentgen/flash_command.h"
 #include "tools/contentgen/font_command.h"
 #include "tools/contentgen/grid_command.h"
 #include "tools/contentgen/lightset_compiler.h"
+#include "tools/contentgen/lip_command.h"
 #include "tools/contentgen/model_command.h"
 #include "tools/contentgen/ogg_command.h"
-#include "tools/contentgen/sf_command.h"
-#include "tools/contentgen/scene_command.h"
+#include "tools/contentgen/quest_command.h"
 #include "tools/contentgen/rain_command.h"
+#include "tools/contentgen/scene_command.h"
+#include "tools/contentgen/sf_command.h"
 #include "tools/contentgen/sky_command.h"
 #include "tools/contentgen/sprite_command.h"
+#include "tools/contentgen/wp_command.h"
 
 namespace {
 
@@ -100,6 +103,8 @@ void usage(std::ostream& err) {
          "       contentgen effect DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen scene DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen sky SOURCE.txt FILE.sky [--name NAME]\n"
+         "       contentgen wp SOURCE.txt FILE.wp\n"
+         "       contentgen actions SOURCE.txt FILE.as\n"
          "       contentgen anim DESCRIPTION.txt FILE.ani4 [--events EVENTS.txt]\n"
          "       contentgen amap TABLE.txt FILE.amap\n"
          "       contentgen adb RULES.txt FILE.adb [--animations DIR]\n"
@@ -120,7 +125,8 @@ void usage(std::ostream& err) {
          "         CALL: FUNCTION MODULE [ARG1 [ARG2 [ARG3]]]; \"-\": empty (absent);\n"
          "               \"TEXT\" in double quotes may hold blanks (\\\" and \\\\ inside)\n"
          "       contentgen font DESCRIPTION.txt OUTDIR [--name NAME]   (NAME.font4, NAME.png)\n"
-         "         DESCRIPTION lines: cell W H | spacing N | line-gap N | range FIRST LAST\n";
+         "         DESCRIPTION lines: cell W H | spacing N | line-gap N | range FIRST LAST\n"
+         "       contentgen flash DESCRIPTION FILE   (a movie; see flash_description.h)\n";
 }
 
 // Reads the options after the command and the file; false (reported) on
@@ -361,9 +367,12 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "dialog") return dialogCommand(args, out, err);
   if (!args.empty() && args[0] == "quest") return questCommand(args, out, err);
   if (!args.empty() && args[0] == "font") return fontCommand(args, out, err);
+  if (!args.empty() && args[0] == "flash") return flashCommand(args, out, err);
   if (!args.empty() && args[0] == "anim") return animCommand(args, out, err);
   if (!args.empty() && args[0] == "scene") return sceneCommand(args, out, err);
   if (!args.empty() && args[0] == "sky") return skyCommand(args, out, err);
+  if (!args.empty() && args[0] == "wp") return wpCommand(args, out, err);
+  if (!args.empty() && args[0] == "actions") return actionsCommand(args, out, err);
   if (!args.empty() && args[0] == "rain") return rainCommand(args, out, err);
   if (!args.empty() && args[0] == "effect") return effectCommand(args, out, err);
   if (!args.empty() && args[0] == "sprite") return spriteCommand(args, out, err);

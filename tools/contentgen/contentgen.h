@@ -44,6 +44,9 @@
 // (quest_command.h).
 //   contentgen font DESCRIPTION.txt OUTDIR [--name NAME]
 // writes an interface font's glyph table and glyph page (font_command.h).
+//   contentgen flash DESCRIPTION FILE
+// writes a Flash movie, plain or compressed, from a readable description
+// (flash_command.h, flash_description.h).
 #pragma once
 
 #include <ostream>

@@ -1,0 +1,204 @@
+// The whole sample game as `./run-game.sh` runs it: the built program on the
+// sample run-time root, on the real clock, with the per-user settings that
+// script writes. The run tells one story: the scene loads, the menu opens
+// and its movie plays, the movie's start plays the main dialog, the
+// dialog's end begins the quest whose event opens the door, the pointer on
+// the door finds its screen action, the game is saved and restored, and the
+// script quits. Every subsystem of the game's view, voice and face shows
+// itself in the run's log by one line, listed below by the class or global
+// that stands for it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+struct StoryRun {
+  int exitCode = -1;
+  std::vector<std::string> lines;  // the log's texts, without time and level
+};
+
+// The text of a log line: what follows "| ".
+std::string storyLineText(const std::string& line) {
+  const size_t bar = line.find("| ");
+  return bar == std::string::npos ? line : line.substr(bar + 2);
+}
+
+StoryRun runStory() {
+  StoryRun run;
+  namespace fs = std::filesystem;
+  const fs::path game = fs::path(testBinaryDir()) / "runtime" / "bin" / "game";
+  std::error_code ec;
+  if (!fs::is_regular_file(game, ec)) return run;
+  TempDir home;
+  // The settings `./run-game.sh` gives a first run.
+  home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
+  const std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
+                              home.host() + "' '" + game.string() + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  for (const auto& entry : fs::recursive_directory_iterator(home.hostPath("data"), ec)) {
+    if (entry.path().filename() != "game.log") continue;
+    std::istringstream in(readHostFile(entry.path().string()));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      run.lines.push_back(storyLineText(line));
+    }
+  }
+  return run;
+}
+
+int findStoryLine(const std::vector<std::string>& lines, const std::string& part, int from = 0) {
+  for (size_t i = size_t(from); i < lines.size(); ++i) {
+    if (lines[i].find(part) != std::string::npos) return int(i);
+  }
+  return -1;
+}
+
+class SampleStory : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { run = new StoryRun(runStory()); }
+  static void TearDownTestSuite() {
+    delete run;
+    run = nullptr;
+  }
+  static std::string all() {
+    std::string text;
+    for (const std::string& line : run->lines) text += line + "\n";
+    return text;
+  }
+  static StoryRun* run;
+};
+
+StoryRun* SampleStory::run = nullptr;
+
+TEST_F(SampleStory, TheStoryRunsInOrderAndTheProgramEndsWithZero) {
+  ASSERT_FALSE(run->lines.empty()) << "the sample run-time root is made by sample_runtime";
+  const std::vector<std::string> order = {
+      "PUSH sfmodule [menu]",
+      "quest_flash_cmd(movie_started, , , )",
+      "--------- phrase 1 -------",
+      "log():dialog [intro.start] subtitle visitor\\npc2_hello",
+      "Dialog: Stopped voice [intro.start.npc2_hello]",
+      "log():dialog [intro.start] subtitle visitor\\npc2_hello done",
+      "Build quest [main]",
+      "log():quest command open_door",
+      "log():action layer over: spr:door",
+      "log():actions test: ",
+      "Save game [slot1] with name [",
+      // The quest section is read while the saved game loads.
+      ">>>>>>>READ quest stack (",
+      "SUCCESS LOADED GAME [slot1]",
+      "log():door after the restore: action 0",
+      "log():menu after the restore: items ",
+      "Called exit from script",
+  };
+  int at = 0;
+  for (const std::string& part : order) {
+    const int found = findStoryLine(run->lines, part, at);
+    EXPECT_GE(found, 0) << "missing after line " << at << ": " << part << "\n" << all();
+    if (found >= 0) at = found + 1;
+  }
+  EXPECT_EQ(0, run->exitCode) << all();
+}
+
+TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
+  ASSERT_FALSE(run->lines.empty());
+  struct Shown {
+    const char* key;  // the class or global that stands for the subsystem
+    // A part of the run's line that shows it working; null where a headless
+    // run cannot show it (the comment says why).
+    const char* line;
+  };
+  const Shown shown[] = {
+      // Cameras.
+      {"world.camera", "Set camera mode to [Fixed]. Now camera in [Fixed]"},
+      {"game:camera", "Await for '[' symbol"},
+      {"camera stack", "Set camera mode to [Game]. Now camera in [Player]"},
+      {"World.Game", "Set camera mode to [Game]. Now camera in [Game]"},
+      {"signal_area_camera_changed", "log():the automatic camera changed"},
+      {"world.camera_mask", "log():npc2_visitor in a camera area: true"},
+      // Sound.
+      {"SoundSystem", "Set sound primary buffer quality to 44100Hz/16Bit/2Ch"},
+      {"soundSection", "Allocated sound buffer [theme] for ["},
+      {"OggSource", "log():music: music, 6.0 s"},
+      {"SoundBuffer", "Sound buffer [click] played 17640 bytes"},
+      {"sound aliases", "PUSH sound [wind] in [wind_loop]"},
+      {"Sound", "log():click: AUTO-effect-00000001"},
+      {"sound", "log():music volume 80"},
+      {"mixer", "Use system volume master API feature"},
+      // Dialogs, quests and screen actions.
+      {"DialogData", "log():dialog files: 1, first intro"},
+      {"Dialog", "--------- phrase 1 -------"},
+      {"dlg", "log():dialog Dialog plays: true"},
+      {"SceneWaypoints", "log():waypoint objects at initialize: crate_2 true, visitor_1 true"},
+      {"trigger", "log():trigger door_zone: "},
+      {"SceneScreenActions", "log():action layer over: spr:door"},
+      {"actions", "log():actions test: "},
+      {"dlg_ commands", "log():dlg_hello(intro.start, intro, nul)"},
+      // Its one caller, the rain-map tracer, keeps pictures of the segments
+      // it hit; the headless device draws no pixels into them.
+      {"writeBlockToPath", nullptr},
+      {"QuestData", "Build quest [main]"},
+      {"QuestLogic", "ACTION [open] ->CASE [normal]0"},
+      {"QuestStack", ">>>>>>>READ quest stack ("},
+      {"quest", "log():quest begin main: true, name main"},
+      // The interface.
+      {"StillFrameSystem", "Set camera mode to [Stillframe]. Now camera in [Stillframe]"},
+      {"StillFrameData", "Found SF loop: break all items parent links in loop:"},
+      {"fireEvent", "log():intro onPlay"},
+      {"tween", "log():title fades in: true"},
+      {"UnicodeEdit", "log():player name edit: true, user name: true"},
+      {"StillFrame", "log():menu items: "},
+      {"FontResource", "log():title text: true, 14 glyphs"},
+      {"StillFrameScriptDataItem", "log():menu buttons made: 3"},
+      {"Texture", "log():button image: true, handler: true"},
+      {"renderPass", "log():intro onStop"},
+      {"style", "log():title style: true"},
+      {"StillFrameHitArea", "log():glass image: true, alpha test: true"},
+      {"text layout", "log():title text: true, 14 glyphs"},
+      {"parent links", "Found SF loop: break sf [menu:sample_loop_a]"},
+      {"item record", "log():glass copy: true"},
+      {"Image", "log():button image: true, handler: true"},
+      {"particles", "log():title sparks: true"},
+      {"waves", "log():title colour at the start: 0.500 0.500 0.500"},
+      {"text", "log():title text: true"},
+      // Interface modules and Flash movies.
+      {"SFModuleData", "PUSH sfmodule [particles]"},
+      {"SFModuleScript", "log():menu opened: menu, items "},
+      {"sfmanager", "PUSH sfmodule [menu]"},
+      {"SFModule:call", "Call function [menu]--> menu__opened()"},
+      {"delayed calls", "log():menu glow plays: true"},
+      {"animations", "Call function [menu]--> menu__glow_done(start.glow, glow)"},
+      {"SFLayer", "log():menu buttons made: 3"},
+      {"SFModule", "log():menu opened: menu, items "},
+      {"module save", "log():menu after the restore: items "},
+      {"module items", "log():menu items: "},
+      {"ambient", "PUSH sound [auto#amb@snd=rain_loop] in [rain_loop]"},
+      {"FlashPlayerHost", "quest_flash_cmd(movie_started, , , )"},
+      {"render_handler_d3d", "Release TGA Cache item [intro_swf_000]"},
+      {"gameswf", "log():intro onStop"},
+      {"patterns", "log():menu buttons made: 3"},
+      {"Variable", "log():menu variable "},
+  };
+  std::string missing;
+  for (const Shown& row : shown) {
+    if (!row.line) continue;
+    if (findStoryLine(run->lines, row.line) < 0) {
+      missing += std::string(row.key) + ": " + row.line + "\n";
+    }
+  }
+  EXPECT_EQ("", missing) << all();
+  EXPECT_LT(findStoryLine(run->lines, "Not wired: ["), 0) << all();
+}
+
+}  // namespace
