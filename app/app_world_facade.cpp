@@ -34,6 +34,14 @@ int AppWorldFacade::countObjectsOfType(int type) const {
 
 // A bad index is reported by the number the script gave. Without a scene
 // the kinds that have lists still count as listed, empty.
+std::string AppWorldFacade::actionModel() const {
+  return app() ? app()->cameraActionModel() : NoSceneFacade::actionModel();
+}
+
+std::string AppWorldFacade::actionName() const {
+  return app() ? app()->cameraActionName() : NoSceneFacade::actionName();
+}
+
 std::string AppWorldFacade::actionLayer() const {
   return app() ? app()->cameraActionLayer() : NoSceneFacade::actionLayer();
 }

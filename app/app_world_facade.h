@@ -17,6 +17,8 @@ class AppWorldFacade : public SceneFacade {
   int countObjectsOfType(int type) const override;
   std::string objectNameAt(int type, int index) const override;
   std::string actionLayer() const override;
+  std::string actionModel() const override;
+  std::string actionName() const override;
   int findObjectIndex(int type, const char* name) const override;
   bool pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) override;
   // The waypoint nearest to the main character (the origin without one).

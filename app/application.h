@@ -294,6 +294,10 @@ class Application : public ScriptApplicationService,
   // The name of the current scene camera's action layer in the scene's
   // current screen, or "none".
   std::string cameraActionLayer();
+  // The object the current scene camera's action cursor points at and its
+  // action point chosen by the target's high byte: "none" and "" without.
+  std::string cameraActionModel();
+  std::string cameraActionName();
   // The input's second (fixed) camera rig at the camera waypoint's pose.
   bool setFixedCameraWaypoint(const char* waypoint, float distance);
   // False, logged, for a mode outside 0..11; the same mode changes nothing.

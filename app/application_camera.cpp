@@ -123,6 +123,32 @@ std::string Application::cameraActionLayer() {
   return screen->layers[size_t(index)].name;
 }
 
+namespace {
+
+// The current scene camera's target value: the object's handle with its
+// action point's index in the high byte; 0 without a target.
+uint32_t cameraTargetValue(Application& app) {
+  SceneCamera* camera = sceneCameraOf(app.sceneCamera(nullptr));
+  return camera ? camera->hoverTargetValue() : 0u;
+}
+
+}  // namespace
+
+std::string Application::cameraActionModel() {
+  const uint32_t value = cameraTargetValue(*this);
+  GameObject* object = value ? ObjectHandle(value).get() : nullptr;
+  return object ? std::string(object->instanceName()) : std::string("none");
+}
+
+std::string Application::cameraActionName() {
+  const uint32_t value = cameraTargetValue(*this);
+  GameObject* object = value ? ObjectHandle(value).get() : nullptr;
+  Model* model = object ? dynamic_cast<Model*>(object) : nullptr;
+  const size_t point = size_t(value >> 24);
+  if (!model || point >= model->actionPoints.entries.size()) return "";
+  return model->actionPoints.entries[point].name;
+}
+
 bool Application::setFixedCameraWaypoint(const char* waypoint, float distance) {
   ZelkPose* pose = findWaypoint(PoseType_CAMERA, waypoint, true);
   // The lookup answers a name whatever its type: only a camera will do.

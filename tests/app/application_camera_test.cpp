@@ -321,6 +321,11 @@ TEST_F(ApplicationCameraTest, ShotsEffectsTargetsAndTheViewVolumeOfANamedCamera)
   EXPECT_TRUE(app.clearCameraStack(frame, nullptr));
   EXPECT_FALSE(app.clearCameraStack(frame, "nowhere"));
   EXPECT_TRUE(app.cameraTarget(nullptr).isNull());
+  // Without a target or a hovered screen action the World's lookups answer
+  // as without them.
+  EXPECT_EQ("none", app.cameraActionModel());
+  EXPECT_EQ("", app.cameraActionName());
+  EXPECT_EQ("none", app.cameraActionLayer());
 
   // The current camera ("second", since it was named) at the origin looks
   // down -z.
@@ -449,6 +454,9 @@ TEST(ApplicationCameraWithoutSceneTest, EachOperationAnswersAsWithoutAScene) {
       {"setCameraEffect", [&] { return app.setCameraEffect("blur", nullptr); },
        "Can't set effect [blur] to camera [NULL]: Effect NOT found"},
       {"cameraTarget", [&] { return !app.cameraTarget(nullptr).isNull(); }, nullptr},
+      {"cameraActionModel", [&] { return app.cameraActionModel() != "none"; }, nullptr},
+      {"cameraActionName", [&] { return !app.cameraActionName().empty(); }, nullptr},
+      {"cameraActionLayer", [&] { return app.cameraActionLayer() != "none"; }, nullptr},
       {"setFixedCameraWaypoint", [&] { return app.setFixedCameraWaypoint("lookout", 2.0f); },
        "Can't setup fixed camera position to camera waypoint [lookout]: Waypoint not found"},
       {"switchScreen", [&] { return app.switchScreen(); }, "Invalid screen switch signal"},

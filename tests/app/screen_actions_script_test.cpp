@@ -364,8 +364,10 @@ TEST_F(ScreenActionsScriptTest, TheDoorRaisesTheLayerEventInMode2d) {
   // The calls of a story: the event handlers, the sprite camera mode (2d),
   // the screen, the door's state and element, the pointer on the door.
   EXPECT_EQ("", run("trail = ''\n"
-                    "function layer_over() trail = trail .. 'over' .. actions:test() .. ' ' end\n"
-                    "function layer_out() trail = trail .. 'out ' end\n"
+                    "function layer_over()\n"
+                    "  trail = trail .. 'over' .. actions:test() .. ' ' .. world:getActionLayer() .. ' '\n"
+                    "end\n"
+                    "function layer_out() trail = trail .. 'out ' .. world:getActionLayer() .. ' ' end\n"
                     "world:setEvent(onActionLayerOver, 'layer_over')\n"
                     "world:setEvent(onActionLayerOut, 'layer_out')\n"
                     "world.camera = World.Sprite\n"
@@ -377,10 +379,11 @@ TEST_F(ScreenActionsScriptTest, TheDoorRaisesTheLayerEventInMode2d) {
   EXPECT_EQ(2, app.actionAtCursor() + 1);
   EXPECT_EQ(CAMERA_MODE_2D, app.effectiveCameraMode());
   EXPECT_TRUE(camera->update(frame));
-  EXPECT_EQ("over2 ", global("trail"));
+  // During each handler the World names the layer the event concerns.
+  EXPECT_EQ("over2 spr:door ", global("trail"));
   EXPECT_EQ("", run("input.cursor:set(10, 10)"));
   EXPECT_TRUE(camera->update(frame));
-  EXPECT_EQ("over2 out ", global("trail"));
+  EXPECT_EQ("over2 spr:door out spr:door ", global("trail"));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ std::string contentgenActionLayer(const std::string& name, int order,
     for (const auto& r : rows) {
       if (r.first == y) row = r.second;
     }
-    char key[8];
+    char key[16];
     std::snprintf(key, sizeof key, "d%02i", y);
     text += std::string(key) + " " + row + "\n";
   }

@@ -42,7 +42,7 @@ std::string actionLayerText(const std::string& name, const std::string& order,
     for (const auto& r : rows) {
       if (r.first == y) row = r.second;
     }
-    char key[8];
+    char key[16];
     std::snprintf(key, sizeof key, "d%02i", y);
     text += std::string(key) + " " + row + "\n";
   }
