@@ -46,7 +46,7 @@
 #include "render/render_settings.h"
 #include "render/render_state_cache.h"
 #include "render/texture_manager.h"
-#include "tests/ui/flash_movie_bytes.h"
+#include "tests/support/flash_movie_bytes.h"
 #include "ui/flash_bitmap_info.h"
 #include "ui/flash_player_host.h"
 #include "ui/flash_render_handler.h"
@@ -67,69 +67,52 @@ constexpr uint16_t kFhbBitmapId = 1;
 // DefineShape `id`: a regular polygon of kFhbSides straight edges around
 // (cx, cy) of radius r (twips), filled with a solid colour or with the
 // bitmap under an identity matrix (clipped).
-std::vector<uint8_t> fhbPolygonShape(uint16_t id, int32_t cx, int32_t cy, int32_t r, bool bitmap,
-                                     uint32_t rgb) {
+std::string fhbPolygonShape(uint16_t id, int32_t cx, int32_t cy, int32_t r, bool bitmap,
+                            uint32_t rgb) {
   std::vector<int32_t> xs, ys;
   for (int i = 0; i < kFhbSides; ++i) {
     const double a = 2.0 * 3.14159265358979 * double(i) / double(kFhbSides);
     xs.push_back(cx + int32_t(std::lround(double(r) * std::cos(a))));
     ys.push_back(cy + int32_t(std::lround(double(r) * std::sin(a))));
   }
-  std::vector<uint8_t> body;
-  fmvU16(body, id);
-  FmvBits bounds;
-  fmvRect(bounds, cx - r, cx + r, cy - r, cy + r);
-  body.insert(body.end(), bounds.bytes.begin(), bounds.bytes.end());
-  body.push_back(1);  // one fill style
+  flash_test::swf_bits b;
+  b.u16(id).rect(cx - r, cx + r, cy - r, cy + r);
+  b.u8(1);  // one fill style
   if (bitmap) {
-    body.push_back(0x41);
-    fmvU16(body, kFhbBitmapId);
-    body.push_back(0x00);  // MATRIX: no scale, no rotation, 0-bit translation
+    // Clipped bitmap; MATRIX: no scale, no rotation, 0-bit translation.
+    b.u8(0x41).u16(kFhbBitmapId).u8(0x00);
   } else {
-    body.push_back(0x00);
-    body.push_back(uint8_t(rgb >> 16));
-    body.push_back(uint8_t(rgb >> 8));
-    body.push_back(uint8_t(rgb));
+    b.u8(0x00).u8(rgb >> 16).u8(rgb >> 8).u8(rgb);
   }
-  body.push_back(0);     // no line styles
-  body.push_back(0x10);  // one fill bit, no line bits
-  FmvBits records;
+  b.u8(0);     // no line styles
+  b.u8(0x10);  // one fill bit, no line bits
   // Style change: move to the first corner with fill style 0 = style 1.
-  records.put(0, 1);
-  records.put(0b00011, 5);
-  records.put(16, 5);  // move bits
-  records.putSigned(xs[0], 16);
-  records.putSigned(ys[0], 16);
-  records.put(1, 1);
+  b.ub(0, 1).ub(0b00011, 5).ub(16, 5).sb(xs[0], 16).sb(ys[0], 16).ub(1, 1);
   for (int i = 0; i < kFhbSides; ++i) {
     const int n = (i + 1) % kFhbSides;
-    records.put(1, 1);   // edge
-    records.put(1, 1);   // straight
-    records.put(14, 4);  // 16 bits per delta
-    records.put(1, 1);   // general line
-    records.putSigned(xs[size_t(n)] - xs[size_t(i)], 16);
-    records.putSigned(ys[size_t(n)] - ys[size_t(i)], 16);
+    // A straight edge, 16 bits per delta, general line.
+    b.ub(1, 1).ub(1, 1).ub(14, 4).ub(1, 1);
+    b.sb(xs[size_t(n)] - xs[size_t(i)], 16).sb(ys[size_t(n)] - ys[size_t(i)], 16);
   }
-  records.put(0, 6);  // end of shape
-  body.insert(body.end(), records.bytes.begin(), records.bytes.end());
-  return fmvTag(kFmvDefineShape, body);
+  b.ub(0, 6).align();                  // end of shape
+  return flash_test::tag(2, b.str());  // DefineShape
 }
 
 // One frame of the 200 shapes, each at its own depth, then a stop.
 std::string fhbMovie() {
-  std::vector<std::vector<uint8_t>> tags;
-  tags.push_back(fmvEngineTexture(kFhbBitmapId));
+  std::string tags = flash_test::engine_texture(kFhbBitmapId);
   for (int i = 0; i < kFhbShapes; ++i) {
     const int32_t cx = (i % kFhbColumns) * kFhbCell + kFhbCell / 2;
     const int32_t cy = (i / kFhbColumns) * kFhbCell + kFhbCell / 2;
     const uint16_t id = uint16_t(2 + i);
-    tags.push_back(fhbPolygonShape(id, cx, cy, kFhbCell * 2 / 5, i % 2 == 1,
-                                   0x102030u + uint32_t(i) * 0x010305u));
-    tags.push_back(fmvPlace(id, uint16_t(1 + i)));
+    tags += fhbPolygonShape(id, cx, cy, kFhbCell * 2 / 5, i % 2 == 1,
+                            0x102030u + uint32_t(i) * 0x010305u);
+    tags += flash_test::place(id, 1 + i);
   }
-  tags.push_back(FmvActions().stop().tag());
-  tags.push_back(fmvShowFrame());
-  return fmvMovie(kFhbFrameWidth, kFhbFrameHeight, 30, 1, tags);
+  tags += flash_test::do_action(flash_test::action_stop());
+  tags += flash_test::show_frame() + flash_test::end_tag();
+  return flash_test::fws(
+      flash_test::movie_body(tags, kFhbFrameWidth, kFhbFrameHeight, 30 * 256, 1));
 }
 
 // What the render handler drew: the coordinates of each mesh as handed to

@@ -18,13 +18,14 @@ class WorldDataItem : public ResourceItem<T> {
 };
 
 // The screen actions and waypoint sets of a scene: their users and their
-// push rules come with the dialog code.
-class ScreenActionResource : public WorldDataItem<ZelkSceneActionData> {
+// push rules come with the dialog code. `flags` is the set's flag word,
+// which carries the pushed mark (kWorldReferrerPushed).
+template <typename T>
+class ScenePushedDataItem : public WorldDataItem<T> {
  public:
-  explicit ScreenActionResource(const char* name) : WorldDataItem(kSceneActionResourceKind, name) {}
+  ScenePushedDataItem(const ResourceKind& kind, const char* name) : WorldDataItem<T>(kind, name) {}
 
-  // A scene's set in and out of the list; `flags` is the set's flag word,
-  // which carries the pushed mark (kWorldReferrerPushed).
+  // A scene's set in and out of the list.
   bool pushSet(ResourceReferrer& set, uint32_t& flags) {
     return list().push(set, flags, kWorldReferrerPushed);
   }
@@ -32,30 +33,26 @@ class ScreenActionResource : public WorldDataItem<ZelkSceneActionData> {
     return list().pop(set, flags, kWorldReferrerPushed);
   }
   // The data freed ("Release %s [%s]" when it was loaded).
-  void releaseData() { holder.release(); }
+  void releaseData() { this->holder.release(); }
 
  private:
-  ReferrerList list() { return ReferrerList(referrers, holder, ReferrerWording::kRepository); }
+  ReferrerList list() {
+    return ReferrerList(this->referrers, this->holder, ReferrerWording::kRepository);
+  }
 };
 
-class WaypointResource : public WorldDataItem<WaypointDataInstance> {
+// The screen actions of one scene, named after it.
+class ScreenActionResource : public ScenePushedDataItem<ZelkSceneActionData> {
  public:
-  explicit WaypointResource(const char* name) : WorldDataItem(kWaypointResourceKind, name) {}
+  explicit ScreenActionResource(const char* name)
+      : ScenePushedDataItem(kSceneActionResourceKind, name) {}
+};
 
-  // The scenes' waypoint sets registered from this resource; `flags` is the
-  // set's flag word with its pushed mark (kWorldReferrerPushed).
-  bool pushSet(ResourceReferrer& set, uint32_t& flags) {
-    return list().push(set, flags, kWorldReferrerPushed);
-  }
-  bool popSet(ResourceReferrer& set, uint32_t& flags) {
-    return list().pop(set, flags, kWorldReferrerPushed);
-  }
-  // Frees the poses: their live objects first when allocated, then the
-  // list ("Release %s [%s]").
-  void releaseData() { holder.release(); }
-
- private:
-  ReferrerList list() { return ReferrerList(referrers, holder, ReferrerWording::kRepository); }
+// The scenes' waypoint sets registered from this resource. Its data freed
+// frees the poses: their live objects first when allocated, then the list.
+class WaypointResource : public ScenePushedDataItem<WaypointDataInstance> {
+ public:
+  explicit WaypointResource(const char* name) : ScenePushedDataItem(kWaypointResourceKind, name) {}
 };
 
 // One rain map, named after its scene. `flags` is the rain instance's flag

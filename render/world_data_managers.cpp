@@ -6,6 +6,7 @@
 #include "core/folders.h"
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
+#include "files/stream_file_save.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -57,16 +58,12 @@ bool SkyDataManager::importSky(const char* source, const char* target, const cha
   MemoryStream bytes;
   if (!buildSky(source, name, bytes)) return false;
   const std::string path = target ? target : "";
-  // Opened without truncation (and removed again if it was made here): the
-  // stream save refuses, and a target that existed keeps its content.
-  const bool existed = fileExists(path);
-  std::unique_ptr<WinFileStream> file =
-      WinFileStream::openFile(path, platform::GENERIC_WRITE, platform::OPEN_ALWAYS, 0);
-  if (!file) return logError("Sky: Can't open file [%s]", path.c_str());
-  const bool saved = g_fileDatabase && g_fileDatabase->refuseStreamSave(bytes, file.get(), 1);
-  file.reset();
-  if (!saved) {
-    if (!existed) platform::DeleteFileA(path.c_str());
+  // A target that existed keeps its content when the stream save refuses.
+  const StreamFileSave saved = streamSaveToFile(bytes, path);
+  if (saved == StreamFileSave::kOpenFailed) {
+    return logError("Sky: Can't open file [%s]", path.c_str());
+  }
+  if (saved == StreamFileSave::kRefused) {
     return logError("Sky: Can't write file [%s]", path.c_str());
   }
   return true;
@@ -106,16 +103,12 @@ bool SceneActionDataManager::importText(const char* source, const char* destinat
   MemoryStream bytes;
   if (!buildActions(source, name, bytes)) return false;
   const std::string path = destination ? destination : "";
-  // Opened without truncation (and removed again if it was made here): the
-  // stream save refuses, and a destination that existed keeps its content.
-  const bool existed = fileExists(path);
-  std::unique_ptr<WinFileStream> file =
-      WinFileStream::openFile(path, platform::GENERIC_WRITE, platform::OPEN_ALWAYS, 0);
-  if (!file) return logError("Can't open actions destination file [%s]", path.c_str());
-  const bool saved = g_fileDatabase && g_fileDatabase->refuseStreamSave(bytes, file.get(), 1);
-  file.reset();
-  if (!saved) {
-    if (!existed) platform::DeleteFileA(path.c_str());
+  // A destination that existed keeps its content when the stream save refuses.
+  const StreamFileSave saved = streamSaveToFile(bytes, path);
+  if (saved == StreamFileSave::kOpenFailed) {
+    return logError("Can't open actions destination file [%s]", path.c_str());
+  }
+  if (saved == StreamFileSave::kRefused) {
     return logError("Failed while write actions to file [%s]", path.c_str());
   }
   return true;

@@ -10,6 +10,7 @@
 #include "core/path_table.h"
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
+#include "files/stream_file_save.h"
 #include "geometry/mesh_device.h"
 #include "platform/files.h"
 #include "world/rain_map_tracer.h"
@@ -145,16 +146,12 @@ bool RainMapData::generateOver(const Vector3& sceneMin, const Vector3& sceneMax,
 
   const std::string path = joinPath(folder, m_name + ".raindata");
   createFoldersForFile(path);
-  // Opened without truncation (and removed again when made here): the
-  // stream save can refuse, and an existing file keeps its content then.
-  const bool existed = fileExists(path);
-  std::unique_ptr<WinFileStream> file =
-      WinFileStream::openFile(path, platform::GENERIC_WRITE, platform::OPEN_ALWAYS, 0);
-  if (!file) return logError("Can't open rain data [%s] file [%s]", m_name.c_str(), path.c_str());
-  const bool saved = g_fileDatabase && g_fileDatabase->refuseStreamSave(bytes, file.get(), 1);
-  file.reset();
-  if (!saved) {
-    if (!existed) platform::DeleteFileA(path.c_str());
+  // An existing file keeps its content when the stream save refuses.
+  const StreamFileSave saved = streamSaveToFile(bytes, path);
+  if (saved == StreamFileSave::kOpenFailed) {
+    return logError("Can't open rain data [%s] file [%s]", m_name.c_str(), path.c_str());
+  }
+  if (saved == StreamFileSave::kRefused) {
     return logError("Can't save rain data [%s] to file [%s]", m_name.c_str(), path.c_str());
   }
   return true;

@@ -1,15 +1,12 @@
 // The rain-map data manager's compile operation.
 #include "world/rain_map_manager.h"
 
-#include <memory>
 #include <string>
 
-#include "core/folders.h"
 #include "core/log.h"
 #include "core/memory_stream.h"
-#include "core/win_file_stream.h"
 #include "files/file_database.h"
-#include "platform/files.h"
+#include "files/stream_file_save.h"
 #include "world/rain_map_data.h"
 
 namespace {
@@ -30,16 +27,12 @@ bool WorldRainMapDataManager::compile(const char*, const char* target, const cha
   MemoryStream bytes;
   if (!defaultSetupBytes(name, bytes)) return false;
   const std::string path = target ? target : "";
-  // Opened without truncation (and removed again when made here): the
-  // stream save can refuse, and an existing set-up keeps its content then.
-  const bool existed = fileExists(path);
-  std::unique_ptr<WinFileStream> file =
-      WinFileStream::openFile(path, platform::GENERIC_WRITE, platform::OPEN_ALWAYS, 0);
-  if (!file) return logError("Rain: Can't open file [%s]", path.c_str());
-  const bool saved = g_fileDatabase && g_fileDatabase->refuseStreamSave(bytes, file.get(), 1);
-  file.reset();
-  if (!saved) {
-    if (!existed) platform::DeleteFileA(path.c_str());
+  // An existing set-up keeps its content when the stream save refuses.
+  const StreamFileSave saved = streamSaveToFile(bytes, path);
+  if (saved == StreamFileSave::kOpenFailed) {
+    return logError("Rain: Can't open file [%s]", path.c_str());
+  }
+  if (saved == StreamFileSave::kRefused) {
     return logError("Fail to save imported rain data to file [%s]", path.c_str());
   }
   return true;

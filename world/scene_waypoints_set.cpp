@@ -10,6 +10,7 @@
 #include "core/memory_stream.h"
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
+#include "files/stream_file_save.h"
 #include "geometry/zelk_pose.h"
 #include "objects/model.h"
 #include "objects/model_settings.h"
@@ -299,16 +300,12 @@ bool WaypointDataManager::importText(const char* source, const char* destination
   if (!waypointBuild(source, name, bytes, skipped)) return false;
   if (skipped) return true;
   const std::string target = waypointSourcePath(destination);
-  // Opened without truncation (and removed again if it was made here): the
-  // stream save refuses, and a destination that existed keeps its content.
-  const bool existed = fileExists(target);
-  std::unique_ptr<WinFileStream> out =
-      WinFileStream::openFile(target, platform::GENERIC_WRITE, platform::OPEN_ALWAYS, 0);
-  if (!out) return logError("Can't open waypoint destination file [%s]", target.c_str());
-  const bool saved = g_fileDatabase && g_fileDatabase->refuseStreamSave(bytes, out.get(), 1);
-  out.reset();
-  if (!saved) {
-    if (!existed) platform::DeleteFileA(target.c_str());
+  // A destination that existed keeps its content when the stream save refuses.
+  const StreamFileSave saved = streamSaveToFile(bytes, target);
+  if (saved == StreamFileSave::kOpenFailed) {
+    return logError("Can't open waypoint destination file [%s]", target.c_str());
+  }
+  if (saved == StreamFileSave::kRefused) {
     return logError("Failed while write waypoints to file [%s]", target.c_str());
   }
   return true;

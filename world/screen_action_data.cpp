@@ -61,6 +61,29 @@ bool insertActionNamed(std::vector<T>& items, T item) {
   return true;
 }
 
+// A u32 count, then as many records of at least `minBytes` each, kept in
+// name order; a record whose name is already there is dropped.
+template <class T>
+void readActionList(FieldReader& r, DataStream& stream, int32_t minBytes, std::vector<T>& items) {
+  uint32_t count = 0;
+  r.count(count, minBytes);
+  items.clear();
+  for (uint32_t i = 0; i < count && r; ++i) {
+    T item;
+    r.add(item.read(stream));
+    if (r) insertActionNamed(items, std::move(item));
+  }
+}
+
+template <class T>
+void writeActionList(FieldWriter& w, DataStream& stream, const std::vector<T>& items) {
+  w.u32(uint32_t(items.size()));
+  for (const T& item : items) {
+    if (!w) break;
+    w.add(item.write(stream));
+  }
+}
+
 // One text record's value; the length read or negative (see readValidData).
 // A wrong key is passed over, as the reader reports it, leaving `out` empty.
 int32_t readActionField(DataStream& stream, const char* field, const char* alternative,
@@ -184,25 +207,14 @@ bool ScreenActionScreen::insertLayer(ScreenActionLayer layer) {
 int32_t ScreenActionScreen::read(DataStream& stream) {
   FieldReader r(stream);
   readActionName(r, name);
-  uint32_t count = 0;
-  r.count(count, kActionLayerMinBytes);
-  layers.clear();
-  for (uint32_t i = 0; i < count && r; ++i) {
-    ScreenActionLayer layer;
-    r.add(layer.read(stream));
-    if (r) insertLayer(std::move(layer));
-  }
+  readActionList(r, stream, kActionLayerMinBytes, layers);
   return r.result();
 }
 
 int32_t ScreenActionScreen::write(DataStream& stream) const {
   FieldWriter w(stream);
   writeActionName(w, name);
-  w.u32(uint32_t(layers.size()));
-  for (const ScreenActionLayer& layer : layers) {
-    if (!w) break;
-    w.add(layer.write(stream));
-  }
+  writeActionList(w, stream, layers);
   return w.result();
 }
 
@@ -216,25 +228,14 @@ bool ScreenActionData::insertScreen(ScreenActionScreen screen) {
 
 int32_t ScreenActionData::read(DataStream& stream) {
   FieldReader r(stream);
-  uint32_t count = 0;
-  r.count(count, kActionScreenMinBytes);
-  screens.clear();
-  for (uint32_t i = 0; i < count && r; ++i) {
-    ScreenActionScreen screen;
-    r.add(screen.read(stream));
-    if (r) insertScreen(std::move(screen));
-  }
+  readActionList(r, stream, kActionScreenMinBytes, screens);
   if (!r) screens.clear();
   return r.result();
 }
 
 int32_t ScreenActionData::write(DataStream& stream) const {
   FieldWriter w(stream);
-  w.u32(uint32_t(screens.size()));
-  for (const ScreenActionScreen& screen : screens) {
-    if (!w) break;
-    w.add(screen.write(stream));
-  }
+  writeActionList(w, stream, screens);
   return w.result();
 }
 

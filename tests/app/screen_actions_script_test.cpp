@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/camera_modes.h"
 #include "core/game_time.h"
@@ -46,6 +47,14 @@ std::string sampleScreenActions() {
   return b.bytes;
 }
 
+// One script call: what it evaluates to and, when given, a message the log
+// holds afterwards.
+struct ScreenActionsStep {
+  const char* call;
+  const char* result;
+  const char* message;
+};
+
 class ScreenActionsScriptTest : public FacadeWorldTest {
  protected:
   ScreenActionsScriptTest() {
@@ -80,6 +89,17 @@ class ScreenActionsScriptTest : public FacadeWorldTest {
     }
     return "";
   }
+  // The calls in order, each with its own log.
+  void expectSteps(const std::vector<ScreenActionsStep>& steps) {
+    for (const ScreenActionsStep& s : steps) {
+      SCOPED_TRACE(s.call);
+      LogCapture log;
+      EXPECT_EQ(s.result, eval(s.call));
+      if (s.message) {
+        EXPECT_TRUE(log.has(s.message)) << ::testing::PrintToString(log.texts());
+      }
+    }
+  }
   void showElement(const char* name, bool on) {
     sprite->setElementVisibleAt(sprite->findElement(name), on);
   }
@@ -91,11 +111,7 @@ class ScreenActionsScriptTest : public FacadeWorldTest {
 TEST_F(ScreenActionsScriptTest, WithoutASceneEachCallSaysSo) {
   ASSERT_TRUE(databaseReady);
   ASSERT_TRUE(openScriptsForFacade(""));
-  const struct {
-    const char* call;
-    const char* result;
-    const char* message;
-  } cases[] = {
+  expectSteps({
       {"actions:classof()", "ScreenActions", nullptr},
       {"actions.screen", "", nullptr},
       {"actions:screen_count()", "-1", nullptr},
@@ -116,15 +132,7 @@ TEST_F(ScreenActionsScriptTest, WithoutASceneEachCallSaysSo) {
       {"actions:export()", "false", "Export scene actions"},
       {"actions:test()", "0", nullptr},
       {"actions:get_screen_x(1)", "0", nullptr},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.call);
-    LogCapture log;
-    EXPECT_EQ(c.result, eval(c.call));
-    if (c.message) {
-      EXPECT_TRUE(log.has(c.message)) << ::testing::PrintToString(log.texts());
-    }
-  }
+  });
   LogCapture log;
   EXPECT_EQ("", run("actions.screen = 'screen_1'"));
   EXPECT_TRUE(log.has("Can't select actions screen: load scene first"));
@@ -182,11 +190,7 @@ TEST_F(ScreenActionsScriptTest, ThePointerFindsTheDoorInMode2d) {
 TEST_F(ScreenActionsScriptTest, ScreensAreListedSelectedRenamedAddedAndDeleted) {
   ASSERT_TRUE(databaseReady);
   ASSERT_TRUE(start());
-  const struct {
-    const char* call;
-    const char* result;
-    const char* message;
-  } steps[] = {
+  expectSteps({
       {"actions:screen_count()", "1", nullptr},
       {"actions:screen_name(1)", "screen_1", nullptr},
       {"actions:screen_name(0)", "INVALID_INDEX", "Fail get screen name: Invalid screen index 0"},
@@ -211,26 +215,14 @@ TEST_F(ScreenActionsScriptTest, ScreensAreListedSelectedRenamedAddedAndDeleted) 
       {"actions:screen_del()", "true", nullptr},
       {"actions.screen", "", nullptr},
       {"actions:screen_count()", "1", nullptr},
-  };
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.call);
-    LogCapture log;
-    EXPECT_EQ(s.result, eval(s.call));
-    if (s.message) {
-      EXPECT_TRUE(log.has(s.message)) << ::testing::PrintToString(log.texts());
-    }
-  }
+  });
 }
 
 TEST_F(ScreenActionsScriptTest, LayersAreEditedThroughTheSelectedName) {
   ASSERT_TRUE(databaseReady);
   ASSERT_TRUE(start());
   EXPECT_EQ("", run("actions.screen = 'screen_1'"));
-  const struct {
-    const char* call;
-    const char* result;
-    const char* message;
-  } steps[] = {
+  expectSteps({
       {"actions:layer_count()", "2", nullptr},
       {"actions:layer_name(0)", "INVALID_INDEX", "Invalid action index 0 (1..2)"},
       {"actions:layer_name(3)", "INVALID_INDEX", "Invalid action index 3 (1..2)"},
@@ -282,15 +274,7 @@ TEST_F(ScreenActionsScriptTest, LayersAreEditedThroughTheSelectedName) {
       {"actions:layer_count()", "2", nullptr},
       {"actions:layer_test('zz_hint')", "false", nullptr},
       {"actions:layer_test('middle')", "true", nullptr},
-  };
-  for (const auto& s : steps) {
-    SCOPED_TRACE(s.call);
-    LogCapture log;
-    EXPECT_EQ(s.result, eval(s.call));
-    if (s.message) {
-      EXPECT_TRUE(log.has(s.message)) << ::testing::PrintToString(log.texts());
-    }
-  }
+  });
   // The edits are the scene's data, kept in name order.
   ScreenActionData* data = scene->screenActions()->data();
   ASSERT_NE(nullptr, data);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/flash_fixture.h"
-#include "tests/platform/flash_movie_bytes.h"
+#include "tests/support/flash_movie_bytes.h"
 #include "tests/support/golden_bytes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "platform/flash/movie_def_impl.h"
 #include "tests/platform/flash_fixture.h"
-#include "tests/platform/flash_movie_bytes.h"
+#include "tests/support/flash_movie_bytes.h"
 #include "tests/support/golden_bytes.h"
 
 namespace {

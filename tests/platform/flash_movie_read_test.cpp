@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/flash_fixture.h"
-#include "tests/platform/flash_movie_bytes.h"
+#include "tests/support/flash_movie_bytes.h"
 #include "tests/support/golden_bytes.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST_F(FlashMovieRead, DamagedHeadersAndBodiesAreRefused) {
 
 TEST_F(FlashMovieRead, LongerInflatedDataStopsAtTheHeaderLength) {
   // The header claims only the frame header: the tags after it are not read.
-  const std::string body = movie_body(tag(1000, swf_bits().u16(1).str()) + end_tag());
+  const std::string body = movie_body(engine_texture(1) + end_tag());
   const std::string file = hex("435753 08 15000000") + deflate_bytes(body);
   gameswf::movie_definition* def = load("short", file);
   ASSERT_NE(def, nullptr);
@@ -59,7 +59,7 @@ TEST_F(FlashMovieRead, LongerInflatedDataStopsAtTheHeaderLength) {
   // Without the cut, the same body gives its bitmap; a movie may end without End.
   ASSERT_NE(load("full", cws(body)), nullptr);
   EXPECT_EQ(player->create_movie("full")->get_bitmap_info_count(), 1);
-  ASSERT_NE(load("no end", fws(movie_body(tag(1000, swf_bits().u16(1).str())))), nullptr);
+  ASSERT_NE(load("no end", fws(movie_body(engine_texture(1)))), nullptr);
 }
 
 TEST_F(FlashMovieRead, DepthsAreBounded) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/flash_fixture.h"
-#include "tests/platform/flash_movie_bytes.h"
+#include "tests/support/flash_movie_bytes.h"
 #include "tests/support/stream_mutator.h"
 
 namespace {
@@ -35,7 +35,7 @@ std::string flash_mutation_seed_body() {
   const std::string game =
       push_string("movie_started") + push_int(1) + push_string("game") + call_function();
   const std::string tags =
-      tag(1000, swf_bits().u16(1).str()) + rect_shape(2, 0, 0, 500, 500) + ring.tag() + g.tag() +
+      engine_texture(1) + rect_shape(2, 0, 0, 500, 500) + ring.tag() + g.tag() +
       sprite(5, 2, place(2, 1, 0, 0, 2) + place(3, 2) + show_frame() + show_frame()) + place(5, 1) +
       place(4, 3, 100, 100) + do_action(game) + show_frame() + remove_depth(3) +
       do_action(action_stop()) + show_frame() + tag(21, swf_bits().u16(9).u32(0).str()) +

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "tests/platform/flash_fixture.h"
-#include "tests/platform/flash_movie_bytes.h"
+#include "tests/support/flash_movie_bytes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "platform/flash/tessellate.h"
 #include "tests/platform/flash_fixture.h"
-#include "tests/platform/flash_movie_bytes.h"
+#include "tests/support/flash_movie_bytes.h"
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST_F(FlashShapes, BitmapFillsTakeTheInverseMatrixAndTheirWrap) {
     fills.u8(1).u8(c.type).u16(5).scale_translate(2 << 16, 2 << 16, 100, 0);
     shape_builder s(1, fills.str(), no_styles());
     s.move(0, 0, 0, 1, 0).line(100, 0).line(0, 100).line(-100, 0).line(0, -100);
-    const std::string texture = tag(1000, flash_test::swf_bits().u16(5).str());
+    const std::string texture = flash_test::engine_texture(5);
     kit_env::files().erase("intro");
     gameswf::player* fresh = new gameswf::player;  // no cached definition
     fresh->add_ref();

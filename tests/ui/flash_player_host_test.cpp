@@ -22,9 +22,9 @@
 #include "tests/files/package_fixture.h"
 #include "tests/objects/test_game_objects.h"
 #include "tests/render/render_core_fixture.h"
+#include "tests/support/flash_movie_bytes.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/flash_movie_bytes.h"
 #include "tests/ui/item_event_host.h"
 #include "ui/flash_bitmap_info.h"
 #include "ui/flash_render_handler.h"
@@ -34,28 +34,46 @@
 
 namespace {
 
+// The movies are written with the kit tests' builders.
+namespace fph = flash_test;
+
+// A movie file: "FWS", version 8, a w x h twip frame at `fps` frames a
+// second, then the tags and End.
+std::string fphMovie(int32_t w, int32_t h, uint32_t fps, uint32_t frames, const std::string& tags) {
+  return fph::fws(fph::movie_body(tags + fph::end_tag(), w, h, fps * 256, frames));
+}
+
+// A DefineShape of a w x h twip rectangle from the origin with one fill.
+std::string fphRectangle(int id, int32_t w, int32_t h, const std::string& fill) {
+  return fph::one_fill_rect(2, id, 0, 0, w, h, fill, true);
+}
+
 // 200 x 150 pixels at 10 frames a second: the engine texture 1 on a shape
 // placed at depth 1 and game("movie_started") in the first frame, a second
 // frame, and a stop in the third.
 std::string fphIntro() {
-  return fmvMovie(4000, 3000, 10, 3,
-                  {fmvEngineTexture(1), fmvRectangleShape(2, 4000, 3000, 1), fmvPlace(2, 1),
-                   FmvActions().call("game", {"movie_started"}).tag(), fmvShowFrame(),
-                   fmvShowFrame(), FmvActions().stop().tag(), fmvShowFrame()});
+  return fphMovie(4000, 3000, 10, 3,
+                  fph::engine_texture(1) + fphRectangle(2, 4000, 3000, fph::clipped_bitmap(1)) +
+                      fph::place(2, 1) +
+                      fph::do_action(fph::call_and_pop("game", {"movie_started"})) +
+                      fph::show_frame() + fph::show_frame() + fph::do_action(fph::action_stop()) +
+                      fph::show_frame());
 }
 
 // One frame: game("a", 5, "c", "d"), then a stop.
 std::string fphCommand() {
-  return fmvMovie(
+  return fphMovie(
       2000, 2000, 10, 1,
-      {fmvRectangleShape(1, 2000, 2000), fmvPlace(1, 1),
-       FmvActions().call("game", {"a", "", "c", "d"}, {1}, 5).stop().tag(), fmvShowFrame()});
+      fphRectangle(1, 2000, 2000, fph::solid_rgb(0x336699)) + fph::place(1, 1) +
+          fph::do_action(fph::call_and_pop("game", {"a", 5, "c", "d"}) + fph::action_stop()) +
+          fph::show_frame());
 }
 
 // One frame of a solid rectangle.
 std::string fphClip() {
-  return fmvMovie(2000, 1000, 12, 1,
-                  {fmvRectangleShape(1, 2000, 1000), fmvPlace(1, 1), fmvShowFrame()});
+  return fphMovie(
+      2000, 1000, 12, 1,
+      fphRectangle(1, 2000, 1000, fph::solid_rgb(0x336699)) + fph::place(1, 1) + fph::show_frame());
 }
 
 // The application's side: what a movie's command runs, noted, with a test

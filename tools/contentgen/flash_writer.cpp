@@ -97,28 +97,20 @@ class FwBody {
   }
   void matrix(const FlashMatrix& m) {
     FwBits b;
+    // Two signed fields after their 5-bit size, the smallest that holds both.
+    const auto pair = [&b](int32_t first, int32_t second) {
+      const int n = std::max(fwSignedBits(first), fwSignedBits(second));
+      b.put(uint32_t(n), 5);
+      b.putSigned(first, n);
+      b.putSigned(second, n);
+    };
     const bool scale = m.sx != 1.0f || m.sy != 1.0f;
     b.put(scale ? 1 : 0, 1);
-    if (scale) {
-      const int32_t sx = fwFixed16(m.sx), sy = fwFixed16(m.sy);
-      const int n = std::max(fwSignedBits(sx), fwSignedBits(sy));
-      b.put(uint32_t(n), 5);
-      b.putSigned(sx, n);
-      b.putSigned(sy, n);
-    }
+    if (scale) pair(fwFixed16(m.sx), fwFixed16(m.sy));
     const bool rotate = m.r0 != 0.0f || m.r1 != 0.0f;
     b.put(rotate ? 1 : 0, 1);
-    if (rotate) {
-      const int32_t r0 = fwFixed16(m.r0), r1 = fwFixed16(m.r1);
-      const int n = std::max(fwSignedBits(r0), fwSignedBits(r1));
-      b.put(uint32_t(n), 5);
-      b.putSigned(r0, n);
-      b.putSigned(r1, n);
-    }
-    const int n = std::max(fwSignedBits(m.tx), fwSignedBits(m.ty));
-    b.put(uint32_t(n), 5);
-    b.putSigned(m.tx, n);
-    b.putSigned(m.ty, n);
+    if (rotate) pair(fwFixed16(m.r0), fwFixed16(m.r1));
+    pair(m.tx, m.ty);
     bits(b);
   }
   void colour(const FlashColour& c, bool withAlpha) {

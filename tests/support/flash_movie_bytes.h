@@ -1,12 +1,13 @@
-// Builds movie files for the kit's tests field by field, from the movie
-// format's tables: bit fields most significant bit first, byte fields
-// little-endian, tag headers in their short and long forms.
+// Builds movie files for the kit's and the movie host's tests field by field,
+// from the movie format's tables: bit fields most significant bit first, byte
+// fields little-endian, tag headers in their short and long forms.
 #pragma once
 
 #include <zlib.h>
 
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -141,17 +142,34 @@ inline std::string cws(const std::string& body, int version = 8) {
   return header("CWS", version, uint32_t(body.size() + 8)) + deflate_bytes(body);
 }
 
-// A DefineShape3 of one solid rectangle (x0..x1, y0..y1 in twips) with the
-// fill on its right as the edges run clockwise on screen.
-inline std::string rect_shape(int id, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                              uint8_t r = 255, uint8_t g = 0, uint8_t b = 0) {
+// Fill styles, each without the list's count: a solid colour as DefineShape
+// (RGB) or DefineShape3 (RGBA) writes it, and a clipped bitmap (type 0x41)
+// under an identity matrix.
+inline std::string solid_rgb(uint32_t rgb) {
+  return swf_bits().u8(0x00).u8(rgb >> 16).u8(rgb >> 8).u8(rgb).str();
+}
+inline std::string solid_rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+  return swf_bits().u8(0x00).u8(r).u8(g).u8(b).u8(a).str();
+}
+inline std::string clipped_bitmap(int bitmap_id) {
+  // MATRIX: no scale, no rotation, 0-bit translation.
+  return swf_bits().u8(0x41).u16(uint32_t(bitmap_id)).u8(0x00).str();
+}
+
+// A shape tag (DefineShape 2, DefineShape3 32) of one rectangle (x0..x1,
+// y0..y1 in twips) with the one fill style `fill`: on the right of the edges
+// as they run clockwise on screen (fill style 1), or on their left (fill
+// style 0).
+inline std::string one_fill_rect(int code, int id, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                                 const std::string& fill, bool fill_on_left = false) {
   swf_bits s;
   s.u16(uint32_t(id)).rect(x0, x1, y0, y1);
-  s.u8(1).u8(0x00).u8(r).u8(g).u8(b).u8(255);  // one solid fill style (RGBA)
-  s.u8(0);                                     // no line styles
-  s.ub(1, 4).ub(0, 4);                         // 1 fill bit, 0 line bits
-  // Style change: move to (x0, y0), fill style 1 = 1.
-  s.ub(0, 1).ub(0, 1).ub(0, 1).ub(1, 1).ub(0, 1).ub(1, 1).ub(16, 5).sb(x0, 16).sb(y0, 16).ub(1, 1);
+  s.u8(1).raw(fill);    // one fill style
+  s.u8(0);              // no line styles
+  s.ub(1, 4).ub(0, 4);  // 1 fill bit, 0 line bits
+  // Style change: move to (x0, y0), the fill style's side = 1.
+  s.ub(0, 1).ub(0, 1).ub(0, 1).ub(fill_on_left ? 0 : 1, 1).ub(fill_on_left ? 1 : 0, 1).ub(1, 1);
+  s.ub(16, 5).sb(x0, 16).sb(y0, 16).ub(1, 1);
   auto straight = [&s](int32_t dx, int32_t dy) {
     s.ub(1, 1).ub(1, 1).ub(14, 4).ub(1, 1).sb(dx, 16).sb(dy, 16);  // general line, 16-bit deltas
   };
@@ -160,8 +178,17 @@ inline std::string rect_shape(int id, int32_t x0, int32_t y0, int32_t x1, int32_
   straight(x0 - x1, 0);
   straight(0, y0 - y1);
   s.ub(0, 1).ub(0, 5).align();  // end of shape
-  return tag(32, s.str());
+  return tag(code, s.str());
 }
+
+// A DefineShape3 of one solid rectangle with the fill on its right.
+inline std::string rect_shape(int id, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                              uint8_t r = 255, uint8_t g = 0, uint8_t b = 0) {
+  return one_fill_rect(32, id, x0, y0, x1, y1, solid_rgba(r, g, b));
+}
+
+// The engine's own tag (1000): the id of the engine texture a movie binds.
+inline std::string engine_texture(int id) { return tag(1000, swf_bits().u16(uint32_t(id)).str()); }
 
 // PlaceObject2 of a new character at a depth, with a translation, and a
 // clip depth when given.
@@ -197,6 +224,27 @@ inline std::string call_method() { return swf_bits().u8(0x52).str(); }
 inline std::string get_variable() { return swf_bits().u8(0x1C).str(); }
 inline std::string action_stop() { return swf_bits().u8(0x07).str(); }
 inline std::string action_play() { return swf_bits().u8(0x06).str(); }
+inline std::string action_pop() { return swf_bits().u8(0x17).str(); }
+
+// One argument of a call: a string, or an integer where `text` is null.
+// Implicit, so that a call's arguments read as written: {"a", 5, "c"}.
+struct call_arg {
+  call_arg(const char* s) : text(s) {}  // NOLINT: implicit
+  call_arg(int32_t v) : number(v) {}    // NOLINT: implicit
+  const char* text = nullptr;
+  int32_t number = 0;
+};
+
+// name(arguments...) as a movie calls a function: the arguments last first,
+// their count, the name, CallFunction, and the result popped.
+inline std::string call_and_pop(const std::string& name, std::initializer_list<call_arg> args) {
+  std::string out;
+  for (auto a = args.end(); a != args.begin();) {
+    --a;
+    out += a->text ? push_string(a->text) : push_int(a->number);
+  }
+  return out + push_int(int32_t(args.size())) + push_string(name) + call_function() + action_pop();
+}
 
 // DefineSprite: id, frame count, its control tags (End added).
 inline std::string sprite(int id, int frames, const std::string& tags) {
@@ -244,7 +292,9 @@ class shape_builder {
 inline std::string solid_fills(std::initializer_list<uint32_t> rgba_values) {
   swf_bits b;
   b.u8(uint32_t(rgba_values.size()));
-  for (uint32_t v : rgba_values) b.u8(0x00).u8(v >> 24).u8(v >> 16).u8(v >> 8).u8(v);
+  for (uint32_t v : rgba_values) {
+    b.raw(solid_rgba(uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)));
+  }
   return b.str();
 }
 inline std::string no_styles() { return std::string(1, '\0'); }
