@@ -1,5 +1,6 @@
 // The wiring check's slots and how each tells whether it is connected: the
-// getters of the seams, compared with null or with the seam's own stand-in.
+// getters of the service slots, compared with null or with the slot's
+// unconnected default.
 #include "app/wiring_check.h"
 
 #include <map>

@@ -1,10 +1,10 @@
 // The wiring check: once start-up has made every connection, each slot of
-// the program that is still empty or still held by its stand-in is reported
-// by the name it has in the code, one "Not wired: [%s]" error per slot. The
-// slots are the configuration pass's places, the registrar's steps (what
-// each leaves in the Lua state), the world-data and resource header readers,
-// the scenes' factories and makers and the services that the subsystems
-// declare and the application connects.
+// the program that is still empty or still holds its unconnected default is
+// reported by the name it has in the code, one "Not wired: [%s]" error per
+// slot. The slots are the configuration pass's places, the registrar's
+// steps (what each leaves in the Lua state), the world-data and resource
+// header readers, the scenes' factories and makers and the services that the
+// subsystems declare and the application connects.
 #pragma once
 
 #include <string>

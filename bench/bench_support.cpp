@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/memory_stream.h"
+#include "files/package_index.h"
 #include "platform/files.h"
 
 namespace {
@@ -44,4 +45,26 @@ bool BenchScriptSource::read(const char* name, MemoryStream& target) {
   target.releaseBuffer();
   const int32_t size = int32_t(m_text.size());
   return target.write(m_text.data(), size) == size;
+}
+
+void benchWriteOneFilePackage(const std::string& key, const std::string& name,
+                              const std::string& bytes) {
+  MemoryStream out;
+  PackageIndex index;
+  index.folders = {"\\src\\interface"};
+  PackageSection section;
+  section.key = key;
+  splitKey(section.key, section.extension, section.groupName);
+  MemoryStream content;
+  content.write(bytes.data(), int32_t(bytes.size()));
+  PackageIndexEntry e;
+  e.name = name;
+  e.packageIndex = 1;  // the game package
+  e.offset = uint32_t(out.tell());
+  e.size = uint32_t(content.writeBlock(out, false, 6));
+  section.entries.push_back(e);
+  index.sections = {section};
+  writePackageIndex(out, index);
+  benchWriteFile(benchScratchFolder() + "/game.dat",
+                 std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size())));
 }

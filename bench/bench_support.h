@@ -13,6 +13,10 @@ const std::string& benchScratchFolder();
 std::string benchScratchEnginePath(const std::string& relative);
 // Writes a host file whole.
 void benchWriteFile(const std::string& hostPath, const std::string& bytes);
+// Writes the scratch folder's "game.dat": a game package with one file
+// `name` under the section key `key` (such as ".png"), stored uncompressed.
+void benchWriteOneFilePackage(const std::string& key, const std::string& name,
+                              const std::string& bytes);
 
 // One script source "bench" of the given text, for a benchmark's script
 // engine.

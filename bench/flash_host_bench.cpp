@@ -37,7 +37,6 @@
 #include "core/path_table.h"
 #include "files/file_database.h"
 #include "files/image_buffer.h"
-#include "files/package_index.h"
 #include "geometry/vertex_declaration_table.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/software_device.h"
@@ -201,27 +200,7 @@ struct FhbWorld {
     host.display(instance, a, b, 1.0f);
   }
 
-  void writePackage() {
-    MemoryStream out;
-    PackageIndex index;
-    index.folders = {"\\src\\interface"};
-    PackageSection movies;
-    movies.key = ".flash";
-    splitKey(movies.key, movies.extension, movies.groupName);
-    MemoryStream content;
-    const std::string bytes = fhbMovie();
-    content.write(bytes.data(), int32_t(bytes.size()));
-    PackageIndexEntry e;
-    e.name = "flashbench";
-    e.packageIndex = 1;  // the game package
-    e.offset = uint32_t(out.tell());
-    e.size = uint32_t(content.writeBlock(out, false, 6));
-    movies.entries.push_back(e);
-    index.sections = {movies};
-    writePackageIndex(out, index);
-    benchWriteFile(benchScratchFolder() + "/game.dat",
-                   std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size())));
-  }
+  void writePackage() { benchWriteOneFilePackage(".flash", "flashbench", fhbMovie()); }
 
   void importTexture(const std::string& name) {
     ImageBuffer image;

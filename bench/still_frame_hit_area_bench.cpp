@@ -23,7 +23,6 @@
 #include "core/path_table.h"
 #include "files/file_database.h"
 #include "files/image_buffer.h"
-#include "files/package_index.h"
 #include "render/render_core.h"
 #include "render/targa_image_cache.h"
 #include "ui/still_frame_hit_area.h"
@@ -89,27 +88,7 @@ struct HitBenchWorld {
     g_paths = nullptr;
   }
 
-  void writePackage() {
-    MemoryStream out;
-    PackageIndex index;
-    index.folders = {"\\src\\interface"};
-    PackageSection pngs;
-    pngs.key = ".png";
-    splitKey(pngs.key, pngs.extension, pngs.groupName);
-    MemoryStream content;
-    const std::string bytes = hitBenchPng();
-    content.write(bytes.data(), int32_t(bytes.size()));
-    PackageIndexEntry e;
-    e.name = "ring256";
-    e.packageIndex = 1;  // the game package
-    e.offset = uint32_t(out.tell());
-    e.size = uint32_t(content.writeBlock(out, false, 6));
-    pngs.entries.push_back(e);
-    index.sections = {pngs};
-    writePackageIndex(out, index);
-    benchWriteFile(benchScratchFolder() + "/game.dat",
-                   std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size())));
-  }
+  void writePackage() { benchWriteOneFilePackage(".png", "ring256", hitBenchPng()); }
 
   PathTable paths;
   FileDatabase db;

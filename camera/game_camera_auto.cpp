@@ -20,6 +20,13 @@
 
 namespace {
 
+// A camera pose taken over whole: its name, transform and payload.
+void gcaCopyPose(const ZelkPose_Camera& from, ZelkPose_Camera& to) {
+  to.setName(from.name());
+  to.transform = from.transform;
+  from.copyPayloadTo(to);
+}
+
 // A volume holds a point when its distance test over this height band
 // gives at least the low end.
 constexpr float kAutoCameraAreaLow = -0.5f;
@@ -233,9 +240,7 @@ bool GameCamera::evaluateCandidate(int32_t index) {
   }
   m_candidate.kind = camera.cameraKind();
   if (m_candidate.kind == 4 && m_candidate.parameter == 0.0f) m_candidate.parameter = s.flyerOffset;
-  m_candidate.pose.setName(camera.name());
-  m_candidate.pose.transform = camera.transform;
-  camera.copyPayloadTo(m_candidate.pose);
+  gcaCopyPose(camera, m_candidate.pose);
   m_candidate.pose2.setName("");
 
   if (m_candidate.kind == 2) {
@@ -273,12 +278,8 @@ bool GameCamera::evaluateCandidate(int32_t index) {
 
 void GameCamera::adoptCandidate() {
   if (!hasFlag(kFlagWorkingPosesSet)) {
-    m_workingPose.setName(m_candidate.pose.name());
-    m_workingPose.transform = m_candidate.pose.transform;
-    m_candidate.pose.copyPayloadTo(m_workingPose);
-    m_workingPose2.setName(m_candidate.pose2.name());
-    m_workingPose2.transform = m_candidate.pose2.transform;
-    m_candidate.pose2.copyPayloadTo(m_workingPose2);
+    gcaCopyPose(m_candidate.pose, m_workingPose);
+    gcaCopyPose(m_candidate.pose2, m_workingPose2);
     m_flags |= kFlagWorkingPosesSet;
   }
   // The flyer starts where the camera is.
@@ -290,12 +291,8 @@ void GameCamera::adoptCandidate() {
   m_active.distance = m_candidate.distance;
   m_active.parameter = m_candidate.parameter;
   m_active.kind = m_candidate.kind;
-  m_active.pose.setName(m_candidate.pose.name());
-  m_active.pose.transform = m_candidate.pose.transform;
-  m_candidate.pose.copyPayloadTo(m_active.pose);
-  m_active.pose2.setName(m_candidate.pose2.name());
-  m_active.pose2.transform = m_candidate.pose2.transform;
-  m_candidate.pose2.copyPayloadTo(m_active.pose2);
+  gcaCopyPose(m_candidate.pose, m_active.pose);
+  gcaCopyPose(m_candidate.pose2, m_active.pose2);
 }
 
 bool GameCamera::chooseCamera() {
@@ -319,11 +316,7 @@ bool GameCamera::chooseCamera() {
   }
   if (m_active.index < 0) return false;
   if (std::strcmp(m_active.pose.name(), m_workingPose.name()) != 0) m_flags |= kFlagChanged;
-  m_workingPose.setName(m_active.pose.name());
-  m_workingPose.transform = m_active.pose.transform;
-  m_active.pose.copyPayloadTo(m_workingPose);
-  m_workingPose2.setName(m_active.pose2.name());
-  m_workingPose2.transform = m_active.pose2.transform;
-  m_active.pose2.copyPayloadTo(m_workingPose2);
+  gcaCopyPose(m_active.pose, m_workingPose);
+  gcaCopyPose(m_active.pose2, m_workingPose2);
   return true;
 }
