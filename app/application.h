@@ -227,6 +227,9 @@ class Application : public ScriptApplicationService,
   bool generateRainMap();
   bool showRain(bool shown);
   ZelkPose* findWaypoint(int32_t kind, const char* name, bool report);
+  // The current scene's camera pose of that name, or null (also when the
+  // pose of that name is no camera).
+  ZelkPose* findCameraWaypoint(const char* name, bool report);
   ZelkPose* findNearestWaypoint(const char* names, const Vector3& point);
   ZelkPose* findWaypointPose(const char* name, bool report);
   SceneWaypoints* currentWaypoints();

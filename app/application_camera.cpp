@@ -150,9 +150,8 @@ std::string Application::cameraActionName() {
 }
 
 bool Application::setFixedCameraWaypoint(const char* waypoint, float distance) {
-  ZelkPose* pose = findWaypoint(PoseType_CAMERA, waypoint, true);
-  // The lookup answers a name whatever its type: only a camera will do.
-  if (!pose || pose->poseType() != PoseType_CAMERA) {
+  ZelkPose* pose = findCameraWaypoint(waypoint, true);
+  if (!pose) {
     return logError(
         "Can't setup fixed camera position to camera waypoint [%s]: Waypoint not found",
         orNull(waypoint));

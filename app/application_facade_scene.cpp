@@ -1,11 +1,11 @@
 // The game-world facade's rain, waypoints, screen actions, sky, main
 // character, per-frame state phase and script-host services.
-#include "app/application.h"
-
 #include <cmath>
 
+#include "app/application.h"
 #include "app/handle_model.h"
 #include "core/log.h"
+#include "geometry/zelk_pose.h"
 #include "input/input_system.h"
 #include "objects/model.h"
 #include "objects/model_services.h"
@@ -37,6 +37,12 @@ ZelkPose* Application::findWaypoint(int32_t kind, const char* name, bool report)
     return nullptr;
   }
   return scene->findWaypointByKind(kind, name, report);
+}
+
+ZelkPose* Application::findCameraWaypoint(const char* name, bool report) {
+  // The lookup answers a name whatever its type: only a camera will do.
+  ZelkPose* pose = findWaypoint(PoseType_CAMERA, name, report);
+  return pose && pose->poseType() == PoseType_CAMERA ? pose : nullptr;
 }
 
 ZelkPose* Application::findNearestWaypoint(const char* names, const Vector3& point) {

@@ -25,8 +25,8 @@ class ApplicationShotWorld : public CameraShotWorld {
     return bone && *bone ? Lookup::NoBone : Lookup::NoObject;
   }
   bool cameraWaypoint(const char* name, Matrix34& out) override {
-    ZelkPose* pose = g_app ? g_app->findWaypoint(PoseType_CAMERA, name, false) : nullptr;
-    if (!pose || pose->poseType() != PoseType_CAMERA) return false;
+    ZelkPose* pose = g_app ? g_app->findCameraWaypoint(name, false) : nullptr;
+    if (!pose) return false;
     out = pose->transform;
     return true;
   }

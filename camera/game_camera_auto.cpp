@@ -254,10 +254,9 @@ bool GameCamera::evaluateCandidate(int32_t index) {
     } else if (cut.size() >= 5) {
       const std::string partnerName = cut.substr(0, cut.size() - 5) + ".pair";
       SceneWaypoints* waypoints = m_owner ? m_owner->waypointSet() : nullptr;
-      // The set finds a name whatever its type; only a camera partners.
-      ZelkPose* partner =
-          waypoints ? waypoints->find(PoseType_CAMERA, partnerName.c_str(), false) : nullptr;
-      if (partner && partner->poseType() == PoseType_CAMERA) {
+      // Only a camera partners.
+      ZelkPose* partner = waypoints ? waypoints->findCamera(partnerName.c_str(), false) : nullptr;
+      if (partner) {
         m_candidate.pose2.setName(partner->name());
         m_candidate.pose2.transform = partner->transform;
         partner->copyPayloadTo(m_candidate.pose2);

@@ -53,6 +53,9 @@ class SceneWaypoints : public ResourceReferrer {
   // The pose of that exact name, whatever its type (the kind only names the
   // message "Can't find [%s] with name [%s]" given with `report`).
   ZelkPose* find(int32_t kind, const char* name, bool report);
+  // The camera pose of that name: as find, and null when the pose of that
+  // name is no camera.
+  ZelkPose* findCamera(const char* name, bool report);
   // The Point or Model pose nearest to `point` whose name begins with
   // `prefix` (any name for null); the first by name among equals.
   ZelkPose* findNearest(const char* prefix, const Vector3& point);

@@ -190,6 +190,11 @@ ZelkPose* SceneWaypoints::find(int32_t kind, const char* name, bool report) {
   return pose;
 }
 
+ZelkPose* SceneWaypoints::findCamera(const char* name, bool report) {
+  ZelkPose* pose = find(PoseType_CAMERA, name, report);
+  return pose && pose->poseType() == PoseType_CAMERA ? pose : nullptr;
+}
+
 ZelkPose* SceneWaypoints::findNearest(const char* prefix, const Vector3& point) {
   const size_t length = prefix ? std::strlen(prefix) : 0;
   if (length > ZelkPose::kNameMax) return nullptr;

@@ -98,6 +98,22 @@ TEST_F(SceneWaypointsTest, FindByNameOverEveryType) {
   }
 }
 
+TEST_F(SceneWaypointsTest, TheCameraLookupTakesOnlyCameras) {
+  std::vector<std::unique_ptr<ZelkPose>> poses;
+  poses.push_back(waypointOf(PoseType_POINT, "door", waypointAt(1, 0, 0)));
+  poses.push_back(waypointOf(PoseType_CAMERA, "cam1", waypointAt(2, 0, 0)));
+  load(std::move(poses));
+  ZelkPose* camera = set.findCamera("cam1", true);
+  ASSERT_NE(nullptr, camera);
+  EXPECT_STREQ("cam1", camera->name());
+  LogCapture log;
+  // A point of that name is found by name, but it is no camera.
+  EXPECT_EQ(nullptr, set.findCamera("door", true));
+  EXPECT_TRUE(log.texts().empty());
+  EXPECT_EQ(nullptr, set.findCamera("nowhere", true));
+  EXPECT_EQ(1, log.count("Can't find [Camera] with name [nowhere]"));
+}
+
 TEST_F(SceneWaypointsTest, NearestAmongPointsAndModelsOfThePrefix) {
   std::vector<std::unique_ptr<ZelkPose>> poses;
   // Nearer than any point, but of the other types.
