@@ -15,8 +15,7 @@ float softAttenuationFactor(float distance, const SoundAttenuationCurve& curve) 
 }
 
 int32_t directSoundVolume(float percent) {
-  if (!(percent > 0.0f)) return -10000;
-  if (percent >= 100.0f) return 0;
+  if (!(percent > 0.0f) || percent > 100.0f) return -10000;
   const double e = std::trunc(std::log(double(percent) / 100.0) * 1442.6950408889538);
   return e < -10000.0 ? -10000 : int32_t(e);
 }

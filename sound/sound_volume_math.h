@@ -21,6 +21,6 @@ struct SoundAttenuationCurve {
 float softAttenuationFactor(float distance, const SoundAttenuationCurve& curve);
 
 // 1000 x log2(v / 100) truncated, at least -10000: -1000 per halving. No
-// volume (v <= 0, or not a number) is -10000; a volume above 100 plays at
-// full volume (0).
+// volume (v <= 0, or not a number) and any volume above 100 give -10000,
+// silence, which mutes a playing sound when it is applied.
 int32_t directSoundVolume(float percent);

@@ -39,6 +39,8 @@ TEST_F(SoundObjectTest, VolumeBecomesDirectSoundUnitsThroughTheChannelFactor) {
   const Case cases[] = {
       {0.6f, 100.0f, -736}, {1.0f, 30.0f, -1736}, {1.0f, 0.1f, -9965}, {1.0f, 0.05f, -10000},
       {0.25f, 40.0f, -3321},  // the factor and the percent multiply: 10 percent
+      {0.5f, 200.0f, 0},      // exactly full volume
+      {1.0f, 150.0f, -10000}, {0.5f, 250.0f, -10000},  // above full volume: silence
   };
   for (const Case& c : cases) {
     sound->volumes.channels[SOUND_CHANNEL_Effect].volume = c.channelVolume;
@@ -292,19 +294,24 @@ TEST_F(SoundObjectTest, AZeroMasterMutesEvenWithoutAutomaticMuteAndRaisingItRest
 }
 
 TEST_F(SoundObjectTest, TheSilentFloorMutesOnlyWithAutomaticMute) {
-  for (bool noAutoMute : {false, true}) {
-    auto s = make(SOUND_CHANNEL_Effect, "long3", "f");
-    if (noAutoMute) s->flags |= Sound::kNoAutoMute;
-    ASSERT_TRUE(s->play(true, false));
-    EXPECT_TRUE(s->setVolumeLocked(0.05f));
-    EXPECT_EQ(noAutoMute ? 0u : Sound::kMuted, s->flags & Sound::kMuted);
-    EXPECT_EQ(noAutoMute, s->voice() != nullptr);
-    // Back above the floor a muted sound plays again.
-    EXPECT_TRUE(s->setVolumeLocked(30.0f));
-    EXPECT_EQ(0u, s->flags & Sound::kMuted);
-    ASSERT_NE(nullptr, s->voice());
-    EXPECT_EQ(-1736, bufferVolume(*s));
-    EXPECT_TRUE(s->stopSound(false));
+  // Below the floor and above full volume alike the sound is silent.
+  for (float silent : {0.05f, 150.0f}) {
+    for (bool noAutoMute : {false, true}) {
+      SCOPED_TRACE(std::to_string(silent) + (noAutoMute ? " without automatic mute" : ""));
+      auto s = make(SOUND_CHANNEL_Effect, "long3", "f");
+      if (noAutoMute) s->flags |= Sound::kNoAutoMute;
+      ASSERT_TRUE(s->play(true, false));
+      EXPECT_TRUE(s->setVolumeLocked(silent));
+      EXPECT_EQ(noAutoMute ? 0u : Sound::kMuted, s->flags & Sound::kMuted);
+      EXPECT_EQ(noAutoMute, s->voice() != nullptr);
+      if (s->voice()) EXPECT_EQ(-10000, bufferVolume(*s));
+      // Back above the floor a muted sound plays again.
+      EXPECT_TRUE(s->setVolumeLocked(30.0f));
+      EXPECT_EQ(0u, s->flags & Sound::kMuted);
+      ASSERT_NE(nullptr, s->voice());
+      EXPECT_EQ(-1736, bufferVolume(*s));
+      EXPECT_TRUE(s->stopSound(false));
+    }
   }
 }
 

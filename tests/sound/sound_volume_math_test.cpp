@@ -22,7 +22,9 @@ TEST(SoundVolumeMathTest, PercentMapsToHundredthsOfADecibel) {
       {0.05f, -10000},  // the formula would give -10965
       {0.0f, -10000},
       {-5.0f, -10000},
-      {150.0f, 0},      // above 100 plays at full volume, not muted
+      {150.0f, -10000},  // above 100 is silence, as none is
+      {100.01f, -10000},
+      {std::numeric_limits<float>::infinity(), -10000},
       {std::numeric_limits<float>::quiet_NaN(), -10000},
   };
   for (const auto& c : cases) EXPECT_EQ(c.units, directSoundVolume(c.percent)) << c.percent;
