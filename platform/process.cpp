@@ -166,6 +166,11 @@ int MessageBoxA(void*, const char* text, const char* caption, uint32_t) {
   return IDOK;
 }
 
+void writeStandardError(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
 bool SHGetFolderPathA(std::string* out, bool create) {
   if (!out) return false;
   std::string dir = getEnvironment("XDG_DATA_HOME");

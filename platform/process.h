@@ -36,6 +36,10 @@ bool CloseEvent(EventHandle event);
 // Writes the caption and the text to standard error and returns IDOK at once.
 int MessageBoxA(void* window, const char* text, const char* caption, uint32_t type);
 
+// One line of text on standard error (the line feed is added), for what the
+// program tells the person who started it.
+void writeStandardError(const std::string& line);
+
 // The per-user application-data folder in engine form: $XDG_DATA_HOME, or
 // ~/.local/share when unset. The folder is created when `create` is set.
 bool SHGetFolderPathA(std::string* out, bool create);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -21,13 +23,18 @@ struct RunResult {
   std::string output;  // standard output and error together
 };
 
-RunResult runGame(const TempDir& home) {
+// `streams` says what of the program's output is read ("2>&1": both;
+// "2>&1 >/dev/null": standard error alone). `root` is written into the
+// program folder before the run (files by relative path).
+RunResult runGame(const TempDir& home, const char* streams = "2>&1",
+                  const std::vector<std::pair<std::string, std::string>>& root = {}) {
   // The game in a program folder of its own, beside the shader package its
   // shader device loads.
   TempDir program;
   std::string game = placeGameWithShaders(program);
+  for (const auto& file : root) program.writeFile(file.first, file.second);
   std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
-                        home.host() + "' '" + game + "' 2>&1";
+                        home.host() + "' '" + game + "' " + streams;
   RunResult r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -68,4 +75,27 @@ TEST(GameProcess, ASecondInstanceIsRefused) {
   std::error_code ec;
   EXPECT_EQ(std::filesystem::recursive_directory_iterator(home.hostPath("data"), ec),
             std::filesystem::recursive_directory_iterator());
+}
+
+TEST(GameProcess, AFailedStartNamesItsResultAndLogOnStandardError) {
+  TempDir home;
+  // A run-time root whose game package is not a package.
+  RunResult r = runGame(home, "2>&1 >/dev/null", {{"data.txt", ""}, {"bin/game.dat", "garbage"}});
+  EXPECT_EQ(1, r.exitCode) << r.output;
+  const std::string logPath = platform::toHostPath(
+      home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log"));
+  // One line, naming the result and the log in the host's form.
+  ASSERT_FALSE(r.output.empty());
+  EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
+  EXPECT_EQ(0u, r.output.find("game: exit result 1 (")) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("the log is " + logPath + "\n")) << r.output;
+  // The log itself says why.
+  EXPECT_NE(std::string::npos, readHostFile(logPath).find("Can't initialize system resources"));
+}
+
+TEST(GameProcess, ANormalRunWritesNothingToStandardError) {
+  TempDir home;
+  RunResult r = runGame(home, "2>&1 >/dev/null");
+  EXPECT_EQ(0, r.exitCode);
+  EXPECT_EQ("", r.output);
 }

@@ -1,0 +1,28 @@
+// The exit results are those of Application::run: 1 for a start that failed
+// before the engine (a second copy, the system resources), 2 for the engine's
+// own start, 3 for a run that ended on a failure.
+#include "app/exit_report.h"
+
+namespace {
+
+const char* meaning(int result) {
+  switch (result) {
+    case 1: return "the system resources could not be initialised, or another copy runs";
+    case 2: return "the engine resources could not be initialised";
+    case 3: return "the game ended on a failure";
+    default: return "an unexpected result";
+  }
+}
+
+}  // namespace
+
+std::string exitReportLine(int result, const std::string& logPath) {
+  if (result == 0) return std::string();
+  std::string line = "game: exit result " + std::to_string(result) + " (" + meaning(result) + "); ";
+  if (logPath.empty()) {
+    line += "no log file was written";
+  } else {
+    line += "the log is " + logPath;
+  }
+  return line;
+}
