@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the engine and runs it headless on the
-# sample run-time root that the build makes; prints the run's log.
+# Installs what is needed, builds the engine, the content tools and the
+# sample run-time root (no test or benchmark program), runs the engine headless
+# on that root and prints the run's log.
 set -euo pipefail
 cd "$(dirname "$0")"
+./setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
-BUILD_DIR="$BUILD_DIR" ./build.sh
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+if ! ninja -C "$BUILD_DIR" game sample_runtime; then
+  echo "run-game: the build failed; nothing was run"
+  # The content build's failed tool says why in its own words, last.
+  if [ -s "$BUILD_DIR/sample-runtime.error" ]; then cat "$BUILD_DIR/sample-runtime.error"; fi
+  exit 1
+fi
 GAME="$BUILD_DIR/runtime/bin/game"
-[ -x "$GAME" ] || GAME="$BUILD_DIR/bin/game"
+echo "run-game: the build is done; the game starts now on $BUILD_DIR/runtime"
 DATA_HOME="${XDG_DATA_HOME:-$HOME/.local/share}"
 # The sample run logs the sound system's work: the per-user settings (kept
 # by the engine in its per-user folder) get sound_log in section [debug]

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Makes the sample run-time root from sample/ (the build runs it; see
+# CMakeLists.txt beside it for what each step writes). The new root is made in
+# BUILD/runtime.new and replaces BUILD/runtime only when every step has
+# succeeded, so a failed step leaves the last good root runnable. The failed
+# tool's last output line goes to BUILD/sample-runtime.error and closes this
+# script's output.
+#   make-runtime.sh SAMPLE_DIR BUILD_DIR
+# The tools come from the environment: LUAC, SHADERPACK, CONTENTGEN, RESPACK
+# and GAME (the engine program copied into the root).
+set -uo pipefail
+SAMPLE=$1
+BUILD=$2
+STAGE=$BUILD/sample-source
+RUNTIME=$BUILD/runtime
+NEW=$BUILD/runtime.new
+ERROR_FILE=$BUILD/sample-runtime.error
+LEVEL=$STAGE/.texture/en/game/level1
+
+rm -f "$ERROR_FILE"
+rm -rf "$STAGE" "$NEW"
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+
+# Runs one step, passing its output on; a failure ends the script with the
+# step's last line of output as the last line printed.
+step() {
+  local status=0
+  "$@" >"$output" 2>&1 || status=$?
+  cat "$output"
+  if [ "$status" -ne 0 ]; then
+    local last
+    last=$(grep -v '^[[:space:]]*$' "$output" | tail -n 1)
+    [ -n "$last" ] || last="$(basename "$1") ended with status $status and printed nothing"
+    printf '%s\n' "$last" >"$ERROR_FILE"
+    echo "sample: '$(basename "$1") ${2:-}' failed; the last good run-time root is kept in $RUNTIME" >&2
+    echo "$last" >&2
+    exit 1
+  fi
+}
+
+cg() { step "$CONTENTGEN" "$@"; }
+
+step cp -r "$SAMPLE/source" "$STAGE"
+while IFS= read -r script; do
+  mkdir -p "$(dirname "$STAGE/.script.compiled/$script")"
+  step "$LUAC" -o "$STAGE/.script.compiled/$script" "$SAMPLE/scripts/$script"
+done < <(cd "$SAMPLE/scripts" && find . -name '*.lua' | sed 's|^\./||' | sort)
+step "$SHADERPACK" "$SAMPLE/shaders/shaders.txt" "$STAGE/.shared/shaders_0050.sbin"
+
+cg dds "$LEVEL/sample_checker.dds" --size 64 --format dxt1 --pattern checker --cell 8
+cg dds "$LEVEL/sample_sky.dds" --size 32 --format a8r8g8b8 --cube --pattern gradient \
+  --colors ffffff,4070c0
+cg jpg "$LEVEL/sample_glass.jpg" --size 64x32 --pattern gradient --colors 3060c0,f0f0ff
+cg dds "$LEVEL/p_liquid_splat.dds" --size 16 --format a8r8g8b8 --pattern gradient \
+  --colors c0d8ff,405070
+cg dds "$LEVEL/p_spark_tail.dds" --size 16 --format a8r8g8b8 --pattern gradient \
+  --colors ffffff,6080a0
+for set in sample_day sample_day-ffp game_default game_default-ffp; do
+  cg lightset "$SAMPLE/source/.lightset/$set.txt" "$STAGE/.lightset/$set.ls"
+done
+cg model "$SAMPLE/source/.model/crate.txt" "$STAGE/.model"
+cg sprite "$SAMPLE/source/.sprite/screen.txt" "$STAGE/.sprite"
+cg scene "$SAMPLE/source/.scene/game.txt" "$STAGE/.scene"
+cg sky "$SAMPLE/source/.sky/game.txt" "$STAGE/.sky/game.sky" --name game
+cg wp "$SAMPLE/source/.waypoints/game.txt" "$STAGE/.waypoints/game.wp"
+cg actions "$SAMPLE/source/.actions/game.txt" "$STAGE/.actions/game.as"
+cg effect "$SAMPLE/source/.particles/sparks.txt" "$STAGE/.particles/export"
+cg effect "$SAMPLE/source/.particles/glow.txt" "$STAGE/.particles/export"
+cg sf "$SAMPLE/source/.sf/particles.txt" "$STAGE/.texture/en/particles"
+cg sf "$SAMPLE/source/.sf/menu.txt" "$STAGE/.texture/en/game/.menu"
+cg anim "$SAMPLE/source/.animation/crate.lid_open.txt" "$STAGE/.animation/shared/crate.lid_open.ani4"
+cg anim "$SAMPLE/source/.animation/npc2.idle.txt" "$STAGE/.animation/shared/npc2.idle.ani4"
+cg anim "$SAMPLE/source/.animation/npc2.walk.txt" "$STAGE/.animation/shared/npc2.walk.ani4" \
+  --events "$SAMPLE/source/.animation/npc2.walk.events"
+cg amap "$SAMPLE/source/.amap/crate.txt" "$STAGE/.amap/crate.amap"
+cg amap "$SAMPLE/source/.amap/default.txt" "$STAGE/.amap/default.amap"
+cg adb "$SAMPLE/source/.adb/crate.npc2_visitor.txt" "$STAGE/.adb/crate.npc2_visitor.adb" \
+  --animations "$STAGE/.animation/shared"
+cg lip "$SAMPLE/source/.lip/npc2_hello.trk" "$STAGE/.lip/npc2_hello.lip"
+cg grid "$SAMPLE/source/.grid/grid_game.txt" "$STAGE/.grid/grid_game.grid"
+cg rain "$SAMPLE/source/.rain/game.txt" "$STAGE/.rain"
+for sound in "effect/shared/click" "effect/shared/fs_default(male)l_1" \
+    "effect/shared/fs_default(male)l_2" "effect/shared/fs_default(male)r_1" \
+    "effect/shared/fs_default(male)r_2" "voice/npc2_hello" "ambient/shared/wind_loop" \
+    "ambient/shared/rain_loop" "ambient/shared/bird1" "ambient/shared/bird2" "music/theme"; do
+  cg ogg "$SAMPLE/source/.sound/$sound.txt" "$STAGE/.sound/$sound.ogg"
+done
+cg dialog "$SAMPLE/source/.dialog/intro.txt" "$STAGE/.text/dialogs/@intro.dlg"
+cg quest "$SAMPLE/source/.quest/main.txt" "$STAGE/.text/quests/main.quest"
+cg font "$SAMPLE/source/.font/console.txt" "$STAGE/.texture/font/en"
+cg font "$SAMPLE/source/.font/title.txt" "$STAGE/.texture/font/en"
+cg jpg "$STAGE/.texture/en/flash/cutscene/intro_swf_000.jpg" --size 64x48 --pattern gradient \
+  --colors 203860,f0c070
+cg flash "$SAMPLE/source/.flash/intro.txt" "$STAGE/.texture/en/flash/cutscene/intro.flash"
+
+mkdir -p "$NEW/bin"
+step "$RESPACK" build "$STAGE" "$NEW/bin" --extra-kinds "$SAMPLE/source/extra_kinds.txt"
+step cp -r "$SAMPLE/assets" "$NEW/bin/assets"
+step cp "$SAMPLE/data.txt" "$NEW/data.txt"
+step cp "$GAME" "$NEW/bin/game"
+
+# The complete root takes the old one's place.
+rm -rf "$RUNTIME.old"
+if [ -e "$RUNTIME" ]; then mv "$RUNTIME" "$RUNTIME.old"; fi
+mv "$NEW" "$RUNTIME"
+rm -rf "$RUNTIME.old"
