@@ -18,6 +18,13 @@
 -- timer's handler reports the waypoints' objects, holds the world still
 -- and ends the program once the visitor has arrived.
 
+-- The sample provokes a few refusals on purpose, to show that they are
+-- handled; each is announced first, so that a reader of the log can tell an
+-- expected Error line from a fault.
+function expect_refusal(what)
+  log("expected refusal: ", what)
+end
+
 function game_start()
   log("game_start: the sample game has started")
   -- The options take the live settings and write them to "setup.ini".
@@ -110,6 +117,7 @@ function interface_items()
   local cancel = menu_item("sample_cancel", 560, 420, 120, 40)
   local linked = panel and ok:attachSF("menu:sample_panel") and cancel:attachSF("MENU:SAMPLE_PANEL")
   log("menu items: ", sfmanager:open("menu"):count(), ", buttons on the panel: ", tostring(linked))
+  expect_refusal("two interface items made each other's parent; the next update breaks the loop")
   local a = menu_item("sample_loop_a", 0, 0, 10, 10)
   local b = menu_item("sample_loop_b", 0, 0, 10, 10)
   a:attachSF("menu:sample_loop_b")
@@ -272,6 +280,7 @@ end
 function camera_shots()
   log("camera shot to cam1: ", tostring(game:camera("b0.5:2[3 !.cam1 p10,-20 t90]")))
   log("crazy lens: ", tostring(world:camera_effect("CRAZY")))
+  expect_refusal("a camera shot without its brackets")
   log("camera shot without brackets: ", tostring(game:camera("cam1")))
 end
 
@@ -445,6 +454,7 @@ function open_crate(crate)
   if not crate then return end
   crate:element_show("lid", 0)
   log("crate_1 lid visible: ", tostring(crate:element_visible("lid")))
+  expect_refusal("an action the crate does not have")
   log("crate_1 action index of nope: ", crate:action_index("nope"))
   -- The lid swings open on its hinge; the animation's event "action=opened"
   -- comes back through callback_animation_enter (a crate has no controller).
@@ -495,6 +505,7 @@ end
 -- the input cannot take it), and the dynamic waypoint "near_crate" is
 -- aligned from it to crate_1.
 function main_character_and_aim()
+  expect_refusal("a main character without a controller")
   log("main character: ", tostring(world:setMainCharacter("npc2_visitor")))
   log("near_crate aligned: ", tostring(world:alignAim("near_crate", "crate_1")),
       ", found ", world:enum_obj_find(World.OBJ_WAYPOINT, "near_crate"))
@@ -515,9 +526,12 @@ function crate_far_slides()
     return
   end
   log("crate_far control: ", tostring(far:add_control("position")))
+  expect_refusal("a position controller takes no target")
   log("main character crate_far: ", tostring(world:setMainCharacter("crate_far")))
   local control = far:control()
+  expect_refusal("a position controller has no state to report")
   log("crate_far state: [", control:getState("walk"), "]")
+  expect_refusal("a position controller has no speed table")
   log("crate_far speed set: ", tostring(control:setCharacterSpeed(0, 2.5)))
 end
 
@@ -756,6 +770,7 @@ end
 -- the lookup finds nothing and enabling one is refused in the script log.
 function scene_triggers()
   trigger.onEnter = "sample_trigger_entered"
+  expect_refusal("a trigger that was never made")
   log("trigger door_zone: ", tostring(trigger:test("door_zone")), ", enabled ",
       tostring(trigger:enable("door_zone", true)), ", class ", trigger:classof())
 end
