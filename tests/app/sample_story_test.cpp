@@ -24,7 +24,18 @@ namespace {
 struct StoryRun {
   int exitCode = -1;
   std::vector<std::string> lines;  // the log's texts, without time and level
+  std::vector<std::string> levels;  // each line's level label ("Error", "Info", ...)
 };
+
+// The level label of a log line: the word between the time and "| ".
+std::string storyLineLevel(const std::string& line) {
+  const size_t bar = line.find("| ");
+  if (bar == std::string::npos || bar < 10) return std::string();
+  size_t end = bar;
+  while (end > 0 && line[end - 1] == ' ') --end;
+  size_t begin = line.rfind(' ', end - 1);
+  return begin == std::string::npos ? std::string() : line.substr(begin + 1, end - begin - 1);
+}
 
 // The text of a log line: what follows "| ".
 std::string storyLineText(const std::string& line) {
@@ -52,6 +63,7 @@ StoryRun runStory() {
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       run.lines.push_back(storyLineText(line));
+      run.levels.push_back(storyLineLevel(line));
     }
   }
   return run;
@@ -199,6 +211,127 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
   }
   EXPECT_EQ("", missing) << all();
   EXPECT_LT(findStoryLine(run->lines, "Not wired: ["), 0) << all();
+}
+
+// Whether `line` of the run matches a line quoted in the docs, where "..."
+// in the quote stands for any text.
+bool matchesQuote(const std::string& line, const std::string& quote) {
+  size_t at = 0;
+  size_t from = 0;
+  bool anchored = true;
+  while (true) {
+    const size_t gap = quote.find("...", from);
+    const std::string piece = quote.substr(from, gap == std::string::npos ? gap : gap - from);
+    if (gap == std::string::npos) {
+      if (piece.empty()) return !anchored || at == line.size();
+      if (line.size() < piece.size() || line.size() - piece.size() < at) return false;
+      return anchored ? line.substr(at) == piece
+                      : line.compare(line.size() - piece.size(), piece.size(), piece) == 0;
+    }
+    if (!piece.empty()) {
+      const size_t found = anchored ? (line.compare(at, piece.size(), piece) == 0 ? at
+                                                                                  : std::string::npos)
+                                    : line.find(piece, at);
+      if (found == std::string::npos) return false;
+      at = found + piece.size();
+    }
+    anchored = false;
+    from = gap + 3;
+  }
+}
+
+// The log lines that a page of the docs quotes: every line of its "log"
+// blocks (an explanation may follow a line after "   -- "; a line of
+// "..." alone stands for lines left out), and every script line quoted as
+// "log():..." in its prose (a quote may run over a line break).
+std::vector<std::string> quotedStoryLines(const char* page) {
+  std::vector<std::string> quotes;
+  std::istringstream in(readHostFile(std::string(testSourceDir()) + "/" + page));
+  std::string line;
+  std::string paragraph;
+  bool inLog = false;
+  auto takeProse = [&] {
+    for (size_t at = paragraph.find("\"log():"); at != std::string::npos;
+         at = paragraph.find("\"log():", at + 1)) {
+      const size_t end = paragraph.find('"', at + 1);
+      if (end != std::string::npos) quotes.push_back(paragraph.substr(at + 1, end - at - 1));
+    }
+    paragraph.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("```", 0) == 0) {
+      takeProse();
+      inLog = !inLog && line == "```log";
+      continue;
+    }
+    if (inLog) {
+      const size_t note = line.find("   -- ");
+      std::string quote = line.substr(0, note);
+      if (!quote.empty() && quote != "...") quotes.push_back(quote);
+      continue;
+    }
+    if (line.empty() || line.rfind("    ", 0) == 0) {
+      takeProse();
+      continue;
+    }
+    const size_t first = line.find_first_not_of(' ');
+    paragraph += (paragraph.empty() ? "" : " ") + line.substr(first);
+  }
+  takeProse();
+  return quotes;
+}
+
+TEST_F(SampleStory, TheDocsQuoteLinesOfARealRun) {
+  ASSERT_FALSE(run->lines.empty());
+  for (const char* page : {"docs/sample-story.md", "README.md"}) {
+    const std::vector<std::string> quotes = quotedStoryLines(page);
+    EXPECT_GT(quotes.size(), 10u) << page << " quotes the run's log";
+    std::string missing;
+    for (const std::string& quote : quotes) {
+      bool found = false;
+      for (const std::string& line : run->lines) found = found || matchesQuote(line, quote);
+      if (!found) missing += quote + "\n";
+    }
+    EXPECT_EQ("", missing) << "quoted in " << page << " but not in the run:\n" << all();
+  }
+}
+
+TEST(SampleStoryQuotes, DotsStandForAnyText) {
+  const struct {
+    const char* line;
+    const char* quote;
+    bool matches;
+  } cases[] = {
+      {"Save game [slot1] to file [/tmp/x.sav]", "Save game [slot1] to file [...]", true},
+      {"Save game [slot1] to file [/tmp/x.sav]", "Save game [slot2] to file [...]", false},
+      {"log():menu items: 10", "log():menu items: ...", true},
+      {"log():menu items: 10", "log():menu items: 1", false},
+      {"log():menu items: 10", "log():menu items: 10", true},
+      {"Sound buffer [click] played 17640 bytes, peak 6183", "Sound buffer [click] played ... bytes, peak ...", true},
+      {"a b c", "...c", true},
+      {"a b c", "...b", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.matches, matchesQuote(c.line, c.quote)) << c.quote;
+}
+
+// The sample provokes some refusals on purpose: each Error line (or run of
+// them) follows a script line announcing one, and nothing logs a SysError.
+TEST_F(SampleStory, EveryErrorFollowsTheScriptLineThatAnnouncesIt) {
+  ASSERT_FALSE(run->lines.empty());
+  int announced = 0;
+  int refusals = 0;
+  std::string unannounced;
+  for (size_t i = 0; i < run->lines.size(); ++i) {
+    EXPECT_NE("SysError", run->levels[i]) << run->lines[i];
+    if (run->lines[i].rfind("log():expected refusal: ", 0) == 0) ++announced;
+    if (run->levels[i] != "Error" || (i > 0 && run->levels[i - 1] == "Error")) continue;
+    ++refusals;
+    if (announced == 0) unannounced += run->lines[i] + "\n";
+    if (announced > 0) --announced;
+  }
+  EXPECT_EQ("", unannounced) << all();
+  EXPECT_GT(refusals, 0);
+  EXPECT_EQ(0, announced) << "an announced refusal logged no Error line";
 }
 
 }  // namespace
