@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/capture/capture.h"
 #include "platform/dsound/dsound_state.h"
 
 namespace platform {
@@ -186,7 +187,34 @@ float soundSinkLineGain() {
   return s.lineGain;
 }
 
+namespace {
+
+// What one mix added to the ring, for the capture: copied under the sound
+// lock, written out after it.
+struct MixedOutput {
+  std::vector<int16_t> samples;
+  uint32_t rate = 0;
+};
+
+void mixSoundOutputLocked(MixedOutput* captured);
+
+}  // namespace
+
 void mixSoundOutput() {
+  if (!capture::enabled()) {
+    mixSoundOutputLocked(nullptr);
+    return;
+  }
+  MixedOutput mixed;
+  mixSoundOutputLocked(&mixed);
+  if (!mixed.samples.empty()) {
+    capture::soundPlayed(mixed.samples.data(), mixed.samples.size() / 2, mixed.rate);
+  }
+}
+
+namespace {
+
+void mixSoundOutputLocked(MixedOutput* captured) {
   using namespace dsound;
   Shared& s = shared();
   Guard g(s.lock);
@@ -235,7 +263,15 @@ void mixSoundOutput() {
   dsoundFinish(k.sum.data() + head, k.ring.data(), 0, count - head, s.lineGain);
   k.produced += uint64_t(end - k.next);
   k.next = end;
+  if (captured) {
+    captured->rate = k.rate;
+    captured->samples.assign(k.ring.begin() + ptrdiff_t(at), k.ring.begin() + ptrdiff_t(at + head));
+    captured->samples.insert(captured->samples.end(), k.ring.begin(),
+                             k.ring.begin() + ptrdiff_t(count - head));
+  }
 }
+
+}  // namespace
 
 bool soundBufferOutput(IDirectSoundBuffer* buffer, uint64_t* bytes, int32_t* peak) {
   dsound::Shared& s = dsound::shared();
