@@ -1,0 +1,95 @@
+// The sample's content build (sample/make-runtime.sh) as the build runs it:
+// a source with a mistake fails the build with the failing tool's message as
+// the last line of output and leaves the last good run-time root in place; a
+// good build replaces the root whole.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScriptRun {
+  int code = -1;
+  std::string output;  // standard output and error together
+};
+
+// Copies the sample's sources into `dir`/sample, with the dialog source
+// given, and runs the content build into `dir`/build.
+ScriptRun buildSampleRoot(const TempDir& dir, const std::string& dialog) {
+  const fs::path source = fs::path(testSourceDir()) / "sample";
+  const fs::path sample = fs::path(dir.host()) / "sample";
+  std::error_code ec;
+  fs::copy(source, sample, fs::copy_options::recursive, ec);
+  if (ec) return {};
+  dir.writeFile("sample/source/.dialog/intro.txt", dialog);
+  const std::string bin = std::string(testBinaryDir()) + "/bin/";
+  const std::string command = "LUAC=luac5.1 SHADERPACK='" + bin + "shaderpack' CONTENTGEN='" + bin +
+                              "contentgen' RESPACK='" + bin + "respack' GAME='" + bin +
+                              "game' bash '" + (source / "make-runtime.sh").string() + "' '" +
+                              sample.string() + "' '" + dir.hostPath("build") + "' 2>&1";
+  ScriptRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
+  const int status = pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string lastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  const size_t at = t.rfind('\n');
+  return at == std::string::npos ? t : t.substr(at + 1);
+}
+
+std::string sampleDialog() {
+  return readHostFile(std::string(testSourceDir()) + "/sample/source/.dialog/intro.txt");
+}
+
+TEST(SampleRuntimeBuild, AMistakeKeepsTheLastGoodRootAndEndsOnTheToolsMessage) {
+  TempDir dir;
+  // The last good root.
+  dir.writeFile("build/runtime/data.txt", "");
+  dir.writeFile("build/runtime/bin/game.dat", "the last good package");
+  std::string dialog = sampleDialog();
+  const size_t at = dialog.find("cmd 0.2 script - hello");
+  ASSERT_NE(std::string::npos, at);
+  dialog.replace(at, 3, "cmnd");
+  const ScriptRun run = buildSampleRoot(dir, dialog);
+  EXPECT_NE(0, run.code) << run.output;
+  EXPECT_EQ("contentgen: intro.txt line 11: unknown statement [cmnd]", lastLine(run.output))
+      << run.output;
+  EXPECT_EQ(lastLine(run.output) + "\n", dir.readFile("build/sample-runtime.error"));
+  EXPECT_EQ("the last good package", dir.readFile("build/runtime/bin/game.dat"));
+  std::error_code ec;
+  EXPECT_FALSE(fs::exists(dir.hostPath("build/runtime.new"), ec));
+}
+
+TEST(SampleRuntimeBuild, AGoodBuildReplacesTheRootWhole) {
+  TempDir dir;
+  dir.writeFile("build/runtime/bin/stale.dat", "from an older build");
+  dir.writeFile("build/sample-runtime.error", "an older failure\n");
+  const ScriptRun run = buildSampleRoot(dir, sampleDialog());
+  ASSERT_EQ(0, run.code) << run.output;
+  std::error_code ec;
+  EXPECT_TRUE(fs::is_regular_file(dir.hostPath("build/runtime/data.txt"), ec));
+  EXPECT_TRUE(fs::is_regular_file(dir.hostPath("build/runtime/bin/game"), ec));
+  EXPECT_GT(fs::file_size(dir.hostPath("build/runtime/bin/game.dat"), ec), 0u);
+  EXPECT_FALSE(fs::exists(dir.hostPath("build/runtime/bin/stale.dat"), ec));
+  EXPECT_FALSE(fs::exists(dir.hostPath("build/runtime.new"), ec));
+  EXPECT_FALSE(fs::exists(dir.hostPath("build/sample-runtime.error"), ec));
+  // Nothing the sample's own sources hold makes a tool complain.
+  EXPECT_EQ(std::string::npos, run.output.find("SysError")) << run.output;
+}
+
+}  // namespace
