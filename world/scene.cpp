@@ -391,7 +391,8 @@ bool Scene::findCompanionPlace(const Model&, const Model&, Vector3& out) {
 }
 
 Model* Scene::createModel(const char* resource, const char* instanceName,
-                              const Matrix34& placement, uint32_t creationFlags) {
+                          const Matrix34& placement, const ModelProperty* record,
+                          uint32_t creationFlags) {
   const char* name = instanceName ? instanceName : "";
   const char* data = resource ? resource : "";
   if (*name && findModel(name)) {
@@ -418,6 +419,7 @@ Model* Scene::createModel(const char* resource, const char* instanceName,
     removeModel(model);
     return nullptr;
   }
+  if (record) model->applyPoseData(*record);
   // The default light set of the current light mode.
   const int32_t slot = lightsetMode(5);
   const char* lightset = slot >= 0 ? lightsets().defaults[slot].name : "";

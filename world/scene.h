@@ -45,6 +45,7 @@ class ZelkSceneDataInstance;
 class ZelkPose;
 class ZelkPose_Model;
 class ZelkPose_Trigger;
+class ModelProperty;
 class ZelkPose_Point;
 class SceneGridResource;
 class SceneControllerRecordItem;
@@ -161,9 +162,15 @@ class Scene : public GameObject,
   // The facade's operations on this scene.
   // A model of the resource, placed, validated, entered in the model list
   // and pushed when the scene is pushed and the model shown; null, logged,
-  // on failure.
+  // on failure. A placing record (the scene data's) is applied before the
+  // scene's default light set and the push, so that neither is undone by
+  // it and the model is pushed with its own texture set.
   Model* createModel(const char* resource, const char* instanceName, const Matrix34& placement,
-                     uint32_t creationFlags);
+                     const ModelProperty* record, uint32_t creationFlags);
+  Model* createModel(const char* resource, const char* instanceName, const Matrix34& placement,
+                     uint32_t creationFlags) {
+    return createModel(resource, instanceName, placement, nullptr, creationFlags);
+  }
   bool removeModel(Model* model);
   // A model of the resource re-created for the saved-game loader: no name,
   // no placement (its payload brings them), entered in the model list but

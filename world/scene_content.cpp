@@ -88,7 +88,8 @@ bool Scene::createSceneLights(SceneData* data) {
 }
 
 bool Scene::createModelFromRecord(const SceneModelRecord& record) {
-  Model* model = createModel(record.modelName.c_str(), record.name.c_str(), record.placement, 0);
+  Model* model = createModel(record.modelName.c_str(), record.name.c_str(), record.placement,
+                             &record.properties, 0);
   if (!model) {
     logError(
         "\r\n\r\n---------------------- CRITICAL SCENE ERROR "
@@ -96,7 +97,6 @@ bool Scene::createModelFromRecord(const SceneModelRecord& record) {
     return logError(" Cannot create model instance '%s' ( model data [%s]) in scene [%s]",
                     record.name.c_str(), record.modelName.c_str(), m_name.c_str());
   }
-  model->applyPoseData(record.properties);
   model->flags |= Model::kFromScene;
   return true;
 }

@@ -4,13 +4,17 @@
 // release takes everything it made out of the object repository.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/memory_stream.h"
+#include "geometry/light_set.h"
 #include "geometry/light_set_library.h"
 #include "objects/light.h"
 #include "objects/model.h"
+#include "objects/model_element.h"
 #include "objects/object_repository.h"
 #include "objects/sprite.h"
 #include "render/render_core.h"
@@ -30,16 +34,18 @@ namespace {
 using scene_world::at;
 
 // A scene data file of that name whose model records are the given
-// (instance, model data) pairs; no sprites, lights or areas.
+// (instance, model data) pairs, each with the texture set given; no
+// sprites, lights or areas.
 std::string sceneWithModels(const std::string& name,
-                            const std::vector<std::pair<std::string, std::string>>& models) {
+                            const std::vector<std::pair<std::string, std::string>>& models,
+                            uint32_t textureSet = 0) {
   LeBytes b;
   b.u32(0x9A70DE16u).text8(name);
   b.u32(uint32_t(models.size()));
   float x = 0.0f;
   for (const auto& record : models) {
     b.text8(record.first).text8(record.second).matrix(1, 1, 1, x, 0, 0);
-    emptyProperty(b, 0);
+    emptyProperty(b, textureSet);
     x += 1.0f;
   }
   b.u32(0).u32(0).u32(0);
@@ -69,23 +75,37 @@ std::unique_ptr<SceneCameraObject> makeTestCamera(Scene&, const char* name) {
 class ProgressRecorder : public ResourceGameCoreService {
  public:
   platform::CriticalSection& loaderSection() override { return m_section; }
-  void progressStep(int stage, float fraction) override { calls.push_back({stage, fraction}); }
+  void progressStep(int stage, float fraction) override {
+    calls.push_back({stage, fraction});
+    if (onStep) onStep(stage);
+  }
   std::vector<std::pair<int, float>> calls;
+  // Looks at the world as each step finds it.
+  std::function<void(int stage)> onStep;
 
  private:
   platform::CriticalSection m_section;
 };
 
-// A package with the model "crate", the sprite "screen" and four scenes
-// with their skies: "yard" (crate_1, screen_1, one visibility area),
-// "hundred" (100 crates), "lost" (a crate and a model of missing data) and
-// "empty".
+// A package with the models "crate" and "lamp" (whose own day rule is the
+// light set "day_set"), the sprite "screen", the light set "day_set" and
+// five scenes with their skies: "yard" (crate_1, screen_1, one visibility
+// area), "hundred" (100 crates), "lost" (a crate and a model of missing
+// data), "empty" and "porch" (lamp_1 in texture set 1).
 class SceneContentTest : public ::testing::Test {
  protected:
   SceneContentTest() {
     crate = scene_world::makeModel({"box"});
+    lamp = scene_world::makeModel({"shade", "stand"});
+    lamp->property.lightRules[1] = "day_set";
     setPackageRoots(*app.paths, root.engine());
-    std::vector<FixtureSection> sections = scene_world::modelSections({{"crate", crate.get()}});
+    std::vector<FixtureSection> sections =
+        scene_world::modelSections({{"crate", crate.get()}, {"lamp", lamp.get()}});
+    LightSet daySet("day_set");
+    MemoryStream daySetBytes;
+    EXPECT_GT(daySet.write(daySetBytes), 0);
+    sections.push_back(FixtureSection(
+        ".ls", {FixtureFile("day_set", bytesOf(daySetBytes))}));
     sections.push_back(scene_world::spriteSection("screen", {"panel"}));
     std::vector<std::pair<std::string, std::string>> hundred;
     for (int i = 0; i < 100; ++i) hundred.push_back({"crate_" + std::to_string(i), "crate"});
@@ -94,9 +114,10 @@ class SceneContentTest : public ::testing::Test {
         {FixtureFile("yard", yardSceneBytes()),
          FixtureFile("hundred", sceneWithModels("hundred", hundred)),
          FixtureFile("lost", sceneWithModels("lost", {{"crate_1", "crate"}, {"ghost_1", "ghost"}})),
-         FixtureFile("empty", sceneWithModels("empty", {}))});
+         FixtureFile("empty", sceneWithModels("empty", {})),
+         FixtureFile("porch", sceneWithModels("porch", {{"lamp_1", "lamp"}}, 1))});
     std::vector<FixtureFile> skies;
-    for (const char* name : {"yard", "hundred", "lost", "empty"}) {
+    for (const char* name : {"yard", "hundred", "lost", "empty", "porch"}) {
       skies.push_back(scene_world::sceneSections(name)[1].files[0]);
     }
     sections.push_back(data);
@@ -117,6 +138,7 @@ class SceneContentTest : public ::testing::Test {
     setSceneCameraFactory(nullptr);
     sceneDataManagers() = SceneDataManagers();
     crate->release();
+    lamp->release();
   }
 
   std::vector<float> stageOne() const {
@@ -130,6 +152,7 @@ class SceneContentTest : public ::testing::Test {
   TempDir root;
   Application app;
   std::unique_ptr<ZelkModelDefault> crate;
+  std::unique_ptr<ZelkModelDefault> lamp;
   bool databaseReady = false;
   ProgressRecorder progress;
   ResourceGameCoreService* savedGameCore = nullptr;
@@ -391,3 +414,52 @@ TEST_F(SceneContentTest, ANewModelTakesTheDefaultLightsetOfTheCurrentMode) {
 }
 
 }  // namespace
+
+// A model record's properties are applied before the scene's default light
+// set, the push and the model's progress step: the loading frame drawn at
+// that step already shows the model in its record's texture set. The
+// record's texture set reselects the lighting, which takes the model data's
+// own day rule, so the default light set comes after it.
+TEST_F(SceneContentTest, AModelRecordIsAppliedBeforeTheDefaultLightsetAndThePush) {
+  ASSERT_TRUE(databaseReady);
+  ASSERT_NE(nullptr, g_lightSets);
+  ASSERT_NE(nullptr, g_lightSets->request("day_set", true));
+  scene_world::ScenePtr scene = scene_world::makeScene("porch");
+  ASSERT_NE(nullptr, scene);
+  // The texture sets of lamp_1's property and elements at its model step.
+  std::vector<int32_t> seen;
+  progress.onStep = [&](int stage) {
+    Model* lamp = stage == 16 ? scene->findModel("lamp_1") : nullptr;
+    if (!lamp || !seen.empty()) return;
+    seen.push_back(int32_t(lamp->property.textureSet));
+    for (const auto& element : lamp->elements) seen.push_back(element->textureSet());
+  };
+  ASSERT_TRUE(scene->initialize());
+  progress.onStep = nullptr;
+  EXPECT_EQ((std::vector<int32_t>{1, 1, 1}), seen);
+  Model* fromData = scene->findModel("lamp_1");
+  ASSERT_NE(nullptr, fromData);
+  EXPECT_EQ(1u, fromData->property.textureSet);  // the record's
+  for (const auto& element : fromData->elements) EXPECT_EQ(1, element->textureSet());
+
+  // In a pushed scene the model goes in with the record's texture set on
+  // every element and with the default light set.
+  ASSERT_TRUE(scene->push());
+  ModelProperty record;
+  record.textureSet = 1;
+  Model* placed = scene->createModel("lamp", "lamp_2", at(0, 0, 0), &record, 0);
+  ASSERT_NE(nullptr, placed);
+  EXPECT_TRUE(placed->pushed());
+  EXPECT_STREQ("default", placed->currentLightSet());
+  ASSERT_EQ(2u, placed->elements.size());
+  for (const auto& element : placed->elements) {
+    EXPECT_TRUE(element->pushed());
+    EXPECT_EQ(1, element->textureSet());
+  }
+  // Without a record the model data's own texture set stays.
+  Model* plain = scene->createModel("lamp", "lamp_3", at(0, 0, 0), 0);
+  ASSERT_NE(nullptr, plain);
+  EXPECT_STREQ("default", plain->currentLightSet());
+  for (const auto& element : plain->elements) EXPECT_EQ(0, element->textureSet());
+  EXPECT_TRUE(scene->pop(false));
+}
