@@ -39,6 +39,9 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 // A position jump beyond this restarts the focus smoothing.
 constexpr float kFocusJump = 0.25f;
+// The main character counts for the focus while it is shown, visible this
+// frame and present in the game phase (shown and drawn).
+constexpr uint64_t kFocusDrawnFlags = Model::kShown | Model::kVisible | Model::kPresent;
 
 float sceneCameraDegrees(float radians) { return radians * 180.0f / kPi; }
 
@@ -421,8 +424,7 @@ void SceneCamera::updateFocus(const TimeFrame& frame) {
     } else if (!main) {
       point = m_pose.t;
       aimed = true;
-    } else if ((main->flags & (Model::kShown | Model::kVisible)) ==
-               (Model::kShown | Model::kVisible)) {
+    } else if ((main->flags & kFocusDrawnFlags) == kFocusDrawnFlags) {
       Matrix34 head;
       main->getHeadTransform(head);
       point = head.t;
@@ -434,11 +436,12 @@ void SceneCamera::updateFocus(const TimeFrame& frame) {
     if (measured) {
       const Vector3 d(point.x - m_pose.t.x, point.y - m_pose.t.y, point.z - m_pose.t.z);
       float f = d.length();
-      // How near the view axis the target lies: the cosine against the view
-      // direction (the camera looks along minus z).
+      // The cosine between the z axis and the way to the target. The camera
+      // looks along minus z, so a target ahead gives a negative cosine and
+      // keeps the focus the smoother holds; one beside or behind moves it.
       const Vector3& z = m_pose.axes.row[2];
       float c = f;
-      if (aimed && dot(d, z) != 0.0f && f > 0.0f) c = -dot(unitVector(z), d) / f;
+      if (aimed && dot(d, z) != 0.0f && f > 0.0f) c = dot(unitVector(z), d) / f;
       if (f < settings.dofMinimalFocusDistance) f = settings.dofMinimalFocusDistance;
       if (f > settings.dofMaximumFocusDistance) f = settings.dofMaximumFocusDistance;
       if (m_focusSmoother.stageCount() == 0 && settings.dofSmoothCount > 0) {

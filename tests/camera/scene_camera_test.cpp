@@ -402,13 +402,15 @@ TEST_F(SceneCameraFocusTest, TheFocusFollowsTheTargetAndAJumpRestartsTheSmoother
   // The limits follow the curves at the focus (zoom 0: b = 1).
   EXPECT_NEAR(0.1f - 2.0f * 64.0f + 0.0f, host.defaults[0], 1e-3f);
   EXPECT_NEAR(4.0f + 4.0f * 64.0f, host.defaults[2], 1e-3f);
-  // A small move keeps smoothing: the focus lags behind the new distance.
-  host.focusTarget.t = Vector3(14.0f, 0.0f, 0.0f);
+  // A small move keeps smoothing: for a target the focus follows (here one
+  // behind the camera), it lags behind the new distance.
+  host.focusTarget.t = Vector3(-13.6f, 0.0f, 0.0f);
   host.screen.t = Vector3(0.2f, 0.0f, 0.0f);
   camera.update(cameraTestFrame(1.04, 0.04));
-  EXPECT_GT(13.8f - 0.01f, host.defaults[1]);
+  EXPECT_GT(host.defaults[1], 8.0f + 1e-3f);
   EXPECT_LT(host.defaults[1], 13.0f);
   // A jump of more than 0.25 starts the smoother afresh at the new distance.
+  host.focusTarget.t = Vector3(14.0f, 0.0f, 0.0f);
   host.screen.t = Vector3(2.0f, 0.0f, 0.0f);
   camera.update(cameraTestFrame(1.08, 0.04));
   EXPECT_NEAR(12.0f, host.defaults[1], 1e-4f);
@@ -421,6 +423,51 @@ TEST_F(SceneCameraFocusTest, TheFocusFollowsTheTargetAndAJumpRestartsTheSmoother
   host.mode = CAMERA_MODE_GAME;
   camera.update(cameraTestFrame(1.16, 0.04));
   EXPECT_FLOAT_EQ(20.0f, host.defaults[1]);
+}
+
+// c is the cosine between the camera's z axis and the way to the target.
+// The camera looks along minus z, so a target ahead (c below 0.2) keeps the
+// focus the smoother holds; one straight beside it (no projection on z: c is
+// the distance) or well behind it moves the focus.
+TEST_F(SceneCameraFocusTest, ATargetNearTheViewAxisKeepsTheFocusTheSmootherHolds) {
+  dof(true);
+  const float kAway = 13.8f;
+  const float kDegree = kPi / 180.0f;
+  // The way to the target at that angle from the view direction (+x).
+  const auto around = [&](float degrees) {
+    return Vector3(kAway * std::cos(degrees * kDegree), 0.0f, kAway * std::sin(degrees * kDegree));
+  };
+  const struct {
+    const char* what;
+    Vector3 way;
+    bool follows;
+  } cases[] = {
+      {"ahead (c = -1)", Vector3(kAway, 0.0f, 0.0f), false},
+      {"80 degrees off the axis (c = -0.17)", around(80.0f), false},
+      {"straight beside (no projection: c = 13.8)", Vector3(0.0f, 0.0f, kAway), true},
+      {"just behind the side (c = 0.09)", around(95.0f), false},
+      {"120 degrees off the axis (c = 0.5)", around(120.0f), true},
+      {"behind (c = 1)", Vector3(-kAway, 0.0f, 0.0f), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneCamera camera(nullptr, "focus");
+    host.screen.t = Vector3(0.0f, 0.0f, 0.0f);
+    host.hasFocusTarget = true;
+    host.focusTarget.t = Vector3(8.0f, 0.0f, 0.0f);
+    camera.update(cameraTestFrame(1.0, 0.04));
+    ASSERT_NEAR(8.0f, host.defaults[1], 1e-4f);
+    // A small move, so that the smoother goes on.
+    host.screen.t = Vector3(0.2f, 0.0f, 0.0f);
+    host.focusTarget.t = Vector3(0.2f + c.way.x, c.way.y, c.way.z);
+    camera.update(cameraTestFrame(1.04, 0.04));
+    if (c.follows) {
+      EXPECT_GT(host.defaults[1], 8.0f + 1e-3f);
+      EXPECT_LT(host.defaults[1], kAway);
+    } else {
+      EXPECT_FLOAT_EQ(8.0f, host.defaults[1]);
+    }
+  }
 }
 
 TEST(CameraDefaultsTest, TheLimitsFollowTheCurvesAndTheZoom) {
