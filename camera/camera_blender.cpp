@@ -106,19 +106,15 @@ bool CameraBlender::pushShots(const CameraShotList& shots, const TimeFrame& fram
   m_outputPose = m_currentPose;
   if (stacked) {
     // What the stack shows now becomes a hold without an end, which the
-    // first shot fades from when it has a blend. Its poses are the held
-    // view and its shot keeps no pose commands, so that a transition from
-    // it starts where the camera is.
+    // first shot fades from when it has a blend. It is evaluated no more;
+    // alone it shows the view at the push, and a transition from it starts
+    // from the poses and commands of its last evaluation. It stays at full
+    // level until the stack is emptied.
     eraseItems(1, m_items.size());
     CameraItem& hold = m_items[0];
-    hold.shot.flags &= ~(CameraShot::kTrack | CameraShot::kTarget | CameraShot::kCentre |
-                         CameraShot::kRotation | CameraShot::kTwist | CameraShot::kZoom |
-                         CameraShot::kPan);
+    hold.shot.flags &= ~CameraShot::kTrack;
     hold.view.orientation = Quaternion::fromMatrix(m_outputPose.axes);
     hold.view.position = m_outputPose.t;
-    hold.view.sourcePose = hold.view.basePose = m_outputPose;
-    hold.view.destinationPose = hold.view.lookPose = m_outputPose;
-    hold.view.hasTarget = hold.view.hasCentre = false;
     BlenderHeader& envelope = hold.envelope;
     envelope.setLow(0.0f);
     envelope.setHigh(1.0f);
@@ -191,26 +187,14 @@ bool CameraBlender::update(Matrix34& pose, float& zoom, const TimeFrame& frame) 
   }
   // The items at the front that have ended go. One still waiting for its
   // start stays: a frame that brings no time (or stops the one before just
-  // short of the next one's start) must not empty the stack. A hold (an
-  // item without an end) goes once the item after it is fully in or has
-  // ended: past that it would show the view it held again and keep the
-  // stack from ever running empty.
+  // short of the next one's start) must not empty the stack. A hold has no
+  // end: once the items after it have ended it shows the view it held.
   size_t ended = 0;
   while (ended < m_items.size()) {
     const CameraItem& item = m_items[ended];
     const bool waiting = item.envelope.running && item.envelope.time <= item.envelope.start;
-    if (!item.active && !waiting) {
-      ++ended;
-      continue;
-    }
-    if (item.active && item.envelope.end < 0.0 && ended + 1 < m_items.size()) {
-      const BlenderHeader& next = m_items[ended + 1].envelope;
-      if (!next.running || next.value >= next.high) {
-        ++ended;
-        continue;
-      }
-    }
-    break;
+    if (item.active || waiting) break;
+    ++ended;
   }
   eraseItems(0, ended);
   if (!m_items.empty()) {

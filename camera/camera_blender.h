@@ -80,11 +80,12 @@ class CameraBlender {
 
   // Stacks the list's shots and forces the "Player" camera mode. A stack
   // that holds items is first cut down to a hold of the view at this
-  // moment, which a first shot with a blend fades from. False, and nothing
-  // changes, for an empty list.
+  // moment, which a first shot with a blend fades from; the hold has no end
+  // and keeps the stack (and the "Player" mode) until it is cleared. False,
+  // and nothing changes, for an empty list.
   bool pushShots(const CameraShotList& shots, const TimeFrame& frame);
   // Advances the stack and gives its pose and zoom (0 or less: none). The
-  // stack clears itself when its last item ends. False, with the errors
+  // stack clears itself when its last item ends (a hold never does). False, with the errors
   // logged, for an empty stack and when an item or the transition failed;
   // the stack keeps running.
   bool update(Matrix34& pose, float& zoom, const TimeFrame& frame);

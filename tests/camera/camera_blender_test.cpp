@@ -456,7 +456,7 @@ TEST(CameraBlenderTest, TheFirstShotReplacesTheStackOrFadesFromAHold) {
   }
 }
 
-TEST(CameraBlenderTest, AFirstShotWithABlendFadesFromTheHoldAndStillEnds) {
+TEST(CameraBlenderTest, AFirstShotWithABlendFadesFromTheHoldWhichStaysUntilCleared) {
   BlenderTestOwner owner;
   owner.world.addCamera("cam1", Matrix33(1.0f), Vector3(1, 0, 0));
   owner.world.addCamera("cam2", Matrix33(1.0f), Vector3(4, 0, 10));
@@ -464,32 +464,48 @@ TEST(CameraBlenderTest, AFirstShotWithABlendFadesFromTheHoldAndStillEnds) {
   BlenderClock clock;
   Matrix34 pose;
   float zoom = 0.0f;
-  ASSERT_TRUE(blender.pushShots(blenderShots("[5 cam1 f100]"), clock.step(0)));
+  ASSERT_TRUE(blender.pushShots(blenderShots("[5 cam1 f100 p50]"), clock.step(0)));
   ASSERT_TRUE(blender.update(pose, zoom, clock.step(0.5)));
   EXPECT_FLOAT_EQ(2.0f, zoom);
+  blenderExpectNear(Vector3(1.5f, 0, 0), pose.t, "cam1 panned");
+  // The camera stands somewhere else now (an effect, a mirror pass).
   owner.pose = blenderPose(blenderYaw(30), Vector3(0, 0, 10));
   ASSERT_TRUE(blender.pushShots(blenderShots("2[1 cam2]"), clock.step(0)));
-  // From the held view to cam2 over 2 s; the magnification of the shot held
-  // fades out with it.
+  // The hold loses only its track flag: its other commands stay.
+  const CameraItem& hold = blender.item(0);
+  EXPECT_FALSE(hold.shot.has(CameraShot::kTrack));
+  EXPECT_TRUE(hold.shot.has(CameraShot::kPan));
+  EXPECT_TRUE(hold.shot.has(CameraShot::kFov));
+  // The transition to cam2 over 2 s starts from the held shot's last
+  // evaluation: cam1's pose with its pan of 0.5 along x and its
+  // magnification, each mixed out by cam2's level x.
   const struct {
     double time;
     float x;
-    size_t items;
-  } steps[] = {{0.5, 0.25f, 2}, {1.5, 0.75f, 2}, {2.0, 1.0f, 1}, {2.5, 1.0f, 1}};
+  } steps[] = {{0.5, 0.25f}, {1.5, 0.75f}, {2.0, 1.0f}, {2.5, 1.0f}};
   double last = 0.0;
   for (const auto& s : steps) {
     ASSERT_TRUE(blender.update(pose, zoom, clock.step(s.time - last))) << s.time;
     last = s.time;
-    blenderExpectPose(blenderPose(blenderYaw(30 * (1 - s.x)), Vector3(4 * s.x, 0, 10)), pose,
+    blenderExpectPose(blenderPose(Matrix33(1.0f), Vector3(1.5f + 2.5f * s.x, 0, 10 * s.x)), pose,
                       "at " + std::to_string(s.time));
-    EXPECT_EQ(s.items, blender.itemCount()) << s.time;
-    if (s.items == 2) {
-      EXPECT_NEAR(2.0f - s.x, zoom, 1e-5f) << s.time;
-    }
+    EXPECT_NEAR(2.0f - s.x, zoom, 1e-5f) << s.time;
+    EXPECT_EQ(2u, blender.itemCount()) << s.time;
   }
-  // cam2 ends with a cut after its second of hold: the stack runs empty.
+  // cam2 ends with a cut after its second of hold. The hold has no end: it
+  // stays at full level and shows the view at the push, with the held
+  // shot's magnification, and the stack does not run empty.
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(blender.update(pose, zoom, clock.step(0.5))) << frame;
+    ASSERT_EQ(2u, blender.itemCount()) << frame;
+    EXPECT_FALSE(blender.item(1).active) << frame;
+    EXPECT_FLOAT_EQ(1.0f, blender.item(0).envelope.value) << frame;
+    blenderExpectPose(owner.pose, pose, "held after cam2, frame " + std::to_string(frame));
+    EXPECT_FLOAT_EQ(2.0f, zoom) << frame;
+  }
   EXPECT_EQ(0, owner.released);
-  ASSERT_TRUE(blender.update(pose, zoom, clock.step(0.5)));
+  // Only clearing the stack gives the camera back to its mode.
+  EXPECT_TRUE(blender.clear(clock.step(0)));
   EXPECT_EQ(0u, blender.itemCount());
   EXPECT_EQ(1, owner.released);
 }
