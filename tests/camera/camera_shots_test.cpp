@@ -464,6 +464,51 @@ TEST(CameraShotsTest, AWaypointShotLooksAlongTheWaypointWithAProperRotation) {
   expectNear(axes.row[2], cross(axes.row[0], axes.row[1]), "handedness");
 }
 
+// A camera waypoint gives a proper view (its frame turned half round its y
+// axis, not mirrored), so the commands of a waypoint shot act on the view
+// the shot shows exactly as they act on any other view: the same commands
+// after "current" standing at that view end in the same place and
+// orientation. Pan and rotation thus go the view's own ways.
+TEST(CameraShotsTest, AWaypointShotsCommandsActOnTheViewItShows) {
+  class TurnedWaypoint : public ShotTestWorld {
+   public:
+    bool cameraWaypoint(const char*, Matrix34& out) override {
+      out = Matrix34(1.0f);
+      out.axes.row[0] = Vector3(0.6f, 0.0f, -0.8f);
+      out.axes.row[2] = Vector3(0.8f, 0.0f, 0.6f);
+      out.t = Vector3(1.0f, 2.0f, 3.0f);
+      return true;
+    }
+  } world;
+  CameraShotView plain;
+  CameraShot bare = shotParsed("[cam1]");
+  ASSERT_TRUE(bare.evaluate(world, plain));
+  Matrix34 shown;
+  shown.axes = quaternionToMatrix3(plain.orientation);
+  shown.t = plain.position;
+  const char* const commands[] = {"p100", "p,100", "z100", "r90", "r,30", "t45", "r40,20 p-50 z30"};
+  for (const char* command : commands) {
+    const std::string onWaypoint = std::string("[cam1 ") + command + "]";
+    const std::string onCurrent = std::string("[current ") + command + "]";
+    CameraShotView a, b;
+    b.currentPose = shown;
+    CameraShot first = shotParsed(onWaypoint.c_str());
+    CameraShot second = shotParsed(onCurrent.c_str());
+    ASSERT_TRUE(first.evaluate(world, a)) << command;
+    ASSERT_TRUE(second.evaluate(world, b)) << command;
+    expectNear(b.position, a.position, command);
+    const Matrix33 axesA = quaternionToMatrix3(a.orientation);
+    const Matrix33 axesB = quaternionToMatrix3(b.orientation);
+    for (int i = 0; i < 3; ++i) expectNear(axesB.row[i], axesA.row[i], command);
+  }
+  // A pan of 1 moves the camera along the view's right (its x axis).
+  CameraShotView panned;
+  CameraShot pan = shotParsed("[cam1 p100]");
+  ASSERT_TRUE(pan.evaluate(world, panned));
+  expectNear(Vector3(1.0f - 0.6f, 2.0f, 3.0f + 0.8f), panned.position, "pan");
+  expectNear(Vector3(-0.6f, 0.0f, 0.8f), shown.axes.row[0], "the view's right");
+}
+
 TEST(CameraShotsTest, ARotationOrbitsTheCentreAndATargetIsFaced) {
   ShotTestWorld world;
   CameraShotView view;
