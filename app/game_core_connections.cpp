@@ -51,7 +51,7 @@ class SceneLoadingShares : public GameCoreSubsystemService {
     if (g_scriptVariables) g_scriptVariables->resetGlobals();
   }
   void clearQuestRuntime() override {
-    if (g_questLogic) g_questLogic->clearRuntime();
+    if (g_questLogic) g_questLogic->release();
   }
   void applyQuestStates(const char* modelName) override {
     if (g_questLogic) g_questLogic->applyToModel(modelName);

@@ -47,11 +47,21 @@ const T* questBisect(const std::vector<T>& list, const std::string& name, Key ke
 
 }  // namespace
 
-int32_t QuestCall::read(DataStream& stream) {
+int32_t QuestCall::read(DataStream& stream, const char** field) {
+  static const char* const kArgumentFields[3] = {"call argument 1", "call argument 2",
+                                                 "call argument 3"};
   FieldReader r(stream);
+  auto next = [&](const char* name) {
+    if (field && r) *field = name;
+  };
+  next("call function");
   questText16(r, function, kQuestShortNameMax);
+  next("call module");
   questText16(r, module, kQuestLongNameMax);
-  for (std::string& arg : args) questText16(r, arg);
+  for (int i = 0; i < 3; ++i) {
+    next(kArgumentFields[i]);
+    questText16(r, args[i]);
+  }
   return r.result();
 }
 

@@ -22,8 +22,9 @@ struct QuestCall {
   std::string args[3];   // empty = absent
 
   // u16 length + bytes for the function, the module and the three
-  // arguments (0 = absent).
-  int32_t read(DataStream& stream);
+  // arguments (0 = absent). A failed read names the field it stopped at in
+  // `field` when one is given.
+  int32_t read(DataStream& stream, const char** field = nullptr);
 };
 
 // The call record: each text's length as it stands, then its bytes.

@@ -30,13 +30,6 @@ bool QuestLogic::tracing() const {
   return (flags & kDebug) != 0 && debugSwitch(DEBUG_QUEST_LOG);
 }
 
-void QuestLogic::clearRuntime() {
-  context.clear();
-  stack.commands.clear();
-  stack.waitStack.clear();
-  stack.current = QuestStackEntry();
-}
-
 QuestObjectState& QuestLogic::selectedRecord(const char* object) {
   return table(context.name).record(object ? object : "");
 }

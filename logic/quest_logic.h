@@ -25,11 +25,10 @@ class QuestLogic {
 
   // One drain round of the stack; true when it did work.
   bool run() { return stack.run((flags & kGlobal) != 0); }
-  // The context cleared (at shutdown).
+  // The context's call lists and actions cleared (the game core releases
+  // its scenes; the application at shutdown). The stacks with their
+  // pending commands, the backups and the object states stay.
   void release() { context.clear(); }
-  // The context's call lists and actions, the command and wait stacks and
-  // the current command cleared (the game core releases its scenes).
-  void clearRuntime();
 
   // Runs "quest_" + the call's function: as a test (its boolean result), as
   // a command, or through "quest_cmd" when `global`.

@@ -17,14 +17,81 @@ constexpr int32_t kQuestBackupMinBytes = 2 + 4;
 constexpr int32_t kQuestTableMinBytes = 1 + 4;
 constexpr int32_t kQuestRecordMinBytes = 2 + 2 + 12 + 12;
 
+// Where the reading of the section stands (up to two nested list elements
+// and the field), for the one line that a refused section logs.
+struct QuestSectionPlace {
+  struct Level {
+    const char* name = nullptr;
+    int64_t index = -1;
+  };
+  Level levels[2];
+  const char* field = "";
+  // A value read whole but outside its range.
+  bool outOfRange = false;
+  int64_t value = 0;
+
+  std::string describe() const {
+    std::string text;
+    for (const Level& level : levels) {
+      if (!level.name) continue;
+      text += level.name;
+      if (level.index >= 0) text += " " + std::to_string(level.index);
+      text += ", ";
+    }
+    text += field;
+    if (outOfRange) {
+      text += " [" + std::to_string(value) + "] out of range " +
+              std::to_string(-QuestStack::kBudgetMax) + ".." +
+              std::to_string(QuestStack::kBudgetMax);
+    }
+    return text;
+  }
+};
+
+class QuestSectionReader {
+ public:
+  explicit QuestSectionReader(DataStream& stream) : r(stream) {}
+
+  // The next field, at the depth given (0 = the section's own fields).
+  void at(const char* field, int depth = 0) {
+    if (!r) return;
+    for (int i = depth; i < 2; ++i) place.levels[i] = QuestSectionPlace::Level();
+    place.field = field;
+  }
+  void enter(int depth, const char* name, int64_t index) {
+    if (!r) return;
+    for (int i = depth; i < 2; ++i) place.levels[i] = QuestSectionPlace::Level();
+    place.levels[depth].name = name;
+    place.levels[depth].index = index;
+  }
+  // A budget read whole but outside its range fails the section.
+  void budget(const char* field, int32_t& out) {
+    at(field);
+    r.i32(out);
+    if (r && !QuestStack::inBudget(out)) {
+      place.outOfRange = true;
+      place.value = out;
+      r.fail();
+    }
+  }
+  // A counted list of entries at the depth given, named `entry`.
+  void entries(std::vector<QuestStackEntry>& out, int depth, const char* count,
+               const char* entry) {
+    at(count, depth);
+    int64_t index = 0;
+    readCountedList(r, out, kQuestEntryMinBytes, [&](FieldReader& reader, QuestStackEntry& e) {
+      enter(depth, entry, index++);
+      e.read(reader, &place.field);
+    });
+  }
+
+  FieldReader r;
+  QuestSectionPlace place;
+};
+
 void writeQuestEntries(FieldWriter& w, const std::vector<QuestStackEntry>& entries) {
   w.u32(uint32_t(entries.size()));
   for (const QuestStackEntry& entry : entries) entry.write(w);
-}
-
-void readQuestEntries(FieldReader& r, std::vector<QuestStackEntry>& entries) {
-  readCountedList(r, entries, kQuestEntryMinBytes,
-                  [](FieldReader& reader, QuestStackEntry& entry) { entry.read(reader); });
 }
 
 }  // namespace
@@ -50,28 +117,54 @@ int32_t QuestLogic::write(DataStream& stream) const {
 }
 
 int32_t QuestLogic::read(DataStream& stream) {
-  FieldReader r(stream);
+  QuestSectionReader in(stream);
+  FieldReader& r = in.r;
   uint32_t savedFlags = 0;
   std::string name;
   QuestStack saved(*this);
-  r.u32(savedFlags).text8(name, kQuestLongNameMax);
-  r.i32(saved.insertPosition).i32(saved.request).i32(saved.held).u32(saved.flags);
-  readQuestEntries(r, saved.commands);
-  readQuestEntries(r, saved.waitStack);
+  in.at("runtime flags");
+  r.u32(savedFlags);
+  in.at("quest name");
+  r.text8(name, kQuestLongNameMax);
+  in.at("insert position");
+  r.i32(saved.insertPosition);
+  in.budget("request", saved.request);
+  in.budget("held", saved.held);
+  in.at("stack flags");
+  r.u32(saved.flags);
+  in.entries(saved.commands, 0, "command stack count", "command stack entry");
+  in.entries(saved.waitStack, 0, "wait stack count", "wait stack entry");
+  in.at("backup count");
+  int64_t backupIndex = 0;
   readCountedList(r, saved.backups, kQuestBackupMinBytes,
-                  [](FieldReader& reader, QuestBackup& backup) {
+                  [&](FieldReader& reader, QuestBackup& backup) {
+                    in.enter(0, "backup", backupIndex++);
+                    in.at("name", 1);
                     reader.text16(backup.name, kQuestLongNameMax);
-                    readQuestEntries(reader, backup.entries);
+                    in.entries(backup.entries, 1, "entry count", "entry");
                   });
-  if (r) saved.current.read(r);
+  in.enter(0, "current command", -1);
+  if (r) saved.current.read(r, &in.place.field);
   std::vector<QuestStateTable> savedTables;
-  readCountedList(
-      r, savedTables, kQuestTableMinBytes, [](FieldReader& reader, QuestStateTable& table) {
-        reader.text8(table.quest, kQuestLongNameMax);
-        readCountedList(reader, table.records, kQuestRecordMinBytes,
-                        [](FieldReader& inner, QuestObjectState& record) { record.read(inner); });
-      });
-  if (!r) return r.result();
+  in.at("state table count");
+  int64_t tableIndex = 0;
+  readCountedList(r, savedTables, kQuestTableMinBytes,
+                  [&](FieldReader& reader, QuestStateTable& table) {
+                    in.enter(0, "state table", tableIndex++);
+                    in.at("quest name", 1);
+                    reader.text8(table.quest, kQuestLongNameMax);
+                    in.at("record count", 1);
+                    int64_t recordIndex = 0;
+                    readCountedList(reader, table.records, kQuestRecordMinBytes,
+                                    [&](FieldReader& inner, QuestObjectState& record) {
+                                      in.enter(1, "record", recordIndex++);
+                                      record.read(inner, &in.place.field);
+                                    });
+                  });
+  if (!r) {
+    logError("Can't load the quest section of the saved game: %s", in.place.describe().c_str());
+    return r.result();
+  }
 
   flags = savedFlags;
   context.clear();

@@ -38,7 +38,7 @@ void questSetFlag(QuestLogic& q, bool on) {
 bool questWait(const QuestLogic& q) { return q.stack.waiting(); }
 void questSetWait(QuestLogic& q, bool on) { q.stack.setWait(on); }
 int32_t questRequest(const QuestLogic& q) { return q.stack.request; }
-void questSetRequest(QuestLogic& q, int32_t value) { q.stack.request = value; }
+void questSetRequest(QuestLogic& q, int32_t value) { q.stack.setRequest(value); }
 int32_t questTop(const QuestLogic& q) { return int32_t(q.stack.commands.size()); }
 void questSetTop(QuestLogic& q, int32_t value) { q.stack.insertPosition = value; }
 

@@ -35,10 +35,26 @@ void QuestStackEntry::write(FieldWriter& w) const {
   w.text8(object).text8(source);
 }
 
-void QuestStackEntry::read(FieldReader& r) {
+void QuestStackEntry::read(FieldReader& r, const char** field) {
+  auto next = [&](const char* name) {
+    if (field && r) *field = name;
+  };
+  next("position number");
   r.i32(position);
-  if (r) r.add(call.read(r.stream()));
-  r.text8(object, kQuestEntryNameMax).text8(source, kQuestEntryNameMax);
+  if (r) {
+    const char* callField = "call";
+    r.add(call.read(r.stream(), &callField));
+    if (!r && field) *field = callField;
+  }
+  next("object name");
+  r.text8(object, kQuestEntryNameMax);
+  next("event or action name");
+  r.text8(source, kQuestEntryNameMax);
+}
+
+int32_t QuestStack::budgetSum(int32_t a, int32_t b) {
+  const int64_t sum = int64_t(a) + int64_t(b);
+  return int32_t(std::max<int64_t>(-kBudgetMax, std::min<int64_t>(kBudgetMax, sum)));
 }
 
 QuestBackup* QuestStack::findBackup(const std::string& name) {
@@ -94,16 +110,18 @@ bool QuestStack::run(bool global) {
     const size_t length = std::min(current.call.function.size(), kQuestShortNameMax);
     std::memcpy(function, current.call.function.data(), length);
     function[length] = '\0';
-    if (!m_logic.callScript(current.call, false, global)) {
-      // A failed command does not use up the budget.
-      if (request == before) ++request;
+    const bool ran = m_logic.callScript(current.call, false, global);
+    if (!ran) {
       logQuestError(
           "------------------------------- QUEST CRITICAL ERROR "
           "-----------------------------(%s)----",
           function);
     }
-    if (request == 0) break;
-    --request;
+    // A failed command does not use up the budget (unless it changed it).
+    if (ran || request != before) {
+      if (request == 0) break;
+      request = budgetSum(request, -1);
+    }
     if (waiting()) break;
   }
   flags &= ~kRunning;
@@ -115,9 +133,9 @@ bool QuestStack::step() {
     logScript("Q:run(%i cmds, %i commands on stack, %s);", int(request), int(commands.size()),
               waiting() ? "wait" : "");
   }
-  ++request;
+  request = budgetSum(request, 1);
   if (waiting()) {
-    held += request;
+    held = budgetSum(held, request);
     request = 0;
     moveToWaitStack();
   }
@@ -127,13 +145,13 @@ bool QuestStack::step() {
 void QuestStack::setWait(bool on) {
   if (waiting() == on) return;
   if (on) {
-    held += request;
+    held = budgetSum(held, request);
     request = 0;
     moveToWaitStack();
     reportScriptMessage("##quest_wait=%s", "true");
     flags |= kWaiting;
   } else {
-    request += held;
+    request = budgetSum(request, held);
     held = 0;
     moveBackFromWaitStack();
     reportScriptMessage("##quest_wait=%s", "false");

@@ -21,9 +21,10 @@ struct QuestStackEntry {
   std::string object;  // empty for events
   std::string source;  // the event's or action's name
 
-  // i32 position, the call record, u8 + object, u8 + source.
+  // i32 position, the call record, u8 + object, u8 + source. A failed read
+  // names the field it stopped at in `field` when one is given.
   void write(FieldWriter& w) const;
-  void read(FieldReader& r);
+  void read(FieldReader& r, const char** field = nullptr);
 };
 
 struct QuestBackup {
@@ -36,6 +37,13 @@ class QuestStack {
   static constexpr uint32_t kRunning = 4;
   static constexpr uint32_t kPopping = 32;
   static constexpr uint32_t kWaiting = 1024;
+  // The run budget and the budget held while waiting stay within this many
+  // commands either way, so that adding one to the other never overflows;
+  // a saved game holding a value beyond it is refused.
+  static constexpr int32_t kBudgetMax = 0x3FFFFFFF;
+  // a + b, kept within the budget's range.
+  static int32_t budgetSum(int32_t a, int32_t b);
+  static bool inBudget(int32_t value) { return value >= -kBudgetMax && value <= kBudgetMax; }
 
   explicit QuestStack(QuestLogic& logic) : m_logic(logic) {}
 
@@ -46,6 +54,8 @@ class QuestStack {
   bool step();
   void setWait(bool on);
   bool waiting() const { return (flags & kWaiting) != 0; }
+  // Script "request": the budget, kept within its range.
+  void setRequest(int32_t value) { request = budgetSum(value, 0); }
   // A script's command: on top, or at the insert position ("top") when one
   // is set (a position past the stack puts it on top); true. `module` names
   // the interface module that pushed it (empty for the quest class).

@@ -62,9 +62,17 @@ void QuestObjectState::write(FieldWriter& w) const {
   for (float number : numbers) w.f32(number);
 }
 
-void QuestObjectState::read(FieldReader& r) {
-  r.text16(object, kQuestStateObjectMax).text16(mode, kQuestStateModeMax);
+void QuestObjectState::read(FieldReader& r, const char** field) {
+  auto next = [&](const char* name) {
+    if (field && r) *field = name;
+  };
+  next("object name");
+  r.text16(object, kQuestStateObjectMax);
+  next("mode");
+  r.text16(mode, kQuestStateModeMax);
+  next("state, tag and action");
   r.i32(state).i32(tag).i32(action);
+  next("numbers");
   for (float& number : numbers) r.f32(number);
 }
 

@@ -28,9 +28,10 @@ struct QuestObjectState {
   // The same on a model already at hand.
   void applyTo(Model& model, const std::string& point) const;
 
-  // u16 + object, u16 + mode, state, tag, action, three numbers.
+  // u16 + object, u16 + mode, state, tag, action, three numbers. A failed
+  // read names the field it stopped at in `field` when one is given.
   void write(FieldWriter& w) const;
-  void read(FieldReader& r);
+  void read(FieldReader& r, const char** field = nullptr);
 };
 
 class QuestStateTable {

@@ -35,7 +35,7 @@ class GameCoreSubsystemService {
   virtual bool allocateAnimationData() { return true; }
   // The scene's sounds of all channels played again.
   virtual bool restoreSceneSounds(Scene&, const TimeFrame&) { return true; }
-  // The quest runtime's call lists, actions and stacks cleared.
+  // The quest context's call lists and actions cleared.
   virtual void clearQuestRuntime() {}
   // The selected quest's object states applied to a model a pose has just
   // made in the current scene.

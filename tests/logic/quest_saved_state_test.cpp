@@ -5,8 +5,10 @@
 // mutation loop over the section.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/memory_stream.h"
 #include "tests/logic/quest_fixture.h"
@@ -71,8 +73,39 @@ std::string questSection(const QuestSectionNames& n = QuestSectionNames(),
 }
 
 // Where the u32 fields of the section above lie.
+constexpr size_t kQuestInsertAt = 4 + 5;
+constexpr size_t kQuestRequestAt = kQuestInsertAt + 4;
+constexpr size_t kQuestHeldAt = kQuestRequestAt + 4;
 constexpr size_t kQuestStackFlagsAt = 4 + 5 + 12;
 constexpr size_t kQuestCommandCountAt = kQuestStackFlagsAt + 4;
+
+constexpr char kQuestRefusal[] = "Can't load the quest section of the saved game: ";
+
+std::string questPatched(std::string bytes, size_t at, uint32_t value) {
+  std::memcpy(&bytes[at], &value, 4);
+  return bytes;
+}
+
+// Every u32 count and i32 range field of `questSection()`, and its position
+// numbers, with the values at and past the ends that matter.
+std::vector<size_t> questWordFields(const std::string& golden) {
+  std::vector<size_t> at = {kQuestInsertAt, kQuestRequestAt, kQuestHeldAt, kQuestStackFlagsAt,
+                            kQuestCommandCountAt, kQuestCommandCountAt + 4};
+  const size_t waitCount = golden.find(hex("01 00 00 00 00 00 00 00 02 00") + "go");
+  const size_t backupCount = golden.find(hex("01 00 00 00 01 00") + "b" + hex("01 00 00 00"));
+  at.push_back(waitCount);
+  at.push_back(waitCount + 4);
+  at.push_back(backupCount);
+  at.push_back(backupCount + 4 + 3);
+  at.push_back(backupCount + 4 + 3 + 4);
+  const size_t recordCount = golden.size() - 36 - 4;
+  at.push_back(recordCount - 5 - 4);
+  at.push_back(recordCount);
+  return at;
+}
+constexpr uint32_t kQuestExtremes[] = {0u,          1u,          0x3fffffffu, 0x40000000u,
+                                       0x70000000u, 0x7fffffffu, 0x80000000u, 0xc0000001u,
+                                       0xc0000000u, 0xffffffffu};
 
 class QuestSavedStateTest : public QuestTest {
  protected:
@@ -312,14 +345,203 @@ TEST_F(QuestSavedStateTest, MutatedSectionsFailCleanly) {
   StreamMutator mutator(0x51ec7u);
   for (int i = 0; i < 3000; ++i) {
     const std::string bytes = mutator.mutate(golden, kQuestCommandCountAt);
+    log.clear();
     const int32_t result = restore(bytes);
     EXPECT_LE(result, int32_t(bytes.size()));
-    if (result < 0) continue;
+    if (result < 0) {
+      // One line says why.
+      ASSERT_EQ(1u, log.messages().size()) << hexOf(bytes);
+      ASSERT_EQ(0u, log.messages()[0].text.rfind(kQuestRefusal, 0)) << hexOf(bytes);
+      continue;
+    }
     // Whatever was restored writes again and reads back the same.
     const std::string again = saved();
     ASSERT_EQ(int32_t(again.size()), restore(again));
     ASSERT_EQ(hexOf(again), hexOf(saved()));
   }
+}
+
+TEST_F(QuestSavedStateTest, BudgetsOutsideTheirRangeAreRefusedWithOneLine) {
+  constexpr int32_t kMax = QuestStack::kBudgetMax;
+  struct Case {
+    int32_t request;
+    int32_t held;
+    const char* stackFlags;
+    const char* refusal;  // null: the section loads
+  };
+  const Case cases[] = {
+      {0x70000000, 0x70000000, "00 04 00 00",
+       "request [1879048192] out of range -1073741823..1073741823"},
+      {1, INT32_MAX, "00 00 00 00", "held [2147483647] out of range -1073741823..1073741823"},
+      {INT32_MAX, 0, "00 00 00 00", "request [2147483647] out of range -1073741823..1073741823"},
+      {INT32_MIN, 0, "00 00 00 00",
+       "request [-2147483648] out of range -1073741823..1073741823"},
+      {kMax + 1, 0, "00 00 00 00", "request [1073741824] out of range -1073741823..1073741823"},
+      {0, -kMax - 1, "00 04 00 00", "held [-1073741824] out of range -1073741823..1073741823"},
+      {kMax, kMax, "00 04 00 00", nullptr},
+      {-kMax, -kMax, "00 00 00 00", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.request) + ", " + std::to_string(c.held));
+    logic->stack.request = 4;
+    logic->stack.held = 0;
+    logic->stack.flags = 0;
+    logic->stack.commands.clear();
+    const std::string bytes = questPatched(
+        questPatched(questSection(QuestSectionNames(), c.stackFlags), kQuestRequestAt,
+                     uint32_t(c.request)),
+        kQuestHeldAt, uint32_t(c.held));
+    log.clear();
+    const int32_t result = restore(bytes);
+    if (c.refusal) {
+      EXPECT_LT(result, 0);
+      ASSERT_EQ(1u, log.messages().size());
+      EXPECT_EQ(std::string(kQuestRefusal) + c.refusal, log.messages()[0].text);
+      EXPECT_EQ(LOG_ERROR, log.messages()[0].level);
+      // A refused section changes nothing.
+      EXPECT_EQ(4, logic->stack.request);
+      EXPECT_TRUE(logic->stack.commands.empty());
+      continue;
+    }
+    ASSERT_EQ(int32_t(bytes.size()), result);
+    EXPECT_EQ(c.request, logic->stack.request);
+    EXPECT_EQ(c.held, logic->stack.held);
+    EXPECT_EQ(hexOf(bytes), hexOf(saved()));
+  }
+}
+
+TEST_F(QuestSavedStateTest, ARestoredBudgetAtTheTopRunsAndWaitsWithinItsRange) {
+  constexpr int32_t kMax = QuestStack::kBudgetMax;
+  // Waiting, with the whole budget held and the whole budget granted.
+  const std::string bytes = questPatched(
+      questPatched(questSection(), kQuestRequestAt, uint32_t(kMax)), kQuestHeldAt,
+      uint32_t(kMax));
+  ASSERT_EQ(int32_t(bytes.size()), restore(bytes));
+  logic->stack.step();
+  EXPECT_EQ(0, logic->stack.request);
+  EXPECT_EQ(kMax, logic->stack.held);
+  logic->stack.setWait(false);
+  EXPECT_EQ(kMax, logic->stack.request);
+  EXPECT_EQ(0, logic->stack.held);
+  // The section's runtime is "global": its commands go through quest_cmd,
+  // which fails here, so none uses the budget up.
+  EXPECT_TRUE(logic->run());
+  EXPECT_TRUE(logic->stack.commands.empty());
+  EXPECT_EQ(0, logic->stack.request);
+}
+
+TEST_F(QuestSavedStateTest, EachRefusalNamesItsFieldInOneLine) {
+  struct Case {
+    const char* why;
+    QuestSectionNames names;
+    size_t cut;  // the section cut to this many bytes (0 = whole)
+    const char* field;
+  };
+  auto named = [](std::string QuestSectionNames::*name, size_t length) {
+    QuestSectionNames n;
+    n.*name = std::string(length, 'n');
+    return n;
+  };
+  const QuestSectionNames plain;
+  const size_t whole = questSection().size();
+  const Case cases[] = {
+      {"cut in the flags", plain, 3, "runtime flags"},
+      {"cut in the quest name", plain, 7, "quest name"},
+      {"cut in the insert position", plain, 11, "insert position"},
+      {"cut in the stack flags", plain, 23, "stack flags"},
+      {"cut in the command count", plain, 27, "command stack count"},
+      {"too few bytes for one entry", plain, 36, "command stack count"},
+      {"cut in an entry's call", plain, 46, "command stack entry 0, call argument 2"},
+      {"cut in an entry's source", plain, 52, "command stack entry 0, event or action name"},
+      {"cut in the last state record", plain, whole - 1,
+       "state table 0, record 0, numbers"},
+      {"a quest name of 128", named(&QuestSectionNames::quest, 128), 0, "quest name"},
+      {"a function of 64", named(&QuestSectionNames::function, 64), 0,
+       "command stack entry 0, call function"},
+      {"a module of 128", named(&QuestSectionNames::module, 128), 0,
+       "wait stack entry 0, call module"},
+      {"an entry source of 128", named(&QuestSectionNames::waitSource, 128), 0,
+       "wait stack entry 0, event or action name"},
+      {"an entry object of 128", named(&QuestSectionNames::commandObject, 128), 0,
+       "command stack entry 0, object name"},
+      {"a backup name of 128", named(&QuestSectionNames::backup, 128), 0, "backup 0, name"},
+      {"a table name of 128", named(&QuestSectionNames::table, 128), 0,
+       "state table 0, quest name"},
+      {"a record object of 128", named(&QuestSectionNames::recordObject, 128), 0,
+       "state table 0, record 0, object name"},
+      {"a mode of 64", named(&QuestSectionNames::mode, 64), 0, "state table 0, record 0, mode"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string bytes = questSection(c.names);
+    if (c.cut) bytes.resize(c.cut);
+    log.clear();
+    EXPECT_LT(restore(bytes), 0);
+    ASSERT_EQ(1u, log.messages().size());
+    EXPECT_EQ(std::string(kQuestRefusal) + c.field, log.messages()[0].text);
+  }
+  // Counts the bytes left can't hold, in the nested lists too.
+  const std::string golden = questSection();
+  const std::vector<size_t> words = questWordFields(golden);
+  struct CountCase {
+    size_t at;
+    const char* field;
+  };
+  const CountCase counts[] = {
+      {words[4], "command stack count"}, {words[6], "wait stack count"},
+      {words[8], "backup count"},        {words[9], "backup 0, entry count"},
+      {words[11], "state table count"},  {words[12], "state table 0, record count"},
+  };
+  for (const CountCase& c : counts) {
+    SCOPED_TRACE(c.field);
+    log.clear();
+    EXPECT_LT(restore(questPatched(golden, c.at, 0x7fffffffu)), 0);
+    ASSERT_EQ(1u, log.messages().size());
+    EXPECT_EQ(std::string(kQuestRefusal) + c.field, log.messages()[0].text);
+  }
+}
+
+// The mutation loop with every count and range field set to the values at
+// and past its ends: a section either loads, and then runs, waits and saves
+// within its ranges, or is refused with its one line.
+TEST_F(QuestSavedStateTest, SectionsWithExtremeCountsAndBudgetsLoadAndRunOrAreRefused) {
+  const std::string golden = questSection();
+  const std::vector<size_t> fields = questWordFields(golden);
+  StreamMutator mutator(0x7a11u);
+  int loads = 0;
+  int refusals = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::string bytes = golden;
+    // One or two fields at their extremes, then perhaps the usual damage.
+    for (int k = 0; k < 1 + int(mutator.next(2)); ++k) {
+      const size_t at = fields[mutator.next(uint32_t(fields.size()))];
+      bytes = questPatched(bytes, at, kQuestExtremes[mutator.next(10)]);
+    }
+    if (mutator.next(3) == 0) bytes = mutator.mutate(bytes, fields[mutator.next(uint32_t(fields.size()))]);
+    log.clear();
+    const int32_t result = restore(bytes);
+    if (result < 0) {
+      ++refusals;
+      ASSERT_EQ(1u, log.messages().size()) << hexOf(bytes);
+      ASSERT_EQ(0u, log.messages()[0].text.rfind(kQuestRefusal, 0)) << hexOf(bytes);
+      continue;
+    }
+    ++loads;
+    QuestStack& s = logic->stack;
+    ASSERT_TRUE(QuestStack::inBudget(s.request)) << hexOf(bytes);
+    ASSERT_TRUE(QuestStack::inBudget(s.held)) << hexOf(bytes);
+    s.step();
+    s.setWait(!s.waiting());
+    s.setWait(!s.waiting());
+    logic->run();
+    s.pushCommand("p", "a", nullptr, nullptr);
+    ASSERT_TRUE(QuestStack::inBudget(s.request)) << hexOf(bytes);
+    ASSERT_TRUE(QuestStack::inBudget(s.held)) << hexOf(bytes);
+    const std::string again = saved();
+    ASSERT_EQ(int32_t(again.size()), restore(again)) << hexOf(bytes);
+  }
+  EXPECT_GT(loads, 100);
+  EXPECT_GT(refusals, 100);
 }
 
 }  // namespace

@@ -2,10 +2,11 @@
 // commands that do not use it up, a disabled engine using commands up,
 // waiting and the set-aside commands coming back on top, script pushes at
 // the insert position, backups taken by pop down to the nearest script push
-// and brought back by push, recording targets, the dump, and the runtime
-// cleared with the game core's scenes.
+// and brought back by push, recording targets, the dump, the context
+// cleared with the game core's scenes, and budgets at their range's ends.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -321,22 +322,101 @@ TEST_F(QuestStackTest, TheDumpListsTheEntriesFromTheFirst) {
   EXPECT_EQ("", QuestStack::dump({}));
 }
 
-TEST_F(QuestStackTest, ReleasedScenesLeaveNoContextAndNoCommand) {
+TEST_F(QuestStackTest, ReleasedScenesClearTheContextAndKeepThePendingCommands) {
   logic->context.events = {event("start", {call("c1")})};
   logic->context.groups.resize(1);
   pushEvent({call("c1")});
   stack().waitStack.push_back(entry(0, call("w")));
   stack().current = entry(1, call("now"), "door", "use");
+  stack().request = 3;
   logic->state("main", "door").tag = 7;
   ASSERT_NE(nullptr, g_saveGame);
   g_saveGame->releaseScenes();
   EXPECT_TRUE(logic->context.events.empty());
   EXPECT_TRUE(logic->context.groups.empty());
-  EXPECT_TRUE(stack().commands.empty());
-  EXPECT_TRUE(stack().waitStack.empty());
-  EXPECT_EQ("", stack().current.call.function);
+  // The stacks, the budget and the current command are the quest stack's,
+  // not the context's.
+  EXPECT_EQ("c1;", topDown(stack().commands));
+  EXPECT_EQ("w;", topDown(stack().waitStack));
+  EXPECT_EQ("now", stack().current.call.function);
+  EXPECT_EQ("door", stack().current.object);
+  EXPECT_EQ(3, stack().request);
   // The object states outlive the scenes.
   EXPECT_EQ(7, logic->state("main", "door").tag);
+}
+
+// Budgets at and past the ends of their range, as a damaged save or a
+// script can leave them: every sum stays within the range.
+TEST_F(QuestStackTest, BudgetSumsStayWithinTheirRange) {
+  constexpr int32_t kMax = QuestStack::kBudgetMax;
+  enum Op { kStep, kWaitOn, kWaitOff };
+  struct Case {
+    const char* name;
+    int32_t request;
+    int32_t held;
+    bool waiting;
+    Op op;
+    int32_t request2;
+    int32_t held2;
+  };
+  const Case cases[] = {
+      {"run while waiting, both 0x70000000", 0x70000000, 0x70000000, true, kStep, 0, kMax},
+      {"run while waiting at the top", kMax, kMax, true, kStep, 0, kMax},
+      {"run at the top", kMax, 0, false, kStep, kMax, 0},
+      {"run from the bottom", -kMax, 0, false, kStep, -kMax + 1, 0},
+      {"run from below the bottom", INT32_MIN, 0, false, kStep, -kMax, 0},
+      {"wait with held at INT32_MAX", 1, INT32_MAX, false, kWaitOn, 0, kMax},
+      {"wait ends with held at INT32_MAX", 1, INT32_MAX, true, kWaitOff, kMax, 0},
+      {"wait ends with both at the bottom", -kMax, -kMax, true, kWaitOff, -kMax, 0},
+      {"wait adds within the range", 5, 7, false, kWaitOn, 0, 12},
+      {"wait ends within the range", 5, 7, true, kWaitOff, 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    stack().request = c.request;
+    stack().held = c.held;
+    stack().flags = c.waiting ? QuestStack::kWaiting : 0;
+    switch (c.op) {
+      case kStep: EXPECT_FALSE(stack().step()); break;
+      case kWaitOn: stack().setWait(true); break;
+      case kWaitOff: stack().setWait(false); break;
+    }
+    EXPECT_EQ(c.request2, stack().request);
+    EXPECT_EQ(c.held2, stack().held);
+  }
+}
+
+TEST_F(QuestStackTest, AFailedCommandAtTheTopOfTheBudgetKeepsIt) {
+  ASSERT_EQ("", host.run("function quest_wait() note('wait') quest.wait = true end"));
+  pushEvent({call("gone"), call("wait")});
+  stack().request = INT32_MAX;
+  EXPECT_TRUE(logic->run());
+  EXPECT_TRUE(log.contains("QUEST CRITICAL ERROR"));
+  EXPECT_EQ("wait;", trail());
+  // The failed command used nothing and the wait set the whole budget
+  // aside, cut to the top of its range.
+  EXPECT_EQ(0, stack().request);
+  EXPECT_EQ(QuestStack::kBudgetMax, stack().held);
+}
+
+TEST_F(QuestStackTest, TheScriptsBudgetIsKeptWithinItsRange) {
+  struct Case {
+    const char* set;
+    int32_t request;
+  };
+  const Case cases[] = {
+      {"2147483647", QuestStack::kBudgetMax},
+      {"-2147483648", -QuestStack::kBudgetMax},
+      {"1073741823", QuestStack::kBudgetMax},
+      {"1073741824", QuestStack::kBudgetMax},
+      {"-3", -3},
+      {"12", 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    ASSERT_EQ("", host.run(std::string("quest.request = ") + c.set));
+    EXPECT_EQ(c.request, stack().request);
+  }
 }
 
 }  // namespace
