@@ -7,7 +7,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "core/field_io.h"
 #include "core/log.h"
 #include "logic/dialog_data_manager.h"
 #include "logic/dialog_world.h"
@@ -39,13 +38,6 @@ const char* const kDialogEventNames[Dialog::kEventCount] = {
     "Dialog.onStarted",        "Dialog.onFinished",          "Dialog.onPhraseStarted",
     "Dialog.onPhraseFinished", "Dialog.onSubtitleStarted", "Dialog.onSubtitleFinished",
 };
-
-// A saved name: a u16 length and its bytes; a longer name than the field
-// holds is cut, its rest skipped.
-void readDialogSavedName(FieldReader& r, std::string& out) {
-  r.text16(out);
-  if (out.size() > kDialogNameMax) out.resize(kDialogNameMax);
-}
 
 }  // namespace
 
@@ -86,6 +78,19 @@ bool DialogAliases::insert(DialogAlias record) {
   if (at != items.end() && at->alias == record.alias) return false;
   items.insert(at, std::move(record));
   return true;
+}
+
+void DialogAliases::assign(std::vector<DialogAlias> records) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const DialogAlias& a, const DialogAlias& b) {
+                     return std::strcmp(a.alias.c_str(), b.alias.c_str()) < 0;
+                   });
+  auto last = std::unique(records.begin(), records.end(),
+                          [](const DialogAlias& a, const DialogAlias& b) {
+                            return a.alias == b.alias;
+                          });
+  records.erase(last, records.end());
+  items = std::move(records);
 }
 
 ObjectHandle DialogAliases::add(const char* name, bool report) {
@@ -237,7 +242,8 @@ void Dialog::finishDialog(const TimeFrame& frame) {
 
 bool Dialog::playNext(Advance mode, const TimeFrame& frame) {
   if (mode == Advance::kNormal) {
-    ++phrase;
+    // A number at the top has nowhere to go: it is past every label's end.
+    if (phrase < INT32_MAX) ++phrase;
     flags &= ~kClosing;
   } else if (phrase == 0) {
     phrase = 1;
@@ -346,60 +352,4 @@ bool Dialog::scriptAlias(const char* object, const char* alias, const char* look
     aliases.insert(DialogAliases::make(object, key.c_str(), true));
   }
   return setLook(key.c_str(), look);
-}
-
-// -- saved record --
-
-int32_t Dialog::write(DataStream& stream) {
-  FieldWriter w(stream);
-  w.i32(phrase).u32(flags).u32(uint32_t(aliases.items.size()));
-  for (const DialogAlias& record : aliases.items) {
-    w.text16(record.alias).text16(record.object).text16(record.lookTarget);
-    w.u32(record.handle.value()).u32(record.lookMode);
-  }
-  w.u32(speaker.value()).u32(previousSpeaker.value());
-  for (const std::string& function : m_handlers) w.text32(function);
-  // The label, so that a restored dialog plays on and is found by name.
-  w.text8(m_label);
-  return w.result();
-}
-
-int32_t Dialog::read(DataStream& stream) {
-  FieldReader r(stream);
-  int32_t savedPhrase = 0;
-  uint32_t savedFlags = 0;
-  uint32_t count = 0;
-  // An alias is at least its three lengths, handle and mode.
-  r.i32(savedPhrase).u32(savedFlags).count(count, 14);
-  DialogAliases table;
-  for (uint32_t i = 0; r && i < count; ++i) {
-    DialogAlias record;
-    readDialogSavedName(r, record.alias);
-    readDialogSavedName(r, record.object);
-    readDialogSavedName(r, record.lookTarget);
-    uint32_t handle = 0;
-    r.u32(handle).u32(record.lookMode);
-    record.handle = ObjectHandle(handle);
-    // The saved table is sorted; a damaged one keeps its first record of
-    // each name.
-    if (r) table.insert(std::move(record));
-  }
-  uint32_t savedSpeaker = 0, savedPrevious = 0;
-  r.u32(savedSpeaker).u32(savedPrevious);
-  std::string handlers[kEventCount];
-  for (std::string& function : handlers) r.text32(function, kHandlerMax);
-  std::string label;
-  r.text8(label);
-  if (!r) return r.result();
-  phrase = savedPhrase;
-  // The scene pushes its dialogs after loading: a saved pushed mark would
-  // keep this one out of its resource's list.
-  flags = savedFlags & ~kPushed;
-  aliases = std::move(table);
-  speaker = ObjectHandle(savedSpeaker);
-  previousSpeaker = ObjectHandle(savedPrevious);
-  for (int i = 0; i < kEventCount; ++i) m_handlers[i] = std::move(handlers[i]);
-  setLabel(label.c_str());
-  m_player.clear();
-  return r.result();
 }

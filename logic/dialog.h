@@ -5,6 +5,7 @@
 // look-target query go through the main dialog's table.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ class DialogAliases {
   static DialogAlias make(const char* object, const char* alias, bool report);
   // False when the alias name is taken (the table unchanged).
   bool insert(DialogAlias record);
+  // The table made of records in any order at once: sorted by alias name,
+  // and of records sharing a name only the first one kept.
+  void assign(std::vector<DialogAlias> records);
   DialogAlias* find(const std::string& alias);
   // The first record, in alias order, whose handle is the object.
   DialogAlias* firstFor(ObjectHandle object);
@@ -60,6 +64,9 @@ class Dialog : public SceneDialog, public ResourceReferrer {
   static constexpr int32_t kNeverPlayed = -1;
   static constexpr int32_t kFinished = -2;
   static constexpr int32_t kStopRequest = -100;
+  // The highest phrase number a dialog holds between steps: play(n) sets
+  // n - 1. A saved number outside kFinished..kPhraseMax is refused.
+  static constexpr int32_t kPhraseMax = INT32_MAX - 1;
 
   enum Event {
     kOnStarted,
