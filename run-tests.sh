@@ -51,6 +51,9 @@ phase_end "build"
 # Ours first, so options already in the environment can override them.
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+# Leaks inside the GL driver's and SDL's libraries, named in the file, are
+# not ours to mend.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_gl.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # Tests never touch the user's own folders.
 export XDG_DATA_HOME="$BUILD_DIR/test-home/data"
 export XDG_RUNTIME_DIR="$BUILD_DIR/test-home/run"

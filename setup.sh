@@ -11,6 +11,7 @@ PACKAGES=(
   libogg-dev libvorbis-dev googletest libgtest-dev libgmock-dev libbenchmark-dev
   netpbm libjpeg-turbo-progs
   ccache mold
+  libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl-dev
 )
 
 SUDO=""

@@ -62,6 +62,8 @@ endfunction()
 function(engine_layer name below)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
   list(FILTER _src EXCLUDE REGEX "/app/main\\.cpp$")
+  # The OpenGL device is a library of its own (it alone links SDL2 and GL).
+  list(FILTER _src EXCLUDE REGEX "/platform/d3d9_gl/")
   if(NOT _src)
     set(_stub ${CMAKE_BINARY_DIR}/empty/${name}_empty.cpp)
     file(WRITE ${_stub} "// ${name} has no sources yet\n")

@@ -1,12 +1,17 @@
 // "d3d9.dll": the library with its one entry point, Direct3DCreate9, built into
-// the library service, and the test hooks that take it away or put it back.
+// the library service, the choice of the device behind it (d3d9_backend.h),
+// and the test hooks that take it away or put it back.
+#include <atomic>
 #include <map>
 #include <string>
 
+#include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9/software_device.h"
 #include "platform/d3d9/software_state.h"
+#include "platform/d3d9_gl/gl_device.h"
 #include "platform/display.h"
 #include "platform/library.h"
+#include "platform/process.h"
 
 namespace platform {
 
@@ -14,7 +19,43 @@ namespace {
 
 const char* const kLibraryName = "d3d9.dll";
 
-IDirect3D9* direct3DCreate9Entry(uint32_t sdkVersion) { return softwareDirect3DCreate9(sdkVersion); }
+std::atomic<D3D9Backend> g_default{D3D9Backend::kSoftware};
+std::atomic<D3D9Backend> g_made{D3D9Backend::kSoftware};
+
+IDirect3D9* openGLDirect3DCreate9(uint32_t sdkVersion, bool forced) {
+  if (sdkVersion != D3D_SDK_VERSION && sdkVersion != D3D_SDK_VERSION + 1) return nullptr;
+  std::string why;
+  IDirect3D9* direct3D = gl::createDirect3D9(&why);
+  if (why.empty()) {
+    g_made = D3D9Backend::kOpenGL;
+    return direct3D;
+  }
+  if (forced) {
+    // The object stays, and its device creation fails as Direct3D's would.
+    gl::reportOnce("forced", "ENGINE_D3D9=opengl: the OpenGL device cannot be made: " + why);
+    g_made = D3D9Backend::kOpenGL;
+    return direct3D;
+  }
+  direct3D->Release();
+  gl::reportOnce("fallback",
+                 "The OpenGL device cannot be made (" + why + "); the software device is used");
+  return nullptr;
+}
+
+IDirect3D9* direct3DCreate9Entry(uint32_t sdkVersion) {
+  const std::string forced = getEnvironment("ENGINE_D3D9");
+  D3D9Backend backend = g_default;
+  if (forced == "software") backend = D3D9Backend::kSoftware;
+  if (forced == "opengl") backend = D3D9Backend::kOpenGL;
+  if (backend != D3D9Backend::kSoftware) {
+    if (IDirect3D9* direct3D = openGLDirect3DCreate9(sdkVersion, backend == D3D9Backend::kOpenGL)) {
+      return direct3D;
+    }
+    if (backend == D3D9Backend::kOpenGL) return nullptr;
+  }
+  g_made = D3D9Backend::kSoftware;
+  return softwareDirect3DCreate9(sdkVersion);
+}
 
 std::map<std::string, FARPROC> exportsOf(bool withEntry) {
   std::map<std::string, FARPROC> exports;
@@ -32,6 +73,13 @@ IDirect3D9* softwareDirect3DCreate9(uint32_t sdkVersion) {
   if (sdkVersion != D3D_SDK_VERSION && sdkVersion != D3D_SDK_VERSION + 1) return nullptr;
   d3d9::record(0, 0, "Direct3DCreate9", D3D_OK, {double(sdkVersion)});
   return new SoftwareDirect3D9();
+}
+
+void setDefaultD3D9Backend(D3D9Backend backend) { g_default = backend; }
+D3D9Backend defaultD3D9Backend() { return g_default; }
+D3D9Backend madeD3D9Backend() { return g_made; }
+void setD3D9Reporter(std::function<void(const std::string&)> reporter) {
+  gl::setReporter(std::move(reporter));
 }
 
 std::map<std::string, std::map<std::string, FARPROC>> builtinLibraries() {

@@ -1,0 +1,175 @@
+// Buffers, declarations and queries of the OpenGL device.
+#include "platform/d3d9_gl/gl_buffers.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace platform {
+namespace gl {
+
+std::atomic<int>& liveResources() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+BufferStore::BufferStore(uint32_t length, uint32_t usage, uint32_t target)
+    : m_target(target), m_usage(usage), m_bytes(length, 0) {
+  glGenBuffers(1, &m_name);
+  glBindBuffer(m_target, m_name);
+  glBufferData(m_target, GLsizeiptr(length), m_bytes.data(),
+               (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  checkError("glBufferData");
+}
+
+BufferStore::~BufferStore() { glDeleteBuffers(1, &m_name); }
+
+HRESULT BufferStore::lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+  if (!data || m_locked) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  const uint32_t length = uint32_t(m_bytes.size());
+  if (offset > length) return D3DERR_INVALIDCALL;
+  if (size == 0) size = length - offset;
+  if (size > length - offset) return D3DERR_INVALIDCALL;
+  if ((flags & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) && !(m_usage & D3DUSAGE_DYNAMIC)) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_locked = true;
+  m_lockOffset = offset;
+  m_lockSize = size;
+  m_lockFlags = flags;
+  *data = m_bytes.data() + offset;
+  return D3D_OK;
+}
+
+HRESULT BufferStore::unlock() {
+  if (!m_locked) return D3DERR_INVALIDCALL;
+  m_locked = false;
+  if (m_lockFlags & D3DLOCK_READONLY) return D3D_OK;
+  glBindBuffer(m_target, m_name);
+  if (m_lockFlags & D3DLOCK_DISCARD) {
+    // A fresh store: the draws in flight keep reading the old one.
+    glBufferData(m_target, GLsizeiptr(m_bytes.size()), m_bytes.data(), GL_DYNAMIC_DRAW);
+  } else if (m_lockSize) {
+    glBufferSubData(m_target, m_lockOffset, m_lockSize, m_bytes.data() + m_lockOffset);
+  }
+  checkError("BufferStore::unlock");
+  return D3D_OK;
+}
+
+VertexBuffer9::VertexBuffer9(std::shared_ptr<Context> context, uint32_t length, uint32_t usage,
+                             uint32_t fvf, D3DPOOL pool)
+    : Resource(std::move(context)), m_store(length, usage, GL_ARRAY_BUFFER) {
+  m_desc.Usage = usage;
+  m_desc.Pool = pool;
+  m_desc.Size = length;
+  m_desc.FVF = fvf;
+}
+
+HRESULT VertexBuffer9::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+  context().makeCurrent();
+  return m_store.lock(offset, size, data, flags);
+}
+
+HRESULT VertexBuffer9::Unlock() {
+  context().makeCurrent();
+  return m_store.unlock();
+}
+
+HRESULT VertexBuffer9::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = m_desc;
+  return D3D_OK;
+}
+
+IndexBuffer9::IndexBuffer9(std::shared_ptr<Context> context, uint32_t length, uint32_t usage,
+                           D3DFORMAT format, D3DPOOL pool)
+    : Resource(std::move(context)), m_store(length, usage, GL_ELEMENT_ARRAY_BUFFER) {
+  m_desc.Format = format;
+  m_desc.Usage = usage;
+  m_desc.Pool = pool;
+  m_desc.Size = length;
+}
+
+HRESULT IndexBuffer9::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
+  context().makeCurrent();
+  return m_store.lock(offset, size, data, flags);
+}
+
+HRESULT IndexBuffer9::Unlock() {
+  context().makeCurrent();
+  // The element binding belongs to the vertex array bound; none is touched.
+  GLint vao = 0;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+  glBindVertexArray(0);
+  HRESULT r = m_store.unlock();
+  glBindVertexArray(GLuint(vao));
+  return r;
+}
+
+HRESULT IndexBuffer9::GetDesc(D3DINDEXBUFFER_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  *desc = m_desc;
+  return D3D_OK;
+}
+
+HRESULT checkDeclaration(const D3DVERTEXELEMENT9* elements, std::vector<D3DVERTEXELEMENT9>* out) {
+  if (!elements) return D3DERR_INVALIDCALL;
+  out->clear();
+  for (uint32_t i = 0; i < MAXD3DDECLLENGTH; ++i) {
+    const D3DVERTEXELEMENT9& e = elements[i];
+    if (e.Stream == 0xFF) return D3D_OK;
+    if (e.Stream >= 16 || e.Type >= D3DDECLTYPE_UNUSED || e.Usage > D3DDECLUSAGE_SAMPLE) {
+      return D3DERR_INVALIDCALL;
+    }
+    out->push_back(e);
+  }
+  return D3DERR_INVALIDCALL;
+}
+
+VertexDeclaration9::VertexDeclaration9(std::shared_ptr<Context> context,
+                                       std::vector<D3DVERTEXELEMENT9> elements)
+    : Resource(std::move(context)), m_elements(std::move(elements)) {}
+
+HRESULT VertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count) {
+  if (!count) return D3DERR_INVALIDCALL;
+  const uint32_t n = uint32_t(m_elements.size() + 1);
+  if (elements) {
+    if (*count < n) return D3DERR_INVALIDCALL;
+    std::copy(m_elements.begin(), m_elements.end(), elements);
+    elements[n - 1] = D3DDECL_END();
+  }
+  *count = n;
+  return D3D_OK;
+}
+
+Query9::Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type)
+    : Resource(std::move(context)), m_type(type) {}
+
+Query9::~Query9() {
+  if (m_fence) glDeleteSync(static_cast<GLsync>(m_fence));
+}
+
+HRESULT Query9::Issue(uint32_t flags) {
+  context().makeCurrent();
+  if (!(flags & D3DISSUE_END)) return D3D_OK;
+  if (m_fence) glDeleteSync(static_cast<GLsync>(m_fence));
+  m_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  return D3D_OK;
+}
+
+HRESULT Query9::GetData(void* data, uint32_t size, uint32_t flags) {
+  context().makeCurrent();
+  if (!m_fence) return S_OK;
+  const GLenum state = glClientWaitSync(static_cast<GLsync>(m_fence),
+                                        (flags & D3DGETDATA_FLUSH) ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+                                        0);
+  if (state == GL_TIMEOUT_EXPIRED) return S_FALSE;
+  if (state == GL_WAIT_FAILED) return D3DERR_DEVICELOST;
+  glDeleteSync(static_cast<GLsync>(m_fence));
+  m_fence = nullptr;
+  return S_OK;
+}
+
+}  // namespace gl
+}  // namespace platform

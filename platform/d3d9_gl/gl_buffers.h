@@ -1,0 +1,123 @@
+// Vertex and index buffers of the OpenGL device: a GL buffer with a copy of
+// its bytes in memory. A lock hands out the copy; the unlock sends the
+// locked range to GL (a DISCARD lock of a dynamic buffer gives GL a fresh
+// store first, so draws still reading the old bytes are not waited for; a
+// NOOVERWRITE lock promises not to touch bytes in use and sends only its
+// range). Vertex declarations, shaders (kept as byte code) and event
+// queries (GL fences) live here too.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/d3d9_gl/gl_resource.h"
+
+namespace platform {
+namespace gl {
+
+class BufferStore {
+ public:
+  BufferStore(uint32_t length, uint32_t usage, uint32_t target);
+  ~BufferStore();
+  HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
+  HRESULT unlock();
+  uint32_t name() const { return m_name; }
+  uint32_t length() const { return uint32_t(m_bytes.size()); }
+  const uint8_t* bytes() const { return m_bytes.data(); }
+
+ private:
+  uint32_t m_target;
+  uint32_t m_usage;
+  uint32_t m_name = 0;
+  std::vector<uint8_t> m_bytes;
+  bool m_locked = false;
+  uint32_t m_lockOffset = 0;
+  uint32_t m_lockSize = 0;
+  uint32_t m_lockFlags = 0;
+};
+
+class VertexBuffer9 : public Resource<IDirect3DVertexBuffer9> {
+ public:
+  VertexBuffer9(std::shared_ptr<Context> context, uint32_t length, uint32_t usage, uint32_t fvf,
+                D3DPOOL pool);
+  HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
+  HRESULT Unlock() override;
+  HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+  const BufferStore& store() const { return m_store; }
+
+ private:
+  BufferStore m_store;
+  D3DVERTEXBUFFER_DESC m_desc;
+};
+
+class IndexBuffer9 : public Resource<IDirect3DIndexBuffer9> {
+ public:
+  IndexBuffer9(std::shared_ptr<Context> context, uint32_t length, uint32_t usage,
+               D3DFORMAT format, D3DPOOL pool);
+  HRESULT Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
+  HRESULT Unlock() override;
+  HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
+  const BufferStore& store() const { return m_store; }
+  D3DFORMAT format() const { return m_desc.Format; }
+
+ private:
+  BufferStore m_store;
+  D3DINDEXBUFFER_DESC m_desc;
+};
+
+class VertexDeclaration9 : public Resource<IDirect3DVertexDeclaration9> {
+ public:
+  VertexDeclaration9(std::shared_ptr<Context> context, std::vector<D3DVERTEXELEMENT9> elements);
+  HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t* count) override;
+  // The elements without the end marker.
+  const std::vector<D3DVERTEXELEMENT9>& elements() const { return m_elements; }
+
+ private:
+  std::vector<D3DVERTEXELEMENT9> m_elements;
+};
+
+template <typename Interface>
+class Shader9 : public Resource<Interface> {
+ public:
+  Shader9(std::shared_ptr<Context> context, std::vector<uint32_t> tokens, uint32_t serial)
+      : Resource<Interface>(std::move(context)), m_tokens(std::move(tokens)), m_serial(serial) {}
+  HRESULT GetFunction(void* data, uint32_t* size) override {
+    if (!size) return D3DERR_INVALIDCALL;
+    const uint32_t bytes = uint32_t(m_tokens.size() * 4);
+    if (data) {
+      if (*size < bytes) return D3DERR_INVALIDCALL;
+      std::copy(m_tokens.begin(), m_tokens.end(), static_cast<uint32_t*>(data));
+    }
+    *size = bytes;
+    return D3D_OK;
+  }
+  uint32_t serial() const { return m_serial; }
+
+ private:
+  std::vector<uint32_t> m_tokens;
+  uint32_t m_serial;
+};
+using VertexShader9 = Shader9<IDirect3DVertexShader9>;
+using PixelShader9 = Shader9<IDirect3DPixelShader9>;
+
+class Query9 : public Resource<IDirect3DQuery9> {
+ public:
+  Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type);
+  ~Query9() override;
+  D3DQUERYTYPE GetType() override { return m_type; }
+  uint32_t GetDataSize() override { return 0; }
+  HRESULT Issue(uint32_t flags) override;
+  HRESULT GetData(void* data, uint32_t size, uint32_t flags) override;
+
+ private:
+  D3DQUERYTYPE m_type;
+  void* m_fence = nullptr;
+};
+
+// The elements of a declaration as the vertex stage reads them, D3D_OK or
+// why the declaration is refused.
+HRESULT checkDeclaration(const D3DVERTEXELEMENT9* elements,
+                         std::vector<D3DVERTEXELEMENT9>* out);
+
+}  // namespace gl
+}  // namespace platform

@@ -1,0 +1,56 @@
+// The OpenGL 3.3 core context the OpenGL Direct3D device draws with: made
+// through SDL2 (its offscreen video driver when there is no display, so no
+// X server is needed), with the GL entry points through libepoxy. One
+// context serves the process; the device and every resource hold it, so GL
+// objects can be deleted in any order. The reports of this backend (why a
+// context could not be made, a GL error after a call) go to one reporter
+// that the program may replace.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace platform {
+namespace gl {
+
+class Context {
+ public:
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  // The process's context, made on first use; null when none can be made,
+  // with the reason in `why`.
+  static std::shared_ptr<Context> acquire(std::string* why);
+
+  // Makes the context current on the calling thread.
+  void makeCurrent();
+  const std::string& renderer() const { return m_renderer; }
+  const std::string& version() const { return m_version; }
+  bool hasExtension(const char* name) const;
+
+ private:
+  Context() = default;
+  void* m_window = nullptr;
+  void* m_context = nullptr;
+  std::string m_renderer;
+  std::string m_version;
+};
+
+// Where this backend's reports go (standard error until replaced).
+using Reporter = std::function<void(const std::string&)>;
+void setReporter(Reporter reporter);
+void report(const std::string& line);
+// Reports `line` the first time `kind` is reported, never again.
+void reportOnce(const std::string& kind, const std::string& line);
+
+// In debug builds, reports a GL error left by the call named `call`.
+#ifndef NDEBUG
+void checkError(const char* call);
+#else
+inline void checkError(const char*) {}
+#endif
+
+}  // namespace gl
+}  // namespace platform

@@ -1,0 +1,341 @@
+// The OpenGL device's life, scene brackets, clears, present, viewport and
+// state setters.
+#include "platform/d3d9_gl/gl_device.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/d3d9/software_state.h"
+
+namespace platform {
+namespace gl {
+
+namespace {
+
+std::mutex g_devicesLock;
+std::vector<Device9*> g_devices;
+
+}  // namespace
+
+namespace test {
+
+Device9* currentDevice() {
+  std::lock_guard<std::mutex> g(g_devicesLock);
+  return g_devices.empty() ? nullptr : g_devices.back();
+}
+
+void loseDevices() {
+  std::lock_guard<std::mutex> g(g_devicesLock);
+  for (Device9* d : g_devices) d->markLost();
+}
+
+int liveResourceCount() { return liveResources().load(); }
+
+}  // namespace test
+
+Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
+                 const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps)
+    : m_context(std::move(context)),
+      m_owner(owner),
+      m_parameters(parameters),
+      m_caps(caps),
+      m_state(parameters, caps) {
+  m_owner->AddRef();
+  for (int i = 0; i < 256; ++i) {
+    const uint16_t v = uint16_t(i * 257);
+    m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = v;
+  }
+  const uint32_t width = std::max(1u, parameters.BackBufferWidth);
+  const uint32_t height = std::max(1u, parameters.BackBufferHeight);
+  const D3DFORMAT format =
+      parameters.BackBufferFormat == D3DFMT_UNKNOWN ? D3DFMT_X8R8G8B8 : parameters.BackBufferFormat;
+  m_backBuffer = new Surface9(m_context, Surface9::kBackBuffer, width, height, format,
+                              D3DPOOL_DEFAULT);
+  m_renderTarget = m_backBuffer;
+  m_renderTarget->AddRef();
+  if (parameters.EnableAutoDepthStencil) {
+    m_autoDepth = new Surface9(m_context, width, height, parameters.AutoDepthStencilFormat);
+    m_depthSurface = m_autoDepth;
+    m_depthSurface->AddRef();
+  }
+  glGenFramebuffers(1, &m_drawFramebuffer);
+  glGenFramebuffers(1, &m_readFramebuffer);
+  glGenVertexArrays(1, &m_vertexArray);
+  glGenSamplers(16, m_samplers);
+  glBindVertexArray(m_vertexArray);
+  // Flat shading takes the first vertex's colours, as Direct3D does.
+  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+  m_front.assign(size_t(width) * height, 0);
+  m_frontWidth = width;
+  m_frontHeight = height;
+  checkError("Device9");
+  std::lock_guard<std::mutex> g(g_devicesLock);
+  g_devices.push_back(this);
+}
+
+Device9::~Device9() {
+  {
+    std::lock_guard<std::mutex> g(g_devicesLock);
+    g_devices.erase(std::remove(g_devices.begin(), g_devices.end(), this), g_devices.end());
+  }
+  m_context->makeCurrent();
+  if (m_declaration) m_declaration->Release();
+  for (Stream& s : m_streams) {
+    if (s.buffer) s.buffer->Release();
+  }
+  if (m_indices) m_indices->Release();
+  for (IDirect3DBaseTexture9*& t : m_textures) {
+    if (t) t->Release();
+  }
+  if (m_vertexShader) m_vertexShader->Release();
+  if (m_pixelShader) m_pixelShader->Release();
+  if (m_renderTarget) m_renderTarget->Release();
+  if (m_depthSurface) m_depthSurface->Release();
+  if (m_autoDepth) m_autoDepth->Release();
+  m_backBuffer->Release();
+  m_programs.clear();
+  glDeleteSamplers(16, m_samplers);
+  glDeleteVertexArrays(1, &m_vertexArray);
+  glDeleteFramebuffers(1, &m_drawFramebuffer);
+  glDeleteFramebuffers(1, &m_readFramebuffer);
+  m_owner->Release();
+}
+
+uint32_t Device9::Release() {
+  const uint32_t left = --m_references;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT Device9::TestCooperativeLevel() {
+  if (!m_lost) return D3D_OK;
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  return d3d9::shared().displayHeld != 0 ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
+}
+
+HRESULT Device9::GetDeviceCaps(D3DCAPS9* caps) {
+  if (!caps) return D3DERR_INVALIDCALL;
+  *caps = m_caps;
+  return D3D_OK;
+}
+
+HRESULT Device9::BeginScene() {
+  if (m_inScene) return D3DERR_INVALIDCALL;
+  m_inScene = true;
+  return D3D_OK;
+}
+
+HRESULT Device9::EndScene() {
+  if (!m_inScene) return D3DERR_INVALIDCALL;
+  m_inScene = false;
+  return D3D_OK;
+}
+
+HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const void* dirtyRegion) {
+  if (overrideWindow || dirtyRegion) return D3DERR_INVALIDCALL;
+  if (m_lost) return D3DERR_DEVICELOST;
+  m_context->makeCurrent();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+  m_backBuffer->attach(GL_READ_FRAMEBUFFER);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, GLsizei(m_frontWidth), GLsizei(m_frontHeight), GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV, m_front.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  checkError("Present");
+  // Without alpha in the back buffer's format, the image is opaque.
+  if (m_backBuffer->format() != D3DFMT_A8R8G8B8) {
+    for (uint32_t& p : m_front) p |= 0xFF000000u;
+  }
+  ++m_presents;
+  return D3D_OK;
+}
+
+HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color,
+                       float z, uint32_t stencil) {
+  if ((count && !rects) || !flags) return D3DERR_INVALIDCALL;
+  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_depthSurface) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_context->makeCurrent();
+  bindTargets();
+  const D3DVIEWPORT9& vp = m_state.viewport;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
+               float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
+  glClearDepth(std::min(1.0f, std::max(0.0f, z)));
+  glClearStencil(GLint(stencil & 0xFF));
+  GLbitfield mask = 0;
+  if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
+  if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
+  if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
+  glEnable(GL_SCISSOR_TEST);
+  // A clear covers the viewport, or the parts of the rectangles inside it.
+  const int32_t vx1 = int32_t(vp.X), vy1 = int32_t(vp.Y);
+  const int32_t vx2 = vx1 + int32_t(vp.Width), vy2 = vy1 + int32_t(vp.Height);
+  const uint32_t n = count ? count : 1;
+  for (uint32_t i = 0; i < n; ++i) {
+    int32_t x1 = vx1, y1 = vy1, x2 = vx2, y2 = vy2;
+    if (count) {
+      x1 = std::max(x1, rects[i].x1);
+      y1 = std::max(y1, rects[i].y1);
+      x2 = std::min(x2, rects[i].x2);
+      y2 = std::min(y2, rects[i].y2);
+    }
+    if (x2 <= x1 || y2 <= y1) continue;
+    glScissor(x1, y1, x2 - x1, y2 - y1);
+    glClear(mask);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  checkError("Clear");
+  return D3D_OK;
+}
+
+HRESULT Device9::SetViewport(const D3DVIEWPORT9* viewport) {
+  if (!viewport || !m_renderTarget) return D3DERR_INVALIDCALL;
+  if (uint64_t(viewport->X) + viewport->Width > m_renderTarget->width() ||
+      uint64_t(viewport->Y) + viewport->Height > m_renderTarget->height() ||
+      viewport->Width == 0 || viewport->Height == 0) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_state.viewport = *viewport;
+  return D3D_OK;
+}
+
+HRESULT Device9::GetViewport(D3DVIEWPORT9* viewport) {
+  if (!viewport) return D3DERR_INVALIDCALL;
+  *viewport = m_state.viewport;
+  return D3D_OK;
+}
+
+void Device9::SetGammaRamp(uint32_t, uint32_t, const D3DGAMMARAMP* ramp) {
+  if (ramp) m_gamma = *ramp;
+}
+
+void Device9::GetGammaRamp(uint32_t, D3DGAMMARAMP* ramp) {
+  if (ramp) *ramp = m_gamma;
+}
+
+HRESULT Device9::SetClipPlane(uint32_t index, const float* plane) {
+  if (!plane || index * 4 + 4 > m_state.clipPlanes.size()) return D3DERR_INVALIDCALL;
+  std::copy(plane, plane + 4, m_state.clipPlanes.begin() + index * 4);
+  return D3D_OK;
+}
+
+HRESULT Device9::GetClipPlane(uint32_t index, float* plane) {
+  if (!plane || index * 4 + 4 > m_state.clipPlanes.size()) return D3DERR_INVALIDCALL;
+  std::copy(m_state.clipPlanes.begin() + index * 4, m_state.clipPlanes.begin() + index * 4 + 4,
+            plane);
+  return D3D_OK;
+}
+
+HRESULT Device9::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
+  if (type != D3DQUERYTYPE_EVENT) return D3DERR_NOTAVAILABLE;
+  // A null out-pointer asks whether the type is supported.
+  if (!query) return D3D_OK;
+  m_context->makeCurrent();
+  *query = new Query9(m_context, type);
+  return D3D_OK;
+}
+
+HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
+  if (!SoftwareDeviceState::isRenderState(state)) return D3DERR_INVALIDCALL;
+  m_state.renderStates[state] = value;
+  return D3D_OK;
+}
+
+HRESULT Device9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) {
+  const int slot = SoftwareDeviceState::samplerSlot(sampler);
+  if (slot < 0 || type == 0 || type >= kD3DSamplerStateLimit) return D3DERR_INVALIDCALL;
+  m_state.samplerStates[slot][type] = value;
+  return D3D_OK;
+}
+
+HRESULT Device9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                      uint32_t value) {
+  if (stage >= kSoftwareStages || !SoftwareDeviceState::isStageState(type)) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_state.stageStates[stage][type] = value;
+  return D3D_OK;
+}
+
+HRESULT Device9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+  const int slot = SoftwareDeviceState::transformSlot(state);
+  if (slot < 0 || !matrix) return D3DERR_INVALIDCALL;
+  m_state.transforms[slot] = *matrix;
+  return D3D_OK;
+}
+
+HRESULT Device9::SetLight(uint32_t index, const D3DLIGHT9* light) {
+  if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_state.lights[index].light = *light;
+  return D3D_OK;
+}
+
+HRESULT Device9::LightEnable(uint32_t index, int32_t enable) {
+  auto it = m_state.lights.find(index);
+  if (it == m_state.lights.end()) {
+    // A light enabled before it is set is Direct3D's default light: white,
+    // directional, along +z.
+    SoftwareLight light;
+    light.light.Type = D3DLIGHT_DIRECTIONAL;
+    light.light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    light.light.Direction = {0.0f, 0.0f, 1.0f};
+    it = m_state.lights.emplace(index, light).first;
+  }
+  it->second.enabled = enable != 0;
+  return D3D_OK;
+}
+
+HRESULT Device9::SetMaterial(const D3DMATERIAL9* material) {
+  if (!material) return D3DERR_INVALIDCALL;
+  m_state.material = *material;
+  return D3D_OK;
+}
+
+namespace {
+
+HRESULT setConstants(float (*registers)[4], uint32_t limit, uint32_t start, const float* data,
+                     uint32_t count) {
+  if (!data || start > limit || count > limit - start) return D3DERR_INVALIDCALL;
+  std::memcpy(registers[start], data, size_t(count) * 16);
+  return D3D_OK;
+}
+
+HRESULT getConstants(const float (*registers)[4], uint32_t limit, uint32_t start, float* data,
+                     uint32_t count) {
+  if (!data || start > limit || count > limit - start) return D3DERR_INVALIDCALL;
+  std::memcpy(data, registers[start], size_t(count) * 16);
+  return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT Device9::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  return setConstants(m_state.constants->vertex, kSoftwareVertexConstants, start, data, count);
+}
+
+HRESULT Device9::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) {
+  return getConstants(m_state.constants->vertex, kSoftwareVertexConstants, start, data, count);
+}
+
+HRESULT Device9::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  return setConstants(m_state.constants->pixel, kSoftwarePixelConstants, start, data, count);
+}
+
+HRESULT Device9::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) {
+  return getConstants(m_state.constants->pixel, kSoftwarePixelConstants, start, data, count);
+}
+
+}  // namespace gl
+}  // namespace platform

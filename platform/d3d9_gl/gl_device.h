@@ -1,0 +1,239 @@
+// The Direct3D 9 object and device over OpenGL 3.3 core. The Direct3D
+// object answers adapters, modes and format checks as the software one does
+// (the same display and description) but names the GL renderer as the
+// adapter and reports a fixed-function device: no vertex or pixel shader
+// versions, so the engine takes its fixed-function passes. The device keeps
+// the whole pipeline state in the software device's state record, draws
+// through GLSL programs generated from it (gl_ffp_source.h) and cached by
+// key (gl_program_cache.h), renders into framebuffers made of its surfaces
+// and copies the back buffer into a front image at Present, where
+// screenshots and tests read it. Shaders are kept but not run yet: a draw
+// with one bound uses the fixed-function program (reported once).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/software_device_state.h"
+#include "platform/d3d9_gl/gl_buffers.h"
+#include "platform/d3d9_gl/gl_context.h"
+#include "platform/d3d9_gl/gl_program_cache.h"
+#include "platform/d3d9_gl/gl_textures.h"
+
+namespace platform {
+namespace gl {
+
+class Direct3D9 : public IDirect3D9 {
+ public:
+  // `context` may be null: every device creation then fails with
+  // D3DERR_NOTAVAILABLE and `why` is reported once.
+  Direct3D9(std::shared_ptr<Context> context, std::string why);
+
+  uint32_t AddRef() override { return ++m_references; }
+  uint32_t Release() override;
+  uint32_t GetAdapterCount() override { return m_software->GetAdapterCount(); }
+  HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
+                               D3DADAPTER_IDENTIFIER9* identifier) override;
+  uint32_t GetAdapterModeCount(uint32_t adapter, D3DFORMAT format) override {
+    return m_software->GetAdapterModeCount(adapter, format);
+  }
+  HRESULT EnumAdapterModes(uint32_t adapter, D3DFORMAT format, uint32_t mode,
+                           D3DDISPLAYMODE* out) override {
+    return m_software->EnumAdapterModes(adapter, format, mode, out);
+  }
+  HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* out) override {
+    return m_software->GetAdapterDisplayMode(adapter, out);
+  }
+  HRESULT CheckDeviceType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                          D3DFORMAT backBufferFormat, bool windowed) override {
+    return m_software->CheckDeviceType(adapter, type, adapterFormat, backBufferFormat, windowed);
+  }
+  HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                            uint32_t usage, D3DRESOURCETYPE resourceType,
+                            D3DFORMAT checkFormat) override;
+  HRESULT CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
+                                     bool windowed, D3DMULTISAMPLE_TYPE multiSample,
+                                     uint32_t* qualityLevels) override;
+  HRESULT CheckDepthStencilMatch(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                 D3DFORMAT renderTargetFormat,
+                                 D3DFORMAT depthStencilFormat) override {
+    return m_software->CheckDepthStencilMatch(adapter, type, adapterFormat, renderTargetFormat,
+                                              depthStencilFormat);
+  }
+  HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
+  HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWindow,
+                       uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
+                       IDirect3DDevice9** device) override;
+
+ private:
+  ~Direct3D9() override;
+  IDirect3D9* m_software;
+  std::shared_ptr<Context> m_context;
+  std::string m_why;
+  uint32_t m_references = 1;
+};
+
+// The bound stream of a device.
+struct Stream {
+  VertexBuffer9* buffer = nullptr;
+  uint32_t offset = 0;
+  uint32_t stride = 0;
+};
+
+class Device9 : public IDirect3DDevice9 {
+ public:
+  Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
+          const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
+
+  uint32_t AddRef() override { return ++m_references; }
+  uint32_t Release() override;
+  HRESULT TestCooperativeLevel() override;
+  HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+  HRESULT BeginScene() override;
+  HRESULT EndScene() override;
+  HRESULT Present(const RECT* source, const RECT* destination, HWND overrideWindow,
+                  const void* dirtyRegion) override;
+  HRESULT Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color, float z,
+                uint32_t stencil) override;
+  HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+  HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+  void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) override;
+  void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) override;
+  HRESULT SetClipPlane(uint32_t index, const float* plane) override;
+  HRESULT GetClipPlane(uint32_t index, float* plane) override;
+  HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
+
+  HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                             IDirect3DVertexBuffer9** buffer, void** sharedHandle) override;
+  HRESULT CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                            IDirect3DIndexBuffer9** buffer, void** sharedHandle) override;
+  HRESULT CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                        D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                        void** sharedHandle) override;
+  HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, D3DFORMAT format,
+                            D3DPOOL pool, IDirect3DCubeTexture9** texture,
+                            void** sharedHandle) override;
+  HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                  IDirect3DVertexDeclaration9** declaration) override;
+  HRESULT CreateVertexShader(const uint32_t* function, IDirect3DVertexShader9** shader) override;
+  HRESULT CreatePixelShader(const uint32_t* function, IDirect3DPixelShader9** shader) override;
+
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) override;
+  HRESULT SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) override;
+  HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                               uint32_t value) override;
+  HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+  HRESULT SetLight(uint32_t index, const D3DLIGHT9* light) override;
+  HRESULT LightEnable(uint32_t index, int32_t enable) override;
+  HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+  HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+  HRESULT SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                          uint32_t stride) override;
+  HRESULT SetIndices(IDirect3DIndexBuffer9* buffer) override;
+  HRESULT SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) override;
+  HRESULT SetVertexShader(IDirect3DVertexShader9* shader) override;
+  HRESULT SetPixelShader(IDirect3DPixelShader9* shader) override;
+  HRESULT SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) override;
+  HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
+  HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) override;
+
+  HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type,
+                        IDirect3DSurface9** surface) override;
+  HRESULT CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                    D3DMULTISAMPLE_TYPE multiSample, uint32_t quality,
+                                    bool discard, IDirect3DSurface9** surface,
+                                    void** sharedHandle) override;
+  HRESULT CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                      D3DPOOL pool, IDirect3DSurface9** surface,
+                                      void** sharedHandle) override;
+  HRESULT SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) override;
+  HRESULT GetRenderTarget(uint32_t index, IDirect3DSurface9** surface) override;
+  HRESULT SetDepthStencilSurface(IDirect3DSurface9* surface) override;
+  HRESULT GetDepthStencilSurface(IDirect3DSurface9** surface) override;
+  HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                      IDirect3DSurface9* destination, const RECT* destinationRect,
+                      D3DTEXTUREFILTERTYPE filter) override;
+  HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                              IDirect3DSurface9* destination) override;
+  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
+                        uint32_t primitiveCount) override;
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex,
+                               uint32_t minVertexIndex, uint32_t numVertices,
+                               uint32_t startIndex, uint32_t primitiveCount) override;
+
+  // What tests read: the front image as 0xAARRGGBB, rows from the top.
+  const std::vector<uint32_t>& frontImage() const { return m_front; }
+  uint32_t frontWidth() const { return m_frontWidth; }
+  uint32_t frontHeight() const { return m_frontHeight; }
+  int presentCount() const { return m_presents; }
+  const D3DPRESENT_PARAMETERS& presentParameters() const { return m_parameters; }
+  const SoftwareDeviceState& state() const { return m_state; }
+  ProgramCache& programs() { return m_programs; }
+  void markLost() { m_lost = true; }
+  bool isLost() const { return m_lost; }
+
+ private:
+  ~Device9() override;
+  // Attaches the render target and depth surface to the draw framebuffer.
+  void bindTargets();
+  // Sets GL's fixed state (depth, stencil, blend, cull, masks, samplers)
+  // from the render and sampler states.
+  void applyState();
+  void applySamplers();
+  // Binds the streams of the declaration, finds the program and sets its
+  // uniforms; false when the draw cannot be honoured.
+  bool prepareDraw();
+  void setUniforms(const Program& program);
+  HRESULT checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t* vertices) const;
+  Surface9* ownSurface(IDirect3DSurface9* surface) const;
+  void readBack(Surface9* surface, SoftwareTextureLevel* into);
+
+  std::shared_ptr<Context> m_context;
+  IDirect3D9* m_owner;
+  uint32_t m_references = 1;
+  D3DPRESENT_PARAMETERS m_parameters;
+  D3DCAPS9 m_caps;
+  SoftwareDeviceState m_state;
+  D3DGAMMARAMP m_gamma;
+  Surface9* m_backBuffer = nullptr;
+  Surface9* m_autoDepth = nullptr;
+  Surface9* m_renderTarget = nullptr;
+  Surface9* m_depthSurface = nullptr;
+  VertexDeclaration9* m_declaration = nullptr;
+  Stream m_streams[16];
+  IndexBuffer9* m_indices = nullptr;
+  IDirect3DBaseTexture9* m_textures[16] = {};
+  IDirect3DVertexShader9* m_vertexShader = nullptr;
+  IDirect3DPixelShader9* m_pixelShader = nullptr;
+  uint32_t m_drawFramebuffer = 0;
+  uint32_t m_readFramebuffer = 0;
+  uint32_t m_vertexArray = 0;
+  uint32_t m_samplers[16] = {};
+  bool m_targetsDirty = true;
+  ProgramCache m_programs;
+  std::vector<uint32_t> m_front;
+  uint32_t m_frontWidth = 0;
+  uint32_t m_frontHeight = 0;
+  bool m_inScene = false;
+  bool m_lost = false;
+  int m_presents = 0;
+};
+
+// Makes the OpenGL Direct3D object: with a context when one can be made,
+// without one (every device creation failing) otherwise, `why` then saying
+// why.
+IDirect3D9* createDirect3D9(std::string* why);
+
+namespace test {
+// The newest OpenGL device still alive, or null; every live one is lost.
+Device9* currentDevice();
+void loseDevices();
+int liveResourceCount();
+}  // namespace test
+
+}  // namespace gl
+}  // namespace platform

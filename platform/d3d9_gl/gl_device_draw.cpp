@@ -1,0 +1,365 @@
+// The OpenGL device's draws: the checks, the vertex streams as GL
+// attributes, GL's fixed state from the render and sampler states, the
+// program of the state's key and its uniforms.
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/d3d9_gl/gl_conventions.h"
+#include "platform/d3d9_gl/gl_device.h"
+
+namespace platform {
+namespace gl {
+
+namespace {
+
+uint32_t verticesOf(D3DPRIMITIVETYPE type, uint32_t primitives) {
+  switch (type) {
+    case D3DPT_POINTLIST: return primitives;
+    case D3DPT_LINELIST: return primitives * 2;
+    case D3DPT_LINESTRIP: return primitives + 1;
+    case D3DPT_TRIANGLELIST: return primitives * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return primitives + 2;
+  }
+  return 0;
+}
+
+GLenum modeOf(D3DPRIMITIVETYPE type) {
+  switch (type) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    default: return GL_TRIANGLES;
+  }
+}
+
+struct AttributeFormat {
+  GLint size;
+  GLenum type;
+  GLboolean normalized;
+  // Components the vertex stage sees.
+  uint8_t components;
+};
+
+bool attributeFormat(uint8_t type, AttributeFormat* f) {
+  switch (type) {
+    case D3DDECLTYPE_FLOAT1: *f = {1, GL_FLOAT, GL_FALSE, 1}; return true;
+    case D3DDECLTYPE_FLOAT2: *f = {2, GL_FLOAT, GL_FALSE, 2}; return true;
+    case D3DDECLTYPE_FLOAT3: *f = {3, GL_FLOAT, GL_FALSE, 3}; return true;
+    case D3DDECLTYPE_FLOAT4: *f = {4, GL_FLOAT, GL_FALSE, 4}; return true;
+    // 0xAARRGGBB: bytes B, G, R, A, which GL reads as BGRA.
+    case D3DDECLTYPE_D3DCOLOR: *f = {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4}; return true;
+    case D3DDECLTYPE_UBYTE4: *f = {4, GL_UNSIGNED_BYTE, GL_FALSE, 4}; return true;
+    case D3DDECLTYPE_UBYTE4N: *f = {4, GL_UNSIGNED_BYTE, GL_TRUE, 4}; return true;
+    case D3DDECLTYPE_SHORT2: *f = {2, GL_SHORT, GL_FALSE, 2}; return true;
+    case D3DDECLTYPE_SHORT4: *f = {4, GL_SHORT, GL_FALSE, 4}; return true;
+    case D3DDECLTYPE_SHORT2N: *f = {2, GL_SHORT, GL_TRUE, 2}; return true;
+    case D3DDECLTYPE_SHORT4N: *f = {4, GL_SHORT, GL_TRUE, 4}; return true;
+    case D3DDECLTYPE_USHORT2N: *f = {2, GL_UNSIGNED_SHORT, GL_TRUE, 2}; return true;
+    case D3DDECLTYPE_USHORT4N: *f = {4, GL_UNSIGNED_SHORT, GL_TRUE, 4}; return true;
+    case D3DDECLTYPE_FLOAT16_2: *f = {2, GL_HALF_FLOAT, GL_FALSE, 2}; return true;
+    case D3DDECLTYPE_FLOAT16_4: *f = {4, GL_HALF_FLOAT, GL_FALSE, 4}; return true;
+    default: return false;
+  }
+}
+
+// The attribute location of an element, -1 for one the pipeline ignores.
+int locationOf(const D3DVERTEXELEMENT9& e) {
+  switch (e.Usage) {
+    case D3DDECLUSAGE_POSITION:
+    case D3DDECLUSAGE_POSITIONT: return e.UsageIndex == 0 ? int(kAttribPosition) : -1;
+    case D3DDECLUSAGE_NORMAL: return e.UsageIndex == 0 ? int(kAttribNormal) : -1;
+    case D3DDECLUSAGE_COLOR: return e.UsageIndex < 2 ? int(kAttribColor0 + e.UsageIndex) : -1;
+    case D3DDECLUSAGE_TEXCOORD: return e.UsageIndex < 8 ? int(kAttribTexCoord0 + e.UsageIndex) : -1;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+HRESULT Device9::checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount,
+                           uint32_t* vertices) const {
+  if (!m_inScene || !m_declaration || primitiveCount == 0 || type < D3DPT_POINTLIST ||
+      type > D3DPT_TRIANGLEFAN) {
+    return D3DERR_INVALIDCALL;
+  }
+  *vertices = verticesOf(type, primitiveCount);
+  return D3D_OK;
+}
+
+bool Device9::prepareDraw() {
+  m_context->makeCurrent();
+  bindTargets();
+  glBindVertexArray(m_vertexArray);
+  VertexLayout layout;
+  bool used[kAttribCount] = {};
+  for (const D3DVERTEXELEMENT9& e : m_declaration->elements()) {
+    const int location = locationOf(e);
+    if (location < 0 || used[location]) continue;
+    AttributeFormat f;
+    if (!attributeFormat(e.Type, &f)) {
+      reportOnce("decl type " + std::to_string(e.Type),
+                 "OpenGL device: vertex elements of type " + std::to_string(e.Type) +
+                     " are not drawn");
+      continue;
+    }
+    const Stream& s = m_streams[e.Stream];
+    if (!s.buffer) return false;
+    used[location] = true;
+    glBindBuffer(GL_ARRAY_BUFFER, s.buffer->store().name());
+    glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalized, GLsizei(s.stride),
+                          reinterpret_cast<const void*>(uintptr_t(s.offset + e.Offset)));
+    glEnableVertexAttribArray(GLuint(location));
+    switch (location) {
+      case kAttribPosition: layout.positionT = e.Usage == D3DDECLUSAGE_POSITIONT; break;
+      case kAttribNormal: layout.normal = true; break;
+      case kAttribColor0: layout.color0 = true; break;
+      case kAttribColor1: layout.color1 = true; break;
+      default: layout.texCoordSize[location - kAttribTexCoord0] = f.components;
+    }
+  }
+  if (!used[kAttribPosition]) return false;
+  for (uint32_t i = 0; i < kAttribCount; ++i) {
+    if (!used[i]) glDisableVertexAttribArray(i);
+  }
+  if (m_vertexShader || m_pixelShader) {
+    reportOnce("shaders", "OpenGL device: shaders are not run yet; fixed-function draws instead");
+  }
+  uint8_t kinds[kFfpStages] = {};
+  for (uint32_t i = 0; i < kFfpStages; ++i) {
+    IDirect3DBaseTexture9* t = m_textures[i];
+    glActiveTexture(GL_TEXTURE0 + i);
+    if (t && t->GetType() == D3DRTYPE_TEXTURE) {
+      kinds[i] = 1;
+      glBindTexture(GL_TEXTURE_2D, static_cast<Texture9*>(t)->store().name());
+    } else {
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glActiveTexture(GL_TEXTURE8 + i);
+    if (t && t->GetType() == D3DRTYPE_CUBETEXTURE) {
+      kinds[i] = 2;
+      glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<CubeTexture9*>(t)->store().name());
+    } else {
+      glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    }
+  }
+  ProgramKey key;
+  key.ffp = makeFfpKey(m_state, layout, kinds);
+  const Program* program = m_programs.find(key);
+  if (!program) return false;
+  glUseProgram(program->id);
+  applyState();
+  applySamplers();
+  setUniforms(*program);
+  return true;
+}
+
+void Device9::applyState() {
+  const uint32_t* rs = m_state.renderStates;
+  const D3DVIEWPORT9& vp = m_state.viewport;
+  glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+  glDepthRange(vp.MinZ, vp.MaxZ);
+  applyDepthStencil(rs, m_depthSurface != nullptr);
+  applyBlend(rs);
+  applyRaster(rs);
+  for (uint32_t i = 0; i < kFfpClipPlanes; ++i) {
+    if (rs[D3DRS_CLIPPLANEENABLE] & (1u << i)) {
+      glEnable(GL_CLIP_DISTANCE0 + i);
+    } else {
+      glDisable(GL_CLIP_DISTANCE0 + i);
+    }
+  }
+  checkError("applyState");
+}
+
+void Device9::applySamplers() {
+  for (uint32_t i = 0; i < kFfpStages; ++i) {
+    if (!m_textures[i]) continue;
+    const GLuint sampler = m_samplers[i];
+    applySampler(sampler, m_state.samplerStates[i], m_textures[i]->GetLevelCount());
+    const bool cube = m_textures[i]->GetType() == D3DRTYPE_CUBETEXTURE;
+    glBindSampler(cube ? 8 + i : i, sampler);
+    glBindSampler(cube ? i : 8 + i, 0);
+  }
+  checkError("applySamplers");
+}
+
+namespace {
+
+D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                  a.m[i][3] * b.m[3][j];
+    }
+  }
+  return r;
+}
+
+// The inverse transpose of the upper 3 x 3 (the identity when singular).
+void normalMatrix(const D3DMATRIX& m, float out[9]) {
+  const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+  const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+  const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+  const float det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+  if (std::fabs(det) < 1e-20f) {
+    const float id[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(out, id, sizeof id);
+    return;
+  }
+  const float k = 1.0f / det;
+  // The inverse's rows, transposed: out holds the rows of (M^-1)^T, which
+  // as a row-vector matrix takes normals to camera space.
+  const float inv[9] = {(e * i - f * h) * k, (c * h - b * i) * k, (b * f - c * e) * k,
+                        (f * g - d * i) * k, (a * i - c * g) * k, (c * d - a * f) * k,
+                        (d * h - e * g) * k, (b * g - a * h) * k, (a * e - b * d) * k};
+  for (int r = 0; r < 3; ++r) {
+    for (int col = 0; col < 3; ++col) out[r * 3 + col] = inv[col * 3 + r];
+  }
+}
+
+void colour(GLint location, D3DCOLOR c) {
+  if (location < 0) return;
+  glUniform4f(location, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+              float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f);
+}
+
+void colour(GLint location, const D3DCOLORVALUE& c) {
+  if (location >= 0) glUniform4f(location, c.r, c.g, c.b, c.a);
+}
+
+float stateFloat(uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+}  // namespace
+
+void Device9::setUniforms(const Program& program) {
+  const ProgramUniforms& u = program.uniforms;
+  const uint32_t* rs = m_state.renderStates;
+  const D3DMATRIX& world = m_state.transform(D3DTS_WORLD);
+  const D3DMATRIX& view = m_state.transform(D3DTS_VIEW);
+  const D3DMATRIX worldView = multiply(world, view);
+  // Each matrix goes as its rows: GL's columns, so `M * v` in the program
+  // is Direct3D's `v * M`.
+  if (u.world >= 0) glUniformMatrix4fv(u.world, 1, GL_FALSE, &world.m[0][0]);
+  if (u.worldView >= 0) glUniformMatrix4fv(u.worldView, 1, GL_FALSE, &worldView.m[0][0]);
+  if (u.projection >= 0) {
+    glUniformMatrix4fv(u.projection, 1, GL_FALSE, &m_state.transform(D3DTS_PROJECTION).m[0][0]);
+  }
+  if (u.normalMatrix >= 0) {
+    float n[9];
+    normalMatrix(worldView, n);
+    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, n);
+  }
+  if (u.texMatrix >= 0) {
+    float t[8][16];
+    for (uint32_t i = 0; i < 8; ++i) {
+      std::memcpy(t[i], &m_state.transform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + i)).m[0][0], 64);
+    }
+    glUniformMatrix4fv(u.texMatrix, 8, GL_FALSE, &t[0][0]);
+  }
+  const D3DVIEWPORT9& vp = m_state.viewport;
+  if (u.viewport >= 0) {
+    glUniform4f(u.viewport, float(vp.X), float(vp.Y), float(vp.Width), float(vp.Height));
+  }
+  if (u.depthRange >= 0) glUniform2f(u.depthRange, vp.MinZ, vp.MaxZ);
+  if (u.clipPlane >= 0) {
+    float planes[6][4] = {};
+    for (size_t i = 0; i < 6 && i * 4 + 4 <= m_state.clipPlanes.size(); ++i) {
+      std::memcpy(planes[i], &m_state.clipPlanes[i * 4], 16);
+    }
+    glUniform4fv(u.clipPlane, 6, &planes[0][0]);
+  }
+  const D3DMATERIAL9& mat = m_state.material;
+  colour(u.matDiffuse, mat.Diffuse);
+  colour(u.matAmbient, mat.Ambient);
+  colour(u.matSpecular, mat.Specular);
+  colour(u.matEmissive, mat.Emissive);
+  if (u.matPower >= 0) glUniform1f(u.matPower, mat.Power);
+  colour(u.ambient, rs[D3DRS_AMBIENT]);
+  if (u.lightDiffuse >= 0) {
+    float diffuse[8][4] = {}, specular[8][4] = {}, ambient[8][4] = {};
+    float position[8][3] = {}, direction[8][3] = {}, attenuation[8][4] = {}, spot[8][3] = {};
+    uint32_t n = 0;
+    for (const auto& entry : m_state.lights) {
+      if (!entry.second.enabled || n == kFfpLights) continue;
+      const D3DLIGHT9& l = entry.second.light;
+      std::memcpy(diffuse[n], &l.Diffuse, 16);
+      std::memcpy(specular[n], &l.Specular, 16);
+      std::memcpy(ambient[n], &l.Ambient, 16);
+      // Lights are given in world space and lit in camera space.
+      for (int j = 0; j < 3; ++j) {
+        position[n][j] = l.Position.x * view.m[0][j] + l.Position.y * view.m[1][j] +
+                         l.Position.z * view.m[2][j] + view.m[3][j];
+        direction[n][j] = l.Direction.x * view.m[0][j] + l.Direction.y * view.m[1][j] +
+                          l.Direction.z * view.m[2][j];
+      }
+      attenuation[n][0] = l.Range > 0.0f ? l.Range : 3.4e38f;
+      attenuation[n][1] = l.Attenuation0;
+      attenuation[n][2] = l.Attenuation1;
+      attenuation[n][3] = l.Attenuation2;
+      spot[n][0] = std::cos(l.Theta * 0.5f);
+      spot[n][1] = std::cos(l.Phi * 0.5f);
+      spot[n][2] = l.Falloff;
+      ++n;
+    }
+    glUniform4fv(u.lightDiffuse, 8, &diffuse[0][0]);
+    if (u.lightSpecular >= 0) glUniform4fv(u.lightSpecular, 8, &specular[0][0]);
+    if (u.lightAmbient >= 0) glUniform4fv(u.lightAmbient, 8, &ambient[0][0]);
+    if (u.lightPosition >= 0) glUniform3fv(u.lightPosition, 8, &position[0][0]);
+    if (u.lightDirection >= 0) glUniform3fv(u.lightDirection, 8, &direction[0][0]);
+    if (u.lightAttenuation >= 0) glUniform4fv(u.lightAttenuation, 8, &attenuation[0][0]);
+    if (u.lightSpot >= 0) glUniform3fv(u.lightSpot, 8, &spot[0][0]);
+  }
+  if (u.fog >= 0) {
+    glUniform3f(u.fog, stateFloat(rs[D3DRS_FOGSTART]), stateFloat(rs[D3DRS_FOGEND]),
+                stateFloat(rs[D3DRS_FOGDENSITY]));
+  }
+  colour(u.fogColor, rs[D3DRS_FOGCOLOR]);
+  colour(u.tFactor, rs[D3DRS_TEXTUREFACTOR]);
+  if (u.alphaRef >= 0) glUniform1f(u.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
+  checkError("setUniforms");
+}
+
+HRESULT Device9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
+                               uint32_t primitiveCount) {
+  uint32_t vertices = 0;
+  HRESULT r = checkDraw(type, primitiveCount, &vertices);
+  if (r != D3D_OK) return r;
+  if (!prepareDraw()) return D3DERR_INVALIDCALL;
+  glDrawArrays(modeOf(type), GLint(startVertex), GLsizei(vertices));
+  checkError("glDrawArrays");
+  return D3D_OK;
+}
+
+HRESULT Device9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex,
+                                      uint32_t, uint32_t, uint32_t startIndex,
+                                      uint32_t primitiveCount) {
+  uint32_t vertices = 0;
+  HRESULT r = checkDraw(type, primitiveCount, &vertices);
+  if (r != D3D_OK) return r;
+  if (!m_indices) return D3DERR_INVALIDCALL;
+  const uint32_t size = m_indices->format() == D3DFMT_INDEX32 ? 4 : 2;
+  if ((uint64_t(startIndex) + vertices) * size > m_indices->store().length()) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (!prepareDraw()) return D3DERR_INVALIDCALL;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices->store().name());
+  glDrawElementsBaseVertex(modeOf(type), GLsizei(vertices),
+                           size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(uintptr_t(startIndex) * size),
+                           baseVertexIndex);
+  checkError("glDrawElementsBaseVertex");
+  return D3D_OK;
+}
+
+}  // namespace gl
+}  // namespace platform

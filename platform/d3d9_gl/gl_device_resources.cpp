@@ -1,0 +1,368 @@
+// The OpenGL device's resource creation, bindings, render targets and the
+// copies between surfaces.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9_gl/gl_device.h"
+
+namespace platform {
+namespace gl {
+
+namespace {
+
+template <typename T>
+void rebind(T*& slot, T* value) {
+  if (value) value->AddRef();
+  if (slot) slot->Release();
+  slot = value;
+}
+
+bool colourTextureFormat(D3DFORMAT format) {
+  const FormatInfo info = formatInfo(format);
+  return info.known && !info.depth;
+}
+
+}  // namespace
+
+HRESULT Device9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                                    IDirect3DVertexBuffer9** buffer, void** sharedHandle) {
+  if (!buffer || sharedHandle || length == 0 || pool > D3DPOOL_SYSTEMMEM) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_context->makeCurrent();
+  *buffer = new VertexBuffer9(m_context, length, usage, fvf, pool);
+  return D3D_OK;
+}
+
+HRESULT Device9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT format,
+                                   D3DPOOL pool, IDirect3DIndexBuffer9** buffer,
+                                   void** sharedHandle) {
+  if (!buffer || sharedHandle || length == 0 || pool > D3DPOOL_SYSTEMMEM ||
+      (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_context->makeCurrent();
+  *buffer = new IndexBuffer9(m_context, length, usage, format, pool);
+  return D3D_OK;
+}
+
+HRESULT Device9::CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                               D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture,
+                               void** sharedHandle) {
+  if (!texture || sharedHandle || width == 0 || height == 0 ||
+      width > m_caps.MaxTextureWidth || height > m_caps.MaxTextureHeight) {
+    return D3DERR_INVALIDCALL;
+  }
+  *texture = nullptr;
+  if (!colourTextureFormat(format)) {
+    reportOnce("texture format " + std::to_string(format),
+               "OpenGL device: textures of format " + std::to_string(format) +
+                   " are not available");
+    return D3DERR_INVALIDCALL;
+  }
+  if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || formatInfo(format).compressed)) {
+    return D3DERR_INVALIDCALL;
+  }
+  HRESULT r = textureCreationRefusal(0, "CreateTexture", pool, format, width, height);
+  if (r != D3D_OK) return r;
+  m_context->makeCurrent();
+  *texture = new Texture9(m_context, width, height, levels, usage, format, pool);
+  return D3D_OK;
+}
+
+HRESULT Device9::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
+                                   D3DFORMAT format, D3DPOOL pool,
+                                   IDirect3DCubeTexture9** texture, void** sharedHandle) {
+  if (!texture || sharedHandle || edgeLength == 0 || edgeLength > m_caps.MaxTextureWidth) {
+    return D3DERR_INVALIDCALL;
+  }
+  *texture = nullptr;
+  if (!colourTextureFormat(format)) {
+    reportOnce("cube format " + std::to_string(format),
+               "OpenGL device: cube textures of format " + std::to_string(format) +
+                   " are not available");
+    return D3DERR_INVALIDCALL;
+  }
+  HRESULT r = textureCreationRefusal(0, "CreateCubeTexture", pool, format, edgeLength, edgeLength);
+  if (r != D3D_OK) return r;
+  m_context->makeCurrent();
+  *texture = new CubeTexture9(m_context, edgeLength, levels, usage, format, pool);
+  return D3D_OK;
+}
+
+HRESULT Device9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                         IDirect3DVertexDeclaration9** declaration) {
+  if (!declaration) return D3DERR_INVALIDCALL;
+  *declaration = nullptr;
+  std::vector<D3DVERTEXELEMENT9> list;
+  HRESULT r = checkDeclaration(elements, &list);
+  if (r != D3D_OK) return r;
+  *declaration = new VertexDeclaration9(m_context, std::move(list));
+  return D3D_OK;
+}
+
+namespace {
+
+// The tokens from the version token to the end token, or none when the
+// version is not `kind` (0xFFFE vertex, 0xFFFF pixel) or no end is found.
+std::vector<uint32_t> shaderTokens(const uint32_t* function, uint32_t kind) {
+  std::vector<uint32_t> tokens;
+  if (!function || (function[0] >> 16) != kind) return tokens;
+  for (uint32_t i = 0; i < (1u << 20); ++i) {
+    tokens.push_back(function[i]);
+    if (function[i] == 0x0000FFFFu) return tokens;
+  }
+  return {};
+}
+
+uint32_t g_nextShader = 1;
+
+}  // namespace
+
+HRESULT Device9::CreateVertexShader(const uint32_t* function, IDirect3DVertexShader9** shader) {
+  if (!shader) return D3DERR_INVALIDCALL;
+  *shader = nullptr;
+  std::vector<uint32_t> tokens = shaderTokens(function, 0xFFFE);
+  if (tokens.empty()) return D3DERR_INVALIDCALL;
+  *shader = new VertexShader9(m_context, std::move(tokens), g_nextShader++);
+  return D3D_OK;
+}
+
+HRESULT Device9::CreatePixelShader(const uint32_t* function, IDirect3DPixelShader9** shader) {
+  if (!shader) return D3DERR_INVALIDCALL;
+  *shader = nullptr;
+  std::vector<uint32_t> tokens = shaderTokens(function, 0xFFFF);
+  if (tokens.empty()) return D3DERR_INVALIDCALL;
+  *shader = new PixelShader9(m_context, std::move(tokens), g_nextShader++);
+  return D3D_OK;
+}
+
+HRESULT Device9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+  rebind(m_declaration, static_cast<VertexDeclaration9*>(declaration));
+  return D3D_OK;
+}
+
+HRESULT Device9::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
+                                 uint32_t stride) {
+  if (stream >= 16) return D3DERR_INVALIDCALL;
+  rebind(m_streams[stream].buffer, static_cast<VertexBuffer9*>(buffer));
+  m_streams[stream].offset = offset;
+  m_streams[stream].stride = stride;
+  return D3D_OK;
+}
+
+HRESULT Device9::SetIndices(IDirect3DIndexBuffer9* buffer) {
+  rebind(m_indices, static_cast<IndexBuffer9*>(buffer));
+  return D3D_OK;
+}
+
+HRESULT Device9::SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) {
+  // Vertex-texture and displacement samplers have nothing to sample here.
+  if (sampler >= 16) return sampler <= D3DVERTEXTEXTURESAMPLER3 ? D3D_OK : D3DERR_INVALIDCALL;
+  rebind(m_textures[sampler], texture);
+  return D3D_OK;
+}
+
+HRESULT Device9::SetVertexShader(IDirect3DVertexShader9* shader) {
+  rebind(m_vertexShader, shader);
+  return D3D_OK;
+}
+
+HRESULT Device9::SetPixelShader(IDirect3DPixelShader9* shader) {
+  rebind(m_pixelShader, shader);
+  return D3D_OK;
+}
+
+// Targets.
+
+Surface9* Device9::ownSurface(IDirect3DSurface9* surface) const {
+  return static_cast<Surface9*>(surface);
+}
+
+HRESULT Device9::GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE,
+                               IDirect3DSurface9** surface) {
+  if (!surface || swapChain != 0 || index != 0) return D3DERR_INVALIDCALL;
+  m_backBuffer->AddRef();
+  *surface = m_backBuffer;
+  return D3D_OK;
+}
+
+HRESULT Device9::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                           D3DMULTISAMPLE_TYPE multiSample, uint32_t,
+                                           bool, IDirect3DSurface9** surface,
+                                           void** sharedHandle) {
+  if (!surface || sharedHandle || width == 0 || height == 0 ||
+      multiSample != D3DMULTISAMPLE_NONE || !formatInfo(format).depth) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_context->makeCurrent();
+  *surface = new Surface9(m_context, width, height, format);
+  return D3D_OK;
+}
+
+HRESULT Device9::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format,
+                                             D3DPOOL pool, IDirect3DSurface9** surface,
+                                             void** sharedHandle) {
+  if (!surface || sharedHandle || width == 0 || height == 0 || pool == D3DPOOL_MANAGED ||
+      !colourTextureFormat(format)) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_context->makeCurrent();
+  *surface = new Surface9(m_context, Surface9::kPlain, width, height, format, pool);
+  return D3D_OK;
+}
+
+HRESULT Device9::SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) {
+  if (index != 0 || !surface) return D3DERR_INVALIDCALL;
+  Surface9* s = ownSurface(surface);
+  if (s->kind() == Surface9::kDepth ||
+      (s->kind() != Surface9::kBackBuffer && !(s->usage() & D3DUSAGE_RENDERTARGET))) {
+    return D3DERR_INVALIDCALL;
+  }
+  rebind(m_renderTarget, s);
+  m_targetsDirty = true;
+  D3DVIEWPORT9 vp;
+  vp.Width = s->width();
+  vp.Height = s->height();
+  m_state.viewport = vp;
+  return D3D_OK;
+}
+
+HRESULT Device9::GetRenderTarget(uint32_t index, IDirect3DSurface9** surface) {
+  if (!surface || index != 0) return D3DERR_INVALIDCALL;
+  *surface = m_renderTarget;
+  if (!m_renderTarget) return D3DERR_NOTFOUND;
+  m_renderTarget->AddRef();
+  return D3D_OK;
+}
+
+HRESULT Device9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
+  Surface9* s = surface ? ownSurface(surface) : nullptr;
+  if (s && s->kind() != Surface9::kDepth) return D3DERR_INVALIDCALL;
+  rebind(m_depthSurface, s);
+  m_targetsDirty = true;
+  return D3D_OK;
+}
+
+HRESULT Device9::GetDepthStencilSurface(IDirect3DSurface9** surface) {
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = m_depthSurface;
+  if (!m_depthSurface) return D3DERR_NOTFOUND;
+  m_depthSurface->AddRef();
+  return D3D_OK;
+}
+
+void Device9::bindTargets() {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+  if (!m_targetsDirty) return;
+  m_renderTarget->attach(GL_DRAW_FRAMEBUFFER);
+  if (m_depthSurface) {
+    m_depthSurface->attach(GL_DRAW_FRAMEBUFFER);
+  } else {
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  }
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    reportOnce("framebuffer", "OpenGL device: a render target and depth surface do not combine");
+  }
+  m_targetsDirty = false;
+  checkError("bindTargets");
+}
+
+void Device9::readBack(Surface9* surface, SoftwareTextureLevel* into) {
+  const FormatInfo info = formatInfo(surface->format());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+  surface->attach(GL_READ_FRAMEBUFFER);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, GLsizei(surface->width()), GLsizei(surface->height()), info.format,
+               info.type, into->bytes.data());
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  checkError("glReadPixels");
+}
+
+HRESULT Device9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
+                                     IDirect3DSurface9* destination) {
+  if (!renderTarget || !destination) return D3DERR_INVALIDCALL;
+  Surface9* source = ownSurface(renderTarget);
+  Surface9* target = ownSurface(destination);
+  if (source->kind() == Surface9::kDepth || target->kind() == Surface9::kDepth ||
+      (source->kind() != Surface9::kBackBuffer && !(source->usage() & D3DUSAGE_RENDERTARGET)) ||
+      target->pool() != D3DPOOL_SYSTEMMEM || source->width() != target->width() ||
+      source->height() != target->height() || source->format() != target->format() ||
+      !formatInfo(source->format()).readable) {
+    return D3DERR_INVALIDCALL;
+  }
+  SoftwareTextureLevel* memory = target->memory();
+  if (!memory || memory->locked) return D3DERR_INVALIDCALL;
+  m_context->makeCurrent();
+  readBack(source, memory);
+  return D3D_OK;
+}
+
+HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
+                             IDirect3DSurface9* destination, const RECT* destinationRect,
+                             D3DTEXTUREFILTERTYPE filter) {
+  if (!source || !destination || source == destination) return D3DERR_INVALIDCALL;
+  Surface9* from = ownSurface(source);
+  Surface9* to = ownSurface(destination);
+  const bool depth = from->kind() == Surface9::kDepth;
+  if (depth != (to->kind() == Surface9::kDepth) || from->pool() != D3DPOOL_DEFAULT ||
+      to->pool() != D3DPOOL_DEFAULT) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (!depth && (formatInfo(from->format()).compressed || formatInfo(to->format()).compressed)) {
+    return D3DERR_INVALIDCALL;
+  }
+  const RECT whole1{0, 0, int32_t(from->width()), int32_t(from->height())};
+  const RECT whole2{0, 0, int32_t(to->width()), int32_t(to->height())};
+  const RECT a = sourceRect ? *sourceRect : whole1;
+  const RECT b = destinationRect ? *destinationRect : whole2;
+  auto inside = [](const RECT& r, const RECT& w) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           r.right <= w.right && r.bottom <= w.bottom;
+  };
+  if (!inside(a, whole1) || !inside(b, whole2)) return D3DERR_INVALIDCALL;
+  // Depth copies are whole and unscaled.
+  if (depth && (sourceRect || destinationRect || from->width() != to->width() ||
+                from->height() != to->height())) {
+    return D3DERR_INVALIDCALL;
+  }
+  m_context->makeCurrent();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+  from->attach(GL_READ_FRAMEBUFFER);
+  GLuint drawTemp = 0;
+  glGenFramebuffers(1, &drawTemp);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawTemp);
+  to->attach(GL_DRAW_FRAMEBUFFER);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  const GLenum glFilter =
+      (!depth && filter >= D3DTEXF_LINEAR &&
+       (a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top))
+          ? GL_LINEAR
+          : GL_NEAREST;
+  glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
+                    depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT,
+                    glFilter);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &drawTemp);
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  m_targetsDirty = true;
+  // A plain surface keeps its memory copy in step.
+  if (to->kind() == Surface9::kPlain && formatInfo(to->format()).readable) {
+    readBack(to, to->memory());
+  }
+  checkError("StretchRect");
+  return D3D_OK;
+}
+
+}  // namespace gl
+}  // namespace platform

@@ -1,0 +1,113 @@
+// The OpenGL Direct3D object: the software object's answers about adapters,
+// modes and formats, with the GL renderer as the adapter, the caps of a
+// fixed-function device, and devices over the shared GL context.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_gl/gl_device.h"
+
+namespace platform {
+namespace gl {
+
+Direct3D9::Direct3D9(std::shared_ptr<Context> context, std::string why)
+    : m_software(softwareDirect3DCreate9(D3D_SDK_VERSION)),
+      m_context(std::move(context)),
+      m_why(std::move(why)) {}
+
+Direct3D9::~Direct3D9() { m_software->Release(); }
+
+uint32_t Direct3D9::Release() {
+  const uint32_t left = --m_references;
+  if (left == 0) delete this;
+  return left;
+}
+
+HRESULT Direct3D9::GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
+                                        D3DADAPTER_IDENTIFIER9* identifier) {
+  HRESULT r = m_software->GetAdapterIdentifier(adapter, flags, identifier);
+  if (r != D3D_OK || !m_context) return r;
+  std::memset(identifier->Description, 0, sizeof identifier->Description);
+  std::strncpy(identifier->Description, m_context->renderer().c_str(),
+               sizeof identifier->Description - 1);
+  std::memset(identifier->Driver, 0, sizeof identifier->Driver);
+  std::strncpy(identifier->Driver, ("OpenGL " + m_context->version()).c_str(),
+               sizeof identifier->Driver - 1);
+  return r;
+}
+
+HRESULT Direct3D9::CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                     uint32_t usage, D3DRESOURCETYPE resourceType,
+                                     D3DFORMAT checkFormat) {
+  HRESULT r = m_software->CheckDeviceFormat(adapter, type, adapterFormat, usage, resourceType,
+                                            checkFormat);
+  if (r != D3D_OK) return r;
+  const FormatInfo info = formatInfo(checkFormat);
+  if (!info.known) return D3DERR_NOTAVAILABLE;
+  // Block formats cannot be drawn into.
+  if ((usage & D3DUSAGE_RENDERTARGET) && (info.compressed || info.depth)) {
+    return D3DERR_NOTAVAILABLE;
+  }
+  if ((usage & D3DUSAGE_DEPTHSTENCIL) && !info.depth) return D3DERR_NOTAVAILABLE;
+  return D3D_OK;
+}
+
+HRESULT Direct3D9::CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type,
+                                              D3DFORMAT surfaceFormat, bool windowed,
+                                              D3DMULTISAMPLE_TYPE multiSample,
+                                              uint32_t* qualityLevels) {
+  // Surfaces are single-sampled.
+  if (multiSample != D3DMULTISAMPLE_NONE) {
+    if (qualityLevels) *qualityLevels = 0;
+    return D3DERR_NOTAVAILABLE;
+  }
+  return m_software->CheckDeviceMultiSampleType(adapter, type, surfaceFormat, windowed,
+                                                multiSample, qualityLevels);
+}
+
+HRESULT Direct3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
+  HRESULT r = m_software->GetDeviceCaps(adapter, type, caps);
+  if (r != D3D_OK) return r;
+  // A fixed-function device.
+  caps->VertexShaderVersion = 0;
+  caps->PixelShaderVersion = 0;
+  caps->MaxVertexShaderConst = 0;
+  caps->NumSimultaneousRTs = 1;
+  return r;
+}
+
+HRESULT Direct3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWindow,
+                                uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
+                                IDirect3DDevice9** device) {
+  if (device) *device = nullptr;
+  if (!m_context) {
+    reportOnce("no gl context", "OpenGL Direct3D device cannot be made: " + m_why);
+    return D3DERR_NOTAVAILABLE;
+  }
+  // The software object makes the platform's checks of the flags and the
+  // present parameters (and fills in a windowed back buffer's size); its
+  // device is only a witness and goes at once.
+  IDirect3DDevice9* witness = nullptr;
+  HRESULT r =
+      m_software->CreateDevice(adapter, type, focusWindow, behaviorFlags, parameters, &witness);
+  if (r != D3D_OK) return r;
+  const D3DPRESENT_PARAMETERS checked =
+      static_cast<SoftwareDevice9*>(witness)->presentParameters();
+  witness->Release();
+  D3DCAPS9 caps;
+  r = GetDeviceCaps(adapter, type, &caps);
+  if (r != D3D_OK) return r;
+  m_context->makeCurrent();
+  *device = new Device9(m_context, this, checked, caps);
+  return D3D_OK;
+}
+
+IDirect3D9* createDirect3D9(std::string* why) {
+  std::string reason;
+  std::shared_ptr<Context> context = Context::acquire(&reason);
+  if (why) *why = reason;
+  return new Direct3D9(std::move(context), reason);
+}
+
+}  // namespace gl
+}  // namespace platform

@@ -1,0 +1,134 @@
+// Compiling, linking and finding the programs.
+#include "platform/d3d9_gl/gl_program_cache.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+#include "platform/d3d9_gl/gl_context.h"
+
+namespace platform {
+namespace gl {
+
+namespace {
+
+ProgramSource fixedFunctionSource(const ProgramKey& key) { return ffpSource(key.ffp); }
+
+GLuint compile(GLenum type, const std::string& source, std::string* log) {
+  GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> text2(size_t(length > 0 ? length : 1));
+    glGetShaderInfoLog(shader, GLsizei(text2.size()), nullptr, text2.data());
+    *log = text2.data();
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+}  // namespace
+
+ProgramCache::ProgramCache(SourceFunction source)
+    : m_source(source ? source : &fixedFunctionSource) {}
+
+ProgramCache::~ProgramCache() { clear(); }
+
+void ProgramCache::clear() {
+  for (auto& entry : m_programs) {
+    if (entry.second->id) glDeleteProgram(entry.second->id);
+  }
+  m_programs.clear();
+  m_last = nullptr;
+}
+
+const Program* ProgramCache::find(const ProgramKey& key) {
+  if (m_last && key == m_lastKey) return m_last->linked ? m_last : nullptr;
+  auto it = m_programs.find(key);
+  if (it == m_programs.end()) {
+    it = m_programs.emplace(key, build(key)).first;
+  }
+  m_lastKey = key;
+  m_last = it->second.get();
+  return m_last->linked ? m_last : nullptr;
+}
+
+std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
+  ++m_builds;
+  std::unique_ptr<Program> program(new Program());
+  const ProgramSource source = m_source(key);
+  std::string log;
+  GLuint vs = compile(GL_VERTEX_SHADER, source.vertex, &log);
+  GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, source.fragment, &log) : 0;
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    reportOnce("compile " + std::to_string(ProgramKeyHash()(key)),
+               "OpenGL device: a fixed-function program did not compile: " + log);
+    return program;
+  }
+  GLuint id = glCreateProgram();
+  glAttachShader(id, vs);
+  glAttachShader(id, fs);
+  glBindFragDataLocation(id, 0, "fragColor");
+  glLinkProgram(id);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(id, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char text[1024] = {};
+    glGetProgramInfoLog(id, sizeof text, nullptr, text);
+    reportOnce("link " + std::to_string(ProgramKeyHash()(key)),
+               std::string("OpenGL device: a fixed-function program did not link: ") + text);
+    glDeleteProgram(id);
+    return program;
+  }
+  program->id = id;
+  program->linked = true;
+  ProgramUniforms& u = program->uniforms;
+  auto at = [&](const char* name) { return glGetUniformLocation(id, name); };
+  u.world = at("uWorld");
+  u.worldView = at("uWorldView");
+  u.projection = at("uProjection");
+  u.normalMatrix = at("uNormalMatrix");
+  u.texMatrix = at("uTexMatrix");
+  u.viewport = at("uViewport");
+  u.depthRange = at("uDepthRange");
+  u.clipPlane = at("uClipPlane");
+  u.matDiffuse = at("uMatDiffuse");
+  u.matAmbient = at("uMatAmbient");
+  u.matSpecular = at("uMatSpecular");
+  u.matEmissive = at("uMatEmissive");
+  u.matPower = at("uMatPower");
+  u.ambient = at("uAmbient");
+  u.lightDiffuse = at("uLightDiffuse");
+  u.lightSpecular = at("uLightSpecular");
+  u.lightAmbient = at("uLightAmbient");
+  u.lightPosition = at("uLightPosition");
+  u.lightDirection = at("uLightDirection");
+  u.lightAttenuation = at("uLightAttenuation");
+  u.lightSpot = at("uLightSpot");
+  u.fog = at("uFog");
+  u.fogColor = at("uFogColor");
+  u.tFactor = at("uTFactor");
+  u.alphaRef = at("uAlphaRef");
+  glUseProgram(id);
+  for (int i = 0; i < 8; ++i) {
+    const std::string n = std::to_string(i);
+    GLint t = at(("uTexture[" + n + "]").c_str());
+    if (t >= 0) glUniform1i(t, i);
+    GLint c = at(("uCube[" + n + "]").c_str());
+    if (c >= 0) glUniform1i(c, 8 + i);
+  }
+  checkError("link program");
+  return program;
+}
+
+}  // namespace gl
+}  // namespace platform

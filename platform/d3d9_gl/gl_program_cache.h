@@ -1,0 +1,80 @@
+// Linked GL programs by key, each with the locations of its uniforms. The
+// key names a fixed-function key and the two shaders bound (0 for none);
+// today every program is generated from its fixed-function key, and a
+// translated shader pair will be built by another source function under
+// the same kind of key, so the draw path does not change. The last program
+// found is kept, so a run of draws in one state costs one comparison.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/d3d9_gl/gl_ffp_key.h"
+#include "platform/d3d9_gl/gl_ffp_source.h"
+
+namespace platform {
+namespace gl {
+
+struct ProgramKey {
+  FfpKey ffp;
+  uint32_t vertexShader = 0;
+  uint32_t pixelShader = 0;
+  bool operator==(const ProgramKey& o) const {
+    return ffp == o.ffp && vertexShader == o.vertexShader && pixelShader == o.pixelShader;
+  }
+};
+
+struct ProgramKeyHash {
+  size_t operator()(const ProgramKey& key) const {
+    return FfpKeyHash()(key.ffp) ^ (size_t(key.vertexShader) * 0x9E3779B97F4A7C15ull) ^
+           (size_t(key.pixelShader) << 1);
+  }
+};
+
+// Uniform locations (-1 where the program has none).
+struct ProgramUniforms {
+  int world, worldView, projection, normalMatrix, texMatrix, viewport, depthRange, clipPlane;
+  int matDiffuse, matAmbient, matSpecular, matEmissive, matPower, ambient;
+  int lightDiffuse, lightSpecular, lightAmbient, lightPosition, lightDirection;
+  int lightAttenuation, lightSpot, fog, fogColor, tFactor, alphaRef;
+};
+
+struct Program {
+  uint32_t id = 0;
+  bool linked = false;
+  ProgramUniforms uniforms{};
+};
+
+class ProgramCache {
+ public:
+  // Makes the source of a key's programs.
+  using SourceFunction = ProgramSource (*)(const ProgramKey& key);
+
+  explicit ProgramCache(SourceFunction source = nullptr);
+  ~ProgramCache();
+  ProgramCache(const ProgramCache&) = delete;
+  ProgramCache& operator=(const ProgramCache&) = delete;
+
+  // The program of `key`, compiled and linked on first use; null when it
+  // would not link (reported once per key).
+  const Program* find(const ProgramKey& key);
+  size_t size() const { return m_programs.size(); }
+  // Programs compiled since the cache was made.
+  uint32_t builds() const { return m_builds; }
+  // Deletes every program (the context must be current).
+  void clear();
+
+ private:
+  std::unique_ptr<Program> build(const ProgramKey& key);
+
+  SourceFunction m_source;
+  std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> m_programs;
+  ProgramKey m_lastKey;
+  const Program* m_last = nullptr;
+  uint32_t m_builds = 0;
+};
+
+}  // namespace gl
+}  // namespace platform

@@ -1,0 +1,254 @@
+// Texture stores, textures, cube textures and surfaces of the OpenGL device.
+#include "platform/d3d9_gl/gl_textures.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+#include "platform/d3d9/software_texture.h"
+
+namespace platform {
+namespace gl {
+
+namespace {
+
+uint32_t fullChain(uint32_t width, uint32_t height) {
+  uint32_t levels = 1;
+  while ((width >> levels) || (height >> levels)) ++levels;
+  return levels;
+}
+
+}  // namespace
+
+TextureStore::TextureStore(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage_,
+                           D3DFORMAT format_, D3DPOOL pool_, bool cube_)
+    : info(formatInfo(format_)), format(format_), usage(usage_), pool(pool_), cube(cube_) {
+  if (levels == 0) levels = fullChain(width, height);
+  for (uint32_t f = 0; f < (cube ? 6u : 1u); ++f) {
+    m_faces[f] = makeTextureLevels(width, height, levels, format);
+  }
+  glGenTextures(1, &m_name);
+  const GLenum bind = bindTarget();
+  glBindTexture(bind, m_name);
+  glTexParameteri(bind, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(bind, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
+  glTexParameteriv(bind, GL_TEXTURE_SWIZZLE_RGBA, info.swizzle);
+  for (uint32_t f = 0; f < (cube ? 6u : 1u); ++f) {
+    for (uint32_t l = 0; l < levels; ++l) upload(f, l);
+  }
+  checkError("TextureStore");
+}
+
+TextureStore::~TextureStore() { glDeleteTextures(1, &m_name); }
+
+uint32_t TextureStore::bindTarget() const { return cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
+
+uint32_t TextureStore::target(uint32_t face) const {
+  return cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+}
+
+SoftwareTextureLevel* TextureStore::level(uint32_t face, uint32_t index) {
+  if (face >= (cube ? 6u : 1u) || index >= m_faces[face].size()) return nullptr;
+  return &m_faces[face][index];
+}
+
+void TextureStore::upload(uint32_t face, uint32_t index) {
+  SoftwareTextureLevel* l = level(face, index);
+  if (!l) return;
+  glBindTexture(bindTarget(), m_name);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (info.compressed) {
+    glCompressedTexImage2D(target(face), GLint(index), info.internalFormat, GLsizei(l->width),
+                           GLsizei(l->height), 0, GLsizei(l->bytes.size()), l->bytes.data());
+  } else if (info.known && !info.depth) {
+    glTexImage2D(target(face), GLint(index), GLint(info.internalFormat), GLsizei(l->width),
+                 GLsizei(l->height), 0, info.format, info.type, l->bytes.data());
+  }
+  checkError("TextureStore::upload");
+}
+
+// Textures.
+
+Texture9::Texture9(std::shared_ptr<Context> context, uint32_t width, uint32_t height,
+                   uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool)
+    : Resource(std::move(context)), m_store(width, height, levels, usage, format, pool, false) {}
+
+HRESULT Texture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
+  SoftwareTextureLevel* l = m_store.level(0, level);
+  if (!l || !desc) return D3DERR_INVALIDCALL;
+  describeTextureLevel(*l, m_store.format, m_store.usage, m_store.pool, desc);
+  return D3D_OK;
+}
+
+HRESULT Texture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
+                           uint32_t flags) {
+  SoftwareTextureLevel* l = m_store.level(0, level);
+  if (!l) return D3DERR_INVALIDCALL;
+  RECT area;
+  return lockTextureLevel(*l, m_store.format, m_store.usage, m_store.pool, rect, flags,
+                          "Texture::LockRect", locked, &area);
+}
+
+HRESULT Texture9::UnlockRect(uint32_t level) {
+  SoftwareTextureLevel* l = m_store.level(0, level);
+  if (!l) return D3DERR_INVALIDCALL;
+  HRESULT r = unlockTextureLevel(*l);
+  if (r == D3D_OK) {
+    context().makeCurrent();
+    m_store.upload(0, level);
+  }
+  return r;
+}
+
+HRESULT Texture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) {
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (level >= m_store.levelCount()) return D3DERR_INVALIDCALL;
+  *surface = new Surface9(sharedContext(), this, &m_store, 0, level);
+  return D3D_OK;
+}
+
+CubeTexture9::CubeTexture9(std::shared_ptr<Context> context, uint32_t edge, uint32_t levels,
+                           uint32_t usage, D3DFORMAT format, D3DPOOL pool)
+    : Resource(std::move(context)), m_store(edge, edge, levels, usage, format, pool, true) {}
+
+HRESULT CubeTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
+  SoftwareTextureLevel* l = m_store.level(0, level);
+  if (!l || !desc) return D3DERR_INVALIDCALL;
+  describeTextureLevel(*l, m_store.format, m_store.usage, m_store.pool, desc);
+  return D3D_OK;
+}
+
+HRESULT CubeTexture9::LockRect(D3DCUBEMAP_FACES face, uint32_t level, D3DLOCKED_RECT* locked,
+                               const RECT* rect, uint32_t flags) {
+  SoftwareTextureLevel* l = m_store.level(face, level);
+  if (!l) return D3DERR_INVALIDCALL;
+  RECT area;
+  return lockTextureLevel(*l, m_store.format, m_store.usage, m_store.pool, rect, flags,
+                          "CubeTexture::LockRect", locked, &area);
+}
+
+HRESULT CubeTexture9::UnlockRect(D3DCUBEMAP_FACES face, uint32_t level) {
+  SoftwareTextureLevel* l = m_store.level(face, level);
+  if (!l) return D3DERR_INVALIDCALL;
+  HRESULT r = unlockTextureLevel(*l);
+  if (r == D3D_OK) {
+    context().makeCurrent();
+    m_store.upload(face, level);
+  }
+  return r;
+}
+
+HRESULT CubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t level,
+                                        IDirect3DSurface9** surface) {
+  if (!surface) return D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (!m_store.level(face, level)) return D3DERR_INVALIDCALL;
+  *surface = new Surface9(sharedContext(), this, &m_store, face, level);
+  return D3D_OK;
+}
+
+// Surfaces.
+
+Surface9::Surface9(std::shared_ptr<Context> context, IDirect3DBaseTexture9* container,
+                   TextureStore* store, uint32_t face, uint32_t level)
+    : Resource(std::move(context)),
+      m_kind(kLevel),
+      m_container(container),
+      m_store(store),
+      m_face(face),
+      m_level(level) {
+  m_container->AddRef();
+  SoftwareTextureLevel* l = store->level(face, level);
+  m_width = l->width;
+  m_height = l->height;
+  m_format = store->format;
+  m_pool = store->pool;
+}
+
+Surface9::Surface9(std::shared_ptr<Context> context, Kind kind, uint32_t width, uint32_t height,
+                   D3DFORMAT format, D3DPOOL pool)
+    : Resource(std::move(context)),
+      m_kind(kind),
+      m_width(width),
+      m_height(height),
+      m_format(format),
+      m_pool(pool) {
+  m_own.reset(new TextureStore(width, height, 1,
+                               kind == kBackBuffer ? D3DUSAGE_RENDERTARGET : 0, format, pool,
+                               false));
+  m_store = m_own.get();
+}
+
+Surface9::Surface9(std::shared_ptr<Context> context, uint32_t width, uint32_t height,
+                   D3DFORMAT format)
+    : Resource(std::move(context)),
+      m_kind(kDepth),
+      m_width(width),
+      m_height(height),
+      m_format(format) {
+  glGenRenderbuffers(1, &m_renderbuffer);
+  glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(width), GLsizei(height));
+  checkError("glRenderbufferStorage");
+}
+
+Surface9::~Surface9() {
+  if (m_renderbuffer) glDeleteRenderbuffers(1, &m_renderbuffer);
+  m_own.reset();
+  if (m_container) m_container->Release();
+}
+
+uint32_t Surface9::usage() const {
+  if (m_kind == kDepth) return D3DUSAGE_DEPTHSTENCIL;
+  return m_store ? m_store->usage : 0;
+}
+
+SoftwareTextureLevel* Surface9::memory() const {
+  return m_store ? m_store->level(m_face, m_level) : nullptr;
+}
+
+HRESULT Surface9::GetDesc(D3DSURFACE_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  describeSurface(m_format, usage(), m_pool, m_width, m_height, desc);
+  return D3D_OK;
+}
+
+HRESULT Surface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) {
+  SoftwareTextureLevel* l = memory();
+  if (!l || m_kind == kBackBuffer) {
+    if (locked) *locked = D3DLOCKED_RECT();
+    return D3DERR_INVALIDCALL;
+  }
+  RECT area;
+  // A plain surface is always within the program's reach.
+  const uint32_t usage = m_kind == kPlain ? uint32_t(D3DUSAGE_DYNAMIC) : m_store->usage;
+  const D3DPOOL pool = m_kind == kPlain ? D3DPOOL_SYSTEMMEM : m_pool;
+  return lockTextureLevel(*l, m_format, usage, pool, rect, flags, "Surface::LockRect", locked,
+                          &area);
+}
+
+HRESULT Surface9::UnlockRect() {
+  SoftwareTextureLevel* l = memory();
+  if (!l) return D3DERR_INVALIDCALL;
+  HRESULT r = unlockTextureLevel(*l);
+  if (r == D3D_OK) {
+    context().makeCurrent();
+    m_store->upload(m_face, m_level);
+  }
+  return r;
+}
+
+void Surface9::attach(uint32_t framebufferTarget) const {
+  if (m_kind == kDepth) {
+    glFramebufferRenderbuffer(framebufferTarget, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              m_renderbuffer);
+  } else {
+    glFramebufferTexture2D(framebufferTarget, GL_COLOR_ATTACHMENT0, m_store->target(m_face),
+                           m_store->name(), GLint(m_level));
+  }
+}
+
+}  // namespace gl
+}  // namespace platform
