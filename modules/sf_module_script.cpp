@@ -165,8 +165,8 @@ void SFModuleScript::computeBox(bool all, int32_t wantedTag) {
     TimeFrame still;
     registry->update(still, false);
   }
-  // From the first qualifying item, so that items far from the origin are
-  // measured where they are.
+  // From 1000 for the minima and -1000 for the maxima (the box's own start
+  // values, not the first item's corners).
   StillFrameCornerBox corners;
   int32_t minOrder = 1000000, maxOrder = 0;
   for (StillFrameScriptDataItem* item : std::vector<StillFrameScriptDataItem*>(m_items)) {

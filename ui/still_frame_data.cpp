@@ -216,26 +216,20 @@ StillFrameScriptDataItem* StillFrameData::findScrollOwner(
 bool StillFrameData::childrenBounds(const StillFrameScriptDataItem* parent, float& x0, float& y0,
                                     float& x1, float& y1) const {
   if (!parent) return false;
+  // The box starts as the screen's far corner to the origin (an empty box)
+  // and each visible child widens it.
+  const RenderSettings& settings = renderSettings();
+  float bx0 = float(settings.sfVirtualWidth), by0 = float(settings.sfVirtualHeight);
+  float bx1 = 0.0f, by1 = 0.0f;
   bool any = false;
-  float bx0 = 0.0f, by0 = 0.0f, bx1 = 0.0f, by1 = 0.0f;
   for (const StillFrameScriptDataItem* item : m_items) {
     if (!item || item->link.parent() != parent || !item->visible()) continue;
     const StillFrameTransform& t = item->transform;
-    if (!any) {
-      bx0 = t.x, by0 = t.y, bx1 = t.x + t.width, by1 = t.y + t.height;
-      any = true;
-      continue;
-    }
     bx0 = std::min(bx0, t.x);
     by0 = std::min(by0, t.y);
     bx1 = std::max(bx1, t.x + t.width);
     by1 = std::max(by1, t.y + t.height);
-  }
-  if (!any) {
-    // An empty box: the screen's far corner to the origin.
-    const RenderSettings& settings = renderSettings();
-    bx0 = float(settings.sfVirtualWidth);
-    by0 = float(settings.sfVirtualHeight);
+    any = true;
   }
   x0 = bx0, y0 = by0, x1 = bx1, y1 = by1;
   return any;
@@ -247,14 +241,10 @@ void StillFrameCornerBox::add(const Matrix34& world) {
     Vector3 p(corner[0], corner[1], 0.0f);
     world.transformPoint(p);
     const int32_t x = int32_t(p.x), y = int32_t(p.y);
-    if (!any) {
-      minX = maxX = x;
-      minY = maxY = y;
-      any = true;
-    }
     minX = std::min(minX, x), maxX = std::max(maxX, x);
     minY = std::min(minY, y), maxY = std::max(maxY, y);
   }
+  any = true;
 }
 
 StillFrameData::Bounds StillFrameData::cursorItemsBounds() const {

@@ -22,10 +22,13 @@ class StillFrameItemModule;
 struct TimeFrame;
 
 // The whole-unit box of item corners on the screen: the unit square's four
-// corners through each item's world matrix, from the first corner added.
+// corners through each item's world matrix. It starts from fixed values, not
+// from the first corner: an item wholly right of x = 1000 still gives a
+// minimum x of 1000, one wholly left of -1000 a maximum x of -1000.
 struct StillFrameCornerBox {
+  static constexpr int32_t kStartMin = 1000, kStartMax = -1000;
   bool any = false;
-  int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
+  int32_t minX = kStartMin, minY = kStartMin, maxX = kStartMax, maxY = kStartMax;
 
   void add(const Matrix34& world);
 };

@@ -166,7 +166,11 @@ TEST_F(SFModuleTest, TheBoxCoversTheQualifyingItems) {
   } cases[] = {
       {"nothing qualifies: the cursor", 10, 20, 30, 40, false, SFModuleScript::kAnyTag,
        {300, 200, 0, 0}},
-      {"beyond 1000", 1100, 1200, 100, 50, true, SFModuleScript::kAnyTag, {1100, 1200, 100, 50}},
+      // The minima start at 1000 and the maxima at -1000.
+      {"beyond 1000", 1100, 1200, 100, 50, true, SFModuleScript::kAnyTag, {1000, 1000, 200, 250}},
+      {"left of -1000", -1500, 10, 100, 10, true, SFModuleScript::kAnyTag, {-1500, 10, 500, 10}},
+      {"across both starts", -1200, -1100, 2400, 2300, true, SFModuleScript::kAnyTag,
+       {-1200, -1100, 2400, 2300}},
       {"near the origin", 10, 20, 30, 40, true, SFModuleScript::kAnyTag, {10, 20, 30, 40}},
       {"other tag", 10, 20, 30, 40, true, 7, {300, 200, 0, 0}},
   };

@@ -411,7 +411,7 @@ TEST_F(StillFrameDataTest, DeletingAParentUnlinksItsChildrenUnlessTheyAreKept) {
   EXPECT_EQ(child->link.parent(), nullptr);
 }
 
-TEST_F(StillFrameDataTest, ChildrenBoundsStartFromTheFirstVisibleChild) {
+TEST_F(StillFrameDataTest, ChildrenBoundsStartFromTheScreensFarCornerAndTheOrigin) {
   struct Rect {
     float x, y, w, h;
     bool visible;
@@ -422,10 +422,11 @@ TEST_F(StillFrameDataTest, ChildrenBoundsStartFromTheFirstVisibleChild) {
     bool counted;
     float box[4];
   };
+  // The box starts at (1024, 768) - (0, 0) and each visible child widens it.
   const Case cases[] = {
-      {"beyond the screen", {{2000, 1500, 100, 50, true}}, true, {2000, 1500, 2100, 1550}},
+      {"beyond the screen", {{2000, 1500, 100, 50, true}}, true, {1024, 768, 2100, 1550}},
       {"left of and above it", {{-300, -200, 10, 20, true}, {-100, -50, 20, 30, true}}, true,
-       {-300, -200, -80, -20}},
+       {-300, -200, 0, 0}},
       {"spread", {{-50, -20, 10, 10, true}, {100, 100, 20, 30, true}}, true, {-50, -20, 120, 130}},
       {"hidden ones do not count",
        {{5000, 5000, 1, 1, false}, {10, 20, 30, 40, true}, {-900, -900, 1, 1, false}}, true,
@@ -453,7 +454,7 @@ TEST_F(StillFrameDataTest, ChildrenBoundsStartFromTheFirstVisibleChild) {
   EXPECT_EQ((std::vector<float>(untouched, untouched + 4)), (std::vector<float>(4, 7.0f)));
 }
 
-TEST_F(StillFrameDataTest, CursorItemsBoundsStartFromTheFirstCountedItem) {
+TEST_F(StillFrameDataTest, CursorItemsBoundsStartFromTheirFixedStartValues) {
   // A handler without a device texture is enough for the image to count as
   // ready.
   DXTextureHandler texture;
@@ -478,13 +479,14 @@ TEST_F(StillFrameDataTest, CursorItemsBoundsStartFromTheFirstCountedItem) {
     item->image().source.texture.set(0, "pointer", 0, 0, 0);
     ASSERT_TRUE(texture.attach(0, item->image().source.texture, 0));
     item->link.attachToCursor();
-    // Far outside the old +-1000 start box.
     place(item, 1500, -1300, 100, 40);
     c.change(*item);
     const StillFrameData::Bounds b = data.cursorItemsBounds();
     if (c.counted) {
+      // x 1500..1600 against a minimum that starts at 1000; y -1300..-1260
+      // against a maximum that starts at -1000.
       EXPECT_EQ((std::vector<int32_t>{b.x, b.y, b.w, b.h}),
-                (std::vector<int32_t>{1500, -1300, 100, 40}))
+                (std::vector<int32_t>{1000, -1300, 600, 300}))
           << c.label;
     } else {
       // The cursor position (none here) and no size.
@@ -493,6 +495,17 @@ TEST_F(StillFrameDataTest, CursorItemsBoundsStartFromTheFirstCountedItem) {
     }
     data.clear();
   }
+  // Inside both start values the box is the item's own.
+  StillFrameScriptDataItem* item = make("pointer");
+  item->image().source.texture.set(0, "pointer", 0, 0, 0);
+  ASSERT_TRUE(texture.attach(0, item->image().source.texture, 0));
+  item->link.attachToCursor();
+  place(item, -1200, -1100, 2400, 2250);
+  const StillFrameData::Bounds b = data.cursorItemsBounds();
+  EXPECT_EQ((std::vector<int32_t>{b.x, b.y, b.w, b.h}),
+            (std::vector<int32_t>{-1200, -1100, 2400, 2250}));
+  // The items let go of the handler before it goes.
+  data.clear();
 }
 
 TEST_F(StillFrameDataTest, PushAndPopMoveItemsInAndOutOfTheStack) {
