@@ -204,26 +204,40 @@ object smcMapChilds(lua_State* state, SFModuleScript& m) {
   return list;
 }
 
-// The patterns as texts: a table of texts or one text.
+// The patterns as texts: one text, or the values of a table, where a
+// number becomes its text and any other value "INVALID", so that every
+// value keeps its place.
 std::vector<std::string> smcPatterns(const object& patterns) {
   std::vector<std::string> names;
   if (luabind::type(patterns) == LUA_TSTRING) {
     names.push_back(luabind::object_cast<std::string>(patterns));
   } else if (luabind::type(patterns) == LUA_TTABLE) {
     for (luabind::iterator it(patterns), end; it != end; ++it) {
-      if (luabind::type(*it) == LUA_TSTRING)
-        names.push_back(luabind::object_cast<std::string>(*it));
+      const object value = *it;
+      const int type = luabind::type(value);
+      if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        // Lua's own text of a number.
+        value.push(value.interpreter());
+        size_t length = 0;
+        const char* text = lua_tolstring(value.interpreter(), -1, &length);
+        names.emplace_back(text ? text : "", text ? length : 0);
+        lua_pop(value.interpreter(), 1);
+      } else {
+        names.emplace_back("INVALID");
+      }
     }
   }
   return names;
 }
+// A pattern that selected nothing leaves its entry empty, or gives
+// "--UNKNOWN--" for names.
 object smcItemTable(lua_State* state, const std::vector<StillFrameScriptDataItem*>& items,
                     bool names) {
   object list = luabind::newtable(state);
   int index = 1;
   for (StillFrameScriptDataItem* item : items) {
-    if (item && names) {
-      list[index] = SFModuleScript::shortName(item->name);
+    if (names) {
+      list[index] = item ? SFModuleScript::shortName(item->name) : std::string("--UNKNOWN--");
     } else if (item) {
       list[index] = item;
     }

@@ -153,8 +153,9 @@ void callSfLayerTextSupport(StillFrameScriptDataItem* item, ZelkSFLayer* layer) 
   const ScriptBoolOutcome outcome =
       callScriptBoolFunction(g_scriptEngine->context(), name, &zslPushText, &arguments);
   running = false;
-  if (outcome.status == ScriptBoolOutcome::kFailed ||
-      outcome.status == ScriptBoolOutcome::kNotBoolean) {
+  // Only an error inside it is an exception: what it answers, nil
+  // included, is of no matter.
+  if (outcome.status == ScriptBoolOutcome::kFailed) {
     logScriptError("SF Function Exception %s: Unknown", name);
   }
 }

@@ -3,6 +3,7 @@
 // the item method "text_symbol_rect".
 #include "ui/still_frame_class_script.h"
 
+#include "core/log.h"
 #include "core/matrix34.h"
 #include "script/lua_binding.h"
 #include "script/script_errors.h"
@@ -22,11 +23,13 @@ void sfResetDblClick(StillFrameData& data, float seconds) { data.resetDblClick(s
 int sfCount(const StillFrameData& data) { return int(data.itemCount()); }
 
 // Physics is not part of this program, whatever the arguments.
-void sfNoGravity() { reportScriptError("This EXE not support physics"); }
-void sfSetGravity0(StillFrameData&) { sfNoGravity(); }
-void sfSetGravity1(StillFrameData&, const object&) { sfNoGravity(); }
-void sfSetGravity2(StillFrameData&, const object&, const object&) { sfNoGravity(); }
-void sfSetGravity3(StillFrameData&, const object&, const object&, const object&) { sfNoGravity(); }
+bool sfNoGravity() { return logScriptError("This EXE not support physics"); }
+bool sfSetGravity0(StillFrameData&) { return sfNoGravity(); }
+bool sfSetGravity1(StillFrameData&, const object&) { return sfNoGravity(); }
+bool sfSetGravity2(StillFrameData&, const object&, const object&) { return sfNoGravity(); }
+bool sfSetGravity3(StillFrameData&, const object&, const object&, const object&) {
+  return sfNoGravity();
+}
 
 void sfLockMouseEvents(StillFrameData& data, bool lock) { data.lockMouseEvents(lock); }
 bool sfTestMouseEvents(const StillFrameData& data) { return data.mouseEventsLocked(); }

@@ -316,6 +316,34 @@ TEST_F(SFModuleClassesCases, ItemsAreFoundCountedAndDeletedByNameTagOrAll) {
   EXPECT_NE(0u, menu->items()[0]->flags2 & SFModuleScript::kItemForgotten);
 }
 
+TEST_F(SFModuleClassesCases, MappedItemsKeepEachPatternsPlace) {
+  ASSERT_TRUE(opened);
+  ASSERT_NE(nullptr, openMenu());
+  ASSERT_EQ("", host.run("m:create('a') m:create('7') m:create('p_x_s') m:create('invalid')"));
+  // Numbers become their text and other values "INVALID"; a pattern that
+  // selects nothing leaves an empty entry, or "--UNKNOWN--" for names.
+  expectAll({
+      {"#m:map_sframes_name({'a', 'zz'})", "2"},
+      {"m:map_sframes_name({'a', 'zz'})[1]", "a"},
+      {"m:map_sframes_name({'a', 'zz'})[2]", "--UNKNOWN--"},
+      {"m:map_sframes_name('zz')[1]", "--UNKNOWN--"},
+      {"m:map_sframes_name({7, 'a'})[1]", "7"},
+      {"m:map_sframes_name({7, 'a'})[2]", "a"},
+      {"m:map_sframes_name({1.5, 'a'})[1]", "--UNKNOWN--"},
+      {"m:map_sframes_name({1.5, 'a'})[2]", "a"},
+      {"m:map_sframes_name({true, 'a'})[1]", "invalid"},
+      {"m:map_sframes_name({{}, 'a'})[2]", "a"},
+      {"m:map_sframes({'zz', 'a'})[1]", "nil"},
+      {"m:map_sframes({'zz', 'a'})[2].id", "menu:a"},
+      {"m:map_sframes({7})[1].id", "menu:7"},
+      {"m:map_sframes({false, 'zz', 'a'})[1].id", "menu:invalid"},
+      {"m:map_sframes({false, 'zz', 'a'})[2]", "nil"},
+      {"m:map_sframes({false, 'zz', 'a'})[3].id", "menu:a"},
+      {"m:map_sframes_group({'x'}, 'p_', '_s')[1].id", "menu:p_x_s"},
+      {"m:map_sframes_group({'y'}, 'p_', '_s')[1]", "nil"},
+  });
+}
+
 TEST_F(SFModuleClassesCases, DataQueriesSelectByPath) {
   ASSERT_TRUE(opened);
   ASSERT_NE(nullptr, openMenu());
@@ -435,6 +463,11 @@ TEST_F(SFModuleClassesCases, QuestRequestsNameTheModule) {
   EXPECT_EQ("true", eval("m:quest_push('g')"));
   EXPECT_EQ("menu", quest.stack.commands.back().call.module);
   EXPECT_EQ("", quest.stack.commands.back().call.args[0]);
+  // Without a quest runtime nothing is pushed, and the answer says so.
+  g_questLogic = nullptr;
+  EXPECT_EQ("false", eval("m:quest_push('h')"));
+  g_questLogic = &quest;
+  EXPECT_EQ("g", quest.stack.commands.back().call.function);
   quest.context.groups.clear();
   quest.stack.commands.clear();
 }

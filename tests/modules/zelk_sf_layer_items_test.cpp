@@ -355,13 +355,21 @@ end)"));
   s_module = nullptr;
   EXPECT_EQ("2", host.global("calls"));
   EXPECT_NE(nullptr, m.findItem("again_btn_ok"));
-  for (const char* body : {"error('boom')", "return nil"}) {
-    SCOPED_TRACE(body);
-    ASSERT_EQ("", host.run(std::string("function __sys_support_texture_text(item, layer) ") + body +
-                           " end"));
+  // Only an error is an exception; nil, no answer or a number are not.
+  const struct {
+    const char* body;
+    bool exception;
+  } answers[] = {
+      {"error('boom')", true}, {"return nil", false}, {"", false},
+      {"return 3", false},     {"return false", false},
+  };
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.body);
+    ASSERT_EQ("", host.run(std::string("function __sys_support_texture_text(item, layer) ") +
+                           a.body + " end"));
     LogCapture log;
     EXPECT_NE(nullptr, layer(m).createItem(m));
-    EXPECT_TRUE(log.has("SF Function Exception __sys_support_texture_text: Unknown"));
+    EXPECT_EQ(a.exception, log.has("SF Function Exception __sys_support_texture_text: Unknown"));
   }
 }
 

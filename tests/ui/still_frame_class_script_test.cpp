@@ -98,8 +98,18 @@ TEST_F(StillFrameClassScriptTest, CountIsTheRenderStack) {
 
 TEST_F(StillFrameClassScriptTest, PhysicsIsRefusedWhateverTheArguments) {
   LogCapture log;
-  ASSERT_EQ("", run("stillframe:setGravity() stillframe:setGravity(0, -9.8, 0)"));
+  ASSERT_EQ("", run("a = stillframe:setGravity() b = stillframe:setGravity(0, -9.8, 0)"));
+  EXPECT_EQ("false", global("a"));
+  EXPECT_EQ("false", global("b"));
   EXPECT_EQ(2, log.count("This EXE not support physics"));
+  // The plain script error log: no call stack follows the line.
+  for (const LogMessage& m : log.messages()) {
+    EXPECT_EQ(std::string::npos, m.text.find("<<callstack>>")) << m.text;
+    if (m.text == "This EXE not support physics") {
+      EXPECT_EQ(LOG_KIND_SCRIPT, m.kind);
+      EXPECT_EQ(LOG_ERROR, m.level);
+    }
+  }
 }
 
 TEST_F(StillFrameClassScriptTest, PropertiesReachTheRegistry) {
