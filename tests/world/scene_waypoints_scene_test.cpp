@@ -106,6 +106,50 @@ TEST_F(PoseWorldTest, TheWaypointsLiveWithTheScene) {
   EXPECT_EQ(0, resource->referrerCount());
 }
 
+// A pose that can't make its object leaves the others made, and the set
+// counts as allocated all the same, so that the deallocation takes their
+// objects and clears their handles in the resource's data, which outlives
+// the scene. Here the scene is released before it was ever pushed (as when
+// its loading fails after its content was made), so no pop clears them
+// either. A handle left there would name whatever object takes its slot
+// next: the next scene over the data would refuse to make that waypoint's
+// model.
+TEST_F(PoseWorldTest, AFailedPoseLeavesNoHandleInTheDataForTheNextScene) {
+  writePackage(sceneWaypointsSource());
+  ASSERT_TRUE(databaseReady);
+  LogCapture log;
+  EXPECT_FALSE(scene.allocateWaypoints());
+  EXPECT_TRUE(log.has("Can't initialize waypoint door_1"));
+  ASSERT_NE(nullptr, scene.waypoints());
+  WaypointList* list = scene.waypoints()->data();
+  ASSERT_NE(nullptr, list);
+  EXPECT_TRUE(list->allocated);
+  auto* cratePose = dynamic_cast<ZelkPose_Model*>(list->find("crate_2"));
+  ASSERT_NE(nullptr, cratePose);
+  const uint32_t crateIndex = cratePose->object;
+  ASSERT_NE(0u, crateIndex);
+  log.clear();
+  ASSERT_TRUE(scene.release());
+  EXPECT_FALSE(log.has("Can't deallocate waypoints data: Allocate first"));
+  EXPECT_EQ(0u, cratePose->object);
+  EXPECT_FALSE(list->allocated);
+
+  Scene next("game");
+  setCurrentScene(&next);
+  // Another model takes the crate's old slot.
+  g_objects->setRequestedIndex(int32_t(crateIndex));
+  Model* bystander = next.createModel("hero", "bystander", at(9, 0, 0), 0);
+  ASSERT_NE(nullptr, bystander);
+  ASSERT_EQ(crateIndex, ObjectHandle(bystander).value());
+  log.clear();
+  EXPECT_FALSE(next.allocateWaypoints());
+  EXPECT_FALSE(log.has("Model [crate_2]>[crate] already exist"));
+  EXPECT_NE(nullptr, next.findModel("crate_2"));
+  EXPECT_EQ(bystander, next.findModel("bystander"));
+  setCurrentScene(&scene);
+  next.release();
+}
+
 TEST_F(PoseWorldTest, ARestoredScenesPosesFindTheirObjectsByName) {
   writePackage(sceneWaypointsSource());
   ASSERT_TRUE(databaseReady);
