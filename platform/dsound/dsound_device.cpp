@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/dsound/dsound_state.h"
+#include "platform/platform_backend.h"
 
 namespace platform {
 
@@ -34,6 +35,26 @@ constexpr uint32_t kDsoundMaxRate = 200000;
 bool dsoundNullGuid(const GUID* guid) { return !guid || *guid == GUID(); }
 
 }  // namespace
+
+bool startOutput(Shared& s) {
+  if (s.outputTried) return !s.outputFailed;
+  s.outputTried = true;
+  if (platformBackend() != PlatformBackend::kSdl) return true;
+  std::string why;
+  std::shared_ptr<SoundOutput> output = makeSdlSoundOutput();
+  if (output->open(s.primaryFormat.nSamplesPerSec, &why)) {
+    s.output = std::move(output);
+    return true;
+  }
+  if (platformBackendForced()) {
+    s.outputFailed = true;
+    platformReportOnce("sound output", "ENGINE_PLATFORM=sdl: no audio device (" + why + ")");
+    return false;
+  }
+  platformReportOnce("sound output",
+                     "No audio device (" + why + "); the sound is mixed in memory only");
+  return true;
+}
 
 Shared& shared() {
   static Shared* s = [] {
@@ -233,6 +254,7 @@ HRESULT DirectSoundCreate8(const GUID* device, IDirectSound8** out, void* outer)
   dsound::Guard g(s.lock);
   // Only the default device exists.
   if (!s.available || !dsound::dsoundNullGuid(device)) return DSERR_NODRIVER;
+  if (!dsound::startOutput(s)) return DSERR_NODRIVER;
   *out = new dsound::Device();
   return DS_OK;
 }
@@ -251,6 +273,9 @@ void resetDirectSound() {
   s.primaryFormat = dsound::defaultPrimaryFormat();
   s.committedListener = dsound::defaultListener();
   s.listenerCommits = 0;
+  s.output.reset();
+  s.outputTried = false;
+  s.outputFailed = false;
   for (dsound::Buffer* b : s.buffers) {
     b->lost = false;
     b->unmixed.clear();

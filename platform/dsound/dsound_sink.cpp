@@ -198,17 +198,32 @@ struct MixedOutput {
 
 void mixSoundOutputLocked(MixedOutput* captured);
 
+std::shared_ptr<SoundOutput> currentOutput() {
+  dsound::Shared& s = dsound::shared();
+  dsound::Guard g(s.lock);
+  return s.output;
+}
+
 }  // namespace
 
+// What the mix added goes on to the capture and to the real output, both
+// outside the sound lock.
 void mixSoundOutput() {
-  if (!capture::enabled()) {
+  const std::shared_ptr<SoundOutput> output = currentOutput();
+  const bool capturing = capture::enabled();
+  if (!capturing && !output) {
     mixSoundOutputLocked(nullptr);
     return;
   }
   MixedOutput mixed;
   mixSoundOutputLocked(&mixed);
-  if (!mixed.samples.empty()) {
-    capture::soundPlayed(mixed.samples.data(), mixed.samples.size() / 2, mixed.rate);
+  if (mixed.samples.empty()) return;
+  const size_t frames = mixed.samples.size() / 2;
+  if (capturing) capture::soundPlayed(mixed.samples.data(), frames, mixed.rate);
+  if (output) {
+    // A new primary rate opens the device again at that rate.
+    if (output->rate() != mixed.rate && !output->open(mixed.rate, nullptr)) return;
+    output->write(mixed.samples.data(), frames);
   }
 }
 

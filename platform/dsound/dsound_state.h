@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "platform/dsound/sound_output.h"
 
 namespace platform {
 namespace dsound {
@@ -61,6 +62,12 @@ struct Shared {
   int listenerCommits = 0;
   float lineGain = 1.0f;
   Sink sink;
+  // The real backend's audio output, made with the first device; none on
+  // the headless backend or when it could not be made (`outputFailed`: a
+  // forced real backend then has no device).
+  std::shared_ptr<SoundOutput> output;
+  bool outputTried = false;
+  bool outputFailed = false;
 };
 
 // Never destroyed: an object may be released from a static destructor.
@@ -74,6 +81,9 @@ DS3DBUFFER default3DBuffer();
 // DS_OK, DSERR_BADFORMAT or DSERR_INVALIDPARAM for a buffer's or the
 // primary buffer's format.
 HRESULT checkFormat(const WAVEFORMATEX& format);
+// Makes the real backend's audio output with the first device; false when
+// a forced real backend has none. Under the lock.
+bool startOutput(Shared& s);
 // Empties the sink and sizes it for the primary format; under the lock.
 void restartSink(Shared& s);
 // The buffer behind an interface pointer, or null when it is none of ours

@@ -1,0 +1,79 @@
+// The sound device's output on an SDL audio device: the mixed stream is
+// queued as it is mixed (SDL_QueueAudio, no callback, so SDL's audio thread
+// touches nothing of ours). The queue starts with a short stretch of
+// silence, the lead the device plays from while the next mix is made; the
+// mixer makes sound at the clock's pace, which is the device's, so the lead
+// stays about the same. A queue that grows past half a second (a device
+// that stopped taking sound) takes nothing more until it drains.
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/dsound/sound_output.h"
+
+namespace platform {
+
+namespace {
+
+constexpr double kLeadSeconds = 0.05;
+constexpr double kMostQueuedSeconds = 0.5;
+
+class SdlSoundOutput : public SoundOutput {
+ public:
+  ~SdlSoundOutput() override { close(); }
+
+  bool open(uint32_t rate, std::string* why) override {
+    close();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      if (why) *why = std::string("SDL audio: ") + SDL_GetError();
+      return false;
+    }
+    m_subsystem = true;
+    SDL_AudioSpec want;
+    SDL_zero(want);
+    want.freq = int(rate);
+    want.format = AUDIO_S16LSB;
+    want.channels = 2;
+    want.samples = 1024;
+    SDL_AudioSpec have;
+    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (m_device == 0) {
+      if (why) *why = std::string("SDL audio device: ") + SDL_GetError();
+      close();
+      return false;
+    }
+    m_rate = rate;
+    std::vector<int16_t> lead(size_t(rate * kLeadSeconds) * 2, 0);
+    SDL_QueueAudio(m_device, lead.data(), uint32_t(lead.size() * sizeof(int16_t)));
+    SDL_PauseAudioDevice(m_device, 0);
+    return true;
+  }
+
+  uint32_t rate() const override { return m_rate; }
+
+  void write(const int16_t* samples, size_t frames) override {
+    if (m_device == 0 || !samples || frames == 0) return;
+    const uint32_t most = uint32_t(m_rate * kMostQueuedSeconds) * 4;
+    if (SDL_GetQueuedAudioSize(m_device) > most) return;
+    SDL_QueueAudio(m_device, samples, uint32_t(frames * 4));
+  }
+
+ private:
+  void close() {
+    if (m_device != 0) SDL_CloseAudioDevice(m_device);
+    m_device = 0;
+    m_rate = 0;
+    if (m_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    m_subsystem = false;
+  }
+
+  SDL_AudioDeviceID m_device = 0;
+  uint32_t m_rate = 0;
+  bool m_subsystem = false;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundOutput> makeSdlSoundOutput() { return std::make_unique<SdlSoundOutput>(); }
+
+}  // namespace platform
