@@ -6,6 +6,7 @@
 
 #include "core/memory_stream.h"
 #include "files/package_index.h"
+#include "platform/d3d9/d3d9_test.h"
 #include "platform/files.h"
 
 namespace {
@@ -68,3 +69,10 @@ void benchWriteOneFilePackage(const std::string& key, const std::string& name,
   benchWriteFile(benchScratchFolder() + "/game.dat",
                  std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size())));
 }
+
+BenchD3D9Record::BenchD3D9Record() {
+  platform::test::clearD3D9Calls();
+  platform::test::setD3D9Recording(true);
+}
+
+BenchD3D9Record::~BenchD3D9Record() { platform::test::setD3D9Recording(false); }

@@ -1,5 +1,6 @@
-// What the benchmarks share: a scratch folder that is removed at exit and a
-// quiet engine log, so that the measured paths do not write log files.
+// What the benchmarks share: a scratch folder that is removed at exit, a
+// quiet engine log, so that the measured paths do not write log files, and
+// the software device's record for the checks.
 #pragma once
 
 #include <string>
@@ -29,4 +30,15 @@ class BenchScriptSource : public ScriptResourceReader {
 
  private:
   std::string m_text;
+};
+
+// The software device's record of calls and draws, emptied and on while
+// this lives. The timed runs go without it, as the game does; the checks
+// around them read it.
+class BenchD3D9Record {
+ public:
+  BenchD3D9Record();
+  ~BenchD3D9Record();
+  BenchD3D9Record(const BenchD3D9Record&) = delete;
+  BenchD3D9Record& operator=(const BenchD3D9Record&) = delete;
 };

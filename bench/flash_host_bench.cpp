@@ -18,6 +18,16 @@
 // The host should stay within 2x of the baseline. The counters are one
 // frame's draws, triangles, bitmap draws and device calls; a frame that
 // does not draw each shape once (half of them with the bitmap) fails.
+//   BM_FlashStarFirstFrame/1600     a movie of one star-shaped shape of 1,600
+//                       /16000      (or 16,000) edges placed at 100 depths
+//                                   (the spikes keep their shape: ten times
+//                                   the edges make ten times the spikes),
+//                                   read from memory by a new player, its
+//                                   instance made and its first frame
+//                                   advanced and drawn through a handler that
+//                                   only counts: the shape is tessellated
+//                                   once for all its instances, so ten times
+//                                   the edges should cost at most 15x.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,6 +50,7 @@
 #include "geometry/vertex_declaration_table.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/software_device.h"
+#include "platform/flash/gameswf.h"
 #include "render/dx_texture_handler.h"
 #include "render/render_core.h"
 #include "render/render_settings.h"
@@ -350,10 +361,9 @@ bool fhbCount(benchmark::State& state, const std::vector<test::D3D9Draw>& draws)
 
 void BM_FlashHostFrame(benchmark::State& state) {
   FhbWorld world;
-  for (auto _ : state) {
-    test::clearD3D9Calls();
-    world.runFrame();
-  }
+  for (auto _ : state) world.runFrame();
+  BenchD3D9Record record;
+  world.runFrame();
   if (!fhbCount(state, test::d3d9Draws())) {
     state.SkipWithError("the host's frame does not draw each shape once");
   }
@@ -369,9 +379,12 @@ void BM_FlashHostFrame_Baseline_SameDraws(benchmark::State& state) {
   gameswf::set_render_handler(&recorder);
   world.runFrame();  // the recorder's own buffers in steady state
   recorder.meshes.clear();
-  test::clearD3D9Calls();
-  world.runFrame();
-  const std::vector<test::D3D9Draw> captured = test::d3d9Draws();
+  std::vector<test::D3D9Draw> captured;
+  {
+    BenchD3D9Record record;
+    world.runFrame();
+    captured = test::d3d9Draws();
+  }
   gameswf::set_render_handler(world.host.renderHandler());
   if (captured.size() != recorder.meshes.size() || !fhbCount(state, captured)) {
     state.SkipWithError("the captured frame does not draw once per mesh");
@@ -425,8 +438,7 @@ void BM_FlashHostFrame_Baseline_SameDraws(benchmark::State& state) {
   fhbApply(*device, start);
   device->SetVertexDeclaration(world.core.vertexDeclarations->declaration(0));
   device->SetStreamSource(0, vertices, 0, 20);
-  for (auto _ : state) {
-    test::clearD3D9Calls();
+  auto frame = [&] {
     for (const FhbDraw& draw : draws) {
       fhbApply(*device, draw.calls);
       void* bytes = nullptr;
@@ -435,27 +447,148 @@ void BM_FlashHostFrame_Baseline_SameDraws(benchmark::State& state) {
       vertices->Unlock();
       device->DrawPrimitive(draw.type, 0, draw.primitives);
     }
-  }
+  };
+  for (auto _ : state) frame();
+  BenchD3D9Record record;
+  frame();
   vertices->Release();
   if (!fhbCount(state, test::d3d9Draws())) state.SkipWithError("the baseline's draws were refused");
 }
 BENCHMARK(BM_FlashHostFrame_Baseline_SameDraws)->Unit(benchmark::kMicrosecond);
 
 // The floor alone: the frame's 200 draws with no state call and no lock in
-// between, each recorded with the device's whole state.
+// between.
 void BM_FlashHostFrame_Floor_DrawRecord(benchmark::State& state) {
   FhbWorld world;
-  test::clearD3D9Calls();
-  world.runFrame();
-  const std::vector<test::D3D9Draw> captured = test::d3d9Draws();
-  IDirect3DDevice9* device = world.video.device;
-  for (auto _ : state) {
-    test::clearD3D9Calls();
-    for (const test::D3D9Draw& d : captured) device->DrawPrimitive(d.type, 0, d.primitiveCount);
+  std::vector<test::D3D9Draw> captured;
+  {
+    BenchD3D9Record record;
+    world.runFrame();
+    captured = test::d3d9Draws();
   }
+  IDirect3DDevice9* device = world.video.device;
+  auto frame = [&] {
+    for (const test::D3D9Draw& d : captured) device->DrawPrimitive(d.type, 0, d.primitiveCount);
+  };
+  for (auto _ : state) frame();
+  BenchD3D9Record record;
+  frame();
   state.counters["draw_calls"] = double(test::d3d9Draws().size());
   if (test::d3d9Draws().size() != captured.size()) state.SkipWithError("draws were refused");
 }
 BENCHMARK(BM_FlashHostFrame_Floor_DrawRecord)->Unit(benchmark::kMicrosecond);
+
+// A star of `edges` corners around the origin, every other one pulled in by
+// twice the distance between spikes: a contour where half of the corners
+// are reflex, its spikes the same shape at any count (more edges make more
+// and smaller spikes).
+std::string fhbStarMovie(int edges) {
+  flash_test::shape_builder shape(1, flash_test::solid_fills({0x00FF00FFu}),
+                                  flash_test::no_styles());
+  std::vector<int32_t> xs, ys;
+  for (int i = 0; i < edges; ++i) {
+    const double a = 2.0 * 3.14159265358979 * double(i) / double(edges);
+    const double outer = 30000.0;
+    const double r = i % 2 ? outer - 2.0 * outer * 4.0 * 3.14159265358979 / edges : outer;
+    xs.push_back(int32_t(std::lround(r * std::cos(a))));
+    ys.push_back(int32_t(std::lround(r * std::sin(a))));
+  }
+  shape.move(xs[0], ys[0], 0, 1, 0);
+  for (int i = 0; i < edges; ++i) {
+    const size_t n = size_t((i + 1) % edges);
+    shape.line(xs[n] - xs[size_t(i)], ys[n] - ys[size_t(i)]);
+  }
+  std::string tags = shape.tag();
+  for (int depth = 1; depth <= 100; ++depth) tags += flash_test::place(1, depth);
+  tags += flash_test::show_frame() + flash_test::end_tag();
+  return flash_test::fws(flash_test::movie_body(tags, 32000, 32000, 30 * 256, 1));
+}
+
+// Counts what it is asked to draw and draws nothing.
+class FhbCountingHandler : public gameswf::render_handler {
+ public:
+  gameswf::bitmap_info* create_bitmap_info_empty() override { return nullptr; }
+  gameswf::bitmap_info* create_bitmap_info_texture(const void*) override { return nullptr; }
+  gameswf::bitmap_info* create_bitmap_info_alpha(int, int, const uint8_t*) override {
+    return nullptr;
+  }
+  gameswf::bitmap_info* create_bitmap_info_rgb(gameswf::image_rgb*) override { return nullptr; }
+  gameswf::bitmap_info* create_bitmap_info_rgba(gameswf::image_rgba*) override { return nullptr; }
+  void* create_video_handler() override { return nullptr; }
+  void begin_display(float, gameswf::rgba, const gameswf::engine_matrix&,
+                     const gameswf::engine_matrix&, float, float, float, float) override {}
+  void end_display() override {}
+  void set_matrix(const gameswf::matrix&) override {}
+  void set_cxform(const gameswf::cxform&) override {}
+  void release_device_objects() override {}
+  bool restore_device_objects() override { return true; }
+  void draw_mesh_strip(const int16_t*, int) override {}
+  void draw_triangle_list(const int16_t*, int vertex_count) override {
+    ++lists;
+    triangles += size_t(vertex_count / 3);
+  }
+  void draw_line_strip(const int16_t*, int) override {}
+  void fill_style_disable(int) override {}
+  void fill_style_color(int, gameswf::rgba) override {}
+  void fill_style_bitmap(int, gameswf::bitmap_info*, const gameswf::matrix&,
+                         bitmap_wrap_mode) override {}
+  void line_style_disable() override {}
+  void line_style_color(gameswf::rgba) override {}
+  void line_style_width(float) override {}
+  void draw_bitmap(const gameswf::matrix&, gameswf::bitmap_info*, const gameswf::rect&,
+                   const gameswf::rect&, gameswf::rgba) override {}
+  void set_antialiased(bool) override {}
+  void begin_submit_mask() override {}
+  void end_submit_mask() override {}
+  void disable_mask() override {}
+  void set_cursor(int) override {}
+  bool is_visible(const gameswf::rect&) override { return true; }
+  void open() override {}
+
+  size_t lists = 0, triangles = 0;
+};
+
+std::string& fhbStarBytes() {
+  static std::string bytes;
+  return bytes;
+}
+
+gameswf::tu_file* fhbStarOpener(const char*) {
+  const std::string& b = fhbStarBytes();
+  return new gameswf::memory_file(std::vector<uint8_t>(b.begin(), b.end()));
+}
+
+void BM_FlashStarFirstFrame(benchmark::State& state) {
+  const int edges = int(state.range(0));
+  fhbStarBytes() = fhbStarMovie(edges);
+  FhbCountingHandler handler;
+  gameswf::register_file_opener_callback(&fhbStarOpener);
+  gameswf::set_render_handler(&handler);
+  gameswf::set_curve_max_pixel_error(0.25f);
+  size_t frameTriangles = 0;
+  bool drawn = true;
+  for (auto _ : state) {
+    handler.lists = handler.triangles = 0;
+    gameswf::player* player = new gameswf::player;
+    player->add_ref();
+    gameswf::movie_definition* definition = player->create_movie("star");
+    gameswf::root* root = definition ? definition->create_instance() : nullptr;
+    if (root) {
+      root->advance(1.0f / 30.0f);
+      root->display();
+      root->drop_ref();
+    }
+    player->drop_ref();
+    // Every instance draws the whole star: at least a triangle a spike.
+    drawn = drawn && handler.lists == 100 && handler.triangles >= size_t(100 * edges / 2);
+    frameTriangles = handler.triangles;
+  }
+  gameswf::set_render_handler(nullptr);
+  state.counters["edges"] = double(edges);
+  state.counters["bytes"] = double(fhbStarBytes().size());
+  state.counters["triangles"] = double(frameTriangles);
+  if (!drawn) state.SkipWithError("the first frame does not draw the star at every depth");
+}
+BENCHMARK(BM_FlashStarFirstFrame)->Arg(1600)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

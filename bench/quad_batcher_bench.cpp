@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/bench_video.h"
 #include "geometry/vertex_declaration_table.h"
 #include "platform/d3d9/d3d9_test.h"
@@ -88,14 +89,16 @@ void BM_QuadBatcherFrame(benchmark::State& state) {
   makeFrame(frame);
   SkyRenderer batcher;
   batcher.restore(kCapacity);
-  size_t draws = 0;
   for (auto _ : state) {
-    test::clearD3D9Calls();
     batcher.applyLayers(frame.batches);
     batcher.applySettings();
-    draws = test::d3d9Draws().size();
   }
-  state.counters["draw_calls"] = double(draws);
+  {
+    BenchD3D9Record record;
+    batcher.applyLayers(frame.batches);
+    batcher.applySettings();
+    state.counters["draw_calls"] = double(test::d3d9Draws().size());
+  }
   batcher.release();
   skyStagingVertices().count = 0;
 }
@@ -138,9 +141,7 @@ void BM_QuadBatcherFrame_Baseline_CopyRuns(benchmark::State& state) {
   device->SetVertexDeclaration(world.core.vertexDeclarations->declaration(SkyRenderer::kVertexLayout));
   device->SetIndices(indices);
   int32_t write = 0;
-  size_t draws = 0;
-  for (auto _ : state) {
-    test::clearD3D9Calls();
+  auto frameOfRuns = [&] {
     for (size_t r = 0; r < runs.size(); ++r) {
       device->SetRenderState(D3DRS_DESTBLEND, r % 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
       const int32_t count = int32_t(runs[r].size());
@@ -167,9 +168,13 @@ void BM_QuadBatcherFrame_Baseline_CopyRuns(benchmark::State& state) {
         sent += n;
       }
     }
-    draws = test::d3d9Draws().size();
+  };
+  for (auto _ : state) frameOfRuns();
+  {
+    BenchD3D9Record record;
+    frameOfRuns();
+    state.counters["draw_calls"] = double(test::d3d9Draws().size());
   }
-  state.counters["draw_calls"] = double(draws);
   vertices->Release();
   indices->Release();
   skyStagingVertices().count = 0;

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/bench_video.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
@@ -275,11 +276,13 @@ void BM_CacheFrame(benchmark::State& state) {
   cache.initialize();
   cache.reset();
   scene.cacheFrame(cache);
-  test::clearD3D9Calls();
-  scene.cacheFrame(cache);
-  const int calls = stateCalls();
-  if (test::d3d9Draws().size() != size_t(kDraws)) state.SkipWithError("a draw was refused");
-  test::clearD3D9Calls();
+  int calls = 0;
+  {
+    BenchD3D9Record record;
+    scene.cacheFrame(cache);
+    calls = stateCalls();
+    if (test::d3d9Draws().size() != size_t(kDraws)) state.SkipWithError("a draw was refused");
+  }
   for (auto _ : state) scene.cacheFrame(cache);
   state.counters["device_state_calls"] = calls;
   state.counters["draws"] = kDraws;
@@ -289,11 +292,13 @@ void BM_CacheFrame_Baseline_DirectCalls(benchmark::State& state) {
   Scene scene;
   scene.baselineStart();
   scene.baselineFrame();
-  test::clearD3D9Calls();
-  scene.baselineFrame();
-  const int calls = stateCalls();
-  if (test::d3d9Draws().size() != size_t(kDraws)) state.SkipWithError("a draw was refused");
-  test::clearD3D9Calls();
+  int calls = 0;
+  {
+    BenchD3D9Record record;
+    scene.baselineFrame();
+    calls = stateCalls();
+    if (test::d3d9Draws().size() != size_t(kDraws)) state.SkipWithError("a draw was refused");
+  }
   for (auto _ : state) scene.baselineFrame();
   state.counters["device_state_calls"] = calls;
   state.counters["draws"] = kDraws;

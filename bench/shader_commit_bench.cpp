@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/software_device.h"
 #include "platform/d3dx9/shader_body_writer.h"
@@ -140,23 +141,22 @@ void BM_ProgramCommit_Clean(benchmark::State& state) {
   Setup s;
   if (!s.ok) state.SkipWithError("the program did not load");
   for (auto _ : state) s.program.commit();
+  BenchD3D9Record record;
+  s.program.commit();
   if (!test::d3d9Calls().empty()) state.SkipWithError("a clean commit called the device");
 }
 
 void BM_ProgramCommit_Baseline_FullUpload(benchmark::State& state) {
   Setup s;
   if (!s.ok) state.SkipWithError("the program did not load");
-  int64_t n = 0;
   for (auto _ : state) {
     s.program.markUnbound();
     s.program.commit();
-    // The device records every call; keep the record small.
-    if (++n % 256 == 0) {
-      state.PauseTiming();
-      test::clearD3D9Calls();
-      state.ResumeTiming();
-    }
   }
+  BenchD3D9Record record;
+  s.program.markUnbound();
+  s.program.commit();
+  if (test::d3d9Calls().empty()) state.SkipWithError("a full upload did not call the device");
 }
 
 }  // namespace

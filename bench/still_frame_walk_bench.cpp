@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "bench/bench_video.h"
 #include "core/game_time.h"
 #include "geometry/vertex_declaration_table.h"
@@ -84,13 +85,10 @@ struct WalkWorld {
 
 void BM_StillFrameWalk(benchmark::State& state) {
   WalkWorld world;
-  size_t draws = 0;
-  for (auto _ : state) {
-    test::clearD3D9Calls();
-    world.data.render(0);
-    draws = test::d3d9Draws().size();
-  }
-  state.counters["draw_calls"] = double(draws);
+  for (auto _ : state) world.data.render(0);
+  BenchD3D9Record record;
+  world.data.render(0);
+  state.counters["draw_calls"] = double(test::d3d9Draws().size());
 }
 BENCHMARK(BM_StillFrameWalk)->Unit(benchmark::kMicrosecond);
 
@@ -107,17 +105,17 @@ void BM_StillFrameWalk_Baseline_KeyOrder(benchmark::State& state) {
   }
   std::stable_sort(order.begin(), order.end(),
                    [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  size_t draws = 0;
-  for (auto _ : state) {
-    test::clearD3D9Calls();
+  auto pass = [&] {
     for (const Keyed& k : order) {
       int64_t key = k.key;
       k.item->renderPass(key, world.frame);
     }
     world.data.flushDrawQueue();
-    draws = test::d3d9Draws().size();
-  }
-  state.counters["draw_calls"] = double(draws);
+  };
+  for (auto _ : state) pass();
+  BenchD3D9Record record;
+  pass();
+  state.counters["draw_calls"] = double(test::d3d9Draws().size());
 }
 BENCHMARK(BM_StillFrameWalk_Baseline_KeyOrder)->Unit(benchmark::kMicrosecond);
 

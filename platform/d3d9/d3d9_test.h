@@ -2,7 +2,8 @@
 // Direct3D object describes (names, shader versions, capability bits, modes,
 // formats, multisample types), failures scripted per call, device loss, the
 // presence of the library and its entry, the record of every call and the
-// record of every draw with the state it was drawn in.
+// record of every draw with the state it was drawn in (kept only while
+// recording is on).
 #pragma once
 
 #include <map>
@@ -117,6 +118,12 @@ std::vector<D3D9Call> d3d9Calls(const std::string& method);
 std::vector<D3D9Call> d3d9ObjectCalls(int object);
 // Empties the record of calls and the record of draws.
 void clearD3D9Calls();
+// Whether the calls and the draws (with the state they were drawn in) are
+// recorded at all. Off unless a test turns it on: the game never reads the
+// record, which would otherwise hold every call of a long run. Turning it
+// off leaves what was recorded in place; resetD3D9 keeps the setting.
+void setD3D9Recording(bool on);
+bool d3d9Recording();
 
 // One draw that passed its checks, with the device's whole state at the
 // time: DrawPrimitive fills start (the first vertex) and primitiveCount,

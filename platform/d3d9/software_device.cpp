@@ -25,10 +25,8 @@ uint32_t SoftwareSurface::pixel(uint32_t x, uint32_t y) const {
 void SoftwareSurface::fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t value) {
   const int32_t left = std::max(0, x1), top = std::max(0, y1);
   const int32_t right = std::min(int32_t(width), x2), bottom = std::min(int32_t(height), y2);
-  if (left >= right) return;
-  for (int32_t y = top; y < bottom; ++y) {
-    std::fill_n(pixels.begin() + (size_t(y) * width + size_t(left)), size_t(right - left), value);
-  }
+  if (left >= right || top >= bottom) return;
+  pixels.fillRect(width, size_t(left), size_t(top), size_t(right), size_t(bottom), value);
 }
 
 int depthBitsOf(D3DFORMAT format) {
@@ -70,6 +68,8 @@ SoftwareDevice9::SoftwareDevice9(IDirect3D9* owner, uint32_t adapter, D3DDEVTYPE
                       parameters.BackBufferFormat);
   m_front.resize(parameters.BackBufferWidth, parameters.BackBufferHeight,
                  parameters.BackBufferFormat);
+  // The planes hold one value each: no memory is taken until a draw or a
+  // clear writes a part of them.
   if (parameters.EnableAutoDepthStencil) {
     const size_t count = size_t(parameters.BackBufferWidth) * parameters.BackBufferHeight;
     m_depth.width = parameters.BackBufferWidth;
@@ -141,6 +141,11 @@ void SoftwareDevice9::record(const char* method, HRESULT result, std::vector<dou
   d3d9::record(m_serial, 0, method, result, std::move(args), rect);
 }
 
+void SoftwareDevice9::record(const char* method, HRESULT result,
+                             std::initializer_list<double> args, const RECT* rect) const {
+  d3d9::record(m_serial, 0, method, result, args, rect);
+}
+
 uint32_t SoftwareDevice9::AddRef() { return ++m_references; }
 
 uint32_t SoftwareDevice9::Release() {
@@ -204,16 +209,33 @@ HRESULT SoftwareDevice9::Present(const RECT* source, const RECT* destination, HW
   if (r == D3D_OK) r = d3d9::scriptedFailure("Present");
   if (r == D3D_OK && m_lost) r = D3DERR_DEVICELOST;
   if (r == D3D_OK) {
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-      const size_t row = size_t(y) * m_backBuffer.width;
-      std::copy(m_backBuffer.pixels.begin() + row + area.left,
-                m_backBuffer.pixels.begin() + row + area.right,
-                m_front.pixels.begin() + row + area.left);
-    }
+    presentArea(area);
     ++m_presents;
   }
   record("Present", r, {destination ? 1.0 : 0.0}, source);
   return r;
+}
+
+void SoftwareDevice9::presentArea(const RECT& area) {
+  SoftwarePlane<uint32_t>& from = m_backBuffer.pixels;
+  SoftwarePlane<uint32_t>& to = m_front.pixels;
+  const size_t width = m_backBuffer.width;
+  const size_t left = size_t(area.left), right = size_t(area.right);
+  const size_t top = size_t(area.top), bottom = size_t(area.bottom);
+  if (from.uniform()) {
+    to.fillRect(width, left, top, right, bottom, from.uniformValue());
+    return;
+  }
+  const bool whole = left == 0 && top == 0 && right == width && bottom == m_backBuffer.height;
+  const uint32_t* source = from.data();
+  uint32_t* target = whole ? to.dataToOverwrite() : to.data();
+  if (left == 0 && right == width) {
+    std::memcpy(target + top * width, source + top * width, (bottom - top) * width * 4);
+    return;
+  }
+  for (size_t y = top; y < bottom; ++y) {
+    std::memcpy(target + y * width + left, source + y * width + left, (right - left) * 4);
+  }
 }
 
 HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags,
@@ -230,8 +252,13 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
   if ((flags & D3DCLEAR_STENCIL) && (!depth || stencilBitsOf(depth->format) == 0)) {
     r = D3DERR_INVALIDCALL;
   }
+  // The back buffer is cleared as a plane of its own (a whole clear takes
+  // no memory); other targets through their colour plane.
+  const bool toBackBuffer = m_renderTarget == m_backBufferSurface;
   SoftwareColourPlane plane;
-  if ((flags & D3DCLEAR_TARGET) && !m_renderTarget->colourPlane(&plane)) r = D3DERR_INVALIDCALL;
+  if ((flags & D3DCLEAR_TARGET) && !toBackBuffer && !m_renderTarget->colourPlane(&plane)) {
+    r = D3DERR_INVALIDCALL;
+  }
   if (z < 0.0f || z > 1.0f) r = D3DERR_INVALIDCALL;
   if (r == D3D_OK) r = d3d9::scriptedFailure("Clear");
   if (r == D3D_OK) {
@@ -250,24 +277,24 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
       c.y2 = std::min(c.y2, whole.y2);
       if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
       if (flags & D3DCLEAR_TARGET) {
-        if (m_renderTarget == m_backBufferSurface) {
+        if (toBackBuffer) {
           m_backBuffer.fill(c.x1, c.y1, c.x2, c.y2, color);
         } else {
-          for (int32_t y = c.y1; y < c.y2; ++y) {
-            for (int32_t x = c.x1; x < c.x2; ++x) plane.write(uint32_t(x), uint32_t(y), color);
-          }
+          fillColourPlane(plane, c.x1, c.y1, c.x2, c.y2, color);
         }
       }
       if (!(flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) continue;
       // The depth surface may be smaller than the target.
       const int32_t right = std::min(c.x2, int32_t(depth->width));
       const int32_t bottom = std::min(c.y2, int32_t(depth->height));
-      for (int32_t y = c.y1; y < bottom; ++y) {
-        for (int32_t x = c.x1; x < right; ++x) {
-          const size_t at = size_t(y) * depth->width + size_t(x);
-          if (flags & D3DCLEAR_ZBUFFER) depth->depth[at] = z;
-          if (flags & D3DCLEAR_STENCIL) depth->stencil[at] = uint8_t(stencil);
-        }
+      if (c.x1 >= right || c.y1 >= bottom) continue;
+      if (flags & D3DCLEAR_ZBUFFER) {
+        depth->depth.fillRect(depth->width, size_t(c.x1), size_t(c.y1), size_t(right),
+                              size_t(bottom), z);
+      }
+      if (flags & D3DCLEAR_STENCIL) {
+        depth->stencil.fillRect(depth->width, size_t(c.x1), size_t(c.y1), size_t(right),
+                                size_t(bottom), uint8_t(stencil));
       }
     }
   }

@@ -1,23 +1,27 @@
 // The software Direct3D 9: the Direct3D object that answers from the
 // scripted adapters (d3d9_test.h), the device over real pixel buffers and its
 // event queries. The device keeps a back buffer and a depth-stencil buffer in
-// memory; Clear writes them, Present copies the back buffer into a front
-// image that tests and screenshots read. Scene brackets, viewports, gamma
+// memory (planes of one value take none, software_plane.h); Clear writes
+// them, Present copies the back buffer into a front image that tests and
+// screenshots read. Scene brackets, viewports, gamma
 // ramps, clip planes and the whole pipeline state (software_device_state.h)
 // are kept and checked as the platform checks them; resources live in
-// memory (software_resources.h); every call is recorded. Draws are checked
+// memory (software_resources.h); every call is recorded while recording is
+// on (d3d9_test.h). Draws are checked
 // against the bound declaration, streams and indices and recorded with the
 // state in force; nothing is rasterised yet, a rasteriser goes behind
 // `rasterise` (software_draw.cpp).
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/software_device_state.h"
+#include "platform/d3d9/software_plane.h"
 #include "platform/d3d9/software_resources.h"
 #include "platform/d3d9/software_surface.h"
 #include "platform/d3d9/software_texture.h"
@@ -29,7 +33,7 @@ struct SoftwareSurface {
   uint32_t width = 0;
   uint32_t height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
-  std::vector<uint32_t> pixels;
+  SoftwarePlane<uint32_t> pixels;
 
   void resize(uint32_t w, uint32_t h, D3DFORMAT f);
   uint32_t pixel(uint32_t x, uint32_t y) const;
@@ -42,8 +46,8 @@ struct SoftwareDepthBuffer {
   uint32_t width = 0;
   uint32_t height = 0;
   D3DFORMAT format = D3DFMT_UNKNOWN;
-  std::vector<float> depth;
-  std::vector<uint8_t> stencil;
+  SoftwarePlane<float> depth;
+  SoftwarePlane<uint8_t> stencil;
 };
 
 // Depth and stencil bits of a depth-stencil format (0 for others).
@@ -214,6 +218,8 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   ~SoftwareDevice9() override;
   void record(const char* method, HRESULT result, std::vector<double> args,
               const RECT* rect = nullptr) const;
+  void record(const char* method, HRESULT result, std::initializer_list<double> args,
+              const RECT* rect = nullptr) const;
   // The state for writing: the shared copy no longer matches it.
   SoftwareDeviceState& changeState() {
     m_snapshot.reset();
@@ -226,6 +232,8 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   }
   // One of this device's surfaces, or null.
   SoftwareSurfaceBase9* ownSurface(IDirect3DSurface9* surface) const;
+  // Present's copy of `area` (on the back buffer) into the front image.
+  void presentArea(const RECT& area);
   // Makes `surface` the render target in the state the draws record.
   void noteTargets();
   // D3D_OK when a draw of `vertices` vertices from `first` on (as the

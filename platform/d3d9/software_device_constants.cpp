@@ -39,7 +39,9 @@ HRESULT SoftwareDevice9::SetVertexShaderConstantF(uint32_t start, const float* d
       std::memcmp(m_state.constants->vertex[start], data, size_t(count) * 16) != 0) {
     std::memcpy(writableConstants(changeState()).vertex[start], data, size_t(count) * 16);
   }
-  record("SetVertexShaderConstantF", r, constantArgs(start, ok ? data : nullptr, count));
+  if (d3d9::recording()) {
+    record("SetVertexShaderConstantF", r, constantArgs(start, ok ? data : nullptr, count));
+  }
   return r;
 }
 
@@ -57,7 +59,9 @@ HRESULT SoftwareDevice9::SetPixelShaderConstantF(uint32_t start, const float* da
       std::memcmp(m_state.constants->pixel[start], data, size_t(count) * 16) != 0) {
     std::memcpy(writableConstants(changeState()).pixel[start], data, size_t(count) * 16);
   }
-  record("SetPixelShaderConstantF", r, constantArgs(start, ok ? data : nullptr, count));
+  if (d3d9::recording()) {
+    record("SetPixelShaderConstantF", r, constantArgs(start, ok ? data : nullptr, count));
+  }
   return r;
 }
 

@@ -114,7 +114,7 @@ HRESULT SoftwareDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATR
   if (r == D3D_OK && std::memcmp(&m_state.transforms[slot], matrix, sizeof(D3DMATRIX)) != 0) {
     changeState().transforms[slot] = *matrix;
   }
-  record("SetTransform", r, matrixArgs(state, matrix));
+  if (d3d9::recording()) record("SetTransform", r, matrixArgs(state, matrix));
   return r;
 }
 

@@ -70,7 +70,8 @@ HRESULT SoftwareDevice9::checkStreams(int64_t first, int64_t last) const {
 
 void SoftwareDevice9::acceptDraw(test::D3D9Draw draw) {
   draw.device = m_serial;
-  draw.state = snapshot();
+  // The shared copy of the state is made only for the record.
+  if (d3d9::recording()) draw.state = snapshot();
   rasterise(draw);
   d3d9::recordDraw(std::move(draw));
 }

@@ -22,6 +22,8 @@ void append(test::D3D9Call call) {
 
 }  // namespace
 
+std::atomic<bool> g_recording{false};
+
 SharedState& shared() {
   // Never destroyed: the application object, destroyed at process exit,
   // still releases its Direct3D objects from its destructor.
@@ -50,6 +52,7 @@ HRESULT scriptedFailure(const char* method, D3DPOOL pool) {
 
 void record(int device, int query, const char* method, HRESULT result, std::vector<double> args,
             const RECT* rect) {
+  if (!recording()) return;
   std::lock_guard<std::recursive_mutex> g(shared().lock);
   test::D3D9Call call;
   call.device = device;
@@ -66,6 +69,7 @@ void record(int device, int query, const char* method, HRESULT result, std::vect
 
 void recordObject(int device, int object, const char* method, HRESULT result,
                   std::vector<double> args) {
+  if (!recording()) return;
   std::lock_guard<std::recursive_mutex> g(shared().lock);
   test::D3D9Call call;
   call.device = device;
@@ -77,6 +81,7 @@ void recordObject(int device, int object, const char* method, HRESULT result,
 }
 
 void recordDraw(test::D3D9Draw draw) {
+  if (!recording()) return;
   std::lock_guard<std::recursive_mutex> g(shared().lock);
   auto& draws = shared().draws;
   draws.push_back(std::move(draw));
@@ -90,6 +95,10 @@ void recordDraw(test::D3D9Draw draw) {
 namespace test {
 
 D3D9Script& d3d9Script() { return d3d9::shared().script; }
+
+void setD3D9Recording(bool on) { d3d9::g_recording.store(on, std::memory_order_relaxed); }
+
+bool d3d9Recording() { return d3d9::recording(); }
 
 std::vector<D3D9Call> d3d9Calls() {
   std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);

@@ -3,7 +3,9 @@
 // platform/d3d9.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <initializer_list>
 #include <mutex>
 #include <vector>
 
@@ -29,6 +31,12 @@ struct SharedState {
 
 SharedState& shared();
 
+// Whether calls and draws are recorded (off unless a test turns it on). The
+// record functions below do nothing while it is off; callers whose arguments
+// cost something to gather ask first.
+extern std::atomic<bool> g_recording;
+inline bool recording() { return g_recording.load(std::memory_order_relaxed); }
+
 // D3D_OK, or the result scripted for this call of `method`.
 HRESULT scriptedFailure(const char* method);
 // The same for a creation call that asks for `pool`.
@@ -38,9 +46,17 @@ HRESULT scriptedFailure(const char* method, D3DPOOL pool);
 // so a long run does not grow without end.
 void record(int device, int query, const char* method, HRESULT result, std::vector<double> args,
             const RECT* rect = nullptr);
+inline void record(int device, int query, const char* method, HRESULT result,
+                   std::initializer_list<double> args, const RECT* rect = nullptr) {
+  if (recording()) record(device, query, method, result, std::vector<double>(args), rect);
+}
 // The same for a call of a resource (by its serial number).
 void recordObject(int device, int object, const char* method, HRESULT result,
                   std::vector<double> args);
+inline void recordObject(int device, int object, const char* method, HRESULT result,
+                         std::initializer_list<double> args) {
+  if (recording()) recordObject(device, object, method, result, std::vector<double>(args));
+}
 // Appends a draw to the record of draws, bounded the same way.
 void recordDraw(test::D3D9Draw draw);
 

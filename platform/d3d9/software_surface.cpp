@@ -2,6 +2,9 @@
 // surfaces that are not levels of textures.
 #include "platform/d3d9/software_surface.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/d3d9/software_device.h"
 #include "platform/d3d9/software_state.h"
 #include "platform/d3d9/software_texture.h"
@@ -114,6 +117,28 @@ void SoftwareColourPlane::write(uint32_t x, uint32_t y, uint32_t argb) {
     default: return;
   }
   store(bytes + size_t(y) * pitch + size_t(x) * n, n, v);
+}
+
+void fillColourPlane(SoftwareColourPlane& plane, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     uint32_t argb) {
+  const uint32_t n = bytesPerPixel(plane.layout);
+  const int64_t left = std::max<int64_t>(0, x1), top = std::max<int64_t>(0, y1);
+  const int64_t right = std::min<int64_t>(plane.width, x2);
+  const int64_t bottom = std::min<int64_t>(plane.height, y2);
+  if (n == 0 || left >= right || top >= bottom) return;
+  // The first pixel is written in the plane's format; the rest of its row
+  // repeats its bytes, and the other rows repeat the row.
+  plane.write(uint32_t(left), uint32_t(top), argb);
+  uint8_t* first = plane.bytes + size_t(top) * plane.pitch + size_t(left) * n;
+  const size_t rowBytes = size_t(right - left) * n;
+  for (size_t done = n; done < rowBytes;) {
+    const size_t step = std::min(done, rowBytes - done);
+    std::memcpy(first + done, first, step);
+    done += step;
+  }
+  for (int64_t y = top + 1; y < bottom; ++y) {
+    std::memcpy(first + size_t(y - top) * plane.pitch, first, rowBytes);
+  }
 }
 
 bool levelColourPlane(SoftwareTextureLevel& level, D3DFORMAT format, SoftwareColourPlane* plane) {

@@ -34,6 +34,10 @@ struct SoftwareColourPlane {
   void write(uint32_t x, uint32_t y, uint32_t argb);
 };
 
+// Writes `argb` over the part of [x1, x2) x [y1, y2) that lies on the plane.
+void fillColourPlane(SoftwareColourPlane& plane, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                     uint32_t argb);
+
 // Every surface of the software device.
 class SoftwareSurfaceBase9 : public SoftwareResource<IDirect3DSurface9> {
  public:

@@ -167,8 +167,10 @@ HRESULT SoftwareTexture9::LockRect(uint32_t levelIndex, D3DLOCKED_RECT* locked, 
   } else if (locked) {
     *locked = D3DLOCKED_RECT();
   }
-  d3d9::recordObject(deviceSerial(), serial(), "Texture::LockRect", r,
-                     areaArgs({double(levelIndex)}, area, flags));
+  if (d3d9::recording()) {
+    d3d9::recordObject(deviceSerial(), serial(), "Texture::LockRect", r,
+                       areaArgs({double(levelIndex)}, area, flags));
+  }
   return r;
 }
 
@@ -202,8 +204,10 @@ HRESULT SoftwareCubeTexture9::LockRect(D3DCUBEMAP_FACES face, uint32_t index,
   } else if (locked) {
     *locked = D3DLOCKED_RECT();
   }
-  d3d9::recordObject(deviceSerial(), serial(), "CubeTexture::LockRect", r,
-                     areaArgs({double(face), double(index)}, area, flags));
+  if (d3d9::recording()) {
+    d3d9::recordObject(deviceSerial(), serial(), "CubeTexture::LockRect", r,
+                       areaArgs({double(face), double(index)}, area, flags));
+  }
   return r;
 }
 
@@ -262,7 +266,9 @@ HRESULT SoftwareLevelSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect
   const HRESULT r =
       lockTextureLevel(*level, format, usage, pool, rect, flags, "Surface::LockRect", locked,
                        &area);
-  d3d9::recordObject(deviceSerial(), serial(), "Surface::LockRect", r, areaArgs({}, area, flags));
+  if (d3d9::recording()) {
+    d3d9::recordObject(deviceSerial(), serial(), "Surface::LockRect", r, areaArgs({}, area, flags));
+  }
   return r;
 }
 
