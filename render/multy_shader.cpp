@@ -12,17 +12,19 @@ MultyShader::MultyShader(ShaderManager& manager, int sourceId, int vertexSourceS
       m_sourceId(sourceId),
       m_vertexSourceSlot(vertexSourceSlot),
       m_pixelSourceSlot(pixelSourceSlot),
-      m_vertexCells(size_t(vertexCells), nullptr),
-      m_pixelCells(size_t(pixelCells), nullptr) {}
+      m_vertexCellCount(vertexCells > 0 ? vertexCells : 0),
+      m_pixelCellCount(pixelCells > 0 ? pixelCells : 0) {}
 
 MultyShader::~MultyShader() { destroyVariants(); }
 
+// A table is laid out when its first program is put in; until then every
+// cell is empty.
 ShaderProgram* MultyShader::vertexProgram(int cell) const {
-  return cell >= 0 && cell < vertexCellCount() ? m_vertexCells[size_t(cell)] : nullptr;
+  return cell >= 0 && size_t(cell) < m_vertexCells.size() ? m_vertexCells[size_t(cell)] : nullptr;
 }
 
 ShaderProgram* MultyShader::pixelProgram(int cell) const {
-  return cell >= 0 && cell < pixelCellCount() ? m_pixelCells[size_t(cell)] : nullptr;
+  return cell >= 0 && size_t(cell) < m_pixelCells.size() ? m_pixelCells[size_t(cell)] : nullptr;
 }
 
 bool MultyShader::creationFailed(bool vertex, int cell) const {
@@ -68,15 +70,20 @@ bool MultyShader::createVariant(int vertexCell, int pixelCell, bool force) {
       return false;
     }
   }
-  if (vertex) putInCell(m_vertexCells, m_usedVertexCells, vertexCell, std::move(vertex));
-  if (pixel) putInCell(m_pixelCells, m_usedPixelCells, pixelCell, std::move(pixel));
+  if (vertex) {
+    putInCell(m_vertexCells, m_vertexCellCount, m_usedVertexCells, vertexCell, std::move(vertex));
+  }
+  if (pixel) {
+    putInCell(m_pixelCells, m_pixelCellCount, m_usedPixelCells, pixelCell, std::move(pixel));
+  }
   m_failedVertexCells.erase(vertexCell);
   m_failedPixelCells.erase(pixelCell);
   return true;
 }
 
-void MultyShader::putInCell(std::vector<ShaderProgram*>& cells, std::vector<int>& used, int cell,
-                            std::unique_ptr<ShaderProgram> program) {
+void MultyShader::putInCell(std::vector<ShaderProgram*>& cells, int count, std::vector<int>& used,
+                            int cell, std::unique_ptr<ShaderProgram> program) {
+  if (cells.empty()) cells.assign(size_t(count), nullptr);
   ShaderProgram*& slot = cells[size_t(cell)];
   if (slot) {
     m_manager.forgetProgram(slot);

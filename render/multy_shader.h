@@ -66,8 +66,8 @@ class MultyShader {
 
   ShaderProgram* vertexProgram(int cell) const;
   ShaderProgram* pixelProgram(int cell) const;
-  int vertexCellCount() const { return int(m_vertexCells.size()); }
-  int pixelCellCount() const { return int(m_pixelCells.size()); }
+  int vertexCellCount() const { return m_vertexCellCount; }
+  int pixelCellCount() const { return m_pixelCellCount; }
   int sourceId() const { return m_sourceId; }
   int vertexSourceSlot() const { return m_vertexSourceSlot; }
   int pixelSourceSlot() const { return m_pixelSourceSlot; }
@@ -77,7 +77,8 @@ class MultyShader {
 
  private:
   // Puts `program` into the cell, deleting the one that was there.
-  void putInCell(std::vector<ShaderProgram*>& cells, std::vector<int>& used, int cell,
+  // The table is laid out (`count` empty cells) when it gets its first one.
+  void putInCell(std::vector<ShaderProgram*>& cells, int count, std::vector<int>& used, int cell,
                  std::unique_ptr<ShaderProgram> program);
 
   int m_sourceId;
@@ -86,7 +87,10 @@ class MultyShader {
   // The cell tables own the programs in them; the used-cell lists name
   // those cells, so that the release passes and the destruction need not
   // walk the large tables (plain pointers keep building and tearing down
-  // a table of most empty cells cheap).
+  // a table of most empty cells cheap). A table stays empty until its
+  // first program, so a family nobody draws with costs no table at all.
+  int m_vertexCellCount;
+  int m_pixelCellCount;
   std::vector<ShaderProgram*> m_vertexCells;
   std::vector<ShaderProgram*> m_pixelCells;
   std::vector<int> m_usedVertexCells;
