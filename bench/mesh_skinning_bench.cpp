@@ -2,7 +2,8 @@
 // same vertices:
 //   BM_SkinStream                   CPU skinning of a 10,000-vertex
 //                                   layout-5 stream, two weights a vertex
-//   BM_SkinStream_Baseline_OneMatrix one matrix applied to the same
+//   BM_SkinStream_Baseline_TwoBones the same two bones blended by the same
+//                                   weights and applied to the same
 //                                   positions and normals
 //   BM_BuildGroup8                  an instancing group of 8 members over a
 //                                   5,000-vertex mesh built: its new
@@ -26,6 +27,7 @@
 #include "bench/bench_video.h"
 #include "geometry/mesh_anim_instance.h"
 #include "geometry/mesh_instance.h"
+#include "geometry/vertex_layouts.h"
 #include "geometry/zelk_mesh_stream_layouts.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
@@ -95,18 +97,52 @@ void BM_SkinStream(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kSkinVertices);
 }
 
-// One matrix over the positions and normals of a stream of the same layout.
-void BM_SkinStream_Baseline_OneMatrix(benchmark::State& state) {
+// The same two weights and bones a vertex, read from the same stream: the
+// two bones' transforms blended by their weights, the blend applied to the
+// position and the normal, the uv copied; no check of the indices or of
+// zero weights.
+void BM_SkinStream_Baseline_TwoBones(benchmark::State& state) {
   ZelkMeshStream_ZelkMS_W_D_N source(kSkinVertices);
   ZelkMeshStream_ZelkMS_W_D_N target(kSkinVertices);
   fillVertices(source);
-  const Matrix34 m = boneMatrix(3);
-  const int stride = source.stride();
+  for (int i = 0; i < kSkinVertices; ++i) {
+    const uint32_t b0 = uint32_t(i % kBones);
+    const uint32_t b1 = uint32_t((i + 7) % kBones);
+    source.setBlendIndices(i, b0 | b1 << 8);
+    source.setBlendWeights(i, VertexWeights{{0.75f, 0.25f, 0.0f, 0.0f}});
+  }
+  std::vector<float> palette(size_t(kBones) * 12);
+  for (int k = 0; k < kBones; ++k) {
+    const Matrix34 m = boneMatrix(k);
+    std::memcpy(palette.data() + 12 * k, &m, sizeof m);
+  }
+  const VertexLayout& layout = vertexLayout(source.layoutId());
+  const int stride = layout.stride;
+  const int position = layout.offset[kVertexPosition], normal = layout.offset[kVertexNormal];
+  const int uv = layout.offset[kVertexUv], indices = layout.offset[kVertexBlendIndices];
+  const int weights = layout.offset[kVertexBlendWeights];
   for (auto _ : state) {
     const uint8_t* in = source.vertexData();
     uint8_t* out = target.vertexData();
     for (int i = 0; i < kSkinVertices; ++i, in += stride, out += stride) {
-      moveVertex(m, in, out);
+      uint32_t bones = 0;
+      float w[2];
+      std::memcpy(&bones, in + indices, 4);
+      std::memcpy(w, in + weights, sizeof w);
+      const float* a = palette.data() + 12 * (bones & 0xFFu);
+      const float* b = palette.data() + 12 * ((bones >> 8) & 0xFFu);
+      float m[12];
+      for (int j = 0; j < 12; ++j) m[j] = w[0] * a[j] + w[1] * b[j];
+      float p[3], n[3], q[3], k[3];
+      std::memcpy(p, in + position, 12);
+      std::memcpy(n, in + normal, 12);
+      for (int c = 0; c < 3; ++c) {
+        q[c] = p[0] * m[c] + p[1] * m[3 + c] + p[2] * m[6 + c] + m[9 + c];
+        k[c] = n[0] * m[c] + n[1] * m[3 + c] + n[2] * m[6 + c];
+      }
+      std::memcpy(out + position, q, 12);
+      std::memcpy(out + normal, k, 12);
+      std::memcpy(out + uv, in + uv, 8);
     }
     benchmark::DoNotOptimize(target.vertexData());
     benchmark::ClobberMemory();
@@ -211,7 +247,7 @@ void BM_BuildGroup8_Baseline_OneMatrixEach(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SkinStream)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SkinStream_Baseline_OneMatrix)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkinStream_Baseline_TwoBones)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildGroup8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllocateGroup8)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildGroup8_Baseline_OneMatrixEach)->Unit(benchmark::kMicrosecond);

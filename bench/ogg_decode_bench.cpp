@@ -2,16 +2,16 @@
 //   BM_OggDecodeAhead            OggSoundSource::decodeAhead of a 60 s
 //                                44.1 kHz stereo file in one-period chunks
 //                                (25 ms: 4,412 bytes) until the cache is full
-//   /                            BM_OggDecodeAhead_Baseline_SeekAndRead: the
+//   /                            BM_OggDecodeAhead_Baseline_ReadOnly: the
 //                                same chunks through vorbisfile over the same
-//                                four callbacks on the same mapped bytes:
-//                                ov_pcm_seek to each chunk, ov_read until it
-//                                is full (the floor: decoding and seeks)
-//   /                            BM_OggDecodeAhead_Baseline_ReadOnly: the same
-//                                chunks read one after the other, no seeks
-//                                (the decoding alone)
-// Target: within 1.1x of SeekAndRead. The source seeks only when the decoder
-// is not already at the chunk, so it runs near ReadOnly. The source and the decoder open outside
+//                                four callbacks on the same mapped bytes,
+//                                read one after the other with ov_read until
+//                                each is full (the decoding alone, the floor)
+//   BM_OggDecodeAhead_SeekEveryChunk the same with an ov_pcm_seek to each
+//                                chunk first; for reference (what the source
+//                                would cost if it sought before every chunk)
+// The source seeks only when the decoder is not already at the chunk, so it
+// runs at the decoding alone. The source and the decoder open outside
 // the timing.
 #include <benchmark/benchmark.h>
 
@@ -146,10 +146,10 @@ void oggBenchBaseline(benchmark::State& state, bool seek) {
   world.world.database.closeMap(id);
   state.SetBytesProcessed(bytes);
 }
-void BM_OggDecodeAhead_Baseline_SeekAndRead(benchmark::State& state) {
+void BM_OggDecodeAhead_SeekEveryChunk(benchmark::State& state) {
   oggBenchBaseline(state, true);
 }
-BENCHMARK(BM_OggDecodeAhead_Baseline_SeekAndRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OggDecodeAhead_SeekEveryChunk)->Unit(benchmark::kMillisecond);
 void BM_OggDecodeAhead_Baseline_ReadOnly(benchmark::State& state) {
   oggBenchBaseline(state, false);
 }

@@ -3,13 +3,18 @@
 //                               1,000, then one run: each command taken off
 //                               the stack, made the current command and run
 //                               as "quest_f"
-//       /_Baseline_RunFunction  1,000 ScriptContext::runFunction calls of
-//                               the same empty function on the same state
+//       /_Baseline_RawCall      1,000 raw calls of the same empty function
+//                               on the same state (lua_getglobal and
+//                               lua_pcall)
 // script_call_log and the runtime's "debug" are off in both; the run
 // should stay within 2x of the baseline.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+extern "C" {
+#include <lua.h>
+}
 
 #include "app/application.h"
 #include "bench/bench_support.h"
@@ -64,15 +69,21 @@ void BM_QuestStackRun(benchmark::State& state) {
 }
 BENCHMARK(BM_QuestStackRun)->Unit(benchmark::kMicrosecond);
 
-void BM_QuestStackRun_Baseline_RunFunction(benchmark::State& state) {
+void BM_QuestStackRun_Baseline_RawCall(benchmark::State& state) {
   if (!questHost(state)) return;
-  ScriptContext& context = g_scriptEngine->context();
+  lua_State* lua = g_scriptEngine->state();
+  int failed = 0;
   for (auto _ : state) {
     for (int i = 0; i < kQuestBenchCommands; ++i) {
-      benchmark::DoNotOptimize(context.runFunction("quest_f", nullptr));
+      lua_getglobal(lua, "quest_f");
+      if (lua_pcall(lua, 0, 0, 0) != 0) {
+        lua_pop(lua, 1);
+        ++failed;
+      }
     }
   }
+  if (failed > 0) state.SkipWithError("a call did not reach the script");
 }
-BENCHMARK(BM_QuestStackRun_Baseline_RunFunction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuestStackRun_Baseline_RawCall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

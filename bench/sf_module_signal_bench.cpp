@@ -4,8 +4,11 @@
 //                                routes each to its owner's handler
 //                                "hello__Owner" (the routing walk, the
 //                                handler-name forming and the boolean call)
-//       /_Baseline_LuabindCalls  1,000 luabind calls of that handler by name
-//                                with the same three arguments
+//       /_Baseline_RawCalls      1,000 raw calls of that handler by name
+//                                (lua_getglobal, the two module objects
+//                                from the registry, the string, lua_pcall
+//                                and the boolean read) with the same three
+//                                arguments
 // sfmodule_log is off in both; the dispatch should stay within 2x of the
 // baseline. The counter hits is the handler's count of calls per pass.
 #include <benchmark/benchmark.h>
@@ -106,21 +109,36 @@ void BM_SFModuleSignals(benchmark::State& state) {
 }
 BENCHMARK(BM_SFModuleSignals)->Unit(benchmark::kMicrosecond);
 
-void BM_SFModuleSignals_Baseline_LuabindCalls(benchmark::State& state) {
+void BM_SFModuleSignals_Baseline_RawCalls(benchmark::State& state) {
   SignalBenchHost* host = signalHost(state);
   if (!host) return;
+  lua_State* lua = host->state();
+  // The module objects as Lua values, made once before the timing.
+  luabind::object(lua, host->owner).push(lua);
+  const int ownerRef = luaL_ref(lua, LUA_REGISTRYINDEX);
+  luabind::object(lua, host->child).push(lua);
+  const int childRef = luaL_ref(lua, LUA_REGISTRYINDEX);
   double hits = 0;
+  int failed = 0;
   for (auto _ : state) {
     for (int i = 0; i < kSignalBenchCount; ++i) {
-      benchmark::DoNotOptimize(
-          luabind::call_function<bool>(host->state(), "hello__Owner", host->owner, host->child, "x"));
+      lua_getglobal(lua, "hello__Owner");
+      lua_rawgeti(lua, LUA_REGISTRYINDEX, ownerRef);
+      lua_rawgeti(lua, LUA_REGISTRYINDEX, childRef);
+      lua_pushstring(lua, "x");
+      if (lua_pcall(lua, 3, 1, 0) != 0) ++failed;
+      benchmark::DoNotOptimize(lua_toboolean(lua, -1));
+      lua_pop(lua, 1);
     }
     state.PauseTiming();
     hits = host->takeHits();
     state.ResumeTiming();
   }
+  luaL_unref(lua, LUA_REGISTRYINDEX, ownerRef);
+  luaL_unref(lua, LUA_REGISTRYINDEX, childRef);
+  if (failed > 0) state.SkipWithError("a call did not reach the handler");
   state.counters["hits"] = hits;
 }
-BENCHMARK(BM_SFModuleSignals_Baseline_LuabindCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SFModuleSignals_Baseline_RawCalls)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,8 +1,11 @@
 // An item's "x" read and written from Lua through the "Image" class, against
-// a float property of a trivial luabind class held the same way (by
-// reference, through a getter and a setter of the same shapes): luabind's
-// property dispatch is the floor both pay.
+// the same reads and writes of a float behind a raw userdata whose metatable
+// answers "x" from two C functions (the plain Lua floor of a property). For
+// reference, the same through a trivial luabind class held the same way as
+// the item (by reference, a getter and a setter of the same shapes).
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 #include "script/lua_binding.h"
 #include "script/script_number.h"
@@ -19,6 +22,27 @@ struct BenchFloatHolder {
 
 float benchHolderX(const BenchFloatHolder& holder) { return holder.x; }
 void benchSetHolderX(BenchFloatHolder& holder, double value) { holder.x = scriptFloat(value); }
+
+// The raw userdata: a pointer to the holder; __index and __newindex know
+// only "x".
+int rawHolderIndex(lua_State* lua) {
+  auto* holder = *static_cast<BenchFloatHolder**>(lua_touserdata(lua, 1));
+  const char* key = lua_tostring(lua, 2);
+  if (key && std::strcmp(key, "x") == 0) {
+    lua_pushnumber(lua, holder->x);
+  } else {
+    lua_pushnil(lua);
+  }
+  return 1;
+}
+
+int rawHolderNewIndex(lua_State* lua) {
+  auto* holder = *static_cast<BenchFloatHolder**>(lua_touserdata(lua, 1));
+  const char* key = lua_tostring(lua, 2);
+  if (!key || std::strcmp(key, "x") != 0) return luaL_error(lua, "no such property");
+  holder->x = scriptFloat(luaL_checknumber(lua, 3));
+  return 0;
+}
 
 // The loop both sides run: one read and one write of "x" per step, from 0.
 const char kLoop[] =
@@ -38,6 +62,15 @@ class BenchImageState {
                                  .property("x", &benchHolderX, &benchSetHolderX)];
     luabind::globals(m_state)["item"] = &m_item;
     luabind::globals(m_state)["holder"] = &m_holder;
+    auto** raw = static_cast<BenchFloatHolder**>(lua_newuserdata(m_state, sizeof(void*)));
+    *raw = &m_rawHolder;
+    lua_newtable(m_state);
+    lua_pushcfunction(m_state, &rawHolderIndex);
+    lua_setfield(m_state, -2, "__index");
+    lua_pushcfunction(m_state, &rawHolderNewIndex);
+    lua_setfield(m_state, -2, "__newindex");
+    lua_setmetatable(m_state, -2);
+    lua_setglobal(m_state, "raw");
     m_ready = luaL_dostring(m_state, kLoop) == 0;
     if (m_ready) lua_setglobal(m_state, "step");
   }
@@ -54,11 +87,13 @@ class BenchImageState {
   }
   float itemX() const { return m_item.transform.x; }
   float holderX() const { return m_holder.x; }
+  float rawX() const { return m_rawHolder.x; }
 
  private:
   lua_State* m_state;
   StillFrameScriptDataItem m_item{"bench"};
   BenchFloatHolder m_holder;
+  BenchFloatHolder m_rawHolder;
   bool m_ready = false;
 };
 
@@ -83,9 +118,14 @@ void runLoop(benchmark::State& state, const char* object, float (BenchImageState
 void BM_ImageScriptX(benchmark::State& state) { runLoop(state, "item", &BenchImageState::itemX); }
 BENCHMARK(BM_ImageScriptX);
 
-void BM_ImageScriptX_Baseline_TrivialClass(benchmark::State& state) {
+void BM_ImageScriptX_Baseline_RawUserdata(benchmark::State& state) {
+  runLoop(state, "raw", &BenchImageState::rawX);
+}
+BENCHMARK(BM_ImageScriptX_Baseline_RawUserdata);
+
+void BM_ImageScriptX_TrivialLuabindClass(benchmark::State& state) {
   runLoop(state, "holder", &BenchImageState::holderX);
 }
-BENCHMARK(BM_ImageScriptX_Baseline_TrivialClass);
+BENCHMARK(BM_ImageScriptX_TrivialLuabindClass);
 
 }  // namespace
