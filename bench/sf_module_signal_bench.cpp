@@ -9,6 +9,10 @@
 //                                from the registry, the string, lua_pcall
 //                                and the boolean read) with the same three
 //                                arguments
+//   BM_SFModuleSignals_LuabindCalls the same 1,000 calls through
+//                                luabind::call_function, as the dispatch
+//                                makes them: the floor of a call through the
+//                                binding library
 // sfmodule_log is off in both; the dispatch should stay within 2x of the
 // baseline. The counter hits is the handler's count of calls per pass.
 #include <benchmark/benchmark.h>
@@ -140,5 +144,22 @@ void BM_SFModuleSignals_Baseline_RawCalls(benchmark::State& state) {
   state.counters["hits"] = hits;
 }
 BENCHMARK(BM_SFModuleSignals_Baseline_RawCalls)->Unit(benchmark::kMicrosecond);
+
+void BM_SFModuleSignals_LuabindCalls(benchmark::State& state) {
+  SignalBenchHost* host = signalHost(state);
+  if (!host) return;
+  double hits = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kSignalBenchCount; ++i) {
+      benchmark::DoNotOptimize(
+          luabind::call_function<bool>(host->state(), "hello__Owner", host->owner, host->child, "x"));
+    }
+    state.PauseTiming();
+    hits = host->takeHits();
+    state.ResumeTiming();
+  }
+  state.counters["hits"] = hits;
+}
+BENCHMARK(BM_SFModuleSignals_LuabindCalls)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
