@@ -7,6 +7,13 @@
 //   BM_SortSameEntries       the same 800 entries, copied from their filing
 //                            order and ordered by `std::sort` on (row, key,
 //                            sort distance)
+//   BM_FileSameEntries_Floor the same 800 entries, made before the run in
+//                            the context's order, filed one at a time as
+//                            the render lists must file them: bisection on
+//                            the sort distance in steps of 1/10000, then
+//                            the entries behind moved up by one, into four
+//                            plain arrays (one per key); the floor of the
+//                            collection's required work
 // Target: the collection within 2x of the sort.
 #include <benchmark/benchmark.h>
 
@@ -147,5 +154,46 @@ void BM_SortSameEntries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * int64_t(filed.size()));
 }
 BENCHMARK(BM_SortSameEntries)->Unit(benchmark::kMicrosecond);
+
+void BM_FileSameEntries_Floor(benchmark::State& state) {
+  std::vector<Filed> filed;
+  {
+    Crowd crowd;
+    for (int k = 0; k < kParts; ++k) {
+      for (int n = 0; n < kInstances; ++n) {
+        const ModelElementPart& part = *crowd.models[size_t(n)]->elements[0]->lods[0].materials[size_t(k)];
+        const float d = ModelContext::partDistance(part, crowd.camera.t);
+        filed.push_back({k & 1, k, RenderDrawEntry{&crowd.resource.link, n, {0, k, 0}, d, d}});
+      }
+    }
+  }
+  std::vector<RenderDrawEntry> buckets[kParts];
+  for (auto& b : buckets) b.reserve(kInstances);
+  for (auto _ : state) {
+    for (auto& b : buckets) b.clear();
+    for (const Filed& f : filed) {
+      std::vector<RenderDrawEntry>& bucket = buckets[f.key];
+      size_t low = 0, high = bucket.size();
+      while (low < high) {
+        const size_t probe = low + (high - low) / 2;
+        const double steps = double(bucket[probe].sortDistance - f.entry.sortDistance) * 10000.0;
+        const int32_t s = int32_t(steps);
+        if (s == 0) {
+          low = probe;
+          break;
+        }
+        if (s > 0) {
+          high = probe;
+        } else {
+          low = probe + 1;
+        }
+      }
+      bucket.insert(bucket.begin() + std::ptrdiff_t(low), f.entry);
+    }
+    benchmark::DoNotOptimize(buckets[1].data());
+  }
+  state.SetItemsProcessed(state.iterations() * int64_t(filed.size()));
+}
+BENCHMARK(BM_FileSameEntries_Floor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
