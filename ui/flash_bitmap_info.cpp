@@ -40,8 +40,9 @@ int bitmap_info_d3d::get_height() const {
 }
 
 int bitmap_info_d3d::get_depth() const {
-  // Movie bitmaps are plain 2D textures: one layer deep.
-  return m_slot.currentHandler() ? 1 : 0;
+  // The handler's third size value, after its memory size and width.
+  const DXTextureHandler* handler = m_slot.currentHandler();
+  return handler ? handler->height : 0;
 }
 
 void bitmap_info_d3d::release_texture() { m_slot.release(1); }

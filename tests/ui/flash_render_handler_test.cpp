@@ -541,7 +541,9 @@ TEST_F(FlashRenderHandlerTest, ABitmapTextureIsAllocatedAtOnceReleasedAndMadeAga
   EXPECT_NE(nullptr, knownSlot.mainHandler);
   EXPECT_EQ(4, known->get_width());
   EXPECT_EQ(2, known->get_height());
-  EXPECT_EQ(1, known->get_depth());
+  // The depth is the handler's third size value (memory size, width,
+  // height): the height again, not a layer count.
+  EXPECT_EQ(2, known->get_depth());
   // A texture that is missing leaves the bitmap plain, quietly.
   EXPECT_EQ(0, unknown->get_width());
   EXPECT_EQ(0, unknown->get_depth());
@@ -550,6 +552,7 @@ TEST_F(FlashRenderHandlerTest, ABitmapTextureIsAllocatedAtOnceReleasedAndMadeAga
   known->release_texture();
   EXPECT_EQ(nullptr, knownSlot.mainHandler);
   EXPECT_EQ(0, known->get_width());
+  EXPECT_EQ(0, known->get_depth());
   EXPECT_STREQ("film_swf_000", knownSlot.name);
   known->bind(0);
   EXPECT_NE(nullptr, knownSlot.mainHandler);
