@@ -36,9 +36,18 @@ constexpr int kit_max_styles = 4096;
 constexpr int kit_max_shape_records = 200000;
 constexpr int kit_max_bitmap_pixels = 4096 * 4096;
 constexpr size_t kit_max_shape_points = 16384;
+constexpr size_t kit_max_shape_edges = 16384;
 constexpr size_t kit_max_action_stack = 4096;
 constexpr int kit_max_curve_depth = 500;
 constexpr size_t kit_max_bridged_holes = 256;
-constexpr size_t kit_max_ear_tests = 20000000;
+// What one shape's tessellation may cost: curve pieces, bridge tests and
+// ear tests together; and the pieces one curve may be cut into.
+constexpr size_t kit_max_shape_work = 20000000;
+constexpr size_t kit_max_curve_steps = 2 * kit_max_shape_points;
+// Instances one root may hold, and may make in one frame.
+constexpr int kit_max_instances = 16384;
+constexpr int kit_max_frame_instances = 4096;
+// Tessellations a shape keeps, one per tolerance.
+constexpr size_t kit_max_shared_meshes = 4;
 
 }  // namespace gameswf

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/flash/gameswf.h"
@@ -59,12 +60,20 @@ struct shape_path {
   std::vector<edge> m_edges;
 };
 
+struct shape_mesh;
+
 struct shape_def : character_def {
   shape_def() : character_def(SHAPE) {}
   rect m_bounds;
   std::vector<fill_style> m_fills;
   std::vector<line_style> m_lines;
   std::vector<shape_path> m_paths;
+  // Its tessellations by tolerance, the one used last at the end, shared by
+  // its instances (shared_tessellation).
+  mutable std::vector<std::pair<float, std::shared_ptr<const shape_mesh>>> m_meshes;
+  // The largest tolerance at which it was refused (logged the first time),
+  // or -1.
+  mutable float m_refused_below = -1.0f;
 };
 
 struct bitmap_character_def : character_def {

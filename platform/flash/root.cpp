@@ -45,6 +45,7 @@ void root::advance(float delta_seconds) {
   if (m_time_remainder >= frame_time) {
     m_time_remainder = std::fmod(m_time_remainder - frame_time, frame_time);
     m_impl->m_advancing = true;
+    m_impl->m_frame_instances = 0;
     m_impl->m_movie->step();
     m_impl->m_advancing = false;
   }
@@ -91,7 +92,8 @@ root* movie_definition::create_instance() {
   root* r = new root;
   r->m_impl = new root::impl;
   r->m_impl->m_definition = this;
-  r->m_impl->m_movie = std::make_unique<sprite_instance>(r->m_impl, 0, &m_impl->m_timeline, 0);
+  r->m_impl->m_movie =
+      std::make_unique<sprite_instance>(r->m_impl, 0, &m_impl->m_timeline, nullptr);
   const float rate = get_frame_rate();
   // A rate of 0 would never step: such a movie plays at one frame a second.
   r->m_impl->m_frame_time = rate > 0.0f ? 1.0f / rate : 1.0f;

@@ -1,6 +1,7 @@
 // Playing and drawing placed characters: a sprite's frames (placement by
-// depth, removal, actions), its display list with clip-depth masks, and a
-// shape's draw through the render handler from its cached tessellation.
+// depth, removal, actions) within the root's bounds on instances, its
+// display list with clip-depth masks, and a shape's draw through the render
+// handler from its shape's shared tessellation.
 #include <algorithm>
 
 #include "platform/flash/character.h"
@@ -41,6 +42,31 @@ void sprite_instance::execute_frame(int frame) {
   for (const control_tag* tag : actions) execute_action_list(this, tag->m_actions);
 }
 
+bool sprite_instance::plays_within(const timeline* tl) const {
+  for (const sprite_instance* s = this; s; s = s->m_parent)
+    if (s->m_timeline == tl) return true;
+  return false;
+}
+
+bool sprite_instance::may_make_instance(int character_id) {
+  root::impl& r = *m_root;
+  if (r.m_instances >= kit_max_instances) {
+    if (!r.m_logged_total)
+      log_error("gameswf: a movie holds more than %d instances; character %d not placed\n",
+                kit_max_instances, character_id);
+    r.m_logged_total = true;
+    return false;
+  }
+  if (r.m_frame_instances >= kit_max_frame_instances) {
+    if (!r.m_logged_frame)
+      log_error("gameswf: a frame makes more than %d instances; character %d not placed\n",
+                kit_max_frame_instances, character_id);
+    r.m_logged_frame = true;
+    return false;
+  }
+  return true;
+}
+
 void sprite_instance::place(const control_tag& tag) {
   const bool move = (tag.m_flags & control_tag::MOVE) != 0;
   const bool has_character = (tag.m_flags & control_tag::HAS_CHARACTER) != 0;
@@ -52,6 +78,19 @@ void sprite_instance::place(const control_tag& tag) {
     if (found == movie->m_characters.end()) return;
     std::unique_ptr<character> made;
     const std::shared_ptr<character_def>& def = found->second;
+    if (def->m_kind != character_def::SHAPE && def->m_kind != character_def::SPRITE)
+      return;  // bitmap characters are drawn only through fills
+    if (def->m_kind == character_def::SPRITE) {
+      // A clip inside itself would hold itself again at every level.
+      const timeline* tl = &static_cast<const sprite_def*>(def.get())->m_timeline;
+      if (plays_within(tl)) {
+        if (!m_root->m_logged_recursion)
+          log_error("gameswf: sprite %d places itself; not placed\n", tag.m_character_id);
+        m_root->m_logged_recursion = true;
+        return;
+      }
+    }
+    if (!may_make_instance(tag.m_character_id)) return;
     if (def->m_kind == character_def::SHAPE) {
       made = std::make_unique<shape_instance>(m_root, tag.m_depth,
                                               std::static_pointer_cast<const shape_def>(def));
@@ -62,10 +101,7 @@ void sprite_instance::place(const control_tag& tag) {
         return;
       }
       made = std::make_unique<sprite_instance>(
-          m_root, tag.m_depth, &static_cast<const sprite_def*>(def.get())->m_timeline,
-          m_nesting + 1);
-    } else {
-      return;  // bitmap characters are drawn only through fills
+          m_root, tag.m_depth, &static_cast<const sprite_def*>(def.get())->m_timeline, this);
     }
     made->m_character_id = tag.m_character_id;
     if (move && target) {  // a replacement keeps what the tag does not give
@@ -138,10 +174,11 @@ void shape_instance::display(const matrix& parent, const cxform& parent_cxform) 
   const float scale = m_root->m_pixel_scale;
   // An empty frame or a collapsed placement has no pixels to draw into.
   if (!h || !(scale > 0.0f)) return;
+  // The mesh depends on the shape and the tolerance alone, which takes in
+  // both the pixel scale and the kit's pixel error.
   const float tolerance = kit().curve_max_pixel_error * 20.0f / scale;
-  if (scale != m_mesh_scale || tolerance != m_mesh_tolerance) {
-    m_mesh = tessellate_shape(*m_def, tolerance);
-    m_mesh_scale = scale;
+  if (!m_mesh || tolerance != m_mesh_tolerance) {
+    m_mesh = shared_tessellation(*m_def, tolerance);
     m_mesh_tolerance = tolerance;
   }
   matrix m = parent;
@@ -150,7 +187,7 @@ void shape_instance::display(const matrix& parent, const cxform& parent_cxform) 
   cx.concatenate(m_cxform);
   h->set_matrix(m);
   h->set_cxform(cx);
-  for (const shape_mesh::fill_mesh& fill : m_mesh.m_fills) {
+  for (const shape_mesh::fill_mesh& fill : m_mesh->m_fills) {
     const fill_style& f = m_def->m_fills[size_t(fill.m_style)];
     if (f.is_bitmap() || f.is_gradient()) {
       if (!f.m_bitmap) continue;
@@ -166,7 +203,7 @@ void shape_instance::display(const matrix& parent, const cxform& parent_cxform) 
     }
     h->draw_triangle_list(fill.m_triangles.data(), int(fill.m_triangles.size() / 2));
   }
-  for (const shape_mesh::line_mesh& line : m_mesh.m_lines) {
+  for (const shape_mesh::line_mesh& line : m_mesh->m_lines) {
     h->line_style_color(m_def->m_lines[size_t(line.m_style)].m_color);
     for (const std::vector<int16_t>& strip : line.m_strips)
       h->draw_line_strip(strip.data(), int(strip.size() / 2));

@@ -16,20 +16,26 @@ using tess_polyline = std::vector<point>;
 struct tess_curve_state {
   float tolerance_sq = 0.0f;
   int depth = 0;
-  bool stop = false;  // the depth limit was reached: the rest goes straight
+  size_t steps_left = kit_max_curve_steps;  // this curve's
+  size_t* work_left = nullptr;              // the shape's
+  bool* logged = nullptr;                   // the depth limit was reported for the shape
   tess_polyline* out = nullptr;
 };
 
+// One piece of a quadratic curve: its end point when it is flat enough,
+// else its two halves. A piece past the depth limit, past the curve's step
+// budget or past the point limit adds nothing; the pieces around it go on.
 void tess_subdivide(tess_curve_state& s, point p0, point c, point p1) {
   ++s.depth;
-  if (s.stop || s.out->size() >= kit_max_shape_points) {
-    s.out->push_back(p1);
+  if (s.steps_left == 0 || *s.work_left == 0 || s.out->size() >= kit_max_shape_points) {
     --s.depth;
     return;
   }
+  --s.steps_left;
+  --*s.work_left;
   if (s.depth > kit_max_curve_depth) {
-    log_error("FLASH CURVE LOOP %i", s.depth);
-    s.stop = true;
+    if (!*s.logged) log_error("FLASH CURVE LOOP %i", s.depth);
+    *s.logged = true;
     --s.depth;
     return;
   }
@@ -49,7 +55,8 @@ void tess_subdivide(tess_curve_state& s, point p0, point c, point p1) {
 
 // One path's points, its curves subdivided. Each call keeps its own depth
 // counter, as fills and lines subdivide separately.
-tess_polyline tess_flatten(const shape_path& path, float tolerance) {
+tess_polyline tess_flatten(const shape_path& path, float tolerance, size_t& work_left,
+                           bool& logged) {
   tess_polyline out;
   out.push_back({float(path.m_x), float(path.m_y)});
   for (const edge& e : path.m_edges) {
@@ -57,9 +64,12 @@ tess_polyline tess_flatten(const shape_path& path, float tolerance) {
     if (e.m_curve) {
       tess_curve_state s;
       s.tolerance_sq = tolerance * tolerance;
+      s.work_left = &work_left;
+      s.logged = &logged;
       s.out = &out;
       tess_subdivide(s, out.back(), {float(e.m_cx), float(e.m_cy)}, anchor);
-      // The anchor is exact even where the subdivision stopped early.
+      // Paths chain by their end points: the anchor is kept exact even where
+      // pieces of the curve added nothing.
       if (out.back().m_x != anchor.m_x || out.back().m_y != anchor.m_y) out.push_back(anchor);
     } else {
       out.push_back(anchor);
@@ -104,7 +114,7 @@ bool tess_crosses(point a, point b, point c, point d) {
 // Joins a hole to its outer contour through the nearest outer vertex that
 // the hole's rightmost vertex sees; the two contours then run as one.
 void tess_bridge(tess_polyline& outer, const tess_polyline& hole,
-                 const std::vector<const tess_polyline*>& others) {
+                 const std::vector<const tess_polyline*>& others, size_t& work_left) {
   size_t h = 0;
   for (size_t i = 1; i < hole.size(); ++i)
     if (hole[i].m_x > hole[h].m_x) h = i;
@@ -121,6 +131,13 @@ void tess_bridge(tess_polyline& outer, const tess_polyline& hole,
   size_t best = outer.size();
   for (size_t t = 0; t < tries && best == outer.size(); ++t) {
     const size_t i = order[t].second;
+    size_t cost = outer.size();
+    for (const tess_polyline* o : others) cost += o->size();
+    if (cost > work_left) {
+      work_left = 0;
+      return;
+    }
+    work_left -= cost;
     bool blocked = false;
     for (size_t j = 0, k = outer.size() - 1; j < outer.size() && !blocked; k = j++)
       blocked = tess_crosses(hp, outer[i], outer[k], outer[j]);
@@ -142,19 +159,13 @@ int16_t tess_coord(float v) {
   return int16_t(std::lround(v));
 }
 
-void tess_emit(std::vector<int16_t>& out, point a, point b, point c) {
-  for (const point& p : {a, b, c}) {
-    out.push_back(tess_coord(p.m_x));
-    out.push_back(tess_coord(p.m_y));
-  }
-}
-
 // Closed contours of one fill style: its edges with the style on their right
 // as they run, the others reversed, chained end to start.
 std::vector<tess_polyline> tess_contours(const shape_def& shape,
-                                         const std::vector<tess_polyline>& lines, int style) {
+                                         const std::vector<tess_polyline>& lines, int style,
+                                         const std::vector<size_t>& paths) {
   std::vector<tess_polyline> pieces;
-  for (size_t i = 0; i < shape.m_paths.size(); ++i) {
+  for (size_t i : paths) {
     const shape_path& p = shape.m_paths[i];
     if (p.m_fill0 == p.m_fill1) continue;
     if (p.m_fill1 == style) pieces.push_back(lines[i]);
@@ -172,11 +183,12 @@ std::vector<tess_polyline> tess_contours(const shape_def& shape,
     while (!tess_same(loop.back(), loop.front())) {
       auto range = by_start.equal_range(std::make_pair(loop.back().m_x, loop.back().m_y));
       size_t next = pieces.size();
-      for (auto it = range.first; it != range.second; ++it)
-        if (!used[it->second]) {
-          next = it->second;
-          break;
-        }
+      // Used pieces leave the map as they are met, so that many pieces
+      // starting at one point cost each one look.
+      for (auto it = range.first; it != range.second && next == pieces.size();) {
+        if (!used[it->second]) next = it->second;
+        it = by_start.erase(it);
+      }
       if (next == pieces.size()) break;  // left open: closed by a straight edge
       used[next] = true;
       loop.insert(loop.end(), pieces[next].begin() + 1, pieces[next].end());
@@ -189,68 +201,50 @@ std::vector<tess_polyline> tess_contours(const shape_def& shape,
 
 }  // namespace
 
-void ear_clip(std::vector<point> poly, std::vector<int16_t>& triangles) {
-  // Consecutive duplicates give zero-length edges that no ear test likes.
-  poly.erase(std::unique(poly.begin(), poly.end(), tess_same), poly.end());
-  while (poly.size() > 1 && tess_same(poly.front(), poly.back())) poly.pop_back();
-  if (poly.size() < 3) return;
-  if (tess_area(poly) < 0) std::reverse(poly.begin(), poly.end());
-  std::vector<size_t> next(poly.size()), prev(poly.size());
-  for (size_t i = 0; i < poly.size(); ++i) {
-    next[i] = (i + 1) % poly.size();
-    prev[i] = (i + poly.size() - 1) % poly.size();
-  }
-  size_t left = poly.size(), v = 0, misses = 0;
-  // Ear tests are bounded: past the budget every vertex is taken as an ear,
-  // so a contour that crosses itself everywhere still ends quickly.
-  size_t budget = kit_max_ear_tests;
-  while (left > 3) {
-    const size_t a = prev[v], b = v, c = next[v];
-    bool ear = tess_cross(poly[a], poly[b], poly[c]) > 0;
-    if (budget == 0) misses = left + 1;
-    for (size_t i = next[c]; ear && budget > 0 && i != a; i = next[i], --budget) {
-      const point p = poly[i];
-      if (tess_same(p, poly[a]) || tess_same(p, poly[b]) || tess_same(p, poly[c])) continue;
-      ear = !(tess_cross(poly[a], poly[b], p) >= 0 && tess_cross(poly[b], poly[c], p) >= 0 &&
-              tess_cross(poly[c], poly[a], p) >= 0);
-    }
-    // A contour that crosses itself may have no ear left: after a whole
-    // round without one, the vertex goes anyway, so clipping always ends.
-    if (ear || misses > left) {
-      if (tess_cross(poly[a], poly[b], poly[c]) != 0)
-        tess_emit(triangles, poly[a], poly[b], poly[c]);
-      next[a] = c;
-      prev[c] = a;
-      --left;
-      misses = 0;
-      v = c;
-    } else {
-      ++misses;
-      v = c;
-    }
-  }
-  const size_t a = prev[v], c = next[v];
-  if (tess_cross(poly[a], poly[v], poly[c]) != 0) tess_emit(triangles, poly[a], poly[v], poly[c]);
-}
+namespace {
 
-shape_mesh tessellate_shape(const shape_def& shape, float tolerance) {
+// refused_below: past the bounds, the largest tolerance at which the shape
+// is refused (the same or more work at any finer one), else -1.
+shape_mesh tess_shape(const shape_def& shape, float tolerance, float& refused_below, bool log) {
   shape_mesh mesh;
+  refused_below = -1.0f;
+  float refusing = tolerance;
+  auto refuse = [&](const char* what, size_t bound) {
+    if (log) log_error("gameswf: shape has more than %d %s; not drawn\n", int(bound), what);
+    refused_below = refusing;
+    return shape_mesh();
+  };
+  size_t edges = 0;
+  for (const shape_path& p : shape.m_paths) edges += p.m_edges.size();
+  if (edges > kit_max_shape_edges) {
+    refusing = HUGE_VALF;  // whatever the tolerance
+    return refuse("edges", kit_max_shape_edges);
+  }
+
+  // Every step below (curve pieces, bridge and ear tests) is paid from one
+  // budget, so that no shape costs more than a bounded time.
+  size_t work_left = kit_max_shape_work;
+  bool depth_logged = false;
   std::vector<tess_polyline> fill_lines(shape.m_paths.size());
   std::vector<tess_polyline> stroke_lines(shape.m_paths.size());
+  std::vector<std::vector<size_t>> paths_of(shape.m_fills.size());
   size_t points = 0;
   for (size_t i = 0; i < shape.m_paths.size() && points < kit_max_shape_points; ++i) {
     const shape_path& p = shape.m_paths[i];
-    if (p.m_fill0 >= 0 || p.m_fill1 >= 0) fill_lines[i] = tess_flatten(p, tolerance);
-    if (p.m_line >= 0) stroke_lines[i] = tess_flatten(p, tolerance);
+    if (p.m_fill0 >= 0 || p.m_fill1 >= 0)
+      fill_lines[i] = tess_flatten(p, tolerance, work_left, depth_logged);
+    if (p.m_line >= 0) stroke_lines[i] = tess_flatten(p, tolerance, work_left, depth_logged);
     points += fill_lines[i].size() + stroke_lines[i].size();
+    if (p.m_fill0 == p.m_fill1) continue;
+    for (int style : {p.m_fill0, p.m_fill1})
+      if (style >= 0 && size_t(style) < paths_of.size()) paths_of[size_t(style)].push_back(i);
   }
-  if (points >= kit_max_shape_points) {
-    log_error("gameswf: shape has more than %d points; not drawn\n", int(kit_max_shape_points));
-    return mesh;
-  }
+  if (points >= kit_max_shape_points) return refuse("points", kit_max_shape_points);
+  if (work_left == 0) return refuse("tessellation steps", kit_max_shape_work);
 
   for (int style = 0; style < int(shape.m_fills.size()); ++style) {
-    std::vector<tess_polyline> contours = tess_contours(shape, fill_lines, style);
+    std::vector<tess_polyline> contours =
+        tess_contours(shape, fill_lines, style, paths_of[size_t(style)]);
     if (contours.empty()) continue;
     // The contour of the largest area is an outer one; those turning the
     // other way are holes of the outer contour around them.
@@ -264,32 +258,37 @@ shape_mesh tessellate_shape(const shape_def& shape, float tolerance) {
     std::vector<std::vector<const tess_polyline*>> holes_of(outers.size());
     for (const tess_polyline& h : holes) {
       size_t owner = outers.size();
-      for (size_t o = 0; o < outers.size() && owner == outers.size(); ++o)
+      for (size_t o = 0; o < outers.size() && owner == outers.size() && work_left > 0; ++o) {
+        work_left -= std::min(work_left, outers[o].size());
         if (tess_inside(outers[o], h[0])) owner = o;
+      }
       if (owner < outers.size()) holes_of[owner].push_back(&h);
     }
     shape_mesh::fill_mesh fill;
     fill.m_style = style;
-    for (size_t o = 0; o < outers.size(); ++o) {
+    for (size_t o = 0; o < outers.size() && work_left > 0; ++o) {
       std::vector<const tess_polyline*>& hs = holes_of[o];
       // Rightmost holes first, so that later bridges see the earlier ones.
-      std::sort(hs.begin(), hs.end(), [](const tess_polyline* a, const tess_polyline* b) {
-        auto right = [](const tess_polyline* p) {
-          float x = p->front().m_x;
-          for (const point& q : *p) x = std::max(x, q.m_x);
-          return x;
-        };
-        return right(a) > right(b);
-      });
+      auto right = [](const tess_polyline* p) {
+        float x = p->front().m_x;
+        for (const point& q : *p) x = std::max(x, q.m_x);
+        return x;
+      };
+      std::vector<std::pair<float, const tess_polyline*>> by_right;
+      for (const tess_polyline* h : hs) by_right.emplace_back(-right(h), h);
+      std::stable_sort(by_right.begin(), by_right.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t k = 0; k < hs.size(); ++k) hs[k] = by_right[k].second;
       // Past a few hundred holes the rest stay filled: bridging is linear
       // in the contour, and the contour grows with every hole.
       if (hs.size() > kit_max_bridged_holes) hs.resize(kit_max_bridged_holes);
-      for (size_t k = 0; k < hs.size(); ++k) {
+      for (size_t k = 0; k < hs.size() && work_left > 0; ++k) {
         std::vector<const tess_polyline*> others(hs.begin() + long(k) + 1, hs.end());
-        tess_bridge(outers[o], *hs[k], others);
+        tess_bridge(outers[o], *hs[k], others, work_left);
       }
-      ear_clip(outers[o], fill.m_triangles);
+      if (work_left > 0 && !ear_clip(outers[o], fill.m_triangles, &work_left)) work_left = 0;
     }
+    if (work_left == 0) return refuse("tessellation steps", kit_max_shape_work);
     if (!fill.m_triangles.empty()) mesh.m_fills.push_back(std::move(fill));
   }
 
@@ -307,6 +306,38 @@ shape_mesh tessellate_shape(const shape_def& shape, float tolerance) {
     }
     if (!line.m_strips.empty()) mesh.m_lines.push_back(std::move(line));
   }
+  return mesh;
+}
+
+}  // namespace
+
+shape_mesh tessellate_shape(const shape_def& shape, float tolerance, bool* refused) {
+  float refused_below = -1.0f;
+  shape_mesh mesh = tess_shape(shape, tolerance, refused_below, true);
+  if (refused) *refused = refused_below >= 0.0f;
+  return mesh;
+}
+
+std::shared_ptr<const shape_mesh> shared_tessellation(const shape_def& shape, float tolerance) {
+  auto& meshes = shape.m_meshes;
+  for (size_t i = 0; i < meshes.size(); ++i) {
+    if (meshes[i].first != tolerance) continue;
+    std::rotate(meshes.begin() + long(i), meshes.begin() + long(i) + 1, meshes.end());
+    return meshes.back().second;
+  }
+  // A shape refused at a tolerance is refused at every finer one without
+  // paying for it again (a placement that keeps growing asks for many).
+  std::shared_ptr<const shape_mesh> mesh;
+  if (tolerance <= shape.m_refused_below) {
+    mesh = std::make_shared<const shape_mesh>();
+  } else {
+    float refused_below = -1.0f;
+    mesh = std::make_shared<const shape_mesh>(
+        tess_shape(shape, tolerance, refused_below, shape.m_refused_below < 0.0f));
+    shape.m_refused_below = std::max(shape.m_refused_below, refused_below);
+  }
+  if (meshes.size() >= kit_max_shared_meshes) meshes.erase(meshes.begin());
+  meshes.emplace_back(tolerance, mesh);
   return mesh;
 }
 

@@ -212,14 +212,21 @@ TEST_F(FlashPlayback, SpritesPlayTheirOwnFrames) {
   EXPECT_EQ(drawn, (std::vector<int>{1, 0, 1, 0}));
 }
 
-TEST_F(FlashPlayback, SelfPlacingSpriteIsBoundedByNesting) {
-  // Sprite 1 places itself: each level would create another.
-  ASSERT_NE(
-      start(sprite(1, 1, place(1, 1) + show_frame()) + place(1, 1) + show_frame() + end_tag(), 1),
-      nullptr);
-  root->advance(0.1f);
-  root->display();
-  EXPECT_TRUE(kit_env::logged("E:gameswf: sprites nest deeper than 32; sprite 1 not placed\n"));
+TEST_F(FlashPlayback, ASpriteThatPlacesItselfIsRefused) {
+  // The reproducer: sprite 2 places shape 1 and itself, at two depths; each
+  // level would make two more. Placed at all, it would hold 2^33 instances.
+  const std::string movie = rect_shape(1, 0, 0, 100, 100) +
+                            sprite(2, 1, place(1, 1) + place(2, 2) + show_frame()) + place(2, 1) +
+                            show_frame() + end_tag();
+  ASSERT_NE(start(movie, 1), nullptr);
+  for (int frame = 0; frame < 3; ++frame) {
+    handler.calls.clear();
+    root->advance(0.1f);
+    root->display();
+    EXPECT_EQ(handler.count("triangles"), 1);  // the shape, once
+  }
+  EXPECT_EQ(kit_env::log(),
+            (std::vector<std::string>{"E:gameswf: sprite 2 places itself; not placed\n"}));
 }
 
 }  // namespace

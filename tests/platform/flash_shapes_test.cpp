@@ -111,11 +111,13 @@ TEST_F(FlashShapes, CurvesFollowThePixelScaleAndKeepTheirMesh) {
   EXPECT_EQ(handler.count("triangles 96"), 1);
 }
 
-TEST_F(FlashShapes, CurveDepthLimitLogsOnceAndLaterCurvesAreNormal) {
+TEST_F(FlashShapes, CurveDepthLimitDropsThePiecesAndLaterCurvesAreNormal) {
   shape_builder s(1, solid_fills({0xFF0000FF}), no_styles());
   s.move(0, 0, 0, 1, 0).line(1000, 0).curve(0, 1000, -1000, 0).line(0, -1000);
   ASSERT_NE(show(s.tag(), place(1, 1)), nullptr);
-  // A scale that overflows leaves no tolerance: nothing is ever flat enough.
+  // A scale that overflows leaves no tolerance: no piece is ever flat
+  // enough, so every piece that reaches the limit adds nothing and the
+  // curve keeps only its anchor: the fill is the triangle under its chord.
   gameswf::engine_matrix huge;
   huge.m[0][0] = 1e30f;
   root->set_matrices(huge, huge);
@@ -123,14 +125,17 @@ TEST_F(FlashShapes, CurveDepthLimitLogsOnceAndLaterCurvesAreNormal) {
   handler.calls.clear();
   root->display();
   EXPECT_EQ(kit_env::log(), (std::vector<std::string>{"E:FLASH CURVE LOOP 501"}));
-  EXPECT_EQ(handler.count("triangles"), 1);
+  EXPECT_EQ(handler.count("triangles 3"), 1);
+  EXPECT_DOUBLE_EQ(triangle_area(), 1000.0 * 1000 / 2);
 
   root->set_matrices(gameswf::engine_matrix(), gameswf::engine_matrix());
   kit_env::log().clear();
   handler.calls.clear();
   root->display();
   EXPECT_TRUE(kit_env::log().empty());
-  EXPECT_EQ(handler.count("triangles"), 1);
+  // The movie's 100 x 50 pixels drawn 1 x 1: 0.25 px is 250 twips, so the
+  // curve's deviation of 353.6 splits once: two segments, four vertices.
+  EXPECT_EQ(handler.count("triangles 6"), 1);
 }
 
 TEST_F(FlashShapes, LinesBecomeStripsPerStyle) {
