@@ -2,10 +2,16 @@
 #include "app/application.h"
 #include "app/exit_report.h"
 #include "core/log.h"
+#include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  // The game draws through OpenGL when it can (ENGINE_D3D9 may force
+  // either device), chosen before the application makes its Direct3D
+  // object; the device backends report into the log.
+  platform::setD3D9Reporter([](const std::string& line) { logWarning("%s", line.c_str()); });
+  platform::setDefaultD3D9Backend(platform::D3D9Backend::kAutomatic);
   // Made here, not as a file-scope global: its constructor connects services
   // that are globals of other files, which are only sure to exist once main
   // runs. Static, so it outlives main like the other globals.

@@ -83,6 +83,7 @@ int locationOf(const D3DVERTEXELEMENT9& e) {
 
 HRESULT Device9::checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount,
                            uint32_t* vertices) const {
+  if (!m_inScene) reportOnce("draw outside scene", "OpenGL device: a draw outside BeginScene and EndScene is refused");
   if (!m_inScene || !m_declaration || primitiveCount == 0 || type < D3DPT_POINTLIST ||
       type > D3DPT_TRIANGLEFAN) {
     return D3DERR_INVALIDCALL;
@@ -108,7 +109,10 @@ bool Device9::prepareDraw() {
       continue;
     }
     const Stream& s = m_streams[e.Stream];
-    if (!s.buffer) return false;
+    if (!s.buffer) {
+      reportOnce("draw without stream", "OpenGL device: a draw reads a stream with no buffer bound");
+      return false;
+    }
     used[location] = true;
     glBindBuffer(GL_ARRAY_BUFFER, s.buffer->store().name());
     glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalized, GLsizei(s.stride),
@@ -122,7 +126,10 @@ bool Device9::prepareDraw() {
       default: layout.texCoordSize[location - kAttribTexCoord0] = f.components;
     }
   }
-  if (!used[kAttribPosition]) return false;
+  if (!used[kAttribPosition]) {
+    reportOnce("draw without position", "OpenGL device: a draw's declaration has no position");
+    return false;
+  }
   for (uint32_t i = 0; i < kAttribCount; ++i) {
     if (!used[i]) glDisableVertexAttribArray(i);
   }

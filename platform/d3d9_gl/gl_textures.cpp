@@ -109,6 +109,24 @@ HRESULT Texture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) {
   return D3D_OK;
 }
 
+SoftwareTextureLevel* Texture9::levelMemory(uint32_t face, uint32_t level) {
+  return face == 0 ? m_store.level(0, level) : nullptr;
+}
+
+void Texture9::levelWritten(uint32_t face, uint32_t level) {
+  context().makeCurrent();
+  m_store.upload(face, level);
+}
+
+SoftwareTextureLevel* CubeTexture9::levelMemory(uint32_t face, uint32_t level) {
+  return m_store.level(face, level);
+}
+
+void CubeTexture9::levelWritten(uint32_t face, uint32_t level) {
+  context().makeCurrent();
+  m_store.upload(face, level);
+}
+
 CubeTexture9::CubeTexture9(std::shared_ptr<Context> context, uint32_t edge, uint32_t levels,
                            uint32_t usage, D3DFORMAT format, D3DPOOL pool)
     : Resource(std::move(context)), m_store(edge, edge, levels, usage, format, pool, true) {}

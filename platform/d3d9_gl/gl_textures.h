@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/d3d9/d3d9_level_memory.h"
 #include "platform/d3d9/software_resources.h"
 #include "platform/d3d9_gl/gl_formats.h"
 #include "platform/d3d9_gl/gl_resource.h"
@@ -50,7 +51,7 @@ class TextureStore {
 
 class Surface9;
 
-class Texture9 : public Resource<IDirect3DTexture9> {
+class Texture9 : public Resource<IDirect3DTexture9>, public TextureLevelMemory {
  public:
   Texture9(std::shared_ptr<Context> context, uint32_t width, uint32_t height, uint32_t levels,
            uint32_t usage, D3DFORMAT format, D3DPOOL pool);
@@ -61,13 +62,15 @@ class Texture9 : public Resource<IDirect3DTexture9> {
                    uint32_t flags) override;
   HRESULT UnlockRect(uint32_t level) override;
   HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) override;
+  SoftwareTextureLevel* levelMemory(uint32_t face, uint32_t level) override;
+  void levelWritten(uint32_t face, uint32_t level) override;
   TextureStore& store() { return m_store; }
 
  private:
   TextureStore m_store;
 };
 
-class CubeTexture9 : public Resource<IDirect3DCubeTexture9> {
+class CubeTexture9 : public Resource<IDirect3DCubeTexture9>, public TextureLevelMemory {
  public:
   CubeTexture9(std::shared_ptr<Context> context, uint32_t edge, uint32_t levels, uint32_t usage,
                D3DFORMAT format, D3DPOOL pool);
@@ -79,6 +82,8 @@ class CubeTexture9 : public Resource<IDirect3DCubeTexture9> {
   HRESULT UnlockRect(D3DCUBEMAP_FACES face, uint32_t level) override;
   HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t level,
                             IDirect3DSurface9** surface) override;
+  SoftwareTextureLevel* levelMemory(uint32_t face, uint32_t level) override;
+  void levelWritten(uint32_t face, uint32_t level) override;
   TextureStore& store() { return m_store; }
 
  private:

@@ -59,7 +59,14 @@ class RenderToSurface : public ID3DXRenderToSurface {
     // A scene the device already has open is joined, not nested.
     auto* software = dynamic_cast<SoftwareDevice9*>(m_device);
     m_ownScene = !(software && software->inScene());
-    if (r == D3D_OK && m_ownScene) r = m_device->BeginScene();
+    if (r == D3D_OK && m_ownScene) {
+      r = m_device->BeginScene();
+      // Another device answers an open scene with an invalid call.
+      if (!software && r == D3DERR_INVALIDCALL) {
+        m_ownScene = false;
+        r = D3D_OK;
+      }
+    }
     if (r != D3D_OK) {
       restore();
       return r;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d9/d3d9_level_memory.h"
 #include "platform/d3d9/software_resources.h"
 #include "platform/d3d9/software_texture.h"
 #include "platform/d3dx9/d3dx9_texture.h"
@@ -36,7 +37,7 @@ uint32_t requestedSide(uint32_t asked, uint32_t fromFile) {
 
 // Where the bytes of one level of a created texture live. The software
 // device's levels are written directly (a default-pool texture cannot be
-// locked); any other texture through its lock.
+// locked); another device's through the memory copy it offers.
 struct LevelTarget {
   uint8_t* bytes = nullptr;
   size_t pitch = 0;
@@ -49,6 +50,8 @@ bool levelTarget(IDirect3DBaseTexture9* texture, uint32_t face, uint32_t level, 
     if (level < plain->levels.size()) found = &plain->levels[level];
   } else if (auto* cube = dynamic_cast<SoftwareCubeTexture9*>(texture)) {
     found = cube->level(face, level);
+  } else if (auto* memory = dynamic_cast<TextureLevelMemory*>(texture)) {
+    found = memory->levelMemory(face, level);
   }
   if (!found) return false;
   out->bytes = found->bytes.data();
@@ -126,6 +129,10 @@ bool fillFace(IDirect3DBaseTexture9* texture, uint32_t levels, const ImageFile& 
     d3dx::encodeLevel(request.format, pixels, target.bytes, target.pitch);
     previous = std::move(pixels);
     havePrevious = true;
+  }
+  // A device that draws from elsewhere takes the written levels up.
+  if (auto* memory = dynamic_cast<TextureLevelMemory*>(texture)) {
+    for (uint32_t level = 0; level < levels; ++level) memory->levelWritten(face, level);
   }
   return true;
 }
