@@ -11,6 +11,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/matrix_fields.h"
+#include "core/record_refusal.h"
 #include "input/input_system.h"
 #include "objects/model.h"
 #include "objects/object_handle.h"
@@ -146,16 +147,10 @@ void StillFrameItemLink::cursorTransform(Matrix34& out) const {
   float cx, cy;
   cursorPosition(cx, cy);
   if ((flags & kCallback) && m_callback) {
-    ScriptVariable& tree = *m_callback;
-    ScriptVariable* function = tree.findChild("func");
-    const ScriptVariable* args = tree.findChild("args");
-    if (function) {
-      const std::string name = function->toString();
-      float x = cx, y = cy;
-      if (callCursorCallback(name.c_str(), args, m_owner, x, y)) {
-        cx = x;
-        cy = y;
-      }
+    float x = cx, y = cy;
+    if (callCursorCallback(*m_callback, m_owner, x, y)) {
+      cx = x;
+      cy = y;
     }
   }
   out = Matrix34(1.0f);
@@ -407,6 +402,8 @@ int32_t StillFrameItemLink::write(DataStream& stream) const {
 }
 
 int32_t StillFrameItemLink::read(DataStream& stream) {
+  // The callback's own reader says why its cells are refused.
+  RecordRefusal refusal;
   FieldReader r(stream);
   r.u32(flags).u32(model);
   if (m_owner.module && r) r.add(m_owner.module->readItemLink(stream, &m_parent));
@@ -422,6 +419,9 @@ int32_t StillFrameItemLink::read(DataStream& stream) {
   r.i32(relativeOrder).i32(order).i32(localOrder).i32(tweenOrder);
   readMatrix34(r, linkMatrix);
   readMatrix34(r, linkMatrixUnsized);
-  if (!r) logError("StillFrame [%s] link block is truncated or invalid", m_owner.name.c_str());
+  if (!r) {
+    return refusal.refuse(r.result(), "StillFrame [%s] link block is truncated or invalid",
+                          m_owner.name.c_str());
+  }
   return r.result();
 }

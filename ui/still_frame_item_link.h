@@ -120,9 +120,10 @@ class StillFrameItemLink {
   std::unique_ptr<ScriptVariable> m_callback;
 };
 
-// Calls the global script function `function` with the item and the table
-// made from `args`, guarded; true with the result's "cx" and "cy" (when it
-// gave them) in cx, cy. False when there is no such function, the call
-// failed or gave no table.
-bool callCursorCallback(const char* function, const ScriptVariable* args,
-                        StillFrameScriptDataItem& item, float& cx, float& cy);
+// Sets the record's "cx" and "cy" to (cx, cy) and calls the global script
+// function its "func" names with the item and the whole record as a table,
+// guarded; true with the result's "cx" and "cy" (when it gave them) in cx,
+// cy. False when there is no such function, the call failed or gave no
+// table.
+bool callCursorCallback(ScriptVariable& record, StillFrameScriptDataItem& item, float& cx,
+                        float& cy);

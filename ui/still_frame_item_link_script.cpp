@@ -1,6 +1,6 @@
 // The cursor callback of a cursor-following item: a global script function
-// that receives the item and a table with the callback's arguments and the
-// cursor position, and may return a corrected "cx" and "cy".
+// that receives the item and the callback's whole record {func, args, cx,
+// cy} with the cursor position, and may return a corrected "cx" and "cy".
 #include "script/lua_binding.h"
 #include "script/script_call_table.h"
 #include "script/script_engine.h"
@@ -27,20 +27,22 @@ bool linkScriptNumber(ScriptVariable& table, const char* key, float& value) {
 
 }  // namespace
 
-bool callCursorCallback(const char* function, const ScriptVariable* args,
-                        StillFrameScriptDataItem& item, float& cx, float& cy) {
+bool callCursorCallback(ScriptVariable& record, StillFrameScriptDataItem& item, float& cx,
+                        float& cy) {
   lua_State* state = g_scriptEngine ? g_scriptEngine->state() : nullptr;
-  if (!function || !*function || !state) return false;
-  ScriptVariable table("args");
-  if (args && args->type() == SV_ARRAY) table.copyTreeFrom(*args);
-  table.setType(SV_ARRAY);
-  linkScriptSetNumber(table, "cx", cx);
-  linkScriptSetNumber(table, "cy", cy);
+  const ScriptVariable* function = record.findChild("func");
+  const std::string name = function ? function->toString() : std::string();
+  if (name.empty() || !state) return false;
+  // The stored record follows the link's position; the function gets it
+  // whole.
+  record.setType(SV_ARRAY);
+  linkScriptSetNumber(record, "cx", cx);
+  linkScriptSetNumber(record, "cy", cy);
   ScriptVariable result("result");
   StillFrameScriptDataItem* handle = &item;
   const bool called = callScriptFunctionWithTable(
-      state, function,
-      [handle](lua_State* L) { luabind::object(L, handle).push(L); }, table, result);
+      state, name.c_str(), [handle](lua_State* L) { luabind::object(L, handle).push(L); }, record,
+      result);
   if (!called || result.type() != SV_ARRAY) return false;
   linkScriptNumber(result, "cx", cx);
   linkScriptNumber(result, "cy", cy);

@@ -298,6 +298,7 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
   StillFrameScriptDataItem* parent = link.parent();
   if (flags & kShadowItem) {
     if (link.linked() && parent) {
+      if (parent->maskSlot.hasTexture()) takeMaskOf(*parent);
       inheritedAlpha = parent->maxAlpha;
       if (parent->flags & kDisableShadow) {
         inheritedAlpha = 0.0f;
@@ -336,6 +337,21 @@ bool StillFrameScriptDataItem::update(const TimeFrame& frame) {
     flags &= ~kInView;
   }
   return true;
+}
+
+void StillFrameScriptDataItem::takeMaskOf(const StillFrameScriptDataItem& parent) {
+  const StillFrameItemImage& from = parent.maskSlot;
+  // The texture is taken again only when it changes, so a shadow costs no
+  // texture load per frame; the rest of the slot follows every frame.
+  if (!maskSlot.hasTexture() ||
+      std::strcmp(maskSlot.source.texture.name, from.source.texture.name) != 0) {
+    from.copyTo(*this, maskSlot, nullptr);
+    return;
+  }
+  maskSlot.x = from.x, maskSlot.y = from.y, maskSlot.dx = from.dx, maskSlot.dy = from.dy;
+  maskSlot.scrollMult = from.scrollMult;
+  maskSlot.sx = from.sx, maskSlot.sy = from.sy, maskSlot.sdx = from.sdx, maskSlot.sdy = from.sdy;
+  maskSlot.time = from.time;
 }
 
 int32_t StillFrameScriptDataItem::writeUserValues(DataStream& stream) const {

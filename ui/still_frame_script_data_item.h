@@ -171,6 +171,9 @@ class StillFrameScriptDataItem : public StillFrameItemView, public PointerLimitI
   // item larger than 32 x 32 pixels or with a style hides the cursor
   // instead. False when the setting is off or the image cannot be had.
   bool castToHardwareCursor(int32_t hotX, int32_t hotY);
+  // A shadow's mask slot becomes a copy of its parent's (per frame, while
+  // the parent's mask has a texture).
+  void takeMaskOf(const StillFrameScriptDataItem& parent);
 
   // Styles (still_frame_style.cpp): the substyle column of the table
   // "style.text.<style>" applied key by key; with `field` only that field

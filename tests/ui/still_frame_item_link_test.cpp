@@ -29,6 +29,7 @@
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/refusal_lines.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
 #include "ui/still_frame_item_script.h"
@@ -514,7 +515,11 @@ constexpr const char* kLinkTestLua = R"(
 function snap(item, t)
   local cy = -1
   if item.id == "follower" then cy = 100 end
-  return {cx = t.cx + t.dx, cy = cy}
+  return {cx = t.cx + t.args.dx, cy = cy}
+end
+function look(item, t)
+  seen = item.id .. "/" .. t.func .. "/" .. t.args.dx .. "/" .. t.cx .. "/" .. t.cy
+  return {}
 end
 function onlyx(item, t) return {cx = 1} end
 function broken(item, t) error("no snapping today") end
@@ -570,6 +575,30 @@ TEST_F(StillFrameItemLinkCallbackTest, TheCallbackCorrectsTheCursorPosition) {
       EXPECT_TRUE(log.messages().empty()) << c.function;
     }
   }
+}
+
+TEST_F(StillFrameItemLinkCallbackTest, TheCallbackGetsTheWholeRecordWithTheCursorPosition) {
+  ASSERT_TRUE(opened);
+  LinkItem item("follower");
+  linkTestPlace(item, 0, 0, 10, 10);
+  moveCursor(0, 0);
+  item.link.followCursor(true, linkTestCallback("look", 5));
+  moveCursor(300, 200);
+  // A table without "cx" and "cy" leaves the cursor's position.
+  linkTestExpectNear(Vector3(300, 200, 0), linkTestPoint(item, -0.5f, -0.5f), "look");
+  lua_getglobal(engine.state(), "seen");
+  const char* seen = lua_tostring(engine.state(), -1);
+  EXPECT_STREQ("follower/look/5/300/200", seen ? seen : "(none)");
+  lua_pop(engine.state(), 1);
+  // The stored record took the position too.
+  ScriptVariable* record = const_cast<ScriptVariable*>(item.link.callback());
+  ASSERT_NE(nullptr, record);
+  ASSERT_NE(nullptr, record->findChild("cx"));
+  ASSERT_NE(nullptr, record->findChild("cy"));
+  EXPECT_EQ(300.0f, record->findChild("cx")->numberValue());
+  EXPECT_EQ(200.0f, record->findChild("cy")->numberValue());
+  ASSERT_NE(nullptr, record->findChild("args"));
+  EXPECT_EQ(nullptr, record->findChild("args")->findChild("cx"));
 }
 
 TEST_F(StillFrameItemLinkCallbackTest, TheCallHelperConvertsTheTableBothWays) {
@@ -868,7 +897,9 @@ TEST_F(StillFrameItemLinkTest, ABrokenCallbackTreeFailsTheBlock) {
   LinkItem target("target");
   EXPECT_LT(target.link.read(in), 0);
   EXPECT_EQ(nullptr, target.link.callback());
-  EXPECT_TRUE(log.contains("link block"));
+  // The cell's own reader says why; the block adds no second line.
+  EXPECT_EQ(std::vector<std::string>{"Invalid type 99 of script variable [cb]"},
+            refusalLines(log));
 }
 
 TEST_F(StillFrameItemLinkTest, EveryTruncatedBlockFailsWithAMessage) {

@@ -16,6 +16,7 @@
 #include "core/config_store.h"
 #include "core/game_time.h"
 #include "core/memory_stream.h"
+#include "render/dx_texture_handler.h"
 #include "tests/support/test_support.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
@@ -291,6 +292,46 @@ TEST(StillFrameItemUpdate, AShadowWithoutAParentHidesAndForgetsItself) {
   ASSERT_TRUE(shadow.update(itemFrame(0.0, 0.0)));
   EXPECT_FLOAT_EQ(shadow.colour[3], 0.0f);
   EXPECT_TRUE(shadow.forgotten());
+}
+
+TEST(StillFrameItemUpdate, AShadowTakesTheMaskOfItsParentWhileThatHasATexture) {
+  // A handler without a device texture is enough for the parent's mask to
+  // count as having a texture.
+  DXTextureHandler handler;
+  StillFrameScriptDataItem parent("parent");
+  StillFrameScriptDataItem shadow("shadow");
+  ASSERT_TRUE(shadow.link.attachAsChild(&parent));
+  ASSERT_NE(0u, shadow.flags & StillFrameScriptDataItem::kShadowItem);
+  auto frame = [&] {
+    parent.flags2 &= ~StillFrameScriptDataItem::kUpdated;
+    shadow.flags2 &= ~StillFrameScriptDataItem::kUpdated;
+    ASSERT_TRUE(parent.update(itemFrame(0.0, 0.0)));
+    ASSERT_TRUE(shadow.update(itemFrame(0.0, 0.0)));
+  };
+  // A mask slot with a name but no texture is not copied.
+  parent.mask().source.texture.set(0, "stencil", 0, 0, 0);
+  frame();
+  EXPECT_FALSE(shadow.mask().hasName());
+  ASSERT_TRUE(handler.attach(0, parent.mask().source.texture, 0));
+  parent.mask().x = 0.25f;
+  parent.mask().dy = 0.5f;
+  frame();
+  EXPECT_STREQ("stencil", shadow.mask().source.texture.name);
+  EXPECT_EQ(0.25f, shadow.mask().x);
+  EXPECT_EQ(0.5f, shadow.mask().dy);
+  // The copy follows the parent's slot from frame to frame.
+  parent.mask().x = 0.75f;
+  frame();
+  EXPECT_EQ(0.75f, shadow.mask().x);
+  // An item that is no shadow keeps its own mask.
+  StillFrameScriptDataItem child("child");
+  ASSERT_TRUE(child.link.attach(&parent));
+  child.flags2 &= ~StillFrameScriptDataItem::kUpdated;
+  ASSERT_TRUE(child.update(itemFrame(0.0, 0.0)));
+  EXPECT_FALSE(child.mask().hasName());
+  shadow.link.detach(false);
+  child.link.detach(false);
+  parent.mask().source.texture.release(0);
 }
 
 TEST(StillFrameItemKeys, KeysAddTheModuleOrderAndTheLocalOrder) {
