@@ -118,12 +118,8 @@ int32_t SFModuleAnimation::read(DataStream& stream, const SFModuleScript* module
   }
   in.frameCount = int32_t(frames);
   in.loopStart = int32_t(loop);
-  // The lock count knows nothing of a saved lock: the call takes it again,
-  // so that its release later leaves the count where it was.
-  const bool locked = in.endCall.locked;
-  in.endCall.locked = false;
+  // The saved locked byte is kept; the lock count knows nothing of it.
   endCall.clear(module);
   *this = std::move(in);
-  if (locked) endCall.setMouseLock(module, true);
   return r.result();
 }

@@ -35,7 +35,11 @@ bool SFModuleDelayedCall::setMouseLock(const SFModuleScript* module, bool on) {
       on ? "add mouse lock for [%s+%.2f]%s(%s,%s)" : "remove mouse lock for [%s+%.2f]%s(%s,%s)",
       name, time, function.c_str(), argument1.c_str(), argument2.c_str());
   locked = on;
-  sfdCountLock(on);
+  // A lock that never raised the count (one read from a saved game) must
+  // not lower it: that would take another holder's lock, or the count below
+  // zero.
+  if (on || counted) sfdCountLock(on);
+  counted = on;
   return true;
 }
 
@@ -44,7 +48,8 @@ void SFModuleDelayedCall::clear(const SFModuleScript* module) {
   if (locked) {
     logError("CRITICAL! Fix delayed func mouse lock");
     locked = false;
-    sfdCountLock(false);
+    if (counted) sfdCountLock(false);
+    counted = false;
   }
   argument1.clear();
   argument1.shrink_to_fit();

@@ -12,6 +12,10 @@ struct SFModuleDelayedCall {
   std::string argument1, argument2;
   double time = 0.0;
   bool locked = false;
+  // The lock was taken in this run and is part of the interface's lock
+  // count. A lock read from a saved game is not (loading leaves the count
+  // alone), so giving it back lowers nothing. Never saved.
+  bool counted = false;
 
   // Same function and both texts equal (exact comparison).
   bool same(const std::string& name, const std::string& a1, const std::string& a2) const {
@@ -19,7 +23,8 @@ struct SFModuleDelayedCall {
   }
   bool quiet() const { return !function.empty() && function[0] == '~'; }
   // Takes (on) or gives back (off) one mouse-event lock of the registry; a
-  // request that does not match the state is logged and refused.
+  // request that does not match the state is logged and refused. Only a
+  // counted lock lowers the count when it goes.
   bool setMouseLock(const SFModuleScript* module, bool on);
   // Gives a held lock back (through the module when known) and empties
   // the texts.

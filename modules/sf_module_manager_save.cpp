@@ -4,6 +4,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/record_refusal.h"
 #include "geometry/record_fields.h"
 #include "modules/sf_module_script_manager.h"
 #include "objects/game_object_type.h"
@@ -45,6 +46,9 @@ int32_t SFModuleScriptManager::load(DataStream& stream) {
   m_signals.clear();
   m_signalHead = 0;
   m_variables.clear();
+  // One line names the field of a refused section (or the variables' own).
+  RecordRefusal refusal;
+  const char* field = "module handles";
   FieldReader r(stream);
   uint32_t count = 0;
   r.count(count, 4);
@@ -55,9 +59,11 @@ int32_t SFModuleScriptManager::load(DataStream& stream) {
   }
   std::string scene;
   uint32_t savedFlags = 0;
+  if (r) field = "scene name and flags";
   readCutText(r, 2, scene, kSmsNameMax);
   r.u32(savedFlags);
   uint32_t signals = 0;
+  if (r) field = "signals";
   r.count(signals, kSmsSignalMinBytes);
   std::vector<SFModuleSignal> queued;
   for (uint32_t i = 0; i < signals && r; ++i) {
@@ -67,11 +73,13 @@ int32_t SFModuleScriptManager::load(DataStream& stream) {
     readCutText(r, 2, s.argument, kSmsTextMax);
     if (r) queued.push_back(std::move(s));
   }
-  if (r) r.add(m_variables.read(stream));
+  if (r) {
+    field = "variables";
+    r.add(m_variables.read(stream));
+  }
   if (!r) {
     m_variables.clear();
-    logError("Can't load sfmodules: save data is broken");
-    return r.result();
+    return refusal.refuse(r.result(), "Can't load sfmodules: save data is broken in its %s", field);
   }
   m_scene = scene;
   m_flags = savedFlags;

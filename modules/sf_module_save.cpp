@@ -2,10 +2,12 @@
 // state field by field. Items come back through the interface registry's
 // creation for loading, their references once the whole payload is in.
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/matrix_fields.h"
+#include "core/record_refusal.h"
 #include "geometry/record_fields.h"
 #include "modules/sf_module.h"
 #include "modules/sf_module_call_record.h"
@@ -39,6 +41,28 @@ void sfvWriteItems(FieldWriter& w, const std::vector<StillFrameScriptDataItem*>&
   }
 }
 
+// A chain-frame mark stands for a chain that names the item. Read from a
+// saved game it is kept only where a chain of the payload names the item:
+// any other would keep the item from ever being deleted.
+void sfvKeepNamedChainFrames(const std::vector<StillFrameScriptDataItem*>& items,
+                             const std::vector<StillFrameScriptDataItem*>& forgotten) {
+  std::unordered_set<const StillFrameScriptDataItem*> named;
+  for (const auto* list : {&items, &forgotten}) {
+    for (const StillFrameScriptDataItem* item : *list) {
+      for (size_t c = 0; c < item->frames.chainCount(); ++c) {
+        for (const StillFrameScriptDataItem* frame : item->frames.chain(c).frames) {
+          named.insert(frame);
+        }
+      }
+    }
+  }
+  for (const auto* list : {&items, &forgotten}) {
+    for (StillFrameScriptDataItem* item : *list) {
+      if (!named.count(item)) item->frames.flags &= ~StillFrameFrames::kChainFrame;
+    }
+  }
+}
+
 }  // namespace
 
 int32_t SFModule::save(DataStream& stream) {
@@ -51,7 +75,11 @@ int32_t SFModule::save(DataStream& stream) {
 int32_t SFModule::load(DataStream& stream) {
   FieldReader r(stream);
   uint32_t stored = 0;
-  if (!r.u32(stored)) return r.result();
+  if (!r.u32(stored)) {
+    logError("Can't load module [%s]: save data is broken in its object flags",
+             codeName().c_str());
+    return r.result();
+  }
   // Registration is the restore's business, never the saved game's.
   flags = stored & ~kRegistered;
   r.add(m_script->load(stream));
@@ -84,20 +112,34 @@ int32_t SFModuleScript::save(DataStream& stream) const {
 }
 
 int32_t SFModuleScript::load(DataStream& stream) {
+  // One line says why a payload is refused: a nested reader's own, or this
+  // one naming the field.
+  RecordRefusal refusal;
+  const char* field = "order, tag, flags and clip";
+  auto refuse = [&](int32_t result) {
+    return refusal.refuse(result, "Can't load module [%s]: save data is broken in its %s",
+                          codeName().c_str(), field);
+  };
   FieldReader r(stream);
   uint32_t order = 0, savedTag = 0, savedFlags = 0;
   r.u32(order).u32(savedTag).u32(savedFlags);
   float savedClip[4] = {};
   for (float& c : savedClip) r.f32(c);
-  if (r) r.add(transform.read(stream));
+  if (!r) return refuse(r.result());
+  field = "transform";
+  r.add(transform.read(stream));
+  if (!r) return refuse(r.result());
+  field = "alpha and matrices";
   r.f32(alphaValue);
   readMatrix34(r, baseMatrix);
   readMatrix34(r, parentMatrix);
   r.f32(inheritedAlpha);
+  if (!r) return refuse(r.result());
+  field = "exclusive, owner and source names";
   readCutText(r, 2, exclusiveChild, kNameMax);
   readCutText(r, 2, owner, kNameMax);
   readCutText(r, 2, openArgument, kNameMax);
-  if (!r) return r.result();
+  if (!r) return refuse(r.result());
   orderValue = int32_t(order);
   tag = int32_t(savedTag);
   // A saved module is never an instance module: those are not saved.
@@ -105,7 +147,8 @@ int32_t SFModuleScript::load(DataStream& stream) {
   std::copy(savedClip, savedClip + 4, clip);
 
   StillFrameData* registry = StillFrameData::current();
-  auto readItems = [&](std::vector<StillFrameScriptDataItem*>& into) {
+  auto readItems = [&](std::vector<StillFrameScriptDataItem*>& into, const char* what) {
+    field = what;
     uint32_t count = 0;
     if (!r.count(count, kSfvItemMinBytes)) return;
     if (count && !registry) {
@@ -119,51 +162,67 @@ int32_t SFModuleScript::load(DataStream& stream) {
       if (r) {
         into.push_back(item);
       } else {
+        // A record that failed was never live: no handler of it runs, and
+        // a chain-frame mark it read names no chain, so nothing may keep it
+        // from going.
+        item->flags2 &= ~StillFrameScriptDataItem::kInOwnHandler;
+        item->frames.flags &= ~StillFrameFrames::kChainFrame;
         registry->deleteItem(item, true);
       }
     }
   };
-  readItems(m_items);
-  readItems(m_forgotten);
-  readSfModuleAnimations(r, *this);
-
-  uint32_t calls = 0;
-  r.count(calls, kSfModuleCallMinBytes);
-  for (uint32_t i = 0; i < calls && r; ++i) {
-    SFModuleDelayedCall call;
-    readSfModuleCall(r, call);
-    if (!r) break;
-    // The saved lock is taken again, so that the call's run gives back a
-    // lock this game holds.
-    const bool locked = call.locked;
-    call.locked = false;
-    delayedCalls.push_back(std::move(call));
-    if (locked) delayedCalls.back().setMouseLock(this, true);
+  readItems(m_items, "items");
+  if (r) readItems(m_forgotten, "forgotten items");
+  if (r) {
+    field = "animations";
+    readSfModuleAnimations(r, *this);
   }
-  if (r) r.add(variables.read(stream));
 
-  uint32_t childCount = 0;
-  r.count(childCount, 4);
+  if (r) {
+    field = "delayed calls";
+    uint32_t calls = 0;
+    r.count(calls, kSfModuleCallMinBytes);
+    for (uint32_t i = 0; i < calls && r; ++i) {
+      SFModuleDelayedCall call;
+      readSfModuleCall(r, call);
+      // The saved locked byte is kept; the lock count knows nothing of it.
+      if (r) delayedCalls.push_back(std::move(call));
+    }
+  }
+  if (r) {
+    field = "variables";
+    r.add(variables.read(stream));
+  }
+
   std::vector<ObjectHandle> savedChildren;
-  for (uint32_t i = 0; i < childCount && r; ++i) {
-    uint32_t value = 0;
-    if (r.u32(value)) savedChildren.emplace_back(value);
+  if (r) {
+    field = "child modules";
+    uint32_t childCount = 0;
+    r.count(childCount, 4);
+    for (uint32_t i = 0; i < childCount && r; ++i) {
+      uint32_t value = 0;
+      if (r.u32(value)) savedChildren.emplace_back(value);
+    }
   }
   uint32_t topValue = 0;
-  r.u32(topValue);
   Box savedBox;
-  sfvReadBox(r, savedBox);
+  if (r) {
+    field = "top module and box";
+    r.u32(topValue);
+    sfvReadBox(r, savedBox);
+  }
   if (!r) {
     // The references point into items of this payload; none may be
     // resolved later.
     dropItemLinks();
-    logError("Can't load module [%s]: save data is broken", codeName().c_str());
-    return r.result();
+    sfvKeepNamedChainFrames(m_items, m_forgotten);
+    return refuse(r.result());
   }
   children.swap(savedChildren);
   top = ObjectHandle(topValue);
   box = savedBox;
   restoreItemLinks();
+  sfvKeepNamedChainFrames(m_items, m_forgotten);
   return r.result();
 }
 

@@ -11,6 +11,7 @@
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/record_refusal.h"
 
 namespace {
 
@@ -100,11 +101,14 @@ int32_t ScriptVariableSet::read(DataStream& stream) {
     return -1;
   }
   m_variables.reserve(n);
+  // A cell that says why it is refused needs no second line.
+  RecordRefusal refusal;
   for (uint32_t i = 0; i < n; ++i) {
     auto cell = std::make_unique<ScriptVariable>();
     r.add(readVariableTree(*cell, stream));
     if (!r) {
-      logError("Can't read script variable %u of %u of a variable set", i + 1, n);
+      refusal.refuse(r.result(), "Can't read script variable %u of %u of a variable set", i + 1,
+                     n);
       clear();
       return r.result();
     }

@@ -5,6 +5,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/record_refusal.h"
 #include "geometry/record_fields.h"
 #include "ui/still_frame_script_data_item.h"
 
@@ -40,40 +41,58 @@ int32_t StillFrameScriptDataItem::save(DataStream& stream) const {
 }
 
 int32_t StillFrameScriptDataItem::load(DataStream& stream) {
+  // One line says why a record is refused: the block's own reader, or this
+  // one naming the block.
+  RecordRefusal refusal;
+  const char* field = "flags";
+  auto refuse = [&](int32_t result) {
+    return refusal.refuse(result, "SF [%s] item record is truncated or invalid in its %s",
+                          name.c_str(), field);
+  };
   FieldReader r(stream);
   r.u32(flags).u32(flags2);
-  if (!r) return r.result();
+  if (!r) return refuse(r.result());
   pendingOverTime = 0.0;
   flags2 &= ~kInOwnHandler;
+  field = "name";
   std::string stored;
   readCutText(r, 2, stored, kSfRecordNameMax);
-  if (!r) return r.result();
+  if (!r) return refuse(r.result());
   name.swap(stored);
-  if (r) r.add(eventStacks.read(stream));
-  if (r) r.add(transform.read(stream));
-  if (r) r.add(link.read(stream));
-  if (r) r.add(frames.read(stream));
+  auto block = [&](const char* what, auto&& read) {
+    if (!r) return;
+    field = what;
+    r.add(read());
+  };
+  block("event stack", [&] { return eventStacks.read(stream); });
+  block("transform", [&] { return transform.read(stream); });
+  block("link", [&] { return link.read(stream); });
+  block("frame animations", [&] { return frames.read(stream); });
+  if (!r) return refuse(r.result());
+  field = "colour and alpha values";
   float values[7] = {};
   for (float& v : values) r.f32(v);
-  if (!r) return r.result();
+  if (!r) return refuse(r.result());
   std::memcpy(colour, values, sizeof colour);
   maxAlpha = values[4];
   renderAlphaMult = values[5];
   inheritedAlpha = values[6];
-  if (r) r.add(imageSlot.read(stream));
-  if (r) r.add(maskSlot.read(stream));
-  if (r) r.add(text.read(stream));
-  if (r) r.add(text.readShadow(stream));
-  if (r) r.add(particles.read(stream));
-  if (r) r.add(scroll.read(stream));
-  if (r) r.add(effect.read(stream));
-  if (r) r.add(readUserValues(stream));
+  block("image slot", [&] { return imageSlot.read(stream); });
+  block("mask slot", [&] { return maskSlot.read(stream); });
+  block("text", [&] { return text.read(stream); });
+  block("shadow", [&] { return text.readShadow(stream); });
+  block("particles", [&] { return particles.read(stream); });
+  block("scroll", [&] { return scroll.read(stream); });
+  block("effect", [&] { return effect.read(stream); });
+  block("user values", [&] { return readUserValues(stream); });
+  if (!r) return refuse(r.result());
+  field = "mouse order and style";
   std::string styleName;
   r.i32(mouseOrder);
   readCutText(r, 2, styleName, kStyleMax);
-  if (!r) return r.result();
+  if (!r) return refuse(r.result());
   style.swap(styleName);
-  r.add(events.read(stream));
-  if (!r) logError("SF [%s] item record is truncated or malformed", name.c_str());
+  block("event handlers", [&] { return events.read(stream); });
+  if (!r) return refuse(r.result());
   return r.result();
 }

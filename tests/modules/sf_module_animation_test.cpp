@@ -472,18 +472,25 @@ TEST_F(SFModuleAnimationTest, LongNamesAreCutAndTheRestSkipped) {
   EXPECT_TRUE(a.smooth);
 }
 
-TEST_F(SFModuleAnimationTest, ALoadedLockedEndCallTakesItsLockAgain) {
+TEST_F(SFModuleAnimationTest, ALoadedLockedEndCallKeepsItsByteAndLeavesTheLockCount) {
   std::string bytes = kSfaRecordBytes;
   bytes[4 + 3 + 2 + 3 + 8] = '\x01';
   SFModuleScript& m = animated(kSfaFourFrames);
-  const int32_t before = StillFrameData::current()->mouseLock;
+  StillFrameData& registry = *StillFrameData::current();
+  // Another holder's lock, which the loaded one must not take away.
+  registry.lockMouseEvents(true);
+  const int32_t before = registry.mouseLock;
   MemoryStream in(bytes.data(), int32_t(bytes.size()));
   SFModuleAnimation a;
   ASSERT_EQ(int32_t(bytes.size()), a.read(in, &m));
   EXPECT_TRUE(a.endCall.locked);
-  EXPECT_EQ(before + 1, StillFrameData::current()->mouseLock);
+  EXPECT_EQ(before, registry.mouseLock);
+  LogCapture log;
   a.endCall.clear(&m);
-  EXPECT_EQ(before, StillFrameData::current()->mouseLock);
+  EXPECT_FALSE(a.endCall.locked);
+  EXPECT_EQ(before, registry.mouseLock);
+  EXPECT_FALSE(log.has("SF MOUSE EVENTS lock/unlock pair broken!!"));
+  registry.lockMouseEvents(false);
 }
 
 TEST_F(SFModuleAnimationTest, DamagedRecordsFailCleanly) {

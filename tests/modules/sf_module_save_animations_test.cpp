@@ -52,7 +52,7 @@ class SFModuleSaveAnimationsTest : public SFModuleTest {
   }
 };
 
-TEST_F(SFModuleSaveAnimationsTest, AnimationsComeBackSortedWithTheirLocks) {
+TEST_F(SFModuleSaveAnimationsTest, AnimationsComeBackSortedWithTheirLockedBytes) {
   const std::string payload = smtGoldenPayload(
       0, "boss", smaList({smaRecord(3, "walk", true), smaRecord(37, "run", false)}));
   SFModule* module = nullptr;
@@ -71,7 +71,8 @@ TEST_F(SFModuleSaveAnimationsTest, AnimationsComeBackSortedWithTheirLocks) {
   EXPECT_TRUE(animations[1].smooth);
   EXPECT_EQ("~end", animations[1].endCall.function);
   EXPECT_TRUE(animations[1].endCall.locked);
-  EXPECT_EQ(1, registry.mouseLock);
+  // Loading leaves the lock count alone.
+  EXPECT_EQ(0, registry.mouseLock);
   // Written back in array order.
   MemoryStream again;
   module->save(again);
@@ -91,7 +92,7 @@ TEST_F(SFModuleSaveAnimationsTest, AnEasingIndexOutsideTheTableFailsTheLoad) {
     SFModule* module = nullptr;
     EXPECT_LT(load(payload, module), 0);
     EXPECT_TRUE(module->script().animations.empty());
-    // The first record's lock went back with the failed load.
+    // The first record's lock was never counted.
     EXPECT_EQ(0, registry.mouseLock);
     delete module;
   }

@@ -13,6 +13,7 @@
 #include "tests/modules/sf_module_fixture.h"
 #include "tests/modules/sf_module_save_bytes.h"
 #include "tests/script/script_host.h"
+#include "tests/ui/refusal_lines.h"
 
 namespace {
 
@@ -301,23 +302,34 @@ TEST_F(SFModuleGameSaveTest, TheOpenModulesComeBackWithTheirState) {
   EXPECT_EQ("go:;", host.global("got"));
 }
 
-TEST_F(SFModuleGameSaveTest, ALoadedLockedCallKeepsTheLockCountBalanced) {
+TEST_F(SFModuleGameSaveTest, LoadingKeepsTheLockedByteButLeavesTheLockCount) {
   ASSERT_TRUE(opened);
   buildGame();
   saveGame();
   loadGame();
-  // The release gave the old lock back, the load took it again.
-  EXPECT_EQ(1, live().mouseLock);
+  // The release gave the old lock back; the load takes none.
+  EXPECT_EQ(0, live().mouseLock);
   saveGame();
   loadGame();
-  EXPECT_EQ(1, live().mouseLock);
+  EXPECT_EQ(0, live().mouseLock);
   SFModuleScript& c = manager.find("c")->script();
   ASSERT_EQ(1u, c.delayedCalls.size());
   EXPECT_TRUE(c.delayedCalls[0].locked);
+  // An instance module's lock taken after the load stays taken when the
+  // loaded call runs and gives its lock back.
+  SFModuleScript& hud = manager.find("hud")->script();
+  ASSERT_TRUE(hud.addDelayedCall(true, 9, "hold"));
+  EXPECT_EQ(1, live().mouseLock);
+  LogCapture log;
   c.show(false, true);
   c.delayedCalls[0].time = 0;
   EXPECT_TRUE(c.runDelayedCalls());
+  EXPECT_TRUE(c.delayedCalls.empty());
+  EXPECT_EQ(1, live().mouseLock);
+  EXPECT_FALSE(log.has("SF MOUSE EVENTS lock/unlock pair broken!!"));
+  ASSERT_TRUE(hud.addDelayedCall(false, -1, "hold"));
   EXPECT_EQ(0, live().mouseLock);
+  EXPECT_FALSE(log.has("SF MOUSE EVENTS lock/unlock pair broken!!"));
 }
 
 TEST_F(SFModuleSaveTest, HandlesThatNameNoLoadableModuleAreDropped) {
@@ -380,11 +392,12 @@ TEST_F(SFModuleSaveTest, CountsBeyondTheBytesLeftFailCleanly) {
   putName(hugeSignals, "");
   put(hugeSignals, uint32_t(0));
   put(hugeSignals, uint32_t(0xFFFFFFF0));
-  const Case cases[] = {{"handles", hugeHandles}, {"signals", hugeSignals}};
+  const Case cases[] = {{"module handles", hugeHandles}, {"signals", hugeSignals}};
   for (const Case& c : cases) {
     LogCapture log;
     EXPECT_LT(loadSection(c.bytes), 0) << c.what;
-    EXPECT_TRUE(log.has("Can't load sfmodules: save data is broken")) << c.what;
+    EXPECT_TRUE(log.has(std::string("Can't load sfmodules: save data is broken in its ") + c.what))
+        << c.what;
   }
   // In the payload: a delayed-call count the bytes cannot hold.
   std::string payload = smtGoldenPayload(0, "boss");
@@ -393,9 +406,168 @@ TEST_F(SFModuleSaveTest, CountsBeyondTheBytesLeftFailCleanly) {
   SFModule* module = nullptr;
   LogCapture log;
   EXPECT_LT(loadPayload(payload, module), 0);
-  EXPECT_TRUE(log.has("Can't load module [g]: save data is broken"));
+  EXPECT_TRUE(log.has("Can't load module [g]: save data is broken in its delayed calls"));
   EXPECT_TRUE(module->script().delayedCalls.empty());
   delete module;
+}
+
+TEST_F(SFModuleSaveTest, AChainFrameMarkComesBackOnlyWhereAChainNamesTheItem) {
+  SFModuleScript& m = open("m");
+  StillFrameScriptDataItem* owner = m.createItem("owner");
+  StillFrameScriptDataItem* frame = m.createItem("frame");
+  StillFrameScriptDataItem* stray = m.createItem("stray");
+  ASSERT_TRUE(owner && frame && stray);
+  StillFrameFrameChain& chain = owner->frames.addChain();
+  chain.frames.push_back(frame);
+  owner->frames.startChain(chain);
+  ASSERT_TRUE(frame->frames.isChainFrame());
+  // A mark that no chain stands behind, as a damaged save may hold it.
+  stray->frames.flags |= StillFrameFrames::kChainFrame;
+  MemoryStream stream;
+  ASSERT_GT(m.module().save(stream), 0);
+  const std::string bytes = smtBytes(stream);
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut);
+    SFModule* loaded = nullptr;
+    // Cut in the box, after every item: the load fails with the items read.
+    const int32_t read = loadPayload(cut ? bytes.substr(0, bytes.size() - 8) : bytes, loaded);
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(cut, read < 0);
+    SFModuleScript& ls = loaded->script();
+    ASSERT_EQ(3u, ls.items().size());
+    // The items keep the names they were saved with.
+    auto named = [&](const char* name) -> StillFrameScriptDataItem* {
+      for (StillFrameScriptDataItem* item : ls.items()) {
+        if (item->name == name) return item;
+      }
+      return nullptr;
+    };
+    StillFrameScriptDataItem* loadedFrame = named("m:frame");
+    StillFrameScriptDataItem* loadedStray = named("m:stray");
+    ASSERT_TRUE(loadedFrame && loadedStray);
+    EXPECT_EQ(!cut, loadedFrame->frames.isChainFrame());
+    EXPECT_FALSE(loadedStray->frames.isChainFrame());
+    EXPECT_TRUE(loadedStray->isDeletable());
+    // Deleting the module deletes every item; a frame whose chain's owner
+    // went after it goes with the manager's next update, and the stray one
+    // never waits.
+    delete loaded;
+    EXPECT_EQ(cut ? 0u : 1u, manager.pendingItems());
+    manager.update(TimeFrame());
+    EXPECT_EQ(0u, manager.pendingItems());
+  }
+  stray->frames.flags &= ~StillFrameFrames::kChainFrame;
+  manager.deleteAll();
+  manager.update(TimeFrame());
+  EXPECT_EQ(0u, manager.pendingItems());
+}
+
+TEST_F(SFModuleSaveTest, ARefusedPayloadOrSectionSaysWhyInOneLine) {
+  // The item-less payload: object flags 0..3, order, tag, flags and clip
+  // 4..31, transform 32..179, alpha and matrices 180..283, names 284..296,
+  // item and forgotten counts 297..304, animations 305..308, delayed calls
+  // 309..330, variables 331..334, children 335..342, top module and box
+  // 343..386.
+  const std::string payload = smtGoldenPayload(0, "boss");
+  ASSERT_EQ(387u, payload.size());
+  const std::string in = "Can't load module [g]: save data is broken in its ";
+  const struct {
+    size_t length;
+    std::string line;
+  } cuts[] = {
+      {2, in + "object flags"},
+      {10, in + "order, tag, flags and clip"},
+      {30, in + "order, tag, flags and clip"},
+      {100, "StillFrame transform block is truncated or holds an invalid wave term count"},
+      {200, in + "alpha and matrices"},
+      {290, in + "exclusive, owner and source names"},
+      {299, in + "items"},
+      {303, in + "forgotten items"},
+      {307, in + "animations"},
+      {311, in + "delayed calls"},
+      {325, in + "delayed calls"},
+      {333, "Can't read the count of a script variable set"},
+      {337, in + "child modules"},
+      {341, in + "child modules"},
+      {345, in + "top module and box"},
+      {380, in + "top module and box"},
+  };
+  provide("g");
+  for (const auto& c : cuts) {
+    SFModule* module = manager.createForLoading("g");
+    ASSERT_NE(nullptr, module);
+    const std::string bytes = payload.substr(0, c.length);
+    MemoryStream stream(bytes.data(), int32_t(bytes.size()));
+    LogCapture log;
+    EXPECT_LT(module->load(stream), 0) << c.length;
+    EXPECT_EQ(std::vector<std::string>{c.line}, refusalLines(log)) << c.length;
+    delete module;
+  }
+  // A section: one handle, the scene, the flags, one signal, no variables.
+  std::string section;
+  put(section, uint32_t(1));
+  put(section, uint32_t(77));
+  putName(section, "menu");
+  put(section, uint32_t(0));
+  put(section, uint32_t(1));
+  putName(section, "a");
+  putName(section, "go");
+  putName(section, "x");
+  put(section, uint32_t(0));
+  ASSERT_EQ(36u, section.size());
+  const std::string broken = "Can't load sfmodules: save data is broken in its ";
+  // Handles 0..7, scene 8..13, flags 14..17, signals 18..31, variables
+  // 32..35.
+  const struct {
+    size_t length;
+    std::string line;
+  } sectionCuts[] = {
+      {2, broken + "module handles"},       {6, broken + "module handles"},
+      {10, broken + "scene name and flags"}, {16, broken + "scene name and flags"},
+      {20, broken + "signals"},              {29, broken + "signals"},
+      {33, "Can't read the count of a script variable set"},
+  };
+  for (const auto& c : sectionCuts) {
+    LogCapture log;
+    EXPECT_LT(loadSection(section.substr(0, c.length)), 0) << c.length;
+    EXPECT_EQ(std::vector<std::string>{c.line}, refusalLines(log)) << c.length;
+  }
+}
+
+TEST_F(SFModuleGameSaveTest, CountsAndLengthsAtTheirExtremesAreReadOrRefusedInOneLine) {
+  ASSERT_TRUE(opened);
+  buildGame();
+  SFModule* o = manager.find("o");
+  ASSERT_NE(nullptr, o);
+  ASSERT_TRUE(o->script().addDelayedCall(true, 2, "held", "a", "b"));
+  MemoryStream payloadStream;
+  ASSERT_GT(o->save(payloadStream), 0);
+  const std::string payload = smtBytes(payloadStream);
+  saveGame();
+  const std::string sectionBytes = section;
+  const int32_t lockBefore = live().mouseLock;
+  forEachExtremeField(payload, [&](const std::string& bytes, const std::string& label) {
+    SFModule* module = nullptr;
+    LogCapture log;
+    const int32_t read = loadPayload(bytes, module);
+    EXPECT_LE(read, int32_t(bytes.size())) << label;
+    if (read < 0) {
+      EXPECT_EQ(1u, refusalLines(log).size())
+          << label << ": " << testing::PrintToString(refusalLines(log));
+    }
+    delete module;
+    EXPECT_EQ(0u, manager.pendingItems()) << label << " " << read;
+  });
+  forEachExtremeField(sectionBytes, [&](const std::string& bytes, const std::string& label) {
+    LogCapture log;
+    const int32_t read = loadSection(bytes);
+    EXPECT_LE(read, int32_t(bytes.size())) << label;
+    if (read < 0) {
+      EXPECT_EQ(1u, refusalLines(log).size()) << label;
+    }
+  });
+  // Loaded locks were never counted, so none is left over.
+  EXPECT_EQ(lockBefore, live().mouseLock);
 }
 
 TEST_F(SFModuleGameSaveTest, DamagedPayloadsAndSectionsFailWithoutHarm) {

@@ -16,6 +16,7 @@
 #include "tests/support/stream_mutator.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
+#include "tests/ui/refusal_lines.h"
 #include "tests/ui/test_item_module.h"
 #include "ui/still_frame_data.h"
 #include "ui/still_frame_item_module.h"
@@ -255,10 +256,105 @@ TEST_F(StillFrameItemRecordTest, MutatedRecordsEndCleanly) {
       StillFrameScriptDataItem target("target");
       if (inModule) target.module = &module;
       const std::string mutated = mutator.mutate(bytes, countAt);
+      log.clear();
       const int32_t read = loadRecord(target, mutated);
       EXPECT_LE(read, int32_t(mutated.size()));
+      if (read < 0) {
+        EXPECT_EQ(1u, refusalLines(log).size()) << i << " module " << inModule;
+      }
       module.pending.clear();
     }
+  }
+}
+
+// An item with a part in most blocks that have a count or a length: waves,
+// an event layer, a tween, an image, a mode, a style and a handler.
+void recordRichItem(StillFrameScriptDataItem& item) {
+  item.transform.waves.push_back(StillFrameWaveTerm{1.0f, 0, 1.0f, 1.0f});
+  ASSERT_TRUE(item.eventStacks.push(item.events, "layer"));
+  ASSERT_TRUE(item.effect.setTween(0.0f, 0.0f, "y", "Linear.EaseNone", TweenRange(1.0f),
+                                   TweenRange(1.0f), nullptr));
+  item.imageSlot.source.texture.set(0, "pic", 0, 0, 0);
+  item.mode = "drag";
+  item.style = "button";
+  ASSERT_TRUE(item.setEventHandler(2, "on_down"));
+}
+
+TEST_F(StillFrameItemRecordTest, ARefusedRecordSaysWhyInOneLine) {
+  // A fresh item "cut" without a module: flags 0..7, name 8..12, event
+  // stack 13..16, transform 17..164, link 165..285, frame animations
+  // 286..297, colour and alpha values 298..325, slots 326 and 327, text 328,
+  // shadow 329..360, particles 361, scroll 362..401, effect 402..437, user
+  // values 438..451, mouse order 452..455, style 456 and 457, handlers
+  // 458..509.
+  StillFrameScriptDataItem source("cut");
+  const std::string bytes = recordOf(source);
+  ASSERT_EQ(510u, bytes.size());
+  const struct {
+    size_t length;
+    const char* line;
+  } cuts[] = {
+      {4, "SF [target] item record is truncated or invalid in its flags"},
+      {9, "SF [target] item record is truncated or invalid in its name"},
+      {11, "SF [target] item record is truncated or invalid in its name"},
+      {14, "Event stack block is truncated or holds an invalid layer count"},
+      {100, "StillFrame transform block is truncated or holds an invalid wave term count"},
+      {200, "StillFrame [cut] link block is truncated or invalid"},
+      {290, "StillFrame [cut] frames block is truncated or invalid"},
+      {300, "SF [cut] item record is truncated or invalid in its colour and alpha values"},
+      {326, "StillFrame image slot block is truncated"},
+      {327, "StillFrame image slot block is truncated"},
+      {328, "SF [cut] text block is truncated or holds an invalid symbol count"},
+      {340, "SF [cut] item record is truncated or invalid in its shadow"},
+      {361, "SF[cut]->load: particle block is truncated"},
+      {380, "StillFrame [cut] scroll block is truncated or invalid"},
+      {420, "SF [cut] item record is truncated or invalid in its effect"},
+      {445, "SF [cut] item record is truncated or invalid in its user values"},
+      {454, "SF [cut] item record is truncated or invalid in its mouse order and style"},
+      {457, "SF [cut] item record is truncated or invalid in its mouse order and style"},
+      {480, "SF [cut] item record is truncated or invalid in its event handlers"},
+      {509, "SF [cut] item record is truncated or invalid in its event handlers"},
+  };
+  for (const auto& c : cuts) {
+    StillFrameScriptDataItem target("target");
+    log.clear();
+    EXPECT_LT(loadRecord(target, bytes.substr(0, c.length)), 0) << c.length;
+    EXPECT_EQ(std::vector<std::string>{c.line}, refusalLines(log)) << c.length;
+  }
+  // Every cut, in a module or not, of a record with every counted part.
+  for (bool inModule : {false, true}) {
+    StillFrameScriptDataItem rich("rich");
+    if (inModule) rich.module = &module;
+    recordRichItem(rich);
+    const std::string full = recordOf(rich);
+    for (size_t n = 0; n < full.size(); ++n) {
+      StillFrameScriptDataItem target("target");
+      if (inModule) target.module = &module;
+      log.clear();
+      EXPECT_LT(loadRecord(target, full.substr(0, n)), 0) << n;
+      EXPECT_EQ(1u, refusalLines(log).size()) << n << " module " << inModule;
+      module.pending.clear();
+    }
+  }
+}
+
+TEST_F(StillFrameItemRecordTest, CountsAndLengthsAtTheirExtremesAreReadOrRefusedInOneLine) {
+  for (bool inModule : {false, true}) {
+    StillFrameScriptDataItem rich("rich");
+    if (inModule) rich.module = &module;
+    recordRichItem(rich);
+    const std::string full = recordOf(rich);
+    forEachExtremeField(full, [&](const std::string& bytes, const std::string& label) {
+      StillFrameScriptDataItem target("target");
+      if (inModule) target.module = &module;
+      log.clear();
+      const int32_t read = loadRecord(target, bytes);
+      EXPECT_LE(read, int32_t(bytes.size())) << label;
+      if (read < 0) {
+        EXPECT_EQ(1u, refusalLines(log).size()) << label << " module " << inModule;
+      }
+      module.pending.clear();
+    });
   }
 }
 
