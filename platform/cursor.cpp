@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/files.h"
+
 namespace platform {
 
 struct CursorObject {
@@ -34,6 +36,11 @@ namespace {
 struct GdiState {
   std::mutex lock;
   DeviceContextObject screen;
+  // A window's context lives as long as the process: windows keep their
+  // handles (platform/window.cpp), so a stale one still finds its context.
+  std::map<HWND, std::unique_ptr<DeviceContextObject>> windowDcs;
+  uint32_t windowDcGetError = 0;
+  uint32_t windowDcReleaseError = 0;
   std::map<const CursorObject*, std::unique_ptr<CursorObject>> cursors;
   std::map<uint32_t, std::unique_ptr<CursorObject>> systemCursors;  // by resource number
   std::map<const BitmapObject*, std::unique_ptr<BitmapObject>> bitmaps;
@@ -98,16 +105,45 @@ uint32_t systemCursorId(HCURSOR cursor) {
 }
 
 HDC GetDC(HWND window) {
+  // Asked before the lock: the window service has its own.
+  const bool live = window && IsWindow(window);
   std::lock_guard<std::mutex> g(gdi().lock);
-  if (window || gdi().failScreenDc) return nullptr;
-  ++gdi().screen.references;
-  return &gdi().screen;
+  if (!window) {
+    if (gdi().failScreenDc) return nullptr;
+    ++gdi().screen.references;
+    return &gdi().screen;
+  }
+  if (!live) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  if (gdi().windowDcGetError != 0) {
+    SetLastError(gdi().windowDcGetError);
+    return nullptr;
+  }
+  std::unique_ptr<DeviceContextObject>& dc = gdi().windowDcs[window];
+  if (!dc) dc = std::make_unique<DeviceContextObject>();
+  ++dc->references;
+  return dc.get();
 }
 
 int ReleaseDC(HWND window, HDC dc) {
   std::lock_guard<std::mutex> g(gdi().lock);
-  if (dc != &gdi().screen || gdi().screen.references == 0) return 0;
-  --gdi().screen.references;
+  if (dc == &gdi().screen) {
+    if (gdi().screen.references == 0) return 0;
+    --gdi().screen.references;
+    return 1;
+  }
+  auto it = gdi().windowDcs.find(window);
+  if (!dc || it == gdi().windowDcs.end() || it->second.get() != dc || dc->references == 0) {
+    SetLastError(ERROR_DC_NOT_FOUND);
+    return 0;
+  }
+  if (gdi().windowDcReleaseError != 0) {
+    SetLastError(gdi().windowDcReleaseError);
+    return 0;
+  }
+  --dc->references;
   return 1;
 }
 
@@ -237,6 +273,18 @@ void setGdiFailures(bool screenDc, bool dibSection, bool monochromeBitmap) {
   gdi().failScreenDc = screenDc;
   gdi().failDibSection = dibSection;
   gdi().failMonochrome = monochromeBitmap;
+}
+
+void setWindowDcFailures(uint32_t getDcError, uint32_t releaseDcError) {
+  std::lock_guard<std::mutex> g(gdi().lock);
+  gdi().windowDcGetError = getDcError;
+  gdi().windowDcReleaseError = releaseDcError;
+}
+
+int windowDcHeld(HWND window) {
+  std::lock_guard<std::mutex> g(gdi().lock);
+  auto it = gdi().windowDcs.find(window);
+  return it == gdi().windowDcs.end() ? 0 : it->second->references;
 }
 
 }  // namespace test

@@ -4,8 +4,9 @@
 // and LoadSystemCursor (platform/window.h) are fixed objects without pixels. The screen device context, 32-bit DIB sections
 // and monochrome mask bitmaps exist only so that cursors are made the way the
 // engine makes them (CreateDIBSection, CreateBitmap, CreateIconIndirect);
-// nothing is drawn. Other bitmap formats are refused (null). Tests read a
-// cursor's pixels and can make the device context or a bitmap fail.
+// nothing is drawn. A window's device context is only held and given back.
+// Other bitmap formats are refused (null). Tests read a cursor's pixels and
+// can make a device context or a bitmap fail.
 #pragma once
 
 #include <cstdint>
@@ -50,8 +51,14 @@ struct ICONINFO {
   HBITMAP hbmColor = nullptr;
 };
 
-// The screen's device context when `window` is null; null when unavailable.
+// The screen's device context when `window` is null, else the window's own
+// (one per window, counted: each GetDC wants its ReleaseDC); null when
+// unavailable, with ERROR_INVALID_WINDOW_HANDLE for a window that does not
+// exist (or no longer does) as the last error.
 HDC GetDC(HWND window);
+// 1 when the context was held and is given back; 0 otherwise (for a window's
+// context: ERROR_DC_NOT_FOUND as the last error when it is not that window's
+// or not held).
 int ReleaseDC(HWND window, HDC dc);
 // A 32-bit DIB section (BI_RGB, or BI_BITFIELDS with one byte per channel:
 // blue, green, red, alpha from the lowest byte up); `bits` receives its zeroed
@@ -89,6 +96,12 @@ int liveBitmapCount();
 // From now on GetDC(null), CreateDIBSection or CreateBitmap fail as asked
 // (all false restores them).
 void setGdiFailures(bool screenDc, bool dibSection, bool monochromeBitmap);
+// From now on GetDC of a window, or ReleaseDC of a window's context that it
+// would give back, fails and leaves that error code as the last error; a
+// failed ReleaseDC keeps the context held. 0 lifts the failure.
+void setWindowDcFailures(uint32_t getDcError, uint32_t releaseDcError);
+// How often the window's context is held (GetDC not yet given back).
+int windowDcHeld(HWND window);
 }  // namespace test
 
 }  // namespace platform

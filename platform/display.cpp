@@ -15,6 +15,8 @@ struct DisplayState {
   int widthMm = 510;
   int heightMm = 287;
   bool failSettings = false;
+  bool monitorAbsent = false;
+  int restores = 0;
 };
 
 DisplayState& display() {
@@ -36,7 +38,62 @@ bool EnumDisplaySettingsA(const char* device, uint32_t modeIndex, DEVMODEA* mode
   return true;
 }
 
-int32_t ChangeDisplaySettingsA(const DEVMODEA*, uint32_t) { return DISP_CHANGE_SUCCESSFUL; }
+int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, uint32_t) {
+  if (!mode) {
+    std::lock_guard<std::mutex> g(display().lock);
+    ++display().restores;
+  }
+  return DISP_CHANGE_SUCCESSFUL;
+}
+
+struct MonitorObject {};
+
+namespace {
+
+const MonitorObject g_displayMonitor;
+
+RECT displayScreenRect() {
+  return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+bool displayHolds(const RECT& r, POINT p) {
+  return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+HMONITOR displayMonitorFor(bool holds, uint32_t flags) {
+  bool absent;
+  {
+    std::lock_guard<std::mutex> g(display().lock);
+    absent = display().monitorAbsent;
+  }
+  if (holds && !absent) return &g_displayMonitor;
+  return flags == MONITOR_DEFAULTTONULL ? nullptr : &g_displayMonitor;
+}
+
+}  // namespace
+
+HMONITOR MonitorFromPoint(POINT point, uint32_t flags) {
+  return displayMonitorFor(displayHolds(displayScreenRect(), point), flags);
+}
+
+HMONITOR MonitorFromWindow(HWND window, uint32_t flags) {
+  RECT r;
+  if (!window || !GetWindowRect(window, &r)) return nullptr;
+  const POINT centre{r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+  return displayMonitorFor(displayHolds(displayScreenRect(), centre), flags);
+}
+
+bool GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info) {
+  if (monitor != &g_displayMonitor || !info || info->cbSize != sizeof(MONITORINFO)) return false;
+  {
+    std::lock_guard<std::mutex> g(display().lock);
+    if (display().monitorAbsent) return false;
+  }
+  info->rcMonitor = displayScreenRect();
+  GetWorkArea(&info->rcWork);
+  info->dwFlags = MONITORINFOF_PRIMARY;
+  return true;
+}
 
 HDC CreateICA(const char* driver, const char*, const char*, const void*) {
   if (!driver || lowerAnsi(driver) != "display") return nullptr;
@@ -71,12 +128,24 @@ void setDisplaySettingsFailure(bool fail) {
   display().failSettings = fail;
 }
 
+void setMonitorAbsent(bool absent) {
+  std::lock_guard<std::mutex> g(display().lock);
+  display().monitorAbsent = absent;
+}
+
+int displayRestoreCount() {
+  std::lock_guard<std::mutex> g(display().lock);
+  return display().restores;
+}
+
 void resetDisplay() {
   std::lock_guard<std::mutex> g(display().lock);
   display().frequency = 60;
   display().widthMm = 510;
   display().heightMm = 287;
   display().failSettings = false;
+  display().monitorAbsent = false;
+  display().restores = 0;
 }
 
 }  // namespace test

@@ -1,9 +1,12 @@
 // Display settings: the current mode of the desktop (EnumDisplaySettingsA),
-// its restoration (ChangeDisplaySettingsA) and the physical size of the
-// screen through an information context. The desktop's pixel size is the
-// screen size of the window service (GetSystemMetrics); nothing here changes
-// the host's display. Tests set the frequency, the physical size, or make the
-// settings query fail.
+// its restoration (ChangeDisplaySettingsA), the one monitor with its
+// rectangle and work area (MonitorFromPoint, MonitorFromWindow,
+// GetMonitorInfoA) and the physical size of the screen through an
+// information context. The desktop's pixel size is the screen size of the
+// window service (GetSystemMetrics), the monitor's work area its work area;
+// nothing here changes the host's display: a restoration is only counted.
+// Tests set the frequency, the physical size, take the monitor away, or make
+// the settings query fail.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +30,31 @@ struct DEVMODEA {
 
 // Only ENUM_CURRENT_SETTINGS of the primary display (device null) answers.
 bool EnumDisplaySettingsA(const char* device, uint32_t modeIndex, DEVMODEA* mode);
-// Null restores the registry's mode: always successful, nothing changes.
+// Null restores the registry's mode: always successful, nothing changes
+// (test::displayRestoreCount counts it).
 int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, uint32_t flags);
+
+// The monitor, as a handle of this layer.
+struct MonitorObject;
+using HMONITOR = const MonitorObject*;
+constexpr uint32_t MONITOR_DEFAULTTONULL = 0;
+constexpr uint32_t MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr uint32_t MONITOR_DEFAULTTONEAREST = 2;
+constexpr uint32_t MONITORINFOF_PRIMARY = 1;
+struct MONITORINFO {
+  uint32_t cbSize = sizeof(MONITORINFO);
+  RECT rcMonitor;  // the screen: 0, 0 and the screen size
+  RECT rcWork;     // the work area
+  uint32_t dwFlags = 0;
+};
+// The monitor holding the point, or (by the flags) the primary one or none.
+HMONITOR MonitorFromPoint(POINT point, uint32_t flags);
+// The monitor of a window (the one holding most of it: its rectangle's
+// centre), or by the flags the primary one or none; none for a window that
+// does not exist.
+HMONITOR MonitorFromWindow(HWND window, uint32_t flags);
+// False for a null or stale handle and a size field that is not the record's.
+bool GetMonitorInfoA(HMONITOR monitor, MONITORINFO* info);
 
 // An information context of the driver "DISPLAY" (other drivers: null). It is
 // the screen's device context, so DeleteDC gives it back.
@@ -42,7 +68,13 @@ void setDisplayFrequency(uint32_t hertz);
 void setDisplayMillimetres(int width, int height);
 // While set, EnumDisplaySettingsA fails.
 void setDisplaySettingsFailure(bool fail);
-// Frequency 60, 510 x 287 mm, no failure.
+// While set there is no monitor: the monitor queries find none (with
+// MONITOR_DEFAULTTONULL; the other flags still give the primary one, which
+// GetMonitorInfoA then refuses).
+void setMonitorAbsent(bool absent);
+// ChangeDisplaySettingsA(null) calls since the last reset.
+int displayRestoreCount();
+// Frequency 60, 510 x 287 mm, a monitor, no failure, no restores counted.
 void resetDisplay();
 }  // namespace test
 

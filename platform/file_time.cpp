@@ -1,9 +1,11 @@
 // Calendar conversions of file times: 100-ns intervals since 1601-01-01 UTC
-// to and from calendar fields, and the shift to local time.
+// to and from calendar fields, the shift to local time, and the time of the
+// running program's file.
 #include <ctime>
 
 #include "platform/calendar.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace platform {
 namespace {
@@ -56,6 +58,17 @@ bool FileTimeToLocalFileTime(const FILETIME* time, FILETIME* out) {
   if (shifted < 0) return false;
   *out = fileTimeOf(uint64_t(shifted));
   return true;
+}
+
+bool GetExecutableFileTime(FILETIME* write) {
+  if (!write) return false;
+  char path[4096];
+  if (GetModuleFileNameA(nullptr, path, sizeof path) == 0) return false;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, 0);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool read = GetFileTime(file, nullptr, nullptr, write);
+  CloseHandle(file);
+  return read;
 }
 
 }  // namespace platform

@@ -55,8 +55,16 @@ constexpr uint32_t ERROR_FILE_EXISTS = 80;
 constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
 constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
 constexpr uint32_t ERROR_MORE_DATA = 234;
+constexpr uint32_t ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr uint32_t ERROR_CLASS_DOES_NOT_EXIST = 1411;
+constexpr uint32_t ERROR_DC_NOT_FOUND = 1425;
 uint32_t GetLastError();
 void SetLastError(uint32_t code);
+// The system's text of an error code (error_text.cpp), without the line end
+// Windows puts after it, into `buffer` with its terminator; the length
+// written, or 0 (nothing written) for a code the layer has no text for and
+// for a buffer too small to hold the text.
+uint32_t FormatMessageA(uint32_t code, char* buffer, uint32_t capacity);
 
 // A file time: 100-ns intervals since 1601-01-01 (UTC), as two words.
 struct FILETIME {
@@ -92,6 +100,10 @@ bool FlushFileBuffers(HANDLE file);
 bool FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* out);
 bool SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* out);
 bool FileTimeToLocalFileTime(const FILETIME* time, FILETIME* out);
+// The last-write time of the running program's file (the one
+// GetModuleFileNameA names): on this platform it stands for the link time
+// stamp of the program's header. False when the file cannot be read.
+bool GetExecutableFileTime(FILETIME* write);
 bool CloseHandle(HANDLE handle);
 
 bool DeleteFileA(const char* path);

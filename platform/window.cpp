@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "platform/dinput.h"
+#include "platform/files.h"
 
 namespace platform {
 
@@ -84,9 +85,12 @@ bool RegisterClassA(const WNDCLASSA* wc) {
 }
 
 bool UnregisterClassA(const char* className) {
-  if (!className) return false;
   std::lock_guard<std::recursive_mutex> g(ws().lock);
-  return ws().classes.erase(className) > 0;
+  if (!className || ws().classes.erase(className) == 0) {
+    SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+    return false;
+  }
+  return true;
 }
 
 HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* title, uint32_t style,
@@ -120,7 +124,10 @@ bool DestroyWindow(HWND w) {
   WNDPROC proc;
   {
     std::lock_guard<std::recursive_mutex> g(ws().lock);
-    if (!alive(w)) return false;
+    if (!alive(w)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return false;
+    }
     proc = w->proc;
   }
   proc(w, WM_DESTROY, 0, 0);

@@ -1,10 +1,13 @@
 // Cursors of the platform layer: system cursors, cursors made from a DIB
-// section and a mask, refused formats and the failure hooks.
+// section and a mask, refused formats, a window's device context and the
+// failure hooks.
 #include "platform/cursor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -127,4 +130,82 @@ TEST(Cursor, FailureHooks) {
   EXPECT_EQ(nullptr, platform::CreateBitmap(4, 4, 1, 1, nullptr));
   platform::ReleaseDC(nullptr, dc);
   platform::test::setGdiFailures(false, false, false);
+}
+
+namespace {
+
+platform::LRESULT cursorTestProc(platform::HWND w, uint32_t m, platform::WPARAM wp,
+                                 platform::LPARAM lp) {
+  return platform::DefWindowProcA(w, m, wp, lp);
+}
+
+// A window of a class of its own, destroyed and unregistered at the end.
+class CursorTestWindow {
+ public:
+  CursorTestWindow() {
+    platform::WNDCLASSA wc;
+    wc.lpfnWndProc = &cursorTestProc;
+    wc.lpszClassName = "CursorTestWindow";
+    platform::RegisterClassA(&wc);
+    handle = platform::CreateWindowExA(0, "CursorTestWindow", "dc", 0, 0, 0, 64, 48);
+  }
+  ~CursorTestWindow() {
+    platform::test::setWindowDcFailures(0, 0);
+    platform::DestroyWindow(handle);
+    platform::UnregisterClassA("CursorTestWindow");
+  }
+  platform::HWND handle = nullptr;
+};
+
+}  // namespace
+
+TEST(Cursor, AWindowHasItsOwnCountedDeviceContext) {
+  CursorTestWindow window;
+  ASSERT_NE(nullptr, window.handle);
+  platform::HDC screen = platform::GetDC(nullptr);
+  platform::HDC dc = platform::GetDC(window.handle);
+  ASSERT_NE(nullptr, dc);
+  EXPECT_NE(screen, dc);
+  EXPECT_EQ(dc, platform::GetDC(window.handle));  // the same context, held twice
+  EXPECT_EQ(2, platform::test::windowDcHeld(window.handle));
+  EXPECT_EQ(1, platform::ReleaseDC(window.handle, dc));
+  EXPECT_EQ(1, platform::ReleaseDC(window.handle, dc));
+  EXPECT_EQ(0, platform::test::windowDcHeld(window.handle));
+  // Given back once too often, or to another window, or the screen's.
+  platform::SetLastError(0);
+  EXPECT_EQ(0, platform::ReleaseDC(window.handle, dc));
+  EXPECT_EQ(platform::ERROR_DC_NOT_FOUND, platform::GetLastError());
+  platform::HDC again = platform::GetDC(window.handle);
+  EXPECT_EQ(0, platform::ReleaseDC(nullptr, again));
+  EXPECT_EQ(0, platform::ReleaseDC(window.handle, nullptr));
+  EXPECT_EQ(1, platform::test::windowDcHeld(window.handle));
+  EXPECT_EQ(1, platform::ReleaseDC(window.handle, again));
+  EXPECT_EQ(1, platform::ReleaseDC(nullptr, screen));
+  // A window that no longer exists has none to give.
+  ASSERT_TRUE(platform::DestroyWindow(window.handle));
+  platform::SetLastError(0);
+  EXPECT_EQ(nullptr, platform::GetDC(window.handle));
+  EXPECT_EQ(platform::ERROR_INVALID_WINDOW_HANDLE, platform::GetLastError());
+}
+
+TEST(Cursor, AWindowsDeviceContextFailsAsAsked) {
+  CursorTestWindow window;
+  ASSERT_NE(nullptr, window.handle);
+  platform::test::setWindowDcFailures(platform::ERROR_NOT_ENOUGH_MEMORY, 0);
+  EXPECT_EQ(nullptr, platform::GetDC(window.handle));
+  EXPECT_EQ(platform::ERROR_NOT_ENOUGH_MEMORY, platform::GetLastError());
+  // The screen's context is not a window's: it still comes.
+  platform::HDC screen = platform::GetDC(nullptr);
+  EXPECT_NE(nullptr, screen);
+  platform::ReleaseDC(nullptr, screen);
+
+  platform::test::setWindowDcFailures(0, 4242);
+  platform::HDC dc = platform::GetDC(window.handle);
+  ASSERT_NE(nullptr, dc);
+  EXPECT_EQ(0, platform::ReleaseDC(window.handle, dc));
+  EXPECT_EQ(4242u, platform::GetLastError());
+  EXPECT_EQ(1, platform::test::windowDcHeld(window.handle));  // still held
+  platform::test::setWindowDcFailures(0, 0);
+  EXPECT_EQ(1, platform::ReleaseDC(window.handle, dc));
+  EXPECT_EQ(0, platform::test::windowDcHeld(window.handle));
 }

@@ -1,7 +1,9 @@
-// Calendar conversions of file times.
+// Calendar conversions of file times and the running program's file time.
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "platform/process.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -71,4 +73,30 @@ TEST(FileTime, LocalTimeShiftsByWholeMinutes) {
   int64_t shift = int64_t(ticks(local)) - int64_t(ticks(utc));
   EXPECT_EQ(shift % (60 * 10000000ll), 0);
   EXPECT_LE(shift < 0 ? -shift : shift, 15 * 3600 * 10000000ll);
+}
+
+// The running program's file time is its file's last-write time, read
+// through the path GetModuleFileNameA names.
+TEST(FileTime, TheExecutablesTimeIsItsFilesLastWriteTime) {
+  TempDir dir;
+  dir.writeFile("bin/game", "program");
+  platform::HANDLE file =
+      platform::CreateFileA(dir.enginePath("bin\\game").c_str(), platform::GENERIC_WRITE, 0,
+                            platform::OPEN_EXISTING, 0);
+  ASSERT_NE(platform::INVALID_HANDLE_VALUE, file);
+  // 2026-12-24 20:47:28 UTC.
+  const platform::FILETIME stamp = fileTime(134426188480000000ull);
+  ASSERT_TRUE(platform::SetFileTime(file, nullptr, nullptr, &stamp));
+  platform::CloseHandle(file);
+
+  platform::test::setModuleFileName(dir.enginePath("bin\\game"));
+  platform::FILETIME read;
+  EXPECT_TRUE(platform::GetExecutableFileTime(&read));
+  EXPECT_EQ(ticks(stamp), ticks(read));
+  EXPECT_FALSE(platform::GetExecutableFileTime(nullptr));
+  // A program whose file cannot be read has no time.
+  platform::test::setModuleFileName(dir.enginePath("bin\\gone"));
+  EXPECT_FALSE(platform::GetExecutableFileTime(&read));
+  platform::test::setModuleFileName("");
+  EXPECT_TRUE(platform::GetExecutableFileTime(&read));  // the test program itself
 }
