@@ -6,6 +6,7 @@
 #include "animation/animation_sequence.h"
 #include "animation/animation_sequence_lookup.h"
 #include "animation/morph_channel_array.h"
+#include "app/build_stamp.h"
 #include "app/dwm.h"
 #include "app/game_core_connections.h"
 #include "app/game_setup.h"
@@ -242,11 +243,7 @@ bool Application::initSystem() {
     mainLoop->release();
     return false;
   }
-  logSystem("--------------------------------------------");
-  logSystem("Build from: [%s %s]", __DATE__, __TIME__);
-  logSystem("--------------------------------------------");
-  logSystem("Data version base = %08X, runtime = %08X", 0, 35);
-  logSystem("--------------------------------------------");
+  writeBuildStamp();
   config->loadDefaults();
   setupDataFolder();
   reloadConfiguration();
@@ -297,7 +294,12 @@ void Application::release() {
   renderCore->releaseResources();
   renderCore->shutdown();
   video->releaseDevice();
-  if (!launchConfig->skipsReleaseScript()) scriptEngine->runFunction("system_application_finished");
+  if (!launchConfig->skipsReleaseScript()) {
+    ScriptCall finished;
+    finished.initNoArgs("system_application_finished", 0.0f);
+    finished.setLabel("Application Finished (No video)");
+    finished.invoke(scriptEngine->context());
+  }
   sound->shutdown();
   questLogic->release();
   sceneActions->releaseAll();

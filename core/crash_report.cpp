@@ -138,22 +138,9 @@ std::string exceptionName(uint32_t code) {
 }
 
 std::string buildTimeText() {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  uint64_t stamp = g_paths ? fileTimeOf(g_paths->get(PATH_EXE_PATH)) : 0;
-  platform::FILETIME utc;
-  utc.dwLowDateTime = uint32_t(stamp);
-  utc.dwHighDateTime = uint32_t(stamp >> 32);
-  platform::FILETIME local;
-  platform::SYSTEMTIME t;
-  if (stamp == 0 || !platform::FileTimeToLocalFileTime(&utc, &local) ||
-      !platform::FileTimeToSystemTime(&local, &t)) {
-    return "Invalid window time value";
-  }
-  return formatText(63, "%.3s %.3s%3d %.2d:%.2d:%.2d %d\n", kDays[t.wDayOfWeek % 7],
-                    kMonths[(t.wMonth + 11) % 12], t.wDay, t.wHour, t.wMinute, t.wSecond,
-                    t.wYear);
+  const uint64_t stamp = g_paths ? fileTimeOf(g_paths->get(PATH_EXE_PATH)) : 0;
+  const std::string text = stamp != 0 ? fileTimeCtimeText(stamp) : std::string();
+  return text.empty() ? "Invalid window time value" : text + "\n";
 }
 
 void prepareCrashReport() {

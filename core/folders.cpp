@@ -1,5 +1,6 @@
 #include "core/folders.h"
 
+#include "core/log.h"
 #include "platform/files.h"
 
 using namespace platform;
@@ -52,6 +53,20 @@ uint64_t fileTimeRoundToSecond(uint64_t time) {
   FILETIME out;
   if (!SystemTimeToFileTime(&calendar, &out)) return time;
   return ticksOf(out);
+}
+
+std::string fileTimeCtimeText(uint64_t time) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  FILETIME utc;
+  utc.dwLowDateTime = uint32_t(time);
+  utc.dwHighDateTime = uint32_t(time >> 32);
+  FILETIME local;
+  SYSTEMTIME t;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) return {};
+  return formatText(63, "%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[t.wDayOfWeek % 7],
+                    kMonths[(t.wMonth + 11) % 12], t.wDay, t.wHour, t.wMinute, t.wSecond, t.wYear);
 }
 
 bool createFolders(const PathParts& parts) {

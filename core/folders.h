@@ -22,6 +22,10 @@ uint64_t fileTimeOf(const std::string& path);
 // A file time with its milliseconds cleared; one that cannot be converted
 // comes back unchanged.
 uint64_t fileTimeRoundToSecond(uint64_t time);
+// A file time in the platform's local time as the C library's ctime writes
+// it, without ctime's trailing line feed ("Thu Dec 24 20:47:28 2026"); empty
+// for a time that has no calendar date.
+std::string fileTimeCtimeText(uint64_t time);
 
 // Creates every missing folder of `parts` except the last component (the
 // file name). False when not even the first component exists (a root "\"

@@ -2,8 +2,10 @@
 // codes, the single-instance guard and the frame tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "tests/app/script_run.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -86,6 +89,45 @@ TEST_F(ApplicationTest, ANormalRunStartsPumpsAndReleasesInOrder) {
   EXPECT_EQ(1, log.count("Release resources..."));
   EXPECT_EQ(0, app.exitCode);
   EXPECT_EQ(3, app.mainLoop->framesRun());
+}
+
+// The stamp of the program's file time, as ctime writes it without its line
+// feed, between two rules of 44 dashes.
+TEST_F(ApplicationTest, TheBuildStampLineHoldsNoLineFeedBeforeItsBracket) {
+  LogCapture log;
+  Application app;
+  ASSERT_EQ(0, app.run(nullptr, nullptr, "", 1));
+  const std::vector<std::string> texts = log.texts();
+  const auto stamp = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
+    return text.compare(0, 13, "Build from: [") == 0;
+  });
+  ASSERT_NE(texts.end(), stamp);
+  EXPECT_TRUE(std::regex_match(
+      *stamp, std::regex(R"(Build from: \[\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\])")))
+      << *stamp;
+  ASSERT_NE(texts.begin(), stamp);
+  ASSERT_NE(texts.end(), stamp + 1);
+  EXPECT_EQ(std::string(44, '-'), *(stamp - 1));
+  EXPECT_EQ(std::string(44, '-'), *(stamp + 1));
+  EXPECT_EQ(0, log.count("GAME VERSION UNDEFINED"));
+}
+
+// The release runs "system_application_finished" at once as a call of its
+// own label, which names it in the log lines of the call.
+TEST_F(ApplicationTest, TheReleaseRunsTheFinishedFunctionUnderItsLabel) {
+  LogCapture log;
+  MemoryScripts scripts;
+  Application app;
+  EXPECT_EQ(0, runStartScript(app, scripts,
+                              "function game_start() end\n"
+                              "function system_application_finished()\n"
+                              "  error('closing down')\n"
+                              "end\n",
+                              1, 0.02));
+  EXPECT_TRUE(log.contains(
+      "Exception Application Finished (No video)(system_application_finished();): "));
+  EXPECT_TRUE(log.contains("closing down"));
+  EXPECT_FALSE(log.contains("Lua [run system_application_finished()]"));
 }
 
 TEST_F(ApplicationTest, TheLogFileLandsInThePerUserFolder) {

@@ -85,6 +85,8 @@ RunSurroundings::RunSurroundings(double clockStart) {
   platform::test::clearMessageQueue();
   program.writeFile("bin/game.dat", shaderGamePackage());
   std::string name = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+  // The program's own file is there too: its time is the build stamp's.
+  program.writeFile("bin/" + name, "");
   platform::test::setModuleFileName(program.enginePath("bin/" + name));
 }
 
