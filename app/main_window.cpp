@@ -6,6 +6,7 @@
 #include "core/config_store.h"
 #include "core/game_time.h"
 #include "core/log.h"
+#include "platform/files.h"
 #include "platform/keyboard_input.h"
 #include "script/script_variable.h"
 #include "script/script_variables.h"
@@ -31,6 +32,17 @@ const SystemCursorName kSystemCursors[] = {
     {"i_winlogo", 32517},   {"warning", 32515},       {"error", 32513},
     {"information", 32516},
 };
+
+// The system's error of the step that just failed, as the log shows it.
+void logLastSystemError() {
+  const uint32_t code = platform::GetLastError();
+  char text[512];
+  if (platform::FormatMessageA(code, text, sizeof text) > 0) {
+    logSystemError("System Error %u: %s", code, text);
+  } else {
+    logSystemError("Unknown System Error %u", code);
+  }
+}
 
 }  // namespace
 
@@ -78,8 +90,17 @@ bool AppMainWindow::create() {
   if (m_fullscreen) {
     m_exStyle = platform::WS_EX_TOPMOST;
     m_style = platform::WS_POPUP | platform::WS_VISIBLE;
-    width = m_modeWidth;
-    height = m_modeHeight;
+    // As large as the monitor the window opens on (at 0, 0).
+    m_monitor = platform::MonitorFromPoint(platform::POINT{0, 0}, platform::MONITOR_DEFAULTTONULL);
+    platform::MONITORINFO monitor;
+    if (m_monitor && platform::GetMonitorInfoA(m_monitor, &monitor)) {
+      width = monitor.rcMonitor.right - monitor.rcMonitor.left;
+      height = monitor.rcMonitor.bottom - monitor.rcMonitor.top;
+    } else {
+      m_monitor = nullptr;
+      width = m_modeWidth;
+      height = m_modeHeight;
+    }
   } else {
     m_exStyle = 0;
     m_style = platform::WS_VISIBLE | platform::WS_CAPTION | platform::WS_SYSMENU;
@@ -112,6 +133,12 @@ bool AppMainWindow::create() {
   if (!m_window) {
     destroyWindow();
     logSystemError("Window Creation Error.");
+    return false;
+  }
+  m_dc = platform::GetDC(m_window);
+  if (!m_dc) {
+    destroyWindow();
+    logSystemError("Can't Create A Device Context.");
     return false;
   }
   m_rect = platform::RECT{x, y, x + width, y + height};
@@ -158,11 +185,18 @@ void AppMainWindow::show() {
 bool AppMainWindow::destroyWindow() {
   if (!m_window) return true;
   platform::SetWindowTextA(m_window, "");
-  if (platform::IsWindow(m_window) && !platform::DestroyWindow(m_window)) {
+  if (m_fullscreen) platform::ChangeDisplaySettingsA(nullptr, 0);
+  if (m_dc && !platform::ReleaseDC(m_window, m_dc)) {
+    logLastSystemError();
+    logSystemError("Release Device Context Failed.");
+  }
+  m_dc = nullptr;
+  if (!platform::DestroyWindow(m_window)) {
+    logLastSystemError();
     logSystemError("Could Not Release hWnd.");
   }
   m_window = nullptr;
-  platform::UnregisterClassA(kClassName);
+  if (!platform::UnregisterClassA(kClassName)) logLastSystemError();
   return true;
 }
 
@@ -259,7 +293,14 @@ void AppMainWindow::screenToNormalized(float x, float y, float* outX, float* out
 }
 
 platform::RECT AppMainWindow::workArea() const {
-  if (m_fullscreen) return platform::RECT{0, 0, m_modeWidth, m_modeHeight};
+  if (m_fullscreen) {
+    platform::MONITORINFO monitor;
+    if (m_monitor && platform::GetMonitorInfoA(m_monitor, &monitor)) {
+      const platform::RECT& r = monitor.rcMonitor;
+      return platform::RECT{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    return platform::RECT{0, 0, m_modeWidth, m_modeHeight};
+  }
   platform::RECT work;
   platform::GetWorkArea(&work);
   return platform::RECT{work.left, work.top, work.right - work.left, work.bottom - work.top};

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/cursor.h"
+#include "platform/display.h"
 #include "platform/text.h"
 #include "platform/window.h"
 
@@ -23,14 +25,20 @@ class AppMainWindow {
 
   // The size the render device asks for (the client size when windowed).
   void setVideoMode(int width, int height, bool fullscreen);
+  // Makes the window (a full-screen one as large as its monitor) and takes
+  // its device context; a failure is logged, leaves no window and is false.
   bool create();
   bool setup(void* instance);
   void updateTitle();
   void setTitle(const platform::WideString& title);
   void show();
+  // Restores the display mode in full screen, gives the device context back,
+  // destroys the window and unregisters its class; a step that fails is
+  // logged with the system's error and the rest goes on. Always true.
   bool destroyWindow();
 
   platform::HWND handle() const { return m_window; }
+  platform::HDC deviceContext() const { return m_dc; }
   // Closing, or in start-up mode, or both active and focused.
   bool isActive() const;
   bool isStartupMode() const { return m_startupMode; }
@@ -47,6 +55,8 @@ class AppMainWindow {
   bool setSystemCursor(bool on, const char* name);
   // A screen point as fractions of the client area.
   void screenToNormalized(float x, float y, float* outX, float* outY) const;
+  // As origin and size: in full screen the monitor's rectangle (without a
+  // monitor 0, 0 and the video mode's size), else the desktop's work area.
   platform::RECT workArea() const;
 
   void markClosing() { m_closing = true; }
@@ -90,6 +100,8 @@ class AppMainWindow {
   platform::RECT m_borders;  // outer minus client, measured at creation
   uint32_t m_exStyle = 0;
   uint32_t m_style = 0;
+  platform::HDC m_dc = nullptr;
+  platform::HMONITOR m_monitor = nullptr;
   int m_modeWidth = 1024;
   int m_modeHeight = 768;
   platform::WideString m_title;

@@ -1,12 +1,19 @@
-// The main window: activation and the start-up mode, the close paths, cursors
-// and the full-screen refusals.
+// The main window: activation and the start-up mode, the close paths, cursors,
+// the full-screen refusals and size, and the device context with the release
+// of the window and its failures.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
 #include "core/config_store.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
+#include "platform/display.h"
+#include "platform/files.h"
 #include "platform/window.h"
 #include "script/script_variable.h"
 #include "script/script_variables.h"
@@ -194,4 +201,153 @@ TEST(MainWindowSize, ATooWideWindowShrinksToTheWorkAreaKeepingTheAspect) {
   EXPECT_EQ(0, r.left);
   EXPECT_EQ(125, r.top);
   test::setWorkArea(RECT{0, 0, 1920, 1040});
+}
+
+namespace {
+
+// The system messages (SysError) of a capture, in order.
+std::vector<std::string> systemErrors(const LogCapture& log) {
+  std::vector<std::string> out;
+  for (const LogMessage& m : log.messages()) {
+    if (m.level == LOG_SYSERROR) out.push_back(m.text);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(MainWindowFullscreen, TheWindowIsAsLargeAsItsMonitorOrElseTheVideoMode) {
+  const struct {
+    const char* what;
+    bool monitor;
+    RECT window;  // as origin and size, and so the work area
+  } cases[] = {
+      {"with the monitor", true, RECT{0, 0, 1280, 720}},
+      {"without a monitor", false, RECT{0, 0, 800, 600}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::clearMessageQueue();
+    test::resetDisplay();
+    test::setScreenSize(1280, 720);
+    test::setMonitorAbsent(!c.monitor);
+    {
+      Application app;
+      app.mainWindow->setVideoMode(800, 600, true);
+      ASSERT_TRUE(app.mainWindow->create());
+      RECT r;
+      GetWindowRect(app.mainWindow->handle(), &r);
+      EXPECT_EQ(c.window.left, r.left);
+      EXPECT_EQ(c.window.top, r.top);
+      EXPECT_EQ(c.window.right, r.right - r.left);
+      EXPECT_EQ(c.window.bottom, r.bottom - r.top);
+      const RECT area = app.mainWindow->workArea();
+      EXPECT_EQ(c.window.left, area.left);
+      EXPECT_EQ(c.window.top, area.top);
+      EXPECT_EQ(c.window.right, area.right);
+      EXPECT_EQ(c.window.bottom, area.bottom);
+      // Points still map through the video mode's rectangle.
+      float x = 0, y = 0;
+      app.mainWindow->screenToNormalized(400, 300, &x, &y);
+      EXPECT_FLOAT_EQ(0.5f, x);
+      EXPECT_FLOAT_EQ(0.5f, y);
+    }
+    test::resetDisplay();
+    test::setScreenSize(1920, 1080);
+  }
+}
+
+TEST(MainWindowDeviceContext, CreateTakesItAndDestroyGivesItBackWithTheWindowAndClass) {
+  const struct {
+    const char* what;
+    bool fullscreen;
+    int restores;  // of the display mode
+  } cases[] = {
+      {"windowed", false, 0},
+      {"full screen", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::clearMessageQueue();
+    test::resetDisplay();
+    Application app;
+    AppMainWindow& window = *app.mainWindow;
+    window.setVideoMode(800, 600, c.fullscreen);
+    LogCapture log;
+    ASSERT_TRUE(window.create());
+    HWND handle = window.handle();
+    ASSERT_NE(nullptr, window.deviceContext());
+    EXPECT_EQ(1, test::windowDcHeld(handle));
+    EXPECT_TRUE(window.destroyWindow());
+    EXPECT_EQ(0, test::windowDcHeld(handle));
+    EXPECT_EQ(nullptr, window.deviceContext());
+    EXPECT_FALSE(IsWindow(handle));
+    EXPECT_EQ(nullptr, window.handle());
+    EXPECT_EQ(c.restores, test::displayRestoreCount());
+    EXPECT_TRUE(systemErrors(log).empty()) << ::testing::PrintToString(log.texts());
+    // The class went with it: the window can be made again.
+    ASSERT_TRUE(window.create());
+    EXPECT_EQ(1, test::windowDcHeld(window.handle()));
+    test::resetDisplay();
+  }
+}
+
+TEST(MainWindowDeviceContext, WithoutADeviceContextNoWindowIsLeft) {
+  test::clearMessageQueue();
+  Application app;
+  AppMainWindow& window = *app.mainWindow;
+  LogCapture log;
+  test::setWindowDcFailures(ERROR_NOT_ENOUGH_MEMORY, 0);
+  EXPECT_FALSE(window.create());
+  test::setWindowDcFailures(0, 0);
+  EXPECT_EQ(nullptr, window.handle());
+  EXPECT_EQ(nullptr, window.deviceContext());
+  EXPECT_EQ(std::vector<std::string>{"Can't Create A Device Context."}, systemErrors(log));
+  // Destroyed with its class on the way out: the next creation works.
+  ASSERT_TRUE(window.create());
+  EXPECT_NE(nullptr, window.deviceContext());
+}
+
+TEST(MainWindowDeviceContext, AFailedReleaseIsLoggedWithTheSystemsErrorAndTheReleaseGoesOn) {
+  const struct {
+    const char* what;
+    uint32_t error;
+    const char* line;
+  } cases[] = {
+      {"a known error", ERROR_DC_NOT_FOUND, "System Error 1425: Invalid device context (DC) handle."},
+      {"an error without a text", 0xDEADu, "Unknown System Error 57005"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::clearMessageQueue();
+    Application app;
+    AppMainWindow& window = *app.mainWindow;
+    ASSERT_TRUE(window.create());
+    HWND handle = window.handle();
+    LogCapture log;
+    test::setWindowDcFailures(0, c.error);
+    EXPECT_TRUE(window.destroyWindow());
+    test::setWindowDcFailures(0, 0);
+    EXPECT_EQ((std::vector<std::string>{c.line, "Release Device Context Failed."}),
+              systemErrors(log));
+    EXPECT_FALSE(IsWindow(handle));  // the window still went
+    EXPECT_EQ(nullptr, window.deviceContext());
+    ASSERT_TRUE(window.create());  // and so did the class
+  }
+}
+
+TEST(MainWindowDeviceContext, AWindowGoneBeforeItsReleaseIsLogged) {
+  test::clearMessageQueue();
+  Application app;
+  AppMainWindow& window = *app.mainWindow;
+  ASSERT_TRUE(window.create());
+  ASSERT_TRUE(DestroyWindow(window.handle()));
+  LogCapture log;
+  EXPECT_TRUE(window.destroyWindow());
+  EXPECT_EQ((std::vector<std::string>{"System Error 1400: Invalid window handle.",
+                                      "Could Not Release hWnd."}),
+            systemErrors(log));
+  EXPECT_EQ(nullptr, window.handle());
+  // The class was still unregistered.
+  ASSERT_TRUE(window.create());
 }
