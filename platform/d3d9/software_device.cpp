@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/capture/capture.h"
 #include "platform/d3d9/software_state.h"
 
 namespace platform {
@@ -211,6 +212,10 @@ HRESULT SoftwareDevice9::Present(const RECT* source, const RECT* destination, HW
   if (r == D3D_OK) {
     presentArea(area);
     ++m_presents;
+    if (capture::enabled()) {
+      capture::framePresented(reinterpret_cast<const uint8_t*>(m_front.pixels.data()),
+                              m_backBuffer.width, m_backBuffer.height, m_backBuffer.width * 4);
+    }
   }
   record("Present", r, {destination ? 1.0 : 0.0}, source);
   return r;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "tests/platform/d3d9_fixture.h"
 #include "tests/platform/dsound_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -130,6 +131,46 @@ TEST_F(CaptureSoundTest, TheWaveFileHoldsWhatTheDeviceMixed) {
   EXPECT_EQ(3000, int16_t(le16(wav, 44)));
   EXPECT_EQ(-1200, int16_t(le16(wav, 46)));
   EXPECT_EQ(std::vector<std::string>{dir.host() + "/sound.wav"}, capture::writtenFiles());
+}
+
+}  // namespace
+
+namespace {
+
+class CaptureDeviceTest : public D3D9Test {};
+
+// The software device's presented frame is the one captured: a back buffer
+// cleared to one colour gives a PNG of that colour at the buffer's size.
+TEST_F(CaptureDeviceTest, APresentedFrameIsWrittenWithItsPixels) {
+  CaptureGuard restore;
+  TempDir dir;
+  capture::test::configure(dir.host(), 2);
+  IDirect3DDevice9* device = createDevice(windowed(8, 4));
+  ASSERT_NE(nullptr, device);
+  const uint32_t colours[] = {0x00336699, 0x00FF0000, 0x0000FF00};
+  for (uint32_t colour : colours) {
+    ASSERT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, colour, 1.0f, 0));
+    ASSERT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+  }
+  device->Release();
+  // Frames 0 and 2 of every second one.
+  const std::vector<std::string> files = capture::writtenFiles();
+  ASSERT_EQ(2u, files.size());
+  const uint8_t expected[2][3] = {{0x33, 0x66, 0x99}, {0x00, 0xFF, 0x00}};
+  for (size_t f = 0; f < 2; ++f) {
+    const std::string bytes = readHostFile(files[f]);
+    uint32_t w = 0, h = 0;
+    const std::vector<uint8_t> rgb =
+        decodeRgb(std::vector<uint8_t>(bytes.begin(), bytes.end()), &w, &h);
+    ASSERT_EQ(8u * 4u * 3u, rgb.size()) << files[f];
+    EXPECT_EQ(8u, w);
+    EXPECT_EQ(4u, h);
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+      ASSERT_EQ(expected[f][0], rgb[i]) << files[f] << " " << i;
+      ASSERT_EQ(expected[f][1], rgb[i + 1]);
+      ASSERT_EQ(expected[f][2], rgb[i + 2]);
+    }
+  }
 }
 
 }  // namespace
