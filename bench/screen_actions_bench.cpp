@@ -14,13 +14,28 @@
 //                                 sprite found before timing (the floor)
 // The hit test should stay within 2x of the baseline; the counter sum is the
 // winning indices added over the last pass (equal for both).
+//   BM_ScreenActionsReadDescending/N
+//                                 `ScreenActionData::read` of a ".as" file
+//                                 of N screens without layers whose unique
+//                                 names come in descending order (each read
+//                                 record belongs at the front), N = 20,000
+//                                 and ten times that
+//              /_Baseline_SameFields
+//                                 the same fields through a `FieldReader`
+//                                 into a reserved list of names, sorted once
+// The read of the larger file should take at most 15x that of the smaller
+// one (it grows with n log n, not n^2).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
+#include "core/field_io.h"
+#include "core/memory_stream.h"
 #include "geometry/zelk_model_sprite.h"
 #include "logic/quest_logic.h"
 #include "logic/quest_states.h"
@@ -162,5 +177,74 @@ void BM_ScreenActionsHitTest_Baseline_SameLookups(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kActionBenchPoints);
 }
 BENCHMARK(BM_ScreenActionsHitTest_Baseline_SameLookups);
+
+// A ".as" file of `count` screens without layers, named "s%07d" from the
+// highest number down.
+std::string descendingScreensFile(int64_t count) {
+  std::string file;
+  auto u32 = [&file](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file += char((v >> (8 * i)) & 0xFF);
+  };
+  u32(uint32_t(count));
+  for (int64_t i = count - 1; i >= 0; --i) {
+    char name[16];
+    const int length = std::snprintf(name, sizeof name, "s%07d", int(i));
+    file += char(length);
+    file += char(0);
+    file.append(name, size_t(length));
+    u32(0);
+  }
+  return file;
+}
+
+void BM_ScreenActionsReadDescending(benchmark::State& state) {
+  const std::string file = descendingScreensFile(state.range(0));
+  size_t screens = 0;
+  for (auto _ : state) {
+    MemoryStream in(file.data(), int32_t(file.size()));
+    ScreenActionData data;
+    if (data.read(in) != int32_t(file.size())) {
+      state.SkipWithError("the file did not read whole");
+      return;
+    }
+    screens = data.screens.size();
+    benchmark::DoNotOptimize(data.screens.data());
+  }
+  state.counters["screens"] = double(screens);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ScreenActionsReadDescending)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenActionsReadDescending_Baseline_SameFields(benchmark::State& state) {
+  const std::string file = descendingScreensFile(state.range(0));
+  size_t screens = 0;
+  for (auto _ : state) {
+    MemoryStream in(file.data(), int32_t(file.size()));
+    FieldReader r(in);
+    uint32_t count = 0;
+    r.count(count, 6);
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (uint32_t i = 0; i < count && r; ++i) {
+      std::string name;
+      uint32_t layers = 0;
+      r.text16(name, 127).u32(layers);
+      names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    if (!r) {
+      state.SkipWithError("the file did not read whole");
+      return;
+    }
+    screens = names.size();
+    benchmark::DoNotOptimize(names.data());
+  }
+  state.counters["screens"] = double(screens);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ScreenActionsReadDescending_Baseline_SameFields)
+    ->Arg(20000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

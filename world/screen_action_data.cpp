@@ -61,8 +61,95 @@ bool insertActionNamed(std::vector<T>& items, T item) {
   return true;
 }
 
+// A name's place in the sort: its first eight bytes as a C string (zero
+// after its end), the first in the highest bits, so that comparing keys
+// compares those bytes as strcmp does without reaching into the records.
+struct ActionNameKey {
+  uint64_t prefix;
+  uint32_t index;
+  bool shortName;  // the name ends within the prefix
+};
+
+ActionNameKey actionNameKey(const std::string& name, uint32_t index) {
+  const char* text = name.c_str();
+  uint64_t prefix = 0;
+  bool ended = false;
+  for (int i = 0; i < 8; ++i) {
+    if (!ended && text[i] == 0) ended = true;
+    prefix = (prefix << 8) | (ended ? 0u : uint8_t(text[i]));
+  }
+  return {prefix, index, ended};
+}
+
+// Records in the order they were read become the list that inserting them
+// one by one (insertActionNamed) into an empty list makes, in n log n
+// rather than n^2 moves. Names that compare equal as C strings (equal up
+// to an embedded zero) form one run of the list; each insert goes to the
+// front of its run unless the run's front has the very same name, and is
+// then dropped. So a run holds, last first, the records that differ from
+// the one accepted before them; plain names keep the first of a repeat.
+template <class T>
+void sortActionNamed(std::vector<T>& items) {
+  if (items.size() < 2) return;
+  std::vector<ActionNameKey> order;
+  order.reserve(items.size());
+  for (size_t i = 0; i < items.size(); ++i) {
+    order.push_back(actionNameKey(items[i].name, uint32_t(i)));
+  }
+  // Negative, zero or positive as strcmp of the two names.
+  auto compare = [&items](const ActionNameKey& a, const ActionNameKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    if (a.shortName) return 0;  // both end at the same place
+    return std::strcmp(items[a.index].name.c_str() + 8, items[b.index].name.c_str() + 8);
+  };
+  std::stable_sort(order.begin(), order.end(), [&compare](const ActionNameKey& a,
+                                                          const ActionNameKey& b) {
+    return compare(a, b) < 0;
+  });
+  // The kept records' old places in their new order, then moved there in
+  // place, cycle by cycle; the dropped ones go to the end and are cut.
+  std::vector<uint32_t> from;
+  from.reserve(items.size());
+  std::vector<uint32_t> run;
+  for (size_t begin = 0; begin < order.size();) {
+    size_t end = begin + 1;
+    while (end < order.size() && compare(order[begin], order[end]) == 0) ++end;
+    run.clear();
+    for (size_t i = begin; i < end; ++i) {
+      const uint32_t at = order[i].index;
+      if (run.empty() || items[run.back()].name != items[at].name) run.push_back(at);
+    }
+    from.insert(from.end(), run.rbegin(), run.rend());
+    begin = end;
+  }
+  const size_t kept = from.size();
+  // The dropped records follow the kept ones, to be cut.
+  std::vector<bool> moved(items.size(), false);
+  for (uint32_t at : from) moved[at] = true;
+  for (uint32_t i = 0; i < uint32_t(items.size()); ++i) {
+    if (!moved[i]) from.push_back(i);
+  }
+  moved.assign(items.size(), false);
+  // Slot i takes the record of slot from[i]: each cycle of the permutation
+  // is walked once.
+  for (size_t i = 0; i < from.size(); ++i) {
+    if (moved[i] || from[i] == i) continue;
+    T held = std::move(items[i]);
+    size_t at = i;
+    while (from[at] != i) {
+      items[at] = std::move(items[from[at]]);
+      moved[at] = true;
+      at = from[at];
+    }
+    items[at] = std::move(held);
+    moved[at] = true;
+  }
+  items.erase(items.begin() + std::ptrdiff_t(kept), items.end());
+}
+
 // A u32 count, then as many records of at least `minBytes` each, kept in
-// name order; a record whose name is already there is dropped.
+// name order; a record whose name is already there is dropped. The records
+// are read first and sorted once.
 template <class T>
 void readActionList(FieldReader& r, DataStream& stream, int32_t minBytes, std::vector<T>& items) {
   uint32_t count = 0;
@@ -71,8 +158,9 @@ void readActionList(FieldReader& r, DataStream& stream, int32_t minBytes, std::v
   for (uint32_t i = 0; i < count && r; ++i) {
     T item;
     r.add(item.read(stream));
-    if (r) insertActionNamed(items, std::move(item));
+    if (r) items.push_back(std::move(item));
   }
+  sortActionNamed(items);
 }
 
 template <class T>
@@ -241,9 +329,10 @@ int32_t ScreenActionData::write(DataStream& stream) const {
 
 int32_t ScreenActionData::readText(DataStream& stream, const char* label) {
   screens.clear();
+  // Screens and layers are kept in the order read and sorted once each.
   for (;;) {
     std::string name;
-    if (readActionField(stream, "screen", nullptr, name, label, true) < 0) return 0;
+    if (readActionField(stream, "screen", nullptr, name, label, true) < 0) break;
     ScreenActionScreen screen;
     screen.name = name.substr(0, ScreenActionLayer::kMaxName);
     bool screenEnds = false;
@@ -251,7 +340,7 @@ int32_t ScreenActionData::readText(DataStream& stream, const char* label) {
       ScreenActionLayer layer;
       switch (readActionLayerText(stream, label, layer)) {
         case ACTION_LAYER_READ:
-          screen.insertLayer(std::move(layer));
+          screen.layers.push_back(std::move(layer));
           break;
         case ACTION_LAYER_FAILED:
         case ACTION_SCREEN_ENDS:
@@ -259,8 +348,11 @@ int32_t ScreenActionData::readText(DataStream& stream, const char* label) {
           break;
       }
     }
-    insertScreen(std::move(screen));
+    sortActionNamed(screen.layers);
+    screens.push_back(std::move(screen));
   }
+  sortActionNamed(screens);
+  return 0;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,110 @@ TEST(ScreenActionData, ReadingSortsDropsRepeatsAndCutsLongNames) {
   EXPECT_EQ(std::string(127, 'n'), data.screens[1].name);
   ASSERT_EQ(1u, data.screens[1].layers.size());
   EXPECT_EQ(1, data.screens[1].layers[0].order);  // the first "z" stays
+}
+
+// Reading keeps what inserting the records one by one in file order keeps,
+// in the same order: a repeated name keeps its first record, and names
+// that differ only after an embedded zero byte stay side by side as the
+// inserts leave them.
+TEST(ScreenActionData, ReadingKeepsWhatInsertingOneByOneKeeps) {
+  const std::string z(1, '\0');
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a"},
+      {"c", "b", "a"},
+      {"a", "b", "c"},
+      {"b", "a", "b", "a", "c"},
+      {"ab" + z + "c", "ab" + z + "d", "ab" + z + "c", "ab", "ab" + z + "d", "ab"},
+      {z, "", z + "x", "", z},
+  };
+  // And sequences drawn from a few names, zero bytes among them.
+  std::vector<std::vector<std::string>> all = cases;
+  const std::string pieces[] = {"", "a", "b", z, "a" + z + "b", "a" + z, "ba", "b" + z + "a"};
+  StreamMutator random(77);
+  for (int round = 0; round < 60; ++round) {
+    std::vector<std::string> names;
+    for (uint32_t n = random.next(12); n > 0; --n) names.push_back(pieces[random.next(8)]);
+    all.push_back(names);
+  }
+  for (const std::vector<std::string>& names : all) {
+    SCOPED_TRACE(::testing::PrintToString(names));
+    // As screens: each screen's single layer carries its record's place in
+    // the file as its order, so the record that was kept shows.
+    LeBytes file;
+    file.u32(uint32_t(names.size()));
+    ScreenActionData inserted;
+    ScreenActionScreen insertedLayers;
+    LeBytes layers;
+    layers.u32(uint32_t(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+      file.text(names[i]).u32(1);
+      actionLayerBytes(file, "l", int32_t(i));
+      actionLayerBytes(layers, names[i], int32_t(i));
+      ScreenActionScreen screen;
+      screen.name = names[i];
+      ScreenActionLayer layer;
+      layer.name = "l";
+      layer.order = int32_t(i);
+      screen.layers.push_back(layer);
+      inserted.insertScreen(screen);
+      layer.name = names[i];
+      insertedLayers.insertLayer(layer);
+    }
+    ScreenActionData read;
+    MemoryStream in(file.bytes.data(), int32_t(file.bytes.size()));
+    ASSERT_EQ(int32_t(file.bytes.size()), read.read(in));
+    ASSERT_EQ(inserted.screens.size(), read.screens.size());
+    for (size_t i = 0; i < read.screens.size(); ++i) {
+      EXPECT_EQ(inserted.screens[i].name, read.screens[i].name) << i;
+      EXPECT_EQ(inserted.screens[i].layers[0].order, read.screens[i].layers[0].order) << i;
+    }
+    // As the layers of one screen.
+    const std::string screenBytes = LeBytes().text("s").bytes + layers.bytes;
+    ScreenActionScreen readLayers;
+    MemoryStream layerIn(screenBytes.data(), int32_t(screenBytes.size()));
+    ASSERT_EQ(int32_t(screenBytes.size()), readLayers.read(layerIn));
+    ASSERT_EQ(insertedLayers.layers.size(), readLayers.layers.size());
+    for (size_t i = 0; i < readLayers.layers.size(); ++i) {
+      EXPECT_EQ(insertedLayers.layers[i].name, readLayers.layers[i].name) << i;
+      EXPECT_EQ(insertedLayers.layers[i].order, readLayers.layers[i].order) << i;
+    }
+  }
+}
+
+// Many screens whose names come in descending order, each read record going
+// to the front of the list: all are read, in name order, and found again.
+// (The time this takes grows with n log n; bench/screen_actions_bench.cpp
+// compares sizes.)
+TEST(ScreenActionData, ManyScreensInDescendingOrderReadSorted) {
+  constexpr int kScreens = 30000;
+  LeBytes file;
+  file.u32(kScreens);
+  std::string text;
+  for (int i = kScreens - 1; i >= 0; --i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "s%06d", i);
+    file.text(name).u32(0);
+    // Lines joined by breaks, none after the last.
+    text += std::string(text.empty() ? "" : "\n") + "screen " + name;
+  }
+  ScreenActionData data;
+  MemoryStream in(file.bytes.data(), int32_t(file.bytes.size()));
+  ASSERT_EQ(int32_t(file.bytes.size()), data.read(in));
+  ASSERT_EQ(size_t(kScreens), data.screens.size());
+  for (int i = 0; i < kScreens; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "s%06d", i);
+    ASSERT_EQ(name, data.screens[size_t(i)].name);
+  }
+  EXPECT_EQ(12345, data.findScreen("s012345"));
+  // The text form: each "screen" line without layers is a screen.
+  ScreenActionData fromText;
+  LogCapture log;
+  EXPECT_EQ(0, readActionText(fromText, text));
+  ASSERT_EQ(size_t(kScreens), fromText.screens.size());
+  EXPECT_EQ("s000000", fromText.screens.front().name);
+  EXPECT_EQ(kScreens - 1, fromText.findScreen("s029999"));
 }
 
 TEST(ScreenActionData, CountsAndLengthsBeyondTheBytesFail) {
