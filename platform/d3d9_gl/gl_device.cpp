@@ -139,14 +139,11 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const vo
   if (overrideWindow || dirtyRegion) return D3DERR_INVALIDCALL;
   if (m_lost) return D3DERR_DEVICELOST;
   m_context->makeCurrent();
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
-  m_backBuffer->attach(GL_READ_FRAMEBUFFER);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  bindRead(m_backBuffer);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glReadPixels(0, 0, GLsizei(m_frontWidth), GLsizei(m_frontHeight), GL_BGRA,
                GL_UNSIGNED_INT_8_8_8_8_REV, m_front.data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   checkError("Present");
   // Without alpha in the back buffer's format, the image is opaque.
   if (m_backBuffer->format() != D3DFMT_A8R8G8B8) {

@@ -191,6 +191,10 @@ class Device9 : public IDirect3DDevice9 {
   HRESULT checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t* vertices) const;
   Surface9* ownSurface(IDirect3DSurface9* surface) const;
   void readBack(Surface9* surface, SoftwareTextureLevel* into);
+  // Binds the read framebuffer with `surface` attached; the attachment is
+  // kept until another surface is read, so reading one surface again costs
+  // no framebuffer change.
+  void bindRead(const Surface9* surface);
 
   std::shared_ptr<Context> m_context;
   IDirect3D9* m_owner;
@@ -211,6 +215,9 @@ class Device9 : public IDirect3DDevice9 {
   IDirect3DPixelShader9* m_pixelShader = nullptr;
   uint32_t m_drawFramebuffer = 0;
   uint32_t m_readFramebuffer = 0;
+  // What the read framebuffer has attached: the store's serial, the
+  // target and the level.
+  uint32_t m_readAttached[3] = {};
   uint32_t m_vertexArray = 0;
   uint32_t m_samplers[16] = {};
   bool m_targetsDirty = true;

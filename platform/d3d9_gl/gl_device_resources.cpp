@@ -271,17 +271,23 @@ void Device9::bindTargets() {
   checkError("bindTargets");
 }
 
-void Device9::readBack(Surface9* surface, SoftwareTextureLevel* into) {
-  const FormatInfo info = formatInfo(surface->format());
+void Device9::bindRead(const Surface9* surface) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+  const uint32_t attached[3] = {surface->store()->serial(),
+                                surface->store()->target(surface->face()), surface->level()};
+  if (std::equal(attached, attached + 3, m_readAttached)) return;
   surface->attach(GL_READ_FRAMEBUFFER);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
+  std::copy(attached, attached + 3, m_readAttached);
+}
+
+void Device9::readBack(Surface9* surface, SoftwareTextureLevel* into) {
+  const FormatInfo info = formatInfo(surface->format());
+  bindRead(surface);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glReadPixels(0, 0, GLsizei(surface->width()), GLsizei(surface->height()), info.format,
                info.type, into->bytes.data());
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   checkError("glReadPixels");
 }
 
@@ -333,7 +339,11 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+  // The copy's source goes on a framebuffer of its own, as depth
+  // surfaces do not fit the read framebuffer's colour attachment.
+  GLuint readTemp = 0;
+  glGenFramebuffers(1, &readTemp);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readTemp);
   from->attach(GL_READ_FRAMEBUFFER);
   GLuint drawTemp = 0;
   glGenFramebuffers(1, &drawTemp);
@@ -353,8 +363,8 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                     glFilter);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &drawTemp);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &readTemp);
   m_targetsDirty = true;
   // A plain surface keeps its memory copy in step.
   if (to->kind() == Surface9::kPlain && formatInfo(to->format()).readable) {

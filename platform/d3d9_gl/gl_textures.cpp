@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/d3d9/software_texture.h"
 
@@ -23,6 +24,8 @@ uint32_t fullChain(uint32_t width, uint32_t height) {
 TextureStore::TextureStore(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage_,
                            D3DFORMAT format_, D3DPOOL pool_, bool cube_)
     : info(formatInfo(format_)), format(format_), usage(usage_), pool(pool_), cube(cube_) {
+  static std::atomic<uint32_t> serials{0};
+  m_serial = ++serials;
   if (levels == 0) levels = fullChain(width, height);
   for (uint32_t f = 0; f < (cube ? 6u : 1u); ++f) {
     m_faces[f] = makeTextureLevels(width, height, levels, format);
@@ -32,7 +35,12 @@ TextureStore::TextureStore(uint32_t width, uint32_t height, uint32_t levels, uin
   glBindTexture(bind, m_name);
   glTexParameteri(bind, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(bind, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
-  glTexParameteriv(bind, GL_TEXTURE_SWIZZLE_RGBA, info.swizzle);
+  const GLint identity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+  // Only a format that needs it gets a swizzle (one that is set keeps the
+  // driver off its fast copies).
+  if (!std::equal(info.swizzle, info.swizzle + 4, identity)) {
+    glTexParameteriv(bind, GL_TEXTURE_SWIZZLE_RGBA, info.swizzle);
+  }
   for (uint32_t f = 0; f < (cube ? 6u : 1u); ++f) {
     for (uint32_t l = 0; l < levels; ++l) upload(f, l);
   }

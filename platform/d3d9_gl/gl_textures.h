@@ -37,6 +37,8 @@ class TextureStore {
   uint32_t target(uint32_t face) const;
   uint32_t bindTarget() const;
   uint32_t name() const { return m_name; }
+  // Unique among the stores of the process (GL names are reused).
+  uint32_t serial() const { return m_serial; }
 
   const FormatInfo info;
   const D3DFORMAT format;
@@ -46,6 +48,7 @@ class TextureStore {
 
  private:
   uint32_t m_name = 0;
+  uint32_t m_serial = 0;
   std::vector<SoftwareTextureLevel> m_faces[6];
 };
 

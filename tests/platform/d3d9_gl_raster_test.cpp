@@ -270,3 +270,35 @@ TEST_F(D3D9GlTest, IndexedDrawsUseTheBaseVertex) {
   EXPECT_EQ(pixel(3, 8), 0xFF000000u);
   EXPECT_EQ(pixel(12, 8), 0xFF00FF00u);
 }
+
+TEST_F(D3D9GlTest, PerspectiveProjectionPlacesGeometryWhereTheCameraSeesIt) {
+  // A right-handed perspective projection (the camera looks down -z) with
+  // horizontal and vertical scale 1, near 0.5 and far 100; a quad 2 x 2 at
+  // z = -4 projects to ndc +-0.25, that is screen x and y from 6 to 10 on
+  // 16 pixels: pixels 6..9.
+  const float zn = 0.5f, zf = 100.0f;
+  D3DMATRIX p{};
+  p.m[0][0] = 1.0f;
+  p.m[1][1] = 1.0f;
+  p.m[2][2] = zf / (zn - zf);
+  p.m[2][3] = -1.0f;
+  p.m[3][2] = zn * zf / (zn - zf);
+  device->SetTransform(D3DTS_PROJECTION, &p);
+  device->SetRenderState(D3DRS_ZENABLE, 1);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  // Clockwise on screen as seen by this camera: top-left, top-right,
+  // bottom-left, bottom-right in a strip.
+  const LitVertex v[4] = {{-1, 1, -4, 0, 0, 1, 0xFFFF0000u, 0, 0},
+                          {1, 1, -4, 0, 0, 1, 0xFFFF0000u, 1, 0},
+                          {-1, -1, -4, 0, 0, 1, 0xFFFF0000u, 0, 1},
+                          {1, -1, -4, 0, 0, 1, 0xFFFF0000u, 1, 1}};
+  begin();
+  drawStrip(v, litDeclaration);
+  finish();
+  for (uint32_t y = 0; y < 16; ++y) {
+    for (uint32_t x = 0; x < 16; ++x) {
+      const bool inside = x >= 6 && x <= 9 && y >= 6 && y <= 9;
+      EXPECT_EQ(pixel(x, y), inside ? 0xFFFF0000u : 0xFF000000u) << x << "," << y;
+    }
+  }
+}
