@@ -80,6 +80,8 @@ class ear_cells {
       for (uint32_t k = m_start[r]; k < m_start[r + 1]; ++k)
         m_columns[k] = column_of(poly[m_items[k]].m_x);
     }
+    m_points.resize(count);
+    for (size_t k = 0; k < count; ++k) m_points[k] = poly[m_items[k]];
   }
   uint32_t rows() const { return m_rows; }
   uint32_t row_of(float y) const { return std::min(quantise(y - m_y0), m_rows - 1); }
@@ -93,6 +95,8 @@ class ear_cells {
     return {uint32_t(from - m_columns.begin()), uint32_t(to - m_columns.begin())};
   }
   uint32_t item(uint32_t position) const { return m_items[position]; }
+  // The item's point, kept beside it so that a search reads the cells alone.
+  const point& item_point(uint32_t position) const { return m_points[position]; }
 
  private:
   uint32_t quantise(float v) const {
@@ -103,6 +107,7 @@ class ear_cells {
   float m_x0 = 0.0f, m_y0 = 0.0f, m_size = 1.0f;
   uint32_t m_rows = 1;
   std::vector<uint32_t> m_ring, m_start, m_items, m_columns;
+  std::vector<point> m_points;
 };
 
 }  // namespace
@@ -141,12 +146,13 @@ bool ear_clip(std::vector<point> poly, std::vector<int16_t>& triangles, size_t* 
   // they are more than the vertices left: those are then walked.
   auto blocked = [&](uint32_t a, uint32_t b, uint32_t c) {
     const point pa = poly[a], pb = poly[b], pc = poly[c];
-    auto spoils = [&](uint32_t i) {
-      if (i == a || i == b || i == c) return false;
-      const point p = poly[i];
+    // The cheap test on the point first: most points lie outside.
+    auto spoils = [&](uint32_t i, point p) {
+      if (!(ear_cross(pa, pb, p) >= 0 && ear_cross(pb, pc, p) >= 0 && ear_cross(pc, pa, p) >= 0))
+        return false;
+      if (i == a || i == b || i == c || gone[i]) return false;
       if (ear_same(p, pa) || ear_same(p, pb) || ear_same(p, pc)) return false;
-      return ear_cross(pa, pb, p) >= 0 && ear_cross(pb, pc, p) >= 0 && ear_cross(pc, pa, p) >= 0 &&
-             ear_cross(poly[prev[i]], p, poly[next[i]]) <= 0;
+      return ear_cross(poly[prev[i]], p, poly[next[i]]) <= 0;
     };
     const uint32_t c0 = cells.column_of(std::min({pa.m_x, pb.m_x, pc.m_x}));
     const uint32_t c1 = cells.column_of(std::max({pa.m_x, pb.m_x, pc.m_x}));
@@ -156,7 +162,7 @@ bool ear_clip(std::vector<point> poly, std::vector<int16_t>& triangles, size_t* 
       for (uint32_t i = next[c]; i != a; i = next[i]) {
         if (budget == 0) return false;
         --budget;
-        if (spoils(i)) return true;
+        if (spoils(i, poly[i])) return true;
       }
       return false;
     }
@@ -167,8 +173,7 @@ bool ear_clip(std::vector<point> poly, std::vector<int16_t>& triangles, size_t* 
       for (uint32_t k = run.first; k < run.second; ++k) {
         if (budget == 0) return false;
         --budget;
-        const uint32_t i = cells.item(k);
-        if (!gone[i] && spoils(i)) return true;
+        if (spoils(cells.item(k), cells.item_point(k))) return true;
       }
     }
     return false;
