@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 namespace platform {
 
 // Writes `count` copies of `value` from `to` on, at the speed of a memory
-// fill: values whose bytes are all alike go to memset; for others the first
+// fill: values whose bytes are all alike go to memset, four-byte values to
+// wmemset (the library's fill of 32-bit units); for others the first
 // kilobyte is written value by value and memcpy doubles it, in pieces that
 // stay in the first-level cache, over the rest.
 template <typename T>
@@ -23,6 +25,12 @@ void fillValues(T* to, size_t count, T value) {
   std::memcpy(bytes, &value, sizeof(T));
   if (std::all_of(bytes, bytes + sizeof(T), [&](unsigned char b) { return b == bytes[0]; })) {
     std::memset(static_cast<void*>(to), bytes[0], count * sizeof(T));
+    return;
+  }
+  if constexpr (sizeof(T) == sizeof(wchar_t)) {
+    wchar_t unit;
+    std::memcpy(&unit, &value, sizeof unit);
+    std::wmemset(reinterpret_cast<wchar_t*>(to), unit, count);
     return;
   }
   constexpr size_t kFirst = 1024 / sizeof(T);
@@ -88,13 +96,8 @@ class SoftwarePlane {
     if (x1 >= x2 || y1 >= y2) return;
     if (x1 == 0 && x2 == width) return fill(y1 * width, (y2 - y1) * width, value);
     if (m_uniform && m_value == value) return;
-    // The first row is filled, the others copy it (from the cache).
-    T* first = data() + y1 * width + x1;
-    const size_t count = x2 - x1;
-    fillValues(first, count, value);
-    for (size_t y = y1 + 1; y < y2; ++y) {
-      std::memcpy(static_cast<void*>(first + (y - y1) * width), first, count * sizeof(T));
-    }
+    T* values = data();
+    for (size_t y = y1; y < y2; ++y) fillValues(values + y * width + x1, x2 - x1, value);
   }
 
  private:

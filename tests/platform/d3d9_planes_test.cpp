@@ -77,11 +77,14 @@ void checkFill(T value, T guard) {
 }
 
 TEST(SoftwarePlaneTest, FillsWriteEveryValueAndNothingBeyond) {
-  checkFill<uint32_t>(0xFF102030u, 0xDEADBEEFu);  // bytes unlike: the block copies
+  checkFill<uint32_t>(0xFF102030u, 0xDEADBEEFu);  // bytes unlike: 32-bit units
   checkFill<uint32_t>(0x7F7F7F7Fu, 0u);           // bytes alike: memset
   checkFill<float>(1.0f, -2.0f);
   checkFill<float>(0.0f, 3.0f);
   checkFill<uint8_t>(uint8_t(0xA5), uint8_t(0x11));
+  // Other widths: the first kilobyte repeated.
+  checkFill<uint16_t>(uint16_t(0x1234), uint16_t(0xFFFF));
+  checkFill<double>(0.25, -1.0);
 }
 
 class D3D9PlaneTest : public D3D9Test {
