@@ -17,6 +17,8 @@ namespace {
 constexpr int kScreenshotQuality = 60;
 // The trailer after the title: n, the tag, marker, S, marker.
 constexpr int32_t kTrailerFixedBytes = 20;
+// The marker, S and the marker.
+constexpr int32_t kSaveUntaggedTrailerBytes = 12;
 
 // The u32 at a position of the stream; false when it cannot be read.
 bool readWordAt(DataStream& stream, int32_t position, uint32_t& value) {
@@ -112,7 +114,9 @@ int32_t saveTrailerStart(DataStream& stream) {
   const int32_t size = stream.size();
   uint32_t tag = 0, n = 0;
   if (size < kSaveMinFileSize || !readWordAt(stream, size - 16, tag)) return -1;
-  if (tag != kSaveTitleTag) return size - 16;
+  // Without the tag the check reads only the marker, S and the marker of
+  // the last 12 bytes; a trailer may hold no more than those.
+  if (tag != kSaveTitleTag) return size - kSaveUntaggedTrailerBytes;
   if (!readWordAt(stream, size - kTrailerFixedBytes, n) || n > kSaveTitleMax) return -1;
   return size - kTrailerFixedBytes - int32_t(n) * 2;
 }

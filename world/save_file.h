@@ -53,7 +53,8 @@ inline bool saveTrailerValid(uint32_t code) { return (code & 0xFF) != 0; }
 
 // Where the trailer of a file that readSaveTrailer found valid begins (the
 // end of the body): before the title when the file carries the tag, else
-// 16 bytes before the end; -1 when it cannot be read.
+// 12 bytes before the end (the marker, S and the marker, all that the check
+// of an untagged file reads); -1 when it cannot be read.
 int32_t saveTrailerStart(DataStream& stream);
 
 // How many of the `available` bytes after the header are the body: a

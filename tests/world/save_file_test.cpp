@@ -423,3 +423,28 @@ TEST_F(SaveFileTest, AnUntaggedSaveLoadsAndIsListedUnderItsName) {
     }
   }
 }
+
+// An untagged trailer may be no more than the three words its check reads:
+// the body's block then runs up to the marker 12 bytes before the end, and
+// loads whole.
+TEST_F(SaveFileTest, ASaveWhoseTrailerIsOnlyItsMarkersLoads) {
+  ScriptVariable title("title");
+  title.setString("Chapter 2");
+  ASSERT_TRUE(core().saveGame("bare", &title));
+  std::string file = fileBytes("bare.sav");
+  // Title (9 units), its length and the tag go.
+  const size_t cut = 2 * 9 + 8;
+  ASSERT_GT(file.size(), cut + 12);
+  ASSERT_EQ(u32le(9) + fixedTail(0), file.substr(file.size() - 20));
+  file.erase(file.size() - 12 - cut, cut);
+  ASSERT_EQ(u32le(0x9A70DE31u) + u32le(0) + u32le(0x9A70DE31u), file.substr(file.size() - 12));
+  {
+    std::ofstream out(hostFile("bare.sav"), std::ios::binary | std::ios::trunc);
+    out.write(file.data(), std::streamsize(file.size()));
+  }
+  ASSERT_EQ(kSaveTrailerValid, checkOf(file));
+  body.loaded.clear();
+  core().loadGame("bare");
+  EXPECT_TRUE(core().isRunning());
+  EXPECT_EQ(body.bytes, body.loaded);
+}
