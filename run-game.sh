@@ -24,12 +24,23 @@ if ! grep -qs "sound_log" "$SETUP"; then
   mkdir -p "$(dirname "$SETUP")"
   printf '[debug]\r\nsound_log = yes\r\n' >>"$SETUP"
 fi
+# Without a display the frames and the sound are written to files instead.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ENGINE_CAPTURE:-}" ]; then
+  ENGINE_CAPTURE="$BUILD_DIR/capture"
+  case "$ENGINE_CAPTURE" in /*) ;; *) ENGINE_CAPTURE="$PWD/$ENGINE_CAPTURE" ;; esac
+  export ENGINE_CAPTURE
+  rm -rf "$ENGINE_CAPTURE"
+fi
 status=0
 "$GAME" || status=$?
 LOG=$(ls -t "$DATA_HOME"/*/*/log/game.log 2>/dev/null | head -1 || true)
 if [ -n "$LOG" ]; then
   echo "---- $LOG"
   cat "$LOG"
+fi
+if [ -n "${ENGINE_CAPTURE:-}" ] && [ -d "$ENGINE_CAPTURE" ]; then
+  echo "---- frames and sound written to $ENGINE_CAPTURE:"
+  ls -1 "$ENGINE_CAPTURE" | sed "s|^|$ENGINE_CAPTURE/|"
 fi
 echo "---- game exited with code $status"
 exit "$status"

@@ -45,12 +45,21 @@ Scene* parentScene(ObjectHandle owner, const char* message, const char* resource
 
 const char* textOf(const char* text) { return text ? text : ""; }
 
+// The resource a record's object is made from, found or made (its header
+// loaded) with the loader's requested index held aside: objects made on the
+// way take slots of their own, and the index stays for the record's object.
+template <typename Request>
+auto requestAside(Request request) -> decltype(request()) {
+  const RequestedIndexHold held;
+  return request();
+}
+
 }  // namespace
 
 GameObject* Application::createSceneForLoading(const char* name) {
   const char* scene = textOf(name);
   if (g_launchConfig) setSceneLaunchMode(g_launchConfig->launchMode());
-  ZelkSceneDataInstance* resource = requestSceneResource(scene);
+  ZelkSceneDataInstance* resource = requestAside([&] { return requestSceneResource(scene); });
   Scene* created = resource ? resource->createScene() : nullptr;
   if (!created) {
     logError("Can't create scene [%s] for loading", scene);
@@ -70,7 +79,7 @@ Model* Application::createModelForLoading(const char* resource, ObjectHandle own
   // A saved record is placed at its slot by the repository, after its
   // scene's payload has been read.
   const bool fromRecord = g_objects && g_objects->requestedIndex() != 0;
-  ModelResource* source = requestModelResource(name);
+  ModelResource* source = requestAside([&] { return requestModelResource(name); });
   Model* model = source ? source->createModel(scene, nullptr, true) : nullptr;
   if (!model) {
     logError("Can't create model [%s] for loading", name);
@@ -92,20 +101,24 @@ Light* Application::createLightForLoading(const char* resource, ObjectHandle own
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, "Can't find parent scene for light [%s]", name);
   if (!scene) return nullptr;
-  LightResource* source = (g_renderCore && g_renderCore->resources)
-                              ? requestLightResource(g_renderCore->lightData(), name)
-                              : nullptr;
+  LightResource* source = requestAside([&]() -> LightResource* {
+    return (g_renderCore && g_renderCore->resources)
+               ? requestLightResource(g_renderCore->lightData(), name)
+               : nullptr;
+  });
   Light* light = source ? source->createLight(scene, nullptr, true) : nullptr;
   if (!light) logError("Can't create light [%s] for loading", name);
   return light;
 }
 
 // A particle of a scene comes back owned by it; one without an owner (an
-// interface item's, or one whose owner is gone) comes back detached.
+// interface item's, or one whose owner is gone) comes back detached. An
+// effect's first header load opens the interface module of its frames,
+// which must not take the particle's saved index.
 Particle* Application::createParticleForLoading(const char* resource, ObjectHandle owner) {
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, nullptr, name);
-  ParticleResource* source = requestParticleResource(name);
+  ParticleResource* source = requestAside([&] { return requestParticleResource(name); });
   Particle* particle = nullptr;
   if (source) {
     particle = scene ? source->createParticle(scene, "", false)
@@ -131,7 +144,9 @@ GameObject* Application::createSoundForLoading(const char* alias, uint32_t chann
   if (sound && channel < uint32_t(Scene::kSoundChannels)) {
     // Without a device the sound still comes back, silent, so that the
     // scene keeps it.
-    if (SoundResource* resource = sound->packages().get(int32_t(channel), name)) {
+    SoundResource* resource =
+        requestAside([&] { return sound->packages().get(int32_t(channel), name); });
+    if (resource) {
       made = resource->createSound(0, "", false, true, nullptr);
     }
   }
@@ -145,7 +160,9 @@ GameObject* Application::createDialogForLoading(const char* resource, ObjectHand
   if (!scene) return nullptr;
   SceneDialogMaker* maker = sceneDialogMaker();
   GameObject* dialog = nullptr;
-  if (maker && maker->requestResource(name)) dialog = maker->createDialog(*scene, name, nullptr);
+  if (maker && requestAside([&] { return maker->requestResource(name); })) {
+    dialog = maker->createDialog(*scene, name, nullptr);
+  }
   if (!dialog) logError("Can't create dialog [%s] for loading", name);
   return dialog;
 }
@@ -154,7 +171,7 @@ GameObject* Application::createSpriteForLoading(const char* resource, ObjectHand
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, "Can't find parent scene for sprite [%s]", name);
   if (!scene) return nullptr;
-  SpriteResource* source = requestSpriteResource(name);
+  SpriteResource* source = requestAside([&] { return requestSpriteResource(name); });
   Sprite* sprite = source ? source->createSprite(scene, nullptr) : nullptr;
   if (!sprite) logError("Can't create sprite [%s] for loading", name);
   return sprite;

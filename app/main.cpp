@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
+#include "platform/platform_backend.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   // object; the device backends report into the log.
   platform::setD3D9Reporter([](const std::string& line) { logWarning("%s", line.c_str()); });
   platform::setDefaultD3D9Backend(platform::D3D9Backend::kAutomatic);
+  // Likewise the window, input and sound: SDL on a display (ENGINE_PLATFORM
+  // may force either backend), headless otherwise.
+  platform::setPlatformReporter([](const std::string& line) { logWarning("%s", line.c_str()); });
+  platform::setDefaultPlatformBackend(platform::PlatformBackend::kHeadless, true);
   // Made here, not as a file-scope global: its constructor connects services
   // that are globals of other files, which are only sure to exist once main
   // runs. Static, so it outlives main like the other globals.

@@ -98,8 +98,20 @@ int32_t SFModuleScriptManager::load(DataStream& stream) {
       why = "not a module";
     } else if (std::find(loaded.begin(), loaded.end(), module) != loaded.end()) {
       why = "listed twice";
-    } else if (indexOf(module) >= 0 || find(module->codeName().c_str()) || module->isInstance()) {
+    } else if (indexOf(module) >= 0 || module->isInstance()) {
       why = "already open";
+    } else if (SFModule* open = find(module->codeName().c_str())) {
+      // Ending the old game closed every module but the instance ones, so
+      // a module of this name that is open now and did not come from this
+      // section was opened while the game objects came back (a particle
+      // effect opens its frames' module as its header loads). The saved
+      // module replaces it: its state and its handle are what the saved
+      // game holds.
+      if (open->isInstance() || std::find(loaded.begin(), loaded.end(), open) != loaded.end()) {
+        why = "already open";
+      } else {
+        deleteModule(open);
+      }
     }
     if (why) {
       logError("Saved sfmodule handle %u dropped: %s", value, why);

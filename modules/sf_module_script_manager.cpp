@@ -196,7 +196,12 @@ SFModule* SFModuleScriptManager::openWithData(const char* name, SFModuleDataHead
 }
 
 SFModule* SFModuleScriptManager::createForLoading(const char* name) {
-  SFModuleData* data = m_data.findOrCreate(name ? name : "");
+  SFModuleData* data = nullptr;
+  {
+    // The saved index is the module's, not that of anything its data makes.
+    const RequestedIndexHold held;
+    data = m_data.findOrCreate(name ? name : "");
+  }
   if (!data || (data->holder.isBusy() && !data->holder.headerLoaded())) {
     logError("Can't create sfmodule [%s] for loading", name ? name : "");
     return nullptr;

@@ -93,6 +93,8 @@ class ObjectRepository {
   // 0-based slot indices that may be reused, the most recently freed last.
   IntList m_free;
   int32_t m_requestedIndex = 0;
+  // The records read by the current load so far, which messages count by.
+  uint32_t m_loadRecord = 0;
   // Scratch of save: each slot's place in the save order of kinds, and the
   // slots in record order; kept so that saving again allocates nothing.
   std::vector<int8_t> m_saveRanks;
@@ -100,3 +102,25 @@ class ObjectRepository {
 };
 
 extern ObjectRepository* g_objects;
+
+// Sets the repository's pending requested index aside for its lifetime and
+// puts it back afterwards. The loader asks for a saved index on behalf of
+// one record's object; what a creator does before it makes that object
+// (finding the resource, loading its header) may make other objects on the
+// way, such as the interface module a particle effect opens for its frames.
+// Held aside, the index is left for the record's object and those others
+// take slots of their own.
+class RequestedIndexHold {
+ public:
+  RequestedIndexHold() : m_index(g_objects ? g_objects->requestedIndex() : 0) {
+    if (g_objects) g_objects->setRequestedIndex(0);
+  }
+  ~RequestedIndexHold() {
+    if (g_objects) g_objects->setRequestedIndex(m_index);
+  }
+  RequestedIndexHold(const RequestedIndexHold&) = delete;
+  RequestedIndexHold& operator=(const RequestedIndexHold&) = delete;
+
+ private:
+  int32_t m_index;
+};
