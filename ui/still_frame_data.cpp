@@ -235,12 +235,26 @@ bool StillFrameData::childrenBounds(const StillFrameScriptDataItem* parent, floa
   return any;
 }
 
+namespace {
+
+// Whole units of a corner, truncated toward zero. Placements from damaged
+// saved data can lie anywhere: a corner is held within a billion units, so
+// that no conversion and no width or centre of the box leaves the integer
+// range, and one that is not a number counts as 0.
+int32_t cornerUnits(float v) {
+  constexpr float kLimit = 1.0e9f;
+  if (!(v == v)) return 0;
+  return int32_t(std::max(-kLimit, std::min(kLimit, v)));
+}
+
+}  // namespace
+
 void StillFrameCornerBox::add(const Matrix34& world) {
   static const float kCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}, {0.5f, 0.5f}};
   for (const auto& corner : kCorners) {
     Vector3 p(corner[0], corner[1], 0.0f);
     world.transformPoint(p);
-    const int32_t x = int32_t(p.x), y = int32_t(p.y);
+    const int32_t x = cornerUnits(p.x), y = cornerUnits(p.y);
     minX = std::min(minX, x), maxX = std::max(maxX, x);
     minY = std::min(minY, y), maxY = std::max(maxY, y);
   }

@@ -171,6 +171,11 @@ TEST_F(SFModuleTest, TheBoxCoversTheQualifyingItems) {
       {"left of -1000", -1500, 10, 100, 10, true, SFModuleScript::kAnyTag, {-1500, 10, 500, 10}},
       {"across both starts", -1200, -1100, 2400, 2300, true, SFModuleScript::kAnyTag,
        {-1200, -1100, 2400, 2300}},
+      // Corners are held within a billion units.
+      {"far beyond any screen", 1e12f, -1e12f, 10, 10, true, SFModuleScript::kAnyTag,
+       {1000, -1e9f, 1e9f - 1000, 1e9f - 1000}},
+      // A coordinate that is not a number counts as 0.
+      {"not a number", std::nanf(""), 10, 10, 10, true, SFModuleScript::kAnyTag, {0, 10, 0, 10}},
       {"near the origin", 10, 20, 30, 40, true, SFModuleScript::kAnyTag, {10, 20, 30, 40}},
       {"other tag", 10, 20, 30, 40, true, 7, {300, 200, 0, 0}},
   };
