@@ -42,61 +42,55 @@ void ear_emit(std::vector<int16_t>& out, point a, point b, point c) {
   }
 }
 
-// The vertices of a ring by square cells as wide as the ring's median edge
-// (wider where the ring is tall, so that there are at most two rows a
-// vertex): each row's vertices by column, the rows one after another.
+// The vertices of a ring by rows as tall as the ring's median edge (taller
+// where the ring is tall, so that there are at most two rows a vertex): each
+// row's vertices by x, with their points, the rows one after another.
 class ear_cells {
  public:
+  struct entry {
+    float x, y;
+    uint32_t vertex;
+  };
+
   // The ring of `count` vertices from `first` along `next`.
   void build(const std::vector<point>& poly, const std::vector<uint32_t>& next, uint32_t first,
              size_t count) {
-    m_ring.clear();
-    float x1 = poly[first].m_x, y1 = poly[first].m_y;
-    m_x0 = x1, m_y0 = y1;
-    std::vector<float> lengths;
+    float y1 = poly[first].m_y;
+    m_y0 = y1;
+    m_lengths.clear();
     uint32_t v = first;
     for (size_t k = 0; k < count; ++k, v = next[v]) {
       const point p = poly[v], q = poly[next[v]];
-      m_ring.push_back(v);
-      m_x0 = std::min(m_x0, p.m_x), x1 = std::max(x1, p.m_x);
       m_y0 = std::min(m_y0, p.m_y), y1 = std::max(y1, p.m_y);
-      lengths.push_back(std::fabs(q.m_x - p.m_x) + std::fabs(q.m_y - p.m_y));
+      m_lengths.push_back(std::fabs(q.m_x - p.m_x) + std::fabs(q.m_y - p.m_y));
     }
-    std::nth_element(lengths.begin(), lengths.begin() + long(count / 2), lengths.end());
-    m_size = std::max({lengths[count / 2], (y1 - m_y0) / float(2 * count), 1.0f});
+    std::nth_element(m_lengths.begin(), m_lengths.begin() + long(count / 2), m_lengths.end());
+    m_size = std::max({m_lengths[count / 2], (y1 - m_y0) / float(2 * count), 1.0f});
     m_rows = quantise(y1 - m_y0) + 1;
     m_start.assign(size_t(m_rows) + 1, 0);
-    for (uint32_t i : m_ring) ++m_start[row_of(poly[i].m_y) + 1];
+    v = first;
+    for (size_t k = 0; k < count; ++k, v = next[v]) ++m_start[row_of(poly[v].m_y) + 1];
     for (size_t r = 1; r < m_start.size(); ++r) m_start[r] += m_start[r - 1];
-    m_items.resize(count);
-    m_columns.resize(count);
-    std::vector<uint32_t> fill(m_start.begin(), m_start.end() - 1);
-    for (uint32_t i : m_ring) m_items[fill[row_of(poly[i].m_y)]++] = i;
-    for (uint32_t r = 0; r < m_rows; ++r) {
-      auto first_item = m_items.begin() + long(m_start[r]);
-      auto last_item = m_items.begin() + long(m_start[r + 1]);
-      std::sort(first_item, last_item,
-                [&](uint32_t a, uint32_t b) { return poly[a].m_x < poly[b].m_x; });
-      for (uint32_t k = m_start[r]; k < m_start[r + 1]; ++k)
-        m_columns[k] = column_of(poly[m_items[k]].m_x);
+    m_entries.resize(count);
+    m_fill.assign(m_start.begin(), m_start.end() - 1);
+    v = first;
+    for (size_t k = 0; k < count; ++k, v = next[v]) {
+      const point p = poly[v];
+      m_entries[m_fill[row_of(p.m_y)]++] = entry{p.m_x, p.m_y, v};
     }
-    m_points.resize(count);
-    for (size_t k = 0; k < count; ++k) m_points[k] = poly[m_items[k]];
+    for (uint32_t r = 0; r < m_rows; ++r)
+      std::sort(m_entries.begin() + long(m_start[r]), m_entries.begin() + long(m_start[r + 1]),
+                [](const entry& a, const entry& b) { return a.x < b.x; });
   }
-  uint32_t rows() const { return m_rows; }
   uint32_t row_of(float y) const { return std::min(quantise(y - m_y0), m_rows - 1); }
-  uint32_t column_of(float x) const { return quantise(x - m_x0); }
-  // The positions in items() of the vertices of `row` from column c0 to c1.
-  std::pair<uint32_t, uint32_t> run(uint32_t row, uint32_t c0, uint32_t c1) const {
-    const auto first = m_columns.begin() + long(m_start[row]);
-    const auto last = m_columns.begin() + long(m_start[row + 1]);
-    const auto from = std::lower_bound(first, last, c0);
-    const auto to = std::upper_bound(from, last, c1);
-    return {uint32_t(from - m_columns.begin()), uint32_t(to - m_columns.begin())};
+  // The entries of `row` from x0 to x1.
+  std::pair<const entry*, const entry*> run(uint32_t row, float x0, float x1) const {
+    const entry* first = m_entries.data() + m_start[row];
+    const entry* last = m_entries.data() + m_start[row + 1];
+    first = std::lower_bound(first, last, x0, [](const entry& e, float x) { return e.x < x; });
+    last = std::upper_bound(first, last, x1, [](float x, const entry& e) { return x < e.x; });
+    return {first, last};
   }
-  uint32_t item(uint32_t position) const { return m_items[position]; }
-  // The item's point, kept beside it so that a search reads the cells alone.
-  const point& item_point(uint32_t position) const { return m_points[position]; }
 
  private:
   uint32_t quantise(float v) const {
@@ -104,10 +98,11 @@ class ear_cells {
     return q > 0.0f ? uint32_t(std::min(q, 4e9f)) : 0u;
   }
 
-  float m_x0 = 0.0f, m_y0 = 0.0f, m_size = 1.0f;
+  float m_y0 = 0.0f, m_size = 1.0f;
   uint32_t m_rows = 1;
-  std::vector<uint32_t> m_ring, m_start, m_items, m_columns;
-  std::vector<point> m_points;
+  std::vector<uint32_t> m_start, m_fill;
+  std::vector<float> m_lengths;
+  std::vector<entry> m_entries;
 };
 
 }  // namespace
@@ -154,8 +149,7 @@ bool ear_clip(std::vector<point> poly, std::vector<int16_t>& triangles, size_t* 
       if (ear_same(p, pa) || ear_same(p, pb) || ear_same(p, pc)) return false;
       return ear_cross(poly[prev[i]], p, poly[next[i]]) <= 0;
     };
-    const uint32_t c0 = cells.column_of(std::min({pa.m_x, pb.m_x, pc.m_x}));
-    const uint32_t c1 = cells.column_of(std::max({pa.m_x, pb.m_x, pc.m_x}));
+    const float x0 = std::min({pa.m_x, pb.m_x, pc.m_x}), x1 = std::max({pa.m_x, pb.m_x, pc.m_x});
     const uint32_t r0 = cells.row_of(std::min({pa.m_y, pb.m_y, pc.m_y}));
     const uint32_t r1 = cells.row_of(std::max({pa.m_y, pb.m_y, pc.m_y}));
     if (size_t(r1 - r0) >= left) {
@@ -169,11 +163,11 @@ bool ear_clip(std::vector<point> poly, std::vector<int16_t>& triangles, size_t* 
     for (uint32_t r = r0; r <= r1; ++r) {
       if (budget == 0) return false;
       --budget;
-      const std::pair<uint32_t, uint32_t> run = cells.run(r, c0, c1);
-      for (uint32_t k = run.first; k < run.second; ++k) {
+      const auto run = cells.run(r, x0, x1);
+      for (const ear_cells::entry* e = run.first; e != run.second; ++e) {
         if (budget == 0) return false;
         --budget;
-        if (spoils(cells.item(k), cells.item_point(k))) return true;
+        if (spoils(e->vertex, {e->x, e->y})) return true;
       }
     }
     return false;
@@ -186,6 +180,7 @@ bool ear_clip(std::vector<point> poly, std::vector<int16_t>& triangles, size_t* 
     --left;
   };
 
+  triangles.reserve(triangles.size() + (n - 2) * 6);
   make_cells(0);
   size_t misses = 0;
   uint32_t v = 0;
