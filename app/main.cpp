@@ -8,11 +8,11 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  // The game draws through OpenGL when it can (ENGINE_D3D9 may force
-  // either device), chosen before the application makes its Direct3D
-  // object; the device backends report into the log.
+  // The device backends report into the log. The game keeps the software
+  // device unless ENGINE_D3D9 asks for the OpenGL one, which does not yet
+  // draw the whole scene; the choice is made before the application makes
+  // its Direct3D object.
   platform::setD3D9Reporter([](const std::string& line) { logWarning("%s", line.c_str()); });
-  platform::setDefaultD3D9Backend(platform::D3D9Backend::kAutomatic);
   // Likewise the window, input and sound: SDL on a display (ENGINE_PLATFORM
   // may force either backend), headless otherwise.
   platform::setPlatformReporter([](const std::string& line) { logWarning("%s", line.c_str()); });

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/capture/capture.h"
 #include "platform/d3d9/software_state.h"
 
 namespace platform {
@@ -150,6 +151,10 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const vo
     for (uint32_t& p : m_front) p |= 0xFF000000u;
   }
   ++m_presents;
+  if (capture::enabled()) {
+    capture::framePresented(reinterpret_cast<const uint8_t*>(m_front.data()), m_frontWidth,
+                            m_frontHeight, m_frontWidth * 4);
+  }
   return D3D_OK;
 }
 
