@@ -595,14 +595,20 @@ TEST_F(SFModuleGameSaveTest, DamagedPayloadsAndSectionsFailWithoutHarm) {
       std::string bytes = payload;
       bytes[at] = char(uint8_t(bytes[at]) ^ flip);
       SFModule* module = nullptr;
-      loadPayload(bytes, module);
+      LogCapture log;
+      if (loadPayload(bytes, module) < 0) {
+        EXPECT_EQ(1u, refusalLines(log).size()) << at;
+      }
       delete module;
     }
   }
   for (size_t at = 0; at < sectionBytes.size(); ++at) {
     std::string bytes = sectionBytes;
     bytes[at] = char(uint8_t(bytes[at]) ^ 0xFF);
-    loadSection(bytes);
+    LogCapture log;
+    if (loadSection(bytes) < 0) {
+      EXPECT_EQ(1u, refusalLines(log).size()) << at;
+    }
   }
   // Every lock a damaged load took went with its module.
   EXPECT_EQ(lockBefore, live().mouseLock);
