@@ -1,11 +1,15 @@
 // The object section of a saved game: the table length, one record per live
 // object grouped by kind, and the end marker. The loader re-creates each
 // object through the game-world facade under its old handle.
+#include <algorithm>
+#include <cstdarg>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/record_refusal.h"
 #include "objects/dead_marker.h"
 #include "objects/game_object.h"
 #include "objects/object_loading_services.h"
@@ -14,11 +18,26 @@
 
 namespace {
 
-// A record that is refused, or that ends before its fields do: the message
-// and the result to return (-1, or the stream's own negative result).
-int32_t brokenData(int32_t result = -1) {
-  logSystemError("Can't load object: save file data is broken");
-  return result;
+// The smallest record: kind, owner, index and creation parameter, an empty
+// resource name, no payload, and a link with its target, transform and an
+// empty bone name.
+constexpr int32_t kMinRecordBytes = 4 * 4 + 1 + 4 + 48 + 2;
+// Freed slots count in the table length but have no record, so a table may
+// be longer than its records can fill by this many slots whatever follows.
+constexpr uint32_t kFreedSlotAllowance = 65536;
+
+// A record refused: one line naming the record (its place in the section)
+// and what was wrong, and the result to return (-1, or the stream's own
+// negative result).
+int32_t refuseRecord(uint32_t record, int32_t result, const char* format, ...)
+    LOG_PRINTF(3, 4);
+int32_t refuseRecord(uint32_t record, int32_t result, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string why = formatBounded(1024, format, args);
+  va_end(args);
+  logSystemError("Can't load object record [%u]: %s", record, why.c_str());
+  return result < 0 ? result : -1;
 }
 
 bool isKindWithoutClass(uint32_t type) {
@@ -122,14 +141,31 @@ int32_t ObjectRepository::load(DataStream& stream) {
   }
   FieldReader r(stream);
   uint32_t slots = 0;
-  if (!r.u32(slots)) return brokenData(r.result());
+  if (!r.u32(slots)) {
+    logSystemError("Can't load objects: the section ends before its slot count");
+    return r.result();
+  }
   // Handles have 24 bits: a longer table cannot come from the writer.
-  if (slots > uint32_t(kMaxSlots)) return brokenData();
+  if (slots > uint32_t(kMaxSlots)) {
+    logSystemError("Can't load objects: slot count [%u] is more than handles can name", slots);
+    return -1;
+  }
+  // Every slot but a freed one is filled by a record of the bytes that
+  // follow; a count past that is refused before the table is sized.
+  const uint32_t fillable = uint32_t(std::max(0, r.remaining()) / kMinRecordBytes);
+  if (slots - std::min(slots, kFreedSlotAllowance) > fillable) {
+    logSystemError(
+        "Can't load objects: slot count [%u] is more than the %u records that the %i bytes "
+        "after it can hold and %u freed slots",
+        slots, fillable, std::max(0, r.remaining()), kFreedSlotAllowance);
+    return -1;
+  }
   m_free.truncate();
   if (!m_slots.assign(int32_t(slots), deadMarker())) {
     logError("Can't load objects: no memory for [%u] slots", slots);
     return -1;
   }
+  m_loadRecord = 0;
   for (;;) {
     resourceProgressStep(kProgressPumpOnly, 0.0f);
     const int32_t n = loadGameObject(stream);
@@ -146,19 +182,33 @@ int32_t ObjectRepository::load(DataStream& stream) {
 }
 
 int32_t ObjectRepository::loadGameObject(DataStream& stream) {
+  const uint32_t record = ++m_loadRecord;
   FieldReader r(stream);
   uint32_t type = 0;
-  if (!r.u32(type)) return brokenData(r.result());
+  if (!r.u32(type)) {
+    return refuseRecord(record, r.result(), "the section ends before its kind or end marker");
+  }
   if (type == GameObjectType_END) return 0;
-  if (type > GameObjectType_SFMODULE) return brokenData();
+  if (type > GameObjectType_SFMODULE) {
+    logSystemError("Can't load object: save file data is broken");
+    return -1;
+  }
   uint32_t owner = 0, index = 0, parameter = 0;
   char name[256];
   {
     FieldUnpack<12> u(r);
     u.u32(owner).u32(index).u32(parameter);
   }
+  if (!r) {
+    return refuseRecord(record, r.result(),
+                        "the %s record ends in its owner, index and creation parameter",
+                        gameObjectTypeName(type));
+  }
   readResourceName(r, name);
-  if (!r) return brokenData(r.result());
+  if (!r) {
+    return refuseRecord(record, r.result(), "the %s record ends in its resource name",
+                        gameObjectTypeName(type));
+  }
   if (isKindWithoutClass(type)) {
     logSystemError(" Invalid game object type. Load stream corrupted");
     return -1;
@@ -166,16 +216,31 @@ int32_t ObjectRepository::loadGameObject(DataStream& stream) {
   // A saved index names a slot of the saved table that no other record took.
   if (index < 1 || index > uint32_t(m_slots.count()) ||
       !isDeadMarker(m_slots[int32_t(index - 1)])) {
-    return brokenData();
+    return refuseRecord(record, -1, "%s [%s]: index [%u] names no unused slot of the table of %i",
+                        gameObjectTypeName(type), name, index, m_slots.count());
   }
   m_requestedIndex = int32_t(index);
   GameObject* object = loadFromRecord(type, owner, parameter, name);
   // A creation that made no object leaves no request for the next one.
   m_requestedIndex = 0;
   if (!object) return -1;
-  r.add(object->load(stream));
-  if (r) r.add(object->link().load(stream));
-  if (!r) return brokenData(r.result());
+  // The object's own reader explains its refusals; one it left unexplained
+  // is named here.
+  {
+    RecordRefusal payload;
+    r.add(object->load(stream));
+    if (!r) {
+      return payload.refuse(r.result(),
+                            "Can't load object record [%u]: %s [%s] index [%u]: its saved "
+                            "payload is broken",
+                            record, gameObjectTypeName(type), name, index);
+    }
+  }
+  r.add(object->link().load(stream));
+  if (!r) {
+    return refuseRecord(record, r.result(), "%s [%s] index [%u]: its link is broken",
+                        gameObjectTypeName(type), name, index);
+  }
   return r.result();
 }
 

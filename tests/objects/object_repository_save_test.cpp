@@ -220,46 +220,77 @@ TEST(ObjectSection, ATableReleasedAndLoadedAgainHoldsOnlyTheSection) {
   }
 }
 
+// Each refusal is one logged line naming the section's field or the record
+// (its place in the section) and what was wrong with it.
 TEST(ObjectSection, RecordsTheLoaderRefuses) {
-  const std::string broken = "Can't load object: save file data is broken";
+  // Freed slots beyond what the records can fill that any table may have.
+  const uint32_t kFreed = 65536;
+  // The record of the test object "m" that the factory makes.
+  const std::string model = plainRecord(1, 0, 1, 0, "m", 0, "m");
   const struct {
     const char* what;
     std::string section;
     const char* message;
+    int32_t tableAtMost;
   } cases[] = {
       {"kind 14", hex("02 00 00 00") + plainRecord(14, 0, 1, 0, "x", 0, "x") + hex("10 00 00 00"),
-       "Can't load object: save file data is broken"},
+       "Can't load object: save file data is broken", 2},
       {"kind 4", hex("02 00 00 00") + plainRecord(4, 0, 1, 0, "x", 0, "x") + hex("10 00 00 00"),
-       " Invalid game object type. Load stream corrupted"},
+       " Invalid game object type. Load stream corrupted", 2},
       {"trigger", hex("02 00 00 00") + plainRecord(5, 0, 1, 7, "tr", 0, "t") + hex("10 00 00 00"),
-       "Can't find parent scene for trigger [tr] for loading"},
+       "Can't find parent scene for trigger [tr] for loading", 2},
+      {"no slot count", hex("02 00 00"),
+       "Can't load objects: the section ends before its slot count", 0},
       {"2^24 slots", hex("00 00 00 01  10 00 00 00"),
-       "Can't load object: save file data is broken"},
+       "Can't load objects: slot count [16777216] is more than handles can name", 0},
       {"2^32-1 slots", hex("ff ff ff ff  10 00 00 00"),
-       "Can't load object: save file data is broken"},
+       "Can't load objects: slot count [4294967295] is more than handles can name", 0},
+      // The largest table handles can name, behind one record: 16 million
+      // slots are never sized for it.
+      {"2^24-1 slots", hex("ff ff ff 00") + model + hex("10 00 00 00"),
+       "Can't load objects: slot count [16777215] is more than the 1 records that the 82 bytes "
+       "after it can hold and 65536 freed slots",
+       0},
+      {"one slot more than the bytes can fill and the freed slots",
+       le32(kFreed + 2) + model + hex("10 00 00 00"),
+       "Can't load objects: slot count [65538] is more than the 1 records that the 82 bytes after "
+       "it can hold and 65536 freed slots",
+       0},
       {"index 0", hex("02 00 00 00") + plainRecord(1, 0, 0, 0, "m", 0, "m") + hex("10 00 00 00"),
-       "Can't load object: save file data is broken"},
+       "Can't load object record [1]: model [m]: index [0] names no unused slot of the table of 2",
+       2},
       {"index past the table",
        hex("02 00 00 00") + plainRecord(1, 0, 3, 0, "m", 0, "m") + hex("10 00 00 00"),
-       "Can't load object: save file data is broken"},
+       "Can't load object record [1]: model [m]: index [3] names no unused slot of the table of 2",
+       2},
       {"repeated index",
        hex("02 00 00 00") + plainRecord(1, 0, 2, 0, "m", 0, "m") +
            plainRecord(1, 0, 2, 0, "m", 0, "n") + hex("10 00 00 00"),
-       "Can't load object: save file data is broken"},
-      {"cut inside the payload",
-       hex("02 00 00 00") + plainRecord(1, 0, 1, 0, "m", 0, "m").substr(0, 20),
-       "Can't load object: save file data is broken"},
-      {"no end marker", hex("02 00 00 00") + plainRecord(1, 0, 1, 0, "m", 0, "m"),
-       "Can't load object: save file data is broken"},
+       "Can't load object record [2]: model [m]: index [2] names no unused slot of the table of 2",
+       2},
+      {"cut in the owner", hex("02 00 00 00") + model.substr(0, 9),
+       "Can't load object record [1]: the model record ends in its owner, index and creation "
+       "parameter",
+       2},
+      {"cut in the resource name", hex("02 00 00 00") + model.substr(0, 17),
+       "Can't load object record [1]: the model record ends in its resource name", 2},
+      {"cut inside the payload", hex("02 00 00 00") + model.substr(0, 20),
+       "Can't load object record [1]: model [m] index [1]: its saved payload is broken", 2},
+      {"cut inside the link", hex("02 00 00 00") + model.substr(0, 40),
+       "Can't load object record [1]: model [m] index [1]: its link is broken", 2},
+      {"no end marker", hex("02 00 00 00") + model,
+       "Can't load object record [2]: the section ends before its kind or end marker", 2},
   };
   for (const auto& c : cases) {
     RepositoryScope scope;
     TestObjectFactory factory;
     LogCapture log;
     EXPECT_LT(loadSection(c.section), 0) << c.what;
-    EXPECT_TRUE(log.has(c.message)) << c.what;
-    // The table is never sized past what handles can name.
-    EXPECT_LE(scope.repository.count(), 2) << c.what;
+    EXPECT_TRUE(log.has(c.message)) << c.what << ::testing::PrintToString(log.texts());
+    // One line says why; the loader adds none of its own for it.
+    EXPECT_EQ(1u, log.texts().size()) << c.what << ::testing::PrintToString(log.texts());
+    // The table is never sized past what the bytes can fill.
+    EXPECT_LE(scope.repository.count(), c.tableAtMost) << c.what;
     // A refused repeat leaves the first object of that index in place.
     if (std::string(c.what) == "repeated index") {
       auto* first = static_cast<TestObject*>(ObjectHandle(2u).get());
@@ -268,6 +299,55 @@ TEST(ObjectSection, RecordsTheLoaderRefuses) {
       EXPECT_EQ(1, scope.repository.liveCount());
     }
     EXPECT_EQ(0, scope.repository.requestedIndex()) << c.what;
+  }
+}
+
+// Freed slots have no record, so a table longer than its records loads: by
+// as many slots as its records' bytes could fill, and by the freed slots
+// any table may have besides.
+TEST(ObjectSection, ATableLongerThanItsRecordsLoadsWithinItsBytesAndFreedSlots) {
+  const std::string model = plainRecord(1, 0, 1, 0, "m", 0, "m");
+  const struct {
+    const char* what;
+    uint32_t slots;
+    std::string records;
+  } cases[] = {
+      {"no record, every slot freed", 65536, ""},
+      {"one record, every other slot freed", 65537, model},
+      {"two records of 78 bytes fill two slots", 65538, model + plainRecord(1, 0, 2, 0, "n", 0, "n")},
+  };
+  for (const auto& c : cases) {
+    RepositoryScope scope;
+    TestObjectFactory factory;
+    LogCapture log;
+    const std::string section = le32(c.slots) + c.records + hex("10 00 00 00");
+    EXPECT_EQ(int32_t(section.size()), loadSection(section)) << c.what;
+    EXPECT_EQ(int32_t(c.slots), scope.repository.count()) << c.what;
+    EXPECT_EQ(int32_t(c.slots) - scope.repository.liveCount(), scope.repository.freeCount())
+        << c.what;
+    EXPECT_TRUE(log.texts().empty()) << c.what << ::testing::PrintToString(log.texts());
+    LogCapture quiet;
+    scope.repository.releaseAll();
+  }
+}
+
+// A payload reader that explains its own refusal is not explained again;
+// one that says nothing is named by the loader.
+TEST(ObjectSection, APayloadRefusalIsExplainedOnce) {
+  for (bool explains : {true, false}) {
+    RepositoryScope scope;
+    TestObjectFactory factory;
+    factory.refusePayloads = true;
+    factory.payloadRefusal = explains ? "Can't load test object [m]: payload 7 is refused" : "";
+    LogCapture log;
+    const std::string section =
+        hex("01 00 00 00") + plainRecord(1, 0, 1, 0, "m", 7, "m") + hex("10 00 00 00");
+    EXPECT_LT(loadSection(section), 0) << explains;
+    ASSERT_EQ(1u, log.texts().size()) << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(explains ? "Can't load test object [m]: payload 7 is refused"
+                       : "Can't load object record [1]: model [m] index [1]: its saved payload is "
+                         "broken",
+              log.texts()[0]);
   }
 }
 

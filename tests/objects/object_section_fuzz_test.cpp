@@ -60,6 +60,9 @@ TEST(ObjectSectionFuzz, MutatedSectionsLoadOrFailWithALoggedError) {
     }
     ObjectRepository& repo = scope.repository;
     EXPECT_LT(repo.count(), 0x01000000) << run;
+    // The table is no longer than the records its bytes could hold (at
+    // least 71 bytes each) and the freed slots a table may have.
+    EXPECT_LE(size_t(repo.count()), 65536 + bytes.size() / 71) << run;
     EXPECT_EQ(0, repo.requestedIndex()) << run;
     // Every object sits in the slot its handle names (the seed has six).
     for (uint32_t i = 1; i <= uint32_t(repo.count()) && i <= 64; ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/field_io.h"
+#include "core/log.h"
 #include "objects/game_object.h"
 #include "objects/object_loading_services.h"
 #include "objects/object_repository.h"
@@ -27,6 +28,11 @@ class TestObject : public GameObject {
     if (deletions) deletions->push_back(instance);
   }
 
+  // A load that reads its payload and then refuses it, logging `refusal`
+  // when there is one.
+  bool refuseLoad = false;
+  std::string refusal;
+
   GameObjectType objectType() const override { return type; }
   uint32_t creationParameter() const override { return parameter; }
   const char* instanceName() const override { return instance.c_str(); }
@@ -42,6 +48,10 @@ class TestObject : public GameObject {
   int32_t load(DataStream& stream) override {
     FieldReader r(stream);
     r.u32(payload).text8(instance, 127);
+    if (r && refuseLoad) {
+      if (!refusal.empty()) logError("%s", refusal.c_str());
+      return -1;
+    }
     return r.result();
   }
   bool validate() override { return true; }
@@ -150,11 +160,18 @@ class TestObjectFactory : public ObjectLoadingRefusals {
   }
 
   std::vector<Request> requests;
+  // Made objects refuse their payloads, explaining with this line when it
+  // is not empty.
+  bool refusePayloads = false;
+  std::string payloadRefusal;
 
  private:
   GameObject* make(GameObjectType type, const char* name, ObjectHandle owner, uint32_t parameter) {
     requests.push_back({type, name, owner.value(), parameter});
-    return new TestObject(type, name, "", owner, parameter);
+    auto* object = new TestObject(type, name, "", owner, parameter);
+    object->refuseLoad = refusePayloads;
+    object->refusal = payloadRefusal;
+    return object;
   }
 
   ObjectLoadingService* m_previous;
