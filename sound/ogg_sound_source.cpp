@@ -159,7 +159,8 @@ bool OggSoundSource::openWith(bool forceMono, bool keepCache) {
   const vorbis_info* info = ov_info(&m_vorbis, -1);
   if (!info || info->channels < 1) {
     clear(false);
-    return logError("Can't open OGG Sound data [%s]", m_fileName.c_str());
+    return logError("Can't open OGG Sound data [%s]: its stream header gives %i channels",
+                    m_fileName.c_str(), info ? info->channels : 0);
   }
   m_fileChannels = info->channels;
   int channels = info->channels;
@@ -182,12 +183,19 @@ bool OggSoundSource::openWith(bool forceMono, bool keepCache) {
   m_format.nBlockAlign = uint16_t(channels * bits / 8);
   m_format.nAvgBytesPerSec = uint32_t(m_format.nBlockAlign) * uint32_t(rate);
   m_format.cbSize = 0;
+  // The length comes from the granule position of the last page: a file
+  // cut before its first sound page, or whose last page is damaged, has
+  // none that a cache could be sized by.
   const ogg_int64_t frames = ov_pcm_total(&m_vorbis, -1);
-  const int64_t bytes = int64_t(frames) * m_format.nBlockAlign;
-  if (frames < 0 || bytes > std::numeric_limits<int32_t>::max()) {
+  if (frames <= 0 || m_format.nBlockAlign == 0 ||
+      frames > std::numeric_limits<int32_t>::max() / m_format.nBlockAlign) {
     clear(false);
-    return logError("Can't open OGG Sound data [%s]", m_fileName.c_str());
+    return logError(
+        "Can't open OGG Sound data [%s]: the granule position of its last page gives %lld sample "
+        "frames",
+        m_fileName.c_str(), static_cast<long long>(frames));
   }
+  const int64_t bytes = int64_t(frames) * m_format.nBlockAlign;
   m_totalBytes = int32_t(bytes);
   m_frameBytes = m_format.nBlockAlign;
   const double period = double(soundConfig().threadPeriod);
@@ -196,11 +204,13 @@ bool OggSoundSource::openWith(bool forceMono, bool keepCache) {
   m_chunkBytes = int32_t((int64_t(perCycle) / m_frameBytes + 1) * m_frameBytes);
   if (!keepCache || m_capacity != m_totalBytes) {
     freeCache();
-    if (m_totalBytes > 0) {
-      // calloc: zeroed pages that cost nothing until they are decoded into.
-      m_pcm = static_cast<uint8_t*>(std::calloc(size_t(m_totalBytes), 1));
-      if (m_pcm) m_capacity = m_totalBytes;
+    // calloc: zeroed pages that cost nothing until they are decoded into.
+    m_pcm = static_cast<uint8_t*>(std::calloc(size_t(m_totalBytes), 1));
+    if (!m_pcm) {
+      clear(false);
+      return logError("Cannot allocate cache sound PCM buffer");
     }
+    m_capacity = m_totalBytes;
   }
   return true;
 }

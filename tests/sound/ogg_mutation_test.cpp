@@ -3,7 +3,7 @@
 // (with the page checksums left broken, so that the pages are dropped, and
 // made good again, so that the damage reaches the decoder), and the shared
 // mutator's edits. Each opens, decodes whole and closes; it has to end
-// cleanly, in a consistent state, with a logged error for every failure.
+// cleanly, in a consistent state, with a logged error for every refusal.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -158,6 +158,7 @@ TEST_F(OggMutationTest, DamagedFilesEndCleanly) {
 
   struct Outcome {
     int refused = 0;
+    int refusedForLength = 0;  // of those, refused for a length of no sound
     int decoded = 0;
     int failed = 0;
   };
@@ -170,29 +171,28 @@ TEST_F(OggMutationTest, DamagedFilesEndCleanly) {
     LogCapture log;
     if (!source.open(false)) {
       ++outcome.refused;
+      if (log.contains("the granule position of its last page gives")) ++outcome.refusedForLength;
       EXPECT_FALSE(log.messages().empty());
       EXPECT_FALSE(source.isOpen());
       continue;
     }
+    // An opened file has sound and a cache for all of it: a file whose
+    // length says nothing is there is refused at the open.
     const int32_t total = source.totalBytes();
-    EXPECT_GE(total, 0);
+    EXPECT_GT(total, 0);
     if (c.kind->mutation == OggMutation::kNone) {
       EXPECT_EQ(seedBytes[c.seed], total);
     }
-    if (total > 0) {
-      EXPECT_EQ(total, source.capacity());
-    }
+    EXPECT_EQ(total, source.capacity());
     if (source.decodeAhead(total) && source.capacity() > 0) {
       ++outcome.decoded;
       EXPECT_EQ(total, source.decoded());
     } else {
-      // A failed decode has freed the cache (a file without sound has none).
+      // A failed decode has freed the cache and said why.
       ++outcome.failed;
       EXPECT_EQ(0, source.capacity());
       EXPECT_EQ(0, source.decoded());
-      if (total > 0) {
-        EXPECT_FALSE(log.messages().empty());
-      }
+      EXPECT_FALSE(log.messages().empty());
     }
     EXPECT_TRUE(source.clear(true));
     EXPECT_FALSE(source.isOpen());
@@ -231,8 +231,9 @@ TEST_F(OggMutationTest, DamagedFilesEndCleanly) {
       case OggMutation::kFlipSound:
         EXPECT_GT(o.decoded, 0);
         if (!kind.goodChecksums) {
-          // A dropped page is a hole in the sound.
-          EXPECT_EQ(0, o.refused);
+          // A dropped page is a hole in the sound; a dropped last page
+          // leaves the file without a length, which the open refuses.
+          EXPECT_EQ(o.refused, o.refusedForLength);
           EXPECT_GT(o.failed, 0);
         }
         break;

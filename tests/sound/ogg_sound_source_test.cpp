@@ -222,7 +222,11 @@ TEST_F(OggSoundSourceTest, FailuresAreLoggedAndRefused) {
            {"junk", std::string(300, 'x')},
            {"long", oggtest::withLongerClaim(file, 44100)},
            {"holed", oggtest::withoutPage(file, 3)},
-           {"tone2", file}});
+           {"tone2", file},
+           // The headers alone: a length of no sound.
+           {"bare", file.substr(0, oggtest::audioStart(file))},
+           // A last page that claims more sound than a cache can hold.
+           {"vast", oggtest::withLongerClaim(file, 1000000000000)}});
   struct Case {
     const char* name;
     const char* first;
@@ -234,6 +238,14 @@ TEST_F(OggSoundSourceTest, FailuresAreLoggedAndRefused) {
        "Can't open VORBIS OGG data [junk]: OV_ENOTVORBIS:Bitstream does not contain any Vorbis "
        "data.",
        "Can't open OGG Sound data [junk]"},
+      {"bare",
+       "Can't open OGG Sound data [bare]: the granule position of its last page gives 0 sample "
+       "frames",
+       nullptr},
+      {"vast",
+       "Can't open OGG Sound data [vast]: the granule position of its last page gives "
+       "1000000044100 sample frames",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

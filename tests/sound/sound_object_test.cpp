@@ -304,7 +304,9 @@ TEST_F(SoundObjectTest, TheSilentFloorMutesOnlyWithAutomaticMute) {
       EXPECT_TRUE(s->setVolumeLocked(silent));
       EXPECT_EQ(noAutoMute ? 0u : Sound::kMuted, s->flags & Sound::kMuted);
       EXPECT_EQ(noAutoMute, s->voice() != nullptr);
-      if (s->voice()) EXPECT_EQ(-10000, bufferVolume(*s));
+      if (s->voice()) {
+        EXPECT_EQ(-10000, bufferVolume(*s));
+      }
       // Back above the floor a muted sound plays again.
       EXPECT_TRUE(s->setVolumeLocked(30.0f));
       EXPECT_EQ(0u, s->flags & Sound::kMuted);
