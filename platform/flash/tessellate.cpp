@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 
 #include "platform/flash/kit_state.h"
 
@@ -286,7 +287,8 @@ shape_mesh tess_shape(const shape_def& shape, float tolerance, float& refused_be
         std::vector<const tess_polyline*> others(hs.begin() + long(k) + 1, hs.end());
         tess_bridge(outers[o], *hs[k], others, work_left);
       }
-      if (work_left > 0 && !ear_clip(outers[o], fill.m_triangles, &work_left)) work_left = 0;
+      if (work_left > 0 && !ear_clip(std::move(outers[o]), fill.m_triangles, &work_left))
+        work_left = 0;
     }
     if (work_left == 0) return refuse("tessellation steps", kit_max_shape_work);
     if (!fill.m_triangles.empty()) mesh.m_fills.push_back(std::move(fill));
