@@ -34,7 +34,7 @@ const SystemCursorName kSystemCursors[] = {
 };
 
 // The system's error of the step that just failed, as the log shows it.
-void logLastSystemError() {
+void logWindowSystemError() {
   const uint32_t code = platform::GetLastError();
   char text[512];
   if (platform::FormatMessageA(code, text, sizeof text) > 0) {
@@ -187,16 +187,16 @@ bool AppMainWindow::destroyWindow() {
   platform::SetWindowTextA(m_window, "");
   if (m_fullscreen) platform::ChangeDisplaySettingsA(nullptr, 0);
   if (m_dc && !platform::ReleaseDC(m_window, m_dc)) {
-    logLastSystemError();
+    logWindowSystemError();
     logSystemError("Release Device Context Failed.");
   }
   m_dc = nullptr;
   if (!platform::DestroyWindow(m_window)) {
-    logLastSystemError();
+    logWindowSystemError();
     logSystemError("Could Not Release hWnd.");
   }
   m_window = nullptr;
-  if (!platform::UnregisterClassA(kClassName)) logLastSystemError();
+  if (!platform::UnregisterClassA(kClassName)) logWindowSystemError();
   return true;
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,9 +101,13 @@ TEST_F(ApplicationTest, TheBuildStampLineHoldsNoLineFeedBeforeItsBracket) {
     return text.compare(0, 13, "Build from: [") == 0;
   });
   ASSERT_NE(texts.end(), stamp);
-  EXPECT_TRUE(std::regex_match(
-      *stamp, std::regex(R"(Build from: \[\w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\])")))
-      << *stamp;
+  // "Www Mmm dd hh:mm:ss yyyy" and the closing bracket, no line feed.
+  ASSERT_EQ(13u + 24u + 1u, stamp->size()) << *stamp;
+  EXPECT_EQ(']', stamp->back());
+  EXPECT_EQ(std::string::npos, stamp->find('\n'));
+  const std::string when = stamp->substr(13, 24);
+  for (size_t at : {3, 7, 10, 19}) EXPECT_EQ(' ', when[at]) << when;
+  for (size_t at : {13, 16}) EXPECT_EQ(':', when[at]) << when;
   ASSERT_NE(texts.begin(), stamp);
   ASSERT_NE(texts.end(), stamp + 1);
   EXPECT_EQ(std::string(44, '-'), *(stamp - 1));

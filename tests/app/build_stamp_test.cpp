@@ -16,19 +16,19 @@
 
 namespace {
 
-const std::string kRule(44, '-');
+const std::string kStampRuleText(44, '-');
 
 // The host's time zone for the test's lifetime.
-class TimeZone {
+class StampTimeZone {
  public:
-  explicit TimeZone(const char* zone) {
+  explicit StampTimeZone(const char* zone) {
     const char* old = std::getenv("TZ");
     m_had = old != nullptr;
     if (m_had) m_old = old;
     setenv("TZ", zone, 1);
     tzset();
   }
-  ~TimeZone() {
+  ~StampTimeZone() {
     if (m_had) {
       setenv("TZ", m_old.c_str(), 1);
     } else {
@@ -36,8 +36,8 @@ class TimeZone {
     }
     tzset();
   }
-  TimeZone(const TimeZone&) = delete;
-  TimeZone& operator=(const TimeZone&) = delete;
+  StampTimeZone(const StampTimeZone&) = delete;
+  StampTimeZone& operator=(const StampTimeZone&) = delete;
 
  private:
   bool m_had = false;
@@ -46,9 +46,9 @@ class TimeZone {
 
 // A program file with that last-write time (a file time, UTC), named as
 // the running program; the real one is named again afterwards.
-class StampedProgram {
+class StampedProgramFile {
  public:
-  explicit StampedProgram(uint64_t time) {
+  explicit StampedProgramFile(uint64_t time) {
     m_dir.writeFile("bin/game", "program");
     const std::string path = m_dir.enginePath("bin\\game");
     platform::HANDLE file =
@@ -61,17 +61,17 @@ class StampedProgram {
     platform::CloseHandle(file);
     platform::test::setModuleFileName(path);
   }
-  ~StampedProgram() { platform::test::setModuleFileName(""); }
-  StampedProgram(const StampedProgram&) = delete;
-  StampedProgram& operator=(const StampedProgram&) = delete;
+  ~StampedProgramFile() { platform::test::setModuleFileName(""); }
+  StampedProgramFile(const StampedProgramFile&) = delete;
+  StampedProgramFile& operator=(const StampedProgramFile&) = delete;
 
  private:
   TempDir m_dir;
 };
 
 // File times of instants in UTC.
-constexpr uint64_t kChristmasEve = 134426188480000000ull;  // 2026-12-24 20:47:28
-constexpr uint64_t kEarlyJanuary = 134119695090000000ull;  // 2026-01-04 03:05:09
+constexpr uint64_t kStampChristmasEve = 134426188480000000ull;  // 2026-12-24 20:47:28
+constexpr uint64_t kStampEarlyJanuary = 134119695090000000ull;  // 2026-01-04 03:05:09
 
 }  // namespace
 
@@ -81,23 +81,23 @@ TEST(BuildStamp, TheProgramsTimeInLocalTimeBetweenTheRules) {
     uint64_t time;
     const char* text;
   } cases[] = {
-      {"UTC0", kChristmasEve, "Thu Dec 24 20:47:28 2026"},
-      {"EST5", kChristmasEve, "Thu Dec 24 15:47:28 2026"},
+      {"UTC0", kStampChristmasEve, "Thu Dec 24 20:47:28 2026"},
+      {"EST5", kStampChristmasEve, "Thu Dec 24 15:47:28 2026"},
       // A day below 10 is padded with a blank, as ctime does.
-      {"UTC0", kEarlyJanuary, "Sun Jan  4 03:05:09 2026"},
+      {"UTC0", kStampEarlyJanuary, "Sun Jan  4 03:05:09 2026"},
       // Five hours west it is still the evening before.
-      {"EST5", kEarlyJanuary, "Sat Jan  3 22:05:09 2026"},
-      {"JST-9", kChristmasEve, "Fri Dec 25 05:47:28 2026"},
+      {"EST5", kStampEarlyJanuary, "Sat Jan  3 22:05:09 2026"},
+      {"JST-9", kStampChristmasEve, "Fri Dec 25 05:47:28 2026"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + c.text);
-    TimeZone zone(c.zone);
-    StampedProgram program(c.time);
+    StampTimeZone zone(c.zone);
+    StampedProgramFile program(c.time);
     LogCapture log;
     EXPECT_TRUE(writeBuildStamp());
     const std::vector<std::string> expected = {
-        kRule, std::string("Build from: [") + c.text + "]", kRule,
-        "Data version base = 00000000, runtime = 00000023", kRule};
+        kStampRuleText, std::string("Build from: [") + c.text + "]", kStampRuleText,
+        "Data version base = 00000000, runtime = 00000023", kStampRuleText};
     EXPECT_EQ(expected, log.texts());
     for (const LogMessage& m : log.messages()) {
       EXPECT_EQ(LOG_KIND_SYSTEM, m.kind) << m.text;

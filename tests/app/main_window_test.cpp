@@ -206,7 +206,7 @@ TEST(MainWindowSize, ATooWideWindowShrinksToTheWorkAreaKeepingTheAspect) {
 namespace {
 
 // The system messages (SysError) of a capture, in order.
-std::vector<std::string> systemErrors(const LogCapture& log) {
+std::vector<std::string> windowSystemErrors(const LogCapture& log) {
   std::vector<std::string> out;
   for (const LogMessage& m : log.messages()) {
     if (m.level == LOG_SYSERROR) out.push_back(m.text);
@@ -284,7 +284,7 @@ TEST(MainWindowDeviceContext, CreateTakesItAndDestroyGivesItBackWithTheWindowAnd
     EXPECT_FALSE(IsWindow(handle));
     EXPECT_EQ(nullptr, window.handle());
     EXPECT_EQ(c.restores, test::displayRestoreCount());
-    EXPECT_TRUE(systemErrors(log).empty()) << ::testing::PrintToString(log.texts());
+    EXPECT_TRUE(windowSystemErrors(log).empty()) << ::testing::PrintToString(log.texts());
     // The class went with it: the window can be made again.
     ASSERT_TRUE(window.create());
     EXPECT_EQ(1, test::windowDcHeld(window.handle()));
@@ -302,7 +302,7 @@ TEST(MainWindowDeviceContext, WithoutADeviceContextNoWindowIsLeft) {
   test::setWindowDcFailures(0, 0);
   EXPECT_EQ(nullptr, window.handle());
   EXPECT_EQ(nullptr, window.deviceContext());
-  EXPECT_EQ(std::vector<std::string>{"Can't Create A Device Context."}, systemErrors(log));
+  EXPECT_EQ(std::vector<std::string>{"Can't Create A Device Context."}, windowSystemErrors(log));
   // Destroyed with its class on the way out: the next creation works.
   ASSERT_TRUE(window.create());
   EXPECT_NE(nullptr, window.deviceContext());
@@ -329,7 +329,7 @@ TEST(MainWindowDeviceContext, AFailedReleaseIsLoggedWithTheSystemsErrorAndTheRel
     EXPECT_TRUE(window.destroyWindow());
     test::setWindowDcFailures(0, 0);
     EXPECT_EQ((std::vector<std::string>{c.line, "Release Device Context Failed."}),
-              systemErrors(log));
+              windowSystemErrors(log));
     EXPECT_FALSE(IsWindow(handle));  // the window still went
     EXPECT_EQ(nullptr, window.deviceContext());
     ASSERT_TRUE(window.create());  // and so did the class
@@ -346,7 +346,7 @@ TEST(MainWindowDeviceContext, AWindowGoneBeforeItsReleaseIsLogged) {
   EXPECT_TRUE(window.destroyWindow());
   EXPECT_EQ((std::vector<std::string>{"System Error 1400: Invalid window handle.",
                                       "Could Not Release hWnd."}),
-            systemErrors(log));
+            windowSystemErrors(log));
   EXPECT_EQ(nullptr, window.handle());
   // The class was still unregistered.
   ASSERT_TRUE(window.create());

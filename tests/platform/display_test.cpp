@@ -29,7 +29,7 @@ class DisplayTest : public ::testing::Test {
   }
 };
 
-void expectRect(const RECT& expected, const RECT& actual, const char* what) {
+void expectDisplayRect(const RECT& expected, const RECT& actual, const char* what) {
   EXPECT_EQ(expected.left, actual.left) << what;
   EXPECT_EQ(expected.top, actual.top) << what;
   EXPECT_EQ(expected.right, actual.right) << what;
@@ -95,13 +95,13 @@ TEST_F(DisplayTest, TheMonitorsRectangleIsTheScreenAndItsWorkAreaTheDesktops) {
   ASSERT_NE(nullptr, monitor);
   MONITORINFO info;
   ASSERT_TRUE(GetMonitorInfoA(monitor, &info));
-  expectRect(RECT{0, 0, 1280, 720}, info.rcMonitor, "monitor");
-  expectRect(RECT{0, 0, 1280, 680}, info.rcWork, "work area");
+  expectDisplayRect(RECT{0, 0, 1280, 720}, info.rcMonitor, "monitor");
+  expectDisplayRect(RECT{0, 0, 1280, 680}, info.rcWork, "work area");
   EXPECT_EQ(MONITORINFOF_PRIMARY, info.dwFlags);
   // It follows the screen.
   test::setScreenSize(800, 600);
   ASSERT_TRUE(GetMonitorInfoA(monitor, &info));
-  expectRect(RECT{0, 0, 800, 600}, info.rcMonitor, "smaller screen");
+  expectDisplayRect(RECT{0, 0, 800, 600}, info.rcMonitor, "smaller screen");
 
   MONITORINFO wrongSize;
   wrongSize.cbSize = 12;
