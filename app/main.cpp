@@ -2,19 +2,16 @@
 #include "app/application.h"
 #include "app/exit_report.h"
 #include "core/log.h"
-#include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
 #include "platform/platform_backend.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  // The device backends report into the log. The game keeps the software
-  // device unless ENGINE_D3D9 asks for the OpenGL one, which does not yet
-  // draw the whole scene; the choice is made before the application makes
-  // its Direct3D object.
-  platform::setD3D9Reporter([](const std::string& line) { logWarning("%s", line.c_str()); });
-  // Likewise the window, input and sound: SDL on a display (ENGINE_PLATFORM
-  // may force either backend), headless otherwise.
+  // The platform's backends report into the log. The game keeps the
+  // software device unless ENGINE_D3D9 asks for the OpenGL one, which does
+  // not yet draw the whole scene. The window, input and sound take SDL on a
+  // display (ENGINE_PLATFORM may force either backend), headless otherwise.
+  // Both are chosen before the application makes its services.
   platform::setPlatformReporter([](const std::string& line) { logWarning("%s", line.c_str()); });
   platform::setDefaultPlatformBackend(platform::PlatformBackend::kHeadless, true);
   // Made here, not as a file-scope global: its constructor connects services

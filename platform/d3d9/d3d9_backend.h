@@ -4,10 +4,10 @@
 // environment forces one; otherwise the default below holds. The default is
 // the software device, so test programs keep it unless they ask; the game
 // asks for the automatic choice: OpenGL when a context can be made, the
-// software device otherwise (reported once, with the reason).
+// software device otherwise (reported once, with the reason, through the
+// platform's reporter).
 #pragma once
 
-#include <functional>
 #include <string>
 
 namespace platform {
@@ -18,7 +18,5 @@ void setDefaultD3D9Backend(D3D9Backend backend);
 D3D9Backend defaultD3D9Backend();
 // The backend of the Direct3D object made last (kSoftware before any).
 D3D9Backend madeD3D9Backend();
-// Where the device backends' reports go (standard error until set).
-void setD3D9Reporter(std::function<void(const std::string&)> reporter);
 
 }  // namespace platform

@@ -78,9 +78,6 @@ IDirect3D9* softwareDirect3DCreate9(uint32_t sdkVersion) {
 void setDefaultD3D9Backend(D3D9Backend backend) { g_default = backend; }
 D3D9Backend defaultD3D9Backend() { return g_default; }
 D3D9Backend madeD3D9Backend() { return g_made; }
-void setD3D9Reporter(std::function<void(const std::string&)> reporter) {
-  gl::setReporter(std::move(reporter));
-}
 
 std::map<std::string, std::map<std::string, FARPROC>> builtinLibraries() {
   std::map<std::string, std::map<std::string, FARPROC>> libraries;

@@ -1,13 +1,13 @@
-// The shared OpenGL context through SDL2 and libepoxy, and the reporter.
+// The shared OpenGL context through SDL2 and libepoxy; this backend reports
+// through the platform's reporter.
 #include "platform/d3d9_gl/gl_context.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include <mutex>
-#include <set>
 
-#include "platform/process.h"
+#include "platform/platform_backend.h"
 
 namespace platform {
 namespace gl {
@@ -19,35 +19,13 @@ std::mutex g_lock;
 // stay loaded, and a device made after another finds the same context.
 // (never destroyed, so no exit handler unloads the driver under others).
 std::shared_ptr<Context>& g_context = *new std::shared_ptr<Context>();
-Reporter g_reporter;
-std::set<std::string> g_reported;
 
 }  // namespace
 
-void setReporter(Reporter reporter) {
-  std::lock_guard<std::mutex> g(g_lock);
-  g_reporter = std::move(reporter);
-}
-
-void report(const std::string& line) {
-  Reporter reporter;
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    reporter = g_reporter;
-  }
-  if (reporter) {
-    reporter(line);
-  } else {
-    writeStandardError(line);
-  }
-}
+void report(const std::string& line) { platformReport(line); }
 
 void reportOnce(const std::string& kind, const std::string& line) {
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    if (!g_reported.insert(kind).second) return;
-  }
-  report(line);
+  platformReportOnce("opengl " + kind, line);
 }
 
 #ifndef NDEBUG

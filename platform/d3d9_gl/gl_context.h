@@ -3,11 +3,10 @@
 // X server is needed), with the GL entry points through libepoxy. One
 // context serves the process; the device and every resource hold it, so GL
 // objects can be deleted in any order. The reports of this backend (why a
-// context could not be made, a GL error after a call) go to one reporter
-// that the program may replace.
+// context could not be made, a GL error after a call) go to the platform's
+// reporter.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,9 +37,8 @@ class Context {
   std::string m_version;
 };
 
-// Where this backend's reports go (standard error until replaced).
-using Reporter = std::function<void(const std::string&)>;
-void setReporter(Reporter reporter);
+// This backend's reports, through the platform's reporter
+// (platform/platform_backend.h).
 void report(const std::string& line);
 // Reports `line` the first time `kind` is reported, never again.
 void reportOnce(const std::string& kind, const std::string& line);
