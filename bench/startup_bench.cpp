@@ -20,37 +20,9 @@
 
 #include "bench/bench_support.h"
 #include "core/memory_stream.h"
-#include "platform/d3dx9/shader_body_writer.h"
-#include "render/shader_sources.h"
+#include "tests/support/fixed_shader_container.h"
 
 namespace {
-
-// The shader container of every slot the shader manager loads, each body
-// an empty program of its kind.
-std::string shaderContainer() {
-  ShaderSourceRegistry registry;
-  std::map<std::string, std::vector<uint8_t>> bodies;
-  for (int slot = 0; slot < 23; ++slot) {
-    const ShaderSourceSlot& s = registry.vertexSlot(slot);
-    if (s.sourceId >= 0) {
-      bodies["vs_2_0" + s.entryName] = platform::writeShaderBodyBytes(platform::kVertexShader20, {});
-    }
-  }
-  for (int slot = 0; slot < 30; ++slot) {
-    const ShaderSourceSlot& s = registry.pixelSlot(slot);
-    if (s.sourceId >= 0) {
-      bodies["ps_2_0" + s.entryName] = platform::writeShaderBodyBytes(platform::kPixelShader20, {});
-    }
-  }
-  MemoryStream out;
-  out.writeValue(uint32_t(bodies.size()));
-  for (const auto& item : bodies) {
-    out.writeString16(item.first);
-    out.writeValue(uint32_t(item.second.size()));
-    out.write(item.second.data(), int32_t(item.second.size()));
-  }
-  return std::string(reinterpret_cast<const char*>(out.buffer()), size_t(out.size()));
-}
 
 // The quit-at-once root in the scratch folder: "bin/game" (a link to the
 // built game beside this program's folder) and "bin/game.dat". Empty when
@@ -63,7 +35,7 @@ std::string quitAtOnceGame() {
     if (!fs::exists(built)) return std::string();
     const fs::path bin = fs::path(benchScratchFolder()) / "bin";
     fs::create_directories(bin);
-    benchWriteOneFilePackage(".sbin", "shaders_0050", shaderContainer());
+    benchWriteOneFilePackage(".sbin", "shaders_0050", fixedShaderContainerBytes());
     fs::rename(fs::path(benchScratchFolder()) / "game.dat", bin / "game.dat", ec);
     fs::create_hard_link(built, bin / "game", ec);
     if (ec) fs::copy_file(built, bin / "game", ec);
