@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 namespace gl {
@@ -159,15 +160,23 @@ HRESULT Query9::Issue(uint32_t flags) {
 }
 
 HRESULT Query9::GetData(void* data, uint32_t size, uint32_t flags) {
+  // A size of 0 only polls; a buffer must hold the whole BOOL.
+  if (size != 0 && (!data || size < GetDataSize())) return D3DERR_INVALIDCALL;
   context().makeCurrent();
-  if (!m_fence) return S_OK;
-  const GLenum state = glClientWaitSync(static_cast<GLsync>(m_fence),
-                                        (flags & D3DGETDATA_FLUSH) ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
-                                        0);
-  if (state == GL_TIMEOUT_EXPIRED) return S_FALSE;
-  if (state == GL_WAIT_FAILED) return D3DERR_DEVICELOST;
-  glDeleteSync(static_cast<GLsync>(m_fence));
-  m_fence = nullptr;
+  if (m_fence) {
+    const GLenum state = glClientWaitSync(
+        static_cast<GLsync>(m_fence), (flags & D3DGETDATA_FLUSH) ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
+        0);
+    if (state == GL_TIMEOUT_EXPIRED) return S_FALSE;
+    if (state == GL_WAIT_FAILED) return D3DERR_DEVICELOST;
+    glDeleteSync(static_cast<GLsync>(m_fence));
+    m_fence = nullptr;
+  }
+  // The event was reached: the answer is TRUE.
+  if (size != 0) {
+    const uint32_t reached = 1;
+    std::memcpy(data, &reached, sizeof reached);
+  }
   return S_OK;
 }
 

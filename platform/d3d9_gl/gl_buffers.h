@@ -105,7 +105,8 @@ class Query9 : public Resource<IDirect3DQuery9> {
   Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type);
   ~Query9() override;
   D3DQUERYTYPE GetType() override { return m_type; }
-  uint32_t GetDataSize() override { return 0; }
+  // An event query's data is a BOOL.
+  uint32_t GetDataSize() override { return 4; }
   HRESULT Issue(uint32_t flags) override;
   HRESULT GetData(void* data, uint32_t size, uint32_t flags) override;
 
