@@ -6,12 +6,19 @@
 //                            the system cursor, the motion routing
 //                 /          InputVirtualButton::update of the same button
 //                            table, the timing pass alone
+//   BM_IdleUpdate_Floor_ReadsAndPass
+//                            the work no idle frame can skip: each device's
+//                            Acquire, Poll and buffered read (empty), one
+//                            GetCursorPos and the button pass
 // Target: the idle frame within 2x of the button pass.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "core/camera_modes.h"
 #include "core/game_time.h"
 #include "input/input_system.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -56,5 +63,31 @@ void BM_IdleUpdate_Baseline_ButtonPass(benchmark::State& state) {
   for (auto _ : state) b.input.buttons().update(b.next());
 }
 BENCHMARK(BM_IdleUpdate_Baseline_ButtonPass);
+
+void BM_IdleUpdate_Floor_ReadsAndPass(benchmark::State& state) {
+  BenchInput& b = bench();
+  if (!b.started()) state.SkipWithError("the input did not start");
+  DirectInputDevices& devices = b.input.devices();
+  std::vector<platform::IDirectInputDevice8A*> read;
+  for (int i = 0; i < devices.count(); ++i) {
+    if (devices.device(i).device) read.push_back(devices.device(i).device);
+  }
+  std::vector<platform::DIDEVICEOBJECTDATA> records(InputDevice::kReadRecords);
+  for (auto _ : state) {
+    for (platform::IDirectInputDevice8A* d : read) {
+      d->Acquire();
+      d->Poll();
+      uint32_t n = InputDevice::kReadRecords;
+      d->GetDeviceData(sizeof(platform::DIDEVICEOBJECTDATA), records.data(), &n, 0);
+      benchmark::DoNotOptimize(n);
+    }
+    platform::POINT cursor;
+    platform::GetCursorPos(&cursor);
+    benchmark::DoNotOptimize(cursor);
+    b.input.buttons().update(b.next());
+  }
+  state.counters["devices"] = double(read.size());
+}
+BENCHMARK(BM_IdleUpdate_Floor_ReadsAndPass);
 
 }  // namespace
