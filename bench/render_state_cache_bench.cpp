@@ -10,6 +10,14 @@
 //                                   differs from the draw before set once
 //                                   straight on the device (worked out
 //                                   before the run)
+//   BM_CacheFrame_Floor_ShadowCompare
+//                                   the floor: the same draws writing the
+//                                   same blocks, each value compared with a
+//                                   flat shadow table and set on the device
+//                                   straight away when it differs (the
+//                                   baseline's device calls plus the one
+//                                   compare per written value any cache
+//                                   makes)
 // Both draw on the software device, which records every call. The counter
 // device_state_calls is the number of state calls of one frame; the cache
 // must make no more than the baseline, in at most 1.5x its time.
@@ -238,6 +246,68 @@ struct Scene {
     device->EndScene();
   }
 
+  // The floor's frame: every written value compared with its shadow, the
+  // device called at once for each that differs.
+  struct Shadow {
+    uint32_t render[256] = {};
+    uint32_t sampler[16][16] = {};
+    uint32_t stage[8][32] = {};
+    D3DMATRIX world = {};
+    IDirect3DVertexBuffer9* stream = nullptr;
+    IDirect3DIndexBuffer9* indices = nullptr;
+    IDirect3DVertexShader9* vs = nullptr;
+    IDirect3DPixelShader9* ps = nullptr;
+  };
+
+  void floorFrame(Shadow& shadow) {
+    device->BeginScene();
+    for (const DrawBlock& b : blocks) {
+      for (const Setting& s : b.render) {
+        uint32_t& held = shadow.render[s.target & 255];
+        if (held != s.value) {
+          held = s.value;
+          device->SetRenderState(D3DRENDERSTATETYPE(s.target), s.value);
+        }
+      }
+      for (const Setting& s : b.samplers) {
+        uint32_t& held = shadow.sampler[s.target & 15][s.type & 15];
+        if (held != s.value) {
+          held = s.value;
+          device->SetSamplerState(s.target, D3DSAMPLERSTATETYPE(s.type), s.value);
+        }
+      }
+      for (const Setting& s : b.stages) {
+        uint32_t& held = shadow.stage[s.target & 7][s.type & 31];
+        if (held != s.value) {
+          held = s.value;
+          device->SetTextureStageState(s.target, D3DTEXTURESTAGESTATETYPE(s.type), s.value);
+        }
+      }
+      if (std::memcmp(&shadow.world, &b.world, sizeof b.world) != 0) {
+        shadow.world = b.world;
+        device->SetTransform(D3DTS_WORLD, &b.world);
+      }
+      if (shadow.stream != vertices[b.mesh]) {
+        shadow.stream = vertices[b.mesh];
+        device->SetStreamSource(0, vertices[b.mesh], 0, 20);
+      }
+      if (shadow.indices != indices[b.mesh]) {
+        shadow.indices = indices[b.mesh];
+        device->SetIndices(indices[b.mesh]);
+      }
+      if (shadow.vs != vertexShaders[b.material]) {
+        shadow.vs = vertexShaders[b.material];
+        device->SetVertexShader(vertexShaders[b.material]);
+      }
+      if (shadow.ps != pixelShaders[b.material]) {
+        shadow.ps = pixelShaders[b.material];
+        device->SetPixelShader(pixelShaders[b.material]);
+      }
+      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2);
+    }
+    device->EndScene();
+  }
+
   // Every state of the frame's last draw, as the frame before would leave it.
   void baselineStart() {
     device->SetVertexDeclaration(declarations.decl);
@@ -304,7 +374,25 @@ void BM_CacheFrame_Baseline_DirectCalls(benchmark::State& state) {
   state.counters["draws"] = kDraws;
 }
 
+void BM_CacheFrame_Floor_ShadowCompare(benchmark::State& state) {
+  Scene scene;
+  scene.device->SetVertexDeclaration(scene.declarations.decl);
+  auto shadow = std::make_unique<Scene::Shadow>();
+  scene.floorFrame(*shadow);
+  int calls = 0;
+  {
+    BenchD3D9Record record;
+    scene.floorFrame(*shadow);
+    calls = stateCalls();
+    if (test::d3d9Draws().size() != size_t(kDraws)) state.SkipWithError("a draw was refused");
+  }
+  for (auto _ : state) scene.floorFrame(*shadow);
+  state.counters["device_state_calls"] = calls;
+  state.counters["draws"] = kDraws;
+}
+
 }  // namespace
 
 BENCHMARK(BM_CacheFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CacheFrame_Baseline_DirectCalls)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CacheFrame_Floor_ShadowCompare)->Unit(benchmark::kMicrosecond);
