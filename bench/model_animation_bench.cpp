@@ -9,6 +9,14 @@
 //                                   slerped and lerped, blended with the
 //                                   same weights, normalised and made into
 //                                   the bone's model-space matrix
+//   BM_ModelAnimationStep_Floor_PerModelState
+//                                   the plain loop with what each model
+//                                   needs of its own: both instances' times
+//                                   advanced, looped and located apart, the
+//                                   fade weight from its elapsed time, each
+//                                   bone's track and parent found through
+//                                   the model's tables and its pose and
+//                                   matrix stored in the model's own bones
 //   BM_ModelAnimationPose_Full      `computePose` alone, every bone
 //   BM_ModelAnimationPose_KeyBones  `computePose` alone, the bones up to
 //                                   the key bone (the tenth of the chain)
@@ -243,6 +251,96 @@ void BM_ModelAnimationStep_Baseline_PlainLoop(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ModelAnimationStep_Baseline_PlainLoop);
+
+// One model's state in the floor: two instances, a fade, its bones.
+struct FloorBone {
+  PoseTransform current;
+  Matrix34 modelMatrix{1.0f};
+  float layerWeight = 1.0f;
+  int16_t parent = -1;
+  int16_t trackA = -1;
+  int16_t trackB = -1;
+};
+
+struct FloorModel {
+  double timeA = 0.0, timeB = 0.0;
+  double fadeElapsed = 0.0;
+  std::vector<FloorBone> bones;
+};
+
+// A track's frame pair and fraction at `time` seconds of a looping animation.
+void locate(double time, double length, int frames, int& f0, int& f1, float& fraction) {
+  const double t = std::fmod(time, length) / length * (frames - 1);
+  f0 = int(t);
+  f1 = f0 + 1 < frames ? f0 + 1 : f0;
+  fraction = float(t - f0);
+}
+
+void BM_ModelAnimationStep_Floor_PerModelState(benchmark::State& state) {
+  Rig& r = rig();
+  constexpr double kLength = 1.0;  // seconds of one loop in the floor
+  constexpr double kFade = 100.0;
+  std::vector<FloorModel> models(kModels);
+  for (int n = 0; n < kModels; ++n) {
+    FloorModel& m = models[size_t(n)];
+    m.timeA = 0.04 * (6 + n % 7);
+    m.timeB = 0.04 * (5 + n % 7);
+    m.bones.resize(kBones);
+    for (int bone = 0; bone < kBones; ++bone) {
+      FloorBone& b = m.bones[size_t(bone)];
+      b.parent = int16_t(bone - 1);
+      // The tracks are found by name once, as the bone map is built.
+      b.trackA = int16_t(r.a->findTrackIndex(boneName(bone).c_str()));
+      b.trackB = int16_t(r.b->findTrackIndex(boneName(bone).c_str()));
+    }
+  }
+  for (const FloorBone& b : models[0].bones) {
+    if (b.trackA < 0 || b.trackB < 0) {
+      state.SkipWithError("a bone has no track");
+      return;
+    }
+  }
+  constexpr double dt = 0.01;
+  for (auto _ : state) {
+    for (FloorModel& m : models) {
+      m.timeA += dt;
+      m.timeB += dt;
+      m.fadeElapsed += dt;
+      const float wb = float(std::fmod(m.fadeElapsed, kFade) / kFade);
+      const float wa = 1.0f - wb;
+      int a0, a1, b0, b1;
+      float fa, fb;
+      locate(m.timeA, kLength, kFrames, a0, a1, fa);
+      locate(m.timeB, kLength, kFrames, b0, b1, fb);
+      for (FloorBone& bone : m.bones) {
+        PoseTransform pa, pb;
+        sampleAt(*r.a, r.a->tracks[size_t(bone.trackA)], a0, a1, fa, pa);
+        sampleAt(*r.b, r.b->tracks[size_t(bone.trackB)], b0, b1, fb, pb);
+        const float ka = wa * bone.layerWeight, kb = wb * bone.layerWeight;
+        const float d = pa.rotation[0] * pb.rotation[0] + pa.rotation[1] * pb.rotation[1] +
+                        pa.rotation[2] * pb.rotation[2] + pa.rotation[3] * pb.rotation[3];
+        const float sb = d < 0.0f ? -kb : kb;
+        Quaternion q(ka * pa.rotation[0] + sb * pb.rotation[0], ka * pa.rotation[1] + sb * pb.rotation[1],
+                     ka * pa.rotation[2] + sb * pb.rotation[2], ka * pa.rotation[3] + sb * pb.rotation[3]);
+        q.normalize();
+        bone.current.rotation[0] = q.x, bone.current.rotation[1] = q.y;
+        bone.current.rotation[2] = q.z, bone.current.rotation[3] = q.w;
+        for (int c = 0; c < 3; ++c) {
+          bone.current.position[c] = ka * pa.position[c] + kb * pb.position[c];
+        }
+        Matrix34 local;
+        local.axes = quaternionToMatrix3(q);
+        local.t = Vector3(bone.current.position[0], bone.current.position[1],
+                          bone.current.position[2]);
+        if (bone.parent >= 0) m.bones[size_t(bone.parent)].modelMatrix.transform(local);
+        bone.modelMatrix = local;
+      }
+    }
+    benchmark::DoNotOptimize(models.data());
+  }
+  benchmark::DoNotOptimize(models.back().bones.back().modelMatrix);
+}
+BENCHMARK(BM_ModelAnimationStep_Floor_PerModelState);
 
 void posePass(benchmark::State& state, bool full) {
   Rig& r = rig();
