@@ -11,10 +11,22 @@
 //                                   arrays: the age advanced, the seven life
 //                                   curves sampled at it and the position
 //                                   integrated
+//   BM_LayerFullUpdate3000_Floor_AllSteps
+//                                   the floor: every per-particle step the
+//                                   full update must make, written plainly
+//                                   over an array of the same particles:
+//                                   ageing, the seven curves, the frame by
+//                                   age, gravity and drag, the stretch by
+//                                   speed, the up vector from the angle,
+//                                   the birth transform applied to position,
+//                                   up and velocity, the layer scale and the
+//                                   colour multiplier
 // Target: the update within 3x its baseline.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -147,5 +159,82 @@ void BM_LayerFullUpdate3000_Baseline_PlainLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kParticles);
 }
 BENCHMARK(BM_LayerFullUpdate3000_Baseline_PlainLoop);
+
+struct FloorParticle {
+  float age, inverseLifetime, ageSeconds;
+  float sizeScale, spinScale, spinDirection, startAngle, meanLayerScale;
+  Vector3 position, velocity, gravityDirection, up, worldPosition, worldVelocity;
+  float colour[4];
+  float halfWidth, halfHeight;
+  uint8_t frame;
+  Matrix34 birthTransform{1.0f};
+};
+
+void BM_LayerFullUpdate3000_Floor_AllSteps(benchmark::State& state) {
+  Fixture f;
+  const ParticleLayerData& l = f.data->layer(0);
+  const ParticleParticlesBlock& p = l.particles;
+  const int32_t frames = l.frames.frameCount(0);
+  std::vector<FloorParticle> points(kParticles);
+  for (int i = 0; i < kParticles; ++i) {
+    const ParticlePoint& q = f.layer->points[i];
+    FloorParticle& o = points[size_t(i)];
+    o.age = q.age;
+    o.inverseLifetime = q.inverseLifetime;
+    o.ageSeconds = float(q.ageSeconds);
+    o.sizeScale = q.sizeScale;
+    o.spinScale = q.spinScale;
+    o.spinDirection = q.spinDirection;
+    o.startAngle = q.startAngle;
+    o.meanLayerScale = q.meanLayerScale;
+    o.position = q.position;
+    o.velocity = q.velocity;
+    o.gravityDirection = q.gravityDirection;
+    o.birthTransform = q.birthTransform;
+  }
+  const double dt = ParticleLayer::kMotionStep;
+  const double kdt = double(p.dragCoefficient) * dt;
+  for (auto _ : state) {
+    for (FloorParticle& q : points) {
+      q.age = float(q.age + q.inverseLifetime * dt);
+      const ParticleCurveSample life = ParticleCurve::locate(q.age);
+      const double sizeCurve = p.life(ParticleLifeCurve_Size).at(life);
+      q.ageSeconds = float(q.ageSeconds + dt);
+      q.frame = uint8_t(std::min(int32_t(double(q.age) * frames), frames - 1));
+      q.colour[0] = float(p.life(ParticleLifeCurve_Red).at(life));
+      q.colour[1] = float(p.life(ParticleLifeCurve_Green).at(life));
+      q.colour[2] = float(p.life(ParticleLifeCurve_Blue).at(life));
+      q.colour[3] = float(p.life(ParticleLifeCurve_Alpha).at(life));
+      const float half = float(q.sizeScale * sizeCurve);
+      q.halfWidth = q.halfHeight = half;
+      const float angle = q.startAngle + q.spinScale * q.spinDirection *
+                                             float(p.life(ParticleLifeCurve_Rotation).at(life));
+      Vector3 pull = q.gravityDirection;
+      q.velocity.addVector3(pull.scaleVector3(float(p.gravity * dt)));
+      q.velocity.scaleVector3(float(1.0 - kdt * half));  // drag of kind 1
+      Vector3 travel = q.velocity;
+      q.position.addVector3(travel.scaleVector3(float(dt)));
+      q.halfHeight *= float(q.velocity.length() * p.life(ParticleLifeCurve_Stretch).at(life) + 1.0);
+      q.up = Vector3(std::sin(angle), std::cos(angle), 0.0f);
+      const float length = q.up.length();
+      if (length > 0.0f) q.up.scaleVector3(1.0f / length);
+
+      q.worldPosition = q.position;
+      q.birthTransform.transformPoint(q.worldPosition);
+      q.birthTransform.rotateVector(q.up);
+      q.worldVelocity = q.velocity;
+      q.birthTransform.rotateVector(q.worldVelocity);
+      q.halfWidth *= q.meanLayerScale;
+      q.halfHeight *= q.meanLayerScale;
+      const float squared = dot(q.up, q.up);
+      if (squared > 1e-6f) q.up.scaleVector3(1.0f / std::sqrt(squared));
+      for (int c = 0; c < 4; ++c) q.colour[c] *= l.colourMultiplier[c];
+    }
+    benchmark::DoNotOptimize(points.data());
+  }
+  benchmark::DoNotOptimize(points.back().worldPosition);
+  state.SetItemsProcessed(state.iterations() * kParticles);
+}
+BENCHMARK(BM_LayerFullUpdate3000_Floor_AllSteps);
 
 }  // namespace
