@@ -214,4 +214,74 @@ void BM_SaveGame_WithoutObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveGame_WithoutObjects)->Unit(benchmark::kMillisecond);
 
+void BM_SaveGame_Floor_BodyAndRelease(benchmark::State& state) {
+  World world;
+  if (world.made != kModels || !g_input || !g_gameTime) {
+    state.SkipWithError("the scene did not make its models");
+    return;
+  }
+  SaveGame& core = *world.app.saveGame;
+  const std::string path = benchScratchEnginePath("floor/bench_objects.sav");
+  const std::string temporary = path + ".tmp";
+  createFoldersForFile(path);
+  std::vector<Bytef> packed;
+  std::vector<Bytef> unpacked;
+  std::vector<std::string> names;
+  for (int i = 0; i < kModels; ++i) names.push_back("crate_" + std::to_string(i));
+  for (auto _ : state) {
+    drainInput();
+    MemoryStream stream;
+    if (world.app.saveState(stream) < 0) {
+      state.SkipWithError("the body was not written");
+      return;
+    }
+    const uLong bodyLength = uLong(stream.size());
+    packed.resize(compressBound(bodyLength));
+    uLongf packedLength = uLongf(packed.size());
+    compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(stream.buffer()),
+              bodyLength, 6);
+    bool written = false;
+    if (auto file = WinFileStream::openFileForWrite(temporary)) {
+      written = file->writeExact(packed.data(), int32_t(packedLength)) == int32_t(packedLength) &&
+                file->flushToDisk();
+    }
+    if (!written || !platform::MoveFileExA(temporary.c_str(), path.c_str(),
+                                           platform::MOVEFILE_REPLACE_EXISTING)) {
+      state.SkipWithError("the file was not written");
+      return;
+    }
+    drainInput();
+    auto file = WinFileStream::openFileForRead(path);
+    if (!file || file->readExact(packed.data(), int32_t(packedLength)) != int32_t(packedLength)) {
+      state.SkipWithError("the file was not read");
+      return;
+    }
+    file.reset();
+    unpacked.resize(bodyLength);
+    uLongf unpackedLength = uLongf(unpacked.size());
+    uncompress(unpacked.data(), &unpackedLength, packed.data(), packedLength);
+    benchmark::DoNotOptimize(unpacked.data());
+    core.releaseScenes();
+    drainInput();
+    state.PauseTiming();
+    auto* scene = new Scene("bench");
+    core.adoptLoadedScene(scene);
+    int made = 0;
+    for (int i = 0; i < kModels; ++i) {
+      if (scene->createModel("crate", names[size_t(i)].c_str(),
+                             at(float(i % 25), 0.0f, float(i / 25)), 0)) {
+        ++made;
+      }
+    }
+    state.ResumeTiming();
+    drainInput();
+    if (made != kModels) {
+      state.SkipWithError("the models were not made again");
+      return;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kModels);
+}
+BENCHMARK(BM_SaveGame_Floor_BodyAndRelease)->Unit(benchmark::kMillisecond);
+
 }  // namespace
