@@ -251,7 +251,7 @@ struct Scene {
   struct Shadow {
     uint32_t render[256] = {};
     uint32_t sampler[16][16] = {};
-    uint32_t stage[8][32] = {};
+    uint32_t stage[8][33] = {};  // stage state types run to 32
     D3DMATRIX world = {};
     IDirect3DVertexBuffer9* stream = nullptr;
     IDirect3DIndexBuffer9* indices = nullptr;
@@ -277,7 +277,7 @@ struct Scene {
         }
       }
       for (const Setting& s : b.stages) {
-        uint32_t& held = shadow.stage[s.target & 7][s.type & 31];
+        uint32_t& held = shadow.stage[s.target & 7][s.type < 33 ? s.type : 0];
         if (held != s.value) {
           held = s.value;
           device->SetTextureStageState(s.target, D3DTEXTURESTAGESTATETYPE(s.type), s.value);
