@@ -171,6 +171,30 @@ void BM_SaveGame_InputDrains(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveGame_InputDrains)->Unit(benchmark::kMillisecond);
 
+// What a save and a load do with the packed body on disk: written to the
+// temporary file, flushed, moved over the save, the input drained between,
+// and read back whole. False, with the benchmark told why, on a failure.
+bool storeAndReadBack(benchmark::State& state, const std::string& temporary,
+                      const std::string& path, std::vector<Bytef>& packed, uLongf packedLength) {
+  bool written = false;
+  if (auto file = WinFileStream::openFileForWrite(temporary)) {
+    written = file->writeExact(packed.data(), int32_t(packedLength)) == int32_t(packedLength) &&
+              file->flushToDisk();
+  }
+  if (!written || !platform::MoveFileExA(temporary.c_str(), path.c_str(),
+                                         platform::MOVEFILE_REPLACE_EXISTING)) {
+    state.SkipWithError("the file was not written");
+    return false;
+  }
+  drainInput();
+  auto file = WinFileStream::openFileForRead(path);
+  if (!file || file->readExact(packed.data(), int32_t(packedLength)) != int32_t(packedLength)) {
+    state.SkipWithError("the file was not read");
+    return false;
+  }
+  return true;
+}
+
 void BM_SaveGame_WithoutObjects(benchmark::State& state) {
   World world;
   const std::string body = world.body();
@@ -188,23 +212,7 @@ void BM_SaveGame_WithoutObjects(benchmark::State& state) {
     uLongf packedLength = uLongf(packed.size());
     compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(body.data()),
               uLong(body.size()), 6);
-    bool written = false;
-    if (auto file = WinFileStream::openFileForWrite(temporary)) {
-      written = file->writeExact(packed.data(), int32_t(packedLength)) == int32_t(packedLength) &&
-                file->flushToDisk();
-    }
-    if (!written || !platform::MoveFileExA(temporary.c_str(), path.c_str(),
-                                           platform::MOVEFILE_REPLACE_EXISTING)) {
-      state.SkipWithError("the file was not written");
-      return;
-    }
-    drainInput();
-    auto file = WinFileStream::openFileForRead(path);
-    if (!file || file->readExact(packed.data(), int32_t(packedLength)) != int32_t(packedLength)) {
-      state.SkipWithError("the file was not read");
-      return;
-    }
-    file.reset();
+    if (!storeAndReadBack(state, temporary, path, packed, packedLength)) return;
     uLongf unpackedLength = uLongf(unpacked.size());
     uncompress(unpacked.data(), &unpackedLength, packed.data(), packedLength);
     benchmark::DoNotOptimize(unpacked.data());
@@ -240,23 +248,7 @@ void BM_SaveGame_Floor_BodyAndRelease(benchmark::State& state) {
     uLongf packedLength = uLongf(packed.size());
     compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(stream.buffer()),
               bodyLength, 6);
-    bool written = false;
-    if (auto file = WinFileStream::openFileForWrite(temporary)) {
-      written = file->writeExact(packed.data(), int32_t(packedLength)) == int32_t(packedLength) &&
-                file->flushToDisk();
-    }
-    if (!written || !platform::MoveFileExA(temporary.c_str(), path.c_str(),
-                                           platform::MOVEFILE_REPLACE_EXISTING)) {
-      state.SkipWithError("the file was not written");
-      return;
-    }
-    drainInput();
-    auto file = WinFileStream::openFileForRead(path);
-    if (!file || file->readExact(packed.data(), int32_t(packedLength)) != int32_t(packedLength)) {
-      state.SkipWithError("the file was not read");
-      return;
-    }
-    file.reset();
+    if (!storeAndReadBack(state, temporary, path, packed, packedLength)) return;
     unpacked.resize(bodyLength);
     uLongf unpackedLength = uLongf(unpacked.size());
     uncompress(unpacked.data(), &unpackedLength, packed.data(), packedLength);

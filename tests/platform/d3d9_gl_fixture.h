@@ -143,6 +143,30 @@ class D3D9GlTest : public D3D9Test {
     ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), platform::D3D_OK);
   }
 
+  // A render target's pixels read back through a system-memory copy of
+  // `format` (rows top first, 32 bits a pixel as the copy holds them);
+  // empty when a step is refused.
+  std::vector<uint32_t> readBack(platform::IDirect3DSurface9* target, uint32_t width,
+                                 uint32_t height, platform::D3DFORMAT format) {
+    platform::IDirect3DSurface9* copy = nullptr;
+    if (device->CreateOffscreenPlainSurface(width, height, format, platform::D3DPOOL_SYSTEMMEM,
+                                            &copy, nullptr) != platform::D3D_OK) {
+      return {};
+    }
+    owned.push_back(copy);
+    platform::D3DLOCKED_RECT locked;
+    if (device->GetRenderTargetData(target, copy) != platform::D3D_OK ||
+        copy->LockRect(&locked, nullptr, platform::D3DLOCK_READONLY) != platform::D3D_OK) {
+      return {};
+    }
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+      std::memcpy(pixels.data() + size_t(y) * width,
+                  static_cast<const uint8_t*>(locked.pBits) + size_t(y) * locked.Pitch, width * 4);
+    }
+    return copy->UnlockRect() == platform::D3D_OK ? pixels : std::vector<uint32_t>();
+  }
+
   uint32_t pixel(uint32_t x, uint32_t y) const {
     auto* d = static_cast<platform::gl::Device9*>(device);
     return d->frontImage()[size_t(y) * d->frontWidth() + x];

@@ -4,23 +4,10 @@
 // scene, cleared, drawn into and read back through a system-memory copy.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "platform/d3dx9/d3dx9_render_target.h"
 #include "tests/platform/d3d9_gl_fixture.h"
 
 using namespace platform;
-
-namespace {
-
-// The first four bytes of a locked row at x: B, G, R and the fourth byte.
-uint32_t texelAt(const D3DLOCKED_RECT& locked, int x, int y) {
-  uint32_t v;
-  std::memcpy(&v, static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-  return v;
-}
-
-}  // namespace
 
 TEST_F(D3D9GlTest, RenderToSurfaceInsideTheFrameSceneIsReadBack) {
   IDirect3DTexture9* target = nullptr;
@@ -46,20 +33,14 @@ TEST_F(D3D9GlTest, RenderToSurfaceInsideTheFrameSceneIsReadBack) {
   ASSERT_EQ(device->EndScene(), D3D_OK);
   rts->Release();
 
-  IDirect3DSurface9* copy = nullptr;
-  ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                nullptr),
-            D3D_OK);
-  owned.push_back(copy);
-  ASSERT_EQ(device->GetRenderTargetData(level, copy), D3D_OK);
-  D3DLOCKED_RECT locked;
-  ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const std::vector<uint32_t> pixels = readBack(level, 8, 4, D3DFMT_X8R8G8B8);
+  ASSERT_EQ(pixels.size(), 32u);
   // The colour bytes of X8R8G8B8; the fourth byte is not part of the value.
-  EXPECT_EQ(texelAt(locked, 0, 0) & 0xFFFFFFu, 0xC08010u);
-  EXPECT_EQ(texelAt(locked, 3, 3) & 0xFFFFFFu, 0xC08010u);
-  EXPECT_EQ(texelAt(locked, 4, 0) & 0xFFFFFFu, 0x203040u);
-  EXPECT_EQ(texelAt(locked, 7, 3) & 0xFFFFFFu, 0x203040u);
-  ASSERT_EQ(copy->UnlockRect(), D3D_OK);
+  auto at = [&](int x, int y) { return pixels[size_t(y) * 8 + x] & 0xFFFFFFu; };
+  EXPECT_EQ(at(0, 0), 0xC08010u);
+  EXPECT_EQ(at(3, 3), 0xC08010u);
+  EXPECT_EQ(at(4, 0), 0x203040u);
+  EXPECT_EQ(at(7, 3), 0x203040u);
 }
 
 // An event query answers a BOOL: TRUE once the commands before its end

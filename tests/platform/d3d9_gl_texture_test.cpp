@@ -171,25 +171,15 @@ TEST_F(D3D9GlTest, RenderTargetIsReadBackThroughGetRenderTargetData) {
   ASSERT_EQ(device->BeginScene(), D3D_OK);
   drawRect(4, 0, 8, 2, 0.5f, 0x80FF8000u);  // top-right quarter
   ASSERT_EQ(device->EndScene(), D3D_OK);
-  IDirect3DSurface9* copy = nullptr;
-  ASSERT_EQ(device->CreateOffscreenPlainSurface(8, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                nullptr),
-            D3D_OK);
-  owned.push_back(copy);
-  ASSERT_EQ(device->GetRenderTargetData(level, copy), D3D_OK);
-  D3DLOCKED_RECT locked;
-  ASSERT_EQ(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
-  auto at = [&](int x, int y) {
-    uint32_t v;
-    std::memcpy(&v, static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch + x * 4, 4);
-    return v;
-  };
+  const std::vector<uint32_t> pixels = readBack(level, 8, 4, D3DFMT_A8R8G8B8);
+  ASSERT_EQ(pixels.size(), 32u);
+  auto at = [&](int x, int y) { return pixels[size_t(y) * 8 + x]; };
   EXPECT_EQ(at(0, 0), 0x11223344u);
   EXPECT_EQ(at(4, 0), 0x80FF8000u);
   EXPECT_EQ(at(7, 1), 0x80FF8000u);
   EXPECT_EQ(at(7, 2), 0x11223344u);
   EXPECT_EQ(at(3, 1), 0x11223344u);
-  ASSERT_EQ(copy->UnlockRect(), D3D_OK);
+  D3DLOCKED_RECT locked;
   // A copy of another size or pool is refused, and so is a lock of the
   // render target itself.
   IDirect3DSurface9* small = nullptr;
