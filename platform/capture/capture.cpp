@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -32,6 +33,9 @@ struct State {
 };
 
 std::mutex g_lock;
+// Whether a folder is set (-1 before the environment is read), so that a
+// device's Present and the mixer ask without taking the lock.
+std::atomic<int> g_enabled{-1};
 
 State& state() {
   static State s;
@@ -54,6 +58,7 @@ void setUp(State& s, const std::string& folder, uint32_t every) {
   s.frames = 0;
   s.written.clear();
   if (!s.folder.empty()) ::mkdir(s.folder.c_str(), 0777);
+  g_enabled = s.folder.empty() ? 0 : 1;
 }
 
 State& configured() {
@@ -112,6 +117,8 @@ std::string folder() {
 }
 
 bool enabled() {
+  const int known = g_enabled;
+  if (known >= 0) return known == 1;
   std::lock_guard<std::mutex> g(g_lock);
   return !configured().folder.empty();
 }
