@@ -12,6 +12,7 @@ PACKAGES=(
   netpbm libjpeg-turbo-progs
   ccache mold
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl-dev
+  xvfb xdotool x11-utils
 )
 
 SUDO=""
