@@ -29,6 +29,7 @@ TextureStore::TextureStore(uint32_t width, uint32_t height, uint32_t levels, uin
   if (levels == 0) levels = fullChain(width, height);
   for (uint32_t f = 0; f < (cube ? 6u : 1u); ++f) {
     m_faces[f] = makeTextureLevels(width, height, levels, format);
+    m_readOnly[f].assign(levels, false);
   }
   glGenTextures(1, &m_name);
   const GLenum bind = bindTarget();
@@ -76,6 +77,33 @@ void TextureStore::upload(uint32_t face, uint32_t index) {
   checkError("TextureStore::upload");
 }
 
+HRESULT TextureStore::lock(uint32_t face, uint32_t index, uint32_t lockUsage, D3DPOOL lockPool,
+                           const RECT* rect, uint32_t flags, const char* method,
+                           D3DLOCKED_RECT* locked) {
+  SoftwareTextureLevel* l = level(face, index);
+  if (!l) {
+    if (locked) *locked = D3DLOCKED_RECT();
+    return D3DERR_INVALIDCALL;
+  }
+  RECT area;
+  const HRESULT r =
+      lockTextureLevel(*l, format, lockUsage, lockPool, rect, flags, method, locked, &area);
+  if (r == D3D_OK) m_readOnly[face][index] = (flags & D3DLOCK_READONLY) != 0;
+  return r;
+}
+
+HRESULT TextureStore::unlock(uint32_t face, uint32_t index, bool* written) {
+  *written = false;
+  SoftwareTextureLevel* l = level(face, index);
+  if (!l) return D3DERR_INVALIDCALL;
+  const HRESULT r = unlockTextureLevel(*l);
+  if (r == D3D_OK) {
+    *written = !m_readOnly[face][index];
+    m_readOnly[face][index] = false;
+  }
+  return r;
+}
+
 // Textures.
 
 Texture9::Texture9(std::shared_ptr<Context> context, uint32_t width, uint32_t height,
@@ -91,18 +119,14 @@ HRESULT Texture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
 
 HRESULT Texture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
                            uint32_t flags) {
-  SoftwareTextureLevel* l = m_store.level(0, level);
-  if (!l) return D3DERR_INVALIDCALL;
-  RECT area;
-  return lockTextureLevel(*l, m_store.format, m_store.usage, m_store.pool, rect, flags,
-                          "Texture::LockRect", locked, &area);
+  return m_store.lock(0, level, m_store.usage, m_store.pool, rect, flags, "Texture::LockRect",
+                      locked);
 }
 
 HRESULT Texture9::UnlockRect(uint32_t level) {
-  SoftwareTextureLevel* l = m_store.level(0, level);
-  if (!l) return D3DERR_INVALIDCALL;
-  HRESULT r = unlockTextureLevel(*l);
-  if (r == D3D_OK) {
+  bool written = false;
+  const HRESULT r = m_store.unlock(0, level, &written);
+  if (written) {
     context().makeCurrent();
     m_store.upload(0, level);
   }
@@ -148,18 +172,14 @@ HRESULT CubeTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
 
 HRESULT CubeTexture9::LockRect(D3DCUBEMAP_FACES face, uint32_t level, D3DLOCKED_RECT* locked,
                                const RECT* rect, uint32_t flags) {
-  SoftwareTextureLevel* l = m_store.level(face, level);
-  if (!l) return D3DERR_INVALIDCALL;
-  RECT area;
-  return lockTextureLevel(*l, m_store.format, m_store.usage, m_store.pool, rect, flags,
-                          "CubeTexture::LockRect", locked, &area);
+  return m_store.lock(face, level, m_store.usage, m_store.pool, rect, flags,
+                      "CubeTexture::LockRect", locked);
 }
 
 HRESULT CubeTexture9::UnlockRect(D3DCUBEMAP_FACES face, uint32_t level) {
-  SoftwareTextureLevel* l = m_store.level(face, level);
-  if (!l) return D3DERR_INVALIDCALL;
-  HRESULT r = unlockTextureLevel(*l);
-  if (r == D3D_OK) {
+  bool written = false;
+  const HRESULT r = m_store.unlock(face, level, &written);
+  if (written) {
     context().makeCurrent();
     m_store.upload(face, level);
   }
@@ -242,24 +262,21 @@ HRESULT Surface9::GetDesc(D3DSURFACE_DESC* desc) {
 }
 
 HRESULT Surface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) {
-  SoftwareTextureLevel* l = memory();
-  if (!l || m_kind == kBackBuffer) {
+  if (!m_store || m_kind == kBackBuffer) {
     if (locked) *locked = D3DLOCKED_RECT();
     return D3DERR_INVALIDCALL;
   }
-  RECT area;
   // A plain surface is always within the program's reach.
   const uint32_t usage = m_kind == kPlain ? uint32_t(D3DUSAGE_DYNAMIC) : m_store->usage;
   const D3DPOOL pool = m_kind == kPlain ? D3DPOOL_SYSTEMMEM : m_pool;
-  return lockTextureLevel(*l, m_format, usage, pool, rect, flags, "Surface::LockRect", locked,
-                          &area);
+  return m_store->lock(m_face, m_level, usage, pool, rect, flags, "Surface::LockRect", locked);
 }
 
 HRESULT Surface9::UnlockRect() {
-  SoftwareTextureLevel* l = memory();
-  if (!l) return D3DERR_INVALIDCALL;
-  HRESULT r = unlockTextureLevel(*l);
-  if (r == D3D_OK) {
+  if (!m_store) return D3DERR_INVALIDCALL;
+  bool written = false;
+  const HRESULT r = m_store->unlock(m_face, m_level, &written);
+  if (written) {
     context().makeCurrent();
     m_store->upload(m_face, m_level);
   }

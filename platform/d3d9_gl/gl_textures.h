@@ -31,6 +31,15 @@ class TextureStore {
 
   // Sends a level of a face from memory to GL.
   void upload(uint32_t face, uint32_t level);
+  // Locks a level's memory under the platform's lock rules (`usage` and
+  // `pool` as the lock sees them). A read-only lock is remembered, so that
+  // its unlock sends nothing: the read-back of a render target is a
+  // read-only lock of a whole surface, which would otherwise be uploaded
+  // again for nothing.
+  HRESULT lock(uint32_t face, uint32_t level, uint32_t usage, D3DPOOL pool, const RECT* rect,
+               uint32_t flags, const char* method, D3DLOCKED_RECT* locked);
+  // Unlocks a level; true when it was written and has to be sent to GL.
+  HRESULT unlock(uint32_t face, uint32_t level, bool* written);
   SoftwareTextureLevel* level(uint32_t face, uint32_t level);
   uint32_t levelCount() const { return uint32_t(m_faces[0].size()); }
   // GL_TEXTURE_2D or the GL_TEXTURE_CUBE_MAP face target.
@@ -50,6 +59,8 @@ class TextureStore {
   uint32_t m_name = 0;
   uint32_t m_serial = 0;
   std::vector<SoftwareTextureLevel> m_faces[6];
+  // Per face and level: the current lock is read-only.
+  std::vector<bool> m_readOnly[6];
 };
 
 class Surface9;
