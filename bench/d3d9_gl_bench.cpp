@@ -121,23 +121,28 @@ void BM_Dxt1Upload(benchmark::State& state) {
 }
 BENCHMARK(BM_Dxt1Upload);
 
-void BM_Dxt1Upload_Baseline_glCompressedTexImage2D(benchmark::State& state) {
+void BM_Dxt1Upload_Baseline_glCompressedTexSubImage2D(benchmark::State& state) {
   shared();
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);
   const std::vector<uint8_t> bytes = dxtBytes();
   std::vector<uint8_t> staging(bytes.size());
+  // The level's storage is made once, as the device makes it with the
+  // texture; each upload then replaces its bytes.
+  glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, kSide, kSide, 0,
+                         GLsizei(staging.size()), staging.data());
   for (auto _ : state) {
     // The same copy into the bytes the upload reads.
     std::memcpy(staging.data(), bytes.data(), bytes.size());
-    glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, kSide, kSide, 0,
-                           GLsizei(staging.size()), staging.data());
+    glCompressedTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kSide, kSide,
+                              GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GLsizei(staging.size()),
+                              staging.data());
     glFinish();
   }
   glDeleteTextures(1, &name);
 }
-BENCHMARK(BM_Dxt1Upload_Baseline_glCompressedTexImage2D);
+BENCHMARK(BM_Dxt1Upload_Baseline_glCompressedTexSubImage2D);
 
 void BM_RenderTargetReadBack(benchmark::State& state) {
   IDirect3DDevice9* device = shared().device;

@@ -43,7 +43,7 @@ TextureStore::TextureStore(uint32_t width, uint32_t height, uint32_t levels, uin
     glTexParameteriv(bind, GL_TEXTURE_SWIZZLE_RGBA, info.swizzle);
   }
   for (uint32_t f = 0; f < (cube ? 6u : 1u); ++f) {
-    for (uint32_t l = 0; l < levels; ++l) upload(f, l);
+    for (uint32_t l = 0; l < levels; ++l) specify(f, l);
   }
   checkError("TextureStore");
 }
@@ -61,10 +61,9 @@ SoftwareTextureLevel* TextureStore::level(uint32_t face, uint32_t index) {
   return &m_faces[face][index];
 }
 
-void TextureStore::upload(uint32_t face, uint32_t index) {
+void TextureStore::specify(uint32_t face, uint32_t index) {
   SoftwareTextureLevel* l = level(face, index);
   if (!l) return;
-  glBindTexture(bindTarget(), m_name);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (info.compressed) {
@@ -73,6 +72,25 @@ void TextureStore::upload(uint32_t face, uint32_t index) {
   } else if (info.known && !info.depth) {
     glTexImage2D(target(face), GLint(index), GLint(info.internalFormat), GLsizei(l->width),
                  GLsizei(l->height), 0, info.format, info.type, l->bytes.data());
+  }
+  checkError("TextureStore::specify");
+}
+
+void TextureStore::upload(uint32_t face, uint32_t index) {
+  SoftwareTextureLevel* l = level(face, index);
+  if (!l) return;
+  glBindTexture(bindTarget(), m_name);
+  // The level's storage was made with the store, so its bytes are only
+  // replaced. Compressed bytes are read whole, whatever the unpack state.
+  if (info.compressed) {
+    glCompressedTexSubImage2D(target(face), GLint(index), 0, 0, GLsizei(l->width),
+                              GLsizei(l->height), info.internalFormat,
+                              GLsizei(l->bytes.size()), l->bytes.data());
+  } else if (info.known && !info.depth) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(target(face), GLint(index), 0, 0, GLsizei(l->width), GLsizei(l->height),
+                    info.format, info.type, l->bytes.data());
   }
   checkError("TextureStore::upload");
 }

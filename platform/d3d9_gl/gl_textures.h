@@ -29,7 +29,8 @@ class TextureStore {
   TextureStore(const TextureStore&) = delete;
   TextureStore& operator=(const TextureStore&) = delete;
 
-  // Sends a level of a face from memory to GL.
+  // Sends a level of a face from memory to GL, into the storage the store
+  // made for it.
   void upload(uint32_t face, uint32_t level);
   // Locks a level's memory under the platform's lock rules (`usage` and
   // `pool` as the lock sees them). A read-only lock is remembered, so that
@@ -56,6 +57,9 @@ class TextureStore {
   const bool cube;
 
  private:
+  // Makes a level's GL storage with the bytes in memory (the texture bound).
+  void specify(uint32_t face, uint32_t level);
+
   uint32_t m_name = 0;
   uint32_t m_serial = 0;
   std::vector<SoftwareTextureLevel> m_faces[6];
