@@ -45,6 +45,8 @@ bool RenderDevice::findAdapter(IDirect3D9* direct3D) {
     if (adapter.ordinal != profile.adapter) continue;
     for (const DeviceInfo& device : adapter.devices) {
       if (device.deviceType != D3DDEVTYPE_HAL || device.combos.empty()) continue;
+      // Named here too: a run on the fixed pipeline says which card it has.
+      logSystem("Found Video accelerator: [%s]", adapter.identifier.Description);
       logSystem("DirectX render device connected to FIXED PIPELINE adapter [%i:%s]", adapter.ordinal,
                 deviceTypeName(device.deviceType));
       adapterOrdinal = uint32_t(adapter.ordinal);

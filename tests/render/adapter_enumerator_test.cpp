@@ -197,8 +197,15 @@ TEST_F(VideoTest, WithoutShaders2TheFixedPipelineIsConnected) {
   EXPECT_EQ(0, p.waterReflection);
   EXPECT_EQ(0, p.shadows);
   EXPECT_EQ(2, p.nmap);
-  EXPECT_TRUE(log.has("Try connect to fixed pipeline"));
-  EXPECT_TRUE(log.has("DirectX render device connected to FIXED PIPELINE adapter [0:HAL]"));
+  const std::vector<std::string> expected = {
+      "Find video adapter...", "Try connect to fixed pipeline",
+      "Found Video accelerator: [" + test::d3d9Script().adapters[0].description + "]",
+      "DirectX render device connected to FIXED PIPELINE adapter [0:HAL]"};
+  size_t at = 0;
+  for (const std::string& text : log.texts()) {
+    if (at < expected.size() && text == expected[at]) ++at;
+  }
+  EXPECT_EQ(expected.size(), at);
   EXPECT_FALSE(log.contains("Detected vs"));
 }
 
