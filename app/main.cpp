@@ -2,17 +2,20 @@
 #include "app/application.h"
 #include "app/exit_report.h"
 #include "core/log.h"
+#include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
 #include "platform/platform_backend.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
-  // The platform's backends report into the log. The game keeps the
-  // software device unless ENGINE_D3D9 asks for the OpenGL one, which does
-  // not yet draw the whole scene. The window, input and sound take SDL on a
-  // display (ENGINE_PLATFORM may force either backend), headless otherwise.
-  // Both are chosen before the application makes its services.
+  // The platform's backends report into the log. The game draws through the
+  // OpenGL device when a context can be made and falls back to the software
+  // device (with one line saying why) otherwise; ENGINE_D3D9 may force
+  // either. The window, input and sound take SDL on a display
+  // (ENGINE_PLATFORM may force either backend), headless otherwise. Both are
+  // chosen before the application makes its services.
   platform::setPlatformReporter([](const std::string& line) { logWarning("%s", line.c_str()); });
+  platform::setDefaultD3D9Backend(platform::D3D9Backend::kAutomatic);
   platform::setDefaultPlatformBackend(platform::PlatformBackend::kHeadless, true);
   // Made here, not as a file-scope global: its constructor connects services
   // that are globals of other files, which are only sure to exist once main

@@ -75,7 +75,7 @@ cg anim "$SAMPLE/source/.animation/npc2.walk.txt" "$STAGE/.animation/shared/npc2
   --events "$SAMPLE/source/.animation/npc2.walk.events"
 cg amap "$SAMPLE/source/.amap/crate.txt" "$STAGE/.amap/crate.amap"
 cg amap "$SAMPLE/source/.amap/default.txt" "$STAGE/.amap/default.amap"
-cg adb "$SAMPLE/source/.adb/crate.npc2_visitor.txt" "$STAGE/.adb/crate.npc2_visitor.adb" \
+cg adb "$SAMPLE/source/.adb/crate.visitor.txt" "$STAGE/.adb/crate.visitor.adb" \
   --animations "$STAGE/.animation/shared"
 cg lip "$SAMPLE/source/.lip/npc2_hello.trk" "$STAGE/.lip/npc2_hello.lip"
 cg grid "$SAMPLE/source/.grid/grid_game.txt" "$STAGE/.grid/grid_game.grid"

@@ -295,18 +295,18 @@ end
 -- signal_area_camera_changed; the pointer over an area of other cameras
 -- calls signal_cursor_hint_enter, and leaving it signal_cursor_hint_leave.
 function automatic_camera()
-  local visitor = world:object("npc2_visitor")
+  local visitor = world:object("visitor")
   if not visitor or not visitor:control() then return end
-  log("main character npc2_visitor: ", tostring(world:setMainCharacter("npc2_visitor")))
+  log("main character visitor: ", tostring(world:setMainCharacter("visitor")))
   world.camera_mask = "auto"
   world.camera = World.Auto
   sendEvent(100, "visitor_camera_area")
 end
 
 function visitor_camera_area()
-  local visitor = world:object("npc2_visitor")
+  local visitor = world:object("visitor")
   if not visitor then return end
-  log("npc2_visitor in a camera area: ", tostring(visitor:isInCameraArea()))
+  log("visitor in a camera area: ", tostring(visitor:isInCameraArea()))
 end
 
 function signal_area_camera_changed()
@@ -460,10 +460,10 @@ function open_crate(crate)
   -- comes back through callback_animation_enter (a crate has no controller).
   log("crate_1 lid_open: ", tostring(crate:sequence("crate.lid_open")))
   -- The visitor is a crate too: its bones come with its lid.
-  local visitor = world:object("npc2_visitor")
+  local visitor = world:object("visitor")
   if visitor then
     visitor:element_show("lid", 0)
-    log("npc2_visitor idle: ", tostring(visitor:sequence("npc2.idle")))
+    log("visitor idle: ", tostring(visitor:sequence("npc2.idle")))
   end
 end
 
@@ -501,12 +501,12 @@ function pause_sparks()
   log(name, " hidden behind screen_1: ", tostring(sparks:hide_sprite("screen_1")))
 end
 
--- npc2_visitor becomes the main character (a crate has no controller, so
+-- The visitor becomes the main character (a crate has no controller, so
 -- the input cannot take it), and the dynamic waypoint "near_crate" is
 -- aligned from it to crate_1.
 function main_character_and_aim()
   expect_refusal("a main character without a controller")
-  log("main character: ", tostring(world:setMainCharacter("npc2_visitor")))
+  log("main character: ", tostring(world:setMainCharacter("visitor")))
   log("near_crate aligned: ", tostring(world:alignAim("near_crate", "crate_1")),
       ", found ", world:enum_obj_find(World.OBJ_WAYPOINT, "near_crate"))
   log("crate_1 to camera: ", string.format("%.2f", world:distance2object("crate_1", "%camera%")))
@@ -535,18 +535,18 @@ function crate_far_slides()
   log("crate_far speed set: ", tostring(control:setCharacterSpeed(0, 2.5)))
 end
 
--- npc2_visitor becomes a character: the Object class gives it the
+-- The visitor becomes a character: the Object class gives it the
 -- controller, which binds the visitor's own animation-control rules
--- ("crate.npc2_visitor": idle standing and turning, the walk walking). Its
+-- ("crate.visitor": idle standing and turning, the walk walking). Its
 -- forward walking speed is set through the Controller class, and a delayed
 -- call sends it walking.
 function visitor_takes_control()
-  local visitor = world:object("npc2_visitor")
+  local visitor = world:object("visitor")
   if not visitor then return end
-  log("npc2_visitor control: ", tostring(visitor:add_control("Character")))
+  log("visitor control: ", tostring(visitor:add_control("Character")))
   local control = visitor:control()
   if not control then return end
-  log("npc2_visitor speed set: ", tostring(control:setCharacterSpeed(0, 2)))
+  log("visitor speed set: ", tostring(control:setCharacterSpeed(0, 2)))
   sendEvent("visitor_walks")
 end
 
@@ -554,10 +554,10 @@ end
 -- carried by its walk's root motion. A command clears the controller's
 -- handlers, so the arrival handler is set after it.
 function visitor_walks()
-  local visitor = world:object("npc2_visitor")
+  local visitor = world:object("visitor")
   local control = visitor and visitor:control()
   if not control then return end
-  log("npc2_visitor goes to the door: ", tostring(control:go2waypoint("door")))
+  log("visitor goes to the door: ", tostring(control:go2waypoint("door")))
   control:setEvent("onMoveDone", "visitor_arrived")
 end
 
@@ -649,9 +649,9 @@ end
 -- model it borrows has a head (see source/.model/crate.txt).
 function visitor_says_hello()
   log("morph tracks: ", morphs:count(), ", first ", morphs:name(1))
-  local visitor = world:object("npc2_visitor")
+  local visitor = world:object("visitor")
   if not visitor then return end
-  log("npc2_visitor says npc2_hello: ", string.format("%.2f", visitor:voice("npc2_hello")))
+  log("visitor says npc2_hello: ", string.format("%.2f", visitor:voice("npc2_hello")))
 end
 
 local visitor_done = false

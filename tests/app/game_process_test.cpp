@@ -27,14 +27,15 @@ struct RunResult {
 // "2>&1 >/dev/null": standard error alone). `root` is written into the
 // program folder before the run (files by relative path).
 RunResult runGame(const TempDir& home, const char* streams = "2>&1",
-                  const std::vector<std::pair<std::string, std::string>>& root = {}) {
+                  const std::vector<std::pair<std::string, std::string>>& root = {},
+                  const std::string& environment = std::string()) {
   // The game in a program folder of its own, beside the shader package its
   // shader device loads.
   TempDir program;
   std::string game = placeGameWithShaders(program);
   for (const auto& file : root) program.writeFile(file.first, file.second);
-  std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
-                        home.host() + "' '" + game + "' " + streams;
+  std::string command = environment + "XDG_DATA_HOME='" + home.hostPath("data") +
+                        "' XDG_RUNTIME_DIR='" + home.host() + "' '" + game + "' " + streams;
   RunResult r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -79,8 +80,11 @@ TEST(GameProcess, ASecondInstanceIsRefused) {
 
 TEST(GameProcess, AFailedStartNamesItsResultAndLogOnStandardError) {
   TempDir home;
-  // A run-time root whose game package is not a package.
-  RunResult r = runGame(home, "2>&1 >/dev/null", {{"data.txt", ""}, {"bin/game.dat", "garbage"}});
+  // A run-time root whose game package is not a package, so the shader
+  // package is missing too, on the software device, which has shaders and
+  // needs them (a device without shaders never looks for the package).
+  RunResult r = runGame(home, "2>&1 >/dev/null", {{"data.txt", ""}, {"bin/game.dat", "garbage"}},
+                        "ENGINE_D3D9=software ");
   EXPECT_EQ(1, r.exitCode) << r.output;
   const std::string logPath = platform::toHostPath(
       home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log"));

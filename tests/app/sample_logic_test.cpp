@@ -265,7 +265,7 @@ TEST_F(SampleLogic, TheVisitorStandsInACameraAreaAndTheAutomaticCameraSignalsIts
   ASSERT_TRUE(texts);
   EXPECT_EQ(0, result);
   expectInOrder(*texts, {
-                            "log():main character npc2_visitor: 1",
+                            "log():main character visitor: 1",
                             "Set camera mode to [3d]. Now camera in [Player]",
                             // The camera shot of the greeting ends: the
                             // automatic camera drives the view again.
@@ -273,8 +273,8 @@ TEST_F(SampleLogic, TheVisitorStandsInACameraAreaAndTheAutomaticCameraSignalsIts
                             "Set camera mode to [3d]. Now camera in [3d]",
                             "log():the automatic camera changed",
                         });
-  EXPECT_TRUE(contains("log():npc2_visitor in a camera area: true"));
-  EXPECT_TRUE(contains("log():npc2_visitor arrived"));
+  EXPECT_TRUE(contains("log():visitor in a camera area: true"));
+  EXPECT_TRUE(contains("log():visitor arrived"));
   EXPECT_FALSE(contains("AutoCamera mask MUST be defined")) << ::testing::PrintToString(*texts);
   EXPECT_FALSE(contains("CameraAuto: Waypoint not loaded"));
   // The game camera's record went into the saved game and came back.

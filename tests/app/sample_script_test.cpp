@@ -80,7 +80,7 @@ class SampleScriptTest : public ::testing::Test {
     for (FixtureSection& section : scene_world::loadableSceneSections(
              "game",
              {{"crate_1", "crate", Vector3(0, 0, -4)},
-              {"npc2_visitor", "crate", Vector3(2, 0, -5)},
+              {"visitor", "crate", Vector3(2, 0, -5)},
               {"crate_far", "crate", Vector3(0, 0, -60)}},
              {{"screen_1", "screen"}}, {{"lamp", Vector3(0, 2.5f, -4), 6.0f}})) {
       sections.push_back(section);
@@ -178,7 +178,7 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.has("Delete system splash"));
   EXPECT_TRUE(log.contains("log():scene models: 3")) << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.contains("log():scene model 1: crate_1"));
-  EXPECT_TRUE(log.contains("log():scene model 2: npc2_visitor"));
+  EXPECT_TRUE(log.contains("log():scene model 2: visitor"));
   EXPECT_TRUE(log.contains("log():scene model 3: crate_far"));
   // crate_far is driven by a position controller as the main character.
   EXPECT_TRUE(log.contains("log():crate_far control: true"));

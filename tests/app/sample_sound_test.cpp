@@ -62,7 +62,7 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
   EXPECT_TRUE(log.has("PUSH sound [music] in [theme]"));
   EXPECT_TRUE(log.has("log():music volume 80"));
   // The voice fits its lip-sync track.
-  EXPECT_TRUE(log.has("PUSH sound [npc2_visitor.morph] in [npc2_hello]"));
+  EXPECT_TRUE(log.has("PUSH sound [visitor.morph] in [npc2_hello]"));
   EXPECT_FALSE(log.contains("DIFFERENT durations"));
   EXPECT_FALSE(log.contains("NOT found")) << texts;
 

@@ -11,12 +11,16 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
+#include "platform/library.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -50,10 +54,13 @@ StoryRun runStory() {
   std::error_code ec;
   if (!fs::is_regular_file(game, ec)) return run;
   TempDir home;
-  // The settings `./run-game.sh` gives a first run.
+  // The settings `./run-game.sh` gives a first run, and the device the game
+  // takes by default (no ENGINE_D3D9), headless as on a machine without a
+  // display.
   home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
-  const std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
-                              home.host() + "' '" + game.string() + "' >/dev/null 2>&1";
+  const std::string command = "env -u ENGINE_D3D9 ENGINE_PLATFORM=headless XDG_DATA_HOME='" +
+                              home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
+                              "' '" + game.string() + "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   for (const auto& entry : fs::recursive_directory_iterator(home.hostPath("data"), ec)) {
@@ -138,7 +145,7 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
       {"camera stack", "Set camera mode to [Game]. Now camera in [Player]"},
       {"World.Game", "Set camera mode to [Game]. Now camera in [Game]"},
       {"signal_area_camera_changed", "log():the automatic camera changed"},
-      {"world.camera_mask", "log():npc2_visitor in a camera area: true"},
+      {"world.camera_mask", "log():visitor in a camera area: true"},
       // Sound.
       {"SoundSystem", "Set sound primary buffer quality to 44100Hz/16Bit/2Ch"},
       {"soundSection", "Allocated sound buffer [theme] for ["},
@@ -211,6 +218,50 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
   }
   EXPECT_EQ("", missing) << all();
   EXPECT_LT(findStoryLine(run->lines, "Not wired: ["), 0) << all();
+}
+
+// The adapter the platform's automatic choice of device names, made here as
+// the game makes it: the GL renderer when an OpenGL context can be had, the
+// software adapter otherwise.
+std::string automaticAdapterName() {
+  const char* forced = std::getenv("ENGINE_D3D9");
+  const std::string kept = forced ? forced : "";
+  ::unsetenv("ENGINE_D3D9");
+  const platform::D3D9Backend before = platform::defaultD3D9Backend();
+  platform::setDefaultD3D9Backend(platform::D3D9Backend::kAutomatic);
+  std::string name;
+  platform::HMODULE library = platform::LoadLibraryA("d3d9.dll");
+  auto create = reinterpret_cast<platform::Direct3DCreate9Proc>(
+      platform::GetProcAddress(library, "Direct3DCreate9"));
+  if (platform::IDirect3D9* direct3D = create ? create(platform::D3D_SDK_VERSION) : nullptr) {
+    platform::D3DADAPTER_IDENTIFIER9 id;
+    if (direct3D->GetAdapterIdentifier(0, 0, &id) == platform::D3D_OK) name = id.Description;
+    direct3D->Release();
+  }
+  if (library) platform::FreeLibrary(library);
+  platform::setDefaultD3D9Backend(before);
+  if (forced) ::setenv("ENGINE_D3D9", kept.c_str(), 1);
+  return name;
+}
+
+// The run is made on the device the game takes by default, the one the docs
+// describe: with an OpenGL context that is the OpenGL device, a
+// fixed-function device whose adapter is the GL renderer.
+TEST_F(SampleStory, TheRunTakesTheGamesDefaultDeviceAndNamesItsAdapter) {
+  ASSERT_FALSE(run->lines.empty());
+  const std::string adapter = automaticAdapterName();
+  ASSERT_FALSE(adapter.empty());
+  const bool software = findStoryLine(run->lines, "the software device is used") >= 0;
+  EXPECT_EQ(software, platform::madeD3D9Backend() == platform::D3D9Backend::kSoftware) << all();
+  EXPECT_GE(findStoryLine(run->lines, "Found Video accelerator: [" + adapter + "]"), 0) << all();
+  if (!software) {
+    const int fixed = findStoryLine(run->lines, "Try connect to fixed pipeline");
+    EXPECT_GE(fixed, 0) << all();
+    const char* connected = "DirectX render device connected to FIXED PIPELINE adapter [0:HAL]";
+    EXPECT_GT(findStoryLine(run->lines, connected, fixed), fixed) << all();
+  }
+  // The story needs its visitor on every device: no model of it is hidden.
+  EXPECT_LT(findStoryLine(run->lines, "NPC optimization: Hide object [visitor]"), 0) << all();
 }
 
 // Whether `line` of the run matches a line quoted in the docs, where "..."

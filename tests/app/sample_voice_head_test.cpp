@@ -1,7 +1,7 @@
 // The sample's visitor speaks and looks around on the software device: the
 // program runs the sample's own packages (those the build wrote into
 // runtime/bin) on the fake clock. The start script lists the lip-sync
-// tracks and has npc2_visitor say "npc2_hello"; the crate model the
+// tracks and has visitor say "npc2_hello"; the crate model the
 // visitor borrows has a head with eyes, and the visitor's head tracker
 // turns them towards its nearest model's head while it walks.
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ TEST(SampleVoiceHead, TheVisitorSaysHelloAndTurnsItsHeadToItsNearestModel) {
   std::vector<Frame> seen;
   const SampleRun run = runSampleOnFakeClock(app, [&](int) {
     Scene* scene = currentScene();
-    Model* visitor = scene ? scene->findModel("npc2_visitor") : nullptr;
+    Model* visitor = scene ? scene->findModel("visitor") : nullptr;
     const int32_t head = visitor ? visitor->findBone("bip01 head") : -1;
     const int32_t eye = visitor ? visitor->findBone("eyel") : -1;
     if (head >= 0 && eye >= 0) {
@@ -95,14 +95,14 @@ TEST(SampleVoiceHead, TheVisitorSaysHelloAndTurnsItsHeadToItsNearestModel) {
   // the headless platform, and the voice and the track agree.
   EXPECT_TRUE(log.contains("log():morph tracks: 1, first npc2_hello"))
       << ::testing::PrintToString(log.texts());
-  EXPECT_TRUE(log.contains("log():npc2_visitor says npc2_hello: 0.60"));
+  EXPECT_TRUE(log.contains("log():visitor says npc2_hello: 0.60"));
   EXPECT_FALSE(log.contains("Can't play voice"));
   EXPECT_FALSE(log.contains("Can't play morph"));
   EXPECT_FALSE(log.contains("DIFFERENT durations"));
   // The walk's footstep events are all understood (their sounds are the
   // sample sound test's).
   EXPECT_FALSE(log.contains("Invalid animation event code"));
-  EXPECT_TRUE(log.contains("log():npc2_visitor arrived"));
+  EXPECT_TRUE(log.contains("log():visitor arrived"));
 
   // The head and the eye turn away from their rest (along the model's axes)
   // by more than the idle wander ever takes them.

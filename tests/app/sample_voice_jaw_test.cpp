@@ -68,13 +68,13 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
   const SampleRun run = runSampleOnFakeClock(app, [&](int frame) {
     const double now = frame * kSampleFrame;
     for (; logSeen < log.messages().size(); ++logSeen) {
-      if (saidAt < 0.0 && log.messages()[logSeen].text.find("npc2_visitor says npc2_hello") !=
+      if (saidAt < 0.0 && log.messages()[logSeen].text.find("visitor says npc2_hello") !=
                               std::string::npos) {
         saidAt = now;
       }
     }
     Scene* scene = currentScene();
-    Model* visitor = scene ? scene->findModel("npc2_visitor") : nullptr;
+    Model* visitor = scene ? scene->findModel("visitor") : nullptr;
     const int32_t jaw = visitor ? visitor->findBone("jaw") : -1;
     const int32_t root = visitor ? visitor->findBone("root") : -1;
     Matrix34 jawWorld(1.0f), rootWorld(1.0f);
@@ -96,7 +96,7 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
     }
   });
   EXPECT_EQ(0, run.result);
-  ASSERT_TRUE(log.contains("log():npc2_visitor says npc2_hello: 0.60"))
+  ASSERT_TRUE(log.contains("log():visitor says npc2_hello: 0.60"))
       << ::testing::PrintToString(log.texts());
   ASSERT_GE(saidAt, 0.0);
   ASSERT_FALSE(seen.empty()) << "the visitor never had its jaw";

@@ -29,7 +29,7 @@ TEST(SampleWalk, TheVisitorWalksToTheDoorAndItsHandlerLogsTheArrival) {
   Vector3 last;
   const SampleRun run = runSampleOnFakeClock(app, nullptr, [&] {
     Scene* scene = currentScene();
-    if (Model* visitor = scene ? scene->findModel("npc2_visitor") : nullptr) {
+    if (Model* visitor = scene ? scene->findModel("visitor") : nullptr) {
       if (!placed) start = visitor->worldTransform().t;
       placed = true;
       last = visitor->worldTransform().t;
@@ -38,14 +38,14 @@ TEST(SampleWalk, TheVisitorWalksToTheDoorAndItsHandlerLogsTheArrival) {
   EXPECT_EQ(0, run.result);
   EXPECT_LT(run.frames, kSampleFrameCap) << "the start script's timer never ended the run";
 
-  EXPECT_TRUE(log.contains("log():npc2_visitor control: true"))
+  EXPECT_TRUE(log.contains("log():visitor control: true"))
       << ::testing::PrintToString(log.texts());
-  EXPECT_TRUE(log.has("Set character [npc2_visitor] speed [0] to [2.000000]"));
-  EXPECT_TRUE(log.contains("log():npc2_visitor speed set: true"));
-  EXPECT_TRUE(log.contains("log():npc2_visitor goes to the door: true"));
+  EXPECT_TRUE(log.has("Set character [visitor] speed [0] to [2.000000]"));
+  EXPECT_TRUE(log.contains("log():visitor speed set: true"));
+  EXPECT_TRUE(log.contains("log():visitor goes to the door: true"));
   int arrivals = 0;
   for (const std::string& text : log.texts()) {
-    if (text.find("log():npc2_visitor arrived") != std::string::npos) ++arrivals;
+    if (text.find("log():visitor arrived") != std::string::npos) ++arrivals;
   }
   EXPECT_EQ(1, arrivals) << ::testing::PrintToString(log.texts());
   // The visitor's own rules were found: nothing asked for the model's.

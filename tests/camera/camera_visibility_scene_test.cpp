@@ -133,7 +133,7 @@ TEST_F(CameraVisibilitySceneTest, AClosedDoorHidesWhatLiesBehindIt) {
 TEST_F(CameraVisibilitySceneTest, TheSampleYardAndFarField) {
   ASSERT_TRUE(databaseReady);
   // The sample scene's areas: the yard holds the camera's start, the far
-  // field lies beyond one gap and hides npc2_visitor while the camera stands
+  // field lies beyond one gap and hides visitor while the camera stands
   // in it.
   struct Case {
     const char* what;
@@ -154,11 +154,11 @@ TEST_F(CameraVisibilitySceneTest, TheSampleYardAndFarField) {
     visibilitySceneArea(pvs, "yard", Vector3(0, 2, -14), Vector3(10, 4, 16));
     visibilitySceneArea(pvs, "far_field", Vector3(0, 2, -55), Vector3(10, 4, 25));
     PvsObjectRef hidden;
-    hidden.name = "npc2_visitor";
+    hidden.name = "visitor";
     pvs.area(1).hidden.push_back(hidden);
     visibilityScenePortal(pvs, "gap", 0, 1, Vector3(0, 2, -30), Vector3(10, 4, 0.5f));
     Model* nearCrate = place(scene, "crate_1", Vector3(0, 0, -4));
-    Model* visitor = place(scene, "npc2_visitor", Vector3(2, 0, -5));
+    Model* visitor = place(scene, "visitor", Vector3(2, 0, -5));
     Model* farCrate = place(scene, "crate_far", Vector3(0, 0, -60));
     ASSERT_TRUE(nearCrate && visitor && farCrate);
     look(scene, c.camera, c.forward);

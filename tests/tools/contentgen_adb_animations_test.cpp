@@ -110,14 +110,14 @@ TEST_F(ContentgenAdbAnimations, TheSampleVisitorRulesLoopTheirAnimations) {
                                     dir.hostPath(std::string("shared/") + name + ".ani4")}));
   }
   std::string errors;
-  ASSERT_EQ(0, runContentgenCode({"adb", source + ".adb/crate.npc2_visitor.txt",
-                                  dir.hostPath("crate.npc2_visitor.adb"), "--animations",
+  ASSERT_EQ(0, runContentgenCode({"adb", source + ".adb/crate.visitor.txt",
+                                  dir.hostPath("crate.visitor.adb"), "--animations",
                                   dir.hostPath("shared")},
                                  nullptr, &errors))
       << errors;
   AnimCtrlRulesData rules;
-  ASSERT_TRUE(readRules(dir.readFile("crate.npc2_visitor.adb"), rules));
-  EXPECT_STREQ("crate.npc2_visitor", rules.name);
+  ASSERT_TRUE(readRules(dir.readFile("crate.visitor.adb"), rules));
+  EXPECT_STREQ("crate.visitor", rules.name);
   ASSERT_FALSE(rules.tables[0].empty());
   for (const AnimCtrlRule& rule : rules.tables[0]) {
     ASSERT_GT(rule.sequence.entries.count(), 0);

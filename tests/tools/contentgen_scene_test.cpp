@@ -233,7 +233,7 @@ TEST(ContentgenScene, TheSampleSceneHoldsItsRecordsAndRoundTrips) {
   EXPECT_EQ("game", scene.name);
   std::vector<std::string> models;
   for (const SceneModelRecord& m : scene.models) models.push_back(m.name + ":" + m.modelName);
-  EXPECT_EQ((std::vector<std::string>{"crate_1:crate", "npc2_visitor:crate", "crate_far:crate"}),
+  EXPECT_EQ((std::vector<std::string>{"crate_1:crate", "visitor:crate", "crate_far:crate"}),
             models);
   EXPECT_EQ(-60.0f, scene.models[2].placement.t.z);
   ASSERT_EQ(1u, scene.sprites.size());
