@@ -31,8 +31,11 @@ IDirect3D9* openGLDirect3DCreate9(uint32_t sdkVersion, bool forced) {
     return direct3D;
   }
   if (forced) {
-    // The object stays, and its device creation fails as Direct3D's would.
-    gl::reportOnce("forced", "ENGINE_D3D9=opengl: the OpenGL device cannot be made: " + why);
+    // The object stays, and its device creation fails as Direct3D's would;
+    // this line, under the kind the device creation reports with, is the
+    // only one that says why.
+    gl::reportOnce("no gl context",
+                   "ENGINE_D3D9=opengl: the OpenGL device cannot be made: " + why);
     g_made = D3D9Backend::kOpenGL;
     return direct3D;
   }

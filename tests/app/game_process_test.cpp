@@ -103,3 +103,41 @@ TEST(GameProcess, ANormalRunWritesNothingToStandardError) {
   EXPECT_EQ(0, r.exitCode);
   EXPECT_EQ("", r.output);
 }
+
+// Without an OpenGL context (SDL's video driver cannot start), the game's
+// automatic choice falls back to the software device and plays on, and a
+// forced OpenGL device fails the device creation and so the start-up; each
+// says why in one log line.
+TEST(GameProcess, WithoutAnOpenGLContextOneLineSaysWhichDeviceAndWhy) {
+  const struct {
+    const char* what;
+    const char* environment;
+    int exitCode;
+    const char* why;
+    const char* after;
+  } cases[] = {
+      {"the automatic choice", "env -u ENGINE_D3D9 SDL_VIDEODRIVER=no-such-driver ", 0,
+       "The OpenGL device cannot be made (SDL video: ",
+       "Found Video accelerator: [Software Rasteriser Display Adapter]"},
+      {"a forced OpenGL device", "ENGINE_D3D9=opengl SDL_VIDEODRIVER=no-such-driver ", 1,
+       "ENGINE_D3D9=opengl: the OpenGL device cannot be made: SDL video: ",
+       "Can't initialize video device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir home;
+    RunResult r = runGame(home, ">/dev/null 2>&1", {}, c.environment);
+    EXPECT_EQ(c.exitCode, r.exitCode);
+    const std::string log = readHostFile(
+        platform::toHostPath(home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log")));
+    int saying = 0;
+    for (size_t at = log.find("cannot be made"); at != std::string::npos;
+         at = log.find("cannot be made", at + 1)) {
+      ++saying;
+    }
+    EXPECT_EQ(1, saying) << log;
+    const size_t why = log.find(c.why);
+    EXPECT_NE(std::string::npos, why) << log;
+    EXPECT_NE(std::string::npos, log.find(c.after, why == std::string::npos ? 0 : why)) << log;
+  }
+}
