@@ -148,7 +148,15 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const vo
   checkError("Present");
   // Without alpha in the back buffer's format, the image is opaque.
   if (m_backBuffer->format() != D3DFMT_A8R8G8B8) {
-    for (uint32_t& p : m_front) p |= 0xFF000000u;
+    // In blocks of eight, which the compiler turns into vector operations:
+    // a whole frame of single pixels cost the present more than its read.
+    uint32_t* pixels = m_front.data();
+    const size_t count = m_front.size();
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+      for (size_t k = 0; k < 8; ++k) pixels[i + k] |= 0xFF000000u;
+    }
+    for (; i < count; ++i) pixels[i] |= 0xFF000000u;
   }
   ++m_presents;
   if (capture::enabled()) {
