@@ -56,6 +56,9 @@ bool renderElementFfpDiffuseLightmap(const ElementPassArgs& args);
 bool renderElementFfpLinkedDiffuse(const ElementPassArgs& args);
 bool renderElementFfpDefault(const ElementPassArgs& args);
 bool renderElementFfpWater(const ElementPassArgs& args);
+// The rain-map pass on the fixed-function path: the heights written by the
+// active height-trace stages; false outside a trace.
+bool renderElementFfpContextPass(const ElementPassArgs& args);
 // Sets up the states of the element's extra pass; the caller draws.
 void renderElementExtraPass(const ElementPassArgs& args);
 // The fixed-function pass of the material's type (nothing for types 16,

@@ -192,6 +192,8 @@ bool renderElementDepth(const ElementPassArgs& args) {
 }
 
 bool renderElementContextPass(const ElementPassArgs& args) {
+  // Without shaders the heights come from the fixed-function stages.
+  if (g_video && g_video->device.isFixedFunction()) return renderElementFfpContextPass(args);
   PassTools tools(args);
   if (!tools.ok || args.material->opacity == 0.0f) return false;
   tools.state->setDepthFunction(6);

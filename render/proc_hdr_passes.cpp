@@ -351,6 +351,17 @@ bool ProcRenderTarget::renderShadowCasters() {
   return true;
 }
 
+D3DMATRIX ProcRenderTarget::topDownProjection(const ShadowArea& area) {
+  const float w = area.width;
+  const float d = area.depth;
+  // x runs over the area's width and z over its depth (flipped), both
+  // about the centre (x0, z0); the height y becomes depth 0.5 - 0.0005 y.
+  return {{{2.0f / w, 0.0f, 0.0f, 0.0f},
+           {0.0f, 0.0f, -0.0005f, 0.0f},
+           {0.0f, -2.0f / d, 0.0f, 0.0f},
+           {-2.0f * area.x0 / w, 2.0f * area.z0 / d, 0.5f, 1.0f}}};
+}
+
 bool ProcRenderTarget::renderShadow() {
   if (!currentDevice()) return false;
   const ShadowArea area = shadowArea;
@@ -371,14 +382,7 @@ bool ProcRenderTarget::renderShadow() {
   RenderCore* core = g_renderCore;
   if (core) {
     core->resetCurrentShaders();
-    const float w = area.width;
-    const float d = area.depth;
-    // x runs over the area's width and z over its depth (flipped), both
-    // about the centre (x0, z0); the height y becomes depth 0.5 - 0.0005 y.
-    const D3DMATRIX projection = {{{2.0f / w, 0.0f, 0.0f, 0.0f},
-                                   {0.0f, 0.0f, -0.0005f, 0.0f},
-                                   {0.0f, -2.0f / d, 0.0f, 0.0f},
-                                   {-2.0f * area.x0 / w, 2.0f * area.z0 / d, 0.5f, 1.0f}}};
+    const D3DMATRIX projection = topDownProjection(area);
     ShaderSharedValues& shared = *core->shaderManager->sharedValues();
     shared.view = identityMatrix();
     shared.viewInverse = identityMatrix();

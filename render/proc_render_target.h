@@ -59,6 +59,9 @@ class ProcRenderTarget : public ProcTexMap {
     float value = 0.0f;
   };
   ShadowArea shadowArea;
+  // The projection of the top-down pass over `area` (with view and world
+  // identity): x and z onto the target, the height onto depth.
+  static platform::D3DMATRIX topDownProjection(const ShadowArea& area);
 
   void setDynamic(bool value) { dynamic = value; }
   void setDepthBuffer(bool value) { depthBuffer = value; }
