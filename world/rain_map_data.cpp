@@ -10,8 +10,8 @@
 #include "core/path_table.h"
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
-#include "files/stream_file_save.h"
 #include "geometry/mesh_device.h"
+#include "platform/d3d9/software_device.h"
 #include "platform/files.h"
 #include "world/rain_map_tracer.h"
 #include "world/rain_segment_renderer.h"
@@ -118,6 +118,12 @@ bool RainMapData::deallocateBuffers() {
 }
 
 bool RainMapData::generate(Scene& scene) {
+  // A device that only records draws would trace no surface at all: the
+  // grid would hold nothing where the scene has ground.
+  if (!renderDeviceDrawsPixels()) {
+    return logError("Can't generate rain map [%s]: the render device draws no pixels",
+                    m_name.c_str());
+  }
   Vector3 min, max;
   scene.modelBounds(min, max);
   const std::string folder = g_paths ? g_paths->get(PATH_RAIN_SETUP_FOLDER) : std::string();
@@ -145,16 +151,31 @@ bool RainMapData::generateOver(const Vector3& sceneMin, const Vector3& sceneMax,
   if (!ok) return false;
 
   const std::string path = joinPath(folder, m_name + ".raindata");
-  createFoldersForFile(path);
-  // An existing file keeps its content when the stream save refuses.
-  const StreamFileSave saved = streamSaveToFile(bytes, path);
-  if (saved == StreamFileSave::kOpenFailed) {
-    return logError("Can't open rain data [%s] file [%s]", m_name.c_str(), path.c_str());
+  if (!saveGenerated(bytes, path)) return false;
+  // The rain of this run falls on what was traced: the packages keep the
+  // old grid, so the written file is read back in its place.
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(path);
+  if (!file || read(*file, false) < 0) {
+    clear();
+    return logError("Can't read rain data [%s] file [%s]", m_name.c_str(), path.c_str());
   }
-  if (saved == StreamFileSave::kRefused) {
+  return true;
+}
+
+bool RainMapData::saveGenerated(MemoryStream& bytes, const std::string& path) const {
+  createFoldersForFile(path);
+  // A new file in place of the old one, the bytes as they are.
+  std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(path);
+  if (!file) return logError("Can't open rain data [%s] file [%s]", m_name.c_str(), path.c_str());
+  if (bytes.writeBlock(*file, false, 9) < 0) {
     return logError("Can't save rain data [%s] to file [%s]", m_name.c_str(), path.c_str());
   }
   return true;
+}
+
+bool renderDeviceDrawsPixels() {
+  platform::IDirect3DDevice9* device = meshDevice();
+  return device && !dynamic_cast<platform::SoftwareDevice9*>(device);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "world/rain_grid.h"
 #include "world/rain_setup.h"
 
+class MemoryStream;
 class RainSegmentRenderer;
 
 class RainMapData final : public ZelkRainMapData {
@@ -48,7 +49,8 @@ class RainMapData final : public ZelkRainMapData {
   // is left empty.
   bool generate(Scene& scene) override;
   // The generation over given scene bounds with the given renderer, saving
-  // into `folder`.
+  // into `folder`; the written file is then read back, so the object holds
+  // the new grid (loaded) when this succeeds.
   bool generateOver(const Vector3& sceneMin, const Vector3& sceneMax,
                     RainSegmentRenderer* renderer, const std::string& folder);
 
@@ -68,6 +70,9 @@ class RainMapData final : public ZelkRainMapData {
   std::vector<RainWantedCell> wantedCells;
 
  private:
+  // Writes the data form into a new file at `path`, its folders made.
+  bool saveGenerated(MemoryStream& bytes, const std::string& path) const;
+
   std::string m_name;
   uint32_t m_flags = 0;
   RainSetup m_setup;
@@ -77,6 +82,10 @@ class RainMapData final : public ZelkRainMapData {
 
 // The six indices of every quad q: 4q, 4q+1, 4q+2, 4q+3, 4q, 4q+2.
 std::vector<uint32_t> rainQuadIndices(int32_t quads);
+
+// Whether the render device rasterises: the software device only records
+// its draws, so a trace through it finds no surface.
+bool renderDeviceDrawsPixels();
 
 // Installs the ".rain" header reader into the rain-map holders.
 void installRainMapReader();

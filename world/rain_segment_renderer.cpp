@@ -45,6 +45,7 @@ ProcRenderTarget* RainTargetRenderer::target() const {
 void RainTargetRenderer::release() {
   // Mode 1: the target's texture goes with the slot's reference.
   m_slot.release(1);
+  m_stages.release();
 }
 
 bool RainTargetRenderer::prepare(int32_t segmentWidth, int32_t segmentHeight) {
@@ -63,6 +64,12 @@ bool RainTargetRenderer::prepare(int32_t segmentWidth, int32_t segmentHeight) {
     }
   }
   if (!m_slot.allocate(1, 0, kTargetSlotOptions, false, true) || !target()) {
+    release();
+    return false;
+  }
+  // Without shaders the heights are written by texture stages reading a
+  // ramp texture.
+  if (g_video && g_video->device.isFixedFunction() && !m_stages.create(g_video->device.d3dDevice)) {
     release();
     return false;
   }
@@ -87,7 +94,13 @@ bool RainTargetRenderer::renderSegment(float centreX, float centreZ, float sizeX
                             shader_constant::kVTT0, 0.0f, bottom, 0.0f, 0.0f);
   }
   held->shadowArea = ProcRenderTarget::ShadowArea{centreX, centreZ, sizeX, sizeZ, bottom};
-  if (!held->renderShadow() || !held->texture) return false;
+  m_stages.setBottom(bottom);
+  bool drawn = false;
+  {
+    const HeightTraceStages::Scope stages(m_stages.ramp() ? &m_stages : nullptr);
+    drawn = held->renderShadow();
+  }
+  if (!drawn || !held->texture) return false;
   return readBack(*held, width, height, bgra);
 }
 

@@ -1,11 +1,14 @@
 // The rain tracer's renderer over the render core: the "ProcRainMap" slot
 // whose target draws the scene's models from above with the height-encoding
-// pass, and the read-back of each segment's pixels into its BGRA image.
+// pass (the tracing programs, or on a device without shaders the
+// height-writing texture stages), and the read-back of each segment's
+// pixels into its BGRA image.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "render/height_trace_stages.h"
 #include "render/texture_slot.h"
 #include "world/rain_map_tracer.h"
 
@@ -31,6 +34,9 @@ class RainTargetRenderer final : public RainSegmentRenderer {
   void release() override;
 
   TextureSlot& slot() { return m_slot; }
+  // The stages the fixed-function path writes the heights with (their
+  // ramp made by `prepare` on such a device only).
+  const HeightTraceStages& heightStages() const { return m_stages; }
 
  private:
   // The slot's target, or null.
@@ -41,4 +47,5 @@ class RainTargetRenderer final : public RainSegmentRenderer {
                 std::vector<uint8_t>& bgra);
 
   TextureSlot m_slot;
+  HeightTraceStages m_stages;
 };

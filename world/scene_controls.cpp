@@ -181,7 +181,11 @@ bool Scene::generateRainMap() {
                     m_name.c_str());
   }
   if (m_rain->pushed()) m_rain->pop();
-  return data->generate(*this);
+  if (!data->generate(*this)) return false;
+  // The data now holds the grid read back from the new file: the holder
+  // keeps it in place of the one in the packages.
+  holder.flags |= ResourceHolderBase::kDataInMemory;
+  return true;
 }
 
 bool Scene::showRain(bool show) {

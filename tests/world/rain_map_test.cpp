@@ -18,6 +18,7 @@
 #include "tests/support/test_support.h"
 #include "world/rain_map_data.h"
 #include "world/rain_map_tracer.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -385,32 +386,61 @@ class RainGenerationTest : public ::testing::Test {
   RainMapData data{"game"};
 };
 
-TEST_F(RainGenerationTest, AGenerationTracesLogsAndEndsInTheRefusedSave) {
-  root.writeFile("game.raindata", "OLD CONTENT");
+TEST_F(RainGenerationTest, AGenerationTracesWritesTheDataFileAndReadsItBack) {
+  root.writeFile("game.raindata", "OLD CONTENT THAT IS LONGER THAN NOTHING");
+  // Ground one unit high where x < 0: the first of the two cells.
   GroundRenderer renderer([](float x, float) { return x < 0 ? 1.0f : kRainNoSurface; });
   LogCapture log;
-  EXPECT_FALSE(data.generateOver(Vector3(-10, 0, -5), Vector3(10, 2, 5), &renderer, root.engine()));
+  EXPECT_TRUE(data.generateOver(Vector3(-10, 0, -5), Vector3(10, 2, 5), &renderer, root.engine()));
   EXPECT_TRUE(renderer.prepared);
   EXPECT_EQ(1, renderer.segments);
   const std::vector<std::string> texts = log.texts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ("Detected scene bounds:", texts.front());
-  const std::string file = root.enginePath("game.raindata");
   const std::vector<std::string> tail{"Prepare rain map render tracer (1x1)...",
-                                      "rain map progress = 100%", "Rain map render tracer is DONE",
-                                      "Stream save not possible in release exe",
-                                      "Can't save rain data [game] to file [" + file + "]"};
+                                      "rain map progress = 100%", "Rain map render tracer is DONE"};
   ASSERT_GE(texts.size(), tail.size());
   EXPECT_EQ(tail, std::vector<std::string>(texts.end() - long(tail.size()), texts.end()));
-  EXPECT_EQ("OLD CONTENT", root.readFile("game.raindata"));
-  EXPECT_EQ(0, data.grid().cellCount());
+  for (const LogMessage& m : log.messages()) EXPECT_NE(LOG_ERROR, m.level) << m.text;
+
+  // The file replaces the old one, field by field: two cells of 10 along x
+  // and one along z about the box's centre; the first cell stores its 100
+  // sub-cells, x sub-cell major in the run, each with 2 x 2 samples of
+  // 1.0 x 32; the second stores none.
+  std::string table;
+  for (int l = 0; l < 10; ++l) {
+    for (int k = 0; k < 10; ++k) table += char(k * 10 + l + 1);
+  }
+  table += std::string(100, '\0');
+  std::string samples;
+  for (int i = 0; i < 400; ++i) samples += hex("20 00");
+  const std::string expected = hex("02 00 00 00"                          // n
+                                   "00 00 20 c1 00 00 00 00 00 00 a0 c0"  // origin -10, 0, -5
+                                   "02 00 00 00 01 00 00 00"              // cells x, z
+                                   "02 00 00 00 00 00 00 00 ff ff ff ff"  // first stored
+                                   "02 00 00 00 90 01 00 00 00 00 00 00"  // valid counts
+                                   "c8 00 00 00") +
+                               table + hex("90 01 00 00") + samples;
+  EXPECT_EQ(hexOf(expected), hexOf(root.readFile("game.raindata")));
+
+  // Read back: the object holds that grid, loaded.
+  EXPECT_TRUE(data.flags() & RainMapData::kDataLoaded);
+  EXPECT_EQ(2, data.grid().cellCount());
+  EXPECT_EQ(100, data.grid().storedSubCells());
+  EXPECT_EQ(-10.0f, data.grid().origin.x);
+  for (int16_t sample : data.grid().samples) EXPECT_EQ(32, sample);
 }
 
-TEST_F(RainGenerationTest, ANewFileIsNotLeftBehindAndFailuresAreReported) {
+TEST_F(RainGenerationTest, FailuresAreReportedAndLeaveNoGrid) {
   GroundRenderer renderer([](float, float) { return 1.0f; });
   LogCapture log;
-  EXPECT_FALSE(data.generateOver(Vector3(-10, 0, -5), Vector3(10, 2, 5), &renderer, root.engine()));
-  EXPECT_FALSE(fileExists(root.enginePath("game.raindata")));
+  // A folder that cannot be made: a plain file stands in its way.
+  root.writeFile("plain", "x");
+  const std::string blocked = root.enginePath("plain\\rain");
+  EXPECT_FALSE(data.generateOver(Vector3(-10, 0, -5), Vector3(10, 2, 5), &renderer, blocked));
+  EXPECT_TRUE(log.has("Can't open rain data [game] file [" + blocked + "\\game.raindata]"));
+  EXPECT_EQ(0, data.grid().cellCount());
+  EXPECT_FALSE(data.flags() & RainMapData::kDataLoaded);
 
   log.clear();
   renderer.failAt = renderer.segments + 1;
@@ -418,10 +448,24 @@ TEST_F(RainGenerationTest, ANewFileIsNotLeftBehindAndFailuresAreReported) {
   EXPECT_TRUE(log.has("Can't generate rain map [0:0]"));
   EXPECT_TRUE(log.has("Can't render rain segment [0:0]"));
   EXPECT_TRUE(log.has("Can't render rain for scene [game]"));
+  EXPECT_FALSE(fileExists(root.enginePath("game.raindata")));
 
   log.clear();
   EXPECT_FALSE(data.generateOver(Vector3(-10, 0, -5), Vector3(10, 2, 5), nullptr, root.engine()));
   EXPECT_TRUE(log.has("Can't initialize rain trace render map"));
+}
+
+TEST_F(RainGenerationTest, ASceneIsNotTracedThroughADeviceThatDrawsNoPixels) {
+  // No device at all, as with the recording device: refused before any
+  // trace, with no grid made.
+  Scene scene("game");
+  LogCapture log;
+  EXPECT_FALSE(renderDeviceDrawsPixels());
+  EXPECT_FALSE(data.generate(scene));
+  EXPECT_TRUE(log.has("Can't generate rain map [game]: the render device draws no pixels"));
+  EXPECT_FALSE(log.has("Detected scene bounds:"));
+  EXPECT_EQ(0, data.grid().cellCount());
+  scene.release();
 }
 
 TEST_F(RainGenerationTest, TheTracedGroundBecomesTheGrid) {

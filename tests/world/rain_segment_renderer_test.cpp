@@ -6,11 +6,13 @@
 // something to find.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/folders.h"
 #include "core/path_table.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "render/render_state_cache.h"
@@ -305,10 +307,19 @@ TEST_F(RainSegmentRendererTest, GenerationTracesWithTheRenderCoresTargetByDefaul
   TempDir root;
   LogCapture log;
   clearD3D9Calls();
-  // 20 x 10 units at 2 samples a unit: one segment of 64 x 32 pixels. The
-  // stream save of this build refuses, after the trace.
-  EXPECT_FALSE(data.generateOver(Vector3(-10, 0, -5), Vector3(10, 2, 5), standard, root.engine()));
+  // 20 x 10 units at 2 samples a unit: one segment of 64 x 32 pixels.
+  EXPECT_TRUE(data.generateOver(Vector3(-10, 0, -5), Vector3(10, 2, 5), standard, root.engine()));
   EXPECT_TRUE(log.has("Rain map render tracer is DONE"));
+  // The painted corner (8 x 8 of 64 x 32 pixels: 2.5 x 2.5 units at the
+  // low x, low z corner) is the only ground the written grid holds: the
+  // 3 x 3 sub-cells it reaches, where the 5 x 5 samples below 2.5 units
+  // lie (65025 + 2 x 255 + 3) mm over the bottom and the others on none.
+  EXPECT_TRUE(fileExists(root.enginePath("game.raindata")));
+  EXPECT_EQ(9, data.grid().storedSubCells());
+  const int16_t painted = rainSampleOf(float((65025 + 2 * 255 + 3) * 0.001) - 10.0f);
+  EXPECT_EQ(25, std::count(data.grid().samples.begin(), data.grid().samples.end(), painted));
+  EXPECT_EQ(9 * 4 - 25, std::count(data.grid().samples.begin(), data.grid().samples.end(),
+                                   kRainNoSurfaceSample));
   ASSERT_EQ(painter.passes.size(), 1u);
   EXPECT_FLOAT_EQ(painter.passes[0].a, -10.0f);
   const std::vector<D3D9Call> copies = d3d9Calls("CreateOffscreenPlainSurface");

@@ -1,0 +1,274 @@
+// The rain map traced for real on the OpenGL device: a small scene of
+// known heights (a ground with a gap, a box top, a ramp) drawn from above
+// with the top-down projection and the height-writing texture stages into
+// a render target with a depth buffer, read back, and sampled into the
+// grid. The expected cells are worked out from the geometry: each sample
+// takes the pixel it falls in, and a pixel shows the highest piece whose
+// area holds the pixel's centre, that piece's height at the centre, written
+// to the nearest millimetre. Direct3D 9 puts pixel c's centre on the whole
+// screen coordinate c, so column c of a segment samples the world at
+// x0 + c / (pixels a unit); the top-left rule covers a centre on a piece's
+// low x or low z edge (its left or top edge on the target) and not one on
+// its high edges.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "render/height_trace_stages.h"
+#include "render/proc_render_target.h"
+#include "tests/platform/d3d9_gl_fixture.h"
+#include "world/rain_grid.h"
+#include "world/rain_map_tracer.h"
+
+using namespace platform;
+
+namespace {
+
+struct Point {
+  float x, y, z;
+};
+
+// A piece of the scene: a rectangle in x and z whose height is a function
+// of x (flat or sloped).
+struct Piece {
+  float x0, z0, x1, z1;
+  std::function<float(float)> height;
+};
+
+// The scene's pieces: the ground at 0 over x -10..8 (x 8..10 has no
+// surface), a box top 2.5 high over x -8..-6, z -4..-2, and a ramp rising
+// from 0 at x 2 to 2 at x 6 over z 0..4.
+const std::vector<Piece>& scenePieces() {
+  static const std::vector<Piece> pieces = {
+      {-10.0f, -5.0f, 8.0f, 5.0f, [](float) { return 0.0f; }},
+      {-8.0f, -4.0f, -6.0f, -2.0f, [](float) { return 2.5f; }},
+      {2.0f, 0.0f, 6.0f, 4.0f, [](float x) { return (x - 2.0f) * 0.5f; }},
+  };
+  return pieces;
+}
+
+// Draws the pieces from above as the engine's top-down pass does, with the
+// stages the fixed-function path writes the heights with.
+class GlPieceRenderer final : public RainSegmentRenderer {
+ public:
+  GlPieceRenderer(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer)
+      : m_device(device), m_buffer(buffer) {}
+  ~GlPieceRenderer() override { release(); }
+
+  bool prepare(int32_t width, int32_t height) override {
+    release();
+    const D3DVERTEXELEMENT9 position[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    return m_device->CreateTexture(uint32_t(width), uint32_t(height), 1, D3DUSAGE_RENDERTARGET,
+                                   D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &m_target,
+                                   nullptr) == D3D_OK &&
+           m_device->CreateDepthStencilSurface(uint32_t(width), uint32_t(height), D3DFMT_D24S8,
+                                               D3DMULTISAMPLE_NONE, 0, 1, &m_depth,
+                                               nullptr) == D3D_OK &&
+           m_device->CreateVertexDeclaration(position, &m_declaration) == D3D_OK &&
+           m_stages.create(m_device);
+  }
+
+  void release() override {
+    if (m_target) m_target->Release();
+    if (m_depth) m_depth->Release();
+    if (m_declaration) m_declaration->Release();
+    m_target = nullptr;
+    m_depth = nullptr;
+    m_declaration = nullptr;
+    m_stages.release();
+  }
+
+  bool renderSegment(float centreX, float centreZ, float sizeX, float sizeZ, float, float bottom,
+                     int32_t width, int32_t height, std::vector<uint8_t>& bgra) override {
+    ++segments;
+    IDirect3DSurface9* level = nullptr;
+    IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DSurface9* backDepth = nullptr;
+    if (m_target->GetSurfaceLevel(0, &level) != D3D_OK) return false;
+    m_device->GetRenderTarget(0, &backBuffer);
+    m_device->GetDepthStencilSurface(&backDepth);
+    m_device->SetRenderTarget(0, level);
+    m_device->SetDepthStencilSurface(m_depth);
+    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    m_device->BeginScene();
+    D3DMATRIX identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    const ProcRenderTarget::ShadowArea area{centreX, centreZ, sizeX, sizeZ, bottom};
+    const D3DMATRIX projection = ProcRenderTarget::topDownProjection(area);
+    m_device->SetTransform(D3DTS_WORLD, &identity);
+    m_device->SetTransform(D3DTS_VIEW, &identity);
+    m_device->SetTransform(D3DTS_PROJECTION, &projection);
+    m_stages.setBottom(bottom);
+    m_stages.applyToDevice(m_device);
+    bool drawn = drawPieces();
+    m_device->EndScene();
+    m_device->SetRenderTarget(0, backBuffer);
+    m_device->SetDepthStencilSurface(backDepth);
+    if (backBuffer) backBuffer->Release();
+    if (backDepth) backDepth->Release();
+    drawn = drawn && readBack(level, width, height, bgra);
+    level->Release();
+    return drawn;
+  }
+
+  int segments = 0;
+
+ private:
+  // Each piece as two triangles; a ramp cut into strips along x so that
+  // its height varies only along its own edges.
+  bool drawPieces() {
+    std::vector<Point> points;
+    for (const Piece& p : scenePieces()) {
+      const Point a{p.x0, p.height(p.x0), p.z0}, b{p.x1, p.height(p.x1), p.z0};
+      const Point c{p.x0, p.height(p.x0), p.z1}, d{p.x1, p.height(p.x1), p.z1};
+      points.insert(points.end(), {a, b, c, b, d, c});
+    }
+    void* data = nullptr;
+    const uint32_t bytes = uint32_t(points.size() * sizeof(Point));
+    if (m_buffer->Lock(0, bytes, &data, D3DLOCK_DISCARD) != D3D_OK) return false;
+    std::memcpy(data, points.data(), bytes);
+    m_buffer->Unlock();
+    m_device->SetVertexDeclaration(m_declaration);
+    m_device->SetStreamSource(0, m_buffer, 0, sizeof(Point));
+    return m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(points.size() / 3)) == D3D_OK;
+  }
+
+  bool readBack(IDirect3DSurface9* level, int32_t width, int32_t height,
+                std::vector<uint8_t>& bgra) {
+    IDirect3DSurface9* copy = nullptr;
+    if (m_device->CreateOffscreenPlainSurface(uint32_t(width), uint32_t(height), D3DFMT_A8R8G8B8,
+                                              D3DPOOL_SYSTEMMEM, &copy, nullptr) != D3D_OK) {
+      return false;
+    }
+    D3DLOCKED_RECT locked;
+    bool ok = m_device->GetRenderTargetData(level, copy) == D3D_OK &&
+              copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK;
+    if (ok) {
+      const size_t row = size_t(width) * 4;
+      bgra.assign(row * size_t(height), 0);
+      for (int32_t y = 0; y < height; ++y) {
+        std::memcpy(bgra.data() + size_t(y) * row,
+                    static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
+                    row);
+      }
+      copy->UnlockRect();
+    }
+    copy->Release();
+    return ok;
+  }
+
+  IDirect3DDevice9* m_device;
+  IDirect3DVertexBuffer9* m_buffer;
+  IDirect3DTexture9* m_target = nullptr;
+  IDirect3DSurface9* m_depth = nullptr;
+  IDirect3DVertexDeclaration9* m_declaration = nullptr;
+  HeightTraceStages m_stages;
+};
+
+// The height the trace gives at a world point, worked out from the pieces:
+// the pixel the point falls in, the highest piece at that pixel's centre
+// (low edges inside, high edges outside), to the nearest millimetre above
+// the bottom.
+class ExpectedHeights final : public RainHeightSource {
+ public:
+  // `unitsX` and `unitsZ`: the world size of one pixel (exact in binary
+  // here, so that a centre on an edge is found on it).
+  ExpectedHeights(float originX, float originZ, double unitsX, double unitsZ, float bottom)
+      : m_x0(originX), m_z0(originZ), m_ux(unitsX), m_uz(unitsZ), m_bottom(bottom) {}
+
+  float heightAt(float x, float z) const override {
+    const double cx = m_x0 + std::floor((double(x) - m_x0) / m_ux) * m_ux;
+    const double cz = m_z0 + std::floor((double(z) - m_z0) / m_uz) * m_uz;
+    bool hit = false;
+    double top = 0.0;
+    for (const Piece& p : scenePieces()) {
+      if (cx < p.x0 || cx >= p.x1 || cz < p.z0 || cz >= p.z1) continue;
+      const double h = p.height(float(cx));
+      if (!hit || h > top) top = h;
+      hit = true;
+    }
+    if (!hit) return kRainNoSurface;
+    const int32_t mm = int32_t(std::floor((top - m_bottom) * 1000.0 + 0.5));
+    return float(mm * 0.001) + m_bottom;
+  }
+
+  // Whether the point's pixel centre lies on the ramp, whose heights the
+  // device interpolates (a millimetre either way).
+  bool onRamp(float x, float z) const {
+    const double cx = m_x0 + std::floor((double(x) - m_x0) / m_ux) * m_ux;
+    const double cz = m_z0 + std::floor((double(z) - m_z0) / m_uz) * m_uz;
+    return cx >= 2.0 && cx < 6.0 && cz >= 0.0 && cz < 4.0;
+  }
+
+ private:
+  double m_x0, m_z0, m_ux, m_uz;
+  float m_bottom;
+};
+
+class RainTraceGlTest : public D3D9GlTest {};
+
+TEST_F(RainTraceGlTest, TheTracedSceneGivesTheCellsOfItsGeometry) {
+  // The box of the scene: x -10..10, z -5..5, heights 0..2.5; two samples
+  // a unit make one segment of 64 x 32 pixels, 3.2 pixels a unit.
+  const Vector3 sceneMin(-10.0f, 0.0f, -5.0f), sceneMax(10.0f, 2.5f, 5.0f);
+  RainTracePlan plan;
+  ASSERT_TRUE(plan.make(sceneMin, sceneMax, Vector3(-100, -100, -100), Vector3(100, 100, 100), 2));
+  ASSERT_EQ(64, plan.pixelWidth);
+  ASSERT_EQ(32, plan.pixelHeight);
+  EXPECT_FLOAT_EQ(-10.0f, plan.bottom);
+
+  GlPieceRenderer renderer(device, buffer);
+  RainMapTracer tracer;
+  LogCapture log;
+  ASSERT_TRUE(tracer.init(plan.pixelWidth, plan.pixelHeight, &renderer));
+  ASSERT_TRUE(tracer.trace(plan.centreX, plan.centreZ, plan.width, plan.depth, plan.top,
+                           plan.bottom));
+  EXPECT_EQ(1, renderer.segments);
+  EXPECT_TRUE(log.has("rain map progress = 100%"));
+  EXPECT_TRUE(log.has("Rain map render tracer is DONE"));
+  EXPECT_FALSE(log.contains("is empty"));
+
+  // Every pixel: the highest piece at its centre, or none (all black).
+  const ExpectedHeights expected(-10.0f, -5.0f, 20.0 / 64.0, 10.0 / 32.0, plan.bottom);
+  for (int row = 0; row < 32; ++row) {
+    for (int column = 0; column < 64; ++column) {
+      const float x = -10.0f + (float(column) + 0.25f) / 3.2f;
+      const float z = -5.0f + (float(row) + 0.25f) / 3.2f;
+      const float want = expected.heightAt(x, z), got = tracer.heightAt(x, z);
+      if (expected.onRamp(x, z)) {
+        EXPECT_NEAR(want, got, 0.0011f) << column << "," << row;
+      } else {
+        EXPECT_FLOAT_EQ(want, got) << column << "," << row;
+      }
+    }
+  }
+
+  // The cells: the grid built from the trace and the one built from the
+  // geometry store the same sub-cells, with the same samples (the ramp's
+  // within one step of a 32nd).
+  RainGrid traced, worked;
+  ASSERT_TRUE(traced.build(plan.min, plan.max, 2, tracer));
+  ASSERT_TRUE(worked.build(plan.min, plan.max, 2, expected));
+  EXPECT_EQ(2, traced.cellsX);
+  EXPECT_EQ(1, traced.cellsZ);
+  EXPECT_EQ(worked.firstStored, traced.firstStored);
+  EXPECT_EQ(worked.validCount, traced.validCount);
+  EXPECT_EQ(worked.subCells, traced.subCells);
+  ASSERT_EQ(worked.samples.size(), traced.samples.size());
+  for (size_t i = 0; i < worked.samples.size(); ++i) {
+    EXPECT_LE(std::abs(int(worked.samples[i]) - int(traced.samples[i])), 1) << i;
+  }
+  // The box top stands 2.5 high (80 in 32nds), the ground 0 and the
+  // second cell's last two units hold no surface.
+  EXPECT_EQ(rainSampleOf(tracer.heightAt(-7.0f, -3.0f)), 80);
+  EXPECT_EQ(rainSampleOf(tracer.heightAt(-2.0f, 2.0f)), 0);
+  EXPECT_EQ(tracer.heightAt(9.0f, 0.0f), kRainNoSurface);
+}
+
+}  // namespace
