@@ -69,6 +69,14 @@ class IDirect3D9 : public IDirect3DUnknown {
 class IDirect3DDevice9 : public IDirect3DUnknown {
  public:
   virtual HRESULT TestCooperativeLevel() = 0;
+  // Makes the swap chain again with `parameters` (filled in as at
+  // creation): the back buffer and automatic depth-stencil surface are new,
+  // every state is back to its default and nothing stays bound. Refused
+  // with D3DERR_INVALIDCALL while a default-pool resource of the device or
+  // a reference to its back buffer or automatic depth surface is held,
+  // with D3DERR_DEVICELOST while the display is still taken; a refused
+  // reset leaves the device waiting for another (D3DERR_DEVICENOTRESET).
+  virtual HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) = 0;
   virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
   virtual HRESULT BeginScene() = 0;
   virtual HRESULT EndScene() = 0;
@@ -82,6 +90,10 @@ class IDirect3DDevice9 : public IDirect3DUnknown {
   virtual HRESULT GetViewport(D3DVIEWPORT9* viewport) = 0;
   virtual void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) = 0;
   virtual void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) = 0;
+  // The rectangle draws and clears keep to while D3DRS_SCISSORTESTENABLE
+  // is set; the whole render target after SetRenderTarget.
+  virtual HRESULT SetScissorRect(const RECT* rect) = 0;
+  virtual HRESULT GetScissorRect(RECT* rect) = 0;
   virtual HRESULT SetClipPlane(uint32_t index, const float* plane) = 0;
   virtual HRESULT GetClipPlane(uint32_t index, float* plane) = 0;
   virtual HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) = 0;
@@ -157,6 +169,16 @@ class IDirect3DDevice9 : public IDirect3DUnknown {
   virtual HRESULT StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
                               IDirect3DSurface9* destination, const RECT* destinationRect,
                               D3DTEXTUREFILTERTYPE filter) = 0;
+  // Copies a rectangle of a system-memory surface to `destinationPoint` of
+  // a default-pool surface of the same format, unscaled (null rectangle:
+  // the whole source; null point: the origin). Not for depth surfaces.
+  virtual HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
+                                IDirect3DSurface9* destination,
+                                const POINT* destinationPoint) = 0;
+  // Fills a rectangle (null: the whole surface) of a default-pool render
+  // target or plain surface with `color`, whatever the viewport and
+  // scissor.
+  virtual HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) = 0;
   // Copies a render target into a system-memory surface of the same size
   // and format.
   virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,

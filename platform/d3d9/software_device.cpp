@@ -267,8 +267,9 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
   if (z < 0.0f || z > 1.0f) r = D3DERR_INVALIDCALL;
   if (r == D3D_OK) r = d3d9::scriptedFailure("Clear");
   if (r == D3D_OK) {
-    // Every rectangle is cut to the viewport; without rectangles the whole
-    // viewport is cleared.
+    // Every rectangle is cut to the viewport (and the scissor rectangle
+    // while the scissor test is on); without rectangles the whole viewport
+    // is cleared.
     const D3DVIEWPORT9& viewport = m_state.viewport;
     const D3DRECT whole{int32_t(viewport.X), int32_t(viewport.Y),
                         int32_t(viewport.X + viewport.Width),
@@ -280,6 +281,7 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
       c.y1 = std::max(c.y1, whole.y1);
       c.x2 = std::min(c.x2, whole.x2);
       c.y2 = std::min(c.y2, whole.y2);
+      scissorClip(&c);
       if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
       if (flags & D3DCLEAR_TARGET) {
         if (toBackBuffer) {

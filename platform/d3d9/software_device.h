@@ -82,6 +82,10 @@ class SoftwareDirect3D9 : public IDirect3D9 {
   HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWindow,
                        uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
                        IDirect3DDevice9** device) override;
+  // CreateDevice's checks of the present parameters (filling them in as it
+  // does), for a device's reset.
+  HRESULT checkResetParameters(uint32_t adapter, D3DPRESENT_PARAMETERS& parameters,
+                               HWND window) const;
 
  private:
   ~SoftwareDirect3D9() override = default;
@@ -104,6 +108,7 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   uint32_t AddRef() override;
   uint32_t Release() override;
   HRESULT TestCooperativeLevel() override;
+  HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
   HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
   HRESULT BeginScene() override;
   HRESULT EndScene() override;
@@ -115,6 +120,8 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
   void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) override;
   void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) override;
+  HRESULT SetScissorRect(const RECT* rect) override;
+  HRESULT GetScissorRect(RECT* rect) override;
   HRESULT SetClipPlane(uint32_t index, const float* plane) override;
   HRESULT GetClipPlane(uint32_t index, float* plane) override;
   HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
@@ -172,6 +179,9 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
                       D3DTEXTUREFILTERTYPE filter) override;
   HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
                               IDirect3DSurface9* destination) override;
+  HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
+                        IDirect3DSurface9* destination, const POINT* destinationPoint) override;
+  HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
 
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
                         uint32_t primitiveCount) override;
@@ -241,6 +251,11 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   HRESULT checkStreams(int64_t first, int64_t last) const;
   HRESULT checkDrawCommon(D3DPRIMITIVETYPE type, uint32_t primitiveCount,
                           uint32_t* vertexCount) const;
+  // Drops every binding; the render target and depth surface go back to
+  // the device's own.
+  void unbindAll();
+  // The part of a clear's rectangle that the scissor test keeps.
+  void scissorClip(D3DRECT* rect) const;
   // Records a draw that passed its checks and hands it on.
   void acceptDraw(test::D3D9Draw draw);
   // Where a rasteriser will turn a checked draw into pixels of the current

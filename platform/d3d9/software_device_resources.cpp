@@ -41,6 +41,7 @@ HRESULT SoftwareDevice9::CreateVertexBuffer(uint32_t length, uint32_t usage, uin
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwareVertexBuffer9(m_serial, length, usage, fvf, pool);
+    if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool();
     serial = made->serial();
     *buffer = made;
   }
@@ -59,6 +60,7 @@ HRESULT SoftwareDevice9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DF
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwareIndexBuffer9(m_serial, length, usage, format, pool);
+    if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool();
     serial = made->serial();
     *buffer = made;
   }
@@ -106,6 +108,7 @@ HRESULT SoftwareDevice9::CreateTexture(uint32_t width, uint32_t height, uint32_t
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwareTexture9(m_serial, width, height, count, usage, format, pool);
+    if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool();
     serial = made->serial();
     *texture = made;
   }

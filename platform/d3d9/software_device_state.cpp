@@ -171,6 +171,8 @@ SoftwareDeviceState::SoftwareDeviceState(const D3DPRESENT_PARAMETERS& parameters
   viewport.Height = parameters.BackBufferHeight;
   viewport.MinZ = 0.0f;
   viewport.MaxZ = 1.0f;
+  scissorRect = RECT{0, 0, int32_t(parameters.BackBufferWidth),
+                     int32_t(parameters.BackBufferHeight)};
 }
 
 int SoftwareDeviceState::samplerSlot(uint32_t sampler) {

@@ -56,6 +56,8 @@ struct SoftwareDeviceState {
   std::map<uint32_t, SoftwareLight> lights;
   D3DMATERIAL9 material;
   D3DVIEWPORT9 viewport;
+  // Where D3DRS_SCISSORTESTENABLE keeps draws and clears.
+  RECT scissorRect;
   // Four floats for each user clip plane of the caps.
   std::vector<float> clipPlanes;
   // Bound objects by serial number, 0 for none.

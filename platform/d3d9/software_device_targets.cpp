@@ -77,6 +77,7 @@ HRESULT SoftwareDevice9::CreateDepthStencilSurface(uint32_t width, uint32_t heig
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwareDepthSurface9(m_serial, width, height, format);
+    made->countInDefaultPool();
     serial = made->serial();
     *surface = made;
   }
@@ -101,6 +102,7 @@ HRESULT SoftwareDevice9::CreateOffscreenPlainSurface(uint32_t width, uint32_t he
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwarePlainSurface9(m_serial, width, height, format, pool);
+    if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool();
     serial = made->serial();
     *surface = made;
   }
@@ -129,6 +131,7 @@ HRESULT SoftwareDevice9::SetRenderTarget(uint32_t index, IDirect3DSurface9* surf
     whole.Width = ours->width();
     whole.Height = ours->height();
     changeState().viewport = whole;
+    m_state.scissorRect = RECT{0, 0, int32_t(whole.Width), int32_t(whole.Height)};
     noteTargets();
   }
   record("SetRenderTarget", r, {double(index), double(ours ? ours->serial() : 0)});

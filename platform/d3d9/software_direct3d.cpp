@@ -312,6 +312,14 @@ HRESULT SoftwareDirect3D9::GetDeviceCaps(uint32_t ordinal, D3DDEVTYPE type, D3DC
   return r;
 }
 
+HRESULT SoftwareDirect3D9::checkResetParameters(uint32_t ordinal, D3DPRESENT_PARAMETERS& p,
+                                                HWND window) const {
+  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+  const test::D3D9Adapter* a = adapter(ordinal);
+  if (!a || !window || !IsWindow(window)) return D3DERR_INVALIDCALL;
+  return checkPresentParameters(*a, p, window);
+}
+
 HRESULT SoftwareDirect3D9::checkPresentParameters(const test::D3D9Adapter& a,
                                                   D3DPRESENT_PARAMETERS& p, HWND window) const {
   if (p.SwapEffect < D3DSWAPEFFECT_DISCARD || p.SwapEffect > D3DSWAPEFFECT_COPY) {

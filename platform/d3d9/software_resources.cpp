@@ -31,6 +31,23 @@ void resourceRecounted() {
   ++shared().liveResources;
 }
 
+void defaultPoolResourceMade(int deviceSerial) {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  ++shared().defaultPool[deviceSerial];
+}
+
+void defaultPoolResourceGone(int deviceSerial) {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  auto it = shared().defaultPool.find(deviceSerial);
+  if (it != shared().defaultPool.end() && --it->second <= 0) shared().defaultPool.erase(it);
+}
+
+int defaultPoolResources(int deviceSerial) {
+  std::lock_guard<std::recursive_mutex> g(shared().lock);
+  auto it = shared().defaultPool.find(deviceSerial);
+  return it == shared().defaultPool.end() ? 0 : it->second;
+}
+
 }  // namespace d3d9
 
 namespace {

@@ -23,6 +23,10 @@ void resourceDestroyed();
 // count when it makes them and puts them back when it lets them go.
 void resourceUncounted();
 void resourceRecounted();
+// Live default-pool resources of a device, which a reset must not find.
+void defaultPoolResourceMade(int deviceSerial);
+void defaultPoolResourceGone(int deviceSerial);
+int defaultPoolResources(int deviceSerial);
 }  // namespace d3d9
 
 // Reference counting and identity shared by the resources.
@@ -37,16 +41,27 @@ class SoftwareResource : public Interface {
   }
   int serial() const { return m_serial; }
   int deviceSerial() const { return m_deviceSerial; }
+  // Counts the resource among its device's default-pool resources until it
+  // goes (the device does it for what it makes in D3DPOOL_DEFAULT).
+  void countInDefaultPool() {
+    if (m_defaultPool) return;
+    m_defaultPool = true;
+    d3d9::defaultPoolResourceMade(m_deviceSerial);
+  }
 
  protected:
   explicit SoftwareResource(int deviceSerial)
       : m_serial(d3d9::newResourceSerial()), m_deviceSerial(deviceSerial) {}
-  ~SoftwareResource() override { d3d9::resourceDestroyed(); }
+  ~SoftwareResource() override {
+    if (m_defaultPool) d3d9::defaultPoolResourceGone(m_deviceSerial);
+    d3d9::resourceDestroyed();
+  }
 
  private:
   uint32_t m_references = 1;
   int m_serial;
   int m_deviceSerial;
+  bool m_defaultPool = false;
 };
 
 // The memory of a vertex or index buffer with its lock count.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct SharedState {
   int nextQuery = 1;
   int nextResource = 1;
   int liveResources = 0;
+  // Live default-pool resources by the serial number of their device.
+  std::map<int, int> defaultPool;
   std::deque<test::D3D9Draw> draws;
 };
 

@@ -311,6 +311,7 @@ HRESULT SoftwareDevice9::CreateCubeTexture(uint32_t edgeLength, uint32_t levels,
   int serial = 0;
   if (r == D3D_OK) {
     auto* made = new SoftwareCubeTexture9(m_serial, edgeLength, count, usage, format, pool);
+    if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool();
     serial = made->serial();
     *texture = made;
   }

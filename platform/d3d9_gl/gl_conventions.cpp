@@ -219,7 +219,10 @@ void applySampler(uint32_t sampler, const uint32_t* ss, uint32_t levels) {
   static const bool anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                                  epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   if (anisotropy) {
-    const bool anisotropic = min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC;
+    // Anisotropy chooses among the texels of a minified footprint; a
+    // magnifying anisotropic filter is a linear one (GL would spread its
+    // samples over the magnified texels too).
+    const bool anisotropic = min == D3DTEXF_ANISOTROPIC;
     const float amount = anisotropic ? float(std::max(1u, ss[D3DSAMP_MAXANISOTROPY])) : 1.0f;
     glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, amount);
   }

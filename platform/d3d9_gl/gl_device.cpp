@@ -49,19 +49,7 @@ Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
     const uint16_t v = uint16_t(i * 257);
     m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = v;
   }
-  const uint32_t width = std::max(1u, parameters.BackBufferWidth);
-  const uint32_t height = std::max(1u, parameters.BackBufferHeight);
-  const D3DFORMAT format =
-      parameters.BackBufferFormat == D3DFMT_UNKNOWN ? D3DFMT_X8R8G8B8 : parameters.BackBufferFormat;
-  m_backBuffer = new Surface9(m_context, Surface9::kBackBuffer, width, height, format,
-                              D3DPOOL_DEFAULT);
-  m_renderTarget = m_backBuffer;
-  m_renderTarget->AddRef();
-  if (parameters.EnableAutoDepthStencil) {
-    m_autoDepth = new Surface9(m_context, width, height, parameters.AutoDepthStencilFormat);
-    m_depthSurface = m_autoDepth;
-    m_depthSurface->AddRef();
-  }
+  makeSwapChain(parameters);
   glGenFramebuffers(1, &m_drawFramebuffer);
   glGenFramebuffers(1, &m_readFramebuffer);
   glGenVertexArrays(1, &m_vertexArray);
@@ -70,9 +58,6 @@ Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
   // Flat shading takes the first vertex's colours, as Direct3D does.
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
-  m_front.assign(size_t(width) * height, 0);
-  m_frontWidth = width;
-  m_frontHeight = height;
   checkError("Device9");
   std::lock_guard<std::mutex> g(g_devicesLock);
   g_devices.push_back(this);
@@ -187,7 +172,8 @@ HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
   if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
   glEnable(GL_SCISSOR_TEST);
-  // A clear covers the viewport, or the parts of the rectangles inside it.
+  // A clear covers the viewport, or the parts of the rectangles inside it,
+  // kept to the scissor rectangle while the scissor test is on.
   const int32_t vx1 = int32_t(vp.X), vy1 = int32_t(vp.Y);
   const int32_t vx2 = vx1 + int32_t(vp.Width), vy2 = vy1 + int32_t(vp.Height);
   const uint32_t n = count ? count : 1;
@@ -199,6 +185,7 @@ HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
       x2 = std::min(x2, rects[i].x2);
       y2 = std::min(y2, rects[i].y2);
     }
+    scissorClip(&x1, &y1, &x2, &y2);
     if (x2 <= x1 || y2 <= y1) continue;
     glScissor(x1, y1, x2 - x1, y2 - y1);
     glClear(mask);
@@ -255,8 +242,31 @@ HRESULT Device9::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
   return D3D_OK;
 }
 
+namespace {
+
+// D3DTEXF_GAUSSIANQUAD, the last filter Direct3D names.
+constexpr uint32_t kLastFilter = 7;
+
+// The texture-stage operations the generated programs carry out.
+bool stageOperationDrawn(uint32_t op) {
+  switch (op) {
+    case D3DTOP_PREMODULATE:
+    case D3DTOP_BUMPENVMAP:
+    case D3DTOP_BUMPENVMAPLUMINANCE:
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP: return false;
+    default: return op >= D3DTOP_DISABLE && op <= D3DTOP_LERP;
+  }
+}
+
+}  // namespace
+
 HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
-  if (!SoftwareDeviceState::isRenderState(state)) return D3DERR_INVALIDCALL;
+  if (!SoftwareDeviceState::isRenderState(state)) {
+    reportOnce("render state " + std::to_string(state),
+               "OpenGL device: render state " + std::to_string(state) + " is not known");
+    return D3DERR_INVALIDCALL;
+  }
   m_state.renderStates[state] = value;
   return D3D_OK;
 }
@@ -264,6 +274,17 @@ HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
 HRESULT Device9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) {
   const int slot = SoftwareDeviceState::samplerSlot(sampler);
   if (slot < 0 || type == 0 || type >= kD3DSamplerStateLimit) return D3DERR_INVALIDCALL;
+  const bool address = type == D3DSAMP_ADDRESSU || type == D3DSAMP_ADDRESSV ||
+                       type == D3DSAMP_ADDRESSW;
+  const bool filter = type == D3DSAMP_MAGFILTER || type == D3DSAMP_MINFILTER ||
+                      type == D3DSAMP_MIPFILTER;
+  if ((address && (value < D3DTADDRESS_WRAP || value > D3DTADDRESS_MIRRORONCE)) ||
+      (filter && value > kLastFilter)) {
+    reportOnce("sampler value " + std::to_string(type),
+               "OpenGL device: sampler state " + std::to_string(type) + " refuses value " +
+                   std::to_string(value));
+    return D3DERR_INVALIDCALL;
+  }
   m_state.samplerStates[slot][type] = value;
   return D3D_OK;
 }
@@ -272,6 +293,12 @@ HRESULT Device9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE t
                                       uint32_t value) {
   if (stage >= kSoftwareStages || !SoftwareDeviceState::isStageState(type)) {
     return D3DERR_INVALIDCALL;
+  }
+  if ((type == D3DTSS_COLOROP || type == D3DTSS_ALPHAOP) && !stageOperationDrawn(value)) {
+    reportOnce("stage operation " + std::to_string(value),
+               "OpenGL device: texture-stage operation " + std::to_string(value) +
+                   " is not available");
+    return D3DERR_NOTAVAILABLE;
   }
   m_state.stageStates[stage][type] = value;
   return D3D_OK;

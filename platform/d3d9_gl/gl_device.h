@@ -11,6 +11,7 @@
 // with one bound uses the fixed-function program (reported once).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,9 @@ class Direct3D9 : public IDirect3D9 {
   HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWindow,
                        uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
                        IDirect3DDevice9** device) override;
+  // CreateDevice's checks of the present parameters, for a device's reset.
+  HRESULT checkResetParameters(uint32_t adapter, D3DPRESENT_PARAMETERS& parameters,
+                               HWND window) const;
 
  private:
   ~Direct3D9() override;
@@ -91,6 +95,7 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t AddRef() override { return ++m_references; }
   uint32_t Release() override;
   HRESULT TestCooperativeLevel() override;
+  HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
   HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
   HRESULT BeginScene() override;
   HRESULT EndScene() override;
@@ -102,6 +107,8 @@ class Device9 : public IDirect3DDevice9 {
   HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
   void SetGammaRamp(uint32_t swapChain, uint32_t flags, const D3DGAMMARAMP* ramp) override;
   void GetGammaRamp(uint32_t swapChain, D3DGAMMARAMP* ramp) override;
+  HRESULT SetScissorRect(const RECT* rect) override;
+  HRESULT GetScissorRect(RECT* rect) override;
   HRESULT SetClipPlane(uint32_t index, const float* plane) override;
   HRESULT GetClipPlane(uint32_t index, float* plane) override;
   HRESULT CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) override;
@@ -159,6 +166,9 @@ class Device9 : public IDirect3DDevice9 {
                       D3DTEXTUREFILTERTYPE filter) override;
   HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget,
                               IDirect3DSurface9* destination) override;
+  HRESULT UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
+                        IDirect3DSurface9* destination, const POINT* destinationPoint) override;
+  HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
                         uint32_t primitiveCount) override;
   HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex,
@@ -175,6 +185,12 @@ class Device9 : public IDirect3DDevice9 {
   ProgramCache& programs() { return m_programs; }
   void markLost() { m_lost = true; }
   bool isLost() const { return m_lost; }
+  // The adapter and window the device was made for, which a reset checks
+  // its present parameters against.
+  void placeOn(uint32_t adapter, HWND window) {
+    m_adapter = adapter;
+    m_window = window;
+  }
 
  private:
   ~Device9() override;
@@ -189,16 +205,31 @@ class Device9 : public IDirect3DDevice9 {
   bool prepareDraw();
   void setUniforms(const Program& program);
   HRESULT checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t* vertices) const;
+  // D3D_OK when vertices `first` to `last` of every element lie in its
+  // bound stream.
+  HRESULT checkStreams(int64_t first, int64_t last) const;
   Surface9* ownSurface(IDirect3DSurface9* surface) const;
   void readBack(Surface9* surface, SoftwareTextureLevel* into);
   // Binds the read framebuffer with `surface` attached; the attachment is
   // kept until another surface is read, so reading one surface again costs
   // no framebuffer change.
   void bindRead(const Surface9* surface);
+  // Drops every binding; the render target and depth surface go back to
+  // the device's own.
+  void unbindAll();
+  // Makes the back buffer, the automatic depth surface and the front image
+  // for `parameters`.
+  void makeSwapChain(const D3DPRESENT_PARAMETERS& parameters);
+  // Cuts a clear's rectangle to the scissor rectangle while the test is on.
+  void scissorClip(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) const;
 
   std::shared_ptr<Context> m_context;
   IDirect3D9* m_owner;
   uint32_t m_references = 1;
+  uint32_t m_adapter = 0;
+  HWND m_window = nullptr;
+  // Live default-pool resources of this device.
+  std::shared_ptr<std::atomic<int>> m_defaultPool = std::make_shared<std::atomic<int>>(0);
   D3DPRESENT_PARAMETERS m_parameters;
   D3DCAPS9 m_caps;
   SoftwareDeviceState m_state;

@@ -3,6 +3,7 @@
 // program of the state's key and its uniforms.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,6 +68,29 @@ bool attributeFormat(uint8_t type, AttributeFormat* f) {
   }
 }
 
+// The bytes an element of a declaration type reads (0 for a type the
+// device does not draw).
+uint32_t elementBytes(uint8_t type) {
+  switch (type) {
+    case D3DDECLTYPE_FLOAT1:
+    case D3DDECLTYPE_D3DCOLOR:
+    case D3DDECLTYPE_UBYTE4:
+    case D3DDECLTYPE_UBYTE4N:
+    case D3DDECLTYPE_SHORT2:
+    case D3DDECLTYPE_SHORT2N:
+    case D3DDECLTYPE_USHORT2N:
+    case D3DDECLTYPE_FLOAT16_2: return 4;
+    case D3DDECLTYPE_FLOAT2:
+    case D3DDECLTYPE_SHORT4:
+    case D3DDECLTYPE_SHORT4N:
+    case D3DDECLTYPE_USHORT4N:
+    case D3DDECLTYPE_FLOAT16_4: return 8;
+    case D3DDECLTYPE_FLOAT3: return 12;
+    case D3DDECLTYPE_FLOAT4: return 16;
+    default: return 0;
+  }
+}
+
 // The attribute location of an element, -1 for one the pipeline ignores.
 int locationOf(const D3DVERTEXELEMENT9& e) {
   switch (e.Usage) {
@@ -89,6 +113,27 @@ HRESULT Device9::checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount,
     return D3DERR_INVALIDCALL;
   }
   *vertices = verticesOf(type, primitiveCount);
+  return D3D_OK;
+}
+
+HRESULT Device9::checkStreams(int64_t first, int64_t last) const {
+  if (first < 0) {
+    reportOnce("draw before stream start",
+               "OpenGL device: a draw reads vertices before the start of its streams");
+    return D3DERR_INVALIDCALL;
+  }
+  for (const D3DVERTEXELEMENT9& e : m_declaration->elements()) {
+    const uint32_t bytes = elementBytes(e.Type);
+    if (locationOf(e) < 0 || bytes == 0 || e.Stream >= 16) continue;
+    const Stream& s = m_streams[e.Stream];
+    if (!s.buffer) continue;
+    const uint64_t end = uint64_t(s.offset) + e.Offset + uint64_t(last) * s.stride + bytes;
+    if (end > s.buffer->store().length()) {
+      reportOnce("draw past stream end",
+                 "OpenGL device: a draw reads past the end of a vertex buffer");
+      return D3DERR_INVALIDCALL;
+    }
+  }
   return D3D_OK;
 }
 
@@ -170,6 +215,15 @@ void Device9::applyState() {
   const D3DVIEWPORT9& vp = m_state.viewport;
   glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
   glDepthRange(vp.MinZ, vp.MaxZ);
+  if (rs[D3DRS_SCISSORTESTENABLE]) {
+    // A framebuffer's first row is Direct3D's top row, so the rectangle
+    // goes as it is.
+    const RECT& r = m_state.scissorRect;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   applyDepthStencil(rs, m_depthSurface != nullptr);
   applyBlend(rs);
   applyRaster(rs);
@@ -340,6 +394,7 @@ HRESULT Device9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
                                uint32_t primitiveCount) {
   uint32_t vertices = 0;
   HRESULT r = checkDraw(type, primitiveCount, &vertices);
+  if (r == D3D_OK) r = checkStreams(startVertex, int64_t(startVertex) + vertices - 1);
   if (r != D3D_OK) return r;
   if (!prepareDraw()) return D3DERR_INVALIDCALL;
   glDrawArrays(modeOf(type), GLint(startVertex), GLsizei(vertices));
@@ -348,10 +403,15 @@ HRESULT Device9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
 }
 
 HRESULT Device9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex,
-                                      uint32_t, uint32_t, uint32_t startIndex,
-                                      uint32_t primitiveCount) {
+                                      uint32_t minVertexIndex, uint32_t numVertices,
+                                      uint32_t startIndex, uint32_t primitiveCount) {
   uint32_t vertices = 0;
   HRESULT r = checkDraw(type, primitiveCount, &vertices);
+  // The vertices the indices are said to reach must lie in the streams.
+  if (r == D3D_OK && numVertices > 0) {
+    const int64_t first = int64_t(baseVertexIndex) + minVertexIndex;
+    r = checkStreams(first, first + numVertices - 1);
+  }
   if (r != D3D_OK) return r;
   if (!m_indices) return D3DERR_INVALIDCALL;
   const uint32_t size = m_indices->format() == D3DFMT_INDEX32 ? 4 : 2;

@@ -32,7 +32,9 @@ HRESULT Device9::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fv
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();
-  *buffer = new VertexBuffer9(m_context, length, usage, fvf, pool);
+  auto* made = new VertexBuffer9(m_context, length, usage, fvf, pool);
+  if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool(m_defaultPool);
+  *buffer = made;
   return D3D_OK;
 }
 
@@ -44,7 +46,9 @@ HRESULT Device9::CreateIndexBuffer(uint32_t length, uint32_t usage, D3DFORMAT fo
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();
-  *buffer = new IndexBuffer9(m_context, length, usage, format, pool);
+  auto* made = new IndexBuffer9(m_context, length, usage, format, pool);
+  if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool(m_defaultPool);
+  *buffer = made;
   return D3D_OK;
 }
 
@@ -68,7 +72,9 @@ HRESULT Device9::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
   HRESULT r = textureCreationRefusal(0, "CreateTexture", pool, format, width, height);
   if (r != D3D_OK) return r;
   m_context->makeCurrent();
-  *texture = new Texture9(m_context, width, height, levels, usage, format, pool);
+  auto* made = new Texture9(m_context, width, height, levels, usage, format, pool);
+  if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool(m_defaultPool);
+  *texture = made;
   return D3D_OK;
 }
 
@@ -88,7 +94,9 @@ HRESULT Device9::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_
   HRESULT r = textureCreationRefusal(0, "CreateCubeTexture", pool, format, edgeLength, edgeLength);
   if (r != D3D_OK) return r;
   m_context->makeCurrent();
-  *texture = new CubeTexture9(m_context, edgeLength, levels, usage, format, pool);
+  auto* made = new CubeTexture9(m_context, edgeLength, levels, usage, format, pool);
+  if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool(m_defaultPool);
+  *texture = made;
   return D3D_OK;
 }
 
@@ -198,7 +206,9 @@ HRESULT Device9::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DF
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();
-  *surface = new Surface9(m_context, width, height, format);
+  auto* made = new Surface9(m_context, width, height, format);
+  made->countInDefaultPool(m_defaultPool);
+  *surface = made;
   return D3D_OK;
 }
 
@@ -210,7 +220,9 @@ HRESULT Device9::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();
-  *surface = new Surface9(m_context, Surface9::kPlain, width, height, format, pool);
+  auto* made = new Surface9(m_context, Surface9::kPlain, width, height, format, pool);
+  if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool(m_defaultPool);
+  *surface = made;
   return D3D_OK;
 }
 
@@ -227,6 +239,7 @@ HRESULT Device9::SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) {
   vp.Width = s->width();
   vp.Height = s->height();
   m_state.viewport = vp;
+  m_state.scissorRect = RECT{0, 0, int32_t(s->width()), int32_t(s->height())};
   return D3D_OK;
 }
 

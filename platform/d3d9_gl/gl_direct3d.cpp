@@ -98,8 +98,16 @@ HRESULT Direct3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWin
   r = GetDeviceCaps(adapter, type, &caps);
   if (r != D3D_OK) return r;
   m_context->makeCurrent();
-  *device = new Device9(m_context, this, checked, caps);
+  auto* made = new Device9(m_context, this, checked, caps);
+  made->placeOn(adapter, checked.hDeviceWindow ? checked.hDeviceWindow : focusWindow);
+  *device = made;
   return D3D_OK;
+}
+
+HRESULT Direct3D9::checkResetParameters(uint32_t adapter, D3DPRESENT_PARAMETERS& parameters,
+                                        HWND window) const {
+  return static_cast<SoftwareDirect3D9*>(m_software)
+      ->checkResetParameters(adapter, parameters, window);
 }
 
 IDirect3D9* createDirect3D9(std::string* why) {

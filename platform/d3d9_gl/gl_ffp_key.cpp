@@ -15,18 +15,6 @@ size_t FfpKeyHash::operator()(const FfpKey& key) const {
   return size_t(hash);
 }
 
-namespace {
-
-bool readsTexture(uint8_t arg) { return (arg & 0xF) == D3DTA_TEXTURE; }
-
-void untextured(uint8_t* op, uint8_t arg1, uint8_t arg2) {
-  if (*op == D3DTOP_DISABLE || *op == 0 || (readsTexture(arg1) && readsTexture(arg2))) return;
-  if (readsTexture(arg1) && *op != D3DTOP_SELECTARG2) *op = D3DTOP_SELECTARG2;
-  if (readsTexture(arg2) && *op != D3DTOP_SELECTARG1) *op = D3DTOP_SELECTARG1;
-}
-
-}  // namespace
-
 FfpKey makeFfpKey(const SoftwareDeviceState& state, const VertexLayout& layout,
                   const uint8_t textureKinds[kFfpStages]) {
   FfpKey key;
@@ -82,14 +70,9 @@ FfpKey makeFfpKey(const SoftwareDeviceState& state, const VertexLayout& layout,
     s.alphaArg1 = uint8_t(ts(D3DTSS_ALPHAARG1));
     s.alphaArg2 = uint8_t(ts(D3DTSS_ALPHAARG2));
     s.resultTemp = ts(D3DTSS_RESULTARG) == D3DTA_TEMP;
+    // A stage without a texture keeps its operations: its texture
+    // argument reads opaque white, as Direct3D defines it.
     s.textureKind = textureKinds[i];
-    if (!s.textureKind) {
-      // A stage without a texture: an operation reading the texture
-      // selects its other argument, so the default stage passes the
-      // diffuse colour and alpha through.
-      untextured(&s.colorOp, s.colorArg1, s.colorArg2);
-      untextured(&s.alphaOp, s.alphaArg1, s.alphaArg2);
-    }
     if (s.textureKind) {
       const uint32_t index = ts(D3DTSS_TEXCOORDINDEX);
       s.texCoordSet = uint8_t(index & 7);

@@ -1,6 +1,7 @@
 // What every resource of the OpenGL device shares: reference counting, the
 // context it keeps alive (so its GL objects can be deleted after the
-// device is gone) and the count of live resources that tests read.
+// device is gone), the count of live resources that tests read and, for
+// the default pool, the count its device's reset asks for.
 #pragma once
 
 #include <atomic>
@@ -33,12 +34,23 @@ class Resource : public Interface {
   }
   Context& context() const { return *m_context; }
   const std::shared_ptr<Context>& sharedContext() const { return m_context; }
+  // Counts the resource in its device's default pool (`ledger`) until it
+  // goes: a device is not reset while the count is above 0.
+  void countInDefaultPool(std::shared_ptr<std::atomic<int>> ledger) {
+    if (m_ledger) return;
+    m_ledger = std::move(ledger);
+    ++*m_ledger;
+  }
 
  protected:
-  ~Resource() override { --liveResources(); }
+  ~Resource() override {
+    if (m_ledger) --*m_ledger;
+    --liveResources();
+  }
 
  private:
   std::shared_ptr<Context> m_context;
+  std::shared_ptr<std::atomic<int>> m_ledger;
   uint32_t m_references = 1;
 };
 

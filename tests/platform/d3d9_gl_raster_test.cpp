@@ -88,6 +88,9 @@ TEST_F(D3D9GlTest, CullModeFollowsDirect3DWinding) {
 
 TEST_F(D3D9GlTest, AlphaTestComparesWithTheReference) {
   device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+  // No texture: the alpha comes from the vertex colour only when the stage
+  // says so (a missing texture reads opaque white).
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   struct Case {
     D3DCMPFUNC func;
     uint32_t ref;
@@ -107,6 +110,7 @@ TEST_F(D3D9GlTest, AlphaTestComparesWithTheReference) {
 
 TEST_F(D3D9GlTest, BlendModesMixSourceAndDestination) {
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   const double a = 128.0 / 255.0;
   struct Case {
     uint32_t src, dst, op;

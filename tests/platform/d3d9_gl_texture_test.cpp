@@ -169,6 +169,8 @@ TEST_F(D3D9GlTest, RenderTargetIsReadBackThroughGetRenderTargetData) {
   ASSERT_EQ(device->SetDepthStencilSurface(nullptr), D3D_OK);
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x11223344u, 1.0f, 0), D3D_OK);
   ASSERT_EQ(device->BeginScene(), D3D_OK);
+  // Untextured, the vertex alpha is drawn only when the stage takes it.
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   drawRect(4, 0, 8, 2, 0.5f, 0x80FF8000u);  // top-right quarter
   ASSERT_EQ(device->EndScene(), D3D_OK);
   const std::vector<uint32_t> pixels = readBack(level, 8, 4, D3DFMT_A8R8G8B8);

@@ -1,0 +1,240 @@
+// The OpenGL device's swap chain and reset, its scissor rectangle, and the
+// copies and fills outside any draw: UpdateSurface from system memory and
+// ColorFill.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/d3d9/software_state.h"
+#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9_gl/gl_device.h"
+
+namespace platform {
+namespace gl {
+
+namespace {
+
+template <typename T>
+uint32_t referencesOf(T* object) {
+  const uint32_t count = object->AddRef() - 1;
+  object->Release();
+  return count;
+}
+
+template <typename T>
+void unbind(T*& slot) {
+  if (slot) slot->Release();
+  slot = nullptr;
+}
+
+bool insideSurface(const RECT& r, uint32_t width, uint32_t height) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+         r.right <= int32_t(width) && r.bottom <= int32_t(height);
+}
+
+}  // namespace
+
+void Device9::makeSwapChain(const D3DPRESENT_PARAMETERS& parameters) {
+  const uint32_t width = std::max(1u, parameters.BackBufferWidth);
+  const uint32_t height = std::max(1u, parameters.BackBufferHeight);
+  const D3DFORMAT format =
+      parameters.BackBufferFormat == D3DFMT_UNKNOWN ? D3DFMT_X8R8G8B8 : parameters.BackBufferFormat;
+  m_backBuffer = new Surface9(m_context, Surface9::kBackBuffer, width, height, format,
+                              D3DPOOL_DEFAULT);
+  m_renderTarget = m_backBuffer;
+  m_renderTarget->AddRef();
+  if (parameters.EnableAutoDepthStencil) {
+    m_autoDepth = new Surface9(m_context, width, height, parameters.AutoDepthStencilFormat);
+    m_depthSurface = m_autoDepth;
+    m_depthSurface->AddRef();
+  }
+  m_front.assign(size_t(width) * height, 0);
+  m_frontWidth = width;
+  m_frontHeight = height;
+  m_targetsDirty = true;
+  std::fill(m_readAttached, m_readAttached + 3, 0u);
+}
+
+void Device9::unbindAll() {
+  unbind(m_declaration);
+  for (Stream& s : m_streams) {
+    unbind(s.buffer);
+    s.offset = s.stride = 0;
+  }
+  unbind(m_indices);
+  for (IDirect3DBaseTexture9*& t : m_textures) unbind(t);
+  unbind(m_vertexShader);
+  unbind(m_pixelShader);
+  m_backBuffer->AddRef();
+  m_renderTarget->Release();
+  m_renderTarget = m_backBuffer;
+  if (m_autoDepth) m_autoDepth->AddRef();
+  if (m_depthSurface) m_depthSurface->Release();
+  m_depthSurface = m_autoDepth;
+  m_targetsDirty = true;
+}
+
+HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
+  if (!parameters) return D3DERR_INVALIDCALL;
+  if (m_lost) {
+    std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+    if (d3d9::shared().displayHeld != 0) return D3DERR_DEVICELOST;
+  }
+  D3DPRESENT_PARAMETERS checked = *parameters;
+  HRESULT r = static_cast<Direct3D9*>(m_owner)->checkResetParameters(
+      m_adapter, checked, checked.hDeviceWindow ? checked.hDeviceWindow : m_window);
+  m_context->makeCurrent();
+  if (r == D3D_OK) {
+    // What is still held once the device lets go of its bindings is the
+    // program's; the device's own surfaces count two references each (the
+    // device and its binding).
+    unbindAll();
+    if (referencesOf(m_backBuffer) > 2 || (m_autoDepth && referencesOf(m_autoDepth) > 2)) {
+      reportOnce("reset with swap chain held",
+                 "OpenGL device: Reset refused while the back buffer or the automatic depth "
+                 "surface is still held");
+      r = D3DERR_INVALIDCALL;
+    } else if (m_defaultPool->load() > 0) {
+      reportOnce("reset with default pool held",
+                 "OpenGL device: Reset refused while default-pool resources are still held");
+      r = D3DERR_INVALIDCALL;
+    }
+  }
+  if (r != D3D_OK) {
+    // A refused reset leaves the device waiting for another.
+    m_lost = true;
+    return r;
+  }
+  unbind(m_renderTarget);
+  unbind(m_depthSurface);
+  unbind(m_autoDepth);
+  unbind(m_backBuffer);
+  m_parameters = checked;
+  *parameters = checked;
+  makeSwapChain(checked);
+  m_state = SoftwareDeviceState(checked, m_caps);
+  m_inScene = false;
+  m_lost = false;
+  checkError("Reset");
+  return D3D_OK;
+}
+
+HRESULT Device9::SetScissorRect(const RECT* rect) {
+  if (!rect) return D3DERR_INVALIDCALL;
+  m_state.scissorRect = *rect;
+  return D3D_OK;
+}
+
+HRESULT Device9::GetScissorRect(RECT* rect) {
+  if (!rect) return D3DERR_INVALIDCALL;
+  *rect = m_state.scissorRect;
+  return D3D_OK;
+}
+
+void Device9::scissorClip(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) const {
+  if (!m_state.renderStates[D3DRS_SCISSORTESTENABLE]) return;
+  const RECT& s = m_state.scissorRect;
+  *x1 = std::max(*x1, s.left);
+  *y1 = std::max(*y1, s.top);
+  *x2 = std::min(*x2, s.right);
+  *y2 = std::min(*y2, s.bottom);
+}
+
+HRESULT Device9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
+                               IDirect3DSurface9* destination, const POINT* destinationPoint) {
+  if (!source || !destination || source == destination) return D3DERR_INVALIDCALL;
+  Surface9* from = ownSurface(source);
+  Surface9* to = ownSurface(destination);
+  if (from->kind() == Surface9::kDepth || to->kind() == Surface9::kDepth ||
+      from->pool() != D3DPOOL_SYSTEMMEM || to->pool() != D3DPOOL_DEFAULT ||
+      from->format() != to->format()) {
+    return D3DERR_INVALIDCALL;
+  }
+  const RECT a = sourceRect ? *sourceRect
+                            : RECT{0, 0, int32_t(from->width()), int32_t(from->height())};
+  POINT at;
+  if (destinationPoint) at = *destinationPoint;
+  const int32_t w = a.right - a.left, h = a.bottom - a.top;
+  if (!insideSurface(a, from->width(), from->height()) ||
+      !insideSurface(RECT{at.x, at.y, at.x + w, at.y + h}, to->width(), to->height())) {
+    return D3DERR_INVALIDCALL;
+  }
+  SoftwareTextureLevel* in = from->memory();
+  SoftwareTextureLevel* out = to->memory();
+  if (!in || !out || in->locked || out->locked) return D3DERR_INVALIDCALL;
+  const FormatInfo info = formatInfo(to->format());
+  const TextureFormatLayout layout = textureFormatLayout(to->format());
+  if (layout.bytes == 0) return D3DERR_INVALIDCALL;
+  // Block formats copy whole blocks, a rectangle ending at the level's
+  // edge counting as whole.
+  const uint32_t unit = layout.blocks ? 4 : 1;
+  auto aligned = [unit](int32_t v, uint32_t edge) {
+    return v % int32_t(unit) == 0 || v == int32_t(edge);
+  };
+  if (!aligned(a.left, 0) || !aligned(a.top, 0) || !aligned(a.right, from->width()) ||
+      !aligned(a.bottom, from->height()) || !aligned(at.x, 0) || !aligned(at.y, 0)) {
+    return D3DERR_INVALIDCALL;
+  }
+  const uint32_t rows = (uint32_t(h) + unit - 1) / unit;
+  const uint32_t bytes = (uint32_t(w) + unit - 1) / unit * layout.bytes;
+  for (uint32_t row = 0; row < rows; ++row) {
+    const uint8_t* src = in->bytes.data() + size_t(uint32_t(a.top) / unit + row) * in->pitch +
+                         size_t(uint32_t(a.left) / unit) * layout.bytes;
+    uint8_t* dst = out->bytes.data() + size_t(uint32_t(at.y) / unit + row) * out->pitch +
+                   size_t(uint32_t(at.x) / unit) * layout.bytes;
+    std::memcpy(dst, src, bytes);
+  }
+  m_context->makeCurrent();
+  TextureStore* store = to->store();
+  const bool drawnInto = to->kind() == Surface9::kBackBuffer || (to->usage() & D3DUSAGE_RENDERTARGET);
+  if (!drawnInto) {
+    // The memory copy is the level's whole content.
+    store->upload(to->face(), to->level());
+  } else {
+    // Only the rectangle: the rest of the level holds what was drawn.
+    glBindTexture(store->bindTarget(), store->name());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(out->pitch / layout.bytes));
+    const uint8_t* first = out->bytes.data() + size_t(at.y) * out->pitch +
+                           size_t(at.x) * layout.bytes;
+    glTexSubImage2D(store->target(to->face()), GLint(to->level()), at.x, at.y, w, h, info.format,
+                    info.type, first);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+  checkError("UpdateSurface");
+  return D3D_OK;
+}
+
+HRESULT Device9::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
+  if (!surface) return D3DERR_INVALIDCALL;
+  Surface9* s = ownSurface(surface);
+  const bool target = s->kind() == Surface9::kBackBuffer || s->kind() == Surface9::kPlain ||
+                      (s->usage() & D3DUSAGE_RENDERTARGET);
+  const FormatInfo info = formatInfo(s->format());
+  if (s->kind() == Surface9::kDepth || s->pool() != D3DPOOL_DEFAULT || !target ||
+      info.compressed || !info.known) {
+    return D3DERR_INVALIDCALL;
+  }
+  const RECT area = rect ? *rect : RECT{0, 0, int32_t(s->width()), int32_t(s->height())};
+  if (!insideSurface(area, s->width(), s->height())) return D3DERR_INVALIDCALL;
+  m_context->makeCurrent();
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+  s->attach(GL_DRAW_FRAMEBUFFER);
+  glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  m_targetsDirty = true;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
+               float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  // A plain surface keeps its memory copy in step.
+  if (s->kind() == Surface9::kPlain && info.readable) readBack(s, s->memory());
+  checkError("ColorFill");
+  return D3D_OK;
+}
+
+}  // namespace gl
+}  // namespace platform
