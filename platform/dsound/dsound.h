@@ -16,12 +16,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/dinput.h"
 #include "platform/hresult.h"
 #include "platform/window.h"
 
 namespace platform {
+
+class SoundOutput;
 
 // -- results --
 constexpr HRESULT DS_OK = 0;
@@ -294,6 +297,9 @@ namespace test {
 // emptied. Live objects stay alive; the line gain (the mixer service's) is
 // left as it is.
 void resetDirectSound();
+// The next device plays into `output` (opened at the primary rate) instead
+// of the backend's own; it stays until the next reset.
+void useSoundOutput(std::shared_ptr<SoundOutput> output);
 void setDirectSoundAvailable(bool available);
 void setDirectSoundCaps(const DSCAPS& caps);
 // GetCaps fails (DSERR_GENERIC) while set.

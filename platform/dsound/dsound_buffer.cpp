@@ -1,6 +1,7 @@
 // Sound buffers. A secondary buffer's play cursor is not stepped by anyone:
-// it is worked out from the clock service at every call, from the frame and
-// counter time where it was last anchored (Play, Stop, SetCurrentPosition),
+// it is worked out from the sound's time (the clock's, or what the audio
+// output has taken) at every call, from the frame and time where it was
+// last anchored (Play, Stop, SetCurrentPosition),
 // at the buffer's rate, modulo its size; a buffer that does not loop stops at
 // its end with the cursor back at 0. Each anchor ends a stretch of playing
 // that the sink mixes later. The primary buffer holds no samples here: it
@@ -140,7 +141,7 @@ HRESULT Buffer::GetCurrentPosition(uint32_t* play, uint32_t* write) {
   Guard g(shared().lock);
   if (isPrimary()) return DSERR_INVALIDCALL;
   uint32_t ahead = 0;
-  const uint32_t at = cursorsAt(counterNow(), &ahead);
+  const uint32_t at = cursorsAt(soundNow(shared()), &ahead);
   if (play) *play = at;
   if (write) *write = ahead;
   return DS_OK;
@@ -160,7 +161,7 @@ HRESULT Buffer::GetStatus(uint32_t* status) {
   if (!status) return DSERR_INVALIDPARAM;
   Guard g(shared().lock);
   bool still = false;
-  frameAt(counterNow(), &still);
+  frameAt(soundNow(shared()), &still);
   *status = 0;
   if (lost) *status |= DSBSTATUS_BUFFERLOST;
   if (still) *status |= DSBSTATUS_PLAYING | (looping ? DSBSTATUS_LOOPING : 0);
@@ -194,7 +195,7 @@ HRESULT Buffer::Lock(uint32_t offset, uint32_t count, void** first, uint32_t* fi
   Shared& s = shared();
   Guard g(s.lock);
   if (isPrimary()) return DSERR_INVALIDCALL;
-  const int64_t now = counterNow();
+  const int64_t now = soundNow(shared());
   if (s.loseNextLock) {
     s.loseNextLock = false;
     settle(now);
@@ -248,7 +249,7 @@ HRESULT Buffer::Play(uint32_t reserved, uint32_t priority, uint32_t playFlags) {
     playing = looping = true;
     return DS_OK;
   }
-  settle(counterNow());
+  settle(soundNow(shared()));
   playing = true;
   looping = (playFlags & DSBPLAY_LOOPING) != 0;
   return DS_OK;
@@ -258,7 +259,7 @@ HRESULT Buffer::SetCurrentPosition(uint32_t position) {
   Guard g(shared().lock);
   if (isPrimary()) return DSERR_INVALIDCALL;
   if (position >= bytes) return DSERR_INVALIDPARAM;
-  settle(counterNow());
+  settle(soundNow(shared()));
   anchorFrame = position / format.nBlockAlign;
   return DS_OK;
 }
@@ -280,7 +281,7 @@ HRESULT Buffer::SetFormat(const WAVEFORMATEX* in) {
 
 HRESULT Buffer::Stop() {
   Guard g(shared().lock);
-  if (!isPrimary()) settle(counterNow());
+  if (!isPrimary()) settle(soundNow(shared()));
   playing = false;
   return DS_OK;
 }

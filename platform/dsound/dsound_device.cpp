@@ -74,6 +74,34 @@ int64_t counterNow() {
   return now;
 }
 
+int64_t soundNow(Shared& s) {
+  Pace& p = s.pace;
+  const SoundOutput* output = s.output.get();
+  const uint32_t rate = output ? output->rate() : 0;
+  if (rate == 0) {
+    p.output = nullptr;
+    return p.last = counterNow();
+  }
+  const uint64_t taken = output->framesTaken();
+  if (p.output != output || p.rate != rate || taken < p.takenAtBase) {
+    // The first reading of this output, or it was opened again.
+    p.base = p.output ? p.last : counterNow();
+    p.output = output;
+    p.rate = rate;
+    p.takenAtBase = taken;
+  }
+  return p.last = p.base + ticksFor(taken - p.takenAtBase, rate);
+}
+
+int64_t ticksFor(uint64_t frames, uint32_t rate) {
+  int64_t frequency = 1;
+  QueryPerformanceFrequency(&frequency);
+  if (frequency <= 0 || rate == 0) return 0;
+  const uint64_t f = uint64_t(frequency);
+  // ceil(frames * f / rate) without overflow.
+  return int64_t(frames / rate * f + (frames % rate * f + rate - 1) / rate);
+}
+
 int64_t framesIn(int64_t ticks, uint32_t rate) {
   static const int64_t frequency = [] {
     int64_t f = 1;
@@ -274,6 +302,7 @@ void resetDirectSound() {
   s.committedListener = dsound::defaultListener();
   s.listenerCommits = 0;
   s.output.reset();
+  s.pace = dsound::Pace();
   s.outputTried = false;
   s.outputFailed = false;
   for (dsound::Buffer* b : s.buffers) {
@@ -281,6 +310,16 @@ void resetDirectSound() {
     b->unmixed.clear();
   }
   dsound::restartSink(s);
+}
+
+void useSoundOutput(std::shared_ptr<SoundOutput> output) {
+  dsound::Shared& s = dsound::shared();
+  dsound::Guard g(s.lock);
+  s.output = std::move(output);
+  s.pace = dsound::Pace();
+  s.outputTried = true;
+  s.outputFailed = false;
+  if (s.output) s.output->open(s.primaryFormat.nSamplesPerSec, nullptr);
 }
 
 void setDirectSoundAvailable(bool available) {

@@ -1,6 +1,6 @@
 // The null sink: the mixer sums what the secondary buffers played into a
 // ring of the most recent second of output, 16-bit stereo at the primary
-// rate. Output frames are counter time at that rate, so buffers started at
+// rate. Output frames are the sound's time at that rate, so buffers started at
 // different moments land where they played. The sink starts with the first
 // stretch any buffer played and then runs on, silent while nothing plays.
 // Each buffer is summed at its volume's gain at the time of the mix; the
@@ -167,7 +167,7 @@ void restartSink(Shared& s) {
   k.rate = s.primaryFormat.nSamplesPerSec;
   k.ring.assign(size_t(k.rate) * 2, 0);
   k.view.clear();
-  k.restartTicks = counterNow();
+  k.restartTicks = soundNow(s);
   k.started = false;
   k.next = 0;
   k.produced = 0;
@@ -235,7 +235,7 @@ void mixSoundOutputLocked(MixedOutput* captured) {
   Guard g(s.lock);
   Sink& k = s.sink;
   const int64_t capacity = k.rate;
-  const int64_t now = counterNow();
+  const int64_t now = soundNow(s);
   const int64_t end = framesIn(now, k.rate);
   if (k.started && end < k.next) restartSink(s);  // the clock was set back
   if (!k.started) {

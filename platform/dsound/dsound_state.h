@@ -24,6 +24,9 @@ class Listener;
 // rate / frequency), without overflow for any run of the counter.
 int64_t framesIn(int64_t ticks, uint32_t rate);
 int64_t counterNow();
+// The counter ticks that hold `frames` frames at `rate`: the fewest whose
+// framesIn is `frames`.
+int64_t ticksFor(uint64_t frames, uint32_t rate);
 
 // A stretch a buffer played that the sink has not mixed yet: from
 // `startFrame` at `startTicks` until `endTicks` (or its natural end).
@@ -47,6 +50,17 @@ struct Sink {
   uint64_t produced = 0;  // frames written to the ring since it started
 };
 
+// Where the sound's time stands on an audio output: the output whose taken
+// frames move it, at which rate, and the taken frames and the time at the
+// moment it began to count (or last opened again).
+struct Pace {
+  const SoundOutput* output = nullptr;  // none: the time is the counter's
+  uint32_t rate = 0;
+  uint64_t takenAtBase = 0;
+  int64_t base = 0;
+  int64_t last = 0;  // the time last answered
+};
+
 struct Shared {
   std::mutex lock;
   bool available = true;
@@ -68,6 +82,7 @@ struct Shared {
   std::shared_ptr<SoundOutput> output;
   bool outputTried = false;
   bool outputFailed = false;
+  Pace pace;
 };
 
 // Never destroyed: an object may be released from a static destructor.
@@ -81,6 +96,12 @@ DS3DBUFFER default3DBuffer();
 // DS_OK, DSERR_BADFORMAT or DSERR_INVALIDPARAM for a buffer's or the
 // primary buffer's format.
 HRESULT checkFormat(const WAVEFORMATEX& format);
+// The sound's time in counter ticks, under the lock: every play cursor and
+// the mixer read it. Without an output it is the counter; with one it
+// starts from the counter and then moves only as the output takes frames,
+// so a device that plays slower or stalls holds the cursors back with it,
+// and one opened again at another rate goes on from where the time stood.
+int64_t soundNow(Shared& s);
 // Makes the real backend's audio output with the first device; false when
 // a forced real backend has none. Under the lock.
 bool startOutput(Shared& s);

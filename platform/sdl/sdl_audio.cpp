@@ -1,12 +1,15 @@
 // The sound device's output on an SDL audio device: the mixed stream is
 // queued as it is mixed (SDL_QueueAudio, no callback, so SDL's audio thread
 // touches nothing of ours). The queue starts with a short stretch of
-// silence, the lead the device plays from while the next mix is made; the
-// mixer makes sound at the clock's pace, which is the device's, so the lead
-// stays about the same. A queue that grows past half a second (a device
-// that stopped taking sound) takes nothing more until it drains.
+// silence, the lead the device plays from while the next mix is made. The
+// sound's time follows what the device has taken from the queue (all that
+// was queued less what still waits), and the mixer makes sound up to that
+// time, so the lead stays about the same whatever pace the device keeps. A
+// queue that grows past half a second anyway takes nothing more until it
+// drains.
 #include <SDL.h>
 
+#include <mutex>
 #include <vector>
 
 #include "platform/dsound/sound_output.h"
@@ -17,12 +20,17 @@ namespace {
 
 constexpr double kLeadSeconds = 0.05;
 constexpr double kMostQueuedSeconds = 0.5;
+constexpr uint32_t kFrameBytes = 4;
 
 class SdlSoundOutput : public SoundOutput {
  public:
-  ~SdlSoundOutput() override { close(); }
+  ~SdlSoundOutput() override {
+    std::lock_guard<std::mutex> g(m_lock);
+    close();
+  }
 
   bool open(uint32_t rate, std::string* why) override {
+    std::lock_guard<std::mutex> g(m_lock);
     close();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       if (why) *why = std::string("SDL audio: ") + SDL_GetError();
@@ -44,31 +52,52 @@ class SdlSoundOutput : public SoundOutput {
     }
     m_rate = rate;
     std::vector<int16_t> lead(size_t(rate * kLeadSeconds) * 2, 0);
-    SDL_QueueAudio(m_device, lead.data(), uint32_t(lead.size() * sizeof(int16_t)));
+    queue(lead.data(), lead.size() / 2);
     SDL_PauseAudioDevice(m_device, 0);
     return true;
   }
 
-  uint32_t rate() const override { return m_rate; }
+  uint32_t rate() const override {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_rate;
+  }
 
   void write(const int16_t* samples, size_t frames) override {
+    std::lock_guard<std::mutex> g(m_lock);
     if (m_device == 0 || !samples || frames == 0) return;
-    const uint32_t most = uint32_t(m_rate * kMostQueuedSeconds) * 4;
+    const uint32_t most = uint32_t(m_rate * kMostQueuedSeconds) * kFrameBytes;
     if (SDL_GetQueuedAudioSize(m_device) > most) return;
-    SDL_QueueAudio(m_device, samples, uint32_t(frames * 4));
+    queue(samples, frames);
+  }
+
+  uint64_t framesTaken() const override {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_device == 0) return 0;
+    const uint64_t waiting = SDL_GetQueuedAudioSize(m_device) / kFrameBytes;
+    return waiting < m_written ? m_written - waiting : 0;
   }
 
  private:
+  // Under the lock.
+  void queue(const int16_t* samples, size_t frames) {
+    if (SDL_QueueAudio(m_device, samples, uint32_t(frames * kFrameBytes)) == 0) {
+      m_written += frames;
+    }
+  }
+
   void close() {
     if (m_device != 0) SDL_CloseAudioDevice(m_device);
     m_device = 0;
     m_rate = 0;
+    m_written = 0;
     if (m_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_subsystem = false;
   }
 
+  mutable std::mutex m_lock;
   SDL_AudioDeviceID m_device = 0;
   uint32_t m_rate = 0;
+  uint64_t m_written = 0;  // frames queued since the open
   bool m_subsystem = false;
 };
 

@@ -81,7 +81,10 @@ TEST_F(SdlAudioTest, TheMixedSoundReachesTheAudioDevice) {
   const std::string file = dir.hostPath("played.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-  setenv("SDL_DISKAUDIODELAY", "1", 1);
+  // The file driver's own pace is real time: it waits a buffer's length
+  // between writes (a shorter wait would fill the file with the silence it
+  // writes whenever the queue is empty).
+  unsetenv("SDL_DISKAUDIODELAY");
   // The device is remade for the test with the file driver.
   test::resetDirectSound();
   IDirectSound8* dev = nullptr;
@@ -89,11 +92,12 @@ TEST_F(SdlAudioTest, TheMixedSoundReachesTheAudioDevice) {
   EXPECT_TRUE(reports.empty()) << reports.front();
   IDirectSoundBuffer* b = playConstant(3000, -1200);
   ASSERT_NE(nullptr, b);
-  test::advanceFakeClock(0.1);
-  mixSoundOutput();
-  // The file driver plays on its own thread; wait for the buffer's frames.
+  // The file driver plays on its own thread, and the buffer's cursor moves
+  // as it takes the sound: mix as the decoding thread would until the
+  // buffer's frames are in the file. The fake clock does not move them.
   size_t run = 0;
-  for (int i = 0; i < 200 && run < 4000; ++i) {
+  for (int i = 0; i < 400 && run < 4000; ++i) {
+    mixSoundOutput();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     run = longestRun(readHostFile(file), 3000, -1200);
   }
