@@ -11,9 +11,12 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "platform/clock.h"
+#include "platform/joystick_source.h"
+#include "platform/platform_backend.h"
 
 namespace platform {
 
@@ -134,6 +137,7 @@ struct Attached {
   InputDeviceDescription description;
   GUID instance;
   GUID product;
+  int joystick = -1;  // the joystick source's id, for the backend's joysticks
 };
 
 struct Failure {
@@ -147,6 +151,11 @@ class Device;
 struct InputState {
   std::recursive_mutex lock;
   std::vector<Attached> attached;
+  // The SDL backend's joysticks, listed after the devices above; made at
+  // the first listing on that backend.
+  std::unique_ptr<JoystickSource> joysticks;
+  bool joysticksTried = false;
+  std::vector<Attached> sourceJoysticks;
   std::vector<Failure> failures;
   // Whether `failures` has any entry, for the calls that skip the lock.
   std::atomic<bool> anyFailure{false};
@@ -171,6 +180,32 @@ void addDevices(InputState& s, const std::vector<InputDeviceDescription>& device
     a.product = GUID{0x00000000u + kindOf(d.devType), 0, 0, {'P', 'I', 'D', 'V', 'I', 'D', 0, 0}};
     s.attached.push_back(a);
     ++index;
+  }
+}
+
+// Lists the backend's joysticks anew (on the SDL backend only); under the
+// lock. Each keeps its instance GUID while it stays attached.
+void refreshJoysticks(InputState& s) {
+  if (platformBackend() != PlatformBackend::kSdl) {
+    s.sourceJoysticks.clear();
+    return;
+  }
+  if (!s.joysticksTried) {
+    s.joysticksTried = true;
+    std::string why;
+    s.joysticks = makeSdlJoysticks(&why);
+    if (!s.joysticks) platformReportOnce("joysticks", "No joysticks (" + why + ")");
+  }
+  s.sourceJoysticks.clear();
+  if (!s.joysticks) return;
+  for (const JoystickSource::Joystick& j : s.joysticks->attached()) {
+    Attached a;
+    a.description = {DI8DEVTYPE_JOYSTICK, j.name, j.name, j.axes, j.buttons};
+    a.instance = GUID{0x6F1E0000u + uint32_t(j.id), 0xD5A0, 0x11CF,
+                      {0xBF, 0xC7, 0x44, 0x45, 0x53, 'J', 0, 0}};
+    a.product = GUID{DI8DEVTYPE_JOYSTICK, 0, 0, {'P', 'I', 'D', 'V', 'I', 'D', 0, 0}};
+    a.joystick = j.id;
+    s.sourceJoysticks.push_back(a);
   }
 }
 
@@ -205,6 +240,8 @@ HRESULT enter(DirectInputCall call, uint32_t device) {
   return any;
 }
 
+void pollJoysticks();
+
 class Device final : public IDirectInputDevice8A {
  public:
   explicit Device(const Attached& attached)
@@ -213,6 +250,7 @@ class Device final : public IDirectInputDevice8A {
         m_name(m_state.calls.nameId(attached.description.instanceName)) {}
 
   const std::string& name() const { return m_attached.description.instanceName; }
+  int joystick() const { return m_attached.joystick; }
   uint32_t kind() const { return kindOf(m_attached.description.devType); }
 
   uint32_t AddRef() override {
@@ -332,6 +370,8 @@ class Device final : public IDirectInputDevice8A {
   }
 
   HRESULT Poll() override {
+    // The backend's joysticks hand over their changes here.
+    if (m_attached.joystick >= 0) pollJoysticks();
     // Keyboards and mice need no polling; a success that did nothing.
     if (quietlyAcquired(kAcquired, kAcquired)) {
       m_state.calls.addOwn(uint32_t(DirectInputCall::Poll), m_name);
@@ -559,7 +599,12 @@ class DirectInputObject final : public IDirectInput8A {
       std::lock_guard<std::recursive_mutex> g(st().lock);
       if (HRESULT hr = enter(DirectInputCall::EnumDevices, 0)) return hr;
       if (!callback) return DIERR_INVALIDPARAM;
-      for (const Attached& a : st().attached) {
+      refreshJoysticks(st());
+      std::vector<const Attached*> all;
+      for (const Attached& a : st().attached) all.push_back(&a);
+      for (const Attached& a : st().sourceJoysticks) all.push_back(&a);
+      for (const Attached* attached : all) {
+        const Attached& a = *attached;
         if (!inClass(deviceClass, kindOf(a.description.devType))) continue;
         DIDEVICEINSTANCEA d;
         d.guidInstance = a.instance;
@@ -581,6 +626,9 @@ class DirectInputObject final : public IDirectInput8A {
     std::lock_guard<std::recursive_mutex> g(st().lock);
     const Attached* found = nullptr;
     for (const Attached& a : st().attached) {
+      if (a.instance == instance) found = &a;
+    }
+    for (const Attached& a : st().sourceJoysticks) {
       if (a.instance == instance) found = &a;
     }
     const uint32_t name = found ? st().calls.nameId(found->description.instanceName) : 0;
@@ -610,6 +658,18 @@ int feedKind(uint32_t kind, uint32_t offset, uint32_t data) {
     if (d->kind() == kind && d->feed(offset, data)) ++taken;
   }
   return taken;
+}
+
+// Every change of the backend's joysticks into the devices made of them.
+void pollJoysticks() {
+  InputState& s = st();
+  std::lock_guard<std::recursive_mutex> g(s.lock);
+  if (!s.joysticks) return;
+  s.joysticks->poll([&](int id, uint32_t offset, uint32_t data) {
+    for (Device* d : s.devices) {
+      if (d->joystick() == id) d->feed(offset, data);
+    }
+  });
 }
 
 uint32_t keyCodeOfVirtualKey(uint32_t vk, bool extended) {
@@ -782,6 +842,9 @@ void setInputDevices(const std::vector<InputDeviceDescription>& devices) {
 void resetDirectInput() {
   std::lock_guard<std::recursive_mutex> g(st().lock);
   addDevices(st(), defaultDevices());
+  st().joysticks.reset();
+  st().joysticksTried = false;
+  st().sourceJoysticks.clear();
   st().failures.clear();
   st().anyFailure.store(false, std::memory_order_release);
   std::memset(st().keys, 0, sizeof st().keys);

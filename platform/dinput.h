@@ -1,8 +1,10 @@
 // DirectInput 8 over this platform's input. The DirectInput object lists the
-// attached devices (one mouse and one keyboard unless a test says otherwise);
-// a device works in buffered mode: its records come from the key and mouse
-// messages that the window pump dispatches (see observeInputMessage) or from
-// tests, and wait in a buffer of the size the caller set, which answers
+// attached devices (one mouse and one keyboard unless a test says otherwise,
+// and on the SDL backend the game controllers and joysticks SDL finds, as
+// joysticks); a device works in buffered mode: its records come from the key
+// and mouse messages that the window pump dispatches (see
+// observeInputMessage), from the joysticks each time their device is polled,
+// or from tests, and wait in a buffer of the size the caller set, which answers
 // DI_BUFFEROVERFLOW once it had to drop records. Implemented: enumeration,
 // device creation, capabilities, objects, cooperative level, the three
 // standard data formats, the buffer size, acquisition, Poll and
