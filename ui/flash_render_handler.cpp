@@ -117,10 +117,17 @@ bool flashDisplayTransforms(const gameswf::engine_matrix& a, const gameswf::engi
   n.m[1][1] = 1.0f / h;
   n.m[3][0] = -0.5f;
   n.m[3][1] = -0.5f;
-  // The interface's virtual-screen pair, centred on the screen.
+  // The interface's virtual-screen pair. The item's and the module's
+  // matrices place the movie in virtual pixels from the screen's top-left
+  // corner, as every interface quad is placed, so the scale to clip space
+  // comes with the shift of that corner to (-1, 1), as in the quad
+  // batcher's screen projection; without it the movie lands half a screen
+  // right of and below its item.
   D3DMATRIX s1 = identityMatrix();
   s1.m[0][0] = 2.0f / width;
   s1.m[1][1] = -2.0f / height;
+  s1.m[3][0] = -1.0f;
+  s1.m[3][1] = 1.0f;
   D3DMATRIX s2 = identityMatrix();
   s2.m[3][0] = -0.5f / width;
   s2.m[3][1] = 0.5f / height;

@@ -315,13 +315,14 @@ TEST_F(FlashRenderHandlerTest, BeginDisplayPlacesTheFrameThroughBothMatrices) {
   handler->draw_triangle_list(kFrhSix, 3);
   ASSERT_EQ(1u, draws().size());
   const D3D9Draw d = draws()[0];
-  // x: (200 (x / 4000 - 0.5) + 310) x 2 / 1024 - 0.5 / 1024
-  // y: (100 (y / 2000 - 0.5) + 170) x -2 / 768 + 0.5 / 768
+  // Virtual pixels from the top-left corner to clip space:
+  // x: (200 (x / 4000 - 0.5) + 310) x 2 / 1024 - 1 - 0.5 / 1024
+  // y: 1 - (100 (y / 2000 - 0.5) + 170) x 2 / 768 + 0.5 / 768
   const D3DMATRIX& p = frhTransform(d, platform::D3DTS_PROJECTION);
   const float expected[4][4] = {{9.765625e-5f, 0.0f, 0.0f, 0.0f},
                                 {0.0f, -1.3020833e-4f, 0.0f, 0.0f},
                                 {0.0f, 0.0f, 1.0f, 0.0f},
-                                {0.40966797f, -0.31184896f, 0.0f, 1.0f}};
+                                {-0.59033203f, 0.68815104f, 0.0f, 1.0f}};
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(expected[r][c], p.m[r][c], 1e-6f) << r << "," << c;
   }
