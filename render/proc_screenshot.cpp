@@ -77,7 +77,12 @@ bool ProcScreenShotExport::renderScreenShot(RenderSceneCamera* camera, bool with
     }
     RenderApplicationService* application = renderCoreServices().application;
     if (camera) {
-      const bool screen = application && application->hasScreenImage();
+      // The screen image is the picture only while the camera is in the 2d
+      // mode, where it stands at the screen; in any other mode the camera
+      // sees the scene, and a screen merely selected for the pointer's
+      // actions must not empty the saved game's picture.
+      const bool screen = application && application->hasScreenImage() &&
+                          application->effectiveCameraMode() == kMode2D;
       camera->renderScene(false, screen ? kModeScreen : kModeDialog);
     }
     if (g_renderLists) g_renderLists->unlock();

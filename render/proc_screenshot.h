@@ -29,8 +29,10 @@ class ProcScreenShotExport : public ProcRenderTarget {
   bool allocate() override;
 
   // Draws the view through `camera` (null: the interface only) into the
-  // target; the interface's pass 0 on top when asked for, or when there is
-  // no camera. False when the target is missing or drawing cannot begin.
+  // target: the screen image's path (no scene geometry) when the scene has
+  // a screen and the camera is in the 2d mode, the scene otherwise; the
+  // interface's pass 0 on top when asked for, or when there is no camera.
+  // False when the target is missing or drawing cannot begin.
   bool renderScreenShot(RenderSceneCamera* camera, bool withInterface);
   // The saved game's screenshot: the camera switched to the screenshot's
   // mode, the view drawn and read back into `destination`

@@ -219,11 +219,46 @@ TEST_F(ProcScreenShotTest, TheDestinationImageHoldsTheTargetsPixels) {
   }
 }
 
-TEST_F(ProcScreenShotTest, AScreenSceneDrawsInMode7) {
+// The screen image's path (7, no scene geometry) only while the camera
+// stands at the screen in the 2d mode; a screen selected in any other mode
+// leaves the scene to be drawn.
+TEST_F(ProcScreenShotTest, AScreenSceneDrawsInMode7OnlyInThe2dMode) {
+  struct Case {
+    bool screen;
+    int32_t mode;
+    const char* call;
+  };
+  const Case cases[] = {
+      {true, 9, "render 0 7"}, {true, 10, "render 0 2"}, {true, 1, "render 0 2"},
+      {false, 9, "render 0 2"}};
+  for (const Case& c : cases) {
+    modes.screen = c.screen;
+    modes.mode = c.mode;
+    painting.calls.clear();
+    EXPECT_TRUE(target->renderScreenShot(&painting, false));
+    EXPECT_EQ(painting.calls, (std::vector<std::string>{c.call})) << c.screen << " " << c.mode;
+  }
+}
+
+// A game saved while its camera shows a screen: the screenshot's own mode
+// sees the scene, and a 2d game's screenshot is its screen.
+TEST_F(ProcScreenShotTest, ASaveFromTheScreenDrawsTheSceneUnlessTheGameIs2d) {
   modes.screen = true;
-  EXPECT_TRUE(target->renderScreenShot(&painting, false));
-  EXPECT_EQ(painting.calls, (std::vector<std::string>{"render 0 7"}));
-  // Without a camera the interface is the picture.
+  modes.mode = 9;
+  modes.game = true;
+  ImageBuffer image;
+  ASSERT_TRUE(target->renderForSaveGame(image, false));
+  EXPECT_EQ(modes.modes, (std::vector<int32_t>{1, 9}));
+  EXPECT_EQ(painting.calls[3], "render 0 2");
+  setKey("game", "is2d", "1");
+  modes.modes.clear();
+  painting.calls.clear();
+  ASSERT_TRUE(target->renderForSaveGame(image, false));
+  EXPECT_EQ(modes.modes, (std::vector<int32_t>{9, 9}));
+  EXPECT_EQ(painting.calls[3], "render 0 7");
+}
+
+TEST_F(ProcScreenShotTest, WithoutACameraTheInterfaceIsThePicture) {
   EXPECT_TRUE(target->renderScreenShot(nullptr, false));
   EXPECT_EQ(noting->passes, (std::vector<int32_t>{0}));
 }
