@@ -133,6 +133,8 @@ class SceneCamera final : public SceneCameraView,
   float xScale() const { return m_xScale; }
   float yScale() const { return m_yScale; }
   int32_t effect() const { return m_effect; }
+  // The game clock's total at the last pose, which drives the crazy lens.
+  double effectTime() const { return m_totalTime; }
   // The model under the pointer (its handle), and the raw hover values
   // with the element index in their top 8 bits.
   ObjectHandle hoverTarget() const { return ObjectHandle(m_hoverTarget); }

@@ -1,0 +1,449 @@
+// The sample drawn through the OpenGL device: the first frame that shows the
+// scene, the saved game's screenshot, and the interface with the intro movie
+// at two back-buffer sizes. Where a crate must appear is worked out from the
+// scene's placements (the crates' boxes) and the camera's pose and lens, as
+// the camera defines them: view space from the pose (the camera looks along
+// its minus z axis), x scale 1 / tan(fov / 2), y scale the x scale times the
+// aspect, or the crazy lens's wobbling terms at the camera's time. The sky
+// is the frame's clear in the current sky's horizon colour; the interface
+// items' places come from the menu module's source.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "camera/camera_blender.h"
+#include "camera/scene_camera.h"
+#include "files/image_buffer.h"
+#include "platform/d3d9/d3d9_backend.h"
+#include "platform/d3d9_gl/gl_device.h"
+#include "platform/window.h"
+#include "render/render_core.h"
+#include "render/still_frame_services.h"
+#include "tests/app/sample_runtime_copy.h"
+#include "tests/support/test_support.h"
+#include "objects/model.h"
+#include "world/save_game.h"
+#include "world/scene.h"
+
+namespace sample_frames {
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+bool within(const Rgb& a, const Rgb& b, int step) {
+  return std::abs(a.r - b.r) <= step && std::abs(a.g - b.g) <= step && std::abs(a.b - b.b) <= step;
+}
+
+std::string text(const Rgb& c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// The sample's sky at the scene's start: daytime, clouds weather (the start
+// script sets weather 1); its horizon colour 170, 170, 175 clears the frame.
+const Rgb kSky{170, 170, 175};
+// The frame's background outside the camera's picture and the render
+// targets' clear: render/back_color of the built-in configuration.
+const Rgb kBack{0, 0, 0};
+
+// A picture: 0xAARRGGBB front-image pixels or a decoded screenshot.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<Rgb> pixels;
+  Rgb at(double x, double y) const {
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    if (ix < 0 || iy < 0 || ix >= width || iy >= height) return Rgb{-1000, -1000, -1000};
+    return pixels[size_t(iy) * size_t(width) + size_t(ix)];
+  }
+};
+
+Picture frontPicture(const platform::gl::Device9& device) {
+  Picture p;
+  p.width = int(device.frontWidth());
+  p.height = int(device.frontHeight());
+  for (uint32_t v : device.frontImage()) {
+    p.pixels.push_back(Rgb{int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)});
+  }
+  return p;
+}
+
+// The camera at one moment, with where the scene's models stand then (the
+// visitor walks): the tests keep their probes off the other models.
+struct CameraState {
+  Matrix34 pose;
+  float fov = 0.0f;
+  int32_t effect = 0;
+  double time = 0.0;
+  std::vector<Vector3> models;
+};
+
+CameraState cameraState(const SceneCamera& camera, const Scene* scene) {
+  CameraState state{camera.pose(), camera.fov(), camera.effect(), camera.effectTime(), {}};
+  if (!scene) return state;
+  for (ObjectHandle handle : scene->models()) {
+    auto* model = dynamic_cast<Model*>(handle.get());
+    Matrix34 m(1.0f);
+    if (model && model->getWorldTransform(m)) state.models.push_back(m.t);
+  }
+  return state;
+}
+
+struct Point {
+  double x, y;
+};
+
+// `world` on a viewport (x, y, width, height) in pixels, seen by `camera`
+// with the picture's aspect.
+Point project(const CameraState& camera, double aspect, const Vector3& world,
+              const double viewport[4]) {
+  const Vector3 r(world.x - camera.pose.t.x, world.y - camera.pose.t.y,
+                  world.z - camera.pose.t.z);
+  double q[3];
+  for (int i = 0; i < 3; ++i) {
+    const Vector3& axis = camera.pose.axes.row[i];
+    q[i] = double(r.x) * axis.x + double(r.y) * axis.y + double(r.z) * axis.z;
+  }
+  const double pi = std::acos(-1.0);
+  const double xScale = 1.0 / std::tan(double(camera.fov) * pi / 360.0);
+  const double yScale = xScale * aspect;
+  double m00 = xScale, m01 = 0.0, m10 = 0.0, m11 = yScale;
+  if (camera.effect == SceneCamera::kEffectCrazy) {
+    const double t = camera.time;
+    m00 = 2.0 / (xScale * (0.95 + 0.05 * std::sin(1.5 * t + 0.6)));
+    m01 = 0.1 * std::cos(t + 3.0);
+    m10 = 0.1 * std::cos(0.5 * t + 0.5);
+    m11 = 2.0 / (yScale * (0.95 + 0.05 * std::sin(t + 0.2)));
+  }
+  const double w = -q[2];
+  const double nx = (q[0] * m00 + q[1] * m10) / w;
+  const double ny = (q[0] * m01 + q[1] * m11) / w;
+  return Point{viewport[0] + (nx + 1.0) / 2.0 * viewport[2],
+               viewport[1] + (1.0 - ny) / 2.0 * viewport[3]};
+}
+
+// The crate model's box (1 x 1 x 1, standing on its placement; `height`
+// 1.6 takes in an open lid) as the rectangle around its eight projected
+// corners, and its centre.
+struct Box {
+  double x0, y0, x1, y1;
+  Point centre;
+  bool holds(double x, double y, double margin) const {
+    return x > x0 - margin && x < x1 + margin && y > y0 - margin && y < y1 + margin;
+  }
+};
+
+Box crateBox(const CameraState& camera, double aspect, const Vector3& at,
+             const double viewport[4], float height = 1.0f) {
+  Box box{1e9, 1e9, -1e9, -1e9, {0, 0}};
+  for (float dx : {-0.5f, 0.5f}) {
+    for (float dy : {0.0f, height}) {
+      for (float dz : {-0.5f, 0.5f}) {
+        const Point p = project(camera, aspect, Vector3(at.x + dx, at.y + dy, at.z + dz), viewport);
+        box.x0 = std::min(box.x0, p.x);
+        box.x1 = std::max(box.x1, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.y1 = std::max(box.y1, p.y);
+      }
+    }
+  }
+  box.centre = project(camera, aspect, Vector3(at.x, at.y + 0.5f, at.z), viewport);
+  return box;
+}
+
+// The placements: crate_2 stands at (3, 0, -6) by the scene's waypoints,
+// crate_1 at (0, 0, -4) by the scene file.
+const Vector3 kCrate2(3.0f, 0.0f, -6.0f);
+const Vector3 kCrate1(0.0f, 0.0f, -4.0f);
+
+// What one run of the sample on the OpenGL device leaves: its first frame
+// that shows the scene (the scene current, its camera in place and no
+// screenshot dissolve over it), with the camera that drew it, and the
+// camera and the file of the game it saved.
+struct SampleFrames {
+  int result = -1;
+  bool openGl = false;
+  Picture first;
+  CameraState firstCamera;
+  bool saved = false;
+  CameraState saveCamera;
+  std::string saveFile;
+};
+
+// Puts the test programs' software device back whatever happens.
+struct OpenGlForTheRun {
+  OpenGlForTheRun(int width, int height) {
+    platform::test::setScreenSize(width, height);
+    platform::setDefaultD3D9Backend(platform::D3D9Backend::kOpenGL);
+  }
+  ~OpenGlForTheRun() {
+    platform::setDefaultD3D9Backend(platform::D3D9Backend::kSoftware);
+    platform::test::setScreenSize(1920, 1080);
+  }
+};
+
+// Runs the sample with a desktop of width x height (the full-screen back
+// buffer) and `settings` in the per-user setup.ini; the whole story, or
+// only up to its first scene frame.
+SampleFrames runSample(int width, int height, const std::string& settings, bool wholeStory) {
+  SampleFrames run;
+  RunSurroundings surroundings;
+  if (!copySampleRuntime(surroundings.program)) return run;
+  surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
+  OpenGlForTheRun openGl(width, height);
+  Application app;
+  int lastPresent = -1;
+  Application::setStateTrace([&](const std::string& step) {
+    // The body is written after the header's screenshot: the camera still
+    // holds the pose the screenshot was drawn with.
+    auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+    if (step == "write game objects" && camera && !run.saved) {
+      run.saved = true;
+      run.saveCamera = cameraState(*camera, app.saveGame->currentScene());
+    }
+  });
+  run.result = runSampleOnFakeClock(app, [&](int) {
+                 platform::gl::Device9* device = platform::gl::test::currentDevice();
+                 if (!device || device->presentCount() == lastPresent) return;
+                 run.openGl = true;
+                 lastPresent = device->presentCount();
+                 auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+                 const bool dissolving =
+                     g_renderCore && g_renderCore->stillFrame &&
+                     g_renderCore->stillFrame->findItem(CameraBlender::kDissolveItem);
+                 if (run.first.pixels.empty() && camera && app.saveGame->currentScene() &&
+                     !dissolving) {
+                   run.first = frontPicture(*device);
+                   run.firstCamera = cameraState(*camera, app.saveGame->currentScene());
+                   if (!wholeStory) app.exit(0);
+                 }
+               }).result;
+  Application::setStateTrace(nullptr);
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(surroundings.home.host(), ec)) {
+    if (entry.path().filename() == "slot1.sav") run.saveFile = readHostFile(entry.path().string());
+  }
+  return run;
+}
+
+// The screenshot at the start of a save file: its size is the trailer's
+// u32 at 8 bytes from the end; 24-bit pixels in B, G, R order.
+bool screenshotOf(const std::string& file, Picture& out) {
+  if (file.size() < 128) return false;
+  uint32_t size = 0;
+  std::memcpy(&size, file.data() + file.size() - 8, 4);
+  if (size == 0 || size > file.size()) return false;
+  ImageBuffer image;
+  if (!image.loadFromMemory(file.data(), int32_t(size), false) || image.bytesPerPixel() != 3) {
+    return false;
+  }
+  out.width = image.width();
+  out.height = image.height();
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const uint8_t* p = image.pixelAt(x, y);
+      out.pixels.push_back(Rgb{p[2], p[1], p[0]});
+    }
+  }
+  return true;
+}
+
+// A point is sky (or background) or shows something else.
+void expectColour(const Picture& picture, double x, double y, const Rgb& colour, int step,
+                  const char* what) {
+  const Rgb c = picture.at(x, y);
+  EXPECT_TRUE(within(c, colour, step))
+      << what << " at (" << x << ", " << y << "): " << text(c) << ", expected " << text(colour);
+}
+
+void expectNotColour(const Picture& picture, double x, double y, const Rgb& colour, int step,
+                     const char* what) {
+  const Rgb c = picture.at(x, y);
+  EXPECT_FALSE(within(c, colour, step)) << what << " at (" << x << ", " << y << "): " << text(c);
+}
+
+// A crate's box: its middle shows the crate, and 12 pixels beyond the
+// rectangle of its corners to the left, the right and below lies the
+// background, unless another model (in front or behind) stands there.
+// Returns how many of those three probes were free to look.
+int expectCrate(const Picture& picture, const CameraState& camera, double aspect,
+                const Vector3& at, const double viewport[4], const Rgb& background, int step,
+                const char* what) {
+  const Box box = crateBox(camera, aspect, at, viewport);
+  const double cx = box.centre.x, cy = box.centre.y;
+  const double quarter = (box.x1 - box.x0) * 0.3;
+  expectNotColour(picture, cx, cy, background, step + 20, what);
+  expectNotColour(picture, cx - quarter, cy, background, step + 20, what);
+  expectNotColour(picture, cx + quarter, cy, background, step + 20, what);
+  std::vector<Box> others;
+  for (const Vector3& m : camera.models) {
+    const double d = std::abs(double(m.x) - at.x) + std::abs(double(m.z) - at.z);
+    if (d > 0.01) others.push_back(crateBox(camera, aspect, m, viewport, 1.6f));
+  }
+  int free = 0;
+  const Point probes[] = {{box.x0 - 12, cy}, {box.x1 + 12, cy}, {cx, box.y1 + 12}};
+  for (const Point& p : probes) {
+    bool covered = false;
+    for (const Box& o : others) covered = covered || o.holds(p.x, p.y, 4.0);
+    if (covered) continue;
+    ++free;
+    expectColour(picture, p.x, p.y, background, step, what);
+  }
+  return free;
+}
+
+class SampleFramesTest : public ::testing::Test {
+ protected:
+  // One whole run at the default 1024 x 768, saving with a screenshot,
+  // shared by the tests that read it.
+  static void SetUpTestSuite() {
+    s_run = new SampleFrames(
+        runSample(1024, 768, "[game]\r\nuse_screenshot = yes\r\n", /*wholeStory=*/true));
+  }
+  static void TearDownTestSuite() {
+    delete s_run;
+    s_run = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(s_run->openGl) << "the OpenGL device was not made; the sample run-time root "
+                                  "is made by the target sample_runtime";
+    ASSERT_EQ(0, s_run->result);
+    ASSERT_FALSE(s_run->first.pixels.empty()) << "no frame showed the scene";
+  }
+  static SampleFrames* s_run;
+};
+
+SampleFrames* SampleFramesTest::s_run = nullptr;
+
+TEST_F(SampleFramesTest, TheFirstSceneFrameShowsTheSkyAndTheCratesWhereTheCameraPutsThem) {
+  const Picture& frame = s_run->first;
+  ASSERT_EQ(1024, frame.width);
+  ASSERT_EQ(768, frame.height);
+  const double viewport[4] = {0, 0, 1024, 768};
+  const double aspect = 1024.0 / 768.0;
+  // The top row looks above everything the scene holds; the bottom right
+  // corner below it, past the crates.
+  expectColour(frame, 1000, 20, kSky, 1, "sky, top right");
+  expectColour(frame, 1010, 750, kSky, 1, "sky, bottom right");
+  const Box near2 = crateBox(s_run->firstCamera, aspect, kCrate2, viewport);
+  ASSERT_GT(near2.x0, 0.0);
+  ASSERT_LT(near2.x1, 1024.0);
+  ASSERT_LT(near2.y1, 768.0);
+  EXPECT_GE(expectCrate(frame, s_run->firstCamera, aspect, kCrate2, viewport, kSky, 1, "crate_2"),
+            2);
+  // crate_1 stands behind crate_2: its middle still shows a crate.
+  const Box far1 = crateBox(s_run->firstCamera, aspect, kCrate1, viewport);
+  expectNotColour(frame, far1.centre.x, far1.centre.y, kSky, 21, "crate_1");
+}
+
+TEST_F(SampleFramesTest, TheSavedScreenshotShowsTheSceneThroughTheCameraOfTheSave) {
+  ASSERT_TRUE(s_run->saved);
+  Picture shot;
+  ASSERT_TRUE(screenshotOf(s_run->saveFile, shot)) << "the save has no readable screenshot";
+  // screenshot_width x screenshot_height by default; the target is cleared
+  // to the background colour, and the picture is JPEG (quality 60).
+  ASSERT_EQ(320, shot.width);
+  ASSERT_EQ(240, shot.height);
+  const double viewport[4] = {0, 0, 320, 240};
+  const double aspect = 1024.0 / 768.0;  // the camera's fixed aspect
+  expectColour(shot, 160, 8, kBack, 8, "background, top");
+  expectColour(shot, 300, 225, kBack, 8, "background, bottom right");
+  const Box near2 = crateBox(s_run->saveCamera, aspect, kCrate2, viewport);
+  ASSERT_GT(near2.x0, 0.0);
+  ASSERT_LT(near2.x1, 320.0);
+  EXPECT_GE(expectCrate(shot, s_run->saveCamera, aspect, kCrate2, viewport, kBack, 8, "crate_2"),
+            2);
+  const Box near1 = crateBox(s_run->saveCamera, aspect, kCrate1, viewport);
+  expectNotColour(shot, near1.centre.x, near1.centre.y, kBack, 28, "crate_1");
+}
+
+// The menu module's start button (40, 160, 320 x 64 virtual pixels) and its
+// intro movie (440, 160, 320 x 240), which shows its picture (a gradient
+// from dark blue on the left to tan on the right) under a spinning orange
+// bar in the middle; the virtual screen is 1024 x 768.
+struct VirtualRect {
+  double x, y, w, h;
+};
+const VirtualRect kStartButton{40, 160, 320, 64};
+const VirtualRect kMovie{440, 160, 320, 240};
+
+// The interface's virtual screen on the frame: the whole back buffer, or
+// the camera's picture when its fixed aspect narrows it.
+struct Screen {
+  double x, y, w, h;
+  Point at(double vx, double vy) const { return Point{x + vx * w / 1024.0, y + vy * h / 768.0}; }
+};
+
+void expectTheMenu(const Picture& frame, const Screen& screen) {
+  const VirtualRect& b = kStartButton;
+  const double mid = b.y + b.h / 2;
+  for (double x : {b.x + 4, b.x + b.w / 2, b.x + b.w - 4}) {
+    const Point p = screen.at(x, mid);
+    expectNotColour(frame, p.x, p.y, kSky, 10, "start button");
+  }
+  for (double x : {b.x - 4, b.x + b.w + 4}) {
+    const Point p = screen.at(x, mid);
+    expectColour(frame, p.x, p.y, kSky, 1, "beside the start button");
+  }
+  const VirtualRect& m = kMovie;
+  const Point left = screen.at(m.x + 0.1 * m.w, m.y + 0.2 * m.h);
+  const Point right = screen.at(m.x + 0.9 * m.w, m.y + 0.2 * m.h);
+  const Rgb l = frame.at(left.x, left.y), r = frame.at(right.x, right.y);
+  EXPECT_GT(l.b, l.r + 10) << "the movie's picture on the left: " << text(l);
+  EXPECT_GT(r.r, r.b + 10) << "the movie's picture on the right: " << text(r);
+  const Point bar = screen.at(m.x + m.w / 2, m.y + m.h / 2);
+  const Rgb c = frame.at(bar.x, bar.y);
+  EXPECT_GT(c.r, c.b + 60) << "the movie's bar: " << text(c);
+  for (double x : {m.x - 10, m.x + m.w + 10}) {
+    const Point p = screen.at(x, m.y + m.h / 2);
+    expectColour(frame, p.x, p.y, kSky, 1, "beside the movie");
+  }
+}
+
+TEST_F(SampleFramesTest, TheMenuAndTheIntroMovieShowInTheirPlaces) {
+  expectTheMenu(s_run->first, Screen{0, 0, 1024, 768});
+}
+
+// With the camera's aspect free (custom/fixed_aspect_ratio = no) the
+// virtual screen maps onto the whole back buffer, so every interface item
+// covers the same fraction of a 1280 x 720 frame as of a 1024 x 768 one.
+TEST(SampleFramesAtTwoSizes, AnInterfaceItemCoversTheSameFractionOfBothFrames) {
+  const SampleFrames wide =
+      runSample(1280, 720, "[custom]\r\nfixed_aspect_ratio = no\r\n", /*wholeStory=*/false);
+  ASSERT_TRUE(wide.openGl) << "the OpenGL device was not made";
+  ASSERT_FALSE(wide.first.pixels.empty()) << "no frame showed the scene";
+  ASSERT_EQ(1280, wide.first.width);
+  ASSERT_EQ(720, wide.first.height);
+  expectTheMenu(wide.first, Screen{0, 0, 1280, 720});
+  expectColour(wide.first, 4, 700, kSky, 1, "sky to the left edge");
+}
+
+// With the camera's fixed aspect (the default) a back buffer wider than the
+// virtual screen's 4:3 shows the camera's picture 960 pixels wide in its
+// middle, between bars of the background colour, and the interface keeps
+// to the picture.
+TEST(SampleFramesAtTwoSizes, TheFixedAspectNarrowsAWideFrameToItsMiddle) {
+  const SampleFrames wide = runSample(1280, 720, "", /*wholeStory=*/false);
+  ASSERT_TRUE(wide.openGl) << "the OpenGL device was not made";
+  ASSERT_FALSE(wide.first.pixels.empty()) << "no frame showed the scene";
+  for (double y : {10.0, 360.0, 710.0}) {
+    expectColour(wide.first, 2, y, kBack, 0, "left bar");
+    expectColour(wide.first, 158, y, kBack, 0, "left bar");
+    expectColour(wide.first, 1121, y, kBack, 0, "right bar");
+    expectColour(wide.first, 1278, y, kBack, 0, "right bar");
+  }
+  expectColour(wide.first, 162, 700, kSky, 1, "sky inside the picture");
+  expectTheMenu(wide.first, Screen{160, 0, 960, 720});
+  // The scene through the same lens over the picture's viewport.
+  const double viewport[4] = {160, 0, 960, 720};
+  EXPECT_GE(expectCrate(wide.first, wide.firstCamera, 1024.0 / 768.0, kCrate2, viewport, kSky, 1,
+                        "crate_2"),
+            2);
+}
+
+}  // namespace sample_frames
