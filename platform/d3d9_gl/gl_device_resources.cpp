@@ -67,6 +67,9 @@ HRESULT Device9::CreateTexture(uint32_t width, uint32_t height, uint32_t levels,
     return D3DERR_INVALIDCALL;
   }
   if ((usage & D3DUSAGE_RENDERTARGET) && (pool != D3DPOOL_DEFAULT || formatInfo(format).compressed)) {
+    reportOnce("render target " + std::to_string(format) + " " + std::to_string(pool),
+               "OpenGL device: render-target textures of format " + std::to_string(format) +
+                   " in pool " + std::to_string(pool) + " are not available");
     return D3DERR_INVALIDCALL;
   }
   HRESULT r = textureCreationRefusal(0, "CreateTexture", pool, format, width, height);
@@ -201,8 +204,11 @@ HRESULT Device9::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DF
                                            D3DMULTISAMPLE_TYPE multiSample, uint32_t,
                                            bool, IDirect3DSurface9** surface,
                                            void** sharedHandle) {
-  if (!surface || sharedHandle || width == 0 || height == 0 ||
-      multiSample != D3DMULTISAMPLE_NONE || !formatInfo(format).depth) {
+  if (!surface || sharedHandle || width == 0 || height == 0) return D3DERR_INVALIDCALL;
+  if (multiSample != D3DMULTISAMPLE_NONE || !formatInfo(format).depth) {
+    reportOnce("depth surface " + std::to_string(format) + " " + std::to_string(multiSample),
+               "OpenGL device: depth surfaces of format " + std::to_string(format) +
+                   " with multisampling " + std::to_string(multiSample) + " are not available");
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();
@@ -215,8 +221,13 @@ HRESULT Device9::CreateDepthStencilSurface(uint32_t width, uint32_t height, D3DF
 HRESULT Device9::CreateOffscreenPlainSurface(uint32_t width, uint32_t height, D3DFORMAT format,
                                              D3DPOOL pool, IDirect3DSurface9** surface,
                                              void** sharedHandle) {
-  if (!surface || sharedHandle || width == 0 || height == 0 || pool == D3DPOOL_MANAGED ||
-      !colourTextureFormat(format)) {
+  if (!surface || sharedHandle || width == 0 || height == 0 || pool == D3DPOOL_MANAGED) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (!colourTextureFormat(format)) {
+    reportOnce("plain format " + std::to_string(format),
+               "OpenGL device: plain surfaces of format " + std::to_string(format) +
+                   " are not available");
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();

@@ -146,6 +146,41 @@ TEST_F(D3D9GlResetTest, LostDeviceIsResetOnceTheDisplayIsFree) {
   remakeBuffer();
 }
 
+TEST_F(D3D9GlResetTest, ReleasingALostDeviceAndMakingItAgainLeavesNothingBehind) {
+  // The engine's way through a loss: every resource and the device go,
+  // then a new device is made.
+  IDirect3DSurface9* target = renderTarget(8, 8);
+  IDirect3DSurface9* depth = nullptr;
+  ASSERT_EQ(device->CreateDepthStencilSurface(8, 8, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false,
+                                              &depth, nullptr),
+            D3D_OK);
+  owned.push_back(depth);
+  device->SetRenderTarget(0, target);
+  device->SetDepthStencilSurface(depth);
+  device->SetTexture(0, mipTexture({0xFFFFFFFFu}));
+  gl::test::loseDevices();
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  for (IDirect3DUnknown* o : owned) o->Release();
+  owned.clear();
+  dropBuffer();
+  rhwDeclaration->Release();
+  rhwDeclaration = nullptr;
+  litDeclaration->Release();
+  litDeclaration = nullptr;
+  EXPECT_EQ(device->Release(), 0u);
+  device = nullptr;
+  EXPECT_EQ(gl::test::currentDevice(), nullptr);
+  EXPECT_EQ(gl::test::liveResourceCount(), 0);
+  D3DPRESENT_PARAMETERS p = parameters(16, 16);
+  ASSERT_EQ(gl->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p,
+                             &device),
+            D3D_OK);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
+  EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(pixel(3, 3), 0xFF336699u);
+}
+
 TEST_F(D3D9GlResetTest, ScissorTestKeepsDrawsAndClearsInsideTheRectangle) {
   const RECT r{4, 2, 12, 6};
   ASSERT_EQ(device->SetScissorRect(&r), D3D_OK);
@@ -367,6 +402,20 @@ TEST_F(D3D9GlResetTest, InputTheDeviceCannotHonourIsRefusedAndReportedOnce) {
   EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAOP, 99), D3DERR_NOTAVAILABLE);
   EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSU, 0), D3DERR_INVALIDCALL);
   EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, 42), D3DERR_INVALIDCALL);
+  // Formats and kinds of surface the device does not make.
+  IDirect3DSurface9* s = nullptr;
+  EXPECT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_P8, D3DPOOL_SYSTEMMEM, &s, nullptr),
+            D3DERR_INVALIDCALL);
+  EXPECT_EQ(device->CreateDepthStencilSurface(4, 4, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, false,
+                                              &s, nullptr),
+            D3DERR_INVALIDCALL);
+  IDirect3DTexture9* t = nullptr;
+  EXPECT_EQ(device->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                  D3DPOOL_MANAGED, &t, nullptr),
+            D3DERR_INVALIDCALL);
+  EXPECT_TRUE(reported("plain surfaces of format"));
+  EXPECT_TRUE(reported("depth surfaces of format"));
+  EXPECT_TRUE(reported("render-target textures of format"));
   // The refused operation did not take the stage's place.
   EXPECT_EQ(static_cast<gl::Device9*>(device)->state().stageState(0, D3DTSS_COLOROP),
             uint32_t(D3DTOP_MODULATE));
