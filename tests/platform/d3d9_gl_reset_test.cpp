@@ -313,6 +313,36 @@ TEST_F(D3D9GlResetTest, TextureArgumentOfAStageWithoutATextureIsOpaqueWhite) {
   }
 }
 
+TEST_F(D3D9GlResetTest, MirrorOnceAndBorderWithAlphaPlaceTexelsOutsideTheUnitRange) {
+  // Two texels across, black then white, point sampled. Pixel i (centre on
+  // the integer) samples u = -15/16 + i / 4, row j samples v = -31/32 + j / 8:
+  // no sample falls on a texel edge.
+  const uint32_t K = 0xFF000000u, W = 0xFFFFFFFFu;
+  device->SetTexture(0, texture(2, 1, {K, W}));
+  device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_MIRRORONCE);
+  device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_BORDER);
+  device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80FF0000u);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  // The border's alpha shows through blending over black.
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  begin();
+  drawRect(0, 0, 16, 16, 0.5f, 0xFFFFFFFFu, -15.0f / 16, -31.0f / 32, 4 - 15.0f / 16,
+           2 - 31.0f / 32);
+  finish();
+  for (int j = 0; j < 16; ++j) {
+    const double v = -31.0 / 32 + j / 8.0;
+    for (int i = 0; i < 16; ++i) {
+      const double u = std::fabs(-15.0 / 16 + i / 4.0);
+      uint32_t expected = u >= 1 || u * 2 >= 1 ? W : K;
+      if (v < 0 || v >= 1) expected = argb(1, 128.0 / 255, 0, 0);
+      EXPECT_TRUE(nearColour(pixel(uint32_t(i), uint32_t(j)), expected)) << i << "," << j;
+    }
+  }
+}
+
 TEST_F(D3D9GlResetTest, MipBiasAndLargestLevelChooseTheLevelSampled) {
   const uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu;
   device->SetTexture(0, mipTexture({R, G, B}));
