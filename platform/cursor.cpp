@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/window_host.h"
 
 namespace platform {
 
@@ -229,8 +230,25 @@ HCURSOR CreateIconIndirect(const ICONINFO* info) {
 }
 
 bool DestroyCursor(HCURSOR cursor) {
+  {
+    std::lock_guard<std::mutex> g(gdi().lock);
+    if (gdi().cursors.erase(cursor) == 0) return false;
+  }
+  forgetSdlCursor(cursor);
+  return true;
+}
+
+bool GetCursorImage(HCURSOR cursor, CursorImage* image) {
   std::lock_guard<std::mutex> g(gdi().lock);
-  return gdi().cursors.erase(cursor) > 0;
+  auto it = gdi().cursors.find(cursor);
+  if (it == gdi().cursors.end() || !image) return false;
+  const CursorObject& c = *it->second;
+  image->width = c.width;
+  image->height = c.height;
+  image->hotspotX = c.hotspotX;
+  image->hotspotY = c.hotspotY;
+  image->pixels = c.pixels;
+  return true;
 }
 
 namespace test {

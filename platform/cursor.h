@@ -77,6 +77,17 @@ HCURSOR CreateIconIndirect(const ICONINFO* info);
 // unknown handles.
 bool DestroyCursor(HCURSOR cursor);
 
+// A made cursor's image, for a backend that shows it: false for system
+// cursors and unknown handles.
+struct CursorImage {
+  int width = 0;
+  int height = 0;
+  int hotspotX = 0;
+  int hotspotY = 0;
+  std::vector<uint8_t> pixels;  // B, G, R, A; top row first
+};
+bool GetCursorImage(HCURSOR cursor, CursorImage* image);
+
 namespace test {
 struct CursorInfo {
   bool valid = false;   // a live cursor of this layer

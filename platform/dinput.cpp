@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "platform/clock.h"
 #include "platform/joystick_source.h"
@@ -412,6 +413,9 @@ class Device final : public IDirectInputDevice8A {
     return true;
   }
 
+  // The foreground window changed: a device that lost its focus lets go.
+  void noticeFocus() { isAcquired(); }
+
   test::InputDeviceState stateForTest() {
     test::InputDeviceState s;
     s.live = true;
@@ -449,6 +453,7 @@ class Device final : public IDirectInputDevice8A {
     if (!holdsFocus()) return DIERR_OTHERAPPHASPRIO;
     if (m_acquired) return DI_NOEFFECT;
     m_acquired = true;
+    if (m_releaseOnAcquire) releaseWhatWasRead();
     publish();
     return DI_OK;
   }
@@ -471,6 +476,9 @@ class Device final : public IDirectInputDevice8A {
     size_t n = m_buffer.size() < *inOut ? m_buffer.size() : size_t(*inOut);
     if (records) {
       for (size_t i = 0; i < n; ++i) records[i] = m_buffer[i];
+    }
+    if (!(flags & DIGDD_PEEK)) {
+      for (size_t i = 0; i < n; ++i) noteRead(m_buffer[i]);
     }
     if (n && !(flags & DIGDD_PEEK)) m_buffer.erase(m_buffer.begin(), m_buffer.begin() + long(n));
     *inOut = uint32_t(n);
@@ -500,9 +508,43 @@ class Device final : public IDirectInputDevice8A {
   }
 
   // Losing the focus unacquires a foreground device, as the system does.
+  // What the reader last saw held is released when the focus comes back.
   bool isAcquired() {
-    if (m_acquired && !holdsFocus()) dropAcquisition();
+    if (m_acquired && !holdsFocus()) {
+      dropAcquisition();
+      m_releaseOnAcquire = true;
+    }
     return m_acquired;
+  }
+
+  bool isButton(uint32_t offset) const {
+    const uint32_t k = kind();
+    if (k == DI8DEVTYPE_KEYBOARD) return true;
+    return offset >= (k == DI8DEVTYPE_MOUSE ? DIMOFS_BUTTON0 : DIJOFS_BUTTON0);
+  }
+
+  void noteRead(const DIDEVICEOBJECTDATA& r) {
+    if (!isButton(r.dwOfs)) return;
+    if (r.dwData & 0x80) {
+      m_readDown.insert(r.dwOfs);
+    } else {
+      m_readDown.erase(r.dwOfs);
+    }
+  }
+
+  // A key or button the reader saw go down while the focus was lost never
+  // showed its release: the first records after the focus returns do.
+  void releaseWhatWasRead() {
+    m_releaseOnAcquire = false;
+    for (uint32_t offset : m_readDown) {
+      if (m_buffer.size() >= m_bufferSize) break;
+      DIDEVICEOBJECTDATA r{};
+      r.dwOfs = offset;
+      r.dwTimeStamp = GetTickCount();
+      r.dwSequence = ++st().sequence;
+      m_buffer.push_back(r);
+    }
+    m_readDown.clear();
   }
 
   void dropAcquisition() {
@@ -546,6 +588,9 @@ class Device final : public IDirectInputDevice8A {
   uint32_t m_bufferSize = 0;
   bool m_acquired = false;
   bool m_overflow = false;
+  // Keys and buttons whose last record the reader took was a press.
+  std::set<uint32_t> m_readDown;
+  bool m_releaseOnAcquire = false;
   std::deque<DIDEVICEOBJECTDATA> m_buffer;
   std::atomic<uint32_t> m_quick{0};
   // The window whose activation a foreground device needs; null for a
@@ -789,6 +834,11 @@ HRESULT DirectInput8Create(void* instance, uint32_t version, const GUID& iid, vo
   if (iid != IID_IDirectInput8A || outer) return DIERR_NOINTERFACE;
   *out = static_cast<IDirectInput8A*>(new DirectInputObject());
   return DI_OK;
+}
+
+void observeForegroundChange() {
+  std::lock_guard<std::recursive_mutex> g(st().lock);
+  for (Device* d : st().devices) d->noticeFocus();
 }
 
 void observeInputMessage(const MSG& msg) {

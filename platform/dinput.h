@@ -315,6 +315,10 @@ HRESULT DirectInput8Create(void* instance, uint32_t version, const GUID& iid, vo
 // become keyboard records, mouse messages mouse records (relative axes, the
 // system cursor following the mouse; buttons; 120 per wheel notch).
 void observeInputMessage(const MSG& msg);
+// Called by the window service whenever the foreground window changed:
+// foreground devices of a window that lost it are unacquired at once, as
+// the system does, whether or not the program calls them meanwhile.
+void observeForegroundChange();
 
 namespace test {
 

@@ -1,5 +1,6 @@
 #include "platform/keyboard_input.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/window.h"
@@ -8,6 +9,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_keys[256];
+thread_local const std::u16string* t_dispatched = nullptr;
 
 bool down(uint32_t vk) { return vk < 256 && g_keys[vk].load(); }
 
@@ -15,8 +17,15 @@ bool down(uint32_t vk) { return vk < 256 && g_keys[vk].load(); }
 
 int16_t GetKeyState(uint32_t virtualKey) { return down(virtualKey) ? int16_t(0x8000) : 0; }
 
+void setDispatchedKeyText(const std::u16string* typed) { t_dispatched = typed; }
+
 int ToUnicodeEx(uint32_t vk, uint32_t, char16_t* out, int capacity) {
   if (!out || capacity < 1) return 0;
+  if (t_dispatched) {
+    const int n = int(std::min<size_t>(t_dispatched->size(), size_t(capacity)));
+    for (int i = 0; i < n; ++i) out[i] = (*t_dispatched)[size_t(i)];
+    return n;
+  }
   const bool shift = down(VK_SHIFT);
   char16_t c = 0;
   if (vk >= 'A' && vk <= 'Z') {

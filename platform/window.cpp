@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <map>
@@ -11,6 +12,9 @@
 #include "platform/clock.h"
 #include "platform/dinput.h"
 #include "platform/files.h"
+#include "platform/keyboard_input.h"
+#include "platform/platform_backend.h"
+#include "platform/window_host.h"
 
 namespace platform {
 
@@ -25,6 +29,9 @@ struct WindowObject {
   bool destroyed = false;
   int showCommand = -1;
   HCURSOR classCursor = nullptr;
+  // The real window behind it (SDL backend); null when headless.
+  std::unique_ptr<WindowHost> host;
+  bool minimized = false;
 };
 
 namespace {
@@ -38,6 +45,16 @@ struct WindowSystem {
   // the system owns every window object until the process ends.
   std::vector<std::unique_ptr<WindowObject>> owned;
   std::deque<MSG> queue;
+  // The characters of host key messages, by their lPrivate: kept until the
+  // message is dispatched (or, for one taken and never dispatched, until
+  // kMostNotes newer ones pushed it out).
+  std::map<uint32_t, std::u16string> notes;
+  uint32_t nextNote = 0;
+  uint32_t lastKeyNote = 0;
+  // Set once a PeekMessageA found nothing and read the host's events; the
+  // next that finds nothing answers false without reading again.
+  bool hostRead = false;
+  std::atomic<bool> hostsFail{false};
   // Changed under the lock, read without it: input devices ask for it on
   // every call. Only a live window is ever the foreground one.
   std::atomic<HWND> foreground{nullptr};
@@ -68,6 +85,49 @@ WindowSystem& ws() {
 
 bool alive(HWND w) {
   return w && ws().windows.count(w) && !w->destroyed;
+}
+
+constexpr size_t kMostNotes = 256;
+
+// What a host window is to show, from the window's state (under the lock).
+HostWindowSpec hostSpec(const WindowObject& w);
+
+// Makes the host window of a new window on the SDL backend; a host that
+// cannot be made leaves the window headless, with one report.
+void attachHost(HWND w) {
+  if (platformBackend() != PlatformBackend::kSdl) return;
+  HostWindowSpec spec;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    spec = hostSpec(*w);
+  }
+  std::unique_ptr<WindowHost> host = makeSdlWindowHost();
+  std::string why = "the desktop refused it";
+  if (ws().hostsFail || !host->create(w, spec, &why)) {
+    platformReportOnce("sdl window", "No SDL window (" + why + "): the window stays headless");
+    return;
+  }
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  w->host = std::move(host);
+}
+
+WindowHost* hostOf(HWND w) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  return alive(w) ? w->host.get() : nullptr;
+}
+
+}  // namespace
+
+void* nativeHostWindow(HWND w) {
+  WindowHost* host = hostOf(w);
+  return host ? host->nativeWindow() : nullptr;
+}
+
+namespace {
+
+// The SDL desktop's size and work area, when the SDL backend has one.
+bool hostDesktop(HostDesktop* d) {
+  return platformBackend() == PlatformBackend::kSdl && sdlDesktop(d);
 }
 
 }  // namespace
@@ -117,6 +177,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* title,
     DestroyWindow(w);
     return nullptr;
   }
+  attachHost(w);
   return w;
 }
 
@@ -131,11 +192,15 @@ bool DestroyWindow(HWND w) {
     proc = w->proc;
   }
   proc(w, WM_DESTROY, 0, 0);
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
-  w->destroyed = true;
-  w->visible = false;
-  if (ws().foreground == w) ws().foreground = nullptr;
-  if (ws().focus == w) ws().focus = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    w->host.reset();
+    w->destroyed = true;
+    w->visible = false;
+    if (ws().foreground == w) ws().foreground = nullptr;
+    if (ws().focus == w) ws().focus = nullptr;
+  }
+  observeForegroundChange();
   // The object stays allocated so that stale handles read as destroyed.
   return true;
 }
@@ -151,6 +216,8 @@ bool ShowWindow(HWND w, int command) {
   bool was = w->visible;
   w->visible = command != SW_HIDE && command != SW_MINIMIZE && command != SW_SHOWMINIMIZED;
   w->showCommand = command;
+  w->minimized = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED;
+  if (w->host) w->host->show(command);
   return was;
 }
 
@@ -160,6 +227,7 @@ bool SetWindowTextA(HWND w, const char* text) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   if (!alive(w)) return false;
   w->title = text ? text : "";
+  if (w->host) w->host->setTitle(w->title);
   return true;
 }
 
@@ -173,6 +241,7 @@ bool SetWindowPos(HWND w, int x, int y, int width, int height) {
     std::lock_guard<std::recursive_mutex> g(ws().lock);
     if (!alive(w)) return false;
     w->rect = RECT{x, y, x + width, y + height};
+    if (w->host) w->host->place(hostSpec(*w));
   }
   SendMessageA(w, WM_SIZE, 0, LPARAM((uint32_t(height) << 16) | (uint32_t(width) & 0xFFFF)));
   return true;
@@ -184,6 +253,20 @@ RECT frameOf(uint32_t style) {
   RECT r{0, 0, 0, 0};
   AdjustWindowRect(&r, style);
   return r;  // left and top negative, right and bottom positive
+}
+}  // namespace
+
+namespace {
+HostWindowSpec hostSpec(const WindowObject& w) {
+  const RECT f = frameOf(w.style);
+  HostWindowSpec spec;
+  spec.title = w.title;
+  spec.clientWidth = std::max(1, w.rect.right - w.rect.left - (f.right - f.left));
+  spec.clientHeight = std::max(1, w.rect.bottom - w.rect.top - (f.bottom - f.top));
+  // The engine's full screen is a captionless popup over the whole screen.
+  spec.fullScreen = (w.style & WS_POPUP) && !(w.style & WS_CAPTION);
+  spec.visible = w.visible;
+  return spec;
 }
 }  // namespace
 
@@ -210,7 +293,9 @@ uint32_t GetWindowStyle(HWND w) {
 
 void SetWindowStyle(HWND w, uint32_t style) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
-  if (alive(w)) w->style = style;
+  if (!alive(w)) return;
+  w->style = style;
+  if (w->host) w->host->place(hostSpec(*w));
 }
 
 HWND SetForegroundWindow(HWND w) {
@@ -221,6 +306,7 @@ HWND SetForegroundWindow(HWND w) {
     old = ws().foreground;
   }
   if (old != w) test::activate(w, true);
+  if (WindowHost* host = hostOf(w)) host->raise();
   return old;
 }
 
@@ -247,10 +333,22 @@ bool AdjustWindowRect(RECT* r, uint32_t style) {
 }
 
 bool GetWorkArea(RECT* r) {
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
   if (!r) return false;
+  HostDesktop desktop;
+  if (hostDesktop(&desktop)) {
+    *r = desktop.workArea;
+    return true;
+  }
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
   *r = ws().workArea;
   return true;
+}
+
+uint32_t GetClassStyle(HWND w) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!alive(w)) return 0;
+  auto it = ws().classes.find(w->className);
+  return it == ws().classes.end() ? 0 : it->second.style;
 }
 
 HCURSOR SetClassCursor(HWND w, HCURSOR cursor) {
@@ -316,7 +414,9 @@ void PostQuitMessage(int exitCode) {
   ws().queue.push_back(m);
 }
 
-bool PeekMessageA(MSG* msg, HWND w, uint32_t filterMin, uint32_t filterMax, uint32_t remove) {
+namespace {
+
+bool takeQueued(MSG* msg, HWND w, uint32_t filterMin, uint32_t filterMax, uint32_t remove) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   auto& q = ws().queue;
   for (auto it = q.begin(); it != q.end(); ++it) {
@@ -332,23 +432,115 @@ bool PeekMessageA(MSG* msg, HWND w, uint32_t filterMin, uint32_t filterMax, uint
   return false;
 }
 
+}  // namespace
+
+bool PeekMessageA(MSG* msg, HWND w, uint32_t filterMin, uint32_t filterMax, uint32_t remove) {
+  if (takeQueued(msg, w, filterMin, filterMax, remove)) return true;
+  if (!sdlWindowsExist()) return false;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (ws().hostRead) {
+      ws().hostRead = false;
+      return false;
+    }
+    ws().hostRead = true;
+  }
+  pumpSdlWindowEvents();
+  if (takeQueued(msg, w, filterMin, filterMax, remove)) return true;
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  ws().hostRead = false;
+  return false;
+}
+
+bool postKeyMessage(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam,
+                    const std::u16string& typed) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (!PostMessageA(w, message, wParam, lParam)) return false;
+  uint32_t id = ++ws().nextNote;
+  if (id == 0) id = ++ws().nextNote;
+  ws().queue.back().lPrivate = id;
+  ws().notes[id] = typed;
+  ws().lastKeyNote = id;
+  while (ws().notes.size() > kMostNotes) ws().notes.erase(ws().notes.begin());
+  return true;
+}
+
+bool appendTypedText(const std::u16string& more) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  const uint32_t id = ws().lastKeyNote;
+  if (id == 0 || !ws().notes.count(id)) return false;
+  for (const MSG& m : ws().queue) {
+    if (m.lPrivate != id) continue;
+    ws().notes[id] += more;
+    return true;
+  }
+  return false;
+}
+
+void setHostActivation(HWND w, bool active) {
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!alive(w)) return;
+    if (active) {
+      ws().foreground = w;
+      ws().focus = w;
+    } else {
+      if (ws().foreground == w) ws().foreground = nullptr;
+      if (ws().focus == w) ws().focus = nullptr;
+    }
+  }
+  observeForegroundChange();
+}
+
+void setHostMinimized(HWND w, bool minimized) {
+  std::lock_guard<std::recursive_mutex> g(ws().lock);
+  if (alive(w)) w->minimized = minimized;
+}
+
 bool TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+  const uint32_t charMessage = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+  if (msg->lPrivate) {
+    // A host's key: the characters the host's layout gave for it.
+    std::u16string typed;
+    {
+      std::lock_guard<std::recursive_mutex> g(ws().lock);
+      auto it = ws().notes.find(msg->lPrivate);
+      if (it == ws().notes.end()) return false;
+      typed = it->second;
+    }
+    for (char16_t c : typed) PostMessageA(msg->hwnd, charMessage, c, msg->lParam);
+    return !typed.empty();
+  }
   uint32_t vk = uint32_t(msg->wParam);
   char16_t c = 0;
   if (vk >= 'A' && vk <= 'Z') c = char16_t(vk - 'A' + 'a');
   else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE) c = char16_t(vk);
   else if (vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB || vk == VK_ESCAPE) c = char16_t(vk);
   if (!c) return false;
-  return PostMessageA(msg->hwnd, msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, c,
-                      msg->lParam);
+  return PostMessageA(msg->hwnd, charMessage, c, msg->lParam);
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
   // The input devices see what the pump dispatches, whatever the window does.
   observeInputMessage(*msg);
-  return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (!msg->lPrivate) return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  // A host's key message: ToUnicodeEx answers its characters while the
+  // window handles it.
+  std::u16string typed;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    auto it = ws().notes.find(msg->lPrivate);
+    if (it != ws().notes.end()) {
+      typed = std::move(it->second);
+      ws().notes.erase(it);
+    }
+  }
+  setDispatchedKeyText(&typed);
+  const LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  setDispatchedKeyText(nullptr);
+  return r;
 }
 
 LRESULT DefWindowProcA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
@@ -373,9 +565,15 @@ LRESULT DefWindowProcA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
-  HCURSOR old = ws().cursor;
-  ws().cursor = cursor;
+  HCURSOR old;
+  int count;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    old = ws().cursor;
+    ws().cursor = cursor;
+    count = ws().cursorCount;
+  }
+  if (sdlWindowsExist()) applySdlCursor(count, cursor);
   return old;
 }
 
@@ -385,9 +583,16 @@ HCURSOR GetCursor() {
 }
 
 int ShowCursor(bool show) {
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
-  ws().cursorCount += show ? 1 : -1;
-  return ws().cursorCount;
+  int count;
+  HCURSOR cursor;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    ws().cursorCount += show ? 1 : -1;
+    count = ws().cursorCount;
+    cursor = ws().cursor;
+  }
+  if (sdlWindowsExist()) applySdlCursor(count, cursor);
+  return count;
 }
 
 bool GetCursorPos(POINT* p) {
@@ -413,6 +618,18 @@ bool ClipCursor(const RECT* r) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   ws().clipped = r != nullptr;
   if (r) ws().clip = *r;
+  // Host windows confine the real pointer to their part of the rectangle.
+  for (HWND w : ws().windows) {
+    if (!alive(w) || !w->host) continue;
+    if (!r) {
+      w->host->clipCursor(nullptr);
+      continue;
+    }
+    const RECT f = frameOf(w->style);
+    const int32_t left = w->rect.left - f.left, top = w->rect.top - f.top;
+    const RECT client{r->left - left, r->top - top, r->right - left, r->bottom - top};
+    w->host->clipCursor(&client);
+  }
   return true;
 }
 
@@ -424,6 +641,10 @@ bool GetClipCursor(RECT* r) {
 }
 
 int GetSystemMetrics(int index) {
+  HostDesktop desktop;
+  if ((index == SM_CXSCREEN || index == SM_CYSCREEN) && hostDesktop(&desktop)) {
+    return index == SM_CXSCREEN ? desktop.width : desktop.height;
+  }
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   if (index == SM_CXSCREEN) return ws().screenWidth;
   if (index == SM_CYSCREEN) return ws().screenHeight;
@@ -447,6 +668,8 @@ WindowState windowState(HWND w) {
   s.active = ws().foreground == w;
   s.destroyed = w->destroyed;
   s.showCommand = w->showCommand;
+  s.hosted = w->host != nullptr;
+  s.minimized = w->minimized;
   return s;
 }
 
@@ -458,6 +681,7 @@ void activate(HWND w, bool active) {
     old = ws().foreground;
     ws().foreground = active ? w : (old == w ? nullptr : old);
   }
+  observeForegroundChange();
   if (active && old && old != w) SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, 0);
   SendMessageA(w, WM_ACTIVATEAPP, active ? 1 : 0, 0);
   SendMessageA(w, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
@@ -468,6 +692,8 @@ void setScreenSize(int width, int height) {
   ws().screenWidth = width;
   ws().screenHeight = height;
 }
+
+void setHostWindowsFail(bool fail) { ws().hostsFail = fail; }
 
 void setWorkArea(const RECT& area) {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
@@ -482,6 +708,8 @@ int queuedMessageCount() {
 void clearMessageQueue() {
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   ws().queue.clear();
+  ws().notes.clear();
+  ws().hostRead = false;
 }
 
 bool cursorClipped(RECT* r) {

@@ -36,6 +36,9 @@ struct MSG {
   LPARAM lParam = 0;
   uint32_t time = 0;
   POINT pt;
+  // The window service's own: names the characters a host backend's key
+  // message carries (0: none).
+  uint32_t lPrivate = 0;
 };
 struct WNDCLASSA {
   uint32_t style = 0;
@@ -85,11 +88,24 @@ constexpr uint32_t WM_RBUTTONUP = 0x0205;
 constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
 constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
+constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_USER = 0x0400;
 
+// WM_SIZE kinds and the WM_MOUSEMOVE/button key flags.
+constexpr uint32_t SIZE_RESTORED = 0;
+constexpr uint32_t SIZE_MINIMIZED = 1;
+constexpr uint32_t SIZE_MAXIMIZED = 2;
+constexpr uint32_t MK_LBUTTON = 0x0001;
+constexpr uint32_t MK_RBUTTON = 0x0002;
+constexpr uint32_t MK_SHIFT = 0x0004;
+constexpr uint32_t MK_CONTROL = 0x0008;
+constexpr uint32_t MK_MBUTTON = 0x0010;
+constexpr int WHEEL_DELTA = 120;
+
 constexpr uint32_t SC_SIZE = 0xF000;
 constexpr uint32_t SC_MOVE = 0xF010;
+constexpr uint32_t SC_MINIMIZE = 0xF020;
 constexpr uint32_t SC_MAXIMIZE = 0xF030;
 constexpr uint32_t SC_CLOSE = 0xF060;
 constexpr uint32_t SC_MOUSEMENU = 0xF090;
@@ -110,6 +126,9 @@ constexpr uint32_t VK_MENU = 0x12;
 constexpr uint32_t VK_ESCAPE = 0x1B;
 constexpr uint32_t VK_SPACE = 0x20;
 constexpr uint32_t VK_F4 = 0x73;
+constexpr uint32_t VK_F10 = 0x79;
+// A key message that carries typed characters and no key of its own.
+constexpr uint32_t VK_PACKET = 0xE7;
 
 // PeekMessage options.
 constexpr uint32_t PM_NOREMOVE = 0x0;
@@ -162,6 +181,8 @@ HWND SetFocus(HWND window);
 bool AdjustWindowRect(RECT* rect, uint32_t style);
 // The desktop's work area (the screen less the task bar).
 bool GetWorkArea(RECT* rect);
+// The style of the window's class (CS_DBLCLKS ...); 0 for no window.
+uint32_t GetClassStyle(HWND window);
 // The cursor shown while the pointer is over the window's class (0: none).
 HCURSOR SetClassCursor(HWND window, HCURSOR cursor);
 HCURSOR GetClassCursor(HWND window);
@@ -173,9 +194,14 @@ LRESULT SendMessageA(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam
 void PostQuitMessage(int exitCode);
 // Removes (with PM_REMOVE) the first queued message of the window (or of any
 // window when `window` is null); false when none is queued. Never waits.
+// With host windows (platform/window_host.h), the first call that finds
+// nothing reads the host's waiting events into the queue and looks again;
+// the call after it answers false without reading, so a stream of events
+// never keeps the caller from its frame.
 bool PeekMessageA(MSG* msg, HWND window, uint32_t filterMin, uint32_t filterMax,
                   uint32_t remove);
-// Posts WM_CHAR / WM_SYSCHAR for key-down messages of printable keys.
+// Posts WM_CHAR / WM_SYSCHAR for key-down messages of printable keys; for a
+// host's key message, the characters it carries.
 bool TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 // The default handling: WM_CLOSE destroys the window; SC_CLOSE sends
@@ -202,6 +228,20 @@ bool GetClipCursor(RECT* rect);
 
 int GetSystemMetrics(int index);
 
+// For host backends (platform/window_host.h): posts a key message that
+// carries the characters `typed` (ToUnicodeEx answers them while the message
+// is dispatched, TranslateMessage posts them as WM_CHAR).
+bool postKeyMessage(HWND window, uint32_t message, WPARAM wParam, LPARAM lParam,
+                    const std::u16string& typed);
+// Adds characters to the key message last posted with postKeyMessage while
+// it is still queued; false once it was taken.
+bool appendTypedText(const std::u16string& more);
+// The host's window gains (true) or loses the activation: the foreground
+// and focus change, nothing is sent (the host posts the messages).
+void setHostActivation(HWND window, bool active);
+// The host's window was minimised (true) or restored.
+void setHostMinimized(HWND window, bool minimized);
+
 // Test interface: what a person would see and do.
 namespace test {
 struct WindowState {
@@ -213,6 +253,8 @@ struct WindowState {
   bool active = false;
   bool destroyed = false;
   int showCommand = -1;
+  bool hosted = false;     // backed by a host window
+  bool minimized = false;  // by the person, through the host
 };
 WindowState windowState(HWND window);
 // Makes the window the active one (or none) and sends WM_ACTIVATE/WM_ACTIVATEAPP.
@@ -221,6 +263,8 @@ void setScreenSize(int width, int height);
 void setWorkArea(const RECT& area);
 int queuedMessageCount();
 void clearMessageQueue();
+// While set, no host window can be made (as when the desktop refuses one).
+void setHostWindowsFail(bool fail);
 bool cursorClipped(RECT* rect);
 int cursorShowCount();
 }  // namespace test

@@ -269,6 +269,58 @@ TEST_F(DirectInputTest, AForegroundDeviceLosesTheInputWithTheFocus) {
   EXPECT_TRUE(drain(keys).empty());  // what happened meanwhile is gone
 }
 
+// A key or button the reader saw go down and never saw released while the
+// focus was away is released by the first records after the focus comes
+// back; what the reader never saw, and axes, are not.
+TEST_F(DirectInputTest, WhatTheReaderSawHeldIsReleasedWhenTheFocusReturns) {
+  makeWindow();
+  IDirectInputDevice8A* keys = ready("Keyboard", &c_dfDIKeyboard);
+  IDirectInputDevice8A* mouse = ready("Mouse", &c_dfDIMouse);
+  ASSERT_NE(nullptr, keys);
+  ASSERT_NE(nullptr, mouse);
+  struct Feed {
+    uint32_t devType, offset, data;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Feed> read;    // fed and read before the focus goes
+    std::vector<Feed> unread;  // fed, then the focus goes before a read
+    std::vector<uint32_t> keyReleases, mouseReleases;
+  };
+  const Case cases[] = {
+      {"a held key", {{DI8DEVTYPE_KEYBOARD, DIK_W, 0x80}}, {}, {DIK_W}, {}},
+      {"a key pressed and released", {{DI8DEVTYPE_KEYBOARD, DIK_W, 0x80},
+                                      {DI8DEVTYPE_KEYBOARD, DIK_W, 0}}, {}, {}, {}},
+      {"two held keys", {{DI8DEVTYPE_KEYBOARD, DIK_S, 0x80}, {DI8DEVTYPE_KEYBOARD, DIK_A, 0x80}},
+       {}, {DIK_A, DIK_S}, {}},
+      {"a press never read", {}, {{DI8DEVTYPE_KEYBOARD, DIK_D, 0x80}}, {}, {}},
+      {"a release never read", {{DI8DEVTYPE_KEYBOARD, DIK_D, 0x80}},
+       {{DI8DEVTYPE_KEYBOARD, DIK_D, 0}}, {DIK_D}, {}},
+      {"a held button and motion", {{DI8DEVTYPE_MOUSE, DIMOFS_BUTTON0 + 1, 0x80},
+                                    {DI8DEVTYPE_MOUSE, DIMOFS_X, 5}}, {}, {},
+       {DIMOFS_BUTTON0 + 1}},
+  };
+  for (const Case& c : cases) {
+    for (const Feed& f : c.read) test::feedInputRecord(f.devType, f.offset, f.data);
+    drain(keys);
+    drain(mouse);
+    for (const Feed& f : c.unread) test::feedInputRecord(f.devType, f.offset, f.data);
+    test::activate(window, false);
+    EXPECT_FALSE(test::inputDeviceState("Keyboard").acquired) << c.what;
+    test::activate(window, true);
+    for (auto* d : {keys, mouse}) {
+      EXPECT_EQ(DI_OK, d->Acquire()) << c.what;
+      std::vector<uint32_t> released;
+      for (const DIDEVICEOBJECTDATA& r : drain(d)) {
+        EXPECT_EQ(0u, r.dwData) << c.what;
+        released.push_back(r.dwOfs);
+      }
+      EXPECT_EQ(d == keys ? c.keyReleases : c.mouseReleases, released) << c.what;
+      EXPECT_TRUE(drain(d).empty()) << c.what;  // once only
+    }
+  }
+}
+
 // An acquired device with nothing buffered answers the frame's calls
 // without the lock; whatever else holds (records, an overflow, an injected
 // failure, a lost focus, a bad argument) must still answer as before.
@@ -317,7 +369,15 @@ TEST_F(DirectInputTest, TheIdleFrameCallsAnswerLikeTheOthers) {
   EXPECT_EQ(DIERR_NOTACQUIRED, keys->Poll());
   frame(DIERR_OTHERAPPHASPRIO, DIERR_NOTACQUIRED, DIERR_NOTACQUIRED, 0);
   test::activate(window, true);
-  frame(DI_OK, DI_NOEFFECT, DI_OK, 0);
+  // The reader last saw Q go down: its release is the first record back.
+  EXPECT_EQ(DI_OK, keys->Acquire());
+  DIDEVICEOBJECTDATA r[4];
+  uint32_t back = 4;
+  EXPECT_EQ(DI_OK, keys->GetDeviceData(sizeof(DIDEVICEOBJECTDATA), r, &back, 0));
+  ASSERT_EQ(1u, back);
+  EXPECT_EQ(DIK_Q, r[0].dwOfs);
+  EXPECT_EQ(0u, r[0].dwData & 0x80);
+  frame(DI_NOEFFECT, DI_NOEFFECT, DI_OK, 0);
   EXPECT_EQ(DI_OK, keys->Unacquire());
   frame(DI_OK, DI_NOEFFECT, DI_OK, 0);
 }
