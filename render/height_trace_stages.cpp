@@ -156,6 +156,18 @@ void HeightTraceStages::applyToDevice(IDirect3DDevice9* device) const {
   describe(sink);
 }
 
+void HeightTraceStages::restore(RenderStateCache& cache, MaterialStateBlock& state) {
+  for (uint32_t s = 0; s < uint32_t(kStages); ++s) {
+    cache.setStageState(s, D3DTSS_TEXCOORDINDEX, s);
+    cache.setStageState(s, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    cache.setSamplerState(s, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    cache.setSamplerState(s, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    state.setTexture(s, nullptr);
+    // At once: the ramp may be released before the next draw.
+    if (IDirect3DDevice9* device = cache.targetDevice()) device->SetTexture(s, nullptr);
+  }
+}
+
 const HeightTraceStages* HeightTraceStages::active() { return g_active; }
 
 HeightTraceStages::Scope::Scope(const HeightTraceStages* stages) : m_previous(g_active) {

@@ -49,6 +49,9 @@ class HeightTraceStages {
   void apply(RenderStateCache& cache, MaterialStateBlock& state) const;
   // The same straight onto a device (for a device without the cache).
   void applyToDevice(platform::IDirect3DDevice9* device) const;
+  // Undoes what the passes after a trace would inherit: each stage reads
+  // its own coordinate set untransformed, wraps, and holds no ramp.
+  static void restore(RenderStateCache& cache, MaterialStateBlock& state);
 
   // The stages of the trace being drawn, if any; the pass of each surface
   // draws with them.

@@ -100,6 +100,10 @@ bool RainTargetRenderer::renderSegment(float centreX, float centreZ, float sizeX
     const HeightTraceStages::Scope stages(m_stages.ramp() ? &m_stages : nullptr);
     drawn = held->renderShadow();
   }
+  if (m_stages.ramp() && g_renderCore && g_renderCore->stateCache) {
+    HeightTraceStages::restore(*g_renderCore->stateCache,
+                               g_renderCore->shaderManager->materialState());
+  }
   if (!drawn || !held->texture) return false;
   return readBack(*held, width, height, bgra);
 }

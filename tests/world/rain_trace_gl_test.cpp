@@ -183,8 +183,8 @@ class ExpectedHeights final : public RainHeightSource {
       : m_x0(originX), m_z0(originZ), m_ux(unitsX), m_uz(unitsZ), m_bottom(bottom) {}
 
   float heightAt(float x, float z) const override {
-    const double cx = m_x0 + std::floor((double(x) - m_x0) / m_ux) * m_ux;
-    const double cz = m_z0 + std::floor((double(z) - m_z0) / m_uz) * m_uz;
+    double cx = 0.0, cz = 0.0;
+    centre(x, z, cx, cz);
     bool hit = false;
     double top = 0.0;
     for (const Piece& p : scenePieces()) {
@@ -201,12 +201,18 @@ class ExpectedHeights final : public RainHeightSource {
   // Whether the point's pixel centre lies on the ramp, whose heights the
   // device interpolates (a millimetre either way).
   bool onRamp(float x, float z) const {
-    const double cx = m_x0 + std::floor((double(x) - m_x0) / m_ux) * m_ux;
-    const double cz = m_z0 + std::floor((double(z) - m_z0) / m_uz) * m_uz;
+    double cx = 0.0, cz = 0.0;
+    centre(x, z, cx, cz);
     return cx >= 2.0 && cx < 6.0 && cz >= 0.0 && cz < 4.0;
   }
 
  private:
+  // The centre of the pixel that (x, z) falls in.
+  void centre(float x, float z, double& cx, double& cz) const {
+    cx = m_x0 + std::floor((double(x) - m_x0) / m_ux) * m_ux;
+    cz = m_z0 + std::floor((double(z) - m_z0) / m_uz) * m_uz;
+  }
+
   double m_x0, m_z0, m_ux, m_uz;
   float m_bottom;
 };
