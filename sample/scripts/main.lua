@@ -398,11 +398,14 @@ function report_initialized_waypoints()
 end
 
 -- A shower: the sky turns to rain (the first crate takes its rain lightmap,
--- texture set 1), the rain shows and goes again, and the sky's weather
--- returns to what it was.
+-- texture set 1), the scene's rain map is traced anew from above (the
+-- heights of the crates' tops, written to "game.raindata" and read back),
+-- the rain shows on it and goes again, and the sky's weather returns to
+-- what it was.
 function rain_shower()
   local before = world.weather
   world.weather = 2
+  log("rain map built: ", tostring(world:build_rain()))
   log("rain shown: ", tostring(world:rain(true)))
   log("rain hidden: ", tostring(world:rain(false)))
   world.weather = before

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/library.h"
 #include "tests/support/test_support.h"
+#include "world/rain_grid.h"
 
 namespace {
 
@@ -29,6 +31,11 @@ struct StoryRun {
   int exitCode = -1;
   std::vector<std::string> lines;  // the log's texts, without time and level
   std::vector<std::string> levels;  // each line's level label ("Error", "Info", ...)
+  // The rain map the run traced ("game.raindata" in the rain folder beside
+  // the program; empty when none was written) and whether the traced
+  // segment's picture was kept under the per-user log folder.
+  std::string rainData;
+  bool rainPicture = false;
 };
 
 // The level label of a log line: the word between the time and "| ".
@@ -54,6 +61,9 @@ StoryRun runStory() {
   std::error_code ec;
   if (!fs::is_regular_file(game, ec)) return run;
   TempDir home;
+  // The run writes its own rain map: none is left from an earlier one.
+  const fs::path rainData = game.parent_path() / ".text" / "setup" / "rain" / "game.raindata";
+  fs::remove(rainData, ec);
   // The settings `./run-game.sh` gives a first run, and the device the game
   // takes by default (no ENGINE_D3D9), headless as on a machine without a
   // display.
@@ -63,6 +73,9 @@ StoryRun runStory() {
                               "' '" + game.string() + "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (fs::is_regular_file(rainData, ec)) run.rainData = readHostFile(rainData.string());
+  run.rainPicture =
+      fs::is_regular_file(home.hostPath("data/fenwold/harbour lights/log/RainMap/rain0_0.tga"), ec);
   for (const auto& entry : fs::recursive_directory_iterator(home.hostPath("data"), ec)) {
     if (entry.path().filename() != "game.log") continue;
     std::istringstream in(readHostFile(entry.path().string()));
@@ -164,9 +177,10 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
       {"SceneScreenActions", "log():action layer over: spr:door"},
       {"actions", "log():actions test: "},
       {"dlg_ commands", "log():dlg_hello(intro.start, intro, nul)"},
-      // Its one caller, the rain-map tracer, keeps pictures of the segments
-      // it hit; the headless device draws no pixels into them.
-      {"writeBlockToPath", nullptr},
+      // Its one caller, the rain-map tracer, keeps the picture of each
+      // segment it traced with a surface in it (the rain map's test finds
+      // the file).
+      {"writeBlockToPath", "Rain map render tracer is DONE"},
       {"QuestData", "Build quest [main]"},
       {"QuestLogic", "ACTION [open] ->CASE [normal]0"},
       {"QuestStack", ">>>>>>>READ quest stack ("},
@@ -262,6 +276,52 @@ TEST_F(SampleStory, TheRunTakesTheGamesDefaultDeviceAndNamesItsAdapter) {
   }
   // The story needs its visitor on every device: no model of it is hidden.
   EXPECT_LT(findStoryLine(run->lines, "NPC optimization: Hide object [visitor]"), 0) << all();
+}
+
+// The sample of a rain map's grid at a world point: the stored sub-cell's
+// sample the point falls on, or -32000 where none is stored.
+int rainSampleAt(const RainGrid& grid, float x, float z) {
+  const int n = grid.samplesPerUnit;
+  const float u = x - grid.origin.x, v = z - grid.origin.z;
+  const int cx = int(std::floor(u / 10.0f)), cz = int(std::floor(v / 10.0f));
+  if (n <= 0 || cx < 0 || cz < 0 || cx >= grid.cellsX || cz >= grid.cellsZ) return -32000;
+  const int k = int(std::floor(u - 10.0f * float(cx))), l = int(std::floor(v - 10.0f * float(cz)));
+  const int m = int(std::floor((u - 10.0f * float(cx) - float(k)) * float(n)));
+  const int r = int(std::floor((v - 10.0f * float(cz) - float(l)) * float(n)));
+  const int cell = cz * grid.cellsX + cx;
+  const int entry = grid.subCells[size_t(cell) * 100 + size_t(l) * 10 + size_t(k)];
+  if (entry == 0) return -32000;
+  const size_t stored = size_t(grid.firstStored[size_t(cell)] + entry - 1);
+  return grid.samples[stored * size_t(n * n) + size_t(r * n + m)];
+}
+
+// The start script asks for the scene's rain map: the scene is traced from
+// above on the device, the progress reaches 100%, and the new grid holds
+// the crates' tops. crate_1 stands at (0, 0, -4); its box reaches 1.0 and
+// its lid, 0.1 thick on top, 1.1: 35 in 32nds at its centre. Between the
+// near and the far crates (z -20) the scene has no surface.
+TEST_F(SampleStory, TheStartScriptTracesTheRainMapOfItsScene) {
+  ASSERT_FALSE(run->lines.empty());
+  const int built = findStoryLine(run->lines, "log():rain map built: true");
+  ASSERT_GE(built, 0) << all();
+  const int progress = findStoryLine(run->lines, "rain map progress = 100%");
+  const int done = findStoryLine(run->lines, "Rain map render tracer is DONE");
+  EXPECT_GE(progress, 0);
+  EXPECT_GT(done, progress);
+  EXPECT_GT(built, done);
+  EXPECT_TRUE(run->rainPicture) << "the traced segment's picture";
+
+  ASSERT_FALSE(run->rainData.empty()) << "no game.raindata written";
+  MemoryStream stream(run->rainData.data(), int32_t(run->rainData.size()));
+  RainGrid grid;
+  ASSERT_EQ(int32_t(run->rainData.size()), grid.read(stream, 2));
+  EXPECT_EQ(0.0f, grid.origin.y);
+  EXPECT_EQ(35, rainSampleAt(grid, 0.0f, -4.0f));
+  EXPECT_EQ(-32000, rainSampleAt(grid, 0.0f, -20.0f));
+  // Every sample that found a surface lies on a crate's top.
+  for (int16_t sample : grid.samples) {
+    EXPECT_TRUE(sample == -32000 || sample == 32 || sample == 35) << sample;
+  }
 }
 
 // Whether `line` of the run matches a line quoted in the docs, where "..."

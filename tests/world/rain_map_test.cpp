@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/folders.h"
 #include "core/memory_stream.h"
+#include "core/random.h"
 #include "files/file_database.h"
 #include "render/world_data_managers.h"
 #include "tests/support/golden_bytes.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
+#include "world/rain_cells.h"
 #include "world/rain_map_data.h"
 #include "world/rain_map_tracer.h"
 #include "world/scene.h"
@@ -429,6 +432,19 @@ TEST_F(RainGenerationTest, AGenerationTracesWritesTheDataFileAndReadsItBack) {
   EXPECT_EQ(100, data.grid().storedSubCells());
   EXPECT_EQ(-10.0f, data.grid().origin.x);
   for (int16_t sample : data.grid().samples) EXPECT_EQ(32, sample);
+
+  // The rain falls on what was traced: the drops of the first cell stand
+  // on the ground one unit high, one quad a sample; the second cell has none.
+  MersenneTwister random(3);
+  std::unique_ptr<ZelkMeshStream> mesh = buildRainCellMesh(data.grid(), data.setup(), 0, 0, random);
+  ASSERT_NE(nullptr, mesh);
+  ASSERT_EQ(4 * 400, mesh->vertexCount());
+  for (int32_t i = 0; i < mesh->vertexCount(); ++i) {
+    float y = 0.0f;
+    std::memcpy(&y, mesh->vertexData() + size_t(i) * 40 + 4, sizeof y);
+    EXPECT_EQ(1.0f, y) << i;
+  }
+  EXPECT_EQ(nullptr, buildRainCellMesh(data.grid(), data.setup(), 1, 0, random));
 }
 
 TEST_F(RainGenerationTest, FailuresAreReportedAndLeaveNoGrid) {
