@@ -1,5 +1,8 @@
 // The clipboard: an in-process store of formatted blocks, as the program's
-// own copy and paste needs it. Nothing reaches a desktop clipboard.
+// own copy and paste needs it. On the SDL backend, while its video runs, the
+// text formats (CF_TEXT in Windows-1251, CF_UNICODETEXT) are also the
+// desktop's clipboard text: what the program puts there others can paste,
+// and text another program copied is what the program reads.
 #pragma once
 
 #include <cstdint>

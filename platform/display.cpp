@@ -3,7 +3,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/platform_backend.h"
 #include "platform/text.h"
+#include "platform/window_host.h"
 
 namespace platform {
 
@@ -27,14 +29,33 @@ DisplayState& display() {
 }  // namespace
 
 bool EnumDisplaySettingsA(const char* device, uint32_t modeIndex, DEVMODEA* mode) {
-  if (!mode || device || modeIndex != ENUM_CURRENT_SETTINGS) return false;
+  if (!mode || device) return false;
+  {
+    std::lock_guard<std::mutex> g(display().lock);
+    if (display().failSettings) return false;
+  }
+  const bool sdl = platformBackend() == PlatformBackend::kSdl;
+  if (modeIndex != ENUM_CURRENT_SETTINGS) {
+    // The modes of the display, as the SDL backend's desktop lists them.
+    if (!sdl) return false;
+    const std::vector<HostDisplayMode> modes = sdlDisplayModes();
+    if (modeIndex >= modes.size()) return false;
+    const HostDisplayMode& m = modes[modeIndex];
+    mode->dmFields = 0x001C0000u | 0x00400000u;
+    mode->dmBitsPerPel = uint32_t(m.bitsPerPixel);
+    mode->dmPelsWidth = uint32_t(m.width);
+    mode->dmPelsHeight = uint32_t(m.height);
+    mode->dmDisplayFrequency = uint32_t(m.refresh);
+    return true;
+  }
+  HostDesktop desktop;
+  const bool host = sdl && sdlDesktop(&desktop);
   std::lock_guard<std::mutex> g(display().lock);
-  if (display().failSettings) return false;
   mode->dmFields = 0x001C0000u | 0x00400000u;  // bits, width, height and frequency
   mode->dmBitsPerPel = 32;
-  mode->dmPelsWidth = uint32_t(GetSystemMetrics(SM_CXSCREEN));
-  mode->dmPelsHeight = uint32_t(GetSystemMetrics(SM_CYSCREEN));
-  mode->dmDisplayFrequency = display().frequency;
+  mode->dmPelsWidth = uint32_t(host ? desktop.width : GetSystemMetrics(SM_CXSCREEN));
+  mode->dmPelsHeight = uint32_t(host ? desktop.height : GetSystemMetrics(SM_CYSCREEN));
+  mode->dmDisplayFrequency = host ? uint32_t(desktop.refresh) : display().frequency;
   return true;
 }
 

@@ -3,7 +3,8 @@
 // rectangle and work area (MonitorFromPoint, MonitorFromWindow,
 // GetMonitorInfoA) and the physical size of the screen through an
 // information context. The desktop's pixel size is the screen size of the
-// window service (GetSystemMetrics), the monitor's work area its work area;
+// window service (GetSystemMetrics), the monitor's work area its work area
+// (on the SDL backend, the SDL desktop's);
 // nothing here changes the host's display: a restoration is only counted.
 // Tests set the frequency, the physical size, take the monitor away, or make
 // the settings query fail.
@@ -28,7 +29,9 @@ struct DEVMODEA {
   uint32_t dmDisplayFrequency = 0;
 };
 
-// Only ENUM_CURRENT_SETTINGS of the primary display (device null) answers.
+// ENUM_CURRENT_SETTINGS of the primary display (device null) answers; on the
+// SDL backend so do the indices 0.. of the display's modes, and the current
+// mode is the SDL desktop's (size and refresh rate).
 bool EnumDisplaySettingsA(const char* device, uint32_t modeIndex, DEVMODEA* mode);
 // Null restores the registry's mode: always successful, nothing changes
 // (test::displayRestoreCount counts it).
