@@ -517,14 +517,17 @@ class Device final : public IDirectInputDevice8A {
     return m_acquired;
   }
 
-  bool isButton(uint32_t offset) const {
+  // The keyboard's keys and the mouse's buttons, whose records come from
+  // the window's messages (a joystick's come from its polled state, which
+  // still holds what is held).
+  bool releasedWithTheFocus(uint32_t offset) const {
     const uint32_t k = kind();
     if (k == DI8DEVTYPE_KEYBOARD) return true;
-    return offset >= (k == DI8DEVTYPE_MOUSE ? DIMOFS_BUTTON0 : DIJOFS_BUTTON0);
+    return k == DI8DEVTYPE_MOUSE && offset >= DIMOFS_BUTTON0;
   }
 
   void noteRead(const DIDEVICEOBJECTDATA& r) {
-    if (!isButton(r.dwOfs)) return;
+    if (!releasedWithTheFocus(r.dwOfs)) return;
     if (r.dwData & 0x80) {
       m_readDown.insert(r.dwOfs);
     } else {
