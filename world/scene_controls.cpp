@@ -181,7 +181,12 @@ bool Scene::generateRainMap() {
                     m_name.c_str());
   }
   if (m_rain->pushed()) m_rain->pop();
-  if (!data->generate(*this)) return false;
+  if (!data->generate(*this)) {
+    // What the data held may be gone with the trace: the next use reads
+    // the file again.
+    holder.flags &= ~ResourceHolderBase::kDataInMemory;
+    return false;
+  }
   // The data now holds the grid read back from the new file: the holder
   // keeps it in place of the one in the packages.
   holder.flags |= ResourceHolderBase::kDataInMemory;

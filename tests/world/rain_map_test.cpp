@@ -359,6 +359,39 @@ TEST(RainTraceTest, PixelsEncodeHeightsAndBlackIsNoSurface) {
   EXPECT_FLOAT_EQ(kRainNoSurface, tracer.heightAt(0.5f, 1.5f));
 }
 
+TEST(RainTraceTest, ProgressIsLoggedAsTheNextWholePercentAfterEachSegment) {
+  // The segments are rendered column by column; after r of T the progress
+  // r / T x 100 is logged as its whole part plus one, at most 100.
+  const struct {
+    int32_t pixelWidth;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {1024, {"rain map progress = 100%"}},
+      {2048, {"rain map progress = 51%", "rain map progress = 100%"}},
+      {4096,
+       {"rain map progress = 26%", "rain map progress = 51%", "rain map progress = 76%",
+        "rain map progress = 100%"}},
+      {8192,
+       {"rain map progress = 13%", "rain map progress = 26%", "rain map progress = 38%",
+        "rain map progress = 51%", "rain map progress = 63%", "rain map progress = 76%",
+        "rain map progress = 88%", "rain map progress = 100%"}},
+  };
+  for (const auto& c : cases) {
+    GroundRenderer renderer([](float, float) { return kRainNoSurface; });
+    RainMapTracer tracer;
+    LogCapture log;
+    ASSERT_TRUE(tracer.init(c.pixelWidth, 1, &renderer));
+    ASSERT_TRUE(tracer.trace(0.0f, 0.0f, float(c.pixelWidth), 1.0f, 10.0f, -10.0f));
+    std::vector<std::string> progress;
+    for (const std::string& text : log.texts()) {
+      if (text.rfind("rain map progress", 0) == 0) progress.push_back(text);
+    }
+    EXPECT_EQ(c.lines, progress) << c.pixelWidth;
+    EXPECT_EQ(c.pixelWidth / 1024, renderer.segments);
+    EXPECT_EQ("Rain map render tracer is DONE", log.texts().back());
+  }
+}
+
 TEST(RainMapDataTest, QuadsUseFourVerticesInTwoTriangles) {
   EXPECT_EQ((std::vector<uint32_t>{0, 1, 2, 3, 0, 2, 4, 5, 6, 7, 4, 6}), rainQuadIndices(2));
   EXPECT_EQ(size_t(12 * 12 * 600), rainQuadIndices(12 * 12 * 100).size());

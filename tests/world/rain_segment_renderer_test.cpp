@@ -15,6 +15,7 @@
 #include "core/folders.h"
 #include "core/path_table.h"
 #include "platform/d3d9/d3d9_test.h"
+#include "platform/d3d9/software_device.h"
 #include "render/render_state_cache.h"
 #include "render/shader_constant_names.h"
 #include "render/vertex_data.h"
@@ -25,6 +26,7 @@
 #include "world/rain_map_data.h"
 #include "world/rain_map_tracer.h"
 #include "world/rain_segment_renderer.h"
+#include "world/scene.h"
 
 using namespace platform;
 using namespace platform::test;
@@ -331,6 +333,27 @@ TEST_F(RainSegmentRendererTest, GenerationTracesWithTheRenderCoresTargetByDefaul
   ASSERT_NE(registered, nullptr);
   EXPECT_EQ(registered->references, 0);
   EXPECT_EQ(registered->texture, nullptr);
+}
+
+TEST_F(RainSegmentRendererTest, AScenesRainMapIsNotTracedOnTheRecordingDevice) {
+  // The software device records draws and rasterises none: a trace through
+  // it would find no surface anywhere, so the scene's generation refuses
+  // before it sizes or renders anything.
+  PaintingContext& painter = addPainter(0, 0, 8, 8);
+  ASSERT_NE(nullptr, dynamic_cast<SoftwareDevice9*>(video->device.d3dDevice));
+  EXPECT_FALSE(renderDeviceDrawsPixels());
+  Scene scene("game");
+  RainMapData data("game");
+  data.setup().samplesPerUnit = 2;
+  LogCapture log;
+  clearD3D9Calls();
+  EXPECT_FALSE(data.generate(scene));
+  EXPECT_TRUE(log.has("Can't generate rain map [game]: the render device draws no pixels"));
+  EXPECT_FALSE(log.has("Detected scene bounds:"));
+  EXPECT_TRUE(painter.passes.empty());
+  EXPECT_TRUE(d3d9Calls("CreateOffscreenPlainSurface").empty());
+  EXPECT_EQ(0, data.grid().cellCount());
+  scene.release();
 }
 
 }  // namespace
