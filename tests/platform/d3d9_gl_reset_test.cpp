@@ -276,6 +276,39 @@ TEST_F(D3D9GlResetTest, UpdateSurfaceAndColorFillReachTheTargetsPixels) {
   EXPECT_EQ(pixel(8, 0), 0xFF000000u);
 }
 
+TEST_F(D3D9GlResetTest, UpdateSurfaceCopiesWholeBlocksOfACompressedLevel) {
+  // One DXT1 block of pure red (both end colours 0xF800, every index 0) in
+  // system memory, copied into the lower right block of a black 8 x 8
+  // default-pool texture.
+  IDirect3DTexture9* source = nullptr;
+  ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM, &source, nullptr),
+            D3D_OK);
+  owned.push_back(source);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(source->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  const uint8_t red[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+  std::memcpy(locked.pBits, red, sizeof red);
+  ASSERT_EQ(source->UnlockRect(0), D3D_OK);
+  IDirect3DTexture9* target = nullptr;
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, D3DFMT_DXT1, D3DPOOL_DEFAULT, &target, nullptr),
+            D3D_OK);
+  owned.push_back(target);
+  const POINT misaligned{2, 4};
+  EXPECT_EQ(device->UpdateSurface(surfaceOf(source), nullptr, surfaceOf(target), &misaligned),
+            D3DERR_INVALIDCALL);
+  const POINT at{4, 4};
+  ASSERT_EQ(device->UpdateSurface(surfaceOf(source), nullptr, surfaceOf(target), &at), D3D_OK);
+  device->SetTexture(0, target);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  begin(0xFF0000FFu);
+  drawRect(0, 0, 16, 16, 0.5f, 0xFFFFFFFFu);
+  finish();
+  EXPECT_EQ(pixel(12, 12), 0xFFFF0000u);
+  EXPECT_EQ(pixel(3, 12), 0xFF000000u);
+  EXPECT_EQ(pixel(12, 3), 0xFF000000u);
+}
+
 TEST_F(D3D9GlResetTest, TextureArgumentOfAStageWithoutATextureIsOpaqueWhite) {
   // No texture on stage 0: D3DTA_TEXTURE reads (1, 1, 1, 1). The alpha is
   // seen through blending over black: colour times alpha.
