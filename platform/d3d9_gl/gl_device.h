@@ -8,7 +8,12 @@
 // key (gl_program_cache.h), renders into framebuffers made of its surfaces
 // and copies the back buffer into a front image at Present, where
 // screenshots and tests read it. Shaders are kept but not run yet: a draw
-// with one bound uses the fixed-function program (reported once).
+// with one bound uses the fixed-function program (reported once). A reset
+// makes the swap chain again once the program holds no default-pool
+// resource of the device (each counts itself in the device's ledger). What
+// the device cannot honour (an unknown state, a stage operation it does not
+// run, a draw past its streams, a format it does not make) is refused with
+// Direct3D's error and reported once per kind.
 #pragma once
 
 #include <atomic>
