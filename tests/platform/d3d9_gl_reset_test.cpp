@@ -140,8 +140,18 @@ TEST_F(D3D9GlResetTest, LostDeviceIsResetOnceTheDisplayIsFree) {
   EXPECT_EQ(device->Reset(&bad), D3DERR_INVALIDCALL);
   EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
   EXPECT_EQ(device->Reset(nullptr), D3DERR_INVALIDCALL);
+  // Without an automatic depth surface this time, then with one again.
+  p.EnableAutoDepthStencil = 0;
   ASSERT_EQ(device->Reset(&p), D3D_OK);
   EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+  IDirect3DSurface9* depth = nullptr;
+  EXPECT_EQ(device->GetDepthStencilSurface(&depth), D3DERR_NOTFOUND);
+  EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+  p.EnableAutoDepthStencil = 1;
+  ASSERT_EQ(device->Reset(&p), D3D_OK);
+  ASSERT_EQ(device->GetDepthStencilSurface(&depth), D3D_OK);
+  depth->Release();
+  EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   remakeBuffer();
 }

@@ -117,6 +117,25 @@ TEST_F(D3D9ResetTest, ResetMakesTheSwapChainAgainWithEveryStateAtItsDefault) {
   EXPECT_EQ(24u, soft(device)->depthBuffer().height);
 }
 
+TEST_F(D3D9ResetTest, ResetMakesOrDropsTheAutomaticDepthSurface) {
+  D3DPRESENT_PARAMETERS p = windowed(16, 8);
+  p.EnableAutoDepthStencil = 0;
+  ASSERT_EQ(D3D_OK, device->Reset(&p));
+  IDirect3DSurface9* depth = nullptr;
+  EXPECT_EQ(D3DERR_NOTFOUND, device->GetDepthStencilSurface(&depth));
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0));
+  p.EnableAutoDepthStencil = 1;
+  p.AutoDepthStencilFormat = D3DFMT_D24S8;
+  ASSERT_EQ(D3D_OK, device->Reset(&p));
+  ASSERT_EQ(D3D_OK, device->GetDepthStencilSurface(&depth));
+  D3DSURFACE_DESC desc;
+  depth->GetDesc(&desc);
+  depth->Release();
+  EXPECT_EQ(D3DFMT_D24S8, desc.Format);
+  EXPECT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.5f, 3));
+  EXPECT_EQ(0.5f, soft(device)->depthBuffer().depth[0]);
+}
+
 TEST_F(D3D9ResetTest, ResetIsRefusedWhileTheProgramHoldsDefaultPoolResources) {
   using Maker = std::function<IDirect3DUnknown*()>;
   const struct {
