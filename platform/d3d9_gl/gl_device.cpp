@@ -200,6 +200,7 @@ HRESULT Device9::SetViewport(const D3DVIEWPORT9* viewport) {
   if (uint64_t(viewport->X) + viewport->Width > m_renderTarget->width() ||
       uint64_t(viewport->Y) + viewport->Height > m_renderTarget->height() ||
       viewport->Width == 0 || viewport->Height == 0) {
+    reportOnce("viewport", "OpenGL device: a viewport that leaves its render target is refused");
     return D3DERR_INVALIDCALL;
   }
   m_state.viewport = *viewport;
@@ -306,6 +307,10 @@ HRESULT Device9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE t
 
 HRESULT Device9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
   const int slot = SoftwareDeviceState::transformSlot(state);
+  if (slot < 0 && matrix) {
+    reportOnce("transform " + std::to_string(state),
+               "OpenGL device: transform " + std::to_string(state) + " is not kept");
+  }
   if (slot < 0 || !matrix) return D3DERR_INVALIDCALL;
   m_state.transforms[slot] = *matrix;
   return D3D_OK;

@@ -475,6 +475,14 @@ TEST_F(D3D9GlResetTest, InputTheDeviceCannotHonourIsRefusedAndReportedOnce) {
   EXPECT_EQ(device->SetTextureStageState(0, D3DTSS_ALPHAOP, 99), D3DERR_NOTAVAILABLE);
   EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_ADDRESSU, 0), D3DERR_INVALIDCALL);
   EXPECT_EQ(device->SetSamplerState(0, D3DSAMP_MINFILTER, 42), D3DERR_INVALIDCALL);
+  D3DVIEWPORT9 wide;
+  wide.Width = 17;
+  wide.Height = 16;
+  EXPECT_EQ(device->SetViewport(&wide), D3DERR_INVALIDCALL);
+  D3DMATRIX m{};
+  EXPECT_EQ(device->SetTransform(D3DTRANSFORMSTATETYPE(300), &m), D3DERR_INVALIDCALL);
+  EXPECT_TRUE(reported("viewport that leaves its render target"));
+  EXPECT_TRUE(reported("transform 300 is not kept"));
   // Formats and kinds of surface the device does not make.
   IDirect3DSurface9* s = nullptr;
   EXPECT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_P8, D3DPOOL_SYSTEMMEM, &s, nullptr),
