@@ -106,5 +106,35 @@ void Context::makeCurrent() {
 
 bool Context::hasExtension(const char* name) const { return epoxy_has_gl_extension(name); }
 
+bool Context::presentInto(void* window, uint32_t width, uint32_t height, int interval) {
+  SDL_Window* target = static_cast<SDL_Window*>(window);
+  if (!target || !(SDL_GetWindowFlags(target) & SDL_WINDOW_OPENGL)) return false;
+  if (SDL_GL_MakeCurrent(target, static_cast<SDL_GLContext>(m_context)) != 0) {
+    reportOnce("present window", std::string("OpenGL device: the window cannot show frames: ") +
+                                     SDL_GetError());
+    makeCurrent();
+    return false;
+  }
+  if (target != m_intervalWindow || interval != m_interval) {
+    // A driver without the longer intervals waits one blank.
+    if (SDL_GL_SetSwapInterval(interval) != 0 && interval > 1) SDL_GL_SetSwapInterval(1);
+    m_intervalWindow = target;
+    m_interval = interval;
+  }
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(target, &drawableWidth, &drawableHeight);
+  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  // The image's first row is the window's top row.
+  const bool same = int(width) == drawableWidth && int(height) == drawableHeight;
+  glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, drawableHeight, drawableWidth, 0,
+                    GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  if (scissor) glEnable(GL_SCISSOR_TEST);
+  checkError("presentInto");
+  SDL_GL_SwapWindow(target);
+  return true;
+}
+
 }  // namespace gl
 }  // namespace platform

@@ -7,6 +7,7 @@
 // reporter.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,10 +30,21 @@ class Context {
   const std::string& version() const { return m_version; }
   bool hasExtension(const char* name) const;
 
+  // Shows `width` x `height` pixels of the bound read framebuffer (rows
+  // top first, as Direct3D's) in the SDL window `window`, stretched to its
+  // drawable, with `interval` vertical blanks between frames (0: at once,
+  // as D3DPRESENT_INTERVAL_IMMEDIATE). The context stays current on that
+  // window, whose pixel format is the hidden window's. False, reported once,
+  // when the window cannot take the context.
+  bool presentInto(void* window, uint32_t width, uint32_t height, int interval);
+
  private:
   Context() = default;
   void* m_window = nullptr;
   void* m_context = nullptr;
+  // The window the swap interval was last set for, and the interval.
+  void* m_intervalWindow = nullptr;
+  int m_interval = -1;
   std::string m_renderer;
   std::string m_version;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/capture/capture.h"
 #include "platform/d3d9/software_state.h"
+#include "platform/window_host.h"
 
 namespace platform {
 namespace gl {
@@ -18,6 +19,17 @@ namespace {
 
 std::mutex g_devicesLock;
 std::vector<Device9*> g_devices;
+
+// The vertical blanks between frames of a presentation interval.
+int swapInterval(uint32_t interval) {
+  switch (interval) {
+    case D3DPRESENT_INTERVAL_IMMEDIATE: return 0;
+    case D3DPRESENT_INTERVAL_TWO: return 2;
+    case D3DPRESENT_INTERVAL_THREE: return 3;
+    case D3DPRESENT_INTERVAL_FOUR: return 4;
+    default: return 1;  // D3DPRESENT_INTERVAL_DEFAULT and _ONE
+  }
+}
 
 }  // namespace
 
@@ -131,6 +143,12 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const vo
   glReadPixels(0, 0, GLsizei(m_frontWidth), GLsizei(m_frontHeight), GL_BGRA,
                GL_UNSIGNED_INT_8_8_8_8_REV, m_front.data());
   checkError("Present");
+  // A window with a host shows the frame too; the front image stays what
+  // screenshots, capture and tests read.
+  if (void* shown = nativeHostWindow(m_window)) {
+    m_context->presentInto(shown, m_frontWidth, m_frontHeight,
+                           swapInterval(m_parameters.PresentationInterval));
+  }
   // Without alpha in the back buffer's format, the image is opaque.
   if (m_backBuffer->format() != D3DFMT_A8R8G8B8) {
     // In blocks of eight, which the compiler turns into vector operations:

@@ -60,9 +60,10 @@ constexpr LPARAM kUp = LPARAM(0xC0000000u);  // previous state and transition
 class SdlWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A video driver that needs no display, unless SDL already runs one.
+    // A video driver that needs no display (and has OpenGL, which the
+    // device's tests in the same program need), unless SDL runs one.
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !std::getenv("SDL_VIDEODRIVER")) {
-      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_VIDEODRIVER", "offscreen", 1);
       m_setDriver = true;
     }
     setDefaultPlatformBackend(PlatformBackend::kSdl, false);
