@@ -15,6 +15,8 @@
 #include "input/input_virtual_button.h"
 #include "input/input_virtual_pointer.h"
 #include "platform/clock.h"
+#include "platform/joystick_source.h"
+#include "platform/platform_backend.h"
 #include "platform/system_parameters.h"
 #include "tests/input/button_test_support.h"
 #include "tests/input/test_input_window.h"
@@ -316,6 +318,33 @@ TEST_F(InputDevicesTest, KeyMessagesOfThePumpReachTheButtons) {
   frame(1.1);
   EXPECT_EQ((Names{"onBtnFwDown"}), frame(1.2));
   EXPECT_EQ(1u, buttons.entries[BTN_SPECIAL0].down);
+}
+
+// On the SDL backend a game controller is a joystick of the device layer:
+// its back button (JOY6) is the default second binding of switchmove, and
+// each change reaches the button a frame after the frame that reads it.
+TEST_F(InputDevicesTest, AnSdlGameControllersButtonsReachTheVirtualButtons) {
+  setDefaultPlatformBackend(PlatformBackend::kSdl, false);
+  const int pad = test::attachVirtualJoystick(true, 6, 15, 0);
+  const bool made = pad >= 0 && devices.create();
+  if (made) {
+    ASSERT_EQ(3, devices.count());
+    EXPECT_EQ(INPUT_DEVICE_JOYSTICK, devices.device(2).kind);
+    frame(1.0);
+    const int kBack = 4;  // SDL's number of the pad's back button
+    test::setVirtualJoystickButton(pad, kBack, true);
+    EXPECT_TRUE(frame(1.1).empty());
+    EXPECT_EQ((Names{"onSetMoveModeDown"}), frame(1.2));
+    EXPECT_EQ(1u, buttons.entries[BTN_SWITCHMOVE].down);
+    test::setVirtualJoystickButton(pad, kBack, false);
+    frame(1.3);
+    EXPECT_EQ((Names{"onSetMoveModeUp"}), frame(1.4));
+    EXPECT_EQ(0u, buttons.entries[BTN_SWITCHMOVE].down);
+  }
+  devices.releaseAll();
+  test::detachVirtualJoysticks();
+  setDefaultPlatformBackend(PlatformBackend::kHeadless, false);
+  EXPECT_TRUE(made);
 }
 
 }  // namespace direct_input_devices_tests
