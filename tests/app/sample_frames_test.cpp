@@ -18,6 +18,7 @@
 #include "app/application.h"
 #include "camera/camera_blender.h"
 #include "camera/scene_camera.h"
+#include "core/camera_modes.h"
 #include "files/image_buffer.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9_gl/gl_device.h"
@@ -169,6 +170,10 @@ struct SampleFrames {
   bool openGl = false;
   Picture first;
   CameraState firstCamera;
+  // The first frame after the story switched the camera to the screen
+  // sprite's 2d mode.
+  Picture screen;
+  CameraState screenCamera;
   bool saved = false;
   CameraState saveCamera;
   std::string saveFile;
@@ -220,6 +225,10 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
                    run.first = frontPicture(*device);
                    run.firstCamera = cameraState(*camera, app.saveGame->currentScene());
                    if (!wholeStory) app.exit(0);
+                 }
+                 if (run.screen.pixels.empty() && camera && app.cameraMode == CAMERA_MODE_2D) {
+                   run.screen = frontPicture(*device);
+                   run.screenCamera = cameraState(*camera, app.saveGame->currentScene());
                  }
                }).result;
   Application::setStateTrace(nullptr);
@@ -360,6 +369,40 @@ TEST_F(SampleFramesTest, TheSavedScreenshotShowsTheSceneThroughTheCameraOfTheSav
             2);
   const Box near1 = crateBox(s_run->saveCamera, aspect, kCrate1, viewport);
   expectNotColour(shot, near1.centre.x, near1.centre.y, kBack, 28, "crate_1");
+}
+
+// In the 2d mode the camera stands at the screen sprite, whose elements
+// draw nothing, and the scene's geometry is not drawn: where the crates
+// stand in its view the frame shows the sky's clear, and the interface
+// stays over it. (This is the grey that covers the sample's frames from
+// its door test on.)
+TEST_F(SampleFramesTest, TheScreenSpritesModeDrawsNoSceneGeometry) {
+  const Picture& frame = s_run->screen;
+  ASSERT_FALSE(frame.pixels.empty()) << "the story never took the 2d mode";
+  const double viewport[4] = {0, 0, 1024, 768};
+  int seen = 0;
+  for (const Vector3& at : s_run->screenCamera.models) {
+    const Box box = crateBox(s_run->screenCamera, 1024.0 / 768.0, at, viewport);
+    const double dx = (box.x1 - box.x0) * 0.3, dy = (box.y1 - box.y0) * 0.3;
+    const Point probes[] = {box.centre,
+                            {box.centre.x - dx, box.centre.y},
+                            {box.centre.x + dx, box.centre.y},
+                            {box.centre.x, box.centre.y - dy},
+                            {box.centre.x, box.centre.y + dy}};
+    for (const Point& p : probes) {
+      if (p.x < 0 || p.x >= 1024 || p.y < 0 || p.y >= 768) continue;
+      // Clear of the menu's buttons and of its movie (stopped on its last
+      // frame, still shown).
+      const bool onButtons = p.x < 380 && p.y > 150 && p.y < 394;
+      const bool onMovie = p.x > 430 && p.x < 770 && p.y > 150 && p.y < 410;
+      if (onButtons || onMovie) continue;
+      ++seen;
+      expectColour(frame, p.x, p.y, kSky, 1, "where a crate stands");
+    }
+  }
+  EXPECT_GT(seen, 0) << "no crate stands in the screen camera's view";
+  const Point button{200, 192};
+  expectNotColour(frame, button.x, button.y, kSky, 10, "the start button");
 }
 
 // The menu module's start button (40, 160, 320 x 64 virtual pixels) and its
