@@ -1,8 +1,8 @@
 // The rain map traced for real on the OpenGL device: a small scene of
-// known heights (a ground with a gap, a box top, a ramp) drawn from above
-// with the top-down projection and the height-writing texture stages into
-// a render target with a depth buffer, read back, and sampled into the
-// grid. The expected cells are worked out from the geometry: each sample
+// known heights (a ground, a box top, a ramp, a slab below the ground)
+// drawn from above with the top-down projection and the height-writing
+// texture stages into a render target with a depth buffer, read back, and
+// sampled into the grid. The expected cells are worked out from the geometry: each sample
 // takes the pixel it falls in, and a pixel shows the highest piece whose
 // area holds the pixel's centre, that piece's height at the centre, written
 // to the nearest millimetre. Direct3D 9 puts pixel c's centre on the whole
@@ -40,14 +40,18 @@ struct Piece {
   std::function<float(float)> height;
 };
 
-// The scene's pieces: the ground at 0 over x -10..8 (x 8..10 has no
-// surface), a box top 2.5 high over x -8..-6, z -4..-2, and a ramp rising
-// from 0 at x 2 to 2 at x 6 over z 0..4.
+// The scene's pieces, in the order they are drawn: the ground at 0 over
+// x -10..8, a box top 2.5 high over x -8..-6, z -4..-2, a ramp rising from
+// 0 at x 2 to 2 at x 6 over z 0..4, and last a slab 1 below the ground over
+// x 7..9.5, z -3..3, hidden by the ground where both are (the depth test,
+// not the order, decides) and seen beyond the ground's end. Beyond x 9.5
+// there is no surface.
 const std::vector<Piece>& scenePieces() {
   static const std::vector<Piece> pieces = {
       {-10.0f, -5.0f, 8.0f, 5.0f, [](float) { return 0.0f; }},
       {-8.0f, -4.0f, -6.0f, -2.0f, [](float) { return 2.5f; }},
       {2.0f, 0.0f, 6.0f, 4.0f, [](float x) { return (x - 2.0f) * 0.5f; }},
+      {7.0f, -3.0f, 9.5f, 3.0f, [](float) { return -1.0f; }},
   };
   return pieces;
 }
@@ -220,14 +224,14 @@ class ExpectedHeights final : public RainHeightSource {
 class RainTraceGlTest : public D3D9GlTest {};
 
 TEST_F(RainTraceGlTest, TheTracedSceneGivesTheCellsOfItsGeometry) {
-  // The box of the scene: x -10..10, z -5..5, heights 0..2.5; two samples
-  // a unit make one segment of 64 x 32 pixels, 3.2 pixels a unit.
-  const Vector3 sceneMin(-10.0f, 0.0f, -5.0f), sceneMax(10.0f, 2.5f, 5.0f);
+  // The box of the scene: x -10..10, z -5..5, heights -1..2.5; two
+  // samples a unit make one segment of 64 x 32 pixels, 3.2 pixels a unit.
+  const Vector3 sceneMin(-10.0f, -1.0f, -5.0f), sceneMax(10.0f, 2.5f, 5.0f);
   RainTracePlan plan;
   ASSERT_TRUE(plan.make(sceneMin, sceneMax, Vector3(-100, -100, -100), Vector3(100, 100, 100), 2));
   ASSERT_EQ(64, plan.pixelWidth);
   ASSERT_EQ(32, plan.pixelHeight);
-  EXPECT_FLOAT_EQ(-10.0f, plan.bottom);
+  EXPECT_FLOAT_EQ(-11.0f, plan.bottom);
 
   GlPieceRenderer renderer(device, buffer);
   RainMapTracer tracer;
@@ -270,11 +274,14 @@ TEST_F(RainTraceGlTest, TheTracedSceneGivesTheCellsOfItsGeometry) {
   for (size_t i = 0; i < worked.samples.size(); ++i) {
     EXPECT_LE(std::abs(int(worked.samples[i]) - int(traced.samples[i])), 1) << i;
   }
-  // The box top stands 2.5 high (80 in 32nds), the ground 0 and the
-  // second cell's last two units hold no surface.
+  // The box top stands 2.5 high (80 in 32nds), the ground 0 (also over
+  // the slab), the slab -1 beyond the ground, and past the slab there is
+  // no surface.
   EXPECT_EQ(rainSampleOf(tracer.heightAt(-7.0f, -3.0f)), 80);
   EXPECT_EQ(rainSampleOf(tracer.heightAt(-2.0f, 2.0f)), 0);
-  EXPECT_EQ(tracer.heightAt(9.0f, 0.0f), kRainNoSurface);
+  EXPECT_EQ(rainSampleOf(tracer.heightAt(7.5f, 0.0f)), 0);
+  EXPECT_EQ(rainSampleOf(tracer.heightAt(9.0f, 0.0f)), -32);
+  EXPECT_EQ(tracer.heightAt(9.8f, 0.0f), kRainNoSurface);
 }
 
 }  // namespace
