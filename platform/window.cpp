@@ -31,6 +31,9 @@ struct WindowObject {
   HCURSOR classCursor = nullptr;
   // The real window behind it (SDL backend); null when headless.
   std::unique_ptr<WindowHost> host;
+  // A host is asked for once, when the window is first visible: a window
+  // never shown (a message window) has none.
+  bool hostAsked = false;
   bool minimized = false;
 };
 
@@ -92,15 +95,18 @@ constexpr size_t kMostNotes = 256;
 // What a host window is to show, from the window's state (under the lock).
 HostWindowSpec hostSpec(const WindowObject& w);
 
-// Makes the host window of a new window on the SDL backend; a host that
-// cannot be made leaves the window headless, with one report.
+// Makes the host window of a window on the SDL backend when it is first
+// visible; a host that cannot be made leaves the window headless, with one
+// report.
 void attachHost(HWND w) {
-  if (platformBackend() != PlatformBackend::kSdl) return;
   HostWindowSpec spec;
   {
     std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!alive(w) || w->hostAsked || !w->visible) return;
+    w->hostAsked = true;
     spec = hostSpec(*w);
   }
+  if (platformBackend() != PlatformBackend::kSdl) return;
   std::unique_ptr<WindowHost> host = makeSdlWindowHost();
   std::string why = "the desktop refused it";
   if (ws().hostsFail || !host->create(w, spec, &why)) {
@@ -211,13 +217,20 @@ bool IsWindow(HWND w) {
 }
 
 bool ShowWindow(HWND w, int command) {
-  std::lock_guard<std::recursive_mutex> g(ws().lock);
-  if (!alive(w)) return false;
-  bool was = w->visible;
-  w->visible = command != SW_HIDE && command != SW_MINIMIZE && command != SW_SHOWMINIMIZED;
-  w->showCommand = command;
-  w->minimized = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED;
-  if (w->host) w->host->show(command);
+  bool was;
+  {
+    std::lock_guard<std::recursive_mutex> g(ws().lock);
+    if (!alive(w)) return false;
+    was = w->visible;
+    w->visible = command != SW_HIDE && command != SW_MINIMIZE && command != SW_SHOWMINIMIZED;
+    w->showCommand = command;
+    w->minimized = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED;
+    if (w->host) {
+      w->host->show(command);
+      return was;
+    }
+  }
+  attachHost(w);
   return was;
 }
 

@@ -253,7 +253,7 @@ struct WindowState {
   bool active = false;
   bool destroyed = false;
   int showCommand = -1;
-  bool hosted = false;     // backed by a host window
+  bool hosted = false;     // backed by a host window (once first visible)
   bool minimized = false;  // by the person, through the host
 };
 WindowState windowState(HWND window);

@@ -1,7 +1,7 @@
 // The seam between the window service (platform/window.cpp, cursor.cpp,
 // display.cpp, clipboard.cpp) and a real desktop. The headless state stays
-// the truth the engine and the tests read; a window made while the SDL
-// backend is chosen is also backed by a host window that shows what that
+// the truth the engine and the tests read; a window first visible while the
+// SDL backend is chosen is also backed by a host window that shows what that
 // state says (title, client size, window or full screen, visibility, the
 // cursor and its clip), and whose events come back as the window's
 // messages through the one queue PeekMessageA reads. The headless backend

@@ -38,6 +38,41 @@ TEST_F(SdlWindowTest, TheCursorShowsWhatTheCounterAndSetCursorSay) {
   SetCursor(before);
 }
 
+// The engine's colour cursor is shown from its pixels, and freeing it
+// leaves SDL's default cursor (on a driver that shows colour cursors).
+TEST_F(SdlWindowTest, AColourCursorIsShownAndForgottenWithIt) {
+  SDL_Surface* probe = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_BGRA32);
+  SDL_Cursor* probed = probe ? SDL_CreateColorCursor(probe, 0, 0) : nullptr;
+  if (probe) SDL_FreeSurface(probe);
+  if (!probed) GTEST_SKIP() << "no colour cursors on " << SDL_GetCurrentVideoDriver();
+  SDL_FreeCursor(probed);
+  HDC dc = GetDC(nullptr);
+  BITMAPV5HEADER h;
+  h.bV5Width = 8;
+  h.bV5Height = -8;
+  h.bV5BitCount = 32;
+  void* bits = nullptr;
+  HBITMAP colour = CreateDIBSection(dc, &h, DIB_RGB_COLORS, &bits);
+  ASSERT_NE(nullptr, colour);
+  for (int i = 0; i < 64; ++i) static_cast<uint32_t*>(bits)[i] = 0xFF20A040u;
+  HBITMAP mask = CreateBitmap(8, 8, 1, 1, nullptr);
+  ICONINFO info;
+  info.xHotspot = 2;
+  info.yHotspot = 3;
+  info.hbmMask = mask;
+  info.hbmColor = colour;
+  HCURSOR cursor = CreateIconIndirect(&info);
+  ASSERT_NE(nullptr, cursor);
+  const HCURSOR before = SetCursor(cursor);
+  EXPECT_NE(SDL_GetDefaultCursor(), SDL_GetCursor());
+  EXPECT_TRUE(DestroyCursor(cursor));
+  EXPECT_EQ(SDL_GetDefaultCursor(), SDL_GetCursor());
+  SetCursor(before);
+  DeleteObject(colour);
+  DeleteObject(mask);
+  ReleaseDC(nullptr, dc);
+}
+
 TEST_F(SdlWindowTest, TheClipRectangleConfinesThePointerInsideTheWindow) {
   // The window's client area begins at 13, 46 on the screen (its outer
   // rectangle at 10, 20 less the caption and border).

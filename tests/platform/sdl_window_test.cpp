@@ -62,6 +62,21 @@ TEST_F(SdlWindowTest, AWindowTheDesktopRefusesStaysHeadlessWithOneReport) {
   for (HWND w : refused) EXPECT_TRUE(DestroyWindow(w));
 }
 
+// A window never shown (a message window) has no SDL window; one shown
+// later gets it then.
+TEST_F(SdlWindowTest, AHiddenWindowGetsItsSdlWindowWhenFirstShown) {
+  HWND w = CreateWindowExA(0, "SdlWindowTest", "later", WS_POPUP | WS_DISABLED, 0, 0, 0, 0);
+  ASSERT_NE(nullptr, w);
+  ShowWindow(w, SW_HIDE);
+  EXPECT_FALSE(test::windowState(w).hosted);
+  ShowWindow(w, SW_SHOWNORMAL);
+  EXPECT_TRUE(test::windowState(w).hosted);
+  SDL_Window* shown = static_cast<SDL_Window*>(nativeHostWindow(w));
+  ASSERT_NE(nullptr, shown);
+  EXPECT_STREQ("later", SDL_GetWindowTitle(shown));
+  EXPECT_TRUE(DestroyWindow(w));
+}
+
 // The headless backend makes no SDL window at all.
 TEST_F(SdlWindowTest, TheHeadlessBackendMakesNoHostWindow) {
   setDefaultPlatformBackend(PlatformBackend::kHeadless, false);
