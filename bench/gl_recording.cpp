@@ -63,7 +63,8 @@ void Hook<Slot, R (*)(A...)>::record(A... a) {
   }
 }
 
-// Every entry point the OpenGL device calls.
+// Every entry point the OpenGL device calls (a new one goes here too, or
+// the baseline leaves its calls out).
 #define GL_RECORDED_ENTRIES(X)                                                                  \
   X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFragDataLocation)               \
   X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindSampler) X(glBindTexture)                 \
@@ -80,8 +81,8 @@ void Hook<Slot, R (*)(A...)>::record(A... a) {
   X(glFrontFace) X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenSamplers)   \
   X(glGenTextures) X(glGenVertexArrays) X(glGetError) X(glGetIntegerv) X(glGetProgramInfoLog)  \
   X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString)                      \
-  X(glGetUniformLocation) X(glLinkProgram) X(glPixelStorei) X(glPointSize) X(glPolygonMode)    \
-  X(glPolygonOffset) X(glProvokingVertex) X(glReadBuffer) X(glReadPixels)                      \
+  X(glGetUniformLocation) X(glIsEnabled) X(glLinkProgram) X(glPixelStorei) X(glPointSize)      \
+  X(glPolygonMode) X(glPolygonOffset) X(glProvokingVertex) X(glReadBuffer) X(glReadPixels)     \
   X(glRenderbufferStorage) X(glSamplerParameterf) X(glSamplerParameterfv)                      \
   X(glSamplerParameteri) X(glScissor) X(glShaderSource) X(glStencilFuncSeparate)               \
   X(glStencilMask) X(glStencilOpSeparate) X(glTexImage2D) X(glTexParameteri)                   \
