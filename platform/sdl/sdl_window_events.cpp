@@ -19,7 +19,8 @@
 // - the mouse: WM_MOUSEMOVE (a run of motions is one message at the last
 //   position, as the desktop coalesces them), the three buttons with
 //   double clicks for a class with CS_DBLCLKS, WM_MOUSEWHEEL in notches of
-//   120. Positions are in the headless window's client coordinates.
+//   120. Positions are in the headless window's client coordinates. When
+//   the pointer leaves the window the system cursor goes out with it.
 // Every other event is dropped. One read takes at most
 // kMaxHostEventsPerPump events; the rest wait in SDL's queue for the next.
 #include <SDL.h>
@@ -127,10 +128,13 @@ class Translator {
   }
 
   void key(const SDL_KeyboardEvent& e, bool down) {
-    HWND w = sdl::windowOfId(e.windowID);
     const sdl::KeyName k = sdl::keyName(e.keysym.scancode, e.keysym.sym);
-    if (!w || !k.virtualKey) return;
+    if (!k.virtualKey) return;
     flushMotion();
+    // The keys held are the keyboard's, whichever window the event names
+    // (a key released after its window was replaced, as Alt after Alt+Enter
+    // is, is released all the same).
+    HWND w = sdl::windowOfId(e.windowID);
     const SDL_Scancode s = e.keysym.scancode;
     const bool wasDown = held(s);
     if (down) {
@@ -146,6 +150,7 @@ class Translator {
                    m_keys.end());
     }
     const bool alt = heldAny(isAlt), ctrl = heldAny(isCtrl);
+    if (!w) return;
     LPARAM data = keyData(k);
     if (down) {
       const bool sys = (alt && !ctrl) || k.virtualKey == VK_F10;
@@ -204,7 +209,11 @@ class Translator {
     for (const Button& c : kButtons) {
       if (c.sdlButton == e.button) b = &c;
     }
-    if (!w || !b) return;
+    if (!b) return;
+    if (!w) {
+      if (!down) m_buttons &= ~b->flag;
+      return;
+    }
     const POINT p = clientPoint(w, e.x, e.y);
     auto last = m_last.find(w);
     // The desktop moves the pointer before it presses there.
@@ -261,6 +270,10 @@ class Translator {
         PostMessageA(w, WM_ACTIVATEAPP, 0, 0);
         PostMessageA(w, WM_KILLFOCUS, 0, 0);
         return;
+      case SDL_WINDOWEVENT_LEAVE:
+        flushMotion();
+        followPointerOut(w);
+        return;
       case SDL_WINDOWEVENT_CLOSE:
         flushMotion();
         PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -285,6 +298,31 @@ class Translator {
       default:
         return;
     }
+  }
+
+  // The pointer left the window: the system cursor is where the desktop's
+  // pointer is, outside the window's client area (no message says so).
+  static void followPointerOut(HWND w) {
+    SDL_Window* native = sdl::nativeOf(w);
+    if (!native) return;
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(native, &wx, &wy);
+    POINT p{gx - wx, gy - wy};
+    RECT client;
+    if (GetClientRect(w, &client) && p.x >= 0 && p.y >= 0 && p.x < client.right &&
+        p.y < client.bottom) {
+      // The desktop still reports a point inside: just outside the nearest edge.
+      const int32_t left = p.x, right = client.right - 1 - p.x;
+      const int32_t top = p.y, bottom = client.bottom - 1 - p.y;
+      const int32_t nearest = std::min(std::min(left, right), std::min(top, bottom));
+      if (nearest == left) p.x = -1;
+      else if (nearest == right) p.x = client.right;
+      else if (nearest == top) p.y = -1;
+      else p.y = client.bottom;
+    }
+    ClientToScreen(w, &p);
+    SetCursorPos(p.x, p.y);
   }
 
   // What a window losing the focus no longer receives: the releases of

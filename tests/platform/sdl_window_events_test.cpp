@@ -181,6 +181,39 @@ TEST_F(SdlWindowTest, TheMouseBecomesMouseMessages) {
   }
 }
 
+// A key released in a window that is gone (Alt after Alt+Enter replaced
+// the window) is still released: the next key is no system key.
+TEST_F(SdlWindowTest, AKeyReleasedInAWindowThatIsGoneIsReleased) {
+  pushKey(SDL_SCANCODE_LALT, true);
+  EXPECT_EQ((std::vector<Seen>{{WM_SYSKEYDOWN, VK_MENU, 0x20380001, {}}}), frame());
+  SDL_Event up{};
+  up.type = SDL_KEYUP;
+  up.key.windowID = id + 1000;  // no window of this layer
+  up.key.keysym.scancode = SDL_SCANCODE_LALT;
+  up.key.keysym.sym = SDLK_LALT;
+  ASSERT_EQ(1, SDL_PushEvent(&up));
+  EXPECT_TRUE(frame().empty());
+  pushKey(SDL_SCANCODE_W, true);
+  EXPECT_EQ((std::vector<Seen>{{WM_KEYDOWN, 'W', 0x00110001, {}}}), frame());
+}
+
+// The pointer leaves the window: no message, and the system cursor is
+// outside the client area, where the engine's pointer looks for it.
+TEST_F(SdlWindowTest, ThePointerLeavingTheWindowTakesTheCursorOut) {
+  pushMotion(320, 240);
+  frame();
+  POINT p;
+  ASSERT_TRUE(GetCursorPos(&p));
+  ScreenToClient(window, &p);
+  EXPECT_EQ(320, p.x);
+  EXPECT_EQ(240, p.y);
+  pushWindowEvent(SDL_WINDOWEVENT_LEAVE);
+  EXPECT_TRUE(frame().empty());
+  ASSERT_TRUE(GetCursorPos(&p));
+  ScreenToClient(window, &p);
+  EXPECT_TRUE(p.x < 0 || p.y < 0 || p.x >= 640 || p.y >= 480) << p.x << "," << p.y;
+}
+
 // The focus comes and goes in the desktop's order; losing it first lets go
 // of every held key and button; the foreground window follows.
 TEST_F(SdlWindowTest, TheFocusComesAndGoesInTheDesktopsOrder) {
