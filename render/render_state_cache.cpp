@@ -17,6 +17,7 @@ using namespace platform;
 namespace {
 
 constexpr uint32_t kUnset = 0xFFFFFFFFu;
+
 const D3DVIEWPORT9 kZeroViewport{0, 0, 0, 0, 0.0f, 0.0f};
 
 // Truncation toward zero that stays defined for values outside int32.
@@ -31,16 +32,13 @@ int32_t truncated(float value) {
 RenderStateCache::RenderStateCache() {
   std::memset(m_samplerWanted, 0, sizeof m_samplerWanted);
   std::memset(m_samplerApplied, 0, sizeof m_samplerApplied);
-  std::memset(m_samplerChanged, 0, sizeof m_samplerChanged);
   std::memset(m_stageWanted, 0, sizeof m_stageWanted);
   std::memset(m_stageApplied, 0, sizeof m_stageApplied);
-  std::memset(m_stageChanged, 0, sizeof m_stageChanged);
   std::memset(m_renderWanted, 0xFF, sizeof m_renderWanted);
   std::memset(m_renderApplied, 0xFF, sizeof m_renderApplied);
   for (int t = 0; t < kCachedTransforms; ++t) {
     m_transformWanted[t] = identityMatrix();
     m_transformApplied.matrices[t] = identityMatrix();
-    m_transformChanged[t] = false;
   }
   std::memset(m_lightWanted, 0, sizeof m_lightWanted);
   std::memset(m_lightApplied, 0, sizeof m_lightApplied);
@@ -76,8 +74,8 @@ bool RenderStateCache::initialize() {
                                                      0,                1};
     std::memcpy(m_samplerWanted[stage], defaults, sizeof defaults);
     std::memcpy(m_samplerApplied[stage], defaults, sizeof defaults);
-    m_samplerChanged[stage] = false;
   }
+  m_samplerStages = 0;
 
   m_stageBlock = detailsMinimum();
   uint32_t* first = m_stageWanted[0];
@@ -85,16 +83,18 @@ bool RenderStateCache::initialize() {
   first[stageSlot(D3DTSS_ALPHAOP)] = D3DTOP_DISABLE;
   first[stageSlot(D3DTSS_TEXCOORDINDEX)] = 0;
   first[stageSlot(D3DTSS_RESULTARG)] = D3DTA_CURRENT;
-  m_stageChanged[0] = true;
+  m_stageChanged |= 1u;
+  m_stageDiffers |= 1u;
 
   std::memset(m_renderWanted, 0xFF, sizeof m_renderWanted);
   std::memset(m_renderApplied, 0xFF, sizeof m_renderApplied);
+  m_renderMarks = 0;
 
   for (int t = 0; t < kCachedTransforms; ++t) {
     m_transformWanted[t] = identityMatrix();
     m_transformApplied.matrices[t] = identityMatrix();
-    m_transformChanged[t] = false;
   }
+  m_transformMarks = 0;
   clearBindings();
   return true;
 }
@@ -102,11 +102,16 @@ bool RenderStateCache::initialize() {
 void RenderStateCache::invalidate() {
   std::memset(m_samplerApplied, 0xFF, sizeof m_samplerApplied);
   std::memset(m_stageApplied, 0xFF, sizeof m_stageApplied);
-  for (bool& changed : m_samplerChanged) changed = true;
-  for (bool& changed : m_stageChanged) changed = true;
   std::memset(m_renderApplied, 0xFF, sizeof m_renderApplied);
-  for (bool& changed : m_transformChanged) changed = true;
+  markAll();
   clearBindings();
+}
+
+void RenderStateCache::markAll() {
+  m_samplerStages = (1u << kCachedSamplers) - 1;
+  m_stageChanged = m_stageDiffers = (1u << kCachedStages) - 1;
+  m_renderMarks = (uint64_t(1) << kCachedRenderStates) - 1;
+  m_transformMarks = (1u << kCachedTransforms) - 1;
 }
 
 // Bindings, lights, material, viewport and shaders, both wanted and applied.
@@ -121,6 +126,7 @@ void RenderStateCache::clearBindings() {
   std::memset(m_lightEnableApplied, 0, sizeof m_lightEnableApplied);
   std::memset(&m_material, 0, sizeof m_material);
   m_viewport = {kZeroViewport, kZeroViewport};
+  m_lightsMarked = m_materialMarked = m_viewportMarked = false;
   m_vertexShader = {nullptr, nullptr};
   m_pixelShader = {nullptr, nullptr};
 }
@@ -141,8 +147,9 @@ void RenderStateCache::clearShaders() {
 void RenderStateCache::resetSamplerStages() {
   for (int stage = 0; stage < kCachedStages; ++stage) {
     m_stageWanted[stage][stageSlot(D3DTSS_TEXCOORDINDEX)] = uint32_t(stage);
-    m_stageChanged[stage] = true;
   }
+  m_stageChanged |= (1u << kCachedStages) - 1;
+  m_stageDiffers |= (1u << kCachedStages) - 1;
 }
 
 void RenderStateCache::setVirtualViewport(const VirtualRect& rect, bool viewportOnly) {
@@ -167,6 +174,7 @@ void RenderStateCache::setVirtualViewport(const VirtualRect& rect, bool viewport
   v.Height = uint32_t(h0);
   v.MinZ = 0.0f;
   v.MaxZ = 1.0f;
+  m_viewportMarked = true;
   if (viewportOnly) return;
 
   // The parts cut off by the truncation are put back into the matrix, so
@@ -182,7 +190,7 @@ void RenderStateCache::setVirtualViewport(const VirtualRect& rect, bool viewport
                     {0.0f, -2.0f * b, 0.0f, 0.0f},
                     {0.0f, 0.0f, 1.0f, 0.0f},
                     {tx, ty, 0.0f, 1.0f}}};
-  m_transformChanged[kTransformView] = true;
+  m_transformMarks |= uint64_t(1) << kTransformView;
 }
 
 void RenderStateCache::pushState() { m_transformStack.push_back(m_transformApplied); }
@@ -191,58 +199,21 @@ void RenderStateCache::popState() {
   if (!m_transformStack.empty()) m_transformStack.pop_back();
 }
 
-bool RenderStateCache::setRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
-  const int slot = renderSlot(state);
-  if (slot < 0) return false;
-  m_renderWanted[slot] = value;
-  return true;
-}
-
 bool RenderStateCache::setRenderStateFloat(D3DRENDERSTATETYPE state, float value) {
   return setRenderState(state, floatBits(value));
-}
-
-bool RenderStateCache::setSamplerState(uint32_t stage, D3DSAMPLERSTATETYPE type, uint32_t value) {
-  const int slot = samplerSlot(type);
-  if (stage >= uint32_t(kCachedSamplers) || slot < 0) return false;
-  m_samplerWanted[stage][slot] = value;
-  m_samplerChanged[stage] = true;
-  return true;
-}
-
-bool RenderStateCache::setStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
-                                     uint32_t value) {
-  const int slot = stageSlot(type);
-  if (stage >= uint32_t(kCachedStages) || slot < 0) return false;
-  m_stageWanted[stage][slot] = value;
-  m_stageChanged[stage] = true;
-  return true;
-}
-
-bool RenderStateCache::setTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX& matrix) {
-  const int slot = transformSlot(state);
-  if (slot < 0) return false;
-  m_transformWanted[slot] = matrix;
-  m_transformChanged[slot] = true;
-  return true;
-}
-
-void RenderStateCache::setVertexStream(IDirect3DVertexBuffer9* buffer, int layout,
-                                       uint32_t stride) {
-  m_stream.wanted = buffer;
-  m_declaration.wanted = layout;
-  m_stride.wanted = stride;
 }
 
 bool RenderStateCache::setLight(int index, const D3DLIGHT9& light) {
   if (index < 0 || index >= kCachedLights) return false;
   m_lightWanted[index] = light;
+  m_lightsMarked = true;
   return true;
 }
 
 bool RenderStateCache::enableLight(int index, bool enable) {
   if (index < 0 || index >= kCachedLights) return false;
   m_lightEnableWanted[index] = enable;
+  m_lightsMarked = true;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "render/render_state_tables.h"
 
 class RenderDevice;
 
@@ -35,14 +36,6 @@ class VertexDeclarationTableService : public VertexDeclarationSource {
 
 // The layout id that means "no layout".
 constexpr int kNoVertexLayout = 50;
-
-constexpr int kCachedSamplers = 16;
-constexpr int kCachedSamplerStates = 10;
-constexpr int kCachedStages = 8;
-constexpr int kCachedStageStates = 12;
-constexpr int kCachedRenderStates = 46;
-constexpr int kCachedTransforms = 11;
-constexpr int kCachedLights = 8;
 
 // A rectangle in the interface's virtual screen units.
 struct VirtualRect {
@@ -91,24 +84,67 @@ class RenderStateCache {
   int stackDepth() const { return int(m_transformStack.size()); }
 
   // Writers of wanted values. A render, sampler or stage state the cache
-  // does not track is refused (false).
-  bool setRenderState(platform::D3DRENDERSTATETYPE state, uint32_t value);
+  // does not track is refused (false). A state, or the stage of a sampler
+  // or stage state, is marked when its new value differs from the one the
+  // device holds, and the flush looks only at what is marked: whatever is
+  // not marked holds the device's value. (The masks are 64-bit so that
+  // the writes of the 32-bit values cannot alias them.)
+  bool setRenderState(platform::D3DRENDERSTATETYPE state, uint32_t value) {
+    const int slot = renderSlot(state);
+    if (slot < 0) return false;
+    m_renderWanted[slot] = value;
+    const uint64_t bit = uint64_t(1) << slot;
+    m_renderMarks = value != m_renderApplied[slot] ? m_renderMarks | bit : m_renderMarks & ~bit;
+    return true;
+  }
   bool setRenderStateFloat(platform::D3DRENDERSTATETYPE state, float value);
-  bool setSamplerState(uint32_t stage, platform::D3DSAMPLERSTATETYPE type, uint32_t value);
-  bool setStageState(uint32_t stage, platform::D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+  bool setSamplerState(uint32_t stage, platform::D3DSAMPLERSTATETYPE type, uint32_t value) {
+    const int slot = samplerSlot(type);
+    if (stage >= uint32_t(kCachedSamplers) || slot < 0) return false;
+    m_samplerWanted[stage][slot] = value;
+    m_samplerStages |= uint64_t(value != m_samplerApplied[stage][slot]) << stage;
+    return true;
+  }
+  // A write marks the whole stage as changed, even with the value it
+  // already wanted: with shaders a changed stage also takes its own
+  // coordinate set (see flush).
+  bool setStageState(uint32_t stage, platform::D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
+    const int slot = stageSlot(type);
+    if (stage >= uint32_t(kCachedStages) || slot < 0) return false;
+    m_stageWanted[stage][slot] = value;
+    m_stageChanged |= uint64_t(1) << stage;
+    m_stageDiffers |= uint64_t(value != m_stageApplied[stage][slot]) << stage;
+    return true;
+  }
   // The stage's colour and alpha operations off, which ends the cascade.
   void disableStage(uint32_t stage) {
     setStageState(stage, platform::D3DTSS_COLOROP, platform::D3DTOP_DISABLE);
     setStageState(stage, platform::D3DTSS_ALPHAOP, platform::D3DTOP_DISABLE);
   }
-  bool setTransform(platform::D3DTRANSFORMSTATETYPE state, const platform::D3DMATRIX& matrix);
+  bool setTransform(platform::D3DTRANSFORMSTATETYPE state, const platform::D3DMATRIX& matrix) {
+    const int slot = transformSlot(state);
+    if (slot < 0) return false;
+    m_transformWanted[slot] = matrix;
+    m_transformMarks |= 1u << slot;
+    return true;
+  }
   // The vertex buffer of stream 0 with the layout that picks its declaration.
-  void setVertexStream(platform::IDirect3DVertexBuffer9* buffer, int layout, uint32_t stride);
+  void setVertexStream(platform::IDirect3DVertexBuffer9* buffer, int layout, uint32_t stride) {
+    m_stream.wanted = buffer;
+    m_declaration.wanted = layout;
+    m_stride.wanted = stride;
+  }
   void setIndices(platform::IDirect3DIndexBuffer9* buffer) { m_indices.wanted = buffer; }
   bool setLight(int index, const platform::D3DLIGHT9& light);
   bool enableLight(int index, bool enable);
-  void setMaterial(const platform::D3DMATERIAL9& material) { m_material.wanted = material; }
-  void setViewport(const platform::D3DVIEWPORT9& viewport) { m_viewport.wanted = viewport; }
+  void setMaterial(const platform::D3DMATERIAL9& material) {
+    m_material.wanted = material;
+    m_materialMarked = true;
+  }
+  void setViewport(const platform::D3DVIEWPORT9& viewport) {
+    m_viewport.wanted = viewport;
+    m_viewportMarked = true;
+  }
   void setVertexShader(platform::IDirect3DVertexShader9* shader) { m_vertexShader.wanted = shader; }
   void setPixelShader(platform::IDirect3DPixelShader9* shader) { m_pixelShader.wanted = shader; }
   void clearShaders();
@@ -133,6 +169,8 @@ class RenderStateCache {
 
  private:
   void clearBindings();
+  // Every sampler, stage, render state and transform to be compared again.
+  void markAll();
   template <typename T>
   struct Pair {
     T wanted;
@@ -154,22 +192,28 @@ class RenderStateCache {
   RenderDevice* m_renderDevice = nullptr;
   VertexDeclarationSource* m_declarations = nullptr;
 
+  // A bit for each stage whose states may differ from the device's.
   uint32_t m_samplerWanted[kCachedSamplers][kCachedSamplerStates];
   uint32_t m_samplerApplied[kCachedSamplers][kCachedSamplerStates];
-  bool m_samplerChanged[kCachedSamplers];
+  uint64_t m_samplerStages = 0;
 
   // The stage block: true when details is minimum.
   bool m_stageBlock = false;
+  // The stages written since the flush (the changed stages), and those
+  // whose states may differ from the device's.
   uint32_t m_stageWanted[kCachedStages][kCachedStageStates];
   uint32_t m_stageApplied[kCachedStages][kCachedStageStates];
-  bool m_stageChanged[kCachedStages];
+  uint64_t m_stageChanged = 0;
+  uint64_t m_stageDiffers = 0;
 
   uint32_t m_renderWanted[kCachedRenderStates];
   uint32_t m_renderApplied[kCachedRenderStates];
+  uint64_t m_renderMarks = 0;
 
+  // Marked: written since the flush.
   platform::D3DMATRIX m_transformWanted[kCachedTransforms];
   TransformBlock m_transformApplied;
-  bool m_transformChanged[kCachedTransforms];
+  uint64_t m_transformMarks = 0;
   std::vector<TransformBlock> m_transformStack;
 
   Pair<int> m_declaration{kNoVertexLayout, kNoVertexLayout};
@@ -180,8 +224,13 @@ class RenderStateCache {
   platform::D3DLIGHT9 m_lightApplied[kCachedLights];
   bool m_lightEnableWanted[kCachedLights];
   bool m_lightEnableApplied[kCachedLights];
+  // Lights, material and viewport written since the flush (the lights
+  // also after a light the device refused, whose enable is still to go).
+  bool m_lightsMarked = false;
   Pair<platform::D3DMATERIAL9> m_material;
+  bool m_materialMarked = false;
   Pair<platform::D3DVIEWPORT9> m_viewport;
+  bool m_viewportMarked = false;
   Pair<platform::IDirect3DVertexShader9*> m_vertexShader{nullptr, nullptr};
   Pair<platform::IDirect3DPixelShader9*> m_pixelShader{nullptr, nullptr};
 };

@@ -14,8 +14,9 @@ using namespace platform;
 
 void RenderStateCache::resetStage(IDirect3DDevice9* d, uint32_t stage) {
   m_transformWanted[kTransformTexture0 + stage] = identityMatrix();
-  m_transformChanged[kTransformTexture0 + stage] = true;
+  m_transformMarks |= uint64_t(1) << (kTransformTexture0 + stage);
   m_lightEnableWanted[stage] = false;
+  m_lightsMarked = true;
 
   uint32_t* s = m_stageWanted[stage];
   s[stageSlot(D3DTSS_COLOROP)] = D3DTOP_DISABLE;
@@ -30,7 +31,8 @@ void RenderStateCache::resetStage(IDirect3DDevice9* d, uint32_t stage) {
   s[stageSlot(D3DTSS_ALPHAARG1)] = 0;
   s[stageSlot(D3DTSS_ALPHAARG2)] = 0;
   s[stageSlot(D3DTSS_CONSTANT)] = 0;
-  m_stageChanged[stage] = true;
+  m_stageChanged |= uint64_t(1) << stage;
+  m_stageDiffers |= uint64_t(1) << stage;
 
   // Wrap addressing and linear filtering.
   const uint32_t samplers[kCachedSamplerStates] = {D3DTADDRESS_WRAP, D3DTADDRESS_WRAP,
@@ -39,7 +41,7 @@ void RenderStateCache::resetStage(IDirect3DDevice9* d, uint32_t stage) {
                                                    D3DTEXF_LINEAR,   0,
                                                    0,                1};
   std::memcpy(m_samplerWanted[stage], samplers, sizeof samplers);
-  m_samplerChanged[stage] = true;
+  m_samplerStages |= uint64_t(1) << stage;
 
   // What the cache does not track goes to the device at once.
   d->SetTexture(stage, nullptr);
@@ -60,7 +62,7 @@ bool RenderStateCache::reset() {
 
   for (int t : {kTransformView, kTransformProjection, kTransformWorld}) {
     m_transformWanted[t] = identityMatrix();
-    m_transformChanged[t] = true;
+    m_transformMarks |= uint64_t(1) << t;
   }
   clearShaders();
 
@@ -135,6 +137,7 @@ bool RenderStateCache::reset() {
   std::memset(&material, 0, sizeof material);
   material.Diffuse = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
   material.Ambient = D3DCOLORVALUE{1.0f, 1.0f, 1.0f, 1.0f};
+  m_materialMarked = true;
   flush();
   return true;
 }

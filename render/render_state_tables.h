@@ -1,12 +1,20 @@
 // The states the render state cache tracks, in its own order, and the
-// lookups from the platform's state names to the cache's slots. Internal to
-// the cache (render_state_cache*.cpp).
+// lookups from the platform's state names to the cache's slots, constant
+// tables so that the cache's writers, inline in its header, cost a table
+// read and a store.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/d3d9/d3d9_states.h"
-#include "render/render_state_cache.h"
+
+constexpr int kCachedSamplers = 16;
+constexpr int kCachedSamplerStates = 10;
+constexpr int kCachedStages = 8;
+constexpr int kCachedStageStates = 12;
+constexpr int kCachedRenderStates = 46;
+constexpr int kCachedTransforms = 11;
+constexpr int kCachedLights = 8;
 
 // The 46 render states, in the order they are sent.
 constexpr platform::D3DRENDERSTATETYPE kTrackedRenderStates[kCachedRenderStates] = {
@@ -58,9 +66,33 @@ constexpr platform::D3DTRANSFORMSTATETYPE trackedTransform(int slot) {
              : platform::D3DTRANSFORMSTATETYPE(platform::D3DTS_TEXTURE0 + (slot - kTransformTexture0));
 }
 
+// The slot of every state name below the platform's limits, -1 for one the
+// cache does not track.
+template <uint32_t Limit>
+struct StateSlotTable {
+  int8_t slot[Limit];
+};
+
+template <uint32_t Limit, typename State, int Count>
+constexpr StateSlotTable<Limit> makeStateSlots(const State (&tracked)[Count]) {
+  StateSlotTable<Limit> table{};
+  for (uint32_t i = 0; i < Limit; ++i) table.slot[i] = -1;
+  for (int i = 0; i < Count; ++i) table.slot[uint32_t(tracked[i])] = int8_t(i);
+  return table;
+}
+
+inline constexpr StateSlotTable<platform::kD3DRenderStateLimit> kRenderSlots =
+    makeStateSlots<platform::kD3DRenderStateLimit>(kTrackedRenderStates);
+inline constexpr StateSlotTable<platform::kD3DStageStateLimit> kStageSlots =
+    makeStateSlots<platform::kD3DStageStateLimit>(kTrackedStageStates);
+
 // The cache's slot of a state name, -1 for a state it does not track.
-int renderSlot(platform::D3DRENDERSTATETYPE state);
-int stageSlot(platform::D3DTEXTURESTAGESTATETYPE type);
+constexpr int renderSlot(platform::D3DRENDERSTATETYPE state) {
+  return uint32_t(state) < platform::kD3DRenderStateLimit ? kRenderSlots.slot[uint32_t(state)] : -1;
+}
+constexpr int stageSlot(platform::D3DTEXTURESTAGESTATETYPE type) {
+  return uint32_t(type) < platform::kD3DStageStateLimit ? kStageSlots.slot[uint32_t(type)] : -1;
+}
 
 // The ten sampler states are ADDRESSU to MAXANISOTROPY, numbered 1 to 10.
 constexpr int samplerSlot(platform::D3DSAMPLERSTATETYPE type) {

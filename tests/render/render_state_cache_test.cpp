@@ -266,6 +266,81 @@ TEST_F(StateCacheTest, TheSameValueWrittenTwiceGivesOneCall) {
   shader->Release();
 }
 
+TEST_F(StateCacheTest, AValueWrittenBackBeforeTheFlushSendsNothing) {
+  start();
+  const D3DMATRIX held = softDevice()->state().transform(D3DTS_WORLD);
+  D3DMATRIX moved = held;
+  moved.m[3][0] = 4.0f;
+  struct Case {
+    const char* method;
+    std::function<void(RenderStateCache&)> change, back;
+  };
+  const Case cases[] = {
+      {"SetRenderState", [](RenderStateCache& c) { c.setRenderState(D3DRS_ZFUNC, D3DCMP_GREATER); },
+       [](RenderStateCache& c) { c.setRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL); }},
+      {"SetSamplerState",
+       [](RenderStateCache& c) { c.setSamplerState(3, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP); },
+       [](RenderStateCache& c) { c.setSamplerState(3, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP); }},
+      {"SetTextureStageState",
+       [](RenderStateCache& c) { c.setStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE); },
+       [](RenderStateCache& c) { c.setStageState(1, D3DTSS_COLORARG1, 0); }},
+      {"SetTransform", [&](RenderStateCache& c) { c.setTransform(D3DTS_WORLD, moved); },
+       [&](RenderStateCache& c) { c.setTransform(D3DTS_WORLD, held); }},
+  };
+  for (const Case& c : cases) {
+    test::clearD3D9Calls();
+    c.change(cache());
+    c.back(cache());
+    cache().flush();
+    EXPECT_TRUE(test::d3d9Calls(c.method).empty()) << c.method;
+    // Changed for good, it goes out once.
+    c.change(cache());
+    cache().flush();
+    cache().flush();
+    EXPECT_EQ(1u, test::d3d9Calls(c.method).size()) << c.method;
+    c.back(cache());
+    cache().flush();
+  }
+}
+
+TEST_F(StateCacheTest, AfterInvalidatingEveryWantedValueIsSentAgain) {
+  start();
+  D3DMATRIX world = identityMatrix();
+  world.m[3][1] = 2.0f;
+  cache().setRenderState(D3DRS_ZWRITEENABLE, 0);
+  cache().setSamplerState(9, D3DSAMP_MAXANISOTROPY, 4);
+  cache().setStageState(6, D3DTSS_COLOROP, D3DTOP_ADD);
+  cache().setTransform(D3DTS_WORLD, world);
+  cache().flush();
+  cache().invalidate();
+  test::clearD3D9Calls();
+  // Written again with the same values, and not written at all: both go,
+  // but for the render states never set.
+  cache().setRenderState(D3DRS_ZWRITEENABLE, 0);
+  cache().flush();
+  const size_t set = size_t(std::count_if(
+      std::begin(kTrackedRenderStates), std::end(kTrackedRenderStates),
+      [&](D3DRENDERSTATETYPE state) { return cache().renderState(state) != 0xFFFFFFFFu; }));
+  EXPECT_LT(size_t(30), set);
+  const std::vector<std::vector<double>> renders = argsOf("SetRenderState");
+  EXPECT_EQ(set, renders.size());
+  EXPECT_NE(renders.end(), std::find(renders.begin(), renders.end(),
+                                     std::vector<double>{double(D3DRS_ZWRITEENABLE), 0}));
+  const std::vector<std::vector<double>> samplers = argsOf("SetSamplerState");
+  EXPECT_EQ(size_t(kCachedSamplers * kCachedSamplerStates), samplers.size());
+  EXPECT_NE(samplers.end(), std::find(samplers.begin(), samplers.end(),
+                                      std::vector<double>{9, double(D3DSAMP_MAXANISOTROPY), 4}));
+  const std::vector<std::vector<double>> stages = argsOf("SetTextureStageState");
+  EXPECT_EQ(size_t(kCachedStages * kCachedStageStates), stages.size());
+  EXPECT_NE(stages.end(), std::find(stages.begin(), stages.end(),
+                                    std::vector<double>{6, double(D3DTSS_COLOROP), D3DTOP_ADD}));
+  // Transforms equal to the applied ones stay unsent; the world is not.
+  EXPECT_EQ(0, std::memcmp(&world, &softDevice()->state().transform(D3DTS_WORLD), sizeof world));
+  test::clearD3D9Calls();
+  cache().flush();
+  EXPECT_TRUE(test::d3d9Calls().empty());
+}
+
 TEST_F(StateCacheTest, TheNotSetValueIsNeverSent) {
   start();
   ASSERT_TRUE(cache().reset());
@@ -345,6 +420,26 @@ TEST_F(StateCacheTest, TheCoordinateIndexFollowsTheStageWhileAShaderIsBound) {
     cache().flush();
     if (shader) shader->Release();
   }
+}
+
+TEST_F(StateCacheTest, UnderAShaderOnlyAWrittenStageTakesItsOwnCoordinates) {
+  start();
+  cache().setStageState(3, D3DTSS_TEXCOORDINDEX, 0);
+  cache().setStageState(4, D3DTSS_TEXCOORDINDEX, 0);
+  cache().flush();
+  IDirect3DVertexShader9* shader = makeVertexShader();
+  cache().setVertexShader(shader);
+  // Stage 3 is written with the value it holds, stage 4 not at all.
+  const uint32_t op = softDevice()->state().stageState(3, D3DTSS_COLOROP);
+  cache().setStageState(3, D3DTSS_COLOROP, op);
+  test::clearD3D9Calls();
+  cache().flush();
+  EXPECT_EQ((std::vector<std::vector<double>>{{3, double(D3DTSS_TEXCOORDINDEX), 3}}),
+            argsOf("SetTextureStageState"));
+  EXPECT_EQ(0u, softDevice()->state().stageState(4, D3DTSS_TEXCOORDINDEX));
+  cache().clearShaders();
+  cache().flush();
+  shader->Release();
 }
 
 TEST_F(StateCacheTest, ResettingTheSamplerStagesGivesEachItsOwnCoordinates) {
