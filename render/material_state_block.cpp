@@ -84,6 +84,7 @@ void loadAlphaSettings() {
 void MaterialStateBlock::reset() {
   m_alphaTestApplied = m_blendApplied = m_cullApplied = m_fogApplied = m_depthApplied = false;
   for (Stage& stage : m_stages) stage = Stage();
+  m_unappliedTextures = 0;
 }
 
 void MaterialStateBlock::setAlphaTest(int mode) {
@@ -133,6 +134,7 @@ void MaterialStateBlock::setTexture(uint32_t stage, IDirect3DBaseTexture9* textu
     s.texture = texture;
     s.applied = false;
   }
+  if (!s.applied) m_unappliedTextures |= 1u << stage;
 }
 
 void MaterialStateBlock::apply(RenderStateCache& cache) {
@@ -150,12 +152,14 @@ void MaterialStateBlock::apply(RenderStateCache& cache) {
   applyTextures(cache);
 }
 
+uint32_t MaterialStateBlock::fogColour() const {
+  return blendTakesBlackFog(m_blend) ? 0u
+                                     : colorToD3DColor(m_fogColor[0], m_fogColor[1], m_fogColor[2]);
+}
+
 void MaterialStateBlock::applyFog(RenderStateCache& cache) {
   // Fog goes out at every apply; the cache drops the values that did not
   // change.
-  const uint32_t colour = blendTakesBlackFog(m_blend)
-                              ? 0u
-                              : colorToD3DColor(m_fogColor[0], m_fogColor[1], m_fogColor[2]);
   switch (m_fogMode) {
     case kFogOff:
       cache.setRenderState(D3DRS_FOGENABLE, 0u);
@@ -167,7 +171,7 @@ void MaterialStateBlock::applyFog(RenderStateCache& cache) {
       cache.setRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
       cache.setRenderStateFloat(D3DRS_FOGSTART, m_fogParams[0]);
       cache.setRenderStateFloat(D3DRS_FOGEND, m_fogParams[1]);
-      cache.setRenderState(D3DRS_FOGCOLOR, colour);
+      cache.setRenderState(D3DRS_FOGCOLOR, fogColour());
       break;
     case kFogExponential:
     case kFogExponentialSquared:
@@ -176,7 +180,7 @@ void MaterialStateBlock::applyFog(RenderStateCache& cache) {
       cache.setRenderState(D3DRS_FOGTABLEMODE,
                            m_fogMode == kFogExponential ? D3DFOG_EXP : D3DFOG_EXP2);
       cache.setRenderStateFloat(D3DRS_FOGDENSITY, m_fogParams[0]);
-      cache.setRenderState(D3DRS_FOGCOLOR, colour);
+      cache.setRenderState(D3DRS_FOGCOLOR, fogColour());
       break;
     default:
       return;
@@ -235,6 +239,7 @@ void MaterialStateBlock::applyDepthFunction(RenderStateCache& cache) {
 }
 
 void MaterialStateBlock::applyTextures(RenderStateCache& cache) {
+  if (m_unappliedTextures == 0) return;
   IDirect3DDevice9* device = cache.targetDevice();
   if (!device) return;
   for (uint32_t i = 0; i < uint32_t(kStages); ++i) {
@@ -243,4 +248,5 @@ void MaterialStateBlock::applyTextures(RenderStateCache& cache) {
     device->SetTexture(i, s.texture);
     s.applied = true;
   }
+  m_unappliedTextures = 0;
 }

@@ -96,8 +96,12 @@ class MaterialStateBlock {
   void applyBlend(RenderStateCache& cache);
   void applyDepthFunction(RenderStateCache& cache);
   void applyTextures(RenderStateCache& cache);
+  // The fog colour as the blend wants it.
+  uint32_t fogColour() const;
 
   Stage m_stages[kStages];
+  // The stages set and not yet applied.
+  uint32_t m_unappliedTextures = 0;
   bool m_alphaTestApplied = false;
   bool m_blendApplied = false;
   bool m_cullApplied = false;

@@ -61,10 +61,12 @@ D3DMATRIX flashD3DShape(const gameswf::matrix& k) {
   return m;
 }
 
+// A value of 0..255 rounded half away from zero: v + 0.5 is exact in
+// double, and its truncation is the rounding.
+uint32_t flashRoundByte(float v) { return uint32_t(double(v) + 0.5); }
+
 uint32_t flashArgb(float r, float g, float b, float a) {
-  const auto byte = [](float v) {
-    return uint32_t(std::lround(std::min(255.0f, std::max(0.0f, v))));
-  };
+  const auto byte = [](float v) { return flashRoundByte(std::min(255.0f, std::max(0.0f, v))); };
   return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
 }
 
@@ -373,10 +375,11 @@ void render_handler_d3d::fill_style_bitmap(int fill_side, gameswf::bitmap_info* 
     style.add[i] = std::min(255.0f, std::max(-255.0f, m_cxform.m_[i][1]));
     if (style.add[i] > 1.0f) style.additive = true;
   }
-  style.colour = gameswf::rgba(uint8_t(std::lround(style.multiply[0] * 255.0f)),
-                               uint8_t(std::lround(style.multiply[1] * 255.0f)),
-                               uint8_t(std::lround(style.multiply[2] * 255.0f)),
-                               uint8_t(std::lround(style.multiply[3] * 255.0f)));
+  // The multiply terms are 0..1, their bytes 0..255.
+  style.colour = gameswf::rgba(uint8_t(flashRoundByte(style.multiply[0] * 255.0f)),
+                               uint8_t(flashRoundByte(style.multiply[1] * 255.0f)),
+                               uint8_t(flashRoundByte(style.multiply[2] * 255.0f)),
+                               uint8_t(flashRoundByte(style.multiply[3] * 255.0f)));
 }
 
 void render_handler_d3d::line_style_disable() { m_styles[kLine].mode = kStyleDisabled; }
