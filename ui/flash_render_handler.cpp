@@ -49,16 +49,22 @@ D3DMATRIX flashD3DEngine(const gameswf::engine_matrix& e) {
   return m;
 }
 
-// The kit's 2x3 matrix for row vectors.
+// The kit's 2x3 matrix for row vectors. Made whole in one expression, so
+// that it goes straight to where it is stored instead of being pieced
+// together and read back.
 D3DMATRIX flashD3DShape(const gameswf::matrix& k) {
-  D3DMATRIX m = identityMatrix();
-  m.m[0][0] = k.m_[0][0];
-  m.m[0][1] = k.m_[1][0];
-  m.m[1][0] = k.m_[0][1];
-  m.m[1][1] = k.m_[1][1];
-  m.m[3][0] = k.m_[0][2];
-  m.m[3][1] = k.m_[1][2];
-  return m;
+  return D3DMATRIX{{{k.m_[0][0], k.m_[1][0], 0.0f, 0.0f},
+                    {k.m_[0][1], k.m_[1][1], 0.0f, 0.0f},
+                    {0.0f, 0.0f, 1.0f, 0.0f},
+                    {k.m_[0][2], k.m_[1][2], 0.0f, 1.0f}}};
+}
+
+// The same with its first output scaled by su and its second by sv.
+D3DMATRIX flashD3DShapeScaled(const gameswf::matrix& k, float su, float sv) {
+  return D3DMATRIX{{{k.m_[0][0] * su, k.m_[1][0] * sv, 0.0f, 0.0f},
+                    {k.m_[0][1] * su, k.m_[1][1] * sv, 0.0f, 0.0f},
+                    {0.0f * su, 0.0f * sv, 1.0f, 0.0f},
+                    {k.m_[0][2] * su, k.m_[1][2] * sv, 0.0f, 1.0f}}};
 }
 
 // A value of 0..255 rounded half away from zero: v + 0.5 is exact in
@@ -259,16 +265,11 @@ bool render_handler_d3d::applyFillStyle(const Style& style) {
   // 0..1 over the bitmap.
   gameswf::matrix toBitmap = style.bitmapMatrix;
   toBitmap.concatenate(m_matrix.inverse());
-  D3DMATRIX texture = flashD3DShape(toBitmap);
   const int width = bitmap ? bitmap->get_width() : 0;
   const int height = bitmap ? bitmap->get_height() : 0;
   const float su = width > 0 ? 1.0f / float(width) : 1.0f;
   const float sv = height > 0 ? 1.0f / float(height) : 1.0f;
-  for (int r = 0; r < 4; ++r) {
-    texture.m[r][0] *= su;
-    texture.m[r][1] *= sv;
-  }
-  cache.setTransform(D3DTS_TEXTURE0, texture);
+  cache.setTransform(D3DTS_TEXTURE0, flashD3DShapeScaled(toBitmap, su, sv));
   cache.setStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEPOSITION);
   cache.setStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
   return true;

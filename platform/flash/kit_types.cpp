@@ -11,13 +11,19 @@ namespace gameswf {
 void matrix::set_identity() { *this = matrix(); }
 
 void matrix::concatenate(const matrix& m) {
-  matrix r;
-  for (int i = 0; i < 2; ++i) {
-    r.m_[i][0] = m_[i][0] * m.m_[0][0] + m_[i][1] * m.m_[1][0];
-    r.m_[i][1] = m_[i][0] * m.m_[0][1] + m_[i][1] * m.m_[1][1];
-    r.m_[i][2] = m_[i][0] * m.m_[0][2] + m_[i][1] * m.m_[1][2] + m_[i][2];
-  }
-  *this = r;
+  // Everything read before anything is written (m may be this matrix),
+  // and each result stored as it is made: a copy of a whole temporary
+  // would read it back before its stores are done.
+  const float a00 = m_[0][0], a01 = m_[0][1], a02 = m_[0][2];
+  const float a10 = m_[1][0], a11 = m_[1][1], a12 = m_[1][2];
+  const float b00 = m.m_[0][0], b01 = m.m_[0][1], b02 = m.m_[0][2];
+  const float b10 = m.m_[1][0], b11 = m.m_[1][1], b12 = m.m_[1][2];
+  m_[0][0] = a00 * b00 + a01 * b10;
+  m_[0][1] = a00 * b01 + a01 * b11;
+  m_[0][2] = a00 * b02 + a01 * b12 + a02;
+  m_[1][0] = a10 * b00 + a11 * b10;
+  m_[1][1] = a10 * b01 + a11 * b11;
+  m_[1][2] = a10 * b02 + a11 * b12 + a12;
 }
 
 point matrix::transform(const point& p) const {
@@ -31,13 +37,18 @@ matrix matrix::inverse() const {
   const float det = m_[0][0] * m_[1][1] - m_[0][1] * m_[1][0];
   matrix r;
   if (det == 0.0f || !std::isfinite(det)) return r;
+  // Worked out in locals and stored once each (see concatenate).
   const float inv = 1.0f / det;
-  r.m_[0][0] = m_[1][1] * inv;
-  r.m_[0][1] = -m_[0][1] * inv;
-  r.m_[1][0] = -m_[1][0] * inv;
-  r.m_[1][1] = m_[0][0] * inv;
-  r.m_[0][2] = -(r.m_[0][0] * m_[0][2] + r.m_[0][1] * m_[1][2]);
-  r.m_[1][2] = -(r.m_[1][0] * m_[0][2] + r.m_[1][1] * m_[1][2]);
+  const float a = m_[1][1] * inv;
+  const float b = -m_[0][1] * inv;
+  const float c = -m_[1][0] * inv;
+  const float d = m_[0][0] * inv;
+  r.m_[0][0] = a;
+  r.m_[0][1] = b;
+  r.m_[1][0] = c;
+  r.m_[1][1] = d;
+  r.m_[0][2] = -(a * m_[0][2] + b * m_[1][2]);
+  r.m_[1][2] = -(c * m_[0][2] + d * m_[1][2]);
   return r;
 }
 

@@ -170,13 +170,14 @@ matrix sprite_gradient_to_pixels(const fill_style& f) {
 }  // namespace
 
 void shape_instance::display(const matrix& parent, const cxform& parent_cxform) {
-  render_handler* h = kit().handler;
+  const kit_state& k = kit();
+  render_handler* h = k.handler;
   const float scale = m_root->m_pixel_scale;
   // An empty frame or a collapsed placement has no pixels to draw into.
   if (!h || !(scale > 0.0f)) return;
   // The mesh depends on the shape and the tolerance alone, which takes in
   // both the pixel scale and the kit's pixel error.
-  const float tolerance = kit().curve_max_pixel_error * 20.0f / scale;
+  const float tolerance = k.curve_max_pixel_error * 20.0f / scale;
   if (!m_mesh || tolerance != m_mesh_tolerance) {
     m_mesh = shared_tessellation(*m_def, tolerance);
     m_mesh_tolerance = tolerance;
