@@ -1,0 +1,147 @@
+// The rain tracer's renderer on a render core over the OpenGL device: the
+// "ProcRainMap" target with its depth buffer, the top-down pass of the
+// scene's objects with the height-writing stages active, and the read-back
+// of real pixels. The object here draws two flat quads from the stages it
+// is handed, the higher one first, so that the depth test decides.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d9/d3d9_backend.h"
+#include "platform/d3d9/software_device.h"
+#include "render/height_trace_stages.h"
+#include "render/material_state_block.h"
+#include "render/render_core.h"
+#include "render/render_state_cache.h"
+#include "render/shader_manager.h"
+#include "render/video_system.h"
+#include "tests/render/render_core_fixture.h"
+#include "world/rain_segment_renderer.h"
+
+using namespace platform;
+
+namespace {
+
+// The video system the fixture makes takes the OpenGL device.
+struct OpenGLChoice {
+  OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kOpenGL); }
+  ~OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kSoftware); }
+};
+
+struct QuadVertex {
+  float x, y, z;
+};
+
+// A top-down pass that draws, with the active stages, a box top 2 high
+// over x -1.5..1.5, z -1..1 and then the ground at 0 over x -4..4,
+// z -2..2.
+class QuadsContext : public TraceContext {
+ public:
+  QuadsContext(RenderObjectLink* owner, Trace* trace, IDirect3DDevice9* device)
+      : TraceContext(owner, "quads", trace), m_device(device) {
+    const D3DVERTEXELEMENT9 position[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    m_device->CreateVertexDeclaration(position, &m_declaration);
+    m_device->CreateVertexBuffer(12 * sizeof(QuadVertex), 0, 0, D3DPOOL_MANAGED, &m_buffer, nullptr);
+  }
+  ~QuadsContext() override {
+    if (m_buffer) m_buffer->Release();
+    if (m_declaration) m_declaration->Release();
+  }
+
+  bool renderShadowPass(float, float, float) override {
+    ++passes;
+    const HeightTraceStages* stages = HeightTraceStages::active();
+    if (!stages || !m_buffer || !m_declaration) return true;
+    withStages = true;
+    const QuadVertex quads[12] = {
+        {-1.5f, 2.0f, -1.0f}, {1.5f, 2.0f, -1.0f}, {-1.5f, 2.0f, 1.0f},
+        {1.5f, 2.0f, -1.0f},  {1.5f, 2.0f, 1.0f},  {-1.5f, 2.0f, 1.0f},
+        {-4.0f, 0.0f, -2.0f}, {4.0f, 0.0f, -2.0f}, {-4.0f, 0.0f, 2.0f},
+        {4.0f, 0.0f, -2.0f},  {4.0f, 0.0f, 2.0f},  {-4.0f, 0.0f, 2.0f},
+    };
+    void* data = nullptr;
+    if (m_buffer->Lock(0, sizeof quads, &data, 0) != D3D_OK) return true;
+    std::memcpy(data, quads, sizeof quads);
+    m_buffer->Unlock();
+    RenderCore& core = *g_renderCore;
+    D3DMATRIX identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    core.stateCache->setTransform(D3DTS_WORLD, identity);
+    stages->apply(*core.stateCache, core.shaderManager->materialState());
+    core.commitDrawState(false);
+    m_device->SetVertexDeclaration(m_declaration);
+    m_device->SetStreamSource(0, m_buffer, 0, sizeof(QuadVertex));
+    drawn = m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 4) == D3D_OK;
+    return true;
+  }
+
+  int passes = 0;
+  bool withStages = false;
+  bool drawn = false;
+
+ private:
+  IDirect3DDevice9* m_device;
+  IDirect3DVertexDeclaration9* m_declaration = nullptr;
+  IDirect3DVertexBuffer9* m_buffer = nullptr;
+};
+
+class RainSegmentRendererGlTest : private OpenGLChoice, public RenderCoreTest {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(start()); }
+  void TearDown() override {
+    renderer.release();
+    links.clear();
+  }
+
+  RainTargetRenderer renderer;
+};
+
+TEST_F(RainSegmentRendererGlTest, TheTargetHoldsTheHeightsOfTheHighestSurfaces) {
+  IDirect3DDevice9* device = video->device.d3dDevice;
+  ASSERT_NE(nullptr, device);
+  ASSERT_EQ(nullptr, dynamic_cast<SoftwareDevice9*>(device)) << "the OpenGL device";
+  ASSERT_TRUE(video->device.isFixedFunction());
+  EXPECT_TRUE(renderDeviceDrawsPixels());
+
+  links.push_back(std::make_unique<RenderObjectLink>());
+  RenderObjectLink& link = *links.back();
+  link.setName("quads");
+  auto* context = new QuadsContext(&link, &trace, device);
+  context->lists = g_renderLists;
+  ASSERT_TRUE(link.attach(context));
+
+  // On a device without shaders the renderer makes the ramp the stages read.
+  ASSERT_TRUE(renderer.prepare(8, 4));
+  ASSERT_NE(nullptr, renderer.heightStages().ramp());
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(renderer.renderSegment(0.0f, 0.0f, 8.0f, 4.0f, 12.0f, -10.0f, 8, 4, image));
+  EXPECT_EQ(1, context->passes);
+  EXPECT_TRUE(context->withStages);
+  EXPECT_TRUE(context->drawn);
+  // Outside the segment no stages are active, and the stages are undone.
+  EXPECT_EQ(nullptr, HeightTraceStages::active());
+  EXPECT_EQ(0u, core.stateCache->stageState(0, D3DTSS_TEXCOORDINDEX));
+  EXPECT_EQ(D3DTTFF_DISABLE, core.stateCache->stageState(0, D3DTSS_TEXTURETRANSFORMFLAGS));
+
+  // One pixel a unit; Direct3D puts column c's centre at x -4 + c and row
+  // r's at z -2 + r. The box covers the centres of columns 3 to 5 in rows 1
+  // and 2: 12000 mm over the bottom (47 x 255 + 15); the ground elsewhere:
+  // 10000 mm (39 x 255 + 55).
+  ASSERT_EQ(size_t(8 * 4 * 4), image.size());
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      const bool box = c >= 3 && c <= 5 && r >= 1 && r <= 2;
+      const uint8_t* p = &image[size_t(r * 8 + c) * 4];
+      const std::vector<int> got = {p[0], p[1], p[2], p[3]};
+      const std::vector<int> want = box ? std::vector<int>{15, 47, 0, 255}
+                                        : std::vector<int>{55, 39, 0, 255};
+      EXPECT_EQ(want, got) << c << "," << r;
+    }
+  }
+  renderer.release();
+  EXPECT_EQ(nullptr, renderer.heightStages().ramp());
+}
+
+}  // namespace
