@@ -1,0 +1,242 @@
+// The sample on a real X server (an Xvfb of the test's own) through the SDL
+// backend: its window shows with the engine's title and client size as the X
+// server reports them; keys, a click and typing made through the X server's
+// test extension (xdotool) reach the engine's virtual buttons, the
+// interface's button and the text input box; and SDL's file audio driver
+// receives the sample's sounds. One run on the fake clock serves every test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/main_loop.h"
+#include "app/main_window.h"
+#include "input/input_system.h"
+#include "input/input_virtual_buttons.h"
+#include "platform/clock.h"
+#include "platform/dinput.h"
+#include "platform/dsound/dsound.h"
+#include "platform/platform_backend.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "tests/app/sample_runtime_copy.h"
+#include "tests/support/test_support.h"
+#include "tests/support/x_server.h"
+
+namespace {
+
+// What the run saw.
+struct DesktopRun {
+  bool ran = false;
+  int result = -1;
+  std::string why;  // what kept a step from happening
+  // The window as the engine and as the X server see it.
+  std::string title;
+  int clientWidth = 0, clientHeight = 0;
+  std::string xWindow;  // its X id, as xdotool gives it
+  int xWidth = 0, xHeight = 0;
+  std::string xName;
+  // The forward key: the frame whose pump first came after the press, and
+  // the frame whose input pass put the button down.
+  int pressPumped = -1;
+  int forwardDown = -1;
+  bool releaseSeen = false;
+  std::vector<std::string> log;
+  std::string played;  // what SDL's file driver wrote
+  float lineGain = 1.0f;
+};
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// A field "Name: value" of xwininfo's answer, as a number.
+int xwininfoField(const std::string& text, const std::string& name) {
+  const size_t at = text.find(name + ":");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + name.size() + 1);
+}
+
+bool logHas(const LogCapture& log, const std::string& part) { return log.contains(part); }
+
+DesktopRun runOnTheDesktop(const XServer& x) {
+  DesktopRun run;
+  TempDir sound;
+  const std::string played = sound.hostPath("played.raw");
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
+  platform::setDefaultPlatformBackend(platform::PlatformBackend::kSdl, false);
+  // The sound device and the input devices are made anew on this backend
+  // (an earlier test may have made them headless).
+  platform::test::resetDirectSound();
+  platform::test::resetDirectInput();
+  {
+    RunSurroundings surroundings;
+    if (!copySampleRuntime(surroundings.program)) {
+      run.why = "the sample run-time root is made by the target sample_runtime";
+    } else {
+      surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini",
+                                  "[debug]\r\nsound_log = yes\r\n");
+      LogCapture log;
+      Application app;
+      int frame = 0;
+      int pressAt = -1;     // the frame whose start made the press
+      int interface = -1;   // the first frame after the interface took the mouse
+      auto xdo = [&](const std::string& args) {
+        if (run.xWindow.empty()) return;
+        x.run("xdotool " + args + " >/dev/null 2>&1");
+      };
+      app.mainLoop->setStepTrace([&](const char* step) {
+        if (std::string(step) != "config") return;
+        // The input pass of the frame before has run.
+        if (pressAt >= 0 && run.forwardDown < 0 &&
+            g_input->buttons().entries[BTN_FORWARD].down) {
+          run.forwardDown = frame - 1;
+        }
+        if (frame == 2 && g_mainWindow && g_mainWindow->handle()) {
+          run.title = platform::wideToAnsi(g_mainWindow->title());
+          platform::RECT client{};
+          platform::GetClientRect(g_mainWindow->handle(), &client);
+          run.clientWidth = client.right - client.left;
+          run.clientHeight = client.bottom - client.top;
+          std::string out;
+          x.run("xdotool search --onlyvisible --name . 2>/dev/null | head -1", &out);
+          run.xWindow = trimmed(out);
+          if (!run.xWindow.empty()) {
+            x.run("xwininfo -id " + run.xWindow, &out);
+            run.xWidth = xwininfoField(out, "Width");
+            run.xHeight = xwininfoField(out, "Height");
+            x.run("xdotool getwindowname " + run.xWindow, &out);
+            run.xName = trimmed(out);
+            // The pointer over the window gives it the keyboard.
+            xdo("mousemove --window " + run.xWindow + " 40 40");
+          }
+        }
+        if (frame == 4) {
+          xdo("keydown w");
+          pressAt = frame;
+          run.pressPumped = frame + 1;
+        }
+        if (frame == 12) xdo("keyup w");
+        if (interface < 0 && logHas(log, "log():the interface takes the mouse")) interface = frame;
+        if (interface >= 0) {
+          const int step = frame - interface;
+          const int cx = run.clientWidth / 2, cy = run.clientHeight / 2;
+          if (step == 0) {
+            xdo("mousemove --window " + run.xWindow + " " + std::to_string(cx) + " " +
+                std::to_string(cy));
+          }
+          if (step == 1) xdo("mousedown 1");
+          if (step == 2) xdo("mouseup 1");
+          if (step == 3) xdo("key a");
+          if (step == 5) xdo("key w");
+          if (step == 7) xdo("key Return");
+        }
+        platform::test::advanceFakeClock(kSampleFrame);
+        platform::mixSoundOutput();
+        if (++frame == kSampleFrameCap) app.exit(0);
+      });
+      run.result = app.run(nullptr, nullptr, "", 1);
+      app.mainLoop->setStepTrace(nullptr);
+      run.lineGain = platform::soundSinkLineGain();
+      run.log = log.texts();
+      run.ran = true;
+    }
+  }
+  platform::setDefaultPlatformBackend(platform::PlatformBackend::kHeadless, false);
+  platform::test::resetDirectSound();
+  platform::test::resetDirectInput();
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_DISKAUDIOFILE");
+  run.played = readHostFile(played);
+  return run;
+}
+
+class SampleOnTheDesktop : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new XServer();
+    if (server->running()) run = new DesktopRun(runOnTheDesktop(*server));
+  }
+  static void TearDownTestSuite() {
+    delete run;
+    run = nullptr;
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    SKIP_WITHOUT_X_SERVER(*server);
+    ASSERT_TRUE(run && run->ran) << (run ? run->why : std::string());
+  }
+  static bool logged(const std::string& part) {
+    return std::any_of(run->log.begin(), run->log.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
+  }
+  static std::string allLog() { return ::testing::PrintToString(run->log); }
+
+  static XServer* server;
+  static DesktopRun* run;
+};
+
+XServer* SampleOnTheDesktop::server = nullptr;
+DesktopRun* SampleOnTheDesktop::run = nullptr;
+
+TEST_F(SampleOnTheDesktop, TheWindowShowsWithItsTitleAndClientSize) {
+  EXPECT_EQ(0, run->result) << allLog();
+  ASSERT_FALSE(run->xWindow.empty()) << "no window on the X server";
+  EXPECT_FALSE(run->title.empty());
+  EXPECT_EQ(run->title, run->xName);
+  EXPECT_GT(run->clientWidth, 0);
+  EXPECT_EQ(run->clientWidth, run->xWidth);
+  EXPECT_EQ(run->clientHeight, run->xHeight);
+}
+
+TEST_F(SampleOnTheDesktop, AKeyPressedOnTheXServerReachesTheVirtualButtonsWithinAFrame) {
+  ASSERT_GE(run->forwardDown, 0) << "the forward button never went down\n" << allLog();
+  // The press waits one frame at most: the frame whose pump brings it reads
+  // it, the next one hands it to the buttons.
+  EXPECT_LE(run->forwardDown - run->pressPumped, 1);
+  EXPECT_TRUE(logged("log():forward key released")) << allLog();
+}
+
+TEST_F(SampleOnTheDesktop, AClickReachesTheSamplesButtonAndTypingTheInputBox) {
+  EXPECT_TRUE(logged("log():sample button pressed: Image")) << allLog();
+  EXPECT_TRUE(logged("Unicode Edit finished")) << allLog();
+  char16_t user[1024];
+  uint32_t userSize = 1024;
+  const bool known = platform::GetUserNameW(user, &userSize);
+  const std::string typed =
+      (known ? platform::wideToAnsi(std::u16string(user, userSize - 1)) : std::string()) + "aw";
+  EXPECT_TRUE(logged("log():player name: " + typed)) << allLog();
+}
+
+TEST_F(SampleOnTheDesktop, SdlsFileDriverReceivesTheSamplesSounds) {
+  int clickPeak = -1;
+  for (const std::string& t : run->log) {
+    unsigned long long bytes = 0;
+    int peak = 0;
+    if (std::sscanf(t.c_str(), "Sound buffer [click] played %llu bytes, peak %d", &bytes, &peak) ==
+        2) {
+      clickPeak = std::max(clickPeak, peak);
+    }
+  }
+  ASSERT_GT(clickPeak, 0) << allLog();
+  ASSERT_GE(run->played.size(), 4u);
+  int most = 0;
+  for (size_t at = 0; at + 2 <= run->played.size(); at += 2) {
+    int16_t v;
+    std::memcpy(&v, run->played.data() + at, 2);
+    most = std::max(most, std::abs(int(v)));
+  }
+  EXPECT_GT(most, 0) << "the file holds silence only";
+  // The click's peak, as the line's gain left it, is in the file.
+  EXPECT_GE(most, int(float(clickPeak) * run->lineGain) - 1);
+}
+
+}  // namespace
