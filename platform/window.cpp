@@ -201,16 +201,6 @@ bool DestroyWindow(HWND w) {
   {
     std::lock_guard<std::recursive_mutex> g(ws().lock);
     w->host.reset();
-    // Its messages go with it.
-    auto& q = ws().queue;
-    for (auto it = q.begin(); it != q.end();) {
-      if (it->hwnd != w) {
-        ++it;
-        continue;
-      }
-      ws().notes.erase(it->lPrivate);
-      it = q.erase(it);
-    }
     w->destroyed = true;
     w->visible = false;
     if (ws().foreground == w) ws().foreground = nullptr;

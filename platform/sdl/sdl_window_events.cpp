@@ -26,26 +26,16 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <map>
 #include <mutex>
-#include <vector>
 
-#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_event_translator.h"
 #include "platform/sdl/sdl_windows.h"
-#include "platform/text.h"
 #include "platform/window_host.h"
 
 namespace platform {
+namespace sdl {
 
 namespace {
-
-LPARAM packPoint(POINT p) {
-  return LPARAM((uint32_t(uint16_t(int16_t(p.y))) << 16) | uint16_t(int16_t(p.x)));
-}
-
-bool isAlt(SDL_Scancode s) { return s == SDL_SCANCODE_LALT || s == SDL_SCANCODE_RALT; }
-bool isCtrl(SDL_Scancode s) { return s == SDL_SCANCODE_LCTRL || s == SDL_SCANCODE_RCTRL; }
-bool isShift(SDL_Scancode s) { return s == SDL_SCANCODE_LSHIFT || s == SDL_SCANCODE_RSHIFT; }
 
 struct Button {
   uint8_t sdlButton;
@@ -57,308 +47,216 @@ const Button kButtons[] = {
     {SDL_BUTTON_MIDDLE, WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, MK_MBUTTON},
 };
 
-class Translator {
- public:
-  void translate(const SDL_Event& e) {
-    switch (e.type) {
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        key(e.key, e.type == SDL_KEYDOWN);
-        break;
-      case SDL_TEXTINPUT:
-        text(e.text);
-        break;
-      case SDL_MOUSEMOTION:
-        motion(e.motion);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_MOUSEBUTTONUP:
-        button(e.button, e.type == SDL_MOUSEBUTTONDOWN);
-        break;
-      case SDL_MOUSEWHEEL:
-        wheel(e.wheel);
-        break;
-      case SDL_WINDOWEVENT:
-        window(e.window);
-        break;
-      default:
-        break;  // nothing the engine uses
-    }
-  }
+}  // namespace
 
-  // The coalesced motion waiting to be posted.
-  void flushMotion() {
-    if (!m_motionPending) return;
-    m_motionPending = false;
-    m_last[m_motionWindow] = m_motion;
-    PostMessageA(m_motionWindow, WM_MOUSEMOVE, keyFlags(), packPoint(m_motion));
+void EventTranslator::translate(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      key(e.key, e.type == SDL_KEYDOWN);
+      break;
+    case SDL_TEXTINPUT:
+      text(e.text);
+      break;
+    case SDL_MOUSEMOTION:
+      motion(e.motion);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      button(e.button, e.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    case SDL_MOUSEWHEEL:
+      wheel(e.wheel);
+      break;
+    case SDL_WINDOWEVENT:
+      window(e.window);
+      break;
+    default:
+      break;  // nothing the engine uses
   }
+}
 
- private:
-  struct HeldKey {
-    SDL_Scancode scancode;
-    sdl::KeyName name;
-  };
+// The coalesced motion waiting to be posted.
+void EventTranslator::flushMotion() {
+  if (!m_motionPending) return;
+  m_motionPending = false;
+  m_last[m_motionWindow] = m_motion;
+  PostMessageA(m_motionWindow, WM_MOUSEMOVE, keyFlags(), packPoint(m_motion));
+}
 
-  bool held(SDL_Scancode s) const {
-    return std::any_of(m_keys.begin(), m_keys.end(),
-                       [s](const HeldKey& k) { return k.scancode == s; });
+// SDL's window position in the headless window's client coordinates (the
+// two sizes differ when the desktop gave the window another size).
+POINT EventTranslator::clientPoint(HWND w, int x, int y) {
+  RECT client;
+  int width = 0, height = 0;
+  if (SDL_Window* native = nativeOf(w)) SDL_GetWindowSize(native, &width, &height);
+  if (!GetClientRect(w, &client) || width <= 0 || height <= 0 ||
+      (width == client.right && height == client.bottom)) {
+    return POINT{x, y};
   }
-  bool heldAny(bool (*kind)(SDL_Scancode)) const {
-    return std::any_of(m_keys.begin(), m_keys.end(),
-                       [kind](const HeldKey& k) { return kind(k.scancode); });
-  }
+  return POINT{int32_t(int64_t(x) * client.right / width),
+               int32_t(int64_t(y) * client.bottom / height)};
+}
 
-  WPARAM keyFlags() const {
-    WPARAM f = m_buttons;
-    if (heldAny(isShift)) f |= MK_SHIFT;
-    if (heldAny(isCtrl)) f |= MK_CONTROL;
-    return f;
-  }
+void EventTranslator::motion(const SDL_MouseMotionEvent& e) {
+  HWND w = windowOfId(e.windowID);
+  if (!w) return;
+  if (m_motionPending && m_motionWindow != w) flushMotion();
+  m_motionWindow = w;
+  m_motion = clientPoint(w, e.x, e.y);
+  m_motionPending = true;
+}
 
-  static LPARAM keyData(const sdl::KeyName& k) {
-    return LPARAM(1u | (k.scanCode & 0xFF) << 16 | (k.extended ? 1u << 24 : 0u));
+void EventTranslator::button(const SDL_MouseButtonEvent& e, bool down) {
+  HWND w = windowOfId(e.windowID);
+  const Button* b = nullptr;
+  for (const Button& c : kButtons) {
+    if (c.sdlButton == e.button) b = &c;
   }
-
-  // The characters a key gives by itself, as the desktop's layout does for
-  // the keys that have no text of their own.
-  static std::u16string controlText(uint32_t vk) {
-    if (vk == 0x0D || vk == 0x08 || vk == 0x09 || vk == 0x1B) return std::u16string(1, char16_t(vk));
-    return std::u16string();
+  if (!b) return;
+  if (!w) {
+    if (!down) m_buttons &= ~b->flag;
+    return;
   }
-
-  void key(const SDL_KeyboardEvent& e, bool down) {
-    const sdl::KeyName k = sdl::keyName(e.keysym.scancode, e.keysym.sym);
-    if (!k.virtualKey) return;
-    flushMotion();
-    // The keys held are the keyboard's, whichever window the event names
-    // (a key released after its window was replaced, as Alt after Alt+Enter
-    // is, is released all the same).
-    HWND w = sdl::windowOfId(e.windowID);
-    const SDL_Scancode s = e.keysym.scancode;
-    const bool wasDown = held(s);
-    if (down) {
-      if (!wasDown) m_keys.push_back(HeldKey{s, k});
-      if (isAlt(s)) {
-        if (!wasDown) m_otherKeySinceAlt = false;
-      } else if (heldAny(isAlt)) {
-        m_otherKeySinceAlt = true;
-      }
-    } else {
-      m_keys.erase(std::remove_if(m_keys.begin(), m_keys.end(),
-                                  [s](const HeldKey& h) { return h.scancode == s; }),
-                   m_keys.end());
-    }
-    const bool alt = heldAny(isAlt), ctrl = heldAny(isCtrl);
-    if (!w) return;
-    LPARAM data = keyData(k);
-    if (down) {
-      const bool sys = (alt && !ctrl) || k.virtualKey == VK_F10;
-      if (alt) data |= LPARAM(1) << 29;
-      if (wasDown || e.repeat) data |= LPARAM(1) << 30;
-      postKeyMessage(w, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, k.virtualKey, data,
-                     ctrl || alt ? std::u16string() : controlText(k.virtualKey));
-      m_textForKey = true;
-      return;
-    }
-    const bool sys = isAlt(s) ? !m_otherKeySinceAlt && !ctrl
-                              : (alt && !ctrl) || k.virtualKey == VK_F10;
-    if (sys && (alt || isAlt(s))) data |= LPARAM(1) << 29;
-    data |= LPARAM(1) << 30 | LPARAM(uint32_t(1u << 31));
-    PostMessageA(w, sys ? WM_SYSKEYUP : WM_KEYUP, k.virtualKey, data);
-    m_textForKey = false;
-  }
-
-  void text(const SDL_TextInputEvent& e) {
-    HWND w = sdl::windowOfId(e.windowID);
-    const std::u16string typed = utf8ToWide(e.text);
-    if (!w || typed.empty()) return;
-    if (m_textForKey && appendTypedText(typed)) return;
-    flushMotion();
-    postKeyMessage(w, WM_KEYDOWN, VK_PACKET, 1, typed);
-    PostMessageA(w, WM_KEYUP, VK_PACKET, LPARAM(1) | LPARAM(1) << 30 | LPARAM(uint32_t(1u << 31)));
-    m_textForKey = false;
-  }
-
-  // SDL's window position in the headless window's client coordinates (the
-  // two sizes differ when the desktop gave the window another size).
-  static POINT clientPoint(HWND w, int x, int y) {
-    RECT client;
-    int width = 0, height = 0;
-    if (SDL_Window* native = sdl::nativeOf(w)) SDL_GetWindowSize(native, &width, &height);
-    if (!GetClientRect(w, &client) || width <= 0 || height <= 0 ||
-        (width == client.right && height == client.bottom)) {
-      return POINT{x, y};
-    }
-    return POINT{int32_t(int64_t(x) * client.right / width),
-                 int32_t(int64_t(y) * client.bottom / height)};
-  }
-
-  void motion(const SDL_MouseMotionEvent& e) {
-    HWND w = sdl::windowOfId(e.windowID);
-    if (!w) return;
-    if (m_motionPending && m_motionWindow != w) flushMotion();
+  const POINT p = clientPoint(w, e.x, e.y);
+  auto last = m_last.find(w);
+  // The desktop moves the pointer before it presses there.
+  if (!m_motionPending && (last == m_last.end() || last->second.x != p.x ||
+                           last->second.y != p.y)) {
     m_motionWindow = w;
-    m_motion = clientPoint(w, e.x, e.y);
     m_motionPending = true;
   }
+  if (m_motionPending && m_motionWindow == w) m_motion = p;
+  flushMotion();
+  uint32_t message = b->up;
+  if (down) {
+    m_buttons |= b->flag;
+    const bool twice = e.clicks >= 2 && e.clicks % 2 == 0;
+    message = twice && (GetClassStyle(w) & CS_DBLCLKS) ? b->doubleClick : b->down;
+  } else {
+    m_buttons &= ~b->flag;
+  }
+  PostMessageA(w, message, keyFlags(), packPoint(p));
+}
 
-  void button(const SDL_MouseButtonEvent& e, bool down) {
-    HWND w = sdl::windowOfId(e.windowID);
-    const Button* b = nullptr;
-    for (const Button& c : kButtons) {
-      if (c.sdlButton == e.button) b = &c;
-    }
-    if (!b) return;
-    if (!w) {
-      if (!down) m_buttons &= ~b->flag;
+void EventTranslator::wheel(const SDL_MouseWheelEvent& e) {
+  HWND w = windowOfId(e.windowID);
+  int notches = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+  if (!w || notches == 0) return;
+  flushMotion();
+  notches = std::max(-273, std::min(273, notches));  // the delta is 16 bits
+  POINT screen;
+  GetCursorPos(&screen);
+  const WPARAM wp = WPARAM(uint16_t(int16_t(notches * WHEEL_DELTA))) << 16 | keyFlags();
+  PostMessageA(w, WM_MOUSEWHEEL, wp, packPoint(screen));
+}
+
+void EventTranslator::window(const SDL_WindowEvent& e) {
+  HWND w = windowOfId(e.windowID);
+  if (!w) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (GetForegroundWindow() == w) return;
+      flushMotion();
+      setHostActivation(w, true);
+      PostMessageA(w, WM_ACTIVATEAPP, 1, 0);
+      PostMessageA(w, WM_NCACTIVATE, 1, 0);
+      PostMessageA(w, WM_ACTIVATE, WA_ACTIVE, 0);
+      PostMessageA(w, WM_SETFOCUS, 0, 0);
+      return;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      flushMotion();
+      releaseHeld(w);
+      if (GetForegroundWindow() != w) return;
+      setHostActivation(w, false);
+      PostMessageA(w, WM_NCACTIVATE, 0, 0);
+      PostMessageA(w, WM_ACTIVATE, WA_INACTIVE, 0);
+      PostMessageA(w, WM_ACTIVATEAPP, 0, 0);
+      PostMessageA(w, WM_KILLFOCUS, 0, 0);
+      return;
+    case SDL_WINDOWEVENT_LEAVE:
+      flushMotion();
+      followPointerOut(w);
+      return;
+    case SDL_WINDOWEVENT_CLOSE:
+      flushMotion();
+      PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+      return;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      flushMotion();
+      setHostMinimized(w, true);
+      PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      PostMessageA(w, WM_SIZE, SIZE_MINIMIZED, 0);
+      return;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED: {
+      flushMotion();
+      setHostMinimized(w, false);
+      RECT client;
+      GetClientRect(w, &client);
+      const WPARAM kind =
+          e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
+      PostMessageA(w, WM_SIZE, kind, packPoint(POINT{client.right, client.bottom}));
       return;
     }
-    const POINT p = clientPoint(w, e.x, e.y);
-    auto last = m_last.find(w);
-    // The desktop moves the pointer before it presses there.
-    if (!m_motionPending && (last == m_last.end() || last->second.x != p.x ||
-                             last->second.y != p.y)) {
-      m_motionWindow = w;
-      m_motionPending = true;
-    }
-    if (m_motionPending && m_motionWindow == w) m_motion = p;
-    flushMotion();
-    uint32_t message = b->up;
-    if (down) {
-      m_buttons |= b->flag;
-      const bool twice = e.clicks >= 2 && e.clicks % 2 == 0;
-      message = twice && (GetClassStyle(w) & CS_DBLCLKS) ? b->doubleClick : b->down;
-    } else {
-      m_buttons &= ~b->flag;
-    }
-    PostMessageA(w, message, keyFlags(), packPoint(p));
+    default:
+      return;
   }
+}
 
-  void wheel(const SDL_MouseWheelEvent& e) {
-    HWND w = sdl::windowOfId(e.windowID);
-    int notches = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
-    if (!w || notches == 0) return;
-    flushMotion();
-    notches = std::max(-273, std::min(273, notches));  // the delta is 16 bits
-    POINT screen;
-    GetCursorPos(&screen);
-    const WPARAM wp = WPARAM(uint16_t(int16_t(notches * WHEEL_DELTA))) << 16 | keyFlags();
-    PostMessageA(w, WM_MOUSEWHEEL, wp, packPoint(screen));
+// The pointer left the window: the system cursor is where the desktop's
+// pointer is, outside the window's client area (no message says so).
+void EventTranslator::followPointerOut(HWND w) {
+  SDL_Window* native = nativeOf(w);
+  if (!native) return;
+  int gx = 0, gy = 0, wx = 0, wy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  SDL_GetWindowPosition(native, &wx, &wy);
+  POINT p{gx - wx, gy - wy};
+  RECT client;
+  if (GetClientRect(w, &client) && p.x >= 0 && p.y >= 0 && p.x < client.right &&
+      p.y < client.bottom) {
+    // The desktop still reports a point inside: just outside the nearest edge.
+    const int32_t left = p.x, right = client.right - 1 - p.x;
+    const int32_t top = p.y, bottom = client.bottom - 1 - p.y;
+    const int32_t nearest = std::min(std::min(left, right), std::min(top, bottom));
+    if (nearest == left) p.x = -1;
+    else if (nearest == right) p.x = client.right;
+    else if (nearest == top) p.y = -1;
+    else p.y = client.bottom;
   }
+  ClientToScreen(w, &p);
+  SetCursorPos(p.x, p.y);
+}
 
-  void window(const SDL_WindowEvent& e) {
-    HWND w = sdl::windowOfId(e.windowID);
-    if (!w) return;
-    switch (e.event) {
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (GetForegroundWindow() == w) return;
-        flushMotion();
-        setHostActivation(w, true);
-        PostMessageA(w, WM_ACTIVATEAPP, 1, 0);
-        PostMessageA(w, WM_NCACTIVATE, 1, 0);
-        PostMessageA(w, WM_ACTIVATE, WA_ACTIVE, 0);
-        PostMessageA(w, WM_SETFOCUS, 0, 0);
-        return;
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-        flushMotion();
-        releaseHeld(w);
-        if (GetForegroundWindow() != w) return;
-        setHostActivation(w, false);
-        PostMessageA(w, WM_NCACTIVATE, 0, 0);
-        PostMessageA(w, WM_ACTIVATE, WA_INACTIVE, 0);
-        PostMessageA(w, WM_ACTIVATEAPP, 0, 0);
-        PostMessageA(w, WM_KILLFOCUS, 0, 0);
-        return;
-      case SDL_WINDOWEVENT_LEAVE:
-        flushMotion();
-        followPointerOut(w);
-        return;
-      case SDL_WINDOWEVENT_CLOSE:
-        flushMotion();
-        PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return;
-      case SDL_WINDOWEVENT_MINIMIZED:
-        flushMotion();
-        setHostMinimized(w, true);
-        PostMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        PostMessageA(w, WM_SIZE, SIZE_MINIMIZED, 0);
-        return;
-      case SDL_WINDOWEVENT_MAXIMIZED:
-      case SDL_WINDOWEVENT_RESTORED: {
-        flushMotion();
-        setHostMinimized(w, false);
-        RECT client;
-        GetClientRect(w, &client);
-        const WPARAM kind =
-            e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        PostMessageA(w, WM_SIZE, kind, packPoint(POINT{client.right, client.bottom}));
-        return;
-      }
-      default:
-        return;
-    }
+// What a window losing the focus no longer receives: the releases of
+// what is still held, newest first.
+void EventTranslator::releaseHeld(HWND w) {
+  for (auto it = m_keys.rbegin(); it != m_keys.rend(); ++it) {
+    const LPARAM data =
+        keyData(it->name) | LPARAM(1) << 30 | LPARAM(uint32_t(1u << 31));
+    PostMessageA(w, WM_KEYUP, it->name.virtualKey, data);
   }
-
-  // The pointer left the window: the system cursor is where the desktop's
-  // pointer is, outside the window's client area (no message says so).
-  static void followPointerOut(HWND w) {
-    SDL_Window* native = sdl::nativeOf(w);
-    if (!native) return;
-    int gx = 0, gy = 0, wx = 0, wy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(native, &wx, &wy);
-    POINT p{gx - wx, gy - wy};
-    RECT client;
-    if (GetClientRect(w, &client) && p.x >= 0 && p.y >= 0 && p.x < client.right &&
-        p.y < client.bottom) {
-      // The desktop still reports a point inside: just outside the nearest edge.
-      const int32_t left = p.x, right = client.right - 1 - p.x;
-      const int32_t top = p.y, bottom = client.bottom - 1 - p.y;
-      const int32_t nearest = std::min(std::min(left, right), std::min(top, bottom));
-      if (nearest == left) p.x = -1;
-      else if (nearest == right) p.x = client.right;
-      else if (nearest == top) p.y = -1;
-      else p.y = client.bottom;
-    }
-    ClientToScreen(w, &p);
-    SetCursorPos(p.x, p.y);
+  m_keys.clear();
+  m_otherKeySinceAlt = false;
+  m_textForKey = false;
+  const auto last = m_last.find(w);
+  const POINT p = last == m_last.end() ? POINT{} : last->second;
+  for (const Button& b : kButtons) {
+    if (!(m_buttons & b.flag)) continue;
+    m_buttons &= ~b.flag;
+    PostMessageA(w, b.up, keyFlags(), packPoint(p));
   }
+}
 
-  // What a window losing the focus no longer receives: the releases of
-  // what is still held, newest first.
-  void releaseHeld(HWND w) {
-    for (auto it = m_keys.rbegin(); it != m_keys.rend(); ++it) {
-      const LPARAM data =
-          keyData(it->name) | LPARAM(1) << 30 | LPARAM(uint32_t(1u << 31));
-      PostMessageA(w, WM_KEYUP, it->name.virtualKey, data);
-    }
-    m_keys.clear();
-    m_otherKeySinceAlt = false;
-    m_textForKey = false;
-    const auto last = m_last.find(w);
-    const POINT p = last == m_last.end() ? POINT{} : last->second;
-    for (const Button& b : kButtons) {
-      if (!(m_buttons & b.flag)) continue;
-      m_buttons &= ~b.flag;
-      PostMessageA(w, b.up, keyFlags(), packPoint(p));
-    }
-  }
+}  // namespace sdl
 
-  std::vector<HeldKey> m_keys;  // in the order they went down
-  WPARAM m_buttons = 0;         // MK_ flags of the held buttons
-  bool m_otherKeySinceAlt = false;
-  bool m_textForKey = false;  // the last message posted is a key-down
-  bool m_motionPending = false;
-  HWND m_motionWindow = nullptr;
-  POINT m_motion;
-  std::map<HWND, POINT> m_last;  // the last position posted, per window
-};
+namespace {
 
 std::mutex g_pumpLock;
 
-Translator& translator() {
-  static Translator* t = new Translator();
+sdl::EventTranslator& translator() {
+  static sdl::EventTranslator* t = new sdl::EventTranslator();
   return *t;
 }
 

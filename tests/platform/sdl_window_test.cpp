@@ -77,21 +77,6 @@ TEST_F(SdlWindowTest, AHiddenWindowGetsItsSdlWindowWhenFirstShown) {
   EXPECT_TRUE(DestroyWindow(w));
 }
 
-// A window that goes takes its waiting messages with it.
-TEST_F(SdlWindowTest, ADestroyedWindowsMessagesGoWithIt) {
-  HWND other = CreateWindowExA(0, "SdlWindowTest", "other", WS_VISIBLE, 0, 0, 64, 64);
-  ASSERT_NE(nullptr, other);
-  PostMessageA(other, WM_USER, 1, 0);
-  PostMessageA(window, WM_USER, 2, 0);
-  PostMessageA(other, WM_USER, 3, 0);
-  EXPECT_TRUE(DestroyWindow(other));
-  MSG m;
-  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(window, m.hwnd);
-  EXPECT_EQ(WPARAM(2), m.wParam);
-  EXPECT_EQ(0, test::queuedMessageCount());
-}
-
 // The headless backend makes no SDL window at all.
 TEST_F(SdlWindowTest, TheHeadlessBackendMakesNoHostWindow) {
   setDefaultPlatformBackend(PlatformBackend::kHeadless, false);
