@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -91,16 +92,18 @@ void forgetSdlCursor(HCURSOR cursor) {
 
 namespace {
 
-// SDL's video for the desktop queries: started on the first, kept.
+// SDL's video for the desktop queries: started by the first (or by a
+// window). Without it the headless desktop answers; the window that cannot
+// be made then says why.
 bool desktopVideo() {
-  static std::once_flag once;
-  static bool running = false;
-  std::call_once(once, [] {
-    std::string why;
-    running = sdl::startVideo(&why);
-    if (!running) platformReportOnce("sdl desktop", "No SDL desktop (" + why + ")");
-  });
-  return running;
+  static std::atomic<bool> failed{false};
+  if (sdl::videoRunning()) return true;
+  // Not tried again until something else started SDL's video.
+  if (failed.load() && !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  std::string why;
+  if (sdl::startVideo(&why)) return true;
+  failed.store(true);
+  return false;
 }
 
 }  // namespace
