@@ -222,6 +222,9 @@ HRESULT SoftwareDevice9::ColorFill(IDirect3DSurface9* surface, const RECT* rect,
   if (r == D3D_OK) {
     area = rect ? *rect : RECT{0, 0, int32_t(ours->width()), int32_t(ours->height())};
     if (!insideSurface(area, ours->width(), ours->height())) r = D3DERR_INVALIDCALL;
+    // Not while the program holds the pixels locked.
+    SoftwareTextureLevel* level = levelOf(ours);
+    if (level && level->locked) r = D3DERR_INVALIDCALL;
   }
   if (r == D3D_OK) r = d3d9::scriptedFailure("ColorFill");
   if (r == D3D_OK) {

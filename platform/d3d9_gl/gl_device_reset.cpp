@@ -218,6 +218,8 @@ HRESULT Device9::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLO
   }
   const RECT area = rect ? *rect : RECT{0, 0, int32_t(s->width()), int32_t(s->height())};
   if (!insideSurface(area, s->width(), s->height())) return D3DERR_INVALIDCALL;
+  // Not while the program holds the pixels locked.
+  if (s->memory() && s->memory()->locked) return D3DERR_INVALIDCALL;
   m_context->makeCurrent();
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
   s->attach(GL_DRAW_FRAMEBUFFER);

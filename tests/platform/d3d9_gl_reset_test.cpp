@@ -274,6 +274,20 @@ TEST_F(D3D9GlResetTest, UpdateSurfaceAndColorFillReachTheTargetsPixels) {
   EXPECT_EQ(device->ColorFill(source, nullptr, 0), D3DERR_INVALIDCALL);
   EXPECT_EQ(device->ColorFill(depth, nullptr, 0), D3DERR_INVALIDCALL);
   EXPECT_EQ(device->ColorFill(surfaceOf(mipTexture({0})), nullptr, 0), D3DERR_INVALIDCALL);
+  // A default-pool plain surface takes a fill, which its lock then shows,
+  // but not while it is locked.
+  IDirect3DSurface9* video = nullptr;
+  ASSERT_EQ(device->CreateOffscreenPlainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &video,
+                                                nullptr),
+            D3D_OK);
+  owned.push_back(video);
+  ASSERT_EQ(video->LockRect(&locked, nullptr, 0), D3D_OK);
+  EXPECT_EQ(device->ColorFill(video, nullptr, 0xFF123456u), D3DERR_INVALIDCALL);
+  ASSERT_EQ(video->UnlockRect(), D3D_OK);
+  ASSERT_EQ(device->ColorFill(video, nullptr, 0xFF123456u), D3D_OK);
+  ASSERT_EQ(video->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(*static_cast<const uint32_t*>(locked.pBits), 0xFF123456u);
+  ASSERT_EQ(video->UnlockRect(), D3D_OK);
   // The back buffer takes a fill, which Present shows.
   IDirect3DSurface9* back = nullptr;
   ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);

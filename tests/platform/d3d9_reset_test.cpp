@@ -337,6 +337,13 @@ TEST_F(D3D9ResetTest, ColorFillPaintsARectangleWhateverTheScissor) {
   for (const auto& c : refused) {
     EXPECT_EQ(D3DERR_INVALIDCALL, device->ColorFill(c.surface, c.rect, kFillRed)) << c.what;
   }
+  // A plain surface of the default pool, but not while it is locked.
+  IDirect3DSurface9* video = plain(4, 2, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(D3D_OK, video->LockRect(&locked, nullptr, 0));
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->ColorFill(video, nullptr, kFillRed));
+  ASSERT_EQ(D3D_OK, video->UnlockRect());
+  EXPECT_EQ(D3D_OK, device->ColorFill(video, nullptr, kFillRed));
 }
 
 }  // namespace
