@@ -70,6 +70,19 @@ TEST_F(SdlWindowTest, TheOpenGLDevicePresentsIntoTheWindow) {
   EXPECT_EQ(0xFF0000FFu, gl->frontImage()[0]);
   EXPECT_EQ(0xFFFF0000u, gl->frontImage()[640 * 479]);
   EXPECT_EQ(1, gl->presentCount());
+  EXPECT_EQ(0, SDL_GL_GetSwapInterval());  // D3DPRESENT_INTERVAL_IMMEDIATE
+  EXPECT_EQ(0u, device->Release());
+
+  // A device that waits for the vertical blank: the window swaps with it,
+  // where the driver can.
+  p.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+  ASSERT_EQ(D3D_OK, d3d->CreateDevice(0, D3DDEVTYPE_HAL, window,
+                                      D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device));
+  ASSERT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+  const int interval = SDL_GL_GetSwapInterval();
+  if (SDL_GL_SetSwapInterval(1) == 0) {
+    EXPECT_EQ(1, interval);
+  }
   EXPECT_EQ(0u, device->Release());
   d3d->Release();
 }
