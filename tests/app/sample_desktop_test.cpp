@@ -162,7 +162,9 @@ class SampleOnTheDesktop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server = new XServer();
-    if (server->running()) run = new DesktopRun(runOnTheDesktop(*server));
+    tools = server->running() &&
+            server->run("command -v xdotool >/dev/null && command -v xwininfo >/dev/null") == 0;
+    if (tools) run = new DesktopRun(runOnTheDesktop(*server));
   }
   static void TearDownTestSuite() {
     delete run;
@@ -172,6 +174,7 @@ class SampleOnTheDesktop : public ::testing::Test {
   }
   void SetUp() override {
     SKIP_WITHOUT_X_SERVER(*server);
+    if (!tools) GTEST_SKIP() << "xdotool and xwininfo are not installed (./setup.sh installs them)";
     ASSERT_TRUE(run && run->ran) << (run ? run->why : std::string());
   }
   static bool logged(const std::string& part) {
@@ -181,10 +184,12 @@ class SampleOnTheDesktop : public ::testing::Test {
   static std::string allLog() { return ::testing::PrintToString(run->log); }
 
   static XServer* server;
+  static bool tools;
   static DesktopRun* run;
 };
 
 XServer* SampleOnTheDesktop::server = nullptr;
+bool SampleOnTheDesktop::tools = false;
 DesktopRun* SampleOnTheDesktop::run = nullptr;
 
 TEST_F(SampleOnTheDesktop, TheWindowShowsWithItsTitleAndClientSize) {
