@@ -17,7 +17,11 @@ bool down(uint32_t vk) { return vk < 256 && g_keys[vk].load(); }
 
 int16_t GetKeyState(uint32_t virtualKey) { return down(virtualKey) ? int16_t(0x8000) : 0; }
 
-void setDispatchedKeyText(const std::u16string* typed) { t_dispatched = typed; }
+const std::u16string* setDispatchedKeyText(const std::u16string* typed) {
+  const std::u16string* previous = t_dispatched;
+  t_dispatched = typed;
+  return previous;
+}
 
 int ToUnicodeEx(uint32_t vk, uint32_t, char16_t* out, int capacity) {
   if (!out || capacity < 1) return 0;

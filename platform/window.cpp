@@ -90,7 +90,9 @@ bool alive(HWND w) {
   return w && ws().windows.count(w) && !w->destroyed;
 }
 
-constexpr size_t kMostNotes = 256;
+// More than one read of the host's events can post, so no key of a flood
+// loses its characters before it is dispatched.
+constexpr size_t kMostNotes = 4 * size_t(kMaxHostEventsPerPump);
 
 // What a host window is to show, from the window's state (under the lock).
 HostWindowSpec hostSpec(const WindowObject& w);
@@ -538,7 +540,13 @@ LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
   // The input devices see what the pump dispatches, whatever the window does.
   observeInputMessage(*msg);
-  if (!msg->lPrivate) return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+  if (!msg->lPrivate) {
+    // Inside a host key's dispatch, another message has no characters of it.
+    const std::u16string* outer = setDispatchedKeyText(nullptr);
+    const LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+    setDispatchedKeyText(outer);
+    return r;
+  }
   // A host's key message: ToUnicodeEx answers its characters while the
   // window handles it.
   std::u16string typed;
@@ -550,9 +558,9 @@ LRESULT DispatchMessageA(const MSG* msg) {
       ws().notes.erase(it);
     }
   }
-  setDispatchedKeyText(&typed);
+  const std::u16string* outer = setDispatchedKeyText(&typed);
   const LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  setDispatchedKeyText(nullptr);
+  setDispatchedKeyText(outer);
   return r;
 }
 

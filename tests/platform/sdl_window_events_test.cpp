@@ -104,6 +104,23 @@ TEST_F(SdlWindowTest, TypedCharactersComeWithTheirKeyOnce) {
   }
 }
 
+// Typing faster than the frames: every key of one read keeps its characters.
+TEST_F(SdlWindowTest, EveryKeyOfAFastRunKeepsItsCharacters) {
+  const int keys = kMaxHostEventsPerPump / 3;  // a key-down, its text and its key-up each
+  for (int i = 0; i < keys; ++i) {
+    pushKey(SDL_SCANCODE_A, true, SDLK_a);
+    pushText(i % 2 ? "A" : "a");
+    pushKey(SDL_SCANCODE_A, false, SDLK_a);
+  }
+  int downs = 0;
+  for (const Seen& s : frame()) {
+    if (s.message != WM_KEYDOWN) continue;
+    EXPECT_EQ(downs % 2 ? u"A" : u"a", s.typed) << downs;
+    ++downs;
+  }
+  EXPECT_EQ(keys, downs);
+}
+
 TEST_F(SdlWindowTest, TheMouseBecomesMouseMessages) {
   struct Case {
     const char* what;
