@@ -51,6 +51,9 @@ std::shared_ptr<Context> Context::acquire(std::string* why) {
   if ((!display || !*display) && (!wayland || !*wayland)) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
+  // The process keeps its own answer to SIGINT and SIGTERM (SDL would turn
+  // them into a quit event that nothing here waits for).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (why) *why = std::string("SDL video: ") + SDL_GetError();
     return nullptr;

@@ -32,6 +32,8 @@ class SdlSoundOutput : public SoundOutput {
   bool open(uint32_t rate, std::string* why) override {
     std::lock_guard<std::mutex> g(m_lock);
     close();
+    // The process keeps its own answer to SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       if (why) *why = std::string("SDL audio: ") + SDL_GetError();
       return false;
