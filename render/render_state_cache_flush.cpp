@@ -44,11 +44,16 @@ void RenderStateCache::flush() {
     m_pixelShader.applied = m_pixelShader.wanted;
     d->SetPixelShader(m_pixelShader.applied);
   }
-  flushSamplers(d);
-  flushStages(d);
-  flushRenderStates(d);
-  flushTransforms(d);
-  flushBuffers(d);
+  // Each step only when something of it is marked.
+  if (m_samplerStages != 0) flushSamplers(d);
+  if (m_stageChanged != 0 || m_stageDiffers != 0) flushStages(d);
+  if (m_renderMarks != 0) flushRenderStates(d);
+  if (m_transformMarks != 0) flushTransforms(d);
+  if (m_declaration.wanted != m_declaration.applied || m_stream.wanted != m_stream.applied ||
+      m_stride.wanted != m_stride.applied ||
+      (m_indices.wanted && m_indices.wanted != m_indices.applied)) {
+    flushBuffers(d);
+  }
   if (m_lightsMarked) flushLights(d);
   if (m_materialMarked) {
     m_materialMarked = false;
