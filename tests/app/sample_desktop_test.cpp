@@ -4,12 +4,19 @@
 // test extension (xdotool) reach the engine's virtual buttons, the
 // interface's button and the text input box; and SDL's file audio driver
 // receives the sample's sounds. One run on the fake clock serves every test.
+// The built program itself, as `./run-game.sh` runs it on a desktop, tells
+// its whole story on the real clock, its sounds played at the audio
+// device's pace.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +71,34 @@ int xwininfoField(const std::string& text, const std::string& name) {
 }
 
 bool logHas(const LogCapture& log, const std::string& part) { return log.contains(part); }
+
+// The largest magnitude of raw 16-bit samples.
+int rawPeak(const std::string& raw) {
+  int most = 0;
+  for (size_t at = 0; at + 2 <= raw.size(); at += 2) {
+    int16_t v;
+    std::memcpy(&v, raw.data() + at, 2);
+    most = std::max(most, std::abs(int(v)));
+  }
+  return most;
+}
+
+// The largest peak of the click's "Sound buffer [click] played N bytes,
+// peak P" lines, or -1.
+int clickPeakOf(const std::vector<std::string>& texts) {
+  int clickPeak = -1;
+  for (const std::string& t : texts) {
+    const size_t at = t.find("Sound buffer [click] played ");
+    if (at == std::string::npos) continue;
+    unsigned long long bytes = 0;
+    int peak = 0;
+    if (std::sscanf(t.c_str() + at, "Sound buffer [click] played %llu bytes, peak %d", &bytes,
+                    &peak) == 2) {
+      clickPeak = std::max(clickPeak, peak);
+    }
+  }
+  return clickPeak;
+}
 
 DesktopRun runOnTheDesktop(const XServer& x) {
   DesktopRun run;
@@ -222,26 +257,53 @@ TEST_F(SampleOnTheDesktop, AClickReachesTheSamplesButtonAndTypingTheInputBox) {
 }
 
 TEST_F(SampleOnTheDesktop, SdlsFileDriverReceivesTheSamplesSounds) {
-  int clickPeak = -1;
-  for (const std::string& t : run->log) {
-    unsigned long long bytes = 0;
-    int peak = 0;
-    if (std::sscanf(t.c_str(), "Sound buffer [click] played %llu bytes, peak %d", &bytes, &peak) ==
-        2) {
-      clickPeak = std::max(clickPeak, peak);
-    }
-  }
+  const int clickPeak = clickPeakOf(run->log);
   ASSERT_GT(clickPeak, 0) << allLog();
   ASSERT_GE(run->played.size(), 4u);
-  int most = 0;
-  for (size_t at = 0; at + 2 <= run->played.size(); at += 2) {
-    int16_t v;
-    std::memcpy(&v, run->played.data() + at, 2);
-    most = std::max(most, std::abs(int(v)));
-  }
+  const int most = rawPeak(run->played);
   EXPECT_GT(most, 0) << "the file holds silence only";
   // The click's peak, as the line's gain left it, is in the file.
   EXPECT_GE(most, int(float(clickPeak) * run->lineGain) - 1);
+}
+
+// The built program on the SDL backend, as `./run-game.sh` starts it on a
+// desktop, with SDL's file audio driver.
+TEST(SampleStoryOnTheDesktop, TheProgramTellsItsStoryInAWindowWithItsSounds) {
+  namespace fs = std::filesystem;
+  const fs::path game = fs::path(testBinaryDir()) / "runtime" / "bin" / "game";
+  std::error_code ec;
+  ASSERT_TRUE(fs::is_regular_file(game, ec)) << "the sample run-time root is made by sample_runtime";
+  XServer x;
+  SKIP_WITHOUT_X_SERVER(x);
+  TempDir home;
+  home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
+  const std::string played = home.hostPath("played.raw");
+  const int exitCode =
+      x.run("XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
+            "' ENGINE_PLATFORM=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + played + "' '" +
+            game.string() + "' >/dev/null 2>&1");
+  std::vector<std::string> lines;
+  std::istringstream in(home.readFile("data/fenwold/harbour lights/log/game.log"));
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  const std::string all = ::testing::PrintToString(lines);
+  auto has = [&](const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_EQ(0, exitCode) << all;
+  // The window and the sound device were the real ones.
+  EXPECT_FALSE(has("No SDL window")) << all;
+  EXPECT_FALSE(has("No audio device")) << all;
+  EXPECT_FALSE(has("Sound NOT initialized")) << all;
+  // The voice ended as the device played it, and the story went on to the
+  // script's end.
+  EXPECT_TRUE(has("Dialog: Stopped voice [")) << all;
+  EXPECT_TRUE(has("Called exit from script")) << all;
+  const int clickPeak = clickPeakOf(lines);
+  EXPECT_GT(clickPeak, 0) << all;
+  const std::string raw = readHostFile(played);
+  EXPECT_GE(rawPeak(raw), clickPeak) << raw.size() << " bytes played";
 }
 
 }  // namespace
