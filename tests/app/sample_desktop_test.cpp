@@ -196,7 +196,7 @@ DesktopRun runOnTheDesktop(const XServer& x) {
 class SampleOnTheDesktop : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server = new XServer();
+    server = &processXServer();
     tools = server->running() &&
             server->run("command -v xdotool >/dev/null && command -v xwininfo >/dev/null") == 0;
     if (tools) run = new DesktopRun(runOnTheDesktop(*server));
@@ -204,8 +204,6 @@ class SampleOnTheDesktop : public ::testing::Test {
   static void TearDownTestSuite() {
     delete run;
     run = nullptr;
-    delete server;
-    server = nullptr;
   }
   void SetUp() override {
     SKIP_WITHOUT_X_SERVER(*server);
@@ -273,7 +271,7 @@ TEST(SampleStoryOnTheDesktop, TheProgramTellsItsStoryInAWindowWithItsSounds) {
   const fs::path game = fs::path(testBinaryDir()) / "runtime" / "bin" / "game";
   std::error_code ec;
   ASSERT_TRUE(fs::is_regular_file(game, ec)) << "the sample run-time root is made by sample_runtime";
-  XServer x;
+  const XServer& x = processXServer();
   SKIP_WITHOUT_X_SERVER(x);
   TempDir home;
   home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");

@@ -129,3 +129,9 @@ int XServer::run(const std::string& command, std::string* out) const {
   const int status = pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+XServer& processXServer() {
+  // Never destroyed: it ends with the program (the child's death signal).
+  static XServer* server = new XServer();
+  return *server;
+}

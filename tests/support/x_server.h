@@ -1,7 +1,7 @@
 // An X server of a test's own: Xvfb on a display number it picks itself
 // (-displayfd), with DISPLAY pointing at it while the object lives and
 // OpenGL drawn by Mesa's software rasteriser. Tests that need a display
-// make one (a suite usually shares it) and skip with the server's reason
+// take the program's one server (processXServer) and skip with its reason
 // when it could not start, so a machine without Xvfb skips them cleanly.
 #pragma once
 
@@ -34,6 +34,13 @@ class XServer {
   bool m_hadSoftware = false;
   std::string m_oldSoftware;
 };
+
+// The test program's one server, started at the first call and kept (with
+// DISPLAY pointing at it) until the program ends: once SDL's video or the
+// OpenGL context of the process has connected to a server, it stays
+// connected, so a server stopped under it would end the program at its next
+// call.
+XServer& processXServer();
 
 // Skips the current test unless `server` runs.
 #define SKIP_WITHOUT_X_SERVER(server)                          \
