@@ -63,6 +63,9 @@ class SdlJoysticks : public JoystickSource {
     // The devices' own focus decides whether a change counts; SDL would
     // drop them whenever none of its windows has the keyboard.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // The process keeps its own answer to SIGINT and SIGTERM (the joystick
+    // service starts SDL's events, which would take them).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
       if (why) *why = std::string("SDL joysticks: ") + SDL_GetError();
       return false;
@@ -206,6 +209,7 @@ std::unique_ptr<JoystickSource> makeSdlJoysticks(std::string* why) {
 namespace test {
 
 int attachVirtualJoystick(bool gameController, int axes, int buttons, int hats) {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return -1;
   const SDL_JoystickType type =
       gameController ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
