@@ -12,12 +12,12 @@
 //                                   mesh's vertices (as the render handler
 //                                   writes them, made before the run) and
 //                                   one draw per mesh
-// Both draw on the software device, whose record of every draw with its
-// whole state is paid by both (the floor, measured alone by
-// BM_FlashHostFrame_Floor_DrawRecord: the same 200 draws and nothing else).
-// The host should stay within 2x of the baseline. The counters are one
-// frame's draws, triangles, bitmap draws and device calls; a frame that
-// does not draw each shape once (half of them with the bitmap) fails.
+// Both draw on the software device, timed without its record
+// (BM_FlashHostFrame_Floor_DrawRecord times the same 200 draws and nothing
+// else). The host should stay within 2x of the baseline. The counters are
+// one more frame's draws, triangles, bitmap draws and device calls,
+// recorded; a frame that does not draw each shape once (half of them with
+// the bitmap) fails.
 //   BM_FlashStarFirstFrame/1600     a movie of one star-shaped shape of 1,600
 //                       /16000      (or 16,000) edges placed at 100 depths
 //                                   (the spikes keep their shape: ten times

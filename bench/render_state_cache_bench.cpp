@@ -18,9 +18,10 @@
 //                                   baseline's device calls plus the one
 //                                   compare per written value any cache
 //                                   makes)
-// Both draw on the software device, which records every call. The counter
-// device_state_calls is the number of state calls of one frame; the cache
-// must make no more than the baseline, in at most 1.5x its time.
+// All three draw on the software device, timed without its record; the
+// counter device_state_calls is the number of state calls of one more
+// frame, recorded. The cache must make no more than the baseline, in at
+// most 1.5x its time.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
