@@ -229,6 +229,10 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   // The pass arguments of a part of the current LOD.
   ElementPassArgs partArgs(ObjectContext* context, int32_t part);
   bool drawWithLights(float distanceSquared, ObjectContext* context, int32_t part, int32_t pass);
+  // Marks the part mirrored when the world transform turns its triangles
+  // over (statically instanced elements never are) and chooses the
+  // material's cull row to match.
+  void applyCull(MaterialInstance& material, int32_t lod, int32_t part, const Matrix34& world);
 };
 
 // Whether optional Info messages (hidden custom elements) are written; the

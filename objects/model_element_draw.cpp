@@ -211,18 +211,7 @@ bool ModelElement::render(ObjectContext* context, MaterialInstance& material, in
   using namespace element_pass;
   Matrix34 world;
   attachmentWorldTransform(world, context);
-  const int32_t index = part >= 0 ? part : partOf(material, lod);
-  const bool mirrored = determinant(world.axes) <= 0.0f && !(flags & kInstanced);
-  if (index >= 0 && lod >= 0 && lod < kLods && index < lods[lod].partCount()) {
-    ModelElementPart& p = *lods[lod].materials[size_t(index)];
-    if (mirrored) {
-      p.flags |= ModelElementPart::kMirrored;
-    } else {
-      p.flags &= ~ModelElementPart::kMirrored;
-    }
-  }
-  // A mirrored placement turns the triangles over: the other cull row.
-  material.applyStateTable(mirrored ? 1 : 0);
+  applyCull(material, lod, part, world);
 
   const platform::D3DMATRIX world4 = toMatrix4(world);
   setMatrix(vertex, kMWorld, world4, kMatrixPlain);
@@ -246,12 +235,30 @@ bool ModelElement::render(ObjectContext* context, MaterialInstance& material, in
   return true;
 }
 
-void ModelElement::setupFfpLights(ObjectContext* context, MaterialInstance& material, int32_t,
-                                  bool noLighting, int32_t) {
+void ModelElement::applyCull(MaterialInstance& material, int32_t lod, int32_t part,
+                             const Matrix34& world) {
+  const int32_t index = part >= 0 ? part : partOf(material, lod);
+  const bool mirrored = determinant(world.axes) <= 0.0f && !(flags & kInstanced);
+  if (index >= 0 && lod >= 0 && lod < kLods && index < lods[lod].partCount()) {
+    ModelElementPart& p = *lods[lod].materials[size_t(index)];
+    if (mirrored) {
+      p.flags |= ModelElementPart::kMirrored;
+    } else {
+      p.flags &= ~ModelElementPart::kMirrored;
+    }
+  }
+  // A mirrored placement turns the triangles over: the other cull row.
+  material.applyStateTable(mirrored ? 1 : 0);
+}
+
+void ModelElement::setupFfpLights(ObjectContext* context, MaterialInstance& material, int32_t lod,
+                                  bool noLighting, int32_t part) {
   if (!g_renderCore || !g_renderCore->stateCache) return;
   RenderStateCache& cache = *g_renderCore->stateCache;
   Matrix34 world;
   attachmentWorldTransform(world, context);
+  // The material's cull choice, as the shader path's set-up makes it.
+  applyCull(material, lod, part, world);
   cache.setTransform(platform::D3DTS_WORLD, toMatrix4(world));
   platform::D3DMATERIAL9 ffpMaterial;
   material.fixedFunctionMaterial(ffpMaterial);

@@ -21,6 +21,7 @@ using namespace platform;
 namespace {
 
 constexpr uint32_t K = FfpStage::kKeep;
+constexpr int kDepthLessEqual = 6;
 
 // One-stage set-ups used by several passes.
 constexpr FfpStage kTextureTimesFactor{D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR,
@@ -81,6 +82,13 @@ RenderCore* ffpPassCore(const ElementPassArgs& args) {
   return g_renderCore;
 }
 
+void ffpMaterialChoices(RenderCore& core, MaterialInstance& material) {
+  // Without programs or samplers the binding only chooses the material's
+  // alpha test, blend and fog.
+  material.bind(nullptr, nullptr, nullptr, false);
+  core.shaderManager->materialState().setDepthFunction(kDepthLessEqual);
+}
+
 void ffpClearPrograms(RenderCore& core) {
   ShaderManager& shaders = *core.shaderManager;
   shaders.forgetProgram(shaders.currentVertexProgram());
@@ -98,6 +106,7 @@ bool renderElementFfpDiffuse(const ElementPassArgs& args) {
   RenderCore* core = ffpPassCore(args);
   if (!core) return false;
   MaterialInstance& m = *args.material;
+  ffpMaterialChoices(*core, m);
   RenderStateCache& cache = *core->stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, true, args.part);
   bindSlot(&m.slots[MaterialInstance::kDiffuse], 0, m.filterKind());
@@ -118,6 +127,7 @@ bool renderElementFfpDiffuseLightmap(const ElementPassArgs& args) {
   RenderCore* core = ffpPassCore(args);
   if (!core) return false;
   MaterialInstance& m = *args.material;
+  ffpMaterialChoices(*core, m);
   RenderStateCache& cache = *core->stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, true, args.part);
   bindSlot(&m.slots[MaterialInstance::kDiffuse], 0, m.filterKind());
@@ -140,6 +150,7 @@ bool renderElementFfpLinkedDiffuse(const ElementPassArgs& args) {
   RenderCore* core = ffpPassCore(args);
   if (!core) return false;
   MaterialInstance& m = *args.material;
+  ffpMaterialChoices(*core, m);
   RenderStateCache& cache = *core->stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, ffpSettings().disableLighting,
                                args.part);
@@ -163,6 +174,7 @@ bool renderElementFfpDefault(const ElementPassArgs& args) {
   RenderCore* core = ffpPassCore(args);
   if (!core) return false;
   MaterialInstance& m = *args.material;
+  ffpMaterialChoices(*core, m);
   RenderStateCache& cache = *core->stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, ffpSettings().disableLighting,
                                args.part);
@@ -183,6 +195,7 @@ void renderElementExtraPass(const ElementPassArgs& args) {
   ffpClearPrograms(core);
   MaterialInstance& m = *args.material;
   if (m.opacity == 0.0f) return;
+  ffpMaterialChoices(core, m);
   RenderStateCache& cache = *core.stateCache;
   args.element->setupFfpLights(args.context, m, args.lod, false, args.part);
   cache.setRenderState(D3DRS_TEXTUREFACTOR,

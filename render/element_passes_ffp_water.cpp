@@ -111,6 +111,9 @@ bool renderElementFfpWater(const ElementPassArgs& args) {
   ffpClearPrograms(*core);
   const FfpSettings& s = ffpSettings();
   MaterialInstance& m = *args.material;
+  // The water's own blend and alpha test below take the place of the
+  // material's.
+  ffpMaterialChoices(*core, m);
   RenderStateCache& cache = *core->stateCache;
   for (int32_t stage = 0; stage < FfpSettings::kWaveStages; ++stage) {
     if (!waterFrameStage(stage)) m.slots[MaterialInstance::kDiffuse].bind(stage, m.filterKind(), 0);

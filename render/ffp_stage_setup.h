@@ -9,6 +9,7 @@
 
 struct ARGBColor;
 struct ElementPassArgs;
+class MaterialInstance;
 class RenderCore;
 class RenderStateCache;
 
@@ -44,6 +45,11 @@ ARGBColor ffpMeanColor(const ARGBColor& a, const ARGBColor& b);
 // neither an overlay skipped by "ffp_disable_overlay_render" nor fully
 // transparent. Null otherwise.
 RenderCore* ffpPassCore(const ElementPassArgs& args);
+// The material's own alpha test, blend and fog, chosen as its binding
+// chooses them on the shader path, and the depth test of a model draw
+// (less or equal): a fixed-function draw must not inherit the choices of
+// whatever the frame drew before it (the sky, the interface's movies).
+void ffpMaterialChoices(RenderCore& core, MaterialInstance& material);
 // Forgets the current programs of the shader manager and of the cache, so
 // nothing programmable stays bound for a fixed-function draw.
 void ffpClearPrograms(RenderCore& core);

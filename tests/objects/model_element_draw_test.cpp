@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "objects/model_settings.h"
+#include "render/material_state_block.h"
 #include "tests/objects/model_draw_fixture.h"
 #include "tests/objects/model_element_fixture.h"
 #include "tests/objects/test_element_light.h"
@@ -341,4 +342,42 @@ TEST_F(ModelElementDrawTest, AWholeDrawAddsTheExtraPassesOnlyOnTheFixedFunctionP
     EXPECT_EQ(details == 0 ? 3u : 1u, d3d9Draws().size());
     kit.data->allocated = false;
   }
+}
+
+// A fixed-function part draws with its material's cull choice (the other
+// row of the state table for a mirrored placement), its own blend and the
+// depth test of a model draw, not with what the draw before it left in
+// the material state (an additive blend, no depth test, no culling).
+TEST_F(ModelElementDrawTest, AFixedFunctionPartDrawsWithItsMaterialsCullBlendAndDepthTest) {
+  video->profile().details = kDetailsMinimum;
+  installBodies();
+  ModelKit kit({drawableElement("deck", 3)});
+  kit.data->allocated = true;
+  ModelElement& deck = kit.element(0);
+  ASSERT_TRUE(deck.push());
+  // State column 2: counter-clockwise in the plain row, clockwise in the
+  // mirrored one.
+  deck.lods[0].materials.at(0)->material.header.stateColumn = 2;
+  const struct {
+    Vector3 scale;
+    uint32_t cull;
+  } placements[] = {{Vector3(1.0f, 1.0f, 1.0f), D3DCULL_CCW},
+                    {Vector3(-1.0f, 1.0f, 1.0f), D3DCULL_CW}};
+  for (const auto& p : placements) {
+    SCOPED_TRACE(p.cull);
+    kit.model->setScale(p.scale);
+    MaterialStateBlock& block = core.shaderManager->materialState();
+    block.setBlend(7);
+    block.setDepthFunction(1);
+    block.setCull(MaterialStateBlock::kCullNone);
+    test::clearD3D9Calls();
+    EXPECT_TRUE(deck.renderPart(0.0f, nullptr, 0, 0));
+    const std::vector<test::D3D9Draw> draws = d3d9Draws();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(p.cull, draws[0].state->renderState(D3DRS_CULLMODE));
+    EXPECT_EQ(0u, draws[0].state->renderState(D3DRS_ALPHABLENDENABLE));
+    EXPECT_EQ(1u, draws[0].state->renderState(D3DRS_ZWRITEENABLE));
+    EXPECT_EQ(uint32_t(D3DCMP_LESSEQUAL), draws[0].state->renderState(D3DRS_ZFUNC));
+  }
+  kit.data->allocated = false;
 }

@@ -598,4 +598,74 @@ TEST_F(FfpPassTest, OverlayAndTransparentMaterialsAreSkippedByEveryPass) {
   }
 }
 
+// Every pass draws with its material's own alpha test and blend and with
+// the depth test of a model draw, whatever the draw before it left in the
+// material state (here what the interface's movies leave: an additive
+// blend without depth writes, no depth test, the mask alpha test). The
+// water's own blend and alpha test take the place of the material's.
+TEST_F(FfpPassTest, EveryPassDrawsWithItsMaterialsBlendAndTheDepthTestNotThoseLeftBefore) {
+  const auto extraPass = [this](const ElementPassArgs& a) {
+    renderElementExtraPass(a);
+    return element.drawPart(a.context, *a.material, a.lod, a.part, 0);
+  };
+  const struct {
+    const char* name;
+    std::function<bool(const ElementPassArgs&)> pass;
+    bool water;
+  } passes[] = {
+      {"diffuse", renderElementFfpDiffuse, false},
+      {"diffuse lightmap", renderElementFfpDiffuseLightmap, false},
+      {"linked diffuse", renderElementFfpLinkedDiffuse, false},
+      {"default", renderElementFfpDefault, false},
+      {"extra pass", extraPass, false},
+      {"water", renderElementFfpWater, true},
+  };
+  // Blend and alpha test modes of the material, and the states they give.
+  const struct {
+    int32_t blend, alphaTest;
+    uint32_t blendEnable, source, destination, depthWrite, alphaTestEnable;
+  } materials[] = {
+      {0, MaterialStateBlock::kAlphaOff, 0, D3DBLEND_ONE, D3DBLEND_ZERO, 1, 0},
+      {2, MaterialStateBlock::kAlphaSharp, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0, 1},
+      {3, MaterialStateBlock::kAlphaOff, 1, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 1, 0},
+  };
+  for (const auto& m : materials) {
+    for (const auto& p : passes) {
+      SCOPED_TRACE(std::string(p.name) + ", blend " + std::to_string(m.blend));
+      block().setBlend(7);
+      block().setDepthFunction(1);
+      block().setAlphaTest(MaterialStateBlock::kAlphaMask);
+      block().apply(*core.stateCache);
+      clean();
+      material.blendMode = m.blend;
+      material.alphaTestMode = m.alphaTest;
+      ElementPassArgs a = args;
+      a.lightPass = 0;
+      p.pass(a);
+      const std::vector<D3D9Draw> draws = d3d9Draws();
+      ASSERT_EQ(1u, draws.size());
+      const D3D9Draw& draw = draws[0];
+      EXPECT_EQ(uint32_t(D3DCMP_LESSEQUAL), draw.state->renderState(D3DRS_ZFUNC));
+      if (p.water) {
+        // Blend mode 2 and no alpha test.
+        EXPECT_EQ(1u, draw.state->renderState(D3DRS_ALPHABLENDENABLE));
+        EXPECT_EQ(uint32_t(D3DBLEND_SRCALPHA), draw.state->renderState(D3DRS_SRCBLEND));
+        EXPECT_EQ(uint32_t(D3DBLEND_INVSRCALPHA), draw.state->renderState(D3DRS_DESTBLEND));
+        EXPECT_EQ(0u, draw.state->renderState(D3DRS_ZWRITEENABLE));
+        EXPECT_EQ(0u, draw.state->renderState(D3DRS_ALPHATESTENABLE));
+        continue;
+      }
+      EXPECT_EQ(m.blendEnable, draw.state->renderState(D3DRS_ALPHABLENDENABLE));
+      EXPECT_EQ(m.source, draw.state->renderState(D3DRS_SRCBLEND));
+      EXPECT_EQ(m.destination, draw.state->renderState(D3DRS_DESTBLEND));
+      EXPECT_EQ(m.depthWrite, draw.state->renderState(D3DRS_ZWRITEENABLE));
+      EXPECT_EQ(m.alphaTestEnable, draw.state->renderState(D3DRS_ALPHATESTENABLE));
+      if (m.alphaTestEnable) {
+        EXPECT_EQ(uint32_t(D3DCMP_GREATEREQUAL), draw.state->renderState(D3DRS_ALPHAFUNC));
+        EXPECT_EQ(127u, draw.state->renderState(D3DRS_ALPHAREF));
+      }
+    }
+  }
+}
+
 }  // namespace
