@@ -153,13 +153,22 @@ std::vector<uint8_t> encodePng(const uint8_t* pixels, uint32_t width, uint32_t h
   return png;
 }
 
-void framePresented(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t pitch) {
+int64_t countFrame() {
+  std::lock_guard<std::mutex> g(g_lock);
+  State& s = configured();
+  const uint64_t index = s.frames++;
+  if (s.folder.empty() || index % s.every != 0) return -1;
+  return int64_t(index);
+}
+
+void writeFrame(uint64_t index, const uint8_t* pixels, uint32_t width, uint32_t height,
+                uint32_t pitch) {
+  if (!pixels || !width || !height) return;
   std::string path;
   {
     std::lock_guard<std::mutex> g(g_lock);
     State& s = configured();
-    const uint64_t index = s.frames++;
-    if (s.folder.empty() || !pixels || !width || !height || index % s.every != 0) return;
+    if (s.folder.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(index));
     path = s.folder + name;
@@ -172,6 +181,11 @@ void framePresented(const uint8_t* pixels, uint32_t width, uint32_t height, uint
     std::lock_guard<std::mutex> g(g_lock);
     state().written.push_back(path);
   }
+}
+
+void framePresented(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t pitch) {
+  const int64_t index = countFrame();
+  if (index >= 0) writeFrame(uint64_t(index), pixels, width, height, pitch);
 }
 
 void soundPlayed(const int16_t* samples, size_t frames, uint32_t rate) {

@@ -26,6 +26,14 @@ bool enabled();
 // Counts the frame and writes it when it is one to keep.
 void framePresented(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t pitch);
 
+// The same in two steps, for a device whose pixels cost a read-back to
+// fetch: countFrame counts a presented frame and answers its number when it
+// is one to keep (-1 when it is not, or capture is off); only then are its
+// pixels fetched and handed to writeFrame with that number.
+int64_t countFrame();
+void writeFrame(uint64_t index, const uint8_t* pixels, uint32_t width, uint32_t height,
+                uint32_t pitch);
+
 // Interleaved 16-bit stereo frames the sound device played at `rate`.
 void soundPlayed(const int16_t* samples, size_t frames, uint32_t rate);
 

@@ -1,5 +1,5 @@
-// The OpenGL device's life, scene brackets, clears, present, viewport and
-// state setters.
+// The OpenGL device's life, scene brackets, clears, viewport and state
+// setters.
 #include "platform/d3d9_gl/gl_device.h"
 
 #include <epoxy/gl.h>
@@ -8,9 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/capture/capture.h"
 #include "platform/d3d9/software_state.h"
-#include "platform/window_host.h"
 
 namespace platform {
 namespace gl {
@@ -19,17 +17,6 @@ namespace {
 
 std::mutex g_devicesLock;
 std::vector<Device9*> g_devices;
-
-// The vertical blanks between frames of a presentation interval.
-int swapInterval(uint32_t interval) {
-  switch (interval) {
-    case D3DPRESENT_INTERVAL_IMMEDIATE: return 0;
-    case D3DPRESENT_INTERVAL_TWO: return 2;
-    case D3DPRESENT_INTERVAL_THREE: return 3;
-    case D3DPRESENT_INTERVAL_FOUR: return 4;
-    default: return 1;  // D3DPRESENT_INTERVAL_DEFAULT and _ONE
-  }
-}
 
 }  // namespace
 
@@ -95,6 +82,7 @@ Device9::~Device9() {
   if (m_depthSurface) m_depthSurface->Release();
   if (m_autoDepth) m_autoDepth->Release();
   m_backBuffer->Release();
+  m_frontBuffer->Release();
   m_programs.clear();
   glDeleteSamplers(16, m_samplers);
   glDeleteVertexArrays(1, &m_vertexArray);
@@ -133,51 +121,41 @@ HRESULT Device9::EndScene() {
   return D3D_OK;
 }
 
-HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const void* dirtyRegion) {
-  if (overrideWindow || dirtyRegion) return D3DERR_INVALIDCALL;
-  if (m_lost) return D3DERR_DEVICELOST;
-  m_context->makeCurrent();
-  bindRead(m_backBuffer);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(0, 0, GLsizei(m_frontWidth), GLsizei(m_frontHeight), GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, m_front.data());
-  checkError("Present");
-  // A window with a host shows the frame too; the front image stays what
-  // screenshots, capture and tests read.
-  if (void* shown = nativeHostWindow(m_window)) {
-    m_context->presentInto(shown, m_frontWidth, m_frontHeight,
-                           swapInterval(m_parameters.PresentationInterval));
-  }
-  // Without alpha in the back buffer's format, the image is opaque.
-  if (m_backBuffer->format() != D3DFMT_A8R8G8B8) {
-    // In blocks of eight, which the compiler turns into vector operations:
-    // a whole frame of single pixels cost the present more than its read.
-    uint32_t* pixels = m_front.data();
-    const size_t count = m_front.size();
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-      for (size_t k = 0; k < 8; ++k) pixels[i + k] |= 0xFF000000u;
-    }
-    for (; i < count; ++i) pixels[i] |= 0xFF000000u;
-  }
-  ++m_presents;
-  if (capture::enabled()) {
-    capture::framePresented(reinterpret_cast<const uint8_t*>(m_front.data()), m_frontWidth,
-                            m_frontHeight, m_frontWidth * 4);
-  }
-  return D3D_OK;
-}
-
 HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color,
                        float z, uint32_t stencil) {
   if ((count && !rects) || !flags) return D3DERR_INVALIDCALL;
   if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_depthSurface) {
     return D3DERR_INVALIDCALL;
   }
-  m_context->makeCurrent();
-  bindTargets();
+  // A clear covers the viewport, or the parts of the rectangles inside it,
+  // kept to the scissor rectangle while the scissor test is on.
   const D3DVIEWPORT9& vp = m_state.viewport;
+  const uint32_t n = count ? count : 1;
+  auto area = [&](uint32_t i, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+    *x1 = int32_t(vp.X);
+    *y1 = int32_t(vp.Y);
+    *x2 = *x1 + int32_t(vp.Width);
+    *y2 = *y1 + int32_t(vp.Height);
+    if (count) {
+      *x1 = std::max(*x1, rects[i].x1);
+      *y1 = std::max(*y1, rects[i].y1);
+      *x2 = std::min(*x2, rects[i].x2);
+      *y2 = std::min(*y2, rects[i].y2);
+    }
+    scissorClip(x1, y1, x2, y2);
+    return *x2 > *x1 && *y2 > *y1;
+  };
+  m_context->makeCurrent();
+  if ((flags & D3DCLEAR_TARGET) && m_renderTarget == m_backBuffer && m_frontInBack) {
+    bool whole = false;
+    for (uint32_t i = 0; i < n && !whole; ++i) {
+      int32_t x1, y1, x2, y2;
+      whole = area(i, &x1, &y1, &x2, &y2) && x1 == 0 && y1 == 0 &&
+              x2 == int32_t(m_backBuffer->width()) && y2 == int32_t(m_backBuffer->height());
+    }
+    keepFront(whole);
+  }
+  bindTargets();
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glStencilMask(0xFF);
@@ -190,21 +168,9 @@ HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
   if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
   glEnable(GL_SCISSOR_TEST);
-  // A clear covers the viewport, or the parts of the rectangles inside it,
-  // kept to the scissor rectangle while the scissor test is on.
-  const int32_t vx1 = int32_t(vp.X), vy1 = int32_t(vp.Y);
-  const int32_t vx2 = vx1 + int32_t(vp.Width), vy2 = vy1 + int32_t(vp.Height);
-  const uint32_t n = count ? count : 1;
   for (uint32_t i = 0; i < n; ++i) {
-    int32_t x1 = vx1, y1 = vy1, x2 = vx2, y2 = vy2;
-    if (count) {
-      x1 = std::max(x1, rects[i].x1);
-      y1 = std::max(y1, rects[i].y1);
-      x2 = std::min(x2, rects[i].x2);
-      y2 = std::min(y2, rects[i].y2);
-    }
-    scissorClip(&x1, &y1, &x2, &y2);
-    if (x2 <= x1 || y2 <= y1) continue;
+    int32_t x1, y1, x2, y2;
+    if (!area(i, &x1, &y1, &x2, &y2)) continue;
     glScissor(x1, y1, x2 - x1, y2 - y1);
     glClear(mask);
   }

@@ -6,8 +6,9 @@
 // the whole pipeline state in the software device's state record, draws
 // through GLSL programs generated from it (gl_ffp_source.h) and cached by
 // key (gl_program_cache.h), renders into framebuffers made of its surfaces
-// and copies the back buffer into a front image at Present, where
-// screenshots and tests read it. Shaders are kept but not run yet: a draw
+// and keeps what it presents on the GPU: the front image, which tests and
+// the frame capture read, comes back into memory only when it is asked
+// for (see frontImage). Shaders are kept but not run yet: a draw
 // with one bound uses the fixed-function program (reported once). A reset
 // makes the swap chain again once the program holds no default-pool
 // resource of the device (each counts itself in the device's ledger). What
@@ -180,8 +181,13 @@ class Device9 : public IDirect3DDevice9 {
                                uint32_t minVertexIndex, uint32_t numVertices,
                                uint32_t startIndex, uint32_t primitiveCount) override;
 
-  // What tests read: the front image as 0xAARRGGBB, rows from the top.
-  const std::vector<uint32_t>& frontImage() const { return m_front; }
+  // What tests read: the front image as 0xAARRGGBB, rows from the top, the
+  // frame last presented whatever was drawn since. Present leaves it on
+  // the GPU; the first call after a Present reads it back, later ones
+  // answer the same memory until the next Present.
+  const std::vector<uint32_t>& frontImage() const;
+  // How many times the front image was read back into memory.
+  int frontReadBacks() const { return m_frontReadBacks; }
   uint32_t frontWidth() const { return m_frontWidth; }
   uint32_t frontHeight() const { return m_frontHeight; }
   int presentCount() const { return m_presents; }
@@ -218,7 +224,15 @@ class Device9 : public IDirect3DDevice9 {
   // Binds the read framebuffer with `surface` attached; the attachment is
   // kept until another surface is read, so reading one surface again costs
   // no framebuffer change.
-  void bindRead(const Surface9* surface);
+  void bindRead(const Surface9* surface) const;
+  // Before the back buffer is written: a front image that is still the back
+  // buffer's own pixels (nothing written since Present) gets them into the
+  // front buffer. A write that replaces every pixel of the back buffer
+  // (`whole`) trades the two buffers' stores instead of copying, as what
+  // the back buffer held goes anyway.
+  void keepFront(bool whole);
+  // The read-back of the front image into memory.
+  void readFront() const;
   // Drops every binding; the render target and depth surface go back to
   // the device's own.
   void unbindAll();
@@ -253,12 +267,19 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t m_readFramebuffer = 0;
   // What the read framebuffer has attached: the store's serial, the
   // target and the level.
-  uint32_t m_readAttached[3] = {};
+  mutable uint32_t m_readAttached[3] = {};
   uint32_t m_vertexArray = 0;
   uint32_t m_samplers[16] = {};
   bool m_targetsDirty = true;
   ProgramCache m_programs;
-  std::vector<uint32_t> m_front;
+  // The front buffer: the frame presented, once the back buffer is written
+  // after the Present (until then the back buffer holds it).
+  Surface9* m_frontBuffer = nullptr;
+  bool m_frontInBack = false;
+  // The front image in memory, and whether it holds the frame presented.
+  mutable std::vector<uint32_t> m_front;
+  mutable bool m_frontRead = true;
+  mutable int m_frontReadBacks = 0;
   uint32_t m_frontWidth = 0;
   uint32_t m_frontHeight = 0;
   bool m_inScene = false;

@@ -139,6 +139,7 @@ HRESULT Device9::checkStreams(int64_t first, int64_t last) const {
 
 bool Device9::prepareDraw() {
   m_context->makeCurrent();
+  if (m_renderTarget == m_backBuffer) keepFront(false);
   bindTargets();
   glBindVertexArray(m_vertexArray);
   VertexLayout layout;

@@ -49,7 +49,12 @@ void Device9::makeSwapChain(const D3DPRESENT_PARAMETERS& parameters) {
     m_depthSurface = m_autoDepth;
     m_depthSurface->AddRef();
   }
+  // Nothing is presented yet: the front image is black and clear.
+  m_frontBuffer = new Surface9(m_context, Surface9::kBackBuffer, width, height, format,
+                               D3DPOOL_DEFAULT);
+  m_frontInBack = false;
   m_front.assign(size_t(width) * height, 0);
+  m_frontRead = true;
   m_frontWidth = width;
   m_frontHeight = height;
   m_targetsDirty = true;
@@ -110,6 +115,7 @@ HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   unbind(m_depthSurface);
   unbind(m_autoDepth);
   unbind(m_backBuffer);
+  unbind(m_frontBuffer);
   m_parameters = checked;
   *parameters = checked;
   makeSwapChain(checked);
@@ -186,6 +192,7 @@ HRESULT Device9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect
     std::memcpy(dst, src, bytes);
   }
   m_context->makeCurrent();
+  if (to == m_backBuffer) keepFront(false);
   TextureStore* store = to->store();
   const bool drawnInto = to->kind() == Surface9::kBackBuffer || (to->usage() & D3DUSAGE_RENDERTARGET);
   if (!drawnInto) {
@@ -221,6 +228,10 @@ HRESULT Device9::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLO
   // Not while the program holds the pixels locked.
   if (s->memory() && s->memory()->locked) return D3DERR_INVALIDCALL;
   m_context->makeCurrent();
+  if (s == m_backBuffer) {
+    keepFront(area.left == 0 && area.top == 0 && area.right == int32_t(s->width()) &&
+              area.bottom == int32_t(s->height()));
+  }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
   s->attach(GL_DRAW_FRAMEBUFFER);
   glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);

@@ -295,7 +295,7 @@ void Device9::bindTargets() {
   checkError("bindTargets");
 }
 
-void Device9::bindRead(const Surface9* surface) {
+void Device9::bindRead(const Surface9* surface) const {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
   const uint32_t attached[3] = {surface->store()->serial(),
                                 surface->store()->target(surface->face()), surface->level()};
@@ -363,6 +363,9 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();
+  if (to == m_backBuffer) {
+    keepFront(b.left == 0 && b.top == 0 && b.right == whole2.right && b.bottom == whole2.bottom);
+  }
   // The copy's source goes on a framebuffer of its own, as depth
   // surfaces do not fit the read framebuffer's colour attachment.
   GLuint readTemp = 0;

@@ -301,6 +301,17 @@ HRESULT Surface9::UnlockRect() {
   return r;
 }
 
+bool Surface9::exchangeStore(Surface9& other) {
+  if (!m_own || !other.m_own || m_width != other.m_width || m_height != other.m_height ||
+      m_format != other.m_format) {
+    return false;
+  }
+  m_own.swap(other.m_own);
+  m_store = m_own.get();
+  other.m_store = other.m_own.get();
+  return true;
+}
+
 void Surface9::attach(uint32_t framebufferTarget) const {
   if (m_kind == kDepth) {
     glFramebufferRenderbuffer(framebufferTarget, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,

@@ -141,6 +141,11 @@ class Surface9 : public Resource<IDirect3DSurface9> {
   SoftwareTextureLevel* memory() const;
   // Attaches the surface to the bound draw or read framebuffer.
   void attach(uint32_t framebufferTarget) const;
+  // Trades stores (the GL texture and its memory copy) with `other`; both
+  // surfaces own theirs and have one size and format (false, nothing
+  // traded, otherwise). Framebuffers that have either attached are to
+  // attach them again.
+  bool exchangeStore(Surface9& other);
 
  private:
   ~Surface9() override;
