@@ -17,6 +17,7 @@
 // frame's GL calls, draws and kept bytes; a frame that draws nothing, or
 // whose calls cannot be replayed, fails the run.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/application.h"
 #include "app/main_loop.h"
@@ -128,18 +130,38 @@ bool recordFrame(GlRecording& recording) {
                  name.c_str());
   }
   if (!recording.unreplayable().empty()) return false;
-  // The replay draws the same frame: its read-back of the back buffer
-  // holds the device's front image (whose alpha the device makes opaque
-  // for a back buffer without alpha).
-  recording.replay(standingFences());
+  // The replay draws the same frame. The device's frame is its front image
+  // (whose alpha the device makes opaque for a back buffer without alpha),
+  // still in the back buffer, which the replay draws into again: filled
+  // first with a colour of no frame, it is read back after the replay.
   auto* device = static_cast<platform::gl::Device9*>(g_video->device.d3dDevice);
-  const std::vector<uint32_t>& front = device->frontImage();
-  const std::vector<unsigned char>& replayed = recording.readBack();
-  bool same = replayed.size() >= front.size() * 4;
+  const std::vector<uint32_t> front = device->frontImage();
+  platform::IDirect3DSurface9* back = nullptr;
+  if (device->GetBackBuffer(0, 0, platform::D3DBACKBUFFER_TYPE_MONO, &back) != platform::D3D_OK) {
+    return false;
+  }
+  const GLuint texture = static_cast<platform::gl::Surface9*>(back)->store()->name();
+  back->Release();
+  GLuint framebuffer = 0;
+  glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  recording.replay(standingFences());
+  std::vector<uint32_t> replayed(front.size());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, GLsizei(device->frontWidth()), GLsizei(device->frontHeight()), GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV, replayed.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &framebuffer);
+  bool same = !front.empty();
   for (size_t i = 0; same && i < front.size(); ++i) {
-    uint32_t pixel = 0;
-    std::memcpy(&pixel, replayed.data() + i * 4, 4);
-    same = ((pixel ^ front[i]) & 0x00FFFFFFu) == 0;
+    same = ((replayed[i] ^ front[i]) & 0x00FFFFFFu) == 0;
   }
   if (!same) std::fprintf(stderr, "d3d9_gl_frame_bench: the replay draws another frame\n");
   return same;

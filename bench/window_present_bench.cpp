@@ -4,17 +4,18 @@
 //   BM_PresentIntoWindow       Device9::Present of a 1280 x 720 back buffer
 //                              (cleared once to a pattern of colours) into
 //                              the window's SDL window, without waiting for
-//                              a vertical blank: the front image read back,
-//                              the frame blitted upside down onto the
-//                              window's drawable and the buffers swapped
+//                              a vertical blank: the frame blitted upside
+//                              down onto the window's drawable and the
+//                              buffers swapped (the front image stays on
+//                              the GPU until something asks for it)
 //             /                BM_PresentIntoWindow_Baseline_BlitSwap: the
 //                              same pixels in a framebuffer of their own
 //                              blitted the same way onto the same window and
 //                              swapped, straight through GL and SDL
 //             /                BM_PresentIntoWindow_Baseline_ReadBlitSwap:
-//                              the same with the read-back into memory that
-//                              the device keeps as its front image (for
-//                              screenshots, capture and tests)
+//                              the same with a read-back of the frame into
+//                              memory, as the device's Present made for its
+//                              front image before it kept that on the GPU
 // Target: within 1.2x of the blit and swap.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
