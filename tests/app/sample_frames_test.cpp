@@ -9,6 +9,7 @@
 // items' places come from the menu module's source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -369,6 +370,66 @@ TEST_F(SampleFramesTest, TheSavedScreenshotShowsTheSceneThroughTheCameraOfTheSav
             2);
   const Box near1 = crateBox(s_run->saveCamera, aspect, kCrate1, viewport);
   expectNotColour(shot, near1.centre.x, near1.centre.y, kBack, 28, "crate_1");
+}
+
+// The crates' diffuse pass on the fixed-function path: stage 0 MODULATE2X
+// of the checker's texels and the texture factor, half the material's
+// ambient colour, which is the light set's exterior ambient doubled
+// (sample_day-ffp: 64, 64, 72), so the factor's bytes are 64, 64, 72. The
+// checker's white cells (255) give 128, 128, 144; its dark ones (64, which
+// DXT1 keeps as 66, 65, 66) give 33, 33, 37. Nothing on a crate is
+// brighter than its white cells: no blend adds the crate to what lies
+// behind it. Across the middle of the near crate both cells show.
+const Rgb kCheckerWhite{128, 128, 144};
+const Rgb kCheckerDark{33, 33, 37};
+
+struct CrateLine {
+  Rgb brightest{0, 0, 0};
+  Rgb mean{0, 0, 0};
+  bool white = false, dark = false;
+};
+
+// The pixels across the middle of a crate's box, from 30% left of its
+// centre to 30% right of it.
+CrateLine crateLine(const Picture& picture, const CameraState& camera, double aspect,
+                    const Vector3& at, const double viewport[4]) {
+  const Box box = crateBox(camera, aspect, at, viewport);
+  const double quarter = (box.x1 - box.x0) * 0.3;
+  CrateLine line;
+  int n = 0;
+  Rgb sum{0, 0, 0};
+  for (double x = box.centre.x - quarter; x <= box.centre.x + quarter; x += 1.0) {
+    const Rgb c = picture.at(x, box.centre.y);
+    line.brightest = Rgb{std::max(line.brightest.r, c.r), std::max(line.brightest.g, c.g),
+                         std::max(line.brightest.b, c.b)};
+    sum = Rgb{sum.r + c.r, sum.g + c.g, sum.b + c.b};
+    ++n;
+    line.white = line.white || within(c, kCheckerWhite, 2);
+    line.dark = line.dark || within(c, kCheckerDark, 2);
+  }
+  if (n > 0) line.mean = Rgb{sum.r / n, sum.g / n, sum.b / n};
+  return line;
+}
+
+TEST_F(SampleFramesTest, TheCratesShowTheirCheckerUnderTheAmbientFactorAndNoBrighter) {
+  const double viewport[4] = {0, 0, 1024, 768};
+  const CrateLine frame =
+      crateLine(s_run->first, s_run->firstCamera, 1024.0 / 768.0, kCrate2, viewport);
+  EXPECT_LE(frame.brightest.r, kCheckerWhite.r + 1) << text(frame.brightest);
+  EXPECT_LE(frame.brightest.g, kCheckerWhite.g + 1) << text(frame.brightest);
+  EXPECT_LE(frame.brightest.b, kCheckerWhite.b + 1) << text(frame.brightest);
+  EXPECT_TRUE(frame.white) << "no white cell on crate_2";
+  EXPECT_TRUE(frame.dark) << "no dark cell on crate_2";
+  // The screenshot is a small JPEG: across the crate its cells average out
+  // near the mean of the two cells' colours.
+  Picture shot;
+  ASSERT_TRUE(screenshotOf(s_run->saveFile, shot));
+  const double small[4] = {0, 0, 320, 240};
+  const CrateLine saved = crateLine(shot, s_run->saveCamera, 1024.0 / 768.0, kCrate2, small);
+  const Rgb mean{(kCheckerWhite.r + kCheckerDark.r) / 2, (kCheckerWhite.g + kCheckerDark.g) / 2,
+                 (kCheckerWhite.b + kCheckerDark.b) / 2};
+  EXPECT_TRUE(within(saved.mean, mean, 24))
+      << text(saved.mean) << ", expected about " << text(mean);
 }
 
 // In the 2d mode the camera stands at the screen sprite, whose elements
