@@ -17,6 +17,7 @@
 #include "tests/objects/model_fixture.h"
 #include "render/render_state_cache.h"
 #include "tests/render/render_core_fixture.h"
+#include "tests/render/render_lists_fixture.h"
 #include "tests/render/video_fixture.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
@@ -201,6 +202,45 @@ TEST_F(SceneCameraTest, HoldingModesKeepThePoseAndTheScreenModeTakesTheSprite) {
   EXPECT_FLOAT_EQ(input.motionFilter().output().t.x, automatic.t.x);
   EXPECT_FLOAT_EQ(input.motionFilter().output().t.z, automatic.t.z);
   EXPECT_NE(5.0f, automatic.t.y);
+}
+
+// The camera at the screen sprite draws no scene geometry: whatever the
+// render lists hold (models stay visible and file their entries in the 2d
+// mode), the scene drawing of source kind 7 only resets the fixed-function
+// shaders, while the game view draws the same entries.
+TEST_F(SceneCameraTest, TheScreenModeDrawsNoSceneGeometryWhileTheGameViewDrawsTheLists) {
+  SceneCamera camera(nullptr, "screen");
+  Trace trace;
+  FakeRenderCore core;
+  core.trace = &trace;
+  core.minimum = true;
+  core.hasCamera = true;
+  RenderLists lists;
+  g_renderLists = &lists;
+  renderListServices().core = &core;
+  RenderObjectLink link;
+  link.setName("crate");
+  auto* context = new TraceContext(&link, "crate", &trace);
+  context->lists = &lists;
+  context->files = {{1, 0, 1.0f, 0}};
+  ASSERT_TRUE(link.attach(context));
+  const auto drawn = [&](int32_t mode) {
+    host.mode = mode;
+    host.hasScreen = true;
+    step(camera, 1.0);
+    lists.prepare();
+    trace.lines.clear();
+    camera.drawScene();
+    return trace.lines;
+  };
+  EXPECT_EQ((std::vector<std::string>{"reset shaders"}), drawn(CAMERA_MODE_2D));
+  EXPECT_TRUE(camera.assignedToScreen());
+  EXPECT_EQ((std::vector<std::string>{"reset shaders", "range crate key 0 at 0 inst 0",
+                                      "reset shaders"}),
+            drawn(CAMERA_MODE_GAME));
+  link.detach();
+  renderListServices() = RenderListServices{};
+  g_renderLists = nullptr;
 }
 
 TEST_F(SceneCameraTest, EffectsAreChosenByTheirWholeNameInAnyCase) {
