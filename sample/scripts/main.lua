@@ -16,7 +16,8 @@
 -- shower pass, makes the sky cloudy and
 -- starts a timer. Every frame draws the scene through its camera; the
 -- timer's handler reports the waypoints' objects, holds the world still
--- and ends the program once the visitor has arrived.
+-- for the interface, gives the game camera and the move keys back for a
+-- stretch of play, and ends the program once the visitor has arrived.
 
 -- The sample provokes a few refusals on purpose, to show that they are
 -- handled; each is announced first, so that a reader of the log can tell an
@@ -818,6 +819,7 @@ local quit_waits = 0
 local saved = false
 local restored = false
 local interface_wait = false
+local play_periods = -1
 
 function sample_quit_timer(timer)
   if quit_waits < 6 or
@@ -856,8 +858,35 @@ function sample_quit_timer(timer)
     timer:set(0.25)
     return
   end
+  -- Back to the game camera after the screens: the scene shows again, and
+  -- for a stretch of play the player's move keys drive crate_far.
+  if play_periods < 0 then
+    play_periods = 7  -- eight periods of the timer, two seconds
+    start_play()
+    timer:set(0.25)
+    return
+  end
+  if play_periods > 0 then
+    play_periods = play_periods - 1
+    timer:set(0.25)
+    return
+  end
+  log("the play ends")
   log("timer [", timer:id(), "] fired: quitting")
   world:quitGame()
+end
+
+-- The stretch of play: the game camera ("Game": the mouse and the move
+-- keys are the player's, not the pointer's) with crate_far, whose position controller came back with
+-- the restored game, as the main character. Held, W slides it up, S down,
+-- A left and D right, within its limits; two seconds later the run ends.
+function start_play()
+  world.camera = World.Game
+  -- Becoming the main character asks the controller to stay where it is,
+  -- which a position controller, having no targets, refuses.
+  expect_refusal("a position controller takes no target")
+  log("main character crate_far again: ", tostring(world:setMainCharacter("crate_far")))
+  log("the player's move keys drive crate_far")
 end
 
 -- Sent by the engine while it releases everything.

@@ -3,7 +3,11 @@
 // server reports them; keys, a click and typing made through the X server's
 // test extension (xdotool) reach the engine's virtual buttons, the
 // interface's button and the text input box; and SDL's file audio driver
-// receives the sample's sounds. One run on the fake clock serves every test.
+// receives the sample's sounds. After its screens the story hands the game
+// camera back: the scene shows again in the frames (drawn by the OpenGL
+// device, as on a desktop), and W held through the X server slides the main
+// character, crate_far, up along its position controller's axis. One run on
+// the fake clock serves every test.
 // The built program itself, as `./run-game.sh` runs it on a desktop, tells
 // its whole story on the real clock, its sounds played at the audio
 // device's pace.
@@ -12,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,18 +28,24 @@
 #include "app/application.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
+#include "camera/scene_camera.h"
 #include "input/input_system.h"
 #include "input/input_virtual_buttons.h"
+#include "objects/model.h"
 #include "platform/clock.h"
+#include "platform/d3d9/d3d9_backend.h"
+#include "platform/d3d9_gl/gl_device.h"
 #include "platform/dinput.h"
 #include "platform/dsound/dsound.h"
 #include "platform/platform_backend.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "tests/app/sample_camera_projection.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x_server.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -57,7 +68,26 @@ struct DesktopRun {
   std::vector<std::string> log;
   std::string played;  // what SDL's file driver wrote
   float lineGain = 1.0f;
+  // The stretch of play: the frame presented after the game camera came
+  // back (0xAARRGGBB, rows from the top), the camera that drew it and where
+  // the scene's models stood; crate_far's pose when W went down, and its
+  // position once the key was up and the smoothing had settled.
+  bool played3d = false;
+  std::vector<uint32_t> frame;
+  int frameWidth = 0, frameHeight = 0;
+  sample_projection::CameraView camera;
+  std::vector<Vector3> models;
+  bool farFound = false;
+  Matrix34 farStart{1.0f};
+  Vector3 farAfter;
 };
+
+// Frames of the stretch of play: W goes down this many frames after the
+// script handed the keys over, stays down kHoldFrames and crate_far is read
+// again kSettleFrames after the release.
+constexpr int kPlayPress = 2;
+constexpr int kHoldFrames = 40;
+constexpr int kSettleFrames = 25;
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -107,6 +137,8 @@ DesktopRun runOnTheDesktop(const XServer& x) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", played.c_str(), 1);
   platform::setDefaultPlatformBackend(platform::PlatformBackend::kSdl, false);
+  const platform::D3D9Backend device = platform::defaultD3D9Backend();
+  platform::setDefaultD3D9Backend(platform::D3D9Backend::kOpenGL);
   // The sound device and the input devices are made anew on this backend
   // (an earlier test may have made them headless).
   platform::test::resetDirectSound();
@@ -123,6 +155,7 @@ DesktopRun runOnTheDesktop(const XServer& x) {
       int frame = 0;
       int pressAt = -1;     // the frame whose start made the press
       int interface = -1;   // the first frame after the interface took the mouse
+      int play = -1;        // the first frame after the move keys were handed over
       auto xdo = [&](const std::string& args) {
         if (run.xWindow.empty()) return;
         x.run("xdotool " + args + " >/dev/null 2>&1");
@@ -173,6 +206,38 @@ DesktopRun runOnTheDesktop(const XServer& x) {
           if (step == 5) xdo("key w");
           if (step == 7) xdo("key Return");
         }
+        if (play < 0 && logHas(log, "log():the player's move keys drive crate_far")) play = frame;
+        if (play >= 0) {
+          const int step = frame - play;
+          Scene* scene = currentScene();
+          Model* far = scene ? scene->findModel("crate_far") : nullptr;
+          if (step == kPlayPress) {
+            // The frames since the hand-over were drawn by the game camera.
+            platform::gl::Device9* gl = platform::gl::test::currentDevice();
+            auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+            if (gl && camera && scene) {
+              run.played3d = true;
+              run.frame = gl->frontImage();
+              run.frameWidth = int(gl->frontWidth());
+              run.frameHeight = int(gl->frontHeight());
+              run.camera = sample_projection::viewOf(*camera);
+              for (ObjectHandle handle : scene->models()) {
+                if (auto* model = dynamic_cast<Model*>(handle.get())) {
+                  run.models.push_back(model->worldTransform().t);
+                }
+              }
+            }
+            if (far) {
+              run.farFound = true;
+              run.farStart = far->worldTransform();
+            }
+            xdo("keydown w");
+          }
+          if (step == kPlayPress + kHoldFrames) xdo("keyup w");
+          if (step == kPlayPress + kHoldFrames + kSettleFrames && far) {
+            run.farAfter = far->worldTransform().t;
+          }
+        }
         platform::test::advanceFakeClock(kSampleFrame);
         platform::mixSoundOutput();
         if (++frame == kSampleFrameCap) app.exit(0);
@@ -185,6 +250,7 @@ DesktopRun runOnTheDesktop(const XServer& x) {
     }
   }
   platform::setDefaultPlatformBackend(platform::PlatformBackend::kHeadless, false);
+  platform::setDefaultD3D9Backend(device);
   platform::test::resetDirectSound();
   platform::test::resetDirectInput();
   unsetenv("SDL_AUDIODRIVER");
@@ -262,6 +328,94 @@ TEST_F(SampleOnTheDesktop, SdlsFileDriverReceivesTheSamplesSounds) {
   EXPECT_GT(most, 0) << "the file holds silence only";
   // The click's peak, as the line's gain left it, is in the file.
   EXPECT_GE(most, int(float(clickPeak) * run->lineGain) - 1);
+}
+
+// The scene's sky colour at noon under clouds (weather 1, which the start
+// script sets and the saved game keeps) clears the frame: its horizon
+// colour 170, 170, 175.
+bool isSky(uint32_t pixel) {
+  const int r = int((pixel >> 16) & 0xFF), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
+  return std::abs(r - 0xAA) <= 1 && std::abs(g - 0xAA) <= 1 && std::abs(b - 0xAF) <= 1;
+}
+
+// What the story's interface puts over the scene once it is back, in the
+// interface's virtual 1024 x 768 screen: the menu's buttons and its movie,
+// the title, the middle button and the two panes of glass, the name field.
+struct VirtualRect {
+  double x, y, w, h;
+};
+const VirtualRect kInterfaceItems[] = {{40, 150, 340, 250},  {430, 150, 340, 260},
+                                       {212, 40, 600, 60},   {412, 334, 200, 100},
+                                       {112, 334, 256, 128}, {112, 500, 256, 128},
+                                       {362, 600, 300, 40}};
+
+TEST_F(SampleOnTheDesktop, AfterItsScreensTheSceneShowsAgainInTheFrames) {
+  ASSERT_TRUE(run->played3d) << "the story never handed the move keys over\n" << allLog();
+  EXPECT_TRUE(logged("Set camera mode to [Game]. Now camera in [Game]")) << allLog();
+  const int width = run->frameWidth, height = run->frameHeight;
+  ASSERT_GT(width, 0);
+  ASSERT_EQ(size_t(width) * size_t(height), run->frame.size());
+  auto pixel = [&](double x, double y) {
+    const int ix = int(std::floor(x)), iy = int(std::floor(y));
+    return run->frame[size_t(iy) * size_t(width) + size_t(ix)];
+  };
+  // The camera keeps its 4:3 picture in the middle of the back buffer, and
+  // the interface keeps to the picture.
+  const double pictureWidth = std::min(double(width), height * 4.0 / 3.0);
+  const double pictureHeight = pictureWidth * 3.0 / 4.0;
+  const double viewport[4] = {(width - pictureWidth) / 2, (height - pictureHeight) / 2,
+                              pictureWidth, pictureHeight};
+  auto underInterface = [&](double x, double y) {
+    const double vx = (x - viewport[0]) * 1024.0 / viewport[2];
+    const double vy = (y - viewport[1]) * 768.0 / viewport[3];
+    for (const VirtualRect& r : kInterfaceItems) {
+      if (vx > r.x - 4 && vx < r.x + r.w + 4 && vy > r.y - 4 && vy < r.y + r.h + 4) return true;
+    }
+    return false;
+  };
+  // The top right corner of the picture looks above everything: the clear.
+  EXPECT_TRUE(isSky(pixel(viewport[0] + viewport[2] - 8, viewport[1] + 8)))
+      << std::hex << pixel(viewport[0] + viewport[2] - 8, viewport[1] + 8);
+  // Each crate in view, clear of the interface, shows where its box
+  // projects: its middle is not the clear.
+  const double aspect = 4.0 / 3.0;
+  int seen = 0;
+  for (const Vector3& at : run->models) {
+    const sample_projection::Box box =
+        sample_projection::crateBox(run->camera, aspect, at, viewport);
+    const double cx = box.centre.x, cy = box.centre.y;
+    if (!box.inFront || cx < viewport[0] + 2 || cy < viewport[1] + 2 ||
+        cx > viewport[0] + viewport[2] - 2 || cy > viewport[1] + viewport[3] - 2 ||
+        underInterface(cx, cy)) {
+      continue;
+    }
+    ++seen;
+    EXPECT_FALSE(isSky(pixel(cx, cy)))
+        << "the crate at (" << at.x << ", " << at.y << ", " << at.z << ") projects to (" << cx
+        << ", " << cy << "), which shows the clear";
+  }
+  EXPECT_GT(seen, 0) << "no crate projects clear of the interface";
+}
+
+TEST_F(SampleOnTheDesktop, WHeldOnTheXServerSlidesTheMainCharacterUp) {
+  ASSERT_TRUE(run->farFound) << allLog();
+  EXPECT_TRUE(logged("Select main character [crate_far]")) << allLog();
+  // The position controller moves its target along the model's own y axis
+  // by 150 x 0.005 = 0.75 units a second of a held forward key, and the
+  // model follows through its smoothing; sideways and along z nothing.
+  const Matrix34& start = run->farStart;
+  const Vector3 moved(run->farAfter.x - start.t.x, run->farAfter.y - start.t.y,
+                      run->farAfter.z - start.t.z);
+  auto along = [&](int axis) {
+    const Vector3& a = start.axes.row[axis];
+    return double(moved.x) * a.x + double(moved.y) * a.y + double(moved.z) * a.z;
+  };
+  const double held = kHoldFrames * kSampleFrame * 0.75;
+  EXPECT_GT(along(1), held * 0.5) << "crate_far did not slide up";
+  EXPECT_LT(along(1), held + 0.02);
+  EXPECT_NEAR(0.0, along(0), 1e-3);
+  EXPECT_NEAR(0.0, along(2), 1e-3);
+  EXPECT_TRUE(logged("log():the play ends")) << allLog();
 }
 
 // The built program on the SDL backend, as `./run-game.sh` starts it on a

@@ -2,9 +2,9 @@
 // handlers, locks and unlocks the input, removes the splash, places two
 // crates in the scene and lists them, shows its screen sprite and the
 // sprite's door, gives the crate detail distances
-// through the globals (a third crate stands beyond the last), and switches to the Stillframe
-// camera, so frames are drawn until its timer ends the run; a W key posted to the window reaches
-// its release handler. At the end the player's name is edited in the input box: keys posted then
+// through the globals (a third crate stands beyond the last), holds the Stillframe camera for
+// its interface and ends in the game camera, so frames are drawn until its timer ends the run;
+// a W key posted to the window reaches its release handler. At the end the player's name is edited in the input box: keys posted then
 // are typed into it, reach no button, and RETURN applies the edit.
 #include <gtest/gtest.h>
 
@@ -209,7 +209,8 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   // The globals' range 30, squared as models compare it; crate_far stands
   // 60 away from the camera.
   EXPECT_FLOAT_EQ(900.0f, lod2Range);
-  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
+  // After its interface the story plays on in the game camera to its end.
+  EXPECT_EQ(CAMERA_MODE_GAME, app.cameraMode);
   // The screen sprite is shown, then its door through the Sprite class.
   EXPECT_TRUE(log.has("Show sprite screen_1"));
   EXPECT_TRUE(log.has("Script call: Show element [door] for sprite [screen_1]"));

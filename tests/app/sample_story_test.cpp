@@ -186,7 +186,7 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
       {"QuestStack", ">>>>>>>READ quest stack ("},
       {"quest", "log():quest begin main: true, name main"},
       // The interface.
-      {"StillFrameSystem", "Set camera mode to [Stillframe]. Now camera in [Stillframe]"},
+      {"StillFrameSystem", "log():the interface takes the mouse"},
       {"StillFrameData", "Found SF loop: break all items parent links in loop:"},
       {"fireEvent", "log():intro onPlay"},
       {"tween", "log():title fades in: true"},
