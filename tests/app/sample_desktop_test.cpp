@@ -400,6 +400,9 @@ TEST_F(SampleOnTheDesktop, AfterItsScreensTheSceneShowsAgainInTheFrames) {
 TEST_F(SampleOnTheDesktop, WHeldOnTheXServerSlidesTheMainCharacterUp) {
   ASSERT_TRUE(run->farFound) << allLog();
   EXPECT_TRUE(logged("Select main character [crate_far]")) << allLog();
+  // In the game camera the press is the player's: its handler runs too
+  // (during the camera shot only the release's did).
+  EXPECT_TRUE(logged("log():forward key pressed")) << allLog();
   // The position controller moves its target along the model's own y axis
   // by 150 x 0.005 = 0.75 units a second of a held forward key, and the
   // model follows through its smoothing; sideways and along z nothing.
