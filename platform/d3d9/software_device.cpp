@@ -72,12 +72,8 @@ SoftwareDevice9::SoftwareDevice9(IDirect3D9* owner, uint32_t adapter, D3DDEVTYPE
   // The planes hold one value each: no memory is taken until a draw or a
   // clear writes a part of them.
   if (parameters.EnableAutoDepthStencil) {
-    const size_t count = size_t(parameters.BackBufferWidth) * parameters.BackBufferHeight;
-    m_depth.width = parameters.BackBufferWidth;
-    m_depth.height = parameters.BackBufferHeight;
-    m_depth.format = parameters.AutoDepthStencilFormat;
-    m_depth.depth.assign(count, 1.0f);
-    m_depth.stencil.assign(count, 0);
+    m_depth.reset(parameters.BackBufferWidth, parameters.BackBufferHeight,
+                  parameters.AutoDepthStencilFormat);
   }
   // The identity ramp until the program sets its own.
   for (int i = 0; i < 256; ++i) {

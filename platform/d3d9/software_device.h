@@ -48,6 +48,16 @@ struct SoftwareDepthBuffer {
   D3DFORMAT format = D3DFMT_UNKNOWN;
   SoftwarePlane<float> depth;
   SoftwarePlane<uint8_t> stencil;
+
+  // A width by height buffer of depth 1 and stencil 0.
+  void reset(uint32_t w, uint32_t h, D3DFORMAT f) {
+    const size_t count = size_t(w) * h;
+    width = w;
+    height = h;
+    format = f;
+    depth.assign(count, 1.0f);
+    stencil.assign(count, 0);
+  }
 };
 
 // Depth and stencil bits of a depth-stencil format (0 for others).

@@ -3,6 +3,7 @@
 // memory and ColorFill.
 #include <algorithm>
 
+#include "platform/d3d9/d3d9_device_helpers.h"
 #include "platform/d3d9/software_device.h"
 #include "platform/d3d9/software_state.h"
 
@@ -10,30 +11,15 @@ namespace platform {
 
 namespace {
 
-// The references held to `object` now.
-template <typename T>
-uint32_t referencesOf(T* object) {
-  const uint32_t count = object->AddRef() - 1;
-  object->Release();
-  return count;
-}
-
-template <typename T>
-void unbind(T*& slot) {
-  if (slot) slot->Release();
-  slot = nullptr;
-}
+using d3d9::insideSurface;
+using d3d9::referencesOf;
+using d3d9::unbind;
 
 // The level behind a texture-level or plain surface, else null.
 SoftwareTextureLevel* levelOf(SoftwareSurfaceBase9* surface) {
   if (auto* l = dynamic_cast<SoftwareLevelSurface9*>(surface)) return l->level;
   if (auto* p = dynamic_cast<SoftwarePlainSurface9*>(surface)) return &p->level;
   return nullptr;
-}
-
-bool insideSurface(const RECT& r, uint32_t width, uint32_t height) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-         r.right <= int32_t(width) && r.bottom <= int32_t(height);
 }
 
 }  // namespace
@@ -46,12 +32,8 @@ void SoftwareDevice9::unbindAll() {
   for (SoftwareCubeTexture9*& texture : m_cubeTextures) unbind(texture);
   unbind(m_vertexShader);
   unbind(m_pixelShader);
-  m_backBufferSurface->AddRef();
-  m_renderTarget->Release();
-  m_renderTarget = m_backBufferSurface;
-  if (m_autoDepthSurface) m_autoDepthSurface->AddRef();
-  if (m_depthSurface) m_depthSurface->Release();
-  m_depthSurface = m_autoDepthSurface;
+  d3d9::bindSwapChainTargets(m_renderTarget, m_backBufferSurface, m_depthSurface,
+                             m_autoDepthSurface);
 }
 
 HRESULT SoftwareDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
@@ -89,12 +71,8 @@ HRESULT SoftwareDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   m_backBuffer.resize(checked.BackBufferWidth, checked.BackBufferHeight, checked.BackBufferFormat);
   m_front.resize(checked.BackBufferWidth, checked.BackBufferHeight, checked.BackBufferFormat);
   if (checked.EnableAutoDepthStencil) {
-    const size_t count = size_t(checked.BackBufferWidth) * checked.BackBufferHeight;
-    m_depth.width = checked.BackBufferWidth;
-    m_depth.height = checked.BackBufferHeight;
-    m_depth.format = checked.AutoDepthStencilFormat;
-    m_depth.depth.assign(count, 1.0f);
-    m_depth.stencil.assign(count, 0);
+    m_depth.reset(checked.BackBufferWidth, checked.BackBufferHeight,
+                  checked.AutoDepthStencilFormat);
     if (!m_autoDepthSurface) {
       m_autoDepthSurface = new SoftwareDepthSurface9(m_serial, &m_depth);
       d3d9::resourceUncounted();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/d3d9/d3d9_device_helpers.h"
 #include "platform/d3d9/software_state.h"
 #include "platform/d3d9/software_texture.h"
 #include "platform/d3d9_gl/gl_device.h"
@@ -13,27 +14,9 @@
 namespace platform {
 namespace gl {
 
-namespace {
-
-template <typename T>
-uint32_t referencesOf(T* object) {
-  const uint32_t count = object->AddRef() - 1;
-  object->Release();
-  return count;
-}
-
-template <typename T>
-void unbind(T*& slot) {
-  if (slot) slot->Release();
-  slot = nullptr;
-}
-
-bool insideSurface(const RECT& r, uint32_t width, uint32_t height) {
-  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-         r.right <= int32_t(width) && r.bottom <= int32_t(height);
-}
-
-}  // namespace
+using d3d9::insideSurface;
+using d3d9::referencesOf;
+using d3d9::unbind;
 
 void Device9::makeSwapChain(const D3DPRESENT_PARAMETERS& parameters) {
   const uint32_t width = std::max(1u, parameters.BackBufferWidth);
@@ -71,12 +54,7 @@ void Device9::unbindAll() {
   for (IDirect3DBaseTexture9*& t : m_textures) unbind(t);
   unbind(m_vertexShader);
   unbind(m_pixelShader);
-  m_backBuffer->AddRef();
-  m_renderTarget->Release();
-  m_renderTarget = m_backBuffer;
-  if (m_autoDepth) m_autoDepth->AddRef();
-  if (m_depthSurface) m_depthSurface->Release();
-  m_depthSurface = m_autoDepth;
+  d3d9::bindSwapChainTargets(m_renderTarget, m_backBuffer, m_depthSurface, m_autoDepth);
   m_targetsDirty = true;
 }
 
