@@ -27,9 +27,11 @@
 #include <memory>
 #include <vector>
 
+#include "bench/sound_bench_tones.h"
 #include "platform/clock.h"
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/sound_output.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace {
 
@@ -66,13 +68,7 @@ class SteppedSdlOutput : public SoundOutput {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
       m_subsystem = true;
     }
-    SDL_AudioSpec want;
-    SDL_zero(want);
-    want.freq = int(rate);
-    want.format = AUDIO_S16LSB;
-    want.channels = 2;
-    want.samples = 1024;
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    m_device = openSdlStereoAudioDevice(rate);
     if (m_device == 0) return false;
     SDL_PauseAudioDevice(m_device, 0);
     m_rate = rate;
@@ -113,43 +109,12 @@ class OutputBench {
     output = std::make_shared<SteppedSdlOutput>();
     test::useSoundOutput(output);
     if (!output->ready()) return;
-    if (FAILED(DirectSoundCreate8(nullptr, &m_device, nullptr))) return;
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = 44100;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = 4;
-    f.nAvgBytesPerSec = 176400;
-    DSBUFFERDESC desc;
-    desc.dwSize = kDsBufferDescSize;
-    desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_LOCSOFTWARE;
-    desc.dwBufferBytes = kOutputBenchFrames * 4;
-    desc.lpwfxFormat = &f;
-    for (int i = 0; i < kOutputBenchBuffers; ++i) {
-      std::vector<int16_t> pcm(kOutputBenchFrames * 2);
-      for (uint32_t j = 0; j < kOutputBenchFrames * 2; ++j) {
-        pcm[j] = outputBenchSample(i, j / 2, int(j % 2));
-      }
-      plain.push_back(pcm);
-      gains.push_back(float(std::pow(10.0, outputBenchVolume(i) / 2000.0)));
-      IDirectSoundBuffer* b = nullptr;
-      if (FAILED(m_device->CreateSoundBuffer(&desc, &b, nullptr))) return;
-      m_buffers.push_back(b);
-      void* p = nullptr;
-      uint32_t n = 0;
-      if (FAILED(b->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER))) return;
-      std::memcpy(p, pcm.data(), n);
-      b->Unlock(p, n, nullptr, 0);
-      b->SetVolume(outputBenchVolume(i));
-      if (FAILED(b->Play(0, 0, DSBPLAY_LOOPING))) return;
-    }
-    m_ready = true;
+    m_ready = tones.make(kOutputBenchBuffers, kOutputBenchFrames, outputBenchVolume,
+                         outputBenchSample);
   }
 
   ~OutputBench() {
-    for (IDirectSoundBuffer* b : m_buffers) b->Release();
-    if (m_device) m_device->Release();
+    tones.release();
     test::resetDirectSound();
     setSoundSinkLineGain(1.0f);
     test::removeFakeClock();
@@ -158,12 +123,9 @@ class OutputBench {
   bool ready() const { return m_ready; }
 
   std::shared_ptr<SteppedSdlOutput> output;
-  std::vector<std::vector<int16_t>> plain;
-  std::vector<float> gains;
+  BenchToneBuffers tones;
 
  private:
-  IDirectSound8* m_device = nullptr;
-  std::vector<IDirectSoundBuffer*> m_buffers;
   bool m_ready = false;
 };
 
@@ -211,21 +173,7 @@ void BM_MixToAudioDevice_Baseline_PlainMixCopy(benchmark::State& state) {
     state.PauseTiming();
     device.step();
     state.ResumeTiming();
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (int i = 0; i < kOutputBenchBuffers; ++i) {
-      const int16_t* src = b.plain[size_t(i)].data() + at;
-      const float gain = b.gains[size_t(i)];
-      int32_t most = 0;
-      for (size_t j = 0; j < samples; ++j) {
-        const int32_t v = src[j];
-        most = std::max(most, v < 0 ? -v : v);
-        sum[j] += float(v) * gain;
-      }
-      peaks[size_t(i)] = std::max(peaks[size_t(i)], int32_t(float(most) * gain));
-    }
-    for (size_t j = 0; j < samples; ++j) {
-      mixed[j] = int16_t(std::min(std::max(sum[j] * line, -32768.0f), 32767.0f));
-    }
+    benchPlainMix(b.tones, at, samples, line, sum, peaks, mixed.data());
     device.write(mixed.data(), kOutputBenchStep);
     at = (at + samples) % (size_t(kOutputBenchFrames) * 2 - samples);
     benchmark::DoNotOptimize(peaks.data());

@@ -11,11 +11,10 @@
 // Target: within 1.5x.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "bench/sound_bench_tones.h"
 #include "platform/clock.h"
 #include "platform/dsound/dsound.h"
 
@@ -40,57 +39,20 @@ class SinkBench {
     test::installFakeClock(10.0);
     test::resetDirectSound();
     setSoundSinkLineGain(0.8f);
-    if (FAILED(DirectSoundCreate8(nullptr, &m_device, nullptr))) return;
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = 2;
-    f.nSamplesPerSec = 44100;
-    f.wBitsPerSample = 16;
-    f.nBlockAlign = 4;
-    f.nAvgBytesPerSec = 176400;
-    DSBUFFERDESC desc;
-    desc.dwSize = kDsBufferDescSize;
-    desc.dwFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_LOCSOFTWARE;
-    desc.dwBufferBytes = kSinkBenchFrames * 4;
-    desc.lpwfxFormat = &f;
-    plain.resize(kSinkBenchBuffers);
-    for (int i = 0; i < kSinkBenchBuffers; ++i) {
-      std::vector<int16_t>& pcm = plain[i];
-      pcm.resize(kSinkBenchFrames * 2);
-      for (uint32_t j = 0; j < kSinkBenchFrames * 2; ++j) {
-        pcm[j] = sinkBenchSample(i, j / 2, int(j % 2));
-      }
-      gains.push_back(float(std::pow(10.0, sinkBenchVolume(i) / 2000.0)));
-      IDirectSoundBuffer* b = nullptr;
-      if (FAILED(m_device->CreateSoundBuffer(&desc, &b, nullptr))) return;
-      m_buffers.push_back(b);
-      void* p = nullptr;
-      uint32_t n = 0;
-      if (FAILED(b->Lock(0, 0, &p, &n, nullptr, nullptr, DSBLOCK_ENTIREBUFFER))) return;
-      std::memcpy(p, pcm.data(), n);
-      b->Unlock(p, n, nullptr, 0);
-      b->SetVolume(sinkBenchVolume(i));
-      if (FAILED(b->Play(0, 0, DSBPLAY_LOOPING))) return;
-    }
-    m_ready = true;
+    m_ready = tones.make(kSinkBenchBuffers, kSinkBenchFrames, sinkBenchVolume, sinkBenchSample);
   }
 
   ~SinkBench() {
-    for (IDirectSoundBuffer* b : m_buffers) b->Release();
-    if (m_device) m_device->Release();
+    tones.release();
     setSoundSinkLineGain(1.0f);
     test::removeFakeClock();
   }
 
   bool ready() const { return m_ready; }
 
-  // The same samples as plain arrays, and their gains.
-  std::vector<std::vector<int16_t>> plain;
-  std::vector<float> gains;
+  BenchToneBuffers tones;
 
  private:
-  IDirectSound8* m_device = nullptr;
-  std::vector<IDirectSoundBuffer*> m_buffers;
   bool m_ready = false;
 };
 
@@ -125,21 +87,7 @@ void BM_SinkMix16_Baseline_PlainLoop(benchmark::State& state) {
     state.PauseTiming();
     test::advanceFakeClock(1.0);
     state.ResumeTiming();
-    std::fill(sum.begin(), sum.end(), 0.0f);
-    for (int i = 0; i < kSinkBenchBuffers; ++i) {
-      const int16_t* src = b.plain[i].data();
-      const float gain = b.gains[i];
-      int32_t most = 0;
-      for (size_t j = 0; j < samples; ++j) {
-        const int32_t v = src[j];
-        most = std::max(most, v < 0 ? -v : v);
-        sum[j] += float(v) * gain;
-      }
-      peaks[i] = std::max(peaks[i], int32_t(float(most) * gain));
-    }
-    for (size_t j = 0; j < samples; ++j) {
-      ring[j] = int16_t(std::min(std::max(sum[j] * line, -32768.0f), 32767.0f));
-    }
+    benchPlainMix(b.tones, 0, samples, line, sum, peaks, ring.data());
     benchmark::DoNotOptimize(ring.data());
     benchmark::DoNotOptimize(peaks.data());
     benchmark::ClobberMemory();

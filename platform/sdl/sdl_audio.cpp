@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/dsound/sound_output.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace platform {
 
@@ -39,14 +40,7 @@ class SdlSoundOutput : public SoundOutput {
       return false;
     }
     m_subsystem = true;
-    SDL_AudioSpec want;
-    SDL_zero(want);
-    want.freq = int(rate);
-    want.format = AUDIO_S16LSB;
-    want.channels = 2;
-    want.samples = 1024;
-    SDL_AudioSpec have;
-    m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    m_device = openSdlStereoAudioDevice(rate);
     if (m_device == 0) {
       if (why) *why = std::string("SDL audio device: ") + SDL_GetError();
       close();
@@ -104,6 +98,16 @@ class SdlSoundOutput : public SoundOutput {
 };
 
 }  // namespace
+
+uint32_t openSdlStereoAudioDevice(uint32_t rate) {
+  SDL_AudioSpec want;
+  SDL_zero(want);
+  want.freq = int(rate);
+  want.format = AUDIO_S16LSB;
+  want.channels = 2;
+  want.samples = 1024;
+  return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+}
 
 std::unique_ptr<SoundOutput> makeSdlSoundOutput() { return std::make_unique<SdlSoundOutput>(); }
 
