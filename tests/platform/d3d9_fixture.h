@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/software_device.h"
@@ -84,6 +87,60 @@ class D3D9Test : public ::testing::Test {
   platform::HWND window = nullptr;
   platform::HMODULE library = nullptr;
   platform::IDirect3D9* direct3D = nullptr;
+};
+
+// A device of the test's own (made by each test or its SetUp) and the
+// objects it holds until TearDown lets them go, with the surfaces and the
+// read-back several device tests use.
+class D3D9HoldingTest : public D3D9Test {
+ protected:
+  void TearDown() override {
+    releaseHeld();
+    if (device) device->Release();
+    D3D9Test::TearDown();
+  }
+
+  void releaseHeld() {
+    for (platform::IDirect3DUnknown* held : keep) held->Release();
+    keep.clear();
+  }
+
+  template <typename T>
+  T* hold(T* object) {
+    if (object) keep.push_back(object);
+    return object;
+  }
+
+  platform::IDirect3DSurface9* plain(uint32_t w, uint32_t h, platform::D3DFORMAT format,
+                                     platform::D3DPOOL pool) {
+    platform::IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(platform::D3D_OK,
+              device->CreateOffscreenPlainSurface(w, h, format, pool, &s, nullptr));
+    return hold(s);
+  }
+
+  // The pixels of a 32-bit render target, rows from the top, read back
+  // through a system-memory copy.
+  std::vector<uint32_t> pixels(platform::IDirect3DSurface9* source) {
+    platform::D3DSURFACE_DESC desc;
+    source->GetDesc(&desc);
+    platform::IDirect3DSurface9* copy =
+        plain(desc.Width, desc.Height, desc.Format, platform::D3DPOOL_SYSTEMMEM);
+    EXPECT_EQ(platform::D3D_OK, device->GetRenderTargetData(source, copy));
+    platform::D3DLOCKED_RECT locked;
+    EXPECT_EQ(platform::D3D_OK, copy->LockRect(&locked, nullptr, platform::D3DLOCK_READONLY));
+    std::vector<uint32_t> out;
+    for (uint32_t y = 0; y < desc.Height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
+                                                          size_t(y) * locked.Pitch);
+      out.insert(out.end(), row, row + desc.Width);
+    }
+    copy->UnlockRect();
+    return out;
+  }
+
+  platform::IDirect3DDevice9* device = nullptr;
+  std::vector<platform::IDirect3DUnknown*> keep;
 };
 
 // The software device behind a device interface, for its recorded state.

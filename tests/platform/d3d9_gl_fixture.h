@@ -130,6 +130,28 @@ class D3D9GlTest : public D3D9Test {
     return t;
   }
 
+  // An offscreen plain surface of 32-bit pixels, kept for the test, with
+  // `texels` (rows from the top) written into it when there are any; null
+  // when refused.
+  platform::IDirect3DSurface9* plainSurface(uint32_t width, uint32_t height,
+                                            platform::D3DFORMAT format, platform::D3DPOOL pool,
+                                            const std::vector<uint32_t>& texels = {}) {
+    platform::IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(device->CreateOffscreenPlainSurface(width, height, format, pool, &s, nullptr),
+              platform::D3D_OK);
+    if (!s) return nullptr;
+    owned.push_back(s);
+    if (texels.empty()) return s;
+    platform::D3DLOCKED_RECT locked;
+    EXPECT_EQ(s->LockRect(&locked, nullptr, 0), platform::D3D_OK);
+    for (uint32_t y = 0; y < height; ++y) {
+      std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &texels[y * width],
+                  width * 4);
+    }
+    EXPECT_EQ(s->UnlockRect(), platform::D3D_OK);
+    return s;
+  }
+
   void begin(uint32_t clear = 0xFF000000u) {
     ASSERT_EQ(device->Clear(0, nullptr, platform::D3DCLEAR_TARGET | platform::D3DCLEAR_ZBUFFER,
                             clear, 1.0f, 0),

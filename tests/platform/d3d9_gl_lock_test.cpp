@@ -38,11 +38,8 @@ TEST_F(D3D9GlTest, ReadOnlyLocksSendNothingAndWritingLocksSendTheirLevel) {
   device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  IDirect3DSurface9* plain = nullptr;
-  ASSERT_EQ(device->CreateOffscreenPlainSurface(2, 2, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain,
-                                                nullptr),
-            D3D_OK);
-  owned.push_back(plain);
+  IDirect3DSurface9* plain = plainSurface(2, 2, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT);
+  ASSERT_NE(plain, nullptr);
   IDirect3DSurface9* back = nullptr;
   ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
   owned.push_back(back);

@@ -238,18 +238,9 @@ TEST_F(D3D9GlResetTest, UpdateSurfaceAndColorFillReachTheTargetsPixels) {
   const RECT top{0, 0, 4, 2};
   ASSERT_EQ(device->ColorFill(target, nullptr, 0xFF000000u), D3D_OK);
   ASSERT_EQ(device->ColorFill(target, &top, 0xFF0000FFu), D3D_OK);
-  IDirect3DSurface9* source = nullptr;
-  ASSERT_EQ(device->CreateOffscreenPlainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &source,
-                                                nullptr),
-            D3D_OK);
-  owned.push_back(source);
-  D3DLOCKED_RECT locked;
-  ASSERT_EQ(source->LockRect(&locked, nullptr, 0), D3D_OK);
-  const uint32_t texels[4] = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu};
-  for (int y = 0; y < 2; ++y) {
-    std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, texels + y * 2, 8);
-  }
-  ASSERT_EQ(source->UnlockRect(), D3D_OK);
+  const std::vector<uint32_t> texels = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu};
+  IDirect3DSurface9* source = plainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, texels);
+  ASSERT_NE(source, nullptr);
   const POINT at{2, 1};
   ASSERT_EQ(device->UpdateSurface(source, nullptr, target, &at), D3D_OK);
   const RECT right{1, 0, 2, 2};
@@ -276,11 +267,9 @@ TEST_F(D3D9GlResetTest, UpdateSurfaceAndColorFillReachTheTargetsPixels) {
   EXPECT_EQ(device->ColorFill(surfaceOf(mipTexture({0})), nullptr, 0), D3DERR_INVALIDCALL);
   // A default-pool plain surface takes a fill, which its lock then shows,
   // but not while it is locked.
-  IDirect3DSurface9* video = nullptr;
-  ASSERT_EQ(device->CreateOffscreenPlainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &video,
-                                                nullptr),
-            D3D_OK);
-  owned.push_back(video);
+  IDirect3DSurface9* video = plainSurface(2, 2, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT);
+  ASSERT_NE(video, nullptr);
+  D3DLOCKED_RECT locked;
   ASSERT_EQ(video->LockRect(&locked, nullptr, 0), D3D_OK);
   EXPECT_EQ(device->ColorFill(video, nullptr, 0xFF123456u), D3DERR_INVALIDCALL);
   ASSERT_EQ(video->UnlockRect(), D3D_OK);

@@ -184,11 +184,8 @@ TEST_F(D3D9GlTest, RenderTargetIsReadBackThroughGetRenderTargetData) {
   D3DLOCKED_RECT locked;
   // A copy of another size or pool is refused, and so is a lock of the
   // render target itself.
-  IDirect3DSurface9* small = nullptr;
-  ASSERT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &small,
-                                                nullptr),
-            D3D_OK);
-  owned.push_back(small);
+  IDirect3DSurface9* small = plainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM);
+  ASSERT_NE(small, nullptr);
   EXPECT_EQ(device->GetRenderTargetData(level, small), D3DERR_INVALIDCALL);
   EXPECT_EQ(level->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
   // The render target as a texture: sampled into the back buffer, stretched.
@@ -208,18 +205,9 @@ TEST_F(D3D9GlTest, RenderTargetIsReadBackThroughGetRenderTargetData) {
 }
 
 TEST_F(D3D9GlTest, StretchRectScalesBetweenSurfaces) {
-  IDirect3DSurface9* source = nullptr;
-  ASSERT_EQ(device->CreateOffscreenPlainSurface(2, 2, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &source,
-                                                nullptr),
-            D3D_OK);
-  owned.push_back(source);
-  D3DLOCKED_RECT locked;
-  ASSERT_EQ(source->LockRect(&locked, nullptr, 0), D3D_OK);
-  const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
-  for (int y = 0; y < 2; ++y) {
-    std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, texels + y * 2, 8);
-  }
-  ASSERT_EQ(source->UnlockRect(), D3D_OK);
+  IDirect3DSurface9* source = plainSurface(2, 2, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT,
+                                           {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
+  ASSERT_NE(source, nullptr);
   IDirect3DSurface9* back = nullptr;
   ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
   owned.push_back(back);

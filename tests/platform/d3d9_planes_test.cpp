@@ -87,20 +87,8 @@ TEST(SoftwarePlaneTest, FillsWriteEveryValueAndNothingBeyond) {
   checkFill<double>(0.25, -1.0);
 }
 
-class D3D9PlaneTest : public D3D9Test {
+class D3D9PlaneTest : public D3D9HoldingTest {
  protected:
-  void TearDown() override {
-    for (IDirect3DUnknown* held : keep) held->Release();
-    if (device) device->Release();
-    D3D9Test::TearDown();
-  }
-
-  template <typename T>
-  T* hold(T* object) {
-    if (object) keep.push_back(object);
-    return object;
-  }
-
   void clear(const D3DRECT& rect, uint32_t flags, uint32_t colour, float z, uint32_t stencil) {
     ASSERT_EQ(D3D_OK, device->Clear(1, &rect, flags, colour, z, stencil));
   }
@@ -111,9 +99,6 @@ class D3D9PlaneTest : public D3D9Test {
     p.AutoDepthStencilFormat = D3DFMT_D24S8;
     return createDevice(p);
   }
-
-  IDirect3DDevice9* device = nullptr;
-  std::vector<IDirect3DUnknown*> keep;
 };
 
 TEST_F(D3D9PlaneTest, ANewDeviceHoldsItsSurfacesAsSingleValues) {

@@ -14,31 +14,12 @@ namespace {
 constexpr uint32_t kFillRed = 0xFFFF0000u;
 constexpr uint32_t kFillBlue = 0xFF0000FFu;
 
-class D3D9ResetTest : public D3D9Test {
+class D3D9ResetTest : public D3D9HoldingTest {
  protected:
   void SetUp() override {
     D3D9Test::SetUp();
     device = createDevice(windowed(16, 8));
     ASSERT_NE(nullptr, device);
-  }
-  void TearDown() override {
-    releaseHeld();
-    if (device) device->Release();
-    D3D9Test::TearDown();
-  }
-  void releaseHeld() {
-    for (IDirect3DUnknown* held : keep) held->Release();
-    keep.clear();
-  }
-  template <typename T>
-  T* hold(T* object) {
-    if (object) keep.push_back(object);
-    return object;
-  }
-  IDirect3DSurface9* plain(uint32_t w, uint32_t h, D3DFORMAT format, D3DPOOL pool) {
-    IDirect3DSurface9* s = nullptr;
-    EXPECT_EQ(D3D_OK, device->CreateOffscreenPlainSurface(w, h, format, pool, &s, nullptr));
-    return hold(s);
   }
   // Level 0 of a new texture.
   IDirect3DSurface9* level(uint32_t w, uint32_t h, uint32_t usage, D3DFORMAT format,
@@ -62,26 +43,6 @@ class D3D9ResetTest : public D3D9Test {
     }
     ASSERT_EQ(D3D_OK, s->UnlockRect());
   }
-  // A render target's pixels through a system-memory copy.
-  std::vector<uint32_t> pixels(IDirect3DSurface9* source) {
-    D3DSURFACE_DESC desc;
-    source->GetDesc(&desc);
-    IDirect3DSurface9* copy = plain(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM);
-    EXPECT_EQ(D3D_OK, device->GetRenderTargetData(source, copy));
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(D3D_OK, copy->LockRect(&locked, nullptr, D3DLOCK_READONLY));
-    std::vector<uint32_t> out;
-    for (uint32_t y = 0; y < desc.Height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                          size_t(y) * locked.Pitch);
-      out.insert(out.end(), row, row + desc.Width);
-    }
-    copy->UnlockRect();
-    return out;
-  }
-
-  IDirect3DDevice9* device = nullptr;
-  std::vector<IDirect3DUnknown*> keep;
 };
 
 TEST_F(D3D9ResetTest, ResetMakesTheSwapChainAgainWithEveryStateAtItsDefault) {

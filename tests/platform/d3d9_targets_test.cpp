@@ -15,25 +15,13 @@ constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr uint32_t kGreen = 0xFF00FF00u;
 
-class D3D9TargetTest : public D3D9Test {
+class D3D9TargetTest : public D3D9HoldingTest {
  protected:
   void SetUp() override {
     D3D9Test::SetUp();
     device = createDevice(fullscreen(640, 480, 60));
     ASSERT_NE(nullptr, device);
   }
-  void TearDown() override {
-    for (IDirect3DUnknown* held : keep) held->Release();
-    if (device) device->Release();
-    D3D9Test::TearDown();
-  }
-
-  template <typename T>
-  T* hold(T* object) {
-    if (object) keep.push_back(object);
-    return object;
-  }
-
   IDirect3DTexture9* texture(uint32_t w, uint32_t h, uint32_t usage, D3DFORMAT format,
                              D3DPOOL pool, HRESULT* result = nullptr) {
     IDirect3DTexture9* made = nullptr;
@@ -53,38 +41,11 @@ class D3D9TargetTest : public D3D9Test {
     return level(texture(w, h, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT));
   }
 
-  IDirect3DSurface9* plain(uint32_t w, uint32_t h, D3DFORMAT format, D3DPOOL pool) {
-    IDirect3DSurface9* s = nullptr;
-    EXPECT_EQ(D3D_OK, device->CreateOffscreenPlainSurface(w, h, format, pool, &s, nullptr));
-    return hold(s);
-  }
-
-  // The pixels of a render target, read back through system memory.
-  std::vector<uint32_t> pixels(IDirect3DSurface9* source) {
-    D3DSURFACE_DESC desc;
-    source->GetDesc(&desc);
-    IDirect3DSurface9* copy = plain(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM);
-    EXPECT_EQ(D3D_OK, device->GetRenderTargetData(source, copy));
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(D3D_OK, copy->LockRect(&locked, nullptr, 0));
-    std::vector<uint32_t> out;
-    for (uint32_t y = 0; y < desc.Height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) +
-                                                          size_t(y) * locked.Pitch);
-      out.insert(out.end(), row, row + desc.Width);
-    }
-    copy->UnlockRect();
-    return out;
-  }
-
   // Clears a rectangle of the current render target.
   void paint(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
     const D3DRECT rect{x1, y1, x2, y2};
     ASSERT_EQ(D3D_OK, device->Clear(1, &rect, D3DCLEAR_TARGET, colour, 1.0f, 0));
   }
-
-  IDirect3DDevice9* device = nullptr;
-  std::vector<IDirect3DUnknown*> keep;
 };
 
 TEST_F(D3D9TargetTest, RenderTargetAndDynamicTexturesLiveInTheDefaultPool) {

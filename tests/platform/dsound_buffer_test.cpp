@@ -31,22 +31,7 @@ class DsoundBufferTest : public DsoundTestBase {
     return b;
   }
 
-  IDirectSoundBuffer* primary() {
-    DSBUFFERDESC desc;
-    desc.dwSize = kDsBufferDescSize;
-    desc.dwFlags = DSBCAPS_PRIMARYBUFFER | DSBCAPS_CTRL3D;
-    IDirectSoundBuffer* b = nullptr;
-    EXPECT_EQ(DS_OK, device->CreateSoundBuffer(&desc, &b, nullptr));
-    if (b) buffers.push_back(b);
-    return b;
-  }
-
-  static uint32_t playCursor(IDirectSoundBuffer* b, uint32_t* write = nullptr) {
-    uint32_t play = 0xFFFFFFFF, ahead = 0xFFFFFFFF;
-    EXPECT_EQ(DS_OK, b->GetCurrentPosition(&play, &ahead));
-    if (write) *write = ahead;
-    return play;
-  }
+  IDirectSoundBuffer* primary() { return createPrimary(DSBCAPS_CTRL3D); }
 
   static uint32_t status(IDirectSoundBuffer* b) {
     uint32_t s = 0xFFFFFFFF;

@@ -82,6 +82,26 @@ class DsoundTestBase : public ::testing::Test {
     return b;
   }
 
+  // The device's primary buffer (DSBCAPS_PRIMARYBUFFER and `flags`), kept
+  // for the test; null when refused.
+  platform::IDirectSoundBuffer* createPrimary(uint32_t flags = 0) {
+    platform::DSBUFFERDESC desc;
+    desc.dwSize = platform::kDsBufferDescSize;
+    desc.dwFlags = platform::DSBCAPS_PRIMARYBUFFER | flags;
+    platform::IDirectSoundBuffer* b = nullptr;
+    EXPECT_EQ(platform::DS_OK, device->CreateSoundBuffer(&desc, &b, nullptr));
+    if (b) buffers.push_back(b);
+    return b;
+  }
+
+  // The play cursor of `b`, and its write cursor into `write`.
+  static uint32_t playCursor(platform::IDirectSoundBuffer* b, uint32_t* write = nullptr) {
+    uint32_t play = 0xFFFFFFFF, ahead = 0xFFFFFFFF;
+    EXPECT_EQ(platform::DS_OK, b->GetCurrentPosition(&play, &ahead));
+    if (write) *write = ahead;
+    return play;
+  }
+
   platform::IDirectSound8* device = nullptr;
   std::vector<platform::IDirectSoundBuffer*> buffers;
   platform::HWND window = nullptr;

@@ -79,13 +79,6 @@ class DsoundPacingTest : public DsoundTestBase {
     return b;
   }
 
-  static uint32_t playCursor(IDirectSoundBuffer* b, uint32_t* write = nullptr) {
-    uint32_t play = 0, ahead = 0;
-    EXPECT_EQ(DS_OK, b->GetCurrentPosition(&play, &ahead));
-    if (write) *write = ahead;
-    return play;
-  }
-
   std::shared_ptr<SteppedOutput> output;
 };
 
@@ -155,12 +148,8 @@ TEST_F(DsoundPacingTest, AnOutputOpenedAgainAtAnotherRateGoesOnFromWhereTheTimeS
   mixSoundOutput();
   EXPECT_EQ(441u * 4, playCursor(b));
   // The primary buffer at 22.05 kHz: the next mix opens the output again.
-  DSBUFFERDESC desc;
-  desc.dwSize = kDsBufferDescSize;
-  desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
-  IDirectSoundBuffer* primary = nullptr;
-  ASSERT_EQ(DS_OK, device->CreateSoundBuffer(&desc, &primary, nullptr));
-  buffers.push_back(primary);
+  IDirectSoundBuffer* primary = createPrimary();
+  ASSERT_NE(nullptr, primary);
   ASSERT_EQ(DS_OK, device->SetCooperativeLevel(makeWindow(), DSSCL_PRIORITY));
   WAVEFORMATEX half = pcm(2, 22050);
   ASSERT_EQ(DS_OK, primary->SetFormat(&half));

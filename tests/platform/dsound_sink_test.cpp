@@ -211,12 +211,8 @@ TEST_F(DsoundSinkTest, TheRingKeepsTheLastSecondAndCountsEverything) {
 
 TEST_F(DsoundSinkTest, BuffersPlayAtTheirOwnRateIntoThePrimaryRate) {
   ASSERT_EQ(DS_OK, device->SetCooperativeLevel(makeWindow(), DSSCL_PRIORITY));
-  DSBUFFERDESC desc;
-  desc.dwSize = kDsBufferDescSize;
-  desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
-  IDirectSoundBuffer* primary = nullptr;
-  ASSERT_EQ(DS_OK, device->CreateSoundBuffer(&desc, &primary, nullptr));
-  buffers.push_back(primary);
+  IDirectSoundBuffer* primary = createPrimary();
+  ASSERT_NE(nullptr, primary);
 
   struct Case {
     uint32_t primaryRate;
