@@ -148,10 +148,7 @@ HRESULT SoftwareDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* so
   if (r == D3D_OK && ((in && in->locked) || (out && out->locked))) r = D3DERR_INVALIDCALL;
   if (r == D3D_OK && layout.blocks) {
     // Whole blocks only, except where a rectangle ends at the level's edge.
-    auto aligned = [](int32_t v, uint32_t edge) { return v % 4 == 0 || v == int32_t(edge); };
-    if (!in || !out || !aligned(a.left, 0) || !aligned(a.top, 0) ||
-        !aligned(a.right, from->width()) || !aligned(a.bottom, from->height()) ||
-        at.x % 4 != 0 || at.y % 4 != 0) {
+    if (!in || !out || !d3d9::unitAligned(a, at, 4, from->width(), from->height())) {
       r = D3DERR_INVALIDCALL;
     }
   }
@@ -161,15 +158,7 @@ HRESULT SoftwareDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* so
   }
   if (r == D3D_OK) r = d3d9::scriptedFailure("UpdateSurface");
   if (r == D3D_OK && layout.blocks) {
-    const uint32_t rows = uint32_t(a.bottom - a.top + 3) / 4;
-    const uint32_t bytes = uint32_t(a.right - a.left + 3) / 4 * layout.bytes;
-    for (uint32_t row = 0; row < rows; ++row) {
-      const uint8_t* src =
-          in->bytes.data() + size_t(a.top / 4 + row) * in->pitch + size_t(a.left / 4) * layout.bytes;
-      uint8_t* dst = out->bytes.data() + size_t(at.y / 4 + row) * out->pitch +
-                     size_t(at.x / 4) * layout.bytes;
-      std::copy(src, src + bytes, dst);
-    }
+    d3d9::copyLevelRect(*in, *out, a, at, 4, layout.bytes);
   } else if (r == D3D_OK) {
     for (int32_t y = 0; y < a.bottom - a.top; ++y) {
       for (int32_t x = 0; x < a.right - a.left; ++x) {

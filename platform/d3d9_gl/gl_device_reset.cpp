@@ -153,22 +153,8 @@ HRESULT Device9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect
   // Block formats copy whole blocks, a rectangle ending at the level's
   // edge counting as whole.
   const uint32_t unit = layout.blocks ? 4 : 1;
-  auto aligned = [unit](int32_t v, uint32_t edge) {
-    return v % int32_t(unit) == 0 || v == int32_t(edge);
-  };
-  if (!aligned(a.left, 0) || !aligned(a.top, 0) || !aligned(a.right, from->width()) ||
-      !aligned(a.bottom, from->height()) || !aligned(at.x, 0) || !aligned(at.y, 0)) {
-    return D3DERR_INVALIDCALL;
-  }
-  const uint32_t rows = (uint32_t(h) + unit - 1) / unit;
-  const uint32_t bytes = (uint32_t(w) + unit - 1) / unit * layout.bytes;
-  for (uint32_t row = 0; row < rows; ++row) {
-    const uint8_t* src = in->bytes.data() + size_t(uint32_t(a.top) / unit + row) * in->pitch +
-                         size_t(uint32_t(a.left) / unit) * layout.bytes;
-    uint8_t* dst = out->bytes.data() + size_t(uint32_t(at.y) / unit + row) * out->pitch +
-                   size_t(uint32_t(at.x) / unit) * layout.bytes;
-    std::memcpy(dst, src, bytes);
-  }
+  if (!d3d9::unitAligned(a, at, unit, from->width(), from->height())) return D3DERR_INVALIDCALL;
+  d3d9::copyLevelRect(*in, *out, a, at, unit, layout.bytes);
   m_context->makeCurrent();
   if (to == m_backBuffer) keepFront(false);
   TextureStore* store = to->store();

@@ -2,6 +2,7 @@
 // swap chain's surfaces are held, waiting while the display is taken), its
 // scissor rectangle on clears, and UpdateSurface and ColorFill with their
 // pool, format and rectangle rules.
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -260,6 +261,37 @@ TEST_F(D3D9ResetTest, UpdateSurfaceCopiesARectangleFromSystemMemory) {
   for (const auto& c : refused) {
     EXPECT_EQ(D3DERR_INVALIDCALL, device->UpdateSurface(c.from, c.rect, c.to, c.point)) << c.what;
   }
+}
+
+TEST_F(D3D9ResetTest, UpdateSurfaceCopiesWholeBlocksOfACompressedLevel) {
+  // An 8 x 8 DXT1 level is 2 x 2 blocks of 8 bytes; block b of the source
+  // holds the byte 0x10 + b throughout.
+  IDirect3DSurface9* source = level(8, 8, 0, D3DFMT_DXT1, D3DPOOL_SYSTEMMEM);
+  IDirect3DSurface9* target = level(8, 8, D3DUSAGE_DYNAMIC, D3DFMT_DXT1, D3DPOOL_DEFAULT);
+  ASSERT_TRUE(source && target);
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(D3D_OK, source->LockRect(&locked, nullptr, 0));
+  for (int b = 0; b < 4; ++b) {
+    std::memset(static_cast<uint8_t*>(locked.pBits) + (b / 2) * locked.Pitch + (b % 2) * 8,
+                0x10 + b, 8);
+  }
+  ASSERT_EQ(D3D_OK, source->UnlockRect());
+  const RECT halfBlock{2, 0, 6, 4};
+  const RECT rightBlock{4, 0, 8, 4};
+  const POINT halfway{2, 4};
+  const POINT lowerLeft{0, 4};
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->UpdateSurface(source, &halfBlock, target, &lowerLeft));
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->UpdateSurface(source, &rightBlock, target, &halfway));
+  // The upper right block lands in the lower left one; the rest stays.
+  ASSERT_EQ(D3D_OK, device->UpdateSurface(source, &rightBlock, target, &lowerLeft));
+  ASSERT_EQ(D3D_OK, target->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+  for (int b = 0; b < 4; ++b) {
+    const uint8_t* block = static_cast<const uint8_t*>(locked.pBits) + (b / 2) * locked.Pitch +
+                           (b % 2) * 8;
+    EXPECT_EQ(std::vector<uint8_t>(8, b == 2 ? 0x11 : 0), std::vector<uint8_t>(block, block + 8))
+        << "block " << b;
+  }
+  ASSERT_EQ(D3D_OK, target->UnlockRect());
 }
 
 TEST_F(D3D9ResetTest, ColorFillPaintsARectangleWhateverTheScissor) {
