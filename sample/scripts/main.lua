@@ -881,6 +881,9 @@ end
 -- the restored game, as the main character. Held, W slides it up, S down,
 -- A left and D right, within its limits; two seconds later the run ends.
 function start_play()
+  -- A name still being typed is taken as it stands, so that the keys are
+  -- the game's again.
+  if unicode_edit.enabled then unicode_edit:apply() end
   world.camera = World.Game
   -- Becoming the main character asks the controller to stay where it is,
   -- which a position controller, having no targets, refuses.

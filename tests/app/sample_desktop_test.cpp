@@ -280,6 +280,14 @@ class SampleOnTheDesktop : public ::testing::Test {
     return std::any_of(run->log.begin(), run->log.end(),
                        [&](const std::string& t) { return t.find(part) != std::string::npos; });
   }
+  // The index of the first line holding `part`, or the line count.
+  static size_t firstAt(const std::string& part) {
+    return size_t(std::find_if(run->log.begin(), run->log.end(),
+                               [&](const std::string& t) {
+                                 return t.find(part) != std::string::npos;
+                               }) -
+                  run->log.begin());
+  }
   static std::string allLog() { return ::testing::PrintToString(run->log); }
 
   static XServer* server;
@@ -318,6 +326,10 @@ TEST_F(SampleOnTheDesktop, AClickReachesTheSamplesButtonAndTypingTheInputBox) {
   const std::string typed =
       (known ? platform::wideToAnsi(std::u16string(user, userSize - 1)) : std::string()) + "aw";
   EXPECT_TRUE(logged("log():player name: " + typed)) << allLog();
+  // RETURN applied the edit, before the story's play would have applied
+  // whatever stood in it.
+  EXPECT_LT(firstAt("Unicode Edit finished"), firstAt("log():the player's move keys drive"))
+      << allLog();
 }
 
 TEST_F(SampleOnTheDesktop, SdlsFileDriverReceivesTheSamplesSounds) {
