@@ -119,22 +119,6 @@ class D3D9GlFrontTest : public D3D9GlTest, public ::testing::WithParamInterface<
     EXPECT_EQ(device->ColorFill(s, nullptr, kWrite), D3D_OK);
     return s;
   }
-  // A 4 x 4 system-memory surface holding kWrite.
-  IDirect3DSurface9* writtenMemory() {
-    IDirect3DSurface9* s = nullptr;
-    EXPECT_EQ(device->CreateOffscreenPlainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &s,
-                                                  nullptr),
-              D3D_OK);
-    owned.push_back(s);
-    D3DLOCKED_RECT locked;
-    EXPECT_EQ(s->LockRect(&locked, nullptr, 0), D3D_OK);
-    for (uint32_t y = 0; y < 4; ++y) {
-      uint8_t* row = static_cast<uint8_t*>(locked.pBits) + y * uint32_t(locked.Pitch);
-      for (uint32_t x = 0; x < 4; ++x) std::memcpy(row + x * 4, &kWrite, 4);
-    }
-    EXPECT_EQ(s->UnlockRect(), D3D_OK);
-    return s;
-  }
   IDirect3DSurface9* backBuffer() {
     IDirect3DSurface9* s = nullptr;
     EXPECT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &s), D3D_OK);
@@ -182,7 +166,9 @@ TEST_P(D3D9GlFrontTest, AReadAfterLaterWritesGivesThePresentedFrame) {
       {"an update from system memory", false,
        [&] {
          const POINT at{4, 4};
-         EXPECT_EQ(device->UpdateSurface(writtenMemory(), nullptr, backBuffer(), &at), D3D_OK);
+         IDirect3DSurface9* memory = plainSurface(4, 4, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                  std::vector<uint32_t>(16, kWrite));
+         EXPECT_EQ(device->UpdateSurface(memory, nullptr, backBuffer(), &at), D3D_OK);
        }},
   };
   for (const auto& w : writes) {
