@@ -75,6 +75,25 @@ TEST(Capture, EveryNthFrameIsWrittenFromTheFirst) {
   EXPECT_EQ(0, std::memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8));
 }
 
+TEST(Capture, AFrameCountedFirstIsWrittenUnderItsNumberOnlyWhenKept) {
+  CaptureGuard restore;
+  TempDir dir;
+  capture::test::configure(dir.host(), 3);
+  const int64_t expected[] = {0, -1, -1, 3, -1};
+  for (int64_t want : expected) EXPECT_EQ(want, capture::countFrame());
+  const uint32_t pixel = 0x00808080;
+  capture::writeFrame(3, nullptr, 1, 1, 4);  // no pixels: nothing to write
+  EXPECT_TRUE(capture::writtenFiles().empty());
+  capture::writeFrame(3, reinterpret_cast<const uint8_t*>(&pixel), 1, 1, 4);
+  const std::vector<std::string> written = {dir.host() + "/frame_000003.png"};
+  EXPECT_EQ(written, capture::writtenFiles());
+  const std::vector<uint8_t> png =
+      capture::encodePng(reinterpret_cast<const uint8_t*>(&pixel), 1, 1, 4);
+  EXPECT_EQ(std::string(png.begin(), png.end()), readHostFile(written[0]));
+  capture::test::configure("", 0);
+  EXPECT_EQ(-1, capture::countFrame());
+}
+
 TEST(Capture, NothingIsWrittenWhenOff) {
   CaptureGuard restore;
   capture::test::configure("", 0);
