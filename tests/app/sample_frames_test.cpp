@@ -26,6 +26,7 @@
 #include "platform/window.h"
 #include "render/render_core.h"
 #include "render/still_frame_services.h"
+#include "tests/app/sample_camera_projection.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/support/test_support.h"
 #include "objects/model.h"
@@ -76,16 +77,12 @@ Picture frontPicture(const platform::gl::Device9& device) {
 
 // The camera at one moment, with where the scene's models stand then (the
 // visitor walks): the tests keep their probes off the other models.
-struct CameraState {
-  Matrix34 pose;
-  float fov = 0.0f;
-  int32_t effect = 0;
-  double time = 0.0;
+struct CameraState : sample_projection::CameraView {
   std::vector<Vector3> models;
 };
 
 CameraState cameraState(const SceneCamera& camera, const Scene* scene) {
-  CameraState state{camera.pose(), camera.fov(), camera.effect(), camera.effectTime(), {}};
+  CameraState state{sample_projection::viewOf(camera), {}};
   if (!scene) return state;
   for (ObjectHandle handle : scene->models()) {
     auto* model = dynamic_cast<Model*>(handle.get());
@@ -95,67 +92,9 @@ CameraState cameraState(const SceneCamera& camera, const Scene* scene) {
   return state;
 }
 
-struct Point {
-  double x, y;
-};
-
-// `world` on a viewport (x, y, width, height) in pixels, seen by `camera`
-// with the picture's aspect.
-Point project(const CameraState& camera, double aspect, const Vector3& world,
-              const double viewport[4]) {
-  const Vector3 r(world.x - camera.pose.t.x, world.y - camera.pose.t.y,
-                  world.z - camera.pose.t.z);
-  double q[3];
-  for (int i = 0; i < 3; ++i) {
-    const Vector3& axis = camera.pose.axes.row[i];
-    q[i] = double(r.x) * axis.x + double(r.y) * axis.y + double(r.z) * axis.z;
-  }
-  const double pi = std::acos(-1.0);
-  const double xScale = 1.0 / std::tan(double(camera.fov) * pi / 360.0);
-  const double yScale = xScale * aspect;
-  double m00 = xScale, m01 = 0.0, m10 = 0.0, m11 = yScale;
-  if (camera.effect == SceneCamera::kEffectCrazy) {
-    const double t = camera.time;
-    m00 = 2.0 / (xScale * (0.95 + 0.05 * std::sin(1.5 * t + 0.6)));
-    m01 = 0.1 * std::cos(t + 3.0);
-    m10 = 0.1 * std::cos(0.5 * t + 0.5);
-    m11 = 2.0 / (yScale * (0.95 + 0.05 * std::sin(t + 0.2)));
-  }
-  const double w = -q[2];
-  const double nx = (q[0] * m00 + q[1] * m10) / w;
-  const double ny = (q[0] * m01 + q[1] * m11) / w;
-  return Point{viewport[0] + (nx + 1.0) / 2.0 * viewport[2],
-               viewport[1] + (1.0 - ny) / 2.0 * viewport[3]};
-}
-
-// The crate model's box (1 x 1 x 1, standing on its placement; `height`
-// 1.6 takes in an open lid) as the rectangle around its eight projected
-// corners, and its centre.
-struct Box {
-  double x0, y0, x1, y1;
-  Point centre;
-  bool holds(double x, double y, double margin) const {
-    return x > x0 - margin && x < x1 + margin && y > y0 - margin && y < y1 + margin;
-  }
-};
-
-Box crateBox(const CameraState& camera, double aspect, const Vector3& at,
-             const double viewport[4], float height = 1.0f) {
-  Box box{1e9, 1e9, -1e9, -1e9, {0, 0}};
-  for (float dx : {-0.5f, 0.5f}) {
-    for (float dy : {0.0f, height}) {
-      for (float dz : {-0.5f, 0.5f}) {
-        const Point p = project(camera, aspect, Vector3(at.x + dx, at.y + dy, at.z + dz), viewport);
-        box.x0 = std::min(box.x0, p.x);
-        box.x1 = std::max(box.x1, p.x);
-        box.y0 = std::min(box.y0, p.y);
-        box.y1 = std::max(box.y1, p.y);
-      }
-    }
-  }
-  box.centre = project(camera, aspect, Vector3(at.x, at.y + 0.5f, at.z), viewport);
-  return box;
-}
+using sample_projection::Box;
+using sample_projection::crateBox;
+using sample_projection::Point;
 
 // The placements: crate_2 stands at (3, 0, -6) by the scene's waypoints,
 // crate_1 at (0, 0, -4) by the scene file.
