@@ -11,8 +11,32 @@ namespace platform {
 
 namespace {
 
+constexpr uint32_t kModeFields = 0x001C0000u | 0x00400000u;  // bits, width, height, frequency
+
+DEVMODEA displayMode(uint32_t width, uint32_t height, uint32_t frequency, uint32_t bits) {
+  DEVMODEA m;
+  m.dmFields = kModeFields;
+  m.dmBitsPerPel = bits;
+  m.dmPelsWidth = width;
+  m.dmPelsHeight = height;
+  m.dmDisplayFrequency = frequency;
+  return m;
+}
+
+std::vector<DEVMODEA> headlessModes() {
+  const uint32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},
+                               {1280, 720},  {1280, 800},  {1280, 1024}, {1366, 768},
+                               {1600, 900},  {1680, 1050}, {1920, 1080}};
+  std::vector<DEVMODEA> modes;
+  for (const auto& size : sizes) {
+    for (uint32_t rate : {60u, 75u}) modes.push_back(displayMode(size[0], size[1], rate, 32));
+  }
+  return modes;
+}
+
 struct DisplayState {
   std::mutex lock;
+  std::vector<DEVMODEA> modes = headlessModes();
   uint32_t frequency = 60;
   int widthMm = 510;
   int heightMm = 287;
@@ -28,34 +52,38 @@ DisplayState& display() {
 
 }  // namespace
 
+std::vector<DEVMODEA> displayModes() {
+  {
+    std::lock_guard<std::mutex> g(display().lock);
+    if (platformBackend() != PlatformBackend::kSdl) return display().modes;
+  }
+  std::vector<DEVMODEA> modes;
+  for (const HostDisplayMode& m : sdlDisplayModes()) {
+    modes.push_back(displayMode(uint32_t(m.width), uint32_t(m.height), uint32_t(m.refresh),
+                                uint32_t(m.bitsPerPixel)));
+  }
+  return modes;
+}
+
 bool EnumDisplaySettingsA(const char* device, uint32_t modeIndex, DEVMODEA* mode) {
   if (!mode || device) return false;
   {
     std::lock_guard<std::mutex> g(display().lock);
     if (display().failSettings) return false;
   }
-  const bool sdl = platformBackend() == PlatformBackend::kSdl;
   if (modeIndex != ENUM_CURRENT_SETTINGS) {
-    // The modes of the display, as the SDL backend's desktop lists them.
-    if (!sdl) return false;
-    const std::vector<HostDisplayMode> modes = sdlDisplayModes();
+    const std::vector<DEVMODEA> modes = displayModes();
     if (modeIndex >= modes.size()) return false;
-    const HostDisplayMode& m = modes[modeIndex];
-    mode->dmFields = 0x001C0000u | 0x00400000u;
-    mode->dmBitsPerPel = uint32_t(m.bitsPerPixel);
-    mode->dmPelsWidth = uint32_t(m.width);
-    mode->dmPelsHeight = uint32_t(m.height);
-    mode->dmDisplayFrequency = uint32_t(m.refresh);
+    *mode = modes[modeIndex];
+    mode->dmFields = kModeFields;
     return true;
   }
   HostDesktop desktop;
-  const bool host = sdl && sdlDesktop(&desktop);
+  const bool host = platformBackend() == PlatformBackend::kSdl && sdlDesktop(&desktop);
   std::lock_guard<std::mutex> g(display().lock);
-  mode->dmFields = 0x001C0000u | 0x00400000u;  // bits, width, height and frequency
-  mode->dmBitsPerPel = 32;
-  mode->dmPelsWidth = uint32_t(host ? desktop.width : GetSystemMetrics(SM_CXSCREEN));
-  mode->dmPelsHeight = uint32_t(host ? desktop.height : GetSystemMetrics(SM_CYSCREEN));
-  mode->dmDisplayFrequency = host ? uint32_t(desktop.refresh) : display().frequency;
+  *mode = displayMode(uint32_t(host ? desktop.width : GetSystemMetrics(SM_CXSCREEN)),
+                      uint32_t(host ? desktop.height : GetSystemMetrics(SM_CYSCREEN)),
+                      host ? uint32_t(desktop.refresh) : display().frequency, 32);
   return true;
 }
 
@@ -154,6 +182,11 @@ void setMonitorAbsent(bool absent) {
   display().monitorAbsent = absent;
 }
 
+void setDisplayModes(const std::vector<DEVMODEA>& modes) {
+  std::lock_guard<std::mutex> g(display().lock);
+  display().modes = modes;
+}
+
 int displayRestoreCount() {
   std::lock_guard<std::mutex> g(display().lock);
   return display().restores;
@@ -162,6 +195,7 @@ int displayRestoreCount() {
 void resetDisplay() {
   std::lock_guard<std::mutex> g(display().lock);
   display().frequency = 60;
+  display().modes = headlessModes();
   display().widthMm = 510;
   display().heightMm = 287;
   display().failSettings = false;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/cursor.h"
 
@@ -29,10 +30,15 @@ struct DEVMODEA {
   uint32_t dmDisplayFrequency = 0;
 };
 
-// ENUM_CURRENT_SETTINGS of the primary display (device null) answers; on the
-// SDL backend so do the indices 0.. of the display's modes, and the current
-// mode is the SDL desktop's (size and refresh rate).
+// ENUM_CURRENT_SETTINGS of the primary display (device null) answers, and so
+// do the indices 0.. of the display's modes (displayModes). On the SDL
+// backend the current mode is the SDL desktop's (size and refresh rate).
 bool EnumDisplaySettingsA(const char* device, uint32_t modeIndex, DEVMODEA* mode);
+// The primary display's modes in the order EnumDisplaySettingsA lists them:
+// SDL's on the SDL backend, the headless display's own list otherwise (the
+// common sizes from 640 x 480 to 1920 x 1080 at 60 and 75 Hz, 32 bits).
+// A failing settings query (setDisplaySettingsFailure) leaves it in place.
+std::vector<DEVMODEA> displayModes();
 // Null restores the registry's mode: always successful, nothing changes
 // (test::displayRestoreCount counts it).
 int32_t ChangeDisplaySettingsA(const DEVMODEA* mode, uint32_t flags);
@@ -75,9 +81,12 @@ void setDisplaySettingsFailure(bool fail);
 // MONITOR_DEFAULTTONULL; the other flags still give the primary one, which
 // GetMonitorInfoA then refuses).
 void setMonitorAbsent(bool absent);
+// The headless display's modes (only size, bits and frequency are read).
+void setDisplayModes(const std::vector<DEVMODEA>& modes);
 // ChangeDisplaySettingsA(null) calls since the last reset.
 int displayRestoreCount();
-// Frequency 60, 510 x 287 mm, a monitor, no failure, no restores counted.
+// Frequency 60, 510 x 287 mm, the headless display's own modes, a monitor,
+// no failure, no restores counted.
 void resetDisplay();
 }  // namespace test
 

@@ -46,7 +46,9 @@ struct D3D9Adapter {
   // them answers the same); empty: every format the device can lay out.
   std::vector<D3DFORMAT> textureFormats;
   uint32_t presentationIntervals = 0;
-  // The full-screen modes of format X8R8G8B8.
+  // The full-screen modes, each with its format (X8R8G8B8 or R5G6B5); empty
+  // (the default adapter's): the desktop's modes as the display settings
+  // list them, 32-bit ones as X8R8G8B8 and 16-bit ones as R5G6B5.
   std::vector<D3DDISPLAYMODE> modes;
   // The current mode; a width of 0 follows the desktop's display settings.
   D3DDISPLAYMODE displayMode;

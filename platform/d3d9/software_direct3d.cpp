@@ -1,5 +1,6 @@
 // The software Direct3D object: adapters, modes and capability checks answered
-// from the scripted description, and device creation with the checks the
+// from the scripted description (the default adapter's modes and current
+// mode are the desktop's), and device creation with the checks the
 // platform makes of the behaviour flags and the present parameters.
 #include <algorithm>
 #include <cstring>
@@ -28,12 +29,6 @@ D3D9Adapter::D3D9Adapter() {
   presentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE |
                           D3DPRESENT_INTERVAL_TWO | D3DPRESENT_INTERVAL_THREE |
                           D3DPRESENT_INTERVAL_FOUR;
-  const uint32_t sizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1152, 864},
-                               {1280, 720},  {1280, 800},  {1280, 1024}, {1366, 768},
-                               {1600, 900},  {1680, 1050}, {1920, 1080}};
-  for (const auto& size : sizes) {
-    for (uint32_t rate : {60u, 75u}) modes.push_back({size[0], size[1], rate, D3DFMT_X8R8G8B8});
-  }
   multiSamples = {{D3DMULTISAMPLE_2_SAMPLES, 1}, {D3DMULTISAMPLE_4_SAMPLES, 1}};
   backBufferFormats = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8};
   depthStencilFormats = {D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8};
@@ -105,6 +100,47 @@ uint32_t qualityLevelsOf(const test::D3D9Adapter& a, D3DMULTISAMPLE_TYPE type) {
   return type == D3DMULTISAMPLE_NONE ? 1 : 0;
 }
 
+// The adapter format Direct3D lists a desktop mode of these bits under;
+// D3DFMT_UNKNOWN for depths it does not list.
+D3DFORMAT formatOfBits(uint32_t bits) {
+  if (bits == 32) return D3DFMT_X8R8G8B8;
+  if (bits == 16) return D3DFMT_R5G6B5;
+  return D3DFMT_UNKNOWN;
+}
+
+// The scripted modes, or the desktop's, each listed once per format, smallest
+// first (the current one when the desktop lists none).
+std::vector<D3DDISPLAYMODE> modesOf(const test::D3D9Adapter& a) {
+  if (!a.modes.empty()) return a.modes;
+  std::vector<D3DDISPLAYMODE> modes;
+  for (const DEVMODEA& d : displayModes()) {
+    const D3DDISPLAYMODE m{d.dmPelsWidth, d.dmPelsHeight, d.dmDisplayFrequency,
+                           formatOfBits(d.dmBitsPerPel)};
+    if (m.Format == D3DFMT_UNKNOWN || m.Width == 0 || m.Height == 0) continue;
+    const bool known = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& k) {
+      return k.Width == m.Width && k.Height == m.Height && k.RefreshRate == m.RefreshRate &&
+             k.Format == m.Format;
+    });
+    if (!known) modes.push_back(m);
+  }
+  // Smallest first, as Direct3D lists a display's modes (SDL lists the
+  // largest first).
+  std::stable_sort(modes.begin(), modes.end(), [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
+    if (x.Width != y.Width) return x.Width < y.Width;
+    if (x.Height != y.Height) return x.Height < y.Height;
+    return x.RefreshRate < y.RefreshRate;
+  });
+  // A desktop that names no mode (SDL's offscreen driver) still has the one
+  // it shows.
+  DEVMODEA current;
+  if (modes.empty() && EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) {
+    const D3DDISPLAYMODE m{current.dmPelsWidth, current.dmPelsHeight, current.dmDisplayFrequency,
+                           formatOfBits(current.dmBitsPerPel)};
+    if (m.Format != D3DFMT_UNKNOWN && m.Width != 0 && m.Height != 0) modes.push_back(m);
+  }
+  return modes;
+}
+
 D3DDISPLAYMODE displayModeOf(const test::D3D9Adapter& a) {
   if (a.displayMode.Width != 0) return a.displayMode;
   D3DDISPLAYMODE mode;
@@ -113,11 +149,12 @@ D3DDISPLAYMODE displayModeOf(const test::D3D9Adapter& a) {
     mode.Width = settings.dmPelsWidth;
     mode.Height = settings.dmPelsHeight;
     mode.RefreshRate = settings.dmDisplayFrequency;
-  } else {
-    mode.Width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
-    mode.Height = uint32_t(GetSystemMetrics(SM_CYSCREEN));
-    mode.RefreshRate = 60;
+    mode.Format = settings.dmBitsPerPel == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8;
+    return mode;
   }
+  mode.Width = uint32_t(GetSystemMetrics(SM_CXSCREEN));
+  mode.Height = uint32_t(GetSystemMetrics(SM_CYSCREEN));
+  mode.RefreshRate = 60;
   mode.Format = D3DFMT_X8R8G8B8;
   return mode;
 }
@@ -178,7 +215,7 @@ uint32_t SoftwareDirect3D9::GetAdapterModeCount(uint32_t ordinal, D3DFORMAT form
   const test::D3D9Adapter* a = adapter(ordinal);
   uint32_t count = 0;
   if (a) {
-    for (const D3DDISPLAYMODE& m : a->modes) count += m.Format == format ? 1 : 0;
+    for (const D3DDISPLAYMODE& m : modesOf(*a)) count += m.Format == format ? 1 : 0;
   }
   recordCall("GetAdapterModeCount", D3D_OK, {double(ordinal), double(format), double(count)});
   return count;
@@ -192,7 +229,7 @@ HRESULT SoftwareDirect3D9::EnumAdapterModes(uint32_t ordinal, D3DFORMAT format, 
   if (r == D3D_OK) {
     r = D3DERR_INVALIDCALL;
     uint32_t index = 0;
-    for (const D3DDISPLAYMODE& m : a->modes) {
+    for (const D3DDISPLAYMODE& m : modesOf(*a)) {
       if (m.Format != format) continue;
       if (index++ == mode) {
         *out = m;
@@ -357,7 +394,7 @@ HRESULT SoftwareDirect3D9::checkPresentParameters(const test::D3D9Adapter& a,
     }
   } else {
     bool found = false;
-    for (const D3DDISPLAYMODE& m : a.modes) {
+    for (const D3DDISPLAYMODE& m : modesOf(a)) {
       if (m.Width == p.BackBufferWidth && m.Height == p.BackBufferHeight &&
           m.RefreshRate == p.FullScreen_RefreshRateInHz && m.Format == D3DFMT_X8R8G8B8) {
         found = true;

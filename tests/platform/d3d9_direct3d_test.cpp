@@ -266,9 +266,15 @@ TEST_F(D3D9Test, TheDisplayServiceDescribesTheDesktop) {
   EXPECT_EQ(1280u, mode.dmPelsWidth);
   EXPECT_EQ(1024u, mode.dmPelsHeight);
   EXPECT_EQ(75u, mode.dmDisplayFrequency);
-  EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, &mode));
+  // The display's modes follow from index 0 and end with the list.
+  test::setDisplayModes({mode});
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 0, &mode));
+  EXPECT_EQ(1280u, mode.dmPelsWidth);
+  EXPECT_EQ(32u, mode.dmBitsPerPel);
+  EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 1, &mode));
   test::setDisplaySettingsFailure(true);
   EXPECT_FALSE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, &mode));
   test::setDisplaySettingsFailure(false);
 
   test::setDisplayMillimetres(400, 300);

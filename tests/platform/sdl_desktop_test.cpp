@@ -123,9 +123,12 @@ TEST_F(SdlWindowTest, TheDesktopAndItsModesAreSdls) {
   }
   DEVMODEA past;
   EXPECT_FALSE(EnumDisplaySettingsA(nullptr, uint32_t(listed.size()), &past));
-  // The headless backend still has only its current mode.
+  // The headless backend lists its own modes, not SDL's.
   setDefaultPlatformBackend(PlatformBackend::kHeadless, false);
-  EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 0, &past));
+  ASSERT_TRUE(EnumDisplaySettingsA(nullptr, 0, &past));
+  EXPECT_EQ(640u, past.dmPelsWidth);
+  EXPECT_EQ(480u, past.dmPelsHeight);
+  EXPECT_EQ(32u, past.dmBitsPerPel);
   setDefaultPlatformBackend(PlatformBackend::kSdl, false);
 }
 
