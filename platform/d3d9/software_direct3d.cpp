@@ -125,11 +125,12 @@ std::vector<D3DDISPLAYMODE> modesOf(const test::D3D9Adapter& a) {
   }
   // Smallest first, as Direct3D lists a display's modes (SDL lists the
   // largest first).
-  std::stable_sort(modes.begin(), modes.end(), [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
+  const auto smaller = [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
     if (x.Width != y.Width) return x.Width < y.Width;
     if (x.Height != y.Height) return x.Height < y.Height;
     return x.RefreshRate < y.RefreshRate;
-  });
+  };
+  std::stable_sort(modes.begin(), modes.end(), smaller);
   // A desktop that names no mode (SDL's offscreen driver) still has the one
   // it shows.
   DEVMODEA current;

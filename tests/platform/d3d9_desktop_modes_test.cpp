@@ -146,7 +146,8 @@ TEST_F(SdlWindowTest, TheDefaultAdapterListsSdlsModes) {
     if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
     const int bits = int(SDL_BITSPERPIXEL(m.format));
     std::vector<Mode>* list = bits == 24 || bits == 32 ? &sdl32 : bits == 16 ? &sdl16 : nullptr;
-    const Mode mode{uint32_t(m.w), uint32_t(m.h), uint32_t(m.refresh_rate > 0 ? m.refresh_rate : 60)};
+    const uint32_t rate = uint32_t(m.refresh_rate > 0 ? m.refresh_rate : 60);
+    const Mode mode{uint32_t(m.w), uint32_t(m.h), rate};
     if (list && std::find(list->begin(), list->end(), mode) == list->end()) list->push_back(mode);
   }
   // Smallest first, as Direct3D lists them; SDL lists the largest first.
@@ -159,7 +160,9 @@ TEST_F(SdlWindowTest, TheDefaultAdapterListsSdlsModes) {
   ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &desktop));
   const uint32_t desktopRate = uint32_t(desktop.refresh_rate > 0 ? desktop.refresh_rate : 60);
   // A driver that names no mode (the offscreen one) has the desktop's.
-  if (sdl32.empty() && sdl16.empty()) sdl32.push_back({uint32_t(desktop.w), uint32_t(desktop.h), desktopRate});
+  if (sdl32.empty() && sdl16.empty()) {
+    sdl32.push_back({uint32_t(desktop.w), uint32_t(desktop.h), desktopRate});
+  }
 
   IDirect3D9* software = softwareDirect3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(nullptr, software);
