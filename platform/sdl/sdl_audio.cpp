@@ -6,7 +6,10 @@
 // was queued less what still waits), and the mixer makes sound up to that
 // time, so the lead stays about the same whatever pace the device keeps. A
 // queue that grows past half a second anyway takes nothing more until it
-// drains.
+// drains. When the queue runs dry (frames slower than the lead), the device
+// goes on playing silence at its own pace, as a sound card does: those
+// frames count as taken too, so the sound's time does not fall behind the
+// device and the next mix starts where the device now is.
 #include <SDL.h>
 
 #include <mutex>
@@ -63,14 +66,15 @@ class SdlSoundOutput : public SoundOutput {
     if (m_device == 0 || !samples || frames == 0) return;
     const uint32_t most = uint32_t(m_rate * kMostQueuedSeconds) * kFrameBytes;
     if (SDL_GetQueuedAudioSize(m_device) > most) return;
+    countSilence();
     queue(samples, frames);
   }
 
   uint64_t framesTaken() const override {
     std::lock_guard<std::mutex> g(m_lock);
     if (m_device == 0) return 0;
-    const uint64_t waiting = SDL_GetQueuedAudioSize(m_device) / kFrameBytes;
-    return waiting < m_written ? m_written - waiting : 0;
+    const uint64_t waiting = countSilence();
+    return (waiting < m_written ? m_written - waiting : 0) + m_silent;
   }
 
  private:
@@ -78,7 +82,26 @@ class SdlSoundOutput : public SoundOutput {
   void queue(const int16_t* samples, size_t frames) {
     if (SDL_QueueAudio(m_device, samples, uint32_t(frames * kFrameBytes)) == 0) {
       m_written += frames;
+      m_waitingAtCheck += frames;
     }
+  }
+
+  // Under the lock: adds the silence the device has played since the last
+  // check, when the queue is found empty (what the device would have taken
+  // in the time since, less what was still waiting then); answers the
+  // frames waiting now.
+  uint64_t countSilence() const {
+    const uint64_t waiting = SDL_GetQueuedAudioSize(m_device) / kFrameBytes;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    if (waiting == 0 && m_checkedAt != 0 && now > m_checkedAt && frequency > 0) {
+      const uint64_t ticks = now - m_checkedAt;
+      const uint64_t elapsed = ticks / frequency * m_rate + ticks % frequency * m_rate / frequency;
+      if (elapsed > m_waitingAtCheck) m_silent += elapsed - m_waitingAtCheck;
+    }
+    m_checkedAt = now;
+    m_waitingAtCheck = waiting;
+    return waiting;
   }
 
   void close() {
@@ -86,6 +109,9 @@ class SdlSoundOutput : public SoundOutput {
     m_device = 0;
     m_rate = 0;
     m_written = 0;
+    m_silent = 0;
+    m_checkedAt = 0;
+    m_waitingAtCheck = 0;
     if (m_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     m_subsystem = false;
   }
@@ -94,6 +120,11 @@ class SdlSoundOutput : public SoundOutput {
   SDL_AudioDeviceID m_device = 0;
   uint32_t m_rate = 0;
   uint64_t m_written = 0;  // frames queued since the open
+  // Silence the device played from an empty queue since the open, and the
+  // last look at the queue (when, and how much was waiting).
+  mutable uint64_t m_silent = 0;
+  mutable uint64_t m_checkedAt = 0;
+  mutable uint64_t m_waitingAtCheck = 0;
   bool m_subsystem = false;
 };
 

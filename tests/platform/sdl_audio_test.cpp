@@ -8,10 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
+#include "platform/dsound/sound_output.h"
 #include "platform/platform_backend.h"
 #include "tests/platform/dsound_fixture.h"
 #include "tests/support/test_support.h"
@@ -103,6 +105,39 @@ TEST_F(SdlAudioTest, TheMixedSoundReachesTheAudioDevice) {
   }
   EXPECT_GE(run, 4000u);
   dev->Release();
+}
+
+// A sound card keeps playing, silence if nothing was queued in time: when
+// the mix comes late and the queue runs dry, the frames the device played
+// from the empty queue count as taken, so the sound's time keeps the
+// device's pace instead of stalling until the next mix.
+TEST_F(SdlAudioTest, SilencePlayedFromAnEmptyQueueCountsAsTaken) {
+  TempDir dir;
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", dir.hostPath("played.raw").c_str(), 1);
+  unsetenv("SDL_DISKAUDIODELAY");
+  // The fixture's device lets its output go, so SDL opens the file driver.
+  test::resetDirectSound();
+  std::unique_ptr<SoundOutput> output = makeSdlSoundOutput();
+  std::string why;
+  ASSERT_TRUE(output->open(44100, &why)) << why;
+  const std::vector<int16_t> tenth(4410 * 2, 100);
+  output->write(tenth.data(), 4410);
+  // The lead (50 ms) and the tenth of a second queued after it: 6615 frames.
+  const auto start = std::chrono::steady_clock::now();
+  uint64_t taken = output->framesTaken();
+  // Nothing more is queued for at least 600 ms; the device plays on.
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(600)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const uint64_t now = output->framesTaken();
+    EXPECT_GE(now, taken);
+    taken = now;
+  }
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // More than was ever queued, and no more than the time allows.
+  EXPECT_GT(taken, 6615u + 4410u);
+  EXPECT_LE(double(taken), 44100.0 * elapsed + 6615.0);
 }
 
 TEST_F(SdlAudioTest, NoAudioDeviceFallsBackToTheSinkWithOneReport) {
