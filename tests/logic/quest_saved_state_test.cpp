@@ -81,8 +81,13 @@ constexpr size_t kQuestCommandCountAt = kQuestStackFlagsAt + 4;
 
 constexpr char kQuestRefusal[] = "Can't load the quest section of the saved game: ";
 
+// `bytes` with the little-endian u32 at `at` replaced by `value`.
 std::string questPatched(std::string bytes, size_t at, uint32_t value) {
-  std::memcpy(&bytes[at], &value, 4);
+  if (at > bytes.size() || bytes.size() - at < 4) {
+    ADD_FAILURE() << "no u32 field at " << at << " in " << bytes.size() << " bytes";
+    return bytes;
+  }
+  for (size_t i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
   return bytes;
 }
 
