@@ -11,7 +11,7 @@
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
 #include "geometry/mesh_device.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
 #include "world/rain_map_tracer.h"
 #include "world/rain_segment_renderer.h"
@@ -173,10 +173,7 @@ bool RainMapData::saveGenerated(MemoryStream& bytes, const std::string& path) co
   return true;
 }
 
-bool renderDeviceDrawsPixels() {
-  platform::IDirect3DDevice9* device = meshDevice();
-  return device && !dynamic_cast<platform::SoftwareDevice9*>(device);
-}
+bool renderDeviceDrawsPixels() { return platform::deviceDrawsPixels(meshDevice()); }
 
 namespace {
 

@@ -12,11 +12,17 @@
 
 namespace platform {
 
+class IDirect3DDevice9;
+
 enum class D3D9Backend { kSoftware, kOpenGL, kAutomatic };
 
 void setDefaultD3D9Backend(D3D9Backend backend);
 D3D9Backend defaultD3D9Backend();
 // The backend of the Direct3D object made last (kSoftware before any).
 D3D9Backend madeD3D9Backend();
+// Whether `device` rasterises what it is given: the software device only
+// records its draws, so its targets never hold what was drawn. False for
+// null.
+bool deviceDrawsPixels(IDirect3DDevice9* device);
 
 }  // namespace platform

@@ -81,6 +81,9 @@ IDirect3D9* softwareDirect3DCreate9(uint32_t sdkVersion) {
 void setDefaultD3D9Backend(D3D9Backend backend) { g_default = backend; }
 D3D9Backend defaultD3D9Backend() { return g_default; }
 D3D9Backend madeD3D9Backend() { return g_made; }
+bool deviceDrawsPixels(IDirect3DDevice9* device) {
+  return device && !dynamic_cast<SoftwareDevice9*>(device);
+}
 
 std::map<std::string, std::map<std::string, FARPROC>> builtinLibraries() {
   std::map<std::string, std::map<std::string, FARPROC>> libraries;
