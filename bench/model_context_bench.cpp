@@ -127,20 +127,23 @@ void BM_ModelContextCollect(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelContextCollect)->Unit(benchmark::kMicrosecond);
 
-void BM_SortSameEntries(benchmark::State& state) {
+// The entries in the order the context makes them: by part, then by
+// instance, each with its own distance as the sort distance.
+std::vector<Filed> sameEntries() {
   std::vector<Filed> filed;
-  {
-    // The entries in the order the context makes them: by part, then by
-    // instance, each with its own distance as the sort distance.
-    Crowd crowd;
-    for (int k = 0; k < kParts; ++k) {
-      for (int n = 0; n < kInstances; ++n) {
-        const ModelElementPart& part = *crowd.models[size_t(n)]->elements[0]->lods[0].materials[size_t(k)];
-        const float d = ModelContext::partDistance(part, crowd.camera.t);
-        filed.push_back({k & 1, k, RenderDrawEntry{&crowd.resource.link, n, {0, k, 0}, d, d}});
-      }
+  Crowd crowd;
+  for (int k = 0; k < kParts; ++k) {
+    for (int n = 0; n < kInstances; ++n) {
+      const ModelElementPart& part = *crowd.models[size_t(n)]->elements[0]->lods[0].materials[size_t(k)];
+      const float d = ModelContext::partDistance(part, crowd.camera.t);
+      filed.push_back({k & 1, k, RenderDrawEntry{&crowd.resource.link, n, {0, k, 0}, d, d}});
     }
   }
+  return filed;
+}
+
+void BM_SortSameEntries(benchmark::State& state) {
+  const std::vector<Filed> filed = sameEntries();
   std::vector<Filed> work;
   for (auto _ : state) {
     work = filed;
@@ -156,17 +159,7 @@ void BM_SortSameEntries(benchmark::State& state) {
 BENCHMARK(BM_SortSameEntries)->Unit(benchmark::kMicrosecond);
 
 void BM_FileSameEntries_Floor(benchmark::State& state) {
-  std::vector<Filed> filed;
-  {
-    Crowd crowd;
-    for (int k = 0; k < kParts; ++k) {
-      for (int n = 0; n < kInstances; ++n) {
-        const ModelElementPart& part = *crowd.models[size_t(n)]->elements[0]->lods[0].materials[size_t(k)];
-        const float d = ModelContext::partDistance(part, crowd.camera.t);
-        filed.push_back({k & 1, k, RenderDrawEntry{&crowd.resource.link, n, {0, k, 0}, d, d}});
-      }
-    }
-  }
+  const std::vector<Filed> filed = sameEntries();
   std::vector<RenderDrawEntry> buckets[kParts];
   for (auto& b : buckets) b.reserve(kInstances);
   for (auto _ : state) {
