@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/shader_tokens.h"
+#include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9/software_state.h"
 #include "platform/d3d9/software_texture.h"
 
@@ -244,13 +244,14 @@ std::vector<uint32_t> readShaderTokens(const uint32_t* function, uint32_t kind, 
   const bool model = (major == 1 && minor <= (kind == 0xFFFF ? 4u : 1u)) ||
                      (major == 2 && minor <= 1) || (major == 3 && minor == 0);
   if (!model || (version & 0xFFFF) > (highest & 0xFFFF)) return {};
-  // The code has no length of its own: it runs to its end token. The bound
-  // keeps a code without one from running on for ever; callers that hold
-  // content check its length against the body first (D3DXGetShaderSize).
-  constexpr size_t kLongest = size_t(1) << 20;
-  const size_t count = shaderTokenCount(function, kLongest);
-  if (count > 0) return std::vector<uint32_t>(function, function + count);
-  return {};
+  // The code has no length of its own: it runs to its end token, found by
+  // the instructions' and comments' lengths within the bound. This device
+  // runs no code, so it walks the body without the model's checks.
+  const ShaderReadRules walk{false, true, true};
+  ShaderProgram program;
+  std::string error;
+  if (!readShader(function, kShaderBodyTokenLimit, walk, program, error)) return {};
+  return std::vector<uint32_t>(function, function + program.tokenCount);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9/software_texture.h"
 #include "platform/d3d9_gl/gl_device.h"
 
@@ -116,15 +117,21 @@ HRESULT Device9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
 
 namespace {
 
-// The tokens from the version token to the end token, or none when the
-// version is not `kind` (0xFFFE vertex, 0xFFFF pixel) or no end is found.
-std::vector<uint32_t> shaderTokens(const uint32_t* function, uint32_t kind) {
-  std::vector<uint32_t> tokens;
-  if (!function || (function[0] >> 16) != kind) return tokens;
-  for (uint32_t i = 0; i < (1u << 20); ++i) {
-    tokens.push_back(function[i]);
-    if (function[i] == 0x0000FFFFu) return tokens;
+// The tokens from the version token to the end token of a vs_2_0 or
+// ps_2_0 body of `kind` (0xFFFE vertex, 0xFFFF pixel), or none with one
+// reported line when the body is not one. The caller gives no size: the
+// walk follows the instructions' and comments' lengths within a bound.
+std::vector<uint32_t> shaderTokens(const uint32_t* function, uint32_t kind, const char* call) {
+  if (!function) return {};
+  ShaderProgram program;
+  std::string error;
+  if ((function[0] >> 16) != kind) {
+    error = std::string("a ") + (kind == 0xFFFEu ? "vertex" : "pixel") +
+            " shader needs a version token of that kind";
+  } else if (readShader(function, kShaderBodyTokenLimit, ShaderReadRules(), program, error)) {
+    return std::vector<uint32_t>(function, function + program.tokenCount);
   }
+  report(std::string("OpenGL device: ") + call + " refused: " + error);
   return {};
 }
 
@@ -135,7 +142,7 @@ uint32_t g_nextShader = 1;
 HRESULT Device9::CreateVertexShader(const uint32_t* function, IDirect3DVertexShader9** shader) {
   if (!shader) return D3DERR_INVALIDCALL;
   *shader = nullptr;
-  std::vector<uint32_t> tokens = shaderTokens(function, 0xFFFE);
+  std::vector<uint32_t> tokens = shaderTokens(function, 0xFFFE, "CreateVertexShader");
   if (tokens.empty()) return D3DERR_INVALIDCALL;
   *shader = new VertexShader9(m_context, std::move(tokens), g_nextShader++);
   return D3D_OK;
@@ -144,7 +151,7 @@ HRESULT Device9::CreateVertexShader(const uint32_t* function, IDirect3DVertexSha
 HRESULT Device9::CreatePixelShader(const uint32_t* function, IDirect3DPixelShader9** shader) {
   if (!shader) return D3DERR_INVALIDCALL;
   *shader = nullptr;
-  std::vector<uint32_t> tokens = shaderTokens(function, 0xFFFF);
+  std::vector<uint32_t> tokens = shaderTokens(function, 0xFFFF, "CreatePixelShader");
   if (tokens.empty()) return D3DERR_INVALIDCALL;
   *shader = new PixelShader9(m_context, std::move(tokens), g_nextShader++);
   return D3D_OK;

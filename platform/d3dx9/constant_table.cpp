@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3d9/shader_tokens.h"
+#include "platform/d3d9/shader_reader.h"
 
 namespace platform {
 
@@ -200,40 +200,38 @@ HRESULT D3DXCreateBuffer(uint32_t bytes, ID3DXBuffer** buffer) {
   return *buffer ? D3D_OK : E_OUTOFMEMORY;
 }
 
+namespace {
+
+// Walks a body of `bytes` bytes without model checks: what D3DX reads of
+// any shader model.
+bool walkShader(const uint32_t* function, uint32_t bytes, ShaderProgram& program) {
+  if (!function || bytes < 8) return false;
+  const ShaderReadRules walk{false, true, true};
+  std::string error;
+  return readShader(function, bytes / 4, walk, program, error);
+}
+
+}  // namespace
+
 uint32_t D3DXGetShaderSize(const uint32_t* function, uint32_t bytes) {
-  if (!function || bytes < 8) return 0;
-  const uint32_t kind = function[0] >> 16;
-  if (kind != 0xFFFEu && kind != 0xFFFFu) return 0;
-  return uint32_t(shaderTokenCount(function, bytes / 4) * 4);
+  ShaderProgram program;
+  return walkShader(function, bytes, program) ? uint32_t(program.tokenCount * 4) : 0;
 }
 
 HRESULT D3DXGetShaderConstantTable(const uint32_t* function, uint32_t bytes,
                                    ID3DXConstantTable** table) {
   if (!table) return D3DERR_INVALIDCALL;
   *table = nullptr;
-  const uint32_t length = D3DXGetShaderSize(function, bytes);
-  if (length == 0) return D3DXERR_INVALIDDATA;
-  const size_t tokens = length / 4;
-  const bool lengths = ((function[0] >> 8) & 0xFFu) >= 2;
-  // The same walk as the size: the end token is known to lie ahead.
-  for (size_t i = 1; i + 1 < tokens;) {
-    const uint32_t token = function[i];
-    if ((token & 0xFFFFu) == 0xFFFEu) {
-      const size_t words = (token >> 16) & 0x7FFFu;
-      if (words >= 1 && i + 1 + words <= tokens && function[i + 1] == kConstantTableCode) {
-        const auto* block = reinterpret_cast<const uint8_t*>(function + i + 2);
-        SoftwareConstantTable* parsed =
-            SoftwareConstantTable::parse(function[0], block, uint32_t((words - 1) * 4));
-        if (!parsed) return D3DXERR_INVALIDDATA;
-        *table = parsed;
-        return D3D_OK;
-      }
-      i += 1 + words;
-    } else if (lengths && (token & 0x80000000u) == 0) {
-      i += 1 + ((token >> 24) & 0x0Fu);
-    } else {
-      ++i;
-    }
+  ShaderProgram program;
+  if (!walkShader(function, bytes, program)) return D3DXERR_INVALIDDATA;
+  for (const ShaderComment& comment : program.comments) {
+    if (comment.length < 1 || function[comment.offset] != kConstantTableCode) continue;
+    const auto* block = reinterpret_cast<const uint8_t*>(function + comment.offset + 1);
+    SoftwareConstantTable* parsed =
+        SoftwareConstantTable::parse(function[0], block, uint32_t((comment.length - 1) * 4));
+    if (!parsed) return D3DXERR_INVALIDDATA;
+    *table = parsed;
+    return D3D_OK;
   }
   return D3DXERR_INVALIDDATA;
 }

@@ -1,0 +1,397 @@
+// The Direct3D 9 shader token reader: walks a body by its comment and
+// instruction lengths, decodes 2.0 and later instructions, and with model
+// checks holds a 2.0 body to vs_2_0's or ps_2_0's registers and slots.
+#include "platform/d3d9/shader_reader.h"
+
+#include <cstdio>
+
+#include "platform/d3d9/shader_opcodes.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kEndToken = 0x0000FFFFu;
+constexpr uint32_t kParameterBit = 0x80000000u;
+
+std::string hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", value);
+  return text;
+}
+
+class Reader {
+ public:
+  Reader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
+         ShaderProgram& program, std::string& error)
+      : m_tokens(tokens), m_available(available), m_rules(rules), m_program(program),
+        m_error(error) {}
+
+  bool run();
+
+ private:
+  bool fail(size_t at, const std::string& what) {
+    m_error = model() + " token " + std::to_string(at) + ": " + what;
+    return false;
+  }
+  std::string model() const {
+    const ShaderVersion& v = m_program.version;
+    return std::string(v.pixel ? "ps_" : "vs_") + std::to_string(v.major) + "_" +
+           (v.major == 2 && v.minor == 1 ? std::string("x") : std::to_string(v.minor));
+  }
+  std::string reg(ShaderRegister type, uint32_t index) const {
+    return shaderRegisterName(m_program.version.pixel, type, index);
+  }
+  bool readVersion();
+  bool readInstruction(size_t at, uint32_t token, size_t length);
+  // Decodes the operands of `in` from `length` tokens after `at`; false
+  // (with no error) when they do not take exactly that length.
+  bool decodeOperands(const ShaderOpcodeInfo& info, size_t at, size_t length,
+                      ShaderInstruction& in);
+  bool checkInstruction(const ShaderOpcodeInfo& info, const ShaderInstruction& in);
+  bool checkRegister(size_t at, ShaderRegister type, uint32_t index);
+  bool checkDestination(const ShaderInstruction& in);
+  bool checkSource(const ShaderInstruction& in, int which);
+  bool countSlots(const ShaderOpcodeInfo& info, const ShaderInstruction& in);
+
+  const uint32_t* m_tokens;
+  size_t m_available;
+  const ShaderReadRules& m_rules;
+  ShaderProgram& m_program;
+  std::string& m_error;
+  bool m_check = false;
+};
+
+bool Reader::readVersion() {
+  if (!m_tokens || m_available < 1) {
+    m_error = "shader token 0: no version token";
+    return false;
+  }
+  const uint32_t version = m_tokens[0];
+  const uint32_t kind = version >> 16;
+  if (kind != 0xFFFEu && kind != 0xFFFFu) {
+    m_error = "shader token 0: bad version token " + hex(version);
+    return false;
+  }
+  ShaderVersion& v = m_program.version;
+  v.pixel = kind == 0xFFFFu;
+  v.major = uint8_t(version >> 8);
+  v.minor = uint8_t(version);
+  const bool model1 = v.major == 1 && v.minor <= (v.pixel ? 4 : 1);
+  const bool model2 = v.major == 2 && v.minor <= 1;
+  const bool model3 = v.major == 3 && v.minor == 0;
+  if (!model1 && !model2 && !model3) return fail(0, "unknown shader version " + hex(version));
+  if (model1 && !m_rules.acceptModel1) return fail(0, "shader model 1 is not accepted");
+  if (model3 && !m_rules.acceptModel3) return fail(0, "shader model 3 is not accepted");
+  if (m_rules.checkModel && model2 && v.minor != 0) {
+    return fail(0, "only " + std::string(v.pixel ? "ps_2_0" : "vs_2_0") + " is accepted");
+  }
+  m_check = m_rules.checkModel && model2;
+  return true;
+}
+
+bool Reader::run() {
+  m_program = ShaderProgram();
+  m_error.clear();
+  if (!readVersion()) return false;
+  const bool lengths = m_program.version.major >= 2;
+  size_t i = 1;
+  while (i < m_available) {
+    const uint32_t token = m_tokens[i];
+    if (token == kEndToken) {
+      m_program.tokenCount = i + 1;
+      return true;
+    }
+    const size_t room = m_available - i - 1;
+    if ((token & 0xFFFFu) == D3DSIO_COMMENT && !(token & kParameterBit)) {
+      const size_t length = (token >> 16) & 0x7FFFu;
+      if (length > room) {
+        return fail(i, "a comment of " + std::to_string(length) + " tokens runs past the " +
+                           std::to_string(m_available) + " tokens available");
+      }
+      m_program.comments.push_back({i + 1, length});
+      i += 1 + length;
+      continue;
+    }
+    if (!lengths) {
+      // Shader model 1 has no lengths: an instruction's operands are the
+      // tokens with bit 31 set that follow it.
+      ShaderInstruction in;
+      in.opcode = uint16_t(token);
+      in.offset = i;
+      m_program.instructions.push_back(in);
+      ++i;
+      while (i < m_available && (m_tokens[i] & kParameterBit)) ++i;
+      continue;
+    }
+    if (token & kParameterBit) {
+      if (m_check) {
+        return fail(i, "parameter token " + hex(token) + " where an instruction belongs");
+      }
+      ++i;
+      continue;
+    }
+    const size_t length = (token >> 24) & 0x0Fu;
+    if (length > room) {
+      return fail(i, "an instruction of " + std::to_string(length) + " tokens runs past the " +
+                         std::to_string(m_available) + " tokens available");
+    }
+    if (!readInstruction(i, token, length)) return false;
+    i += 1 + length;
+  }
+  return fail(i, "no end token within " + std::to_string(m_available) + " tokens");
+}
+
+bool Reader::readInstruction(size_t at, uint32_t token, size_t length) {
+  ShaderInstruction in;
+  in.opcode = uint16_t(token);
+  in.control = uint8_t(token >> 16);
+  in.predicated = (token >> 28) & 1u;
+  in.offset = at;
+  const ShaderOpcodeInfo* info = shaderOpcodeInfo(in.opcode);
+  if (m_check) {
+    if (!info) return fail(at, "unknown opcode " + std::to_string(in.opcode));
+    const int slots = m_program.version.pixel ? info->pixelSlots : info->vertexSlots;
+    if (slots < 0) {
+      return fail(at, std::string(info->name) + " is not an instruction of " + model());
+    }
+    if (in.predicated) return fail(at, "predication is not part of " + model());
+    if (token & 0x60000000u) return fail(at, "reserved bits set in " + hex(token));
+  }
+  if (info && !in.predicated && info->sources >= 0 && !decodeOperands(*info, at, length, in)) {
+    if (m_check) {
+      return fail(at, "the operands of " + std::string(info->name) + " do not fill its length of " +
+                          std::to_string(length));
+    }
+    // A walk without model checks keeps what it cannot decode as a bare
+    // instruction: its length is all the walk needs.
+    in = ShaderInstruction();
+    in.opcode = uint16_t(token);
+    in.control = uint8_t(token >> 16);
+    in.offset = at;
+  }
+  if (m_check && (!checkInstruction(*info, in) || !countSlots(*info, in))) return false;
+  m_program.instructions.push_back(in);
+  return true;
+}
+
+bool Reader::decodeOperands(const ShaderOpcodeInfo& info, size_t at, size_t length,
+                            ShaderInstruction& in) {
+  const uint32_t* p = m_tokens + at + 1;
+  size_t k = 0;
+  const uint8_t major = m_program.version.major;
+  auto take = [&](uint32_t& out, bool parameter) {
+    if (k >= length) return false;
+    out = p[k++];
+    return !parameter || (out & kParameterBit);
+  };
+  uint32_t t = 0;
+  if (in.opcode == D3DSIO_DCL) {
+    if (!take(t, true)) return false;
+    in.declaration.usage = uint8_t(t & 0x1Fu);
+    in.declaration.usageIndex = uint8_t((t >> 16) & 0xFu);
+    in.declaration.samplerType = ShaderSamplerType((t >> 27) & 0xFu);
+  }
+  if (info.destination) {
+    if (!take(t, true)) return false;
+    ShaderDestination& d = in.destination;
+    d.type = shaderRegisterType(t);
+    d.index = uint16_t(t & 0x7FFu);
+    d.writeMask = uint8_t((t >> 16) & 0xFu);
+    const uint32_t modifiers = (t >> 20) & 0xFu;
+    d.saturate = modifiers & 1u;
+    d.partialPrecision = modifiers & 2u;
+    d.centroid = modifiers & 4u;
+    const int shift = int((t >> 24) & 0xFu);
+    d.shift = int8_t(shift >= 8 ? shift - 16 : shift);
+    if (modifiers & 8u) return false;
+    if (t & 0x2000u) {
+      // Only vs_3_0 addresses an output relatively.
+      uint32_t relative = 0;
+      if (major < 3 || !take(relative, true)) return false;
+    }
+    in.hasDestination = true;
+  }
+  const int literals = in.opcode == D3DSIO_DEF || in.opcode == D3DSIO_DEFI ? 4
+                       : in.opcode == D3DSIO_DEFB                          ? 1
+                                                                           : 0;
+  for (int n = 0; n < literals; ++n) {
+    if (!take(in.literal[n], false)) return false;
+  }
+  const int sources = shaderSourceCount(info, major);
+  for (int n = 0; n < sources; ++n) {
+    if (!take(t, true)) return false;
+    ShaderSource& s = in.sources[n];
+    s.type = shaderRegisterType(t);
+    s.index = uint16_t(t & 0x7FFu);
+    for (int c = 0; c < 4; ++c) s.swizzle[c] = uint8_t((t >> (16 + 2 * c)) & 3u);
+    s.modifier = ShaderSourceModifier((t >> 24) & 0xFu);
+    if (t & 0x2000u) {
+      uint32_t r = 0;
+      if (!take(r, true)) return false;
+      s.relative.present = true;
+      s.relative.type = shaderRegisterType(r);
+      s.relative.index = uint16_t(r & 0x7FFu);
+      s.relative.component = uint8_t((r >> 16) & 3u);
+    }
+  }
+  in.sourceCount = uint8_t(sources);
+  return k == length;
+}
+
+bool Reader::checkRegister(size_t at, ShaderRegister type, uint32_t index) {
+  const uint32_t count = shaderRegisterCount(m_program.version.pixel, type);
+  if (count == 0) {
+    return fail(at, "register type " + std::to_string(unsigned(type)) + " is not part of " +
+                        model());
+  }
+  if (index >= count) {
+    return fail(at, "register " + reg(type, index) + " is past " + model() + "'s " +
+                        reg(type, 0) + ".." + reg(type, count - 1));
+  }
+  return true;
+}
+
+bool Reader::checkInstruction(const ShaderOpcodeInfo& info, const ShaderInstruction& in) {
+  if (in.hasDestination && !checkDestination(in)) return false;
+  for (int n = 0; n < in.sourceCount; ++n) {
+    if (!checkSource(in, n)) return false;
+  }
+  if (in.opcode == D3DSIO_TEX && in.control > kShaderTexldBias) {
+    return fail(in.offset, "unknown texld control " + std::to_string(in.control));
+  }
+  if (in.opcode != D3DSIO_TEX && in.opcode != D3DSIO_IFC && in.opcode != D3DSIO_BREAKC &&
+      in.control != 0) {
+    return fail(in.offset, std::string(info.name) + " takes no control bits");
+  }
+  return true;
+}
+
+bool Reader::checkDestination(const ShaderInstruction& in) {
+  const ShaderDestination& d = in.destination;
+  const bool pixel = m_program.version.pixel;
+  const size_t at = in.offset;
+  if (!checkRegister(at, d.type, d.index)) return false;
+  const std::string name = reg(d.type, d.index);
+  if (d.shift != 0) return fail(at, "a result shift belongs to shader model 1");
+  if (!pixel && (d.saturate || d.partialPrecision || d.centroid)) {
+    return fail(at, "result modifiers are not part of vs_2_0");
+  }
+  using R = ShaderRegister;
+  bool allowed;
+  switch (in.opcode) {
+    case D3DSIO_DCL:
+      allowed = d.type == R::Input || (pixel && (d.type == R::Address || d.type == R::Sampler));
+      if (allowed && d.type == R::Sampler) {
+        const ShaderSamplerType s = in.declaration.samplerType;
+        if (s != ShaderSamplerType::Texture2D && s != ShaderSamplerType::Cube &&
+            s != ShaderSamplerType::Volume) {
+          return fail(at, "dcl of " + name + " with unknown sampler type " +
+                              std::to_string(unsigned(s)));
+        }
+      } else if (allowed && !shaderUsageName(in.declaration.usage)) {
+        return fail(at, "dcl of " + name + " with unknown usage " +
+                            std::to_string(in.declaration.usage));
+      }
+      break;
+    case D3DSIO_DEF: allowed = d.type == R::Const; break;
+    case D3DSIO_DEFI: allowed = d.type == R::ConstInt; break;
+    case D3DSIO_DEFB: allowed = d.type == R::ConstBool; break;
+    case D3DSIO_MOVA: allowed = d.type == R::Address; break;
+    case D3DSIO_TEXKILL: allowed = d.type == R::Temp || d.type == R::Address; break;
+    default:
+      allowed = pixel ? d.type == R::Temp || d.type == R::ColorOut || d.type == R::DepthOut
+                      : d.type == R::Temp || d.type == R::RastOut || d.type == R::AttrOut ||
+                            d.type == R::TexCrdOut;
+      break;
+  }
+  if (!allowed) {
+    return fail(at, std::string(shaderOpcodeName(in.opcode)) + " cannot write " + name);
+  }
+  if (d.writeMask == 0 && !(in.opcode == D3DSIO_DCL && d.type == R::Sampler)) {
+    return fail(at, "empty write mask on " + name);
+  }
+  if (pixel && d.saturate && (d.type == R::ColorOut || d.type == R::DepthOut)) {
+    return fail(at, "_sat on output register " + name);
+  }
+  return true;
+}
+
+bool Reader::checkSource(const ShaderInstruction& in, int which) {
+  const ShaderSource& s = in.sources[which];
+  const bool pixel = m_program.version.pixel;
+  const size_t at = in.offset;
+  if (!checkRegister(at, s.type, s.index)) return false;
+  const std::string name = reg(s.type, s.index);
+  if (s.modifier != ShaderSourceModifier::None && s.modifier != ShaderSourceModifier::Negate) {
+    return fail(at, "source modifier " + std::to_string(unsigned(s.modifier)) + " on " + name +
+                        " is not part of " + model());
+  }
+  using R = ShaderRegister;
+  R wanted = R::Temp;  // Temp: any readable register of arithmetic
+  switch (in.opcode) {
+    case D3DSIO_CALL: case D3DSIO_LABEL: wanted = R::Label; break;
+    case D3DSIO_CALLNZ: wanted = which == 0 ? R::Label : R::ConstBool; break;
+    case D3DSIO_LOOP: wanted = which == 0 ? R::Loop : R::ConstInt; break;
+    case D3DSIO_REP: wanted = R::ConstInt; break;
+    case D3DSIO_IF: wanted = R::ConstBool; break;
+    case D3DSIO_TEX: wanted = which == 1 ? R::Sampler : R::Temp; break;
+    default: break;
+  }
+  const bool readable = s.type == R::Temp || s.type == R::Input || s.type == R::Const ||
+                        (pixel && s.type == R::Address);
+  if (wanted == R::Temp ? !readable : s.type != wanted) {
+    return fail(at, std::string(shaderOpcodeName(in.opcode)) + " cannot read " + name);
+  }
+  if (s.modifier == ShaderSourceModifier::Negate && wanted != R::Temp) {
+    return fail(at, "negated " + name);
+  }
+  if (s.modifier == ShaderSourceModifier::Negate && which == 1 && in.opcode >= D3DSIO_M4x4 &&
+      in.opcode <= D3DSIO_M3x2) {
+    return fail(at, "the matrix of " + std::string(shaderOpcodeName(in.opcode)) +
+                        " cannot be negated");
+  }
+  if (s.relative.present) {
+    if (pixel || s.type != R::Const) return fail(at, "relative addressing of " + name);
+    const bool a0 = s.relative.type == R::Address && s.relative.index == 0;
+    const bool aL = s.relative.type == R::Loop && s.relative.index == 0;
+    if (!a0 && !aL) {
+      return fail(at, "relative address through " + reg(s.relative.type, s.relative.index));
+    }
+  }
+  return true;
+}
+
+bool Reader::countSlots(const ShaderOpcodeInfo& info, const ShaderInstruction& in) {
+  const bool pixel = m_program.version.pixel;
+  const int slots = pixel ? info.pixelSlots : info.vertexSlots;
+  if (pixel && info.texture) {
+    m_program.textureSlots += uint32_t(slots);
+  } else {
+    m_program.arithmeticSlots += uint32_t(slots);
+  }
+  if (!pixel && m_program.arithmeticSlots > 256) {
+    return fail(in.offset, "more than vs_2_0's 256 instruction slots");
+  }
+  if (pixel && m_program.arithmeticSlots > 64) {
+    return fail(in.offset, "more than ps_2_0's 64 arithmetic instruction slots");
+  }
+  if (pixel && m_program.textureSlots > 32) {
+    return fail(in.offset, "more than ps_2_0's 32 texture instruction slots");
+  }
+  return true;
+}
+
+}  // namespace
+
+bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
+                ShaderProgram& program, std::string& error) {
+  Reader reader(tokens, available, rules, program, error);
+  if (reader.run()) return true;
+  program.instructions.clear();
+  program.comments.clear();
+  program.tokenCount = 0;
+  return false;
+}
+
+}  // namespace platform
