@@ -7,6 +7,7 @@
 #include "app/application.h"
 #include "app/world_connections.h"
 #include "core/field_io.h"
+#include "core/record_refusal.h"
 #include "core/log.h"
 #include "input/input_system.h"
 #include "logic/quest_logic.h"
@@ -100,17 +101,22 @@ int32_t Application::loadState(DataStream& stream) {
   FieldReader r(stream);
   trace("read flags");
   uint32_t savedFlags = 0;
-  r.u32(savedFlags);
-  if (!r) return r.result();
+  r.field("flags").u32(savedFlags);
+  if (!r) {
+    logError("Can't load saved game section [application]: %s", readFault(r).c_str());
+    return r.result();
+  }
   flags = savedFlags;
   trace("read camera mask");
   cameraMask.clear();
   std::string mask;
-  r.text16(mask, kCameraMaskMax);
+  r.field("camera mask").text16(mask, kCameraMaskMax);
   if (!r) {
     // Only a corrupt body holds a longer mask: the writer never makes one.
-    if (r.lastTextLength() > kCameraMaskMax) {
+    if (r.fault() == FieldReader::Fault::TextTooLong) {
       logError("Invalid camera mask length [%u] in saved game", unsigned(r.lastTextLength()));
+    } else {
+      logError("Can't load saved game section [application]: %s", readFault(r).c_str());
     }
     return r.result();
   }

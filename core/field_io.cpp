@@ -20,11 +20,25 @@ Self& fold(Self& self, int32_t& result, int32_t n) {
 
 }  // namespace
 
+FieldReader& FieldReader::failWith(Fault fault) {
+  if (!failed()) {
+    m_result = -1;
+    m_fault = fault;
+  }
+  return *this;
+}
+
 FieldReader& FieldReader::readThroughStream(void* target, int32_t n) {
   if (failed()) return *this;
   if (n < 0) return fail();
   if (n == 0) return *this;
-  return fold(*this, m_result, m_stream.readExact(target, n));
+  const int32_t got = m_stream.readExact(target, n);
+  if (got < 0) {
+    failWith(Fault::ShortData);
+    m_result = got;
+    return *this;
+  }
+  return fold(*this, m_result, got);
 }
 
 FieldReader& FieldReader::flag8(bool& v) {
@@ -55,10 +69,15 @@ FieldReader& FieldReader::text(std::string& v, int prefixBytes, size_t maxLength
   } else {
     u32(length);
   }
-  if (failed()) return *this;
+  if (failed()) {
+    m_fault = Fault::TextLength;
+    return *this;
+  }
   m_lastTextLength = length;
+  m_lastTextLimit = uint32_t(maxLength < UINT32_MAX ? maxLength : UINT32_MAX);
   const int32_t left = m_stream.remaining();
-  if (length > maxLength || left < 0 || length > uint32_t(left)) return fail();
+  if (length > maxLength) return failWith(Fault::TextTooLong);
+  if (left < 0 || length > uint32_t(left)) return failWith(Fault::TextData);
   std::string text(length, '\0');
   if (length) bytes(&text[0], int32_t(length));
   if (!failed()) v.swap(text);
@@ -80,16 +99,19 @@ FieldReader& FieldReader::count(uint32_t& v, int32_t minElementBytes, uint32_t l
   u32(n);
   if (failed()) return *this;
   const int32_t left = m_stream.remaining();
-  if (n > limit || left < 0) return fail();
-  if (minElementBytes > 0 && n > uint32_t(left / minElementBytes)) return fail();
+  if (n > limit || left < 0) return failWith(Fault::Count);
+  if (minElementBytes > 0 && n > uint32_t(left / minElementBytes)) return failWith(Fault::Count);
   v = n;
   return *this;
 }
 
-FieldReader& FieldReader::add(int32_t result) { return fold(*this, m_result, result); }
+FieldReader& FieldReader::add(int32_t result) {
+  if (result < 0 && !failed()) m_fault = Fault::Nested;
+  return fold(*this, m_result, result);
+}
 
 FieldReader& FieldReader::check(bool ok) {
-  if (!ok && !failed()) m_result = -1;
+  if (!ok) failWith(Fault::Invalid);
   return *this;
 }
 

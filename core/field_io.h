@@ -79,6 +79,21 @@ class FieldReader {
   // The length of the last text whose length prefix was read (also when it
   // was refused as too long), for messages.
   uint32_t lastTextLength() const { return m_lastTextLength; }
+
+  // Names the field read next, so that a refusal can say where a record
+  // broke; a name given after the failure is ignored.
+  FieldReader& field(const char* name) {
+    if (!failed()) m_field = name;
+    return *this;
+  }
+  // How the reader failed, for a refusal line: the field named last before
+  // the failure, and what went wrong there.
+  enum class Fault : uint8_t {
+    None, ShortData, TextLength, TextTooLong, TextData, Count, Invalid, Nested
+  };
+  Fault fault() const { return m_fault; }
+  const char* fieldName() const { return m_field; }
+  uint32_t lastTextLimit() const { return m_lastTextLimit; }
   int32_t result() const { return m_result; }
   DataStream& stream() { return m_stream; }
   int32_t remaining() { return m_stream.remaining(); }
@@ -86,11 +101,15 @@ class FieldReader {
  private:
   FieldReader& text(std::string& v, int prefixBytes, size_t maxLength);
   FieldReader& readThroughStream(void* target, int32_t n);
+  FieldReader& failWith(Fault fault);
 
   DataStream& m_stream;
   MemoryStream* m_memory;
   int32_t m_result = 0;
   uint32_t m_lastTextLength = 0;
+  uint32_t m_lastTextLimit = 0;
+  Fault m_fault = Fault::None;
+  const char* m_field = nullptr;
 };
 
 // A u32 count, checked against the bytes left for records of at least
@@ -159,6 +178,8 @@ class FieldWriter {
   FieldWriter& text32(std::string_view v);
   FieldWriter& add(int32_t result);
   FieldWriter& check(bool ok);
+  // For field lists shared with the reader: the writer names no field.
+  FieldWriter& field(const char*) { return *this; }
   // The fields gathered in a FieldPack, in one piece.
   template <typename Pack>
   FieldWriter& put(const Pack& pack) {

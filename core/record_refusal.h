@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/log.h"
+
+class FieldReader;
 
 class RecordRefusal {
  public:
@@ -26,3 +29,9 @@ class RecordRefusal {
   std::atomic<int> m_errors{0};
   int m_listener = 0;
 };
+
+// What broke a failed reader, for the refusal line that names its record:
+// "its field [flags] runs past the end of the data", "its field [name]
+// declares [300] bytes, past its limit of [127]" and so on. The field is
+// the one the reader named last (`FieldReader::field`).
+std::string readFault(const FieldReader& r);

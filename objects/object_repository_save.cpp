@@ -190,7 +190,8 @@ int32_t ObjectRepository::loadGameObject(DataStream& stream) {
   }
   if (type == GameObjectType_END) return 0;
   if (type > GameObjectType_SFMODULE) {
-    logSystemError("Can't load object: save file data is broken");
+    logSystemError("Can't load object: save file data is broken: record [%u] has the unknown kind [%u]",
+                   record, type);
     return -1;
   }
   uint32_t owner = 0, index = 0, parameter = 0;

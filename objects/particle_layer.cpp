@@ -7,6 +7,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/record_refusal.h"
 #include "objects/model_services.h"
 #include "objects/particle_layer_steps.h"
 #include "objects/particle_owner.h"
@@ -195,18 +196,19 @@ int32_t ParticleLayer::save(DataStream& stream) const {
 
 int32_t ParticleLayer::load(DataStream& stream) {
   points.release();
+  RecordRefusal refusal;
   FieldReader r(stream);
   uint32_t counter = 0, index = 0;
-  r.u32(counter).u32(flags);
-  if (r) r.add(bounds.load(stream));
+  r.field("emitted count").u32(counter).field("flags").u32(flags);
+  if (r) r.field("bounds").add(bounds.load(stream));
   if (!r) {
-    logError("Can't load particle layer [%s]", name().c_str());
-    return r.result();
+    return refusal.refuse(r.result(), "Can't load particle layer [%s]: %s", name().c_str(),
+                          readFault(r).c_str());
   }
   largestHalfSizes = bounds.halfSizes();
-  r.add(readEmitterState(stream, emitter));
+  r.field("emitter").add(readEmitterState(stream, emitter));
   uint32_t count = 0;
-  r.u32(count);
+  r.field("point count").u32(count);
   // A saved count is trusted only as far as the bytes left can hold it.
   if (r && int64_t(count) * ParticlePoint::kBytes > r.remaining()) {
     logError("Particle layer [%s]: saved point count %u is more than the saved data holds",
@@ -214,14 +216,15 @@ int32_t ParticleLayer::load(DataStream& stream) {
     r.fail();
   }
   if (r && !points.resize(int32_t(count))) r.fail();
+  r.field("points");
   for (uint32_t i = 0; i < count && r; ++i) r.add(readParticlePoint(stream, points[int32_t(i)]));
-  r.u32(index).f64(reserved[0]).f64(reserved[1]);
-  r.f32(layerScale.x).f32(layerScale.y).f32(layerScale.z);
-  r.f32(objectScale.x).f32(objectScale.y).f32(objectScale.z);
+  r.field("layer index").u32(index).field("reserved").f64(reserved[0]).f64(reserved[1]);
+  r.field("layer scale").f32(layerScale.x).f32(layerScale.y).f32(layerScale.z);
+  r.field("object scale").f32(objectScale.x).f32(objectScale.y).f32(objectScale.z);
   if (!r) {
     points.release();
-    logError("Can't load particle layer [%s]", name().c_str());
-    return r.result();
+    return refusal.refuse(r.result(), "Can't load particle layer [%s]: %s", name().c_str(),
+                          readFault(r).c_str());
   }
   emittedCount = int32_t(counter);
   layerIndex = int32_t(index);

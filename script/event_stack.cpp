@@ -2,6 +2,7 @@
 
 #include "core/data_stream.h"
 #include "core/field_io.h"
+#include "core/record_refusal.h"
 #include "core/log.h"
 #include "platform/text.h"
 #include "script/script_errors.h"
@@ -123,11 +124,15 @@ int32_t EventStack::read(DataStream& stream) {
   if (!r) logError("Event stack block is truncated or holds an invalid layer count");
   for (uint32_t i = 0; r && i < n; ++i) {
     Layer layer;
-    r.add(readStoredName16(stream, layer.name, kNameMax, "event layer name"));
+    r.add(readStoredName16(stream, layer.name, kNameMax, "event layer name", "event stack"));
     if (!r) break;
-    r.u32(layer.flags);
-    if (!r) break;
-    r.add(layer.saved.read(stream));
+    r.field("flags").u32(layer.flags);
+    if (!r) {
+      logError("Can't load saved game section [event stack]: layer [%s]: %s", layer.name.c_str(),
+               readFault(r).c_str());
+      break;
+    }
+    r.add(layer.saved.read(stream, "event stack"));
     if (!r) break;
     m_layers.push_back(std::move(layer));
   }

@@ -6,6 +6,7 @@
 #include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/log.h"
+#include "core/record_refusal.h"
 #include "script/script_sources.h"
 #include "script/script_world.h"
 
@@ -16,13 +17,15 @@ namespace {
 // The triggers' handler names are read into 2048-byte buffers.
 constexpr uint32_t kHandlerNameMax = 2047;
 
-int32_t readName32(DataStream& stream, std::string& name) {
+int32_t readName32(DataStream& stream, std::string& name, const char* field) {
   // A reader of its own, so that the last text length is this name's.
   FieldReader r(stream);
   std::string text;
-  r.text32(text, kHandlerNameMax);
-  if (r.lastTextLength() > kHandlerNameMax) {
+  r.field(field).text32(text, kHandlerNameMax);
+  if (r.fault() == FieldReader::Fault::TextTooLong) {
     logError("Invalid trigger handler name length [%u] in saved data", r.lastTextLength());
+  } else if (!r) {
+    logError("Can't load saved game section [script engine]: %s", readFault(r).c_str());
   }
   if (r) name = text.c_str();  // stored up to its first zero byte
   return r.result();
@@ -77,11 +80,11 @@ int32_t ScriptEngine::saveState(DataStream& stream) const {
 int32_t ScriptEngine::loadState(DataStream& stream) {
   FieldReader r(stream);
   TriggersScriptObject& triggers = m_bindings.triggers();
-  r.add(readName32(stream, triggers.onEnter));
+  r.add(readName32(stream, triggers.onEnter, "triggers onEnter"));
   if (!r) return r.result();
-  r.add(readName32(stream, triggers.onLeave));
+  r.add(readName32(stream, triggers.onLeave, "triggers onLeave"));
   if (!r) return r.result();
-  r.add(m_bindings.world().events().read(stream));
+  r.add(m_bindings.world().events().read(stream, "world events"));
   return r.result();
 }
 

@@ -5,6 +5,7 @@
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/record_refusal.h"
 #include "platform/text.h"
 #include "script/script_engine.h"
 #include "script/script_errors.h"
@@ -80,23 +81,27 @@ int32_t ScriptEventTable::write(DataStream& stream) const {
   return w.result();
 }
 
-int32_t readStoredName16(DataStream& stream, std::string& out, size_t maxLength, const char* what) {
+int32_t readStoredName16(DataStream& stream, std::string& out, size_t maxLength, const char* what,
+                         const char* section) {
   // A reader of its own, so that the last text length is this name's.
   FieldReader r(stream);
   std::string text;
-  r.text16(text, maxLength);
-  if (r.lastTextLength() > maxLength) {
+  r.field(what).text16(text, maxLength);
+  if (r.fault() == FieldReader::Fault::TextTooLong) {
     logError("Invalid %s length [%u] in saved data", what, unsigned(r.lastTextLength()));
+  } else if (!r) {
+    logError("Can't load saved game section [%s]: %s", section, readFault(r).c_str());
   }
   if (r) out = text.c_str();  // a stored name ends at its first zero byte
   return r.result();
 }
 
-int32_t ScriptEventTable::read(DataStream& stream) {
+int32_t ScriptEventTable::read(DataStream& stream, const char* section) {
   clear();
   FieldReader r(stream);
-  for (std::string& slot : m_slots) {
-    r.add(readStoredName16(stream, slot, 65535, "handler name"));
+  for (int i = 0; i < kSlots; ++i) {
+    const std::string field = "handler name of event " + std::to_string(i);
+    r.add(readStoredName16(stream, m_slots[i], 65535, field.c_str(), section));
     if (!r) break;
   }
   return r.result();

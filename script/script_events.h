@@ -73,7 +73,8 @@ class ScriptEventTable {
 
   // 26 entries in event order, each a u16 byte count and the bytes.
   int32_t write(DataStream& stream) const;
-  int32_t read(DataStream& stream);
+  // `section` names the table in a refusal line ("world events").
+  int32_t read(DataStream& stream, const char* section = "script events");
 
   bool operator==(const ScriptEventTable& other) const;
 
@@ -83,8 +84,10 @@ class ScriptEventTable {
 
 // Reads a name stored as a u16 byte count and the bytes, kept up to its first
 // zero byte. A count above `maxLength` is refused with a logged error that
-// names `what` ("timer name").
-int32_t readStoredName16(DataStream& stream, std::string& out, size_t maxLength, const char* what);
+// names `what` ("timer name"); a name cut short by the data, with one that
+// names the saved section and the field.
+int32_t readStoredName16(DataStream& stream, std::string& out, size_t maxLength, const char* what,
+                         const char* section);
 
 // Pushes the firing object onto the Lua stack as an instance of its script
 // class (supplied by the object's binding unit).

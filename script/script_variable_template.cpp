@@ -8,6 +8,7 @@
 
 #include "core/field_io.h"
 #include "core/memory_stream.h"
+#include "core/record_refusal.h"
 #include "files/file_database.h"
 #include "platform/text.h"
 #include "script/script_defaults.h"
@@ -214,26 +215,40 @@ int32_t ScriptVariableTemplate::restoreChanged(DataStream& stream) {
   if (!rootCreated()) return -1;
   FieldReader r(stream);
   uint32_t count = 0;
-  if (!r.u32(count)) return r.result();
+  if (!r.field("count").u32(count)) {
+    logError("Can't load saved game section [script variables]: %s", readFault(r).c_str());
+    return r.result();
+  }
   if (count > uint32_t(r.remaining() / kMinChangedRecord)) {
     logError("Invalid count %u of changed script variables", count);
     return -1;
   }
   for (uint32_t i = 0; i < count; ++i) {
     std::string path;
-    if (!readPath(r, path)) return r.result();
+    if (!readPath(r.field("path"), path)) {
+      logError("Can't load saved game section [script variables]: changed variable [%u] of [%u]: %s",
+               i + 1, count, readFault(r).c_str());
+      return r.result();
+    }
+    RecordRefusal value;
     ScriptVariable* cell = nullptr;
     if (ScriptVariable::test(m_root.get(), path.c_str())) {
       cell = ScriptVariable::findByPath(m_root.get(), path.c_str());
     }
     if (cell) {
       cell->setChanged(false);
-      if (!r.add(cell->readValue(stream))) return r.result();
-      cell->setChanged(true);
+      r.add(cell->readValue(stream));
+      if (r) cell->setChanged(true);
     } else {
       logWarning("Variable format changed: Ignoring deleted variable [%s]", path.c_str());
       ScriptVariable discarded;
-      if (!r.add(discarded.readValue(stream))) return r.result();
+      r.add(discarded.readValue(stream));
+    }
+    if (!r) {
+      return value.refuse(r.result(),
+                          "Can't load saved game section [script variables]: changed variable "
+                          "[%s]: its value is broken",
+                          path.c_str());
     }
   }
   return r.result();

@@ -2,6 +2,7 @@
 
 #include "core/data_stream.h"
 #include "core/field_io.h"
+#include "core/record_refusal.h"
 #include "core/game_time.h"
 #include "core/log.h"
 
@@ -83,17 +84,22 @@ int32_t TimerItem::write(DataStream& stream) const {
 int32_t TimerItem::read(DataStream& stream, std::shared_ptr<TimerItem>& out) {
   FieldReader r(stream);
   std::string name;
-  r.add(readStoredName16(stream, name, kNameMax, "timer name"));
+  r.add(readStoredName16(stream, name, kNameMax, "timer name", "timers"));
   if (!r) return r.result();
   auto timer = std::make_shared<TimerItem>(name.c_str(), 1.0f, false);
   bool storedInHandler = false;
-  r.f64(timer->elapsed).f64(timer->period);
-  r.flag8(timer->loop).flag8(storedInHandler).flag8(timer->system);
-  if (!r) return r.result();
+  r.field("elapsed").f64(timer->elapsed).field("period").f64(timer->period);
+  r.field("loop").flag8(timer->loop).field("in handler").flag8(storedInHandler);
+  r.field("system").flag8(timer->system);
+  if (!r) {
+    logError("Can't load saved game section [timers]: timer [%s]: %s", name.c_str(),
+             readFault(r).c_str());
+    return r.result();
+  }
   // No handler of a timer that is being read can be running: a stored
   // in-handler flag would keep the timer from ever being removed.
   timer->inHandler = false;
-  r.add(timer->m_events.read(stream));
+  r.add(timer->m_events.read(stream, "timer events"));
   if (!r) return r.result();
   out = std::move(timer);
   return r.result();

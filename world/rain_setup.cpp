@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/field_io.h"
+#include "core/log.h"
+#include "core/record_refusal.h"
 
 namespace {
 
@@ -25,18 +27,24 @@ void writeTextureName(FieldWriter& w, const std::string& name) {
 
 template <typename Io, typename Setup>
 void vector3Fields(Io& io, Setup& s) {
-  io.f32(s.userMin.x).f32(s.userMin.y).f32(s.userMin.z);
-  io.f32(s.userMax.x).f32(s.userMax.y).f32(s.userMax.z);
+  io.field("userMin").f32(s.userMin.x).f32(s.userMin.y).f32(s.userMin.z);
+  io.field("userMax").f32(s.userMax.x).f32(s.userMax.y).f32(s.userMax.z);
 }
 
-// The numeric part (offsets 0 to 115), shared by the reader and the writer.
+// The numeric part (offsets 0 to 115), shared by the reader and the writer;
+// the reader names each field for its refusal line.
 template <typename Io, typename Setup>
 void numericFields(Io& io, Setup& s) {
-  io.f32(s.density).f32(s.dropRandomLow).f32(s.dropRandomHigh);
-  io.i32(s.dropValueBase).i32(s.dropFrames).i32(s.dropFramesAcross).i32(s.samplesPerUnit);
-  io.f32(s.dropConstantX).f32(s.dropConstantY).f32(s.reserved).i32(s.dropValueScale);
+  io.field("density").f32(s.density).field("dropRandomLow").f32(s.dropRandomLow);
+  io.field("dropRandomHigh").f32(s.dropRandomHigh).field("dropValueBase").i32(s.dropValueBase);
+  io.field("dropFrames").i32(s.dropFrames).field("dropFramesAcross").i32(s.dropFramesAcross);
+  io.field("samplesPerUnit").i32(s.samplesPerUnit).field("dropConstantX").f32(s.dropConstantX);
+  io.field("dropConstantY").f32(s.dropConstantY).field("reserved").f32(s.reserved);
+  io.field("dropValueScale").i32(s.dropValueScale).field("dropColor");
   for (int i = 0; i < 4; ++i) io.f32(s.dropColor[i]);
-  io.f32(s.rippleConstantX).f32(s.rippleConstantY).f32(s.rippleConstantZ).i32(s.rippleRate);
+  io.field("rippleConstantX").f32(s.rippleConstantX).field("rippleConstantY").f32(s.rippleConstantY);
+  io.field("rippleConstantZ").f32(s.rippleConstantZ).field("rippleRate").i32(s.rippleRate);
+  io.field("rippleColor");
   for (int i = 0; i < 4; ++i) io.f32(s.rippleColor[i]);
   vector3Fields(io, s);
 }
@@ -46,8 +54,9 @@ void numericFields(Io& io, Setup& s) {
 int32_t RainSetup::read(DataStream& stream) {
   FieldReader r(stream);
   numericFields(r, *this);
-  readTextureName(r, dropTexture);
-  readTextureName(r, rippleTexture);
+  readTextureName(r.field("dropTexture"), dropTexture);
+  readTextureName(r.field("rippleTexture"), rippleTexture);
+  if (!r) logError("Can't read rain set-up: %s", readFault(r).c_str());
   return r.result();
 }
 
@@ -62,7 +71,7 @@ int32_t RainSetup::write(DataStream& stream) const {
 int32_t RainHeader::read(DataStream& stream) {
   FieldReader r(stream);
   uint16_t length = 0;
-  r.u16(length);
+  r.field("name").u16(length);
   char bytes[kNameMax] = {};
   const int32_t kept = std::min<int32_t>(length, int32_t(kNameMax));
   r.bytes(bytes, kept);
@@ -73,7 +82,10 @@ int32_t RainHeader::read(DataStream& stream) {
     r.bytes(spill, n);
     skip -= n;
   }
-  if (!r) return r.result();
+  if (!r) {
+    logError("Can't read rain header: %s", readFault(r).c_str());
+    return r.result();
+  }
   name.assign(bytes, strnlen(bytes, size_t(kept)));
   r.add(setup.read(stream));
   return r.result();

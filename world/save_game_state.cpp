@@ -1,5 +1,6 @@
 // The game core's section of a saved game and the push of the loaded scene.
 #include "core/field_io.h"
+#include "core/record_refusal.h"
 #include "core/log.h"
 #include "world/save_game.h"
 #include "world/scene.h"
@@ -25,10 +26,13 @@ int32_t SaveGame::readState(DataStream& stream) {
   double time = 0.0;
   int32_t index = -1;
   std::string name;
-  r.f64(time).i32(index).text32(name, kSceneNameMax);
+  r.field("time").f64(time).field("scene index").i32(index);
+  r.field("scene name").text32(name, kSceneNameMax);
   if (!r) {
-    if (r.lastTextLength() > kSceneNameMax) {
+    if (r.fault() == FieldReader::Fault::TextTooLong) {
       logError("Invalid scene name length [%u] in saved game", unsigned(r.lastTextLength()));
+    } else {
+      logError("Can't load saved game section [game core]: %s", readFault(r).c_str());
     }
     return r.result();
   }

@@ -8,6 +8,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/matrix_fields.h"
+#include "core/record_refusal.h"
 #include "geometry/record_fields.h"
 #include "geometry/zelk_pose.h"
 #include "objects/handle_list_fields.h"
@@ -301,31 +302,33 @@ void Scene::loadControllerRecords(FieldReader& r) {
 }
 
 int32_t Scene::load(DataStream& stream) {
+  RecordRefusal refusal;
   FieldReader r(stream);
   uint32_t loadedFlags = 0;
-  r.u32(loadedFlags);
-  loadLightsets(r);
+  r.field("flags").u32(loadedFlags);
+  loadLightsets(r.field("light sets"));
   uint32_t physics = 0, reserved = 0, mainCharacter = 0;
   int32_t currentCamera = -1;
-  r.u32(physics).u32(reserved);
-  readMatrix34(r, m_pose);
-  r.i32(currentCamera).u32(mainCharacter);
-  loadCameras(r);
+  r.field("physics").u32(physics).field("reserved").u32(reserved);
+  readMatrix34(r.field("pose"), m_pose);
+  r.field("current camera").i32(currentCamera).field("main character").u32(mainCharacter);
+  loadCameras(r.field("cameras"));
   if (r) m_currentCamera = (currentCamera >= 0 && currentCamera < cameraCount()) ? currentCamera : -1;
   if (r) m_mainCharacter = ObjectHandle(mainCharacter);
-  if (r) r.add(m_shadows->load(stream));
-  if (r) r.add(timers().read(stream));
-  if (r) r.add(m_triggers->read(stream));
+  if (r) r.field("shadows").add(m_shadows->load(stream));
+  if (r) r.field("timers").add(timers().read(stream));
+  if (r) r.field("triggers").add(m_triggers->read(stream));
   m_restoredRegistry.clear();
-  if (r) r.add(m_pvs.readState(stream));
+  if (r) r.field("visibility areas").add(m_pvs.readState(stream));
   if (r) m_restoredRegistry.reserve(size_t(m_pvs.registry().count()));
   for (int32_t i = 0; r && i < m_pvs.registry().count(); ++i) {
     if (const PvsObjectEntry* entry = m_pvs.registry().entry(i)) {
       m_restoredRegistry.push_back(entry->handle);
     }
   }
-  if (r) r.add(m_companionTrail->load(stream));
+  if (r) r.field("companion trail").add(m_companionTrail->load(stream));
   if (r) {
+    r.field("sky");
     if (m_sky) {
       r.add(m_sky->load(stream));
     } else {
@@ -333,8 +336,9 @@ int32_t Scene::load(DataStream& stream) {
       r.bytes(skipped, kSkyBytes);
     }
   }
-  loadDynamicWaypoints(r);
+  loadDynamicWaypoints(r.field("dynamic waypoints"));
   if (r) {
+    r.field("screen actions");
     if (m_actions) {
       r.add(m_actions->read(stream));
     } else {
@@ -342,21 +346,21 @@ int32_t Scene::load(DataStream& stream) {
     }
   }
   m_reservedName.clear();
-  readCutText(r, 2, m_reservedName);
-  readHandleList(r, m_grids);
-  readHandleList(r, m_models);
-  readHandleList(r, m_sprites);
-  readHandleList(r, m_lights);
-  readHandleList(r, m_particles);
-  for (auto& list : m_soundLists) readHandleList(r, list);
+  readCutText(r.field("reserved name"), 2, m_reservedName);
+  readHandleList(r.field("grids"), m_grids);
+  readHandleList(r.field("models"), m_models);
+  readHandleList(r.field("sprites"), m_sprites);
+  readHandleList(r.field("lights"), m_lights);
+  readHandleList(r.field("particles"), m_particles);
+  for (auto& list : m_soundLists) readHandleList(r.field("sound lists"), list);
   uint32_t mainDialog = 0;
-  r.u32(mainDialog);
+  r.field("main dialog").u32(mainDialog);
   if (r) m_mainDialog = ObjectHandle(mainDialog);
-  readHandleList(r, m_dialogs);
-  if (r && (loadedFlags & kHasControllerRecords)) loadControllerRecords(r);
+  readHandleList(r.field("dialogs"), m_dialogs);
+  if (r && (loadedFlags & kHasControllerRecords)) loadControllerRecords(r.field("controller records"));
   if (!r) {
-    logError("Can't load scene [%s] from saved game", m_name.c_str());
-    return r.result();
+    return refusal.refuse(r.result(), "Can't load scene [%s] from saved game: %s", m_name.c_str(),
+                          readFault(r).c_str());
   }
   flags = (loadedFlags & ~kPushed) | kFullUpdate | kReloadGrid;
   if (loadedFlags & kRainShownSaved) showRain(true);

@@ -212,6 +212,12 @@ TEST_F(ApplicationStateTest, MutatedBodiesNeverCrashOrReadPastTheirEnd) {
     MemoryStream stream(input.data(), int32_t(input.size()));
     const int32_t n = app.loadState(stream);
     EXPECT_LE(n, int32_t(input.size())) << round;
+    // Every refusal says why.
+    if (n < 0) {
+      bool explained = false;
+      for (const LogMessage& m : quiet.messages()) explained = explained || m.level <= LOG_ERROR;
+      EXPECT_TRUE(explained) << round;
+    }
     EXPECT_LE(stream.tell(), int32_t(input.size())) << round;
     EXPECT_LE(app.cameraMask.size(), 127u) << round;
     // A load that failed after its progress started ends it: the script
@@ -223,3 +229,46 @@ TEST_F(ApplicationStateTest, MutatedBodiesNeverCrashOrReadPastTheirEnd) {
     EXPECT_GE(app.saveState(out), 0) << round;
   }
 }
+
+namespace {
+
+std::vector<std::string> errorLines(const LogCapture& log) {
+  std::vector<std::string> lines;
+  for (const LogMessage& m : log.messages()) {
+    if (m.level <= LOG_ERROR) lines.push_back(m.text);
+  }
+  return lines;
+}
+
+TEST_F(ApplicationStateTest, ABodyCutInItsOwnFieldsNamesTheField) {
+  const std::string body = save();  // flags, then the mask "dialog" with its u16 length
+  const struct {
+    size_t cut;
+    const char* line;
+  } cases[] = {
+      {0, "Can't load saved game section [application]: its field [flags] runs past the end of "
+          "the data"},
+      {3, "Can't load saved game section [application]: its field [flags] runs past the end of "
+          "the data"},
+      {5, "Can't load saved game section [application]: the length of its field [camera mask] "
+          "runs past the end of the data"},
+      {9, "Can't load saved game section [application]: its field [camera mask] of [6] bytes "
+          "runs past the end of the data"},
+  };
+  for (const auto& c : cases) {
+    LogCapture log;
+    EXPECT_LT(load(body.substr(0, c.cut)), 0) << c.cut;
+    EXPECT_EQ(std::vector<std::string>{c.line}, errorLines(log)) << c.cut;
+  }
+}
+
+TEST_F(ApplicationStateTest, EveryCutOfABodyIsRefusedWithALineSayingWhy) {
+  const std::string body = save();
+  for (size_t cut = 0; cut < body.size(); ++cut) {
+    LogCapture log;
+    EXPECT_LT(load(body.substr(0, cut)), 0) << cut;
+    EXPECT_FALSE(errorLines(log).empty()) << "cut at " << cut << " of " << body.size();
+  }
+}
+
+}  // namespace

@@ -234,7 +234,7 @@ TEST(ObjectSection, RecordsTheLoaderRefuses) {
     int32_t tableAtMost;
   } cases[] = {
       {"kind 14", hex("02 00 00 00") + plainRecord(14, 0, 1, 0, "x", 0, "x") + hex("10 00 00 00"),
-       "Can't load object: save file data is broken", 2},
+       "Can't load object: save file data is broken: record [1] has the unknown kind [14]", 2},
       {"kind 4", hex("02 00 00 00") + plainRecord(4, 0, 1, 0, "x", 0, "x") + hex("10 00 00 00"),
        " Invalid game object type. Load stream corrupted", 2},
       {"trigger", hex("02 00 00 00") + plainRecord(5, 0, 1, 7, "tr", 0, "t") + hex("10 00 00 00"),

@@ -179,6 +179,33 @@ TEST_F(ParticleSaveTest, PointCountIsCheckedAgainstTheBytesLeft) {
   EXPECT_LT(loaded->load(again), 0);
 }
 
+// A record cut short is refused with one line naming the field it ends in.
+TEST_F(ParticleSaveTest, ARecordCutShortNamesTheFieldItEndsIn) {
+  auto layer = makeLayer();
+  layer->points.append(samplePoint());
+  const std::string bytes = written([&](DataStream& s) { return layer->save(s); });
+  const size_t countAt = 8 + 112 + 72;
+  const std::string name = "Can't load particle layer [" + makeLayer()->name() + "]: its field [";
+  const struct {
+    size_t cut;
+    const char* field;
+  } cases[] = {
+      {2, "emitted count"}, {6, "flags"},        {8 + 50, "bounds"},
+      {8 + 112 + 3, "emitter"}, {countAt + 1, "point count"}, {bytes.size() - 42, "layer index"},
+      {bytes.size() - 30, "reserved"}, {bytes.size() - 20, "layer scale"},
+      {bytes.size() - 1, "object scale"},
+  };
+  for (const auto& c : cases) {
+    auto loaded = makeLayer();
+    MemoryStream in;
+    fillStream(in, bytes.substr(0, c.cut));
+    LogCapture log;
+    EXPECT_LT(loaded->load(in), 0) << c.field;
+    ASSERT_EQ(1u, log.texts().size()) << c.field << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(0u, log.texts()[0].find(name + c.field + "]")) << log.texts()[0];
+  }
+}
+
 // Flips, special floats, cuts, erasures and insertions.
 class LayerRecordMutator {
  public:

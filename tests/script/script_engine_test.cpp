@@ -7,6 +7,8 @@
 #include "script/script_errors.h"
 #include "script/script_world.h"
 #include "tests/script/script_host.h"
+#include "tests/support/test_streams.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -322,6 +324,48 @@ TEST(ScriptEngine, SavedSectionRefusesOverlongAndTruncatedNames) {
   truncated.write("abc", 3);
   truncated.seekTo(0);
   EXPECT_LT(host.engine().loadState(truncated), 0);
+}
+
+// Every cut of the section is refused with one line naming its field.
+TEST(ScriptEngine, ASavedSectionCutShortNamesTheFieldItEndsIn) {
+  MemoryStream saved;
+  {
+    ScriptHost host;
+    host.engine().bindings().triggers().onEnter = "enter_fn";
+    host.engine().bindings().triggers().onLeave = "leave";
+    ASSERT_TRUE(host.engine().bindings().world().events().set(ON_ACTION_OVER, "over",
+                                                               ScriptWorld::owner()));
+    ASSERT_LT(0, host.engine().saveState(saved));
+  }
+  const std::string bytes = streamBytes(saved);
+  const std::string section = "Can't load saved game section ";
+  const struct {
+    size_t cut;
+    std::string line;
+  } cases[] = {
+      {2, section + "[script engine]: the length of its field [triggers onEnter] runs past the "
+                    "end of the data"},
+      {6, section + "[script engine]: its field [triggers onEnter] of [8] bytes runs past the end "
+                    "of the data"},
+      {18, section + "[script engine]: its field [triggers onLeave] of [5] bytes runs past the "
+                     "end of the data"},
+      {22, section + "[world events]: the length of its field [handler name of event 0] runs "
+                     "past the end of the data"},
+  };
+  for (const auto& c : cases) {
+    ScriptHost host;
+    LogCapture log;
+    MemoryStream cut(bytes.data(), int32_t(c.cut));
+    EXPECT_LT(host.engine().loadState(cut), 0) << c.cut;
+    EXPECT_EQ(std::vector<std::string>{c.line}, log.texts()) << c.cut;
+  }
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    ScriptHost host;
+    LogCapture log;
+    MemoryStream part(bytes.data(), int32_t(cut));
+    EXPECT_LT(host.engine().loadState(part), 0) << cut;
+    EXPECT_EQ(1u, log.texts().size()) << cut << ::testing::PrintToString(log.texts());
+  }
 }
 
 }  // namespace

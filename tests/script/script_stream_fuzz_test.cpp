@@ -14,6 +14,7 @@
 #include "script/script_world.h"
 #include "script/timer_core.h"
 #include "tests/script/script_host.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -44,14 +45,23 @@ std::string mutate(std::string data, std::mt19937& random) {
   return data;
 }
 
-void fuzz(const std::string& valid, const std::function<int32_t(DataStream&)>& read) {
+// With `explained`, every refused input must have logged an error line
+// saying why.
+void fuzz(const std::string& valid, const std::function<int32_t(DataStream&)>& read,
+          bool explained = false) {
   std::mt19937 random(4357);
   for (int i = 0; i < 3000; ++i) {
     const std::string input = mutate(valid, random);
     MemoryStream stream(input.data(), int32_t(input.size()));
+    LogCapture log;
     const int32_t n = read(stream);
     EXPECT_LE(n, int32_t(input.size())) << i;
     EXPECT_LE(stream.tell(), int32_t(input.size())) << i;
+    if (explained && n < 0) {
+      bool said = false;
+      for (const LogMessage& m : log.messages()) said = said || m.level <= LOG_ERROR;
+      EXPECT_TRUE(said) << i;
+    }
   }
 }
 
@@ -111,7 +121,7 @@ TEST(ScriptStreamFuzz, EngineSavedSection) {
   host.engine().bindings().world().events().set(ON_PLAY, "play", ScriptWorld::owner());
   MemoryStream valid;
   host.engine().saveState(valid);
-  fuzz(bytes(valid), [&](DataStream& s) { return host.engine().loadState(s); });
+  fuzz(bytes(valid), [&](DataStream& s) { return host.engine().loadState(s); }, true);
 }
 
 }  // namespace

@@ -286,7 +286,27 @@ TEST_F(ScriptVariablesTest, BadSectionsAreRefused) {
   std::string bytes = streamBytes(saved);
   for (size_t n = 0; n < bytes.size(); ++n) {
     MemoryStream cut(bytes.data(), int32_t(n));
+    LogCapture cutLog;
     EXPECT_LT(vars.restore(cut), 0) << n;
+    // One line says where the section ends: in a field, or before what
+    // its count promises.
+    ASSERT_EQ(1u, cutLog.texts().size()) << n;
+    const std::string line = cutLog.texts()[0];
+    EXPECT_TRUE(line.find("Can't load saved game section [script variables]: ") == 0 ||
+                line.find("Invalid count ") == 0)
+        << line;
+  }
+  {
+    LogCapture cutLog;
+    MemoryStream cut(bytes.data(), 2);
+    vars.restore(cut);
+    EXPECT_TRUE(cutLog.has("Can't load saved game section [script variables]: its field [count] "
+                           "runs past the end of the data"));
+    MemoryStream inPath(bytes.data(), 16);  // the count, the path's length and 10 of its 13 bytes
+    vars.restore(inPath);
+    EXPECT_TRUE(cutLog.has("Can't load saved game section [script variables]: changed variable "
+                           "[1] of [1]: its field [path] of [13] bytes runs past the end of the "
+                           "data"));
   }
 
   ScriptVariables empty;

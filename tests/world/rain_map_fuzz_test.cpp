@@ -28,13 +28,17 @@ TEST(RainMapFuzzTest, MutatedHeadersReadCleanlyOrFail) {
   ASSERT_LT(0, source.write(seed, true));
   const std::string bytes = streamBytes(seed);
   StreamMutator mutator(17);
-  LogCapture quiet;
   for (int round = 0; round < 3000; ++round) {
     const std::string mutated = mutator.mutate(bytes, 0);
     MemoryStream in;
     fillStream(in, mutated);
     RainMapData data("x");
+    LogCapture quiet;
     const int32_t result = data.read(in, true);
+    // A refusal says why.
+    if (result < 0) {
+      EXPECT_EQ(1u, quiet.texts().size()) << round;
+    }
     if (result >= 0) {
       EXPECT_LE(result, int32_t(mutated.size()));
       EXPECT_LE(std::string(data.name()).size(), size_t(127));
@@ -51,7 +55,6 @@ TEST(RainMapFuzzTest, MutatedDataReadCleanlyOrFail) {
   ASSERT_LT(0, grid.write(seed));
   const std::string bytes = streamBytes(seed);
   StreamMutator mutator(23);
-  LogCapture quiet;
   // Mutations land on the cell counts (16, 20) and the four list counts.
   const size_t counts[] = {24, 36, 48, 252, 16, 20};
   for (int round = 0; round < 3000; ++round) {
@@ -59,8 +62,10 @@ TEST(RainMapFuzzTest, MutatedDataReadCleanlyOrFail) {
     MemoryStream in;
     fillStream(in, mutated);
     RainGrid read;
+    LogCapture quiet;
     if (read.read(in, 2) < 0) {
       EXPECT_EQ(0, read.cellCount());
+      EXPECT_EQ(1u, quiet.texts().size()) << round;
       continue;
     }
     // What reads cleanly is consistent: every table entry finds its samples.

@@ -155,6 +155,33 @@ TEST(RainSetupTest, ALongNameIsCutAndItsRestSkipped) {
   }
 }
 
+TEST(RainSetupTest, AHeaderCutShortNamesTheFieldItEndsIn) {
+  const std::string bytes = defaultHeaderBytes();  // the name "game" from byte 2, the set-up from 6
+  const struct {
+    size_t cut;
+    const char* line;
+  } cases[] = {
+      {1, "Can't read rain header: its field [name] runs past the end of the data"},
+      {4, "Can't read rain header: its field [name] runs past the end of the data"},
+      {8, "Can't read rain set-up: its field [density] runs past the end of the data"},
+      {6 + 40, "Can't read rain set-up: its field [dropValueScale] runs past the end of the data"},
+      {6 + 60, "Can't read rain set-up: its field [rippleConstantX] runs past the end of the "
+               "data"},
+      {6 + 110, "Can't read rain set-up: its field [userMax] runs past the end of the data"},
+      {6 + 116 + 127, "Can't read rain set-up: its field [dropTexture] runs past the end of the "
+                      "data"},
+      {bytes.size() - 1, "Can't read rain set-up: its field [rippleTexture] runs past the end of "
+                         "the data"},
+  };
+  for (const auto& c : cases) {
+    RainHeader header;
+    LogCapture log;
+    MemoryStream part(bytes.data(), int32_t(c.cut));
+    EXPECT_LT(header.read(part), 0) << c.cut;
+    EXPECT_EQ(std::vector<std::string>{c.line}, log.texts()) << c.cut;
+  }
+}
+
 TEST(RainSetupTest, TheRainHoldersReadTheHeaderThroughTheInstalledReader) {
   WorldDataReader<ZelkRainMapData>* saved = WorldDataReader<ZelkRainMapData>::installed();
   installRainMapReader();

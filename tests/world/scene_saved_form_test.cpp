@@ -291,3 +291,35 @@ TEST_F(SceneSavedFormTest, MutatedPayloadsFailOrLoadCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SceneSavedFormTest, EveryCutOfThePayloadIsRefusedWithALineNamingTheField) {
+  ASSERT_TRUE(databaseReady);
+  std::string bytes;
+  {
+    scene_world::ScenePtr scene = fullScene(false);
+    ASSERT_TRUE(scene);
+    bytes = saveScene(*scene);
+  }
+  {
+    scene_world::ScenePtr back = scene_world::makeScene("game");
+    LogCapture log;
+    EXPECT_LT(loadScene(*back, bytes.substr(0, 2)), 0);
+    EXPECT_EQ(std::vector<std::string>{"Can't load scene [game] from saved game: its field "
+                                       "[flags] runs past the end of the data"},
+              log.texts());
+  }
+  for (size_t cut = 0; cut < bytes.size(); cut += 1 + cut / 64) {
+    scene_world::ScenePtr back = scene_world::makeScene("game");
+    ASSERT_TRUE(back);
+    LogCapture log;
+    EXPECT_LT(loadScene(*back, bytes.substr(0, cut)), 0) << cut;
+    size_t errors = 0;
+    for (const LogMessage& m : log.messages()) errors += m.level <= LOG_ERROR ? 1 : 0;
+    EXPECT_EQ(1u, errors) << cut << ::testing::PrintToString(log.texts());
+    back->clearControllerRecords();
+  }
+}
+
+}  // namespace
