@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/field_io.h"
 #include "core/log.h"
+#include "core/memory_stream.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -66,6 +68,52 @@ TEST(RecordRefusal, NestedRefusalsGiveOneLine) {
   EXPECT_EQ((std::vector<std::string>{"inner: count too large", "later: name"}),
             errorTexts(log));
   EXPECT_EQ(LOG_KIND_ERRORS, log.messages().back().kind);
+}
+
+}  // namespace
+
+namespace {
+
+// What a failed reader says of its last named field, for each way to fail.
+TEST(RecordRefusal, AReadFaultNamesTheFieldAndWhatBrokeThere) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    void (*read)(FieldReader& r);
+    const char* said;
+  } cases[] = {
+      {"a number cut short", std::string("\x01\x02", 2),
+       [](FieldReader& r) { uint32_t v; r.field("flags").u32(v); },
+       "its field [flags] runs past the end of the data"},
+      {"a text's length cut short", std::string("\x05", 1),
+       [](FieldReader& r) { std::string v; r.field("name").text16(v, 127); },
+       "the length of its field [name] runs past the end of the data"},
+      {"a text past its limit", std::string("\x2c\x01", 2) + std::string(300, 'x'),
+       [](FieldReader& r) { std::string v; r.field("name").text16(v, 127); },
+       "its field [name] declares [300] bytes, past its limit of [127]"},
+      {"a text cut short", std::string("\x0a\x00" "abc", 5),
+       [](FieldReader& r) { std::string v; r.field("name").text16(v, 127); },
+       "its field [name] of [10] bytes runs past the end of the data"},
+      {"a count past the bytes", std::string("\x09\x00\x00\x00\x01\x02", 6),
+       [](FieldReader& r) { uint32_t n; r.field("items").count(n, 4); },
+       "its field [items] counts more records than the data can hold"},
+      {"a checked value", std::string("\x07", 1),
+       [](FieldReader& r) { uint8_t v = 0; r.field("kind").u8(v).check(v < 4); },
+       "its field [kind] holds an invalid value"},
+      {"a nested record", std::string(),
+       [](FieldReader& r) { r.field("shadows").add(-1); }, "its field [shadows] is broken"},
+      // The field named after the failure does not move the blame.
+      {"a name after the failure", std::string("\x01", 1),
+       [](FieldReader& r) { uint16_t v; r.field("first").u16(v).field("second").u16(v); },
+       "its field [first] runs past the end of the data"},
+  };
+  for (const auto& c : cases) {
+    MemoryStream stream(c.bytes.data(), int32_t(c.bytes.size()));
+    FieldReader r(stream);
+    c.read(r);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(c.said, readFault(r)) << c.what;
+  }
 }
 
 }  // namespace
