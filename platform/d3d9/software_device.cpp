@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/capture/capture.h"
+#include "platform/d3d9/d3d9_clear.h"
 #include "platform/d3d9/software_state.h"
 
 namespace platform {
@@ -39,15 +40,6 @@ int depthBitsOf(D3DFORMAT format) {
     case D3DFMT_D24X4S4: return 24;
     case D3DFMT_D16:
     case D3DFMT_D16_LOCKABLE: return 16;
-    default: return 0;
-  }
-}
-
-int stencilBitsOf(D3DFORMAT format) {
-  switch (format) {
-    case D3DFMT_D15S1: return 1;
-    case D3DFMT_D24S8: return 8;
-    case D3DFMT_D24X4S4: return 4;
     default: return 0;
   }
 }
@@ -241,44 +233,21 @@ void SoftwareDevice9::presentArea(const RECT& area) {
 
 HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags,
                                D3DCOLOR color, float z, uint32_t stencil) {
-  HRESULT r = D3D_OK;
-  if ((count > 0 && !rects) || (flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) ||
-      flags == 0) {
-    r = D3DERR_INVALIDCALL;
-  }
   SoftwareDepthBuffer* depth = m_depthSurface ? m_depthSurface->depthStore() : nullptr;
-  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && (!depth || depth->depth.empty())) {
-    r = D3DERR_INVALIDCALL;
-  }
-  if ((flags & D3DCLEAR_STENCIL) && (!depth || stencilBitsOf(depth->format) == 0)) {
-    r = D3DERR_INVALIDCALL;
-  }
+  const bool hasDepth = depth && !depth->depth.empty();
+  HRESULT r = d3d9::checkClear(flags, z, hasDepth, hasDepth ? d3d9::stencilBitsOf(depth->format) : 0);
   // The back buffer is cleared as a plane of its own (a whole clear takes
   // no memory); other targets through their colour plane.
   const bool toBackBuffer = m_renderTarget == m_backBufferSurface;
   SoftwareColourPlane plane;
-  if ((flags & D3DCLEAR_TARGET) && !toBackBuffer && !m_renderTarget->colourPlane(&plane)) {
+  if (r == D3D_OK && (flags & D3DCLEAR_TARGET) && !toBackBuffer &&
+      !m_renderTarget->colourPlane(&plane)) {
     r = D3DERR_INVALIDCALL;
   }
-  if (z < 0.0f || z > 1.0f) r = D3DERR_INVALIDCALL;
   if (r == D3D_OK) r = d3d9::scriptedFailure("Clear");
   if (r == D3D_OK) {
-    // Every rectangle is cut to the viewport (and the scissor rectangle
-    // while the scissor test is on); without rectangles the whole viewport
-    // is cleared.
-    const D3DVIEWPORT9& viewport = m_state.viewport;
-    const D3DRECT whole{int32_t(viewport.X), int32_t(viewport.Y),
-                        int32_t(viewport.X + viewport.Width),
-                        int32_t(viewport.Y + viewport.Height)};
-    const uint32_t n = count > 0 ? count : 1;
-    for (uint32_t i = 0; i < n; ++i) {
-      D3DRECT c = count > 0 ? rects[i] : whole;
-      c.x1 = std::max(c.x1, whole.x1);
-      c.y1 = std::max(c.y1, whole.y1);
-      c.x2 = std::min(c.x2, whole.x2);
-      c.y2 = std::min(c.y2, whole.y2);
-      scissorClip(&c);
-      if (c.x1 >= c.x2 || c.y1 >= c.y2) continue;
+    d3d9::forEachClearArea(count, rects, m_state.viewport, m_state.renderStates,
+                           m_state.scissorRect, [&](const D3DRECT& c) {
       if (flags & D3DCLEAR_TARGET) {
         if (toBackBuffer) {
           m_backBuffer.fill(c.x1, c.y1, c.x2, c.y2, color);
@@ -286,11 +255,11 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
           fillColourPlane(plane, c.x1, c.y1, c.x2, c.y2, color);
         }
       }
-      if (!(flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) continue;
+      if (!(flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL))) return;
       // The depth surface may be smaller than the target.
       const int32_t right = std::min(c.x2, int32_t(depth->width));
       const int32_t bottom = std::min(c.y2, int32_t(depth->height));
-      if (c.x1 >= right || c.y1 >= bottom) continue;
+      if (c.x1 >= right || c.y1 >= bottom) return;
       if (flags & D3DCLEAR_ZBUFFER) {
         depth->depth.fillRect(depth->width, size_t(c.x1), size_t(c.y1), size_t(right),
                               size_t(bottom), z);
@@ -299,7 +268,7 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
         depth->stencil.fillRect(depth->width, size_t(c.x1), size_t(c.y1), size_t(right),
                                 size_t(bottom), uint8_t(stencil));
       }
-    }
+    });
   }
   record("Clear", r, {double(count), double(flags), double(color), double(z), double(stencil)});
   return r;

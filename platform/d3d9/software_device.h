@@ -60,9 +60,8 @@ struct SoftwareDepthBuffer {
   }
 };
 
-// Depth and stencil bits of a depth-stencil format (0 for others).
+// Depth bits of a depth-stencil format (0 for others).
 int depthBitsOf(D3DFORMAT format);
-int stencilBitsOf(D3DFORMAT format);
 
 class SoftwareDirect3D9 : public IDirect3D9 {
  public:
@@ -264,8 +263,6 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   // Drops every binding; the render target and depth surface go back to
   // the device's own.
   void unbindAll();
-  // The part of a clear's rectangle that the scissor test keeps.
-  void scissorClip(D3DRECT* rect) const;
   // Records a draw that passed its checks and hands it on.
   void acceptDraw(test::D3D9Draw draw);
   // Where a rasteriser will turn a checked draw into pixels of the current

@@ -110,15 +110,6 @@ HRESULT SoftwareDevice9::GetScissorRect(RECT* rect) {
   return D3D_OK;
 }
 
-void SoftwareDevice9::scissorClip(D3DRECT* rect) const {
-  if (!m_state.renderStates[D3DRS_SCISSORTESTENABLE]) return;
-  const RECT& s = m_state.scissorRect;
-  rect->x1 = std::max(rect->x1, s.left);
-  rect->y1 = std::max(rect->y1, s.top);
-  rect->x2 = std::min(rect->x2, s.right);
-  rect->y2 = std::min(rect->y2, s.bottom);
-}
-
 HRESULT SoftwareDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                                        IDirect3DSurface9* destination,
                                        const POINT* destinationPoint) {

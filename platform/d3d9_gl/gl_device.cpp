@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/d3d9/d3d9_clear.h"
 #include "platform/d3d9/software_state.h"
 
 namespace platform {
@@ -123,36 +124,21 @@ HRESULT Device9::EndScene() {
 
 HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3DCOLOR color,
                        float z, uint32_t stencil) {
-  if ((count && !rects) || !flags) return D3DERR_INVALIDCALL;
-  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_depthSurface) {
-    return D3DERR_INVALIDCALL;
-  }
-  // A clear covers the viewport, or the parts of the rectangles inside it,
-  // kept to the scissor rectangle while the scissor test is on.
+  const HRESULT r = d3d9::checkClear(
+      flags, z, m_depthSurface != nullptr,
+      m_depthSurface ? d3d9::stencilBitsOf(m_depthSurface->format()) : 0);
+  if (r != D3D_OK) return r;
   const D3DVIEWPORT9& vp = m_state.viewport;
-  const uint32_t n = count ? count : 1;
-  auto area = [&](uint32_t i, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
-    *x1 = int32_t(vp.X);
-    *y1 = int32_t(vp.Y);
-    *x2 = *x1 + int32_t(vp.Width);
-    *y2 = *y1 + int32_t(vp.Height);
-    if (count) {
-      *x1 = std::max(*x1, rects[i].x1);
-      *y1 = std::max(*y1, rects[i].y1);
-      *x2 = std::min(*x2, rects[i].x2);
-      *y2 = std::min(*y2, rects[i].y2);
-    }
-    scissorClip(x1, y1, x2, y2);
-    return *x2 > *x1 && *y2 > *y1;
+  auto forEachArea = [&](auto&& write) {
+    d3d9::forEachClearArea(count, rects, vp, m_state.renderStates, m_state.scissorRect, write);
   };
   m_context->makeCurrent();
   if ((flags & D3DCLEAR_TARGET) && m_renderTarget == m_backBuffer && m_frontInBack) {
     bool whole = false;
-    for (uint32_t i = 0; i < n && !whole; ++i) {
-      int32_t x1, y1, x2, y2;
-      whole = area(i, &x1, &y1, &x2, &y2) && x1 == 0 && y1 == 0 &&
-              x2 == int32_t(m_backBuffer->width()) && y2 == int32_t(m_backBuffer->height());
-    }
+    forEachArea([&](const D3DRECT& c) {
+      whole = whole || (c.x1 == 0 && c.y1 == 0 && c.x2 == int32_t(m_backBuffer->width()) &&
+                        c.y2 == int32_t(m_backBuffer->height()));
+    });
     keepFront(whole);
   }
   bindTargets();
@@ -161,19 +147,17 @@ HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
   glStencilMask(0xFF);
   glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
                float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
-  glClearDepth(std::min(1.0f, std::max(0.0f, z)));
+  glClearDepth(z);
   glClearStencil(GLint(stencil & 0xFF));
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
   if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
   glEnable(GL_SCISSOR_TEST);
-  for (uint32_t i = 0; i < n; ++i) {
-    int32_t x1, y1, x2, y2;
-    if (!area(i, &x1, &y1, &x2, &y2)) continue;
-    glScissor(x1, y1, x2 - x1, y2 - y1);
+  forEachArea([&](const D3DRECT& c) {
+    glScissor(c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1);
     glClear(mask);
-  }
+  });
   glDisable(GL_SCISSOR_TEST);
   checkError("Clear");
   return D3D_OK;

@@ -239,8 +239,6 @@ class Device9 : public IDirect3DDevice9 {
   // Makes the back buffer, the automatic depth surface and the front image
   // for `parameters`.
   void makeSwapChain(const D3DPRESENT_PARAMETERS& parameters);
-  // Cuts a clear's rectangle to the scissor rectangle while the test is on.
-  void scissorClip(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) const;
 
   std::shared_ptr<Context> m_context;
   IDirect3D9* m_owner;

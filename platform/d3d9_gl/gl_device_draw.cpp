@@ -206,6 +206,15 @@ bool Device9::prepareDraw() {
   if (!program) return false;
   glUseProgram(program->id);
   applyState();
+  // Pre-transformed vertices are not clipped by their depth: without a
+  // depth test to feed, GL's clipping at depth -1 and 1 gives way to a
+  // clamp.
+  const bool depthTest = m_depthSurface && m_state.renderStates[D3DRS_ZENABLE] != 0;
+  if (layout.positionT && !depthTest) {
+    glEnable(GL_DEPTH_CLAMP);
+  } else {
+    glDisable(GL_DEPTH_CLAMP);
+  }
   applySamplers();
   setUniforms(*program);
   return true;

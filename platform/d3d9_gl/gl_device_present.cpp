@@ -72,8 +72,10 @@ void Device9::readFront() const {
   checkError("glReadPixels");
   m_frontRead = true;
   ++m_frontReadBacks;
-  // Without alpha in the back buffer's format, the image is opaque.
-  if (m_backBuffer->format() == D3DFMT_A8R8G8B8) return;
+  // Without alpha in the back buffer's format, the image is opaque: GL
+  // reads a format it stores without alpha (X8R8G8B8) so, and only one
+  // whose padding it stores needs the pass.
+  if (formatInfo(m_backBuffer->format()).swizzle[3] != GL_ONE) return;
   // In blocks of eight, which the compiler turns into vector operations: a
   // whole frame of single pixels cost more than its read.
   uint32_t* pixels = m_front.data();

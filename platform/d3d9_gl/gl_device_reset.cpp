@@ -116,15 +116,6 @@ HRESULT Device9::GetScissorRect(RECT* rect) {
   return D3D_OK;
 }
 
-void Device9::scissorClip(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) const {
-  if (!m_state.renderStates[D3DRS_SCISSORTESTENABLE]) return;
-  const RECT& s = m_state.scissorRect;
-  *x1 = std::max(*x1, s.left);
-  *y1 = std::max(*y1, s.top);
-  *x2 = std::min(*x2, s.right);
-  *y2 = std::min(*y2, s.bottom);
-}
-
 HRESULT Device9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect,
                                IDirect3DSurface9* destination, const POINT* destinationPoint) {
   if (!source || !destination || source == destination) return D3DERR_INVALIDCALL;

@@ -87,13 +87,22 @@ vec4 screenToGl(vec4 s) {
 float fogFactor(float d, int mode) {
   if (mode == 1) return exp(-uFog.z * d);
   if (mode == 2) return exp(-(uFog.z * d) * (uFog.z * d));
+  // Vertex fog with the start at the end fogs everything.
   float span = uFog.y - uFog.x;
-  return span != 0.0 ? (uFog.y - d) / span : 1.0;
+  return span != 0.0 ? (uFog.y - d) / span : 0.0;
 }
 )";
 
 std::string vertexProgram(const FfpKey& key) {
   std::string s = kVertexHead;
+  if (key.flatShade) {
+    // Flat shading keeps the first vertex's colours (the provoking vertex,
+    // set to GL's first-vertex convention) but interpolates the specular
+    // alpha.
+    s.replace(s.find("out vec4 vDiffuse;"), 18, "flat out vec4 vDiffuse;");
+    s.replace(s.find("out vec4 vSpecular;"), 19,
+              "flat out vec4 vSpecular;\nout float vSpecularAlpha;");
+  }
   s += "void main() {\n";
   s += "  vec4 diffuse = " + std::string(key.color0 ? "aColor0" : "vec4(1.0)") + ";\n";
   s += "  vec4 specular = " + std::string(key.color1 ? "aColor1" : "vec4(0.0)") + ";\n";
@@ -158,6 +167,7 @@ std::string vertexProgram(const FfpKey& key) {
   }
   s += "  vDiffuse = diffuse;\n";
   s += "  vSpecular = specular;\n";
+  if (key.flatShade) s += "  vSpecularAlpha = specular.a;\n";
   if (key.fogMode && !key.fogTable) {
     if (key.positionT) {
       s += "  vFog = " + std::string(key.color1 ? "aColor1.a" : "1.0") + ";\n";
@@ -217,7 +227,7 @@ std::string argument(uint32_t arg, uint32_t stage) {
     case D3DTA_CURRENT: v = "current"; break;
     case D3DTA_TEXTURE: v = "tex" + num(stage); break;
     case D3DTA_TFACTOR: v = "uTFactor"; break;
-    case D3DTA_SPECULAR: v = "vSpecular"; break;
+    case D3DTA_SPECULAR: v = "specular"; break;
     case D3DTA_TEMP: v = "temp"; break;
     default: v = "vec4(1.0)"; break;
   }
@@ -277,9 +287,12 @@ out vec4 fragColor;
 )";
   if (key.flatShade) {
     s.replace(s.find("in vec4 vDiffuse;"), 17, "flat in vec4 vDiffuse;");
-    s.replace(s.find("in vec4 vSpecular;"), 18, "flat in vec4 vSpecular;");
+    s.replace(s.find("in vec4 vSpecular;"), 18,
+              "flat in vec4 vSpecular;\nin float vSpecularAlpha;");
   }
   s += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
+  s += std::string("  vec4 specular = ") +
+       (key.flatShade ? "vec4(vSpecular.rgb, vSpecularAlpha)" : "vSpecular") + ";\n";
   for (uint32_t i = 0; i < kFfpStages; ++i) {
     const FfpStageKey& st = key.stages[i];
     if (st.colorOp == 0 || st.colorOp == D3DTOP_DISABLE) break;
@@ -307,7 +320,7 @@ out vec4 fragColor;
     s += std::string(st.resultTemp ? "    temp = r;\n" : "    current = r;\n");
     s += "  }\n";
   }
-  if (key.specular) s += "  current.rgb = clamp(current.rgb + vSpecular.rgb, 0.0, 1.0);\n";
+  if (key.specular) s += "  current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
   if (key.fogMode) {
     if (key.fogTable) {
       const std::string d = key.fogW ? "(1.0 / gl_FragCoord.w)" : "gl_FragCoord.z";
@@ -317,7 +330,10 @@ out vec4 fragColor;
       } else if (key.fogMode == D3DFOG_EXP2) {
         s += "  f = exp(-(uFog.z * fd) * (uFog.z * fd));\n";
       } else {
-        s += "  f = uFog.y != uFog.x ? (uFog.y - fd) / (uFog.y - uFog.x) : 1.0;\n";
+        // With the start at the end, a pixel is clear before the end and
+        // fogged from it on.
+        s += "  f = uFog.y != uFog.x ? (uFog.y - fd) / (uFog.y - uFog.x)\n";
+        s += "                       : (fd < uFog.y ? 1.0 : 0.0);\n";
       }
       s += "  f = clamp(f, 0.0, 1.0);\n";
     } else {

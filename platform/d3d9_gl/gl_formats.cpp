@@ -44,12 +44,15 @@ FormatInfo formatInfo(D3DFORMAT format) {
   switch (format) {
     case D3DFMT_A8R8G8B8:
       return plain(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, R, G, B, A);
+    // Stored without alpha, so that blending reads the destination's alpha
+    // as one and a read-back gives opaque pixels, whatever the fourth byte
+    // written.
     case D3DFMT_X8R8G8B8:
-      return plain(GL_RGBA8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, R, G, B, O);
+      return plain(GL_RGB8, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, R, G, B, A);
     case D3DFMT_A8B8G8R8:
       return plain(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, R, G, B, A);
     case D3DFMT_X8B8G8R8:
-      return plain(GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, R, G, B, O);
+      return plain(GL_RGB8, GL_RGBA, GL_UNSIGNED_BYTE, R, G, B, A);
     case D3DFMT_R8G8B8:
       return plain(GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, R, G, B, O);
     case D3DFMT_R5G6B5:

@@ -3,6 +3,7 @@
 // event queries and the record of calls.
 #include <vector>
 
+#include "tests/platform/d3d9_clear_cases.h"
 #include "tests/platform/d3d9_fixture.h"
 
 using namespace platform;
@@ -41,6 +42,27 @@ TEST_F(D3D9Test, ClearWritesTheViewportAndPresentCopiesTheBackBuffer) {
   EXPECT_EQ(0xFF102030u, s->frontImage().pixel(0, 0));
   EXPECT_EQ(0x80AABBCCu, s->frontImage().pixel(110, 58));
   EXPECT_EQ(1, s->presentCount());
+  device->Release();
+}
+
+// What a clear writes, as the OpenGL device's test of the same cases says.
+TEST_F(D3D9Test, ClearCoversTheViewportOrItsRectangles) {
+  D3DPRESENT_PARAMETERS p = windowed(clear_cases::kWidth, clear_cases::kHeight);
+  p.EnableAutoDepthStencil = 0;
+  IDirect3DDevice9* device = createDevice(p);
+  ASSERT_NE(nullptr, device);
+  constexpr uint32_t kBase = 0x20304050u, kMark = 0xC0A08060u;
+  for (const clear_cases::Case& c : clear_cases::cases()) {
+    ASSERT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, kBase, 1.0f, 0));
+    EXPECT_EQ(c.result, clear_cases::run(device, c, kMark)) << c.name;
+    for (int32_t y = 0; y < int32_t(clear_cases::kHeight); ++y) {
+      for (int32_t x = 0; x < int32_t(clear_cases::kWidth); ++x) {
+        ASSERT_EQ(clear_cases::written(c, x, y) ? kMark : kBase,
+                  soft(device)->backBuffer().pixel(x, y))
+            << c.name << " at " << x << "," << y;
+      }
+    }
+  }
   device->Release();
 }
 
@@ -85,7 +107,8 @@ TEST_F(D3D9Test, TheCallsAreCheckedAsThePlatformChecksThem) {
   v.MinZ = 0.8f;
   v.MaxZ = 0.2f;
   EXPECT_EQ(D3DERR_INVALIDCALL, device->SetViewport(&v));
-  EXPECT_EQ(D3DERR_INVALIDCALL, device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
+  // Without an array the count does not matter: the viewport is cleared.
+  EXPECT_EQ(D3D_OK, device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
   EXPECT_EQ(D3DERR_INVALIDCALL, device->Clear(0, nullptr, 0, 0, 1.0f, 0));
   device->Release();
 
