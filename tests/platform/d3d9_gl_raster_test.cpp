@@ -207,6 +207,65 @@ TEST_F(D3D9GlTest, LightingOfAKnownNormal) {
   }
 }
 
+// Lighting in camera space under a world that scales x by 2 and then
+// turns 30 degrees about y, and a view turned 35 degrees about x and moved
+// 0.5 along z: a normal goes through the inverse transpose of world * view,
+// the light's direction through the view, and NORMALIZENORMALS decides
+// whether the normal is made unit length again. The view keeps lengths and
+// angles, so for the object normal n the lit value is that of the world
+// normal n * S^-1 * Ry: n with x halved, turned 30 degrees about y.
+TEST_F(D3D9GlTest, LightingFollowsTheNormalsOfATurnedAndScaledWorld) {
+  const double phi = M_PI / 6, theta = 35.0 * M_PI / 180.0;
+  const float c = float(std::cos(phi)), s = float(std::sin(phi));
+  D3DMATRIX world{};  // the scale times the turn about y, in rows
+  world.m[0][0] = 2 * c;
+  world.m[0][2] = -2 * s;
+  world.m[1][1] = 1;
+  world.m[2][0] = s;
+  world.m[2][2] = c;
+  world.m[3][3] = 1;
+  D3DMATRIX view{};  // the turn about x, then the move
+  view.m[0][0] = 1;
+  view.m[1][1] = float(std::cos(theta));
+  view.m[1][2] = float(std::sin(theta));
+  view.m[2][1] = -float(std::sin(theta));
+  view.m[2][2] = float(std::cos(theta));
+  view.m[3][2] = 0.5f;
+  view.m[3][3] = 1;
+  device->SetTransform(D3DTS_WORLD, &world);
+  device->SetTransform(D3DTS_VIEW, &view);
+  device->SetRenderState(D3DRS_LIGHTING, 1);
+  D3DMATERIAL9 material{};
+  material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  device->SetMaterial(&material);
+  device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {1.0f, 0.6f, 0.3f, 1.0f};
+  light.Direction = {-1.0f, 0.0f, 1.0f};  // towards +z and -x: L = (1, 0, -1) / sqrt 2
+  device->SetLight(0, &light);
+  device->LightEnable(0, 1);
+  // The object normal (1, 0, -1) / sqrt 2 with x halved, turned about y.
+  const double mx = 0.5 / std::sqrt(2.0), mz = -1.0 / std::sqrt(2.0);
+  const double nx = mx * c + mz * s, nz = -mx * s + mz * c;
+  const double length = std::sqrt(nx * nx + nz * nz);
+  const double nDotL = (nx - nz) / std::sqrt(2.0);
+  const float k = float(1.0 / std::sqrt(2.0));
+  const LitVertex v[4] = {{-0.25f, 0.25f, 0, k, 0, -k, 0xFFFFFFFFu, 0, 0},
+                          {0.25f, 0.25f, 0, k, 0, -k, 0xFFFFFFFFu, 1, 0},
+                          {-0.25f, -0.25f, 0, k, 0, -k, 0xFFFFFFFFu, 0, 1},
+                          {0.25f, -0.25f, 0, k, 0, -k, 0xFFFFFFFFu, 1, 1}};
+  for (bool normalize : {true, false}) {
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, normalize ? 1u : 0u);
+    begin();
+    drawStrip(v, litDeclaration);
+    finish();
+    const double lit = normalize ? nDotL / length : nDotL;
+    EXPECT_TRUE(nearColour(pixel(8, 8), argb(1, lit, 0.6 * lit, 0.3 * lit)))
+        << "normalize " << normalize;
+  }
+}
+
 TEST_F(D3D9GlTest, PointLightAttenuatesWithDistance) {
   device->SetRenderState(D3DRS_LIGHTING, 1);
   D3DMATERIAL9 material{};
