@@ -1,4 +1,5 @@
-// The OpenGL device's reset and loss, its scissor rectangle, UpdateSurface
+// The OpenGL device's reset and loss, the references it holds to what is
+// bound to it, its scissor rectangle, UpdateSurface
 // and ColorFill, the texture argument of a stage without a texture, the
 // sampler's filters and mip choice, and the input it refuses, each against
 // Direct3D 9's rules.
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/d3d9/d3d9_device_helpers.h"
 #include "platform/platform_backend.h"
 #include "tests/platform/d3d9_gl_fixture.h"
 
@@ -189,6 +191,104 @@ TEST_F(D3D9GlResetTest, ReleasingALostDeviceAndMakingItAgainLeavesNothingBehind)
   EXPECT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0), D3D_OK);
   EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   EXPECT_EQ(pixel(3, 3), 0xFF336699u);
+}
+
+// A device holds a reference to each object bound to it and lets every
+// one go when its own last reference goes: an object whose only holder is
+// the device it is bound to leaves with that device.
+TEST_F(D3D9GlResetTest, ADeviceReleasesEveryObjectBoundToIt) {
+  const uint32_t shaderBody[2][2] = {{0xFFFE0200u, 0x0000FFFFu}, {0xFFFF0200u, 0x0000FFFFu}};
+  struct Case {
+    const char* name;
+    // Makes the object on `d`, binds it and answers it.
+    IDirect3DUnknown* (*bind)(IDirect3DDevice9* d, const uint32_t (*shaders)[2]);
+  } cases[] = {
+      {"vertex declaration",
+       [](IDirect3DDevice9* d, const uint32_t(*)[2]) -> IDirect3DUnknown* {
+         const D3DVERTEXELEMENT9 e[] = {
+             {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+         IDirect3DVertexDeclaration9* o = nullptr;
+         if (d->CreateVertexDeclaration(e, &o) == D3D_OK) d->SetVertexDeclaration(o);
+         return o;
+       }},
+      {"vertex buffer",
+       [](IDirect3DDevice9* d, const uint32_t(*)[2]) -> IDirect3DUnknown* {
+         IDirect3DVertexBuffer9* o = nullptr;
+         if (d->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &o, nullptr) == D3D_OK) {
+           d->SetStreamSource(1, o, 0, 16);
+         }
+         return o;
+       }},
+      {"index buffer",
+       [](IDirect3DDevice9* d, const uint32_t(*)[2]) -> IDirect3DUnknown* {
+         IDirect3DIndexBuffer9* o = nullptr;
+         if (d->CreateIndexBuffer(12, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &o, nullptr) ==
+             D3D_OK) {
+           d->SetIndices(o);
+         }
+         return o;
+       }},
+      {"texture",
+       [](IDirect3DDevice9* d, const uint32_t(*)[2]) -> IDirect3DUnknown* {
+         IDirect3DTexture9* o = nullptr;
+         if (d->CreateTexture(4, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &o, nullptr) ==
+             D3D_OK) {
+           d->SetTexture(3, o);
+         }
+         return o;
+       }},
+      {"vertex shader",
+       [](IDirect3DDevice9* d, const uint32_t (*shaders)[2]) -> IDirect3DUnknown* {
+         IDirect3DVertexShader9* o = nullptr;
+         if (d->CreateVertexShader(shaders[0], &o) == D3D_OK) d->SetVertexShader(o);
+         return o;
+       }},
+      {"pixel shader",
+       [](IDirect3DDevice9* d, const uint32_t (*shaders)[2]) -> IDirect3DUnknown* {
+         IDirect3DPixelShader9* o = nullptr;
+         if (d->CreatePixelShader(shaders[1], &o) == D3D_OK) d->SetPixelShader(o);
+         return o;
+       }},
+      {"render target",
+       [](IDirect3DDevice9* d, const uint32_t(*)[2]) -> IDirect3DUnknown* {
+         IDirect3DTexture9* t = nullptr;
+         if (d->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                              &t, nullptr) != D3D_OK) {
+           return nullptr;
+         }
+         IDirect3DSurface9* o = nullptr;
+         t->GetSurfaceLevel(0, &o);
+         t->Release();  // the level keeps its texture
+         if (o) d->SetRenderTarget(0, o);
+         return o;
+       }},
+      {"depth surface",
+       [](IDirect3DDevice9* d, const uint32_t(*)[2]) -> IDirect3DUnknown* {
+         IDirect3DSurface9* o = nullptr;
+         if (d->CreateDepthStencilSurface(16, 16, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, false,
+                                          &o, nullptr) == D3D_OK) {
+           d->SetDepthStencilSurface(o);
+         }
+         return o;
+       }},
+  };
+  for (const Case& c : cases) {
+    const int before = gl::test::liveResourceCount();
+    D3DPRESENT_PARAMETERS p = parameters(16, 16);
+    IDirect3DDevice9* other = nullptr;
+    ASSERT_EQ(gl->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                               &p, &other),
+              D3D_OK);
+    const int withDevice = gl::test::liveResourceCount();
+    IDirect3DUnknown* object = c.bind(other, shaderBody);
+    ASSERT_NE(object, nullptr) << c.name;
+    // The test's reference and the device's.
+    EXPECT_EQ(d3d9::referencesOf(object), 2u) << c.name;
+    EXPECT_EQ(object->Release(), 1u) << c.name;
+    EXPECT_GT(gl::test::liveResourceCount(), withDevice) << c.name;
+    EXPECT_EQ(other->Release(), 0u) << c.name;
+    EXPECT_EQ(gl::test::liveResourceCount(), before) << c.name;
+  }
 }
 
 TEST_F(D3D9GlResetTest, ScissorTestKeepsDrawsAndClearsInsideTheRectangle) {
