@@ -75,7 +75,8 @@ std::vector<gl::ProgramKey> frameKeys() {
 
 void BM_ProgramLookup(benchmark::State& state) {
   shared();
-  gl::ProgramCache cache;
+  std::string why;
+  gl::ProgramCache cache(gl::Context::acquire(&why)->state());
   const std::vector<gl::ProgramKey> keys = frameKeys();
   for (const auto& k : keys) cache.find(k);  // built before timing
   size_t i = 0;

@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace platform {
@@ -14,11 +15,13 @@ std::atomic<int>& liveResources() {
   return count;
 }
 
-BufferStore::BufferStore(uint32_t length, uint32_t usage, uint32_t target)
-    : m_target(target), m_usage(usage), m_bytes(length, 0) {
+BufferStore::BufferStore(StateShadow& shadow, uint32_t length, uint32_t usage)
+    : m_shadow(shadow), m_usage(usage), m_bytes(length, 0) {
+  static std::atomic<uint32_t> serials{0};
+  m_serial = ++serials;
   glGenBuffers(1, &m_name);
-  glBindBuffer(m_target, m_name);
-  glBufferData(m_target, GLsizeiptr(length), m_bytes.data(),
+  m_shadow.bindBuffer(GL_COPY_WRITE_BUFFER, m_name, m_serial);
+  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), m_bytes.data(),
                (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
   checkError("glBufferData");
 }
@@ -47,12 +50,14 @@ HRESULT BufferStore::unlock() {
   if (!m_locked) return D3DERR_INVALIDCALL;
   m_locked = false;
   if (m_lockFlags & D3DLOCK_READONLY) return D3D_OK;
-  glBindBuffer(m_target, m_name);
+  m_shadow.bindBuffer(GL_COPY_WRITE_BUFFER, m_name, m_serial);
   if (m_lockFlags & D3DLOCK_DISCARD) {
     // A fresh store: the draws in flight keep reading the old one.
-    glBufferData(m_target, GLsizeiptr(m_bytes.size()), m_bytes.data(), GL_DYNAMIC_DRAW);
+    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(m_bytes.size()), m_bytes.data(),
+                 GL_DYNAMIC_DRAW);
   } else if (m_lockSize) {
-    glBufferSubData(m_target, m_lockOffset, m_lockSize, m_bytes.data() + m_lockOffset);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize,
+                    m_bytes.data() + m_lockOffset);
   }
   checkError("BufferStore::unlock");
   return D3D_OK;
@@ -60,7 +65,7 @@ HRESULT BufferStore::unlock() {
 
 VertexBuffer9::VertexBuffer9(std::shared_ptr<Context> context, uint32_t length, uint32_t usage,
                              uint32_t fvf, D3DPOOL pool)
-    : Resource(std::move(context)), m_store(length, usage, GL_ARRAY_BUFFER) {
+    : Resource(std::move(context)), m_store(Resource::context().state(), length, usage) {
   m_desc.Usage = usage;
   m_desc.Pool = pool;
   m_desc.Size = length;
@@ -85,7 +90,7 @@ HRESULT VertexBuffer9::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 
 IndexBuffer9::IndexBuffer9(std::shared_ptr<Context> context, uint32_t length, uint32_t usage,
                            D3DFORMAT format, D3DPOOL pool)
-    : Resource(std::move(context)), m_store(length, usage, GL_ELEMENT_ARRAY_BUFFER) {
+    : Resource(std::move(context)), m_store(Resource::context().state(), length, usage) {
   m_desc.Format = format;
   m_desc.Usage = usage;
   m_desc.Pool = pool;
@@ -99,13 +104,7 @@ HRESULT IndexBuffer9::Lock(uint32_t offset, uint32_t size, void** data, uint32_t
 
 HRESULT IndexBuffer9::Unlock() {
   context().makeCurrent();
-  // The element binding belongs to the vertex array bound; none is touched.
-  GLint vao = 0;
-  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
-  glBindVertexArray(0);
-  HRESULT r = m_store.unlock();
-  glBindVertexArray(GLuint(vao));
-  return r;
+  return m_store.unlock();
 }
 
 HRESULT IndexBuffer9::GetDesc(D3DINDEXBUFFER_DESC* desc) {

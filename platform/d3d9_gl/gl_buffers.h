@@ -3,7 +3,8 @@
 // locked range to GL (a DISCARD lock of a dynamic buffer gives GL a fresh
 // store first, so draws still reading the old bytes are not waited for; a
 // NOOVERWRITE lock promises not to touch bytes in use and sends only its
-// range). Vertex declarations, shaders (kept as byte code) and event
+// range). Bytes go to GL through the copy-write binding, which no draw
+// reads and no vertex array holds. Vertex declarations, shaders (kept as byte code) and event
 // queries (GL fences) live here too.
 #pragma once
 
@@ -17,18 +18,23 @@ namespace gl {
 
 class BufferStore {
  public:
-  BufferStore(uint32_t length, uint32_t usage, uint32_t target);
+  BufferStore(StateShadow& shadow, uint32_t length, uint32_t usage);
   ~BufferStore();
+  BufferStore(const BufferStore&) = delete;
+  BufferStore& operator=(const BufferStore&) = delete;
   HRESULT lock(uint32_t offset, uint32_t size, void** data, uint32_t flags);
   HRESULT unlock();
   uint32_t name() const { return m_name; }
+  // Unique among the buffers of the process (GL names are reused).
+  uint32_t serial() const { return m_serial; }
   uint32_t length() const { return uint32_t(m_bytes.size()); }
   const uint8_t* bytes() const { return m_bytes.data(); }
 
  private:
-  uint32_t m_target;
+  StateShadow& m_shadow;
   uint32_t m_usage;
   uint32_t m_name = 0;
+  uint32_t m_serial = 0;
   std::vector<uint8_t> m_bytes;
   bool m_locked = false;
   uint32_t m_lockOffset = 0;

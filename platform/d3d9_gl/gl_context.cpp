@@ -126,14 +126,14 @@ bool Context::presentInto(void* window, uint32_t width, uint32_t height, int int
   }
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(target, &drawableWidth, &drawableHeight);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  // The caller's next draw sets the scissor test and its framebuffer
+  // again as it needs them (the shadow knows what this leaves).
+  m_state.enable(StateShadow::kScissorTest, false);
+  m_state.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   // The image's first row is the window's top row.
   const bool same = int(width) == drawableWidth && int(height) == drawableHeight;
   glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, drawableHeight, drawableWidth, 0,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
   checkError("presentInto");
   SDL_GL_SwapWindow(target);
   return true;

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/d3d9_gl/gl_state.h"
+
 namespace platform {
 namespace gl {
 
@@ -29,13 +31,16 @@ class Context {
   const std::string& renderer() const { return m_renderer; }
   const std::string& version() const { return m_version; }
   bool hasExtension(const char* name) const;
+  // What GL holds of the state this backend sets.
+  StateShadow& state() { return m_state; }
 
   // Shows `width` x `height` pixels of the bound read framebuffer (rows
   // top first, as Direct3D's) in the SDL window `window`, stretched to its
   // drawable, with `interval` vertical blanks between frames (0: at once,
   // as D3DPRESENT_INTERVAL_IMMEDIATE). The context stays current on that
-  // window, whose pixel format is the hidden window's. False, reported once,
-  // when the window cannot take the context.
+  // window, whose pixel format is the hidden window's; the scissor test is
+  // left off and the window's framebuffer bound (through the shadow). False,
+  // reported once, when the window cannot take the context.
   bool presentInto(void* window, uint32_t width, uint32_t height, int interval);
 
  private:
@@ -45,6 +50,7 @@ class Context {
   // The window the swap interval was last set for, and the interval.
   void* m_intervalWindow = nullptr;
   int m_interval = -1;
+  StateShadow m_state;
   std::string m_renderer;
   std::string m_version;
 };

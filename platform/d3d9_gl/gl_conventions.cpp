@@ -20,14 +20,6 @@ float floatOf(uint32_t bits) {
   return f;
 }
 
-void enable(GLenum cap, bool on) {
-  if (on) {
-    glEnable(cap);
-  } else {
-    glDisable(cap);
-  }
-}
-
 }  // namespace
 
 uint32_t compareFunction(uint32_t f) {
@@ -101,37 +93,35 @@ uint32_t addressMode(uint32_t a) {
   }
 }
 
-void applyDepthStencil(const uint32_t* rs, bool hasDepth) {
-  enable(GL_DEPTH_TEST, hasDepth && rs[D3DRS_ZENABLE] != 0);
-  glDepthFunc(compareFunction(rs[D3DRS_ZFUNC]));
-  glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+void applyDepthStencil(StateShadow& gl, const uint32_t* rs, bool hasDepth) {
+  gl.enable(StateShadow::kDepthTest, hasDepth && rs[D3DRS_ZENABLE] != 0);
+  gl.depthFunc(compareFunction(rs[D3DRS_ZFUNC]));
+  gl.depthMask(rs[D3DRS_ZWRITEENABLE] != 0);
   const bool stencil = hasDepth && rs[D3DRS_STENCILENABLE] != 0;
-  enable(GL_STENCIL_TEST, stencil);
+  gl.enable(StateShadow::kStencilTest, stencil);
   if (!stencil) return;
   const GLint ref = GLint(rs[D3DRS_STENCILREF] & 0xFF);
   const GLuint mask = rs[D3DRS_STENCILMASK];
-  glStencilMask(rs[D3DRS_STENCILWRITEMASK]);
+  gl.stencilMask(rs[D3DRS_STENCILWRITEMASK]);
   // Direct3D's clockwise faces are GL's front faces (gl_conventions.h).
-  glStencilFuncSeparate(GL_FRONT, compareFunction(rs[D3DRS_STENCILFUNC]), ref, mask);
-  glStencilOpSeparate(GL_FRONT, stencilOperation(rs[D3DRS_STENCILFAIL]),
-                      stencilOperation(rs[D3DRS_STENCILZFAIL]),
-                      stencilOperation(rs[D3DRS_STENCILPASS]));
+  gl.stencilFunc(false, compareFunction(rs[D3DRS_STENCILFUNC]), ref, mask);
+  gl.stencilOp(false, stencilOperation(rs[D3DRS_STENCILFAIL]),
+               stencilOperation(rs[D3DRS_STENCILZFAIL]), stencilOperation(rs[D3DRS_STENCILPASS]));
   if (rs[D3DRS_TWOSIDEDSTENCILMODE]) {
-    glStencilFuncSeparate(GL_BACK, compareFunction(rs[D3DRS_CCW_STENCILFUNC]), ref, mask);
-    glStencilOpSeparate(GL_BACK, stencilOperation(rs[D3DRS_CCW_STENCILFAIL]),
-                        stencilOperation(rs[D3DRS_CCW_STENCILZFAIL]),
-                        stencilOperation(rs[D3DRS_CCW_STENCILPASS]));
+    gl.stencilFunc(true, compareFunction(rs[D3DRS_CCW_STENCILFUNC]), ref, mask);
+    gl.stencilOp(true, stencilOperation(rs[D3DRS_CCW_STENCILFAIL]),
+                 stencilOperation(rs[D3DRS_CCW_STENCILZFAIL]),
+                 stencilOperation(rs[D3DRS_CCW_STENCILPASS]));
   } else {
-    glStencilFuncSeparate(GL_BACK, compareFunction(rs[D3DRS_STENCILFUNC]), ref, mask);
-    glStencilOpSeparate(GL_BACK, stencilOperation(rs[D3DRS_STENCILFAIL]),
-                        stencilOperation(rs[D3DRS_STENCILZFAIL]),
-                        stencilOperation(rs[D3DRS_STENCILPASS]));
+    gl.stencilFunc(true, compareFunction(rs[D3DRS_STENCILFUNC]), ref, mask);
+    gl.stencilOp(true, stencilOperation(rs[D3DRS_STENCILFAIL]),
+                 stencilOperation(rs[D3DRS_STENCILZFAIL]), stencilOperation(rs[D3DRS_STENCILPASS]));
   }
 }
 
-void applyBlend(const uint32_t* rs) {
+void applyBlend(StateShadow& gl, const uint32_t* rs) {
   const bool on = rs[D3DRS_ALPHABLENDENABLE] != 0;
-  enable(GL_BLEND, on);
+  gl.enable(StateShadow::kBlend, on);
   if (!on) return;
   auto factors = [](uint32_t src, uint32_t dst, GLenum* s, GLenum* d) {
     // The two "both" factors set the destination from the source.
@@ -155,67 +145,80 @@ void applyBlend(const uint32_t* rs) {
     factors(rs[D3DRS_SRCBLENDALPHA], rs[D3DRS_DESTBLENDALPHA], &sa, &da);
     alphaEquation = blendEquation(rs[D3DRS_BLENDOPALPHA]);
   }
-  glBlendFuncSeparate(s, d, sa, da);
-  glBlendEquationSeparate(equation, alphaEquation);
-  const uint32_t c = rs[D3DRS_BLENDFACTOR];
-  glBlendColor(float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
-               float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f);
+  gl.blendFunc(s, d, sa, da);
+  gl.blendEquation(equation, alphaEquation);
+  gl.blendColor(rs[D3DRS_BLENDFACTOR]);
 }
 
-void applyRaster(const uint32_t* rs) {
-  glFrontFace(GL_CCW);
+void applyRaster(StateShadow& gl, const uint32_t* rs) {
+  gl.frontFace(GL_CCW);
   switch (rs[D3DRS_CULLMODE]) {
     case D3DCULL_CW:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_FRONT);
+      gl.enable(StateShadow::kCullFace, true);
+      gl.cullFace(GL_FRONT);
       break;
     case D3DCULL_CCW:
-      glEnable(GL_CULL_FACE);
-      glCullFace(GL_BACK);
+      gl.enable(StateShadow::kCullFace, true);
+      gl.cullFace(GL_BACK);
       break;
     default:
-      glDisable(GL_CULL_FACE);
+      gl.enable(StateShadow::kCullFace, false);
   }
   switch (rs[D3DRS_FILLMODE]) {
-    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    case D3DFILL_POINT: gl.polygonMode(GL_POINT); break;
+    case D3DFILL_WIREFRAME: gl.polygonMode(GL_LINE); break;
+    default: gl.polygonMode(GL_FILL);
   }
-  const uint32_t mask = rs[D3DRS_COLORWRITEENABLE];
-  glColorMask((mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, (mask & 8) != 0);
+  gl.colorMask(rs[D3DRS_COLORWRITEENABLE]);
   // Direct3D's bias is in depth units (0..1); GL's in steps of the 24-bit
   // depth buffer.
   const float bias = floatOf(rs[D3DRS_DEPTHBIAS]);
   const float slope = floatOf(rs[D3DRS_SLOPESCALEDEPTHBIAS]);
   const bool offset = bias != 0.0f || slope != 0.0f;
-  enable(GL_POLYGON_OFFSET_FILL, offset);
-  enable(GL_POLYGON_OFFSET_LINE, offset);
-  enable(GL_POLYGON_OFFSET_POINT, offset);
-  if (offset) glPolygonOffset(slope, bias * 16777215.0f);
+  gl.enable(StateShadow::kPolygonOffsetFill, offset);
+  gl.enable(StateShadow::kPolygonOffsetLine, offset);
+  gl.enable(StateShadow::kPolygonOffsetPoint, offset);
+  if (offset) gl.polygonOffset(slope, bias * 16777215.0f);
   const float pointSize = floatOf(rs[D3DRS_POINTSIZE]);
-  glPointSize(pointSize > 0.0f ? pointSize : 1.0f);
+  gl.pointSize(pointSize > 0.0f ? pointSize : 1.0f);
 }
 
-void applySampler(uint32_t sampler, const uint32_t* ss, uint32_t levels) {
-  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GLint(addressMode(ss[D3DSAMP_ADDRESSU])));
-  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GLint(addressMode(ss[D3DSAMP_ADDRESSV])));
-  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GLint(addressMode(ss[D3DSAMP_ADDRESSW])));
+void applySampler(uint32_t sampler, const uint32_t* ss, uint32_t levels, SamplerShadow* shadow) {
+  SamplerShadow& s = *shadow;
+  const bool known = s.known;
+  s.known = true;
+  auto integer = [&](GLenum name, int32_t* held, int32_t value) {
+    if (known && *held == value) return;
+    *held = value;
+    glSamplerParameteri(sampler, name, value);
+  };
+  auto real = [&](GLenum name, float* held, float value) {
+    if (known && std::memcmp(held, &value, sizeof value) == 0) return;
+    *held = value;
+    glSamplerParameterf(sampler, name, value);
+  };
+  integer(GL_TEXTURE_WRAP_S, &s.wrap[0], GLint(addressMode(ss[D3DSAMP_ADDRESSU])));
+  integer(GL_TEXTURE_WRAP_T, &s.wrap[1], GLint(addressMode(ss[D3DSAMP_ADDRESSV])));
+  integer(GL_TEXTURE_WRAP_R, &s.wrap[2], GLint(addressMode(ss[D3DSAMP_ADDRESSW])));
   const uint32_t border = ss[D3DSAMP_BORDERCOLOR];
   const float colour[4] = {float((border >> 16) & 0xFF) / 255.0f,
                            float((border >> 8) & 0xFF) / 255.0f, float(border & 0xFF) / 255.0f,
                            float(border >> 24) / 255.0f};
-  glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, colour);
+  if (!known || std::memcmp(s.border, colour, sizeof colour) != 0) {
+    std::memcpy(s.border, colour, sizeof colour);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, colour);
+  }
   const uint32_t mag = ss[D3DSAMP_MAGFILTER], min = ss[D3DSAMP_MINFILTER];
   const uint32_t mip = levels > 1 ? ss[D3DSAMP_MIPFILTER] : D3DTEXF_NONE;
   const bool linearMin = min >= D3DTEXF_LINEAR;
   GLenum minFilter = linearMin ? GL_LINEAR : GL_NEAREST;
   if (mip == D3DTEXF_POINT) minFilter = linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
   if (mip >= D3DTEXF_LINEAR) minFilter = linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
-  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GLint(minFilter));
-  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, mag >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
-  glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, floatOf(ss[D3DSAMP_MIPMAPLODBIAS]));
+  integer(GL_TEXTURE_MIN_FILTER, &s.minFilter, GLint(minFilter));
+  integer(GL_TEXTURE_MAG_FILTER, &s.magFilter, mag >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
+  real(GL_TEXTURE_LOD_BIAS, &s.lodBias, floatOf(ss[D3DSAMP_MIPMAPLODBIAS]));
   // D3DSAMP_MAXMIPLEVEL names the largest level used.
-  glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, float(ss[D3DSAMP_MAXMIPLEVEL]));
+  real(GL_TEXTURE_MIN_LOD, &s.minLod, float(ss[D3DSAMP_MAXMIPLEVEL]));
   static const bool anisotropy = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
                                  epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic");
   if (anisotropy) {
@@ -224,7 +227,7 @@ void applySampler(uint32_t sampler, const uint32_t* ss, uint32_t levels) {
     // samples over the magnified texels too).
     const bool anisotropic = min == D3DTEXF_ANISOTROPIC;
     const float amount = anisotropic ? float(std::max(1u, ss[D3DSAMP_MAXANISOTROPY])) : 1.0f;
-    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, amount);
+    real(GL_TEXTURE_MAX_ANISOTROPY_EXT, &s.anisotropy, amount);
   }
 }
 

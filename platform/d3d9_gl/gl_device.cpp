@@ -43,7 +43,8 @@ Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
       m_owner(owner),
       m_parameters(parameters),
       m_caps(caps),
-      m_state(parameters, caps) {
+      m_state(parameters, caps),
+      m_programs(m_context->state()) {
   m_owner->AddRef();
   for (int i = 0; i < 256; ++i) {
     const uint16_t v = uint16_t(i * 257);
@@ -54,7 +55,12 @@ Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
   glGenFramebuffers(1, &m_readFramebuffer);
   glGenVertexArrays(1, &m_vertexArray);
   glGenSamplers(16, m_samplers);
-  glBindVertexArray(m_vertexArray);
+  StateShadow& gl = m_context->state();
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl.bindVertexArray(m_vertexArray);
   // Flat shading takes the first vertex's colours, as Direct3D does.
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
   glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -89,7 +95,30 @@ Device9::~Device9() {
   glDeleteVertexArrays(1, &m_vertexArray);
   glDeleteFramebuffers(1, &m_drawFramebuffer);
   glDeleteFramebuffers(1, &m_readFramebuffer);
+  // Their names come back for the objects of other devices.
+  m_context->state().forget();
   m_owner->Release();
+}
+
+StateShadow& Device9::claim() {
+  StateShadow& gl = m_context->state();
+  if (gl.owner == this && gl.generation() == m_generation) return gl;
+  if (gl.generation() != m_generation) forgetObjects();
+  m_dirty = kDirtyAll;
+  gl.owner = this;
+  m_generation = gl.generation();
+  return gl;
+}
+
+void Device9::forgetObjects() {
+  for (AttributeShadow& a : m_attributes) a = AttributeShadow();
+  m_elementKnown = false;
+  for (SamplerShadow& s : m_samplerShadows) s = SamplerShadow();
+  m_programs.forgetValues();
+  m_uniformProgram = nullptr;
+  m_drawAttachedKnown = false;
+  m_targetsDirty = true;
+  std::fill(m_readAttached, m_readAttached + 3, 0u);
 }
 
 uint32_t Device9::Release() {
@@ -133,6 +162,7 @@ HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
     d3d9::forEachClearArea(count, rects, vp, m_state.renderStates, m_state.scissorRect, write);
   };
   m_context->makeCurrent();
+  StateShadow& gl = claim();
   if ((flags & D3DCLEAR_TARGET) && m_renderTarget == m_backBuffer && m_frontInBack) {
     bool whole = false;
     forEachArea([&](const D3DRECT& c) {
@@ -142,23 +172,23 @@ HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
     keepFront(whole);
   }
   bindTargets();
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
-  glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
-               float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
-  glClearDepth(z);
-  glClearStencil(GLint(stencil & 0xFF));
+  // The masks and the scissor test are the draws' again at the next draw.
+  m_dirty |= kDirtyRaster | kDirtyDepthStencil | kDirtyScissor;
+  gl.colorMask(0xF);
+  gl.depthMask(true);
+  gl.stencilMask(0xFF);
+  gl.clearColor(color);
+  gl.clearDepth(z);
+  gl.clearStencil(GLint(stencil & 0xFF));
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) mask |= GL_COLOR_BUFFER_BIT;
   if (flags & D3DCLEAR_ZBUFFER) mask |= GL_DEPTH_BUFFER_BIT;
   if (flags & D3DCLEAR_STENCIL) mask |= GL_STENCIL_BUFFER_BIT;
-  glEnable(GL_SCISSOR_TEST);
+  gl.enable(StateShadow::kScissorTest, true);
   forEachArea([&](const D3DRECT& c) {
-    glScissor(c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1);
+    gl.scissor(c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1);
     glClear(mask);
   });
-  glDisable(GL_SCISSOR_TEST);
   checkError("Clear");
   return D3D_OK;
 }
@@ -172,6 +202,7 @@ HRESULT Device9::SetViewport(const D3DVIEWPORT9* viewport) {
     return D3DERR_INVALIDCALL;
   }
   m_state.viewport = *viewport;
+  m_dirty |= kDirtyViewport | kDirtyViewportValues;
   return D3D_OK;
 }
 
@@ -192,6 +223,7 @@ void Device9::GetGammaRamp(uint32_t, D3DGAMMARAMP* ramp) {
 HRESULT Device9::SetClipPlane(uint32_t index, const float* plane) {
   if (!plane || index * 4 + 4 > m_state.clipPlanes.size()) return D3DERR_INVALIDCALL;
   std::copy(plane, plane + 4, m_state.clipPlanes.begin() + index * 4);
+  m_dirty |= kDirtyClipPlanes;
   return D3D_OK;
 }
 
@@ -236,7 +268,9 @@ HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
                "OpenGL device: render state " + std::to_string(state) + " is not known");
     return D3DERR_INVALIDCALL;
   }
+  if (m_state.renderStates[state] == value) return D3D_OK;
   m_state.renderStates[state] = value;
+  m_dirty |= renderStateGroups(state);
   return D3D_OK;
 }
 
@@ -254,7 +288,9 @@ HRESULT Device9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uin
                    std::to_string(value));
     return D3DERR_INVALIDCALL;
   }
+  if (m_state.samplerStates[slot][type] == value) return D3D_OK;
   m_state.samplerStates[slot][type] = value;
+  m_dirty |= kDirtySamplers;
   return D3D_OK;
 }
 
@@ -269,7 +305,9 @@ HRESULT Device9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE t
                    " is not available");
     return D3DERR_NOTAVAILABLE;
   }
+  if (m_state.stageStates[stage][type] == value) return D3D_OK;
   m_state.stageStates[stage][type] = value;
+  m_dirty |= kDirtyProgram;
   return D3D_OK;
 }
 
@@ -280,7 +318,9 @@ HRESULT Device9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matr
                "OpenGL device: transform " + std::to_string(state) + " is not kept");
   }
   if (slot < 0 || !matrix) return D3DERR_INVALIDCALL;
+  if (std::memcmp(&m_state.transforms[slot], matrix, sizeof *matrix) == 0) return D3D_OK;
   m_state.transforms[slot] = *matrix;
+  m_dirty |= transformGroups(state);
   return D3D_OK;
 }
 
@@ -289,6 +329,7 @@ HRESULT Device9::SetLight(uint32_t index, const D3DLIGHT9* light) {
     return D3DERR_INVALIDCALL;
   }
   m_state.lights[index].light = *light;
+  m_dirty |= kDirtyLights | kDirtyProgram;
   return D3D_OK;
 }
 
@@ -304,12 +345,14 @@ HRESULT Device9::LightEnable(uint32_t index, int32_t enable) {
     it = m_state.lights.emplace(index, light).first;
   }
   it->second.enabled = enable != 0;
+  m_dirty |= kDirtyLights | kDirtyProgram;
   return D3D_OK;
 }
 
 HRESULT Device9::SetMaterial(const D3DMATERIAL9* material) {
   if (!material) return D3DERR_INVALIDCALL;
   m_state.material = *material;
+  m_dirty |= kDirtyMaterial;
   return D3D_OK;
 }
 
@@ -332,6 +375,7 @@ HRESULT getConstants(const float (*registers)[4], uint32_t limit, uint32_t start
 }  // namespace
 
 HRESULT Device9::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  m_dirty |= kDirtyConstants;
   return setConstants(m_state.constants->vertex, kSoftwareVertexConstants, start, data, count);
 }
 
@@ -340,6 +384,7 @@ HRESULT Device9::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t 
 }
 
 HRESULT Device9::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  m_dirty |= kDirtyConstants;
   return setConstants(m_state.constants->pixel, kSoftwarePixelConstants, start, data, count);
 }
 

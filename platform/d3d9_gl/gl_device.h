@@ -14,7 +14,12 @@
 // resource of the device (each counts itself in the device's ledger). What
 // the device cannot honour (an unknown state, a stage operation it does not
 // run, a draw past its streams, a format it does not make) is refused with
-// Direct3D's error and reported once per kind.
+// Direct3D's error and reported once per kind. The Direct3D setters mark
+// the groups of draw state they feed (gl_device_state.h) and a draw applies
+// the marked groups through the context's shadow of GL state, so a draw in
+// the state of the one before calls no GL setter; whatever sets GL state
+// outside a draw sets it through the shadow and marks the groups it
+// disturbed.
 #pragma once
 
 #include <atomic>
@@ -27,6 +32,7 @@
 #include "platform/d3d9/software_device_state.h"
 #include "platform/d3d9_gl/gl_buffers.h"
 #include "platform/d3d9_gl/gl_context.h"
+#include "platform/d3d9_gl/gl_device_state.h"
 #include "platform/d3d9_gl/gl_program_cache.h"
 #include "platform/d3d9_gl/gl_textures.h"
 
@@ -205,16 +211,29 @@ class Device9 : public IDirect3DDevice9 {
 
  private:
   ~Device9() override;
-  // Attaches the render target and depth surface to the draw framebuffer.
+  // The context's shadow, with GL holding this device's state: when
+  // another device set GL state since (or the shadow was forgotten), every
+  // group is applied again at the next draw.
+  StateShadow& claim();
+  // Forgets what the device's own GL objects are known to hold.
+  void forgetObjects();
+  // Binds the draw framebuffer, with the render target and depth surface
+  // attached.
   void bindTargets();
-  // Sets GL's fixed state (depth, stencil, blend, cull, masks, samplers)
-  // from the render and sampler states.
-  void applyState();
-  void applySamplers();
-  // Binds the streams of the declaration, finds the program and sets its
-  // uniforms; false when the draw cannot be honoured.
+  // Sets the marked groups of GL's fixed state (depth, stencil, blend,
+  // cull, masks, viewport, scissor, clip planes, samplers) from the render
+  // and sampler states.
+  void applyState(StateShadow& gl);
+  void applySamplers(StateShadow& gl);
+  // The declaration's elements as the vertex array's attributes, and the
+  // layout they give the program; false when the draw cannot be honoured.
+  bool applyVertices(StateShadow& gl);
+  void applyTextures(StateShadow& gl);
+  // Applies the marked groups, finds the program and sets its uniforms;
+  // false when the draw cannot be honoured (the groups stay marked).
   bool prepareDraw();
-  void setUniforms(const Program& program);
+  // Sets the uniforms of the marked groups that differ from the program's.
+  void setUniforms(Program& program, uint32_t groups);
   HRESULT checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t* vertices) const;
   // D3D_OK when vertices `first` to `last` of every element lie in its
   // bound stream.
@@ -269,7 +288,26 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t m_vertexArray = 0;
   uint32_t m_samplers[16] = {};
   bool m_targetsDirty = true;
+  // What the draw framebuffer has attached: the colour store's serial, its
+  // target and level, the depth surface's serial; unknown until attached.
+  uint32_t m_drawAttached[4] = {};
+  bool m_drawAttachedKnown = false;
   ProgramCache m_programs;
+  // The groups of draw state to apply at the next draw, and the shadow's
+  // generation they were last applied under.
+  uint32_t m_dirty = kDirtyAll;
+  uint32_t m_generation = ~0u;
+  // What the vertex array and the sampler objects hold.
+  AttributeShadow m_attributes[kAttribCount];
+  uint32_t m_elementSerial = 0;
+  bool m_elementKnown = false;
+  SamplerShadow m_samplerShadows[16];
+  // What the last draw found: the declaration's layout, the kinds of the
+  // bound textures, its program, and the program its uniforms went to.
+  VertexLayout m_layout;
+  uint8_t m_textureKinds[kFfpStages] = {};
+  Program* m_program = nullptr;
+  Program* m_uniformProgram = nullptr;
   // The front buffer: the frame presented, once the back buffer is written
   // after the Present (until then the back buffer holds it).
   Surface9* m_frontBuffer = nullptr;

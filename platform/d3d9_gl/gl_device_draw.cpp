@@ -1,6 +1,7 @@
 // The OpenGL device's draws: the checks, the vertex streams as GL
 // attributes, GL's fixed state from the render and sampler states, the
-// program of the state's key and its uniforms.
+// program of the state's key and its uniforms, each group applied when a
+// setter marked it and each value sent only when GL holds another.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -137,11 +138,7 @@ HRESULT Device9::checkStreams(int64_t first, int64_t last) const {
   return D3D_OK;
 }
 
-bool Device9::prepareDraw() {
-  m_context->makeCurrent();
-  if (m_renderTarget == m_backBuffer) keepFront(false);
-  bindTargets();
-  glBindVertexArray(m_vertexArray);
+bool Device9::applyVertices(StateShadow& gl) {
   VertexLayout layout;
   bool used[kAttribCount] = {};
   for (const D3DVERTEXELEMENT9& e : m_declaration->elements()) {
@@ -160,10 +157,25 @@ bool Device9::prepareDraw() {
       return false;
     }
     used[location] = true;
-    glBindBuffer(GL_ARRAY_BUFFER, s.buffer->store().name());
-    glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalized, GLsizei(s.stride),
-                          reinterpret_cast<const void*>(uintptr_t(s.offset + e.Offset)));
-    glEnableVertexAttribArray(GLuint(location));
+    AttributeShadow want;
+    want.enabled = true;
+    want.known = true;
+    want.bufferSerial = s.buffer->store().serial();
+    want.size = f.size;
+    want.type = f.type;
+    want.normalized = f.normalized;
+    want.stride = GLsizei(s.stride);
+    want.offset = uintptr_t(s.offset + e.Offset);
+    AttributeShadow& held = m_attributes[location];
+    if (!held.known || held.bufferSerial != want.bufferSerial || held.size != want.size ||
+        held.type != want.type || held.normalized != want.normalized ||
+        held.stride != want.stride || held.offset != want.offset) {
+      gl.bindBuffer(GL_ARRAY_BUFFER, s.buffer->store().name(), want.bufferSerial);
+      glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalized, GLsizei(s.stride),
+                            reinterpret_cast<const void*>(want.offset));
+    }
+    if (!held.known || !held.enabled) glEnableVertexAttribArray(GLuint(location));
+    held = want;
     switch (location) {
       case kAttribPosition: layout.positionT = e.Usage == D3DDECLUSAGE_POSITIONT; break;
       case kAttribNormal: layout.normal = true; break;
@@ -177,84 +189,133 @@ bool Device9::prepareDraw() {
     return false;
   }
   for (uint32_t i = 0; i < kAttribCount; ++i) {
-    if (!used[i]) glDisableVertexAttribArray(i);
+    AttributeShadow& held = m_attributes[i];
+    if (used[i] || (held.known && !held.enabled)) continue;
+    glDisableVertexAttribArray(i);
+    held.known = true;
+    held.enabled = false;
   }
-  if (m_vertexShader || m_pixelShader) {
-    reportOnce("shaders", "OpenGL device: shaders are not run yet; fixed-function draws instead");
+  if (std::memcmp(&layout, &m_layout, sizeof layout) != 0) {
+    // Pre-transformed vertices clamp their depth where no test reads it.
+    if (layout.positionT != m_layout.positionT) m_dirty |= kDirtyDepthStencil;
+    m_layout = layout;
+    m_dirty |= kDirtyProgram;
   }
-  uint8_t kinds[kFfpStages] = {};
-  for (uint32_t i = 0; i < kFfpStages; ++i) {
-    IDirect3DBaseTexture9* t = m_textures[i];
-    glActiveTexture(GL_TEXTURE0 + i);
-    if (t && t->GetType() == D3DRTYPE_TEXTURE) {
-      kinds[i] = 1;
-      glBindTexture(GL_TEXTURE_2D, static_cast<Texture9*>(t)->store().name());
-    } else {
-      glBindTexture(GL_TEXTURE_2D, 0);
-    }
-    glActiveTexture(GL_TEXTURE8 + i);
-    if (t && t->GetType() == D3DRTYPE_CUBETEXTURE) {
-      kinds[i] = 2;
-      glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<CubeTexture9*>(t)->store().name());
-    } else {
-      glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    }
-  }
-  ProgramKey key;
-  key.ffp = makeFfpKey(m_state, layout, kinds);
-  const Program* program = m_programs.find(key);
-  if (!program) return false;
-  glUseProgram(program->id);
-  applyState();
-  // Pre-transformed vertices are not clipped by their depth: without a
-  // depth test to feed, GL's clipping at depth -1 and 1 gives way to a
-  // clamp.
-  const bool depthTest = m_depthSurface && m_state.renderStates[D3DRS_ZENABLE] != 0;
-  if (layout.positionT && !depthTest) {
-    glEnable(GL_DEPTH_CLAMP);
-  } else {
-    glDisable(GL_DEPTH_CLAMP);
-  }
-  applySamplers();
-  setUniforms(*program);
   return true;
 }
 
-void Device9::applyState() {
-  const uint32_t* rs = m_state.renderStates;
-  const D3DVIEWPORT9& vp = m_state.viewport;
-  glViewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
-  glDepthRange(vp.MinZ, vp.MaxZ);
-  if (rs[D3DRS_SCISSORTESTENABLE]) {
-    // A framebuffer's first row is Direct3D's top row, so the rectangle
-    // goes as it is.
-    const RECT& r = m_state.scissorRect;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(r.left, r.top, std::max(0, r.right - r.left), std::max(0, r.bottom - r.top));
-  } else {
-    glDisable(GL_SCISSOR_TEST);
+void Device9::applyTextures(StateShadow& gl) {
+  uint8_t kinds[kFfpStages] = {};
+  for (uint32_t i = 0; i < kFfpStages; ++i) {
+    IDirect3DBaseTexture9* t = m_textures[i];
+    const D3DRESOURCETYPE type = t ? t->GetType() : D3DRTYPE_SURFACE;
+    const TextureStore* plain =
+        type == D3DRTYPE_TEXTURE ? &static_cast<Texture9*>(t)->store() : nullptr;
+    const TextureStore* cube =
+        type == D3DRTYPE_CUBETEXTURE ? &static_cast<CubeTexture9*>(t)->store() : nullptr;
+    gl.bindTexture(i, GL_TEXTURE_2D, plain ? plain->name() : 0, plain ? plain->serial() : 0);
+    gl.bindTexture(8 + i, GL_TEXTURE_CUBE_MAP, cube ? cube->name() : 0,
+                   cube ? cube->serial() : 0);
+    kinds[i] = plain ? 1 : cube ? 2 : 0;
   }
-  applyDepthStencil(rs, m_depthSurface != nullptr);
-  applyBlend(rs);
-  applyRaster(rs);
-  for (uint32_t i = 0; i < kFfpClipPlanes; ++i) {
-    if (rs[D3DRS_CLIPPLANEENABLE] & (1u << i)) {
-      glEnable(GL_CLIP_DISTANCE0 + i);
-    } else {
-      glDisable(GL_CLIP_DISTANCE0 + i);
-    }
+  if (std::memcmp(kinds, m_textureKinds, sizeof kinds) != 0) {
+    std::memcpy(m_textureKinds, kinds, sizeof kinds);
+    m_dirty |= kDirtyProgram;
+  }
+}
+
+bool Device9::prepareDraw() {
+  m_context->makeCurrent();
+  StateShadow& gl = claim();
+  if (m_renderTarget == m_backBuffer) keepFront(false);
+  bindTargets();
+  gl.bindVertexArray(m_vertexArray);
+  if ((m_dirty & kDirtyVertices) && !applyVertices(gl)) return false;
+  if (m_vertexShader || m_pixelShader) {
+    reportOnce("shaders", "OpenGL device: shaders are not run yet; fixed-function draws instead");
+  }
+  if (m_dirty & kDirtyTextures) applyTextures(gl);
+  if ((m_dirty & kDirtyProgram) || !m_program) {
+    ProgramKey key;
+    key.ffp = makeFfpKey(m_state, m_layout, m_textureKinds);
+    m_program = m_programs.find(key);
+    if (!m_program) return false;
+  }
+  gl.useProgram(m_program->id);
+  applyState(gl);
+  // Another program holds the values it was last given, not this state's.
+  uint32_t uniforms = m_dirty & kDirtyUniforms;
+  if (m_program != m_uniformProgram) {
+    uniforms = kDirtyUniforms;
+    m_uniformProgram = m_program;
+  }
+  setUniforms(*m_program, uniforms);
+  m_dirty = 0;
+  return true;
+}
+
+void Device9::applyState(StateShadow& gl) {
+  // The groups of GL's fixed state with their setters.
+  using Setter = void (*)(Device9& d, StateShadow& gl);
+  struct Group {
+    uint32_t group;
+    Setter apply;
+  };
+  static const Group kGroups[] = {
+      {kDirtyViewport,
+       [](Device9& d, StateShadow& gl) {
+         const D3DVIEWPORT9& vp = d.m_state.viewport;
+         gl.viewport(GLint(vp.X), GLint(vp.Y), GLsizei(vp.Width), GLsizei(vp.Height));
+         gl.depthRange(vp.MinZ, vp.MaxZ);
+       }},
+      {kDirtyScissor,
+       [](Device9& d, StateShadow& gl) {
+         const bool on = d.m_state.renderStates[D3DRS_SCISSORTESTENABLE] != 0;
+         gl.enable(StateShadow::kScissorTest, on);
+         // A framebuffer's first row is Direct3D's top row, so the
+         // rectangle goes as it is.
+         const RECT& r = d.m_state.scissorRect;
+         if (on) {
+           gl.scissor(r.left, r.top, std::max(0, r.right - r.left),
+                      std::max(0, r.bottom - r.top));
+         }
+       }},
+      {kDirtyDepthStencil,
+       [](Device9& d, StateShadow& gl) {
+         const uint32_t* rs = d.m_state.renderStates;
+         applyDepthStencil(gl, rs, d.m_depthSurface != nullptr);
+         // Pre-transformed vertices are not clipped by their depth: without
+         // a depth test to feed, GL's clipping at depth -1 and 1 gives way
+         // to a clamp.
+         const bool depthTest = d.m_depthSurface && rs[D3DRS_ZENABLE] != 0;
+         gl.enable(StateShadow::kDepthClamp, d.m_layout.positionT && !depthTest);
+       }},
+      {kDirtyBlend, [](Device9& d, StateShadow& gl) { applyBlend(gl, d.m_state.renderStates); }},
+      {kDirtyRaster, [](Device9& d, StateShadow& gl) { applyRaster(gl, d.m_state.renderStates); }},
+      {kDirtyClipEnable,
+       [](Device9& d, StateShadow& gl) {
+         const uint32_t planes = d.m_state.renderStates[D3DRS_CLIPPLANEENABLE];
+         for (uint32_t i = 0; i < kFfpClipPlanes; ++i) {
+           gl.enable(StateShadow::Cap(StateShadow::kClipDistance0 + i), (planes & (1u << i)) != 0);
+         }
+       }},
+      {kDirtySamplers, [](Device9& d, StateShadow& gl) { d.applySamplers(gl); }},
+  };
+  for (const Group& g : kGroups) {
+    if (m_dirty & g.group) g.apply(*this, gl);
   }
   checkError("applyState");
 }
 
-void Device9::applySamplers() {
+void Device9::applySamplers(StateShadow& gl) {
   for (uint32_t i = 0; i < kFfpStages; ++i) {
     if (!m_textures[i]) continue;
     const GLuint sampler = m_samplers[i];
-    applySampler(sampler, m_state.samplerStates[i], m_textures[i]->GetLevelCount());
+    applySampler(sampler, m_state.samplerStates[i], m_textures[i]->GetLevelCount(),
+                 &m_samplerShadows[i]);
     const bool cube = m_textures[i]->GetType() == D3DRTYPE_CUBETEXTURE;
-    glBindSampler(cube ? 8 + i : i, sampler);
-    glBindSampler(cube ? i : 8 + i, 0);
+    gl.bindSampler(cube ? 8 + i : i, sampler);
+    gl.bindSampler(cube ? i : 8 + i, 0);
   }
   checkError("applySamplers");
 }
@@ -294,14 +355,58 @@ void normalMatrix(const D3DMATRIX& m, float out[9]) {
   }
 }
 
-void colour(GLint location, D3DCOLOR c) {
-  if (location < 0) return;
-  glUniform4f(location, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
-              float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f);
+// The uniform setters: each value goes to GL only when it is not what the
+// program holds at that location.
+void uniform1f(Program& p, GLint location, float x) {
+  if (location >= 0 && p.values.change(location, &x, sizeof x)) glUniform1f(location, x);
 }
 
-void colour(GLint location, const D3DCOLORVALUE& c) {
-  if (location >= 0) glUniform4f(location, c.r, c.g, c.b, c.a);
+void uniform2f(Program& p, GLint location, float x, float y) {
+  const float v[2] = {x, y};
+  if (location >= 0 && p.values.change(location, v, sizeof v)) glUniform2f(location, x, y);
+}
+
+void uniform3f(Program& p, GLint location, float x, float y, float z) {
+  const float v[3] = {x, y, z};
+  if (location >= 0 && p.values.change(location, v, sizeof v)) glUniform3f(location, x, y, z);
+}
+
+void uniform4f(Program& p, GLint location, float x, float y, float z, float w) {
+  const float v[4] = {x, y, z, w};
+  if (location >= 0 && p.values.change(location, v, sizeof v)) glUniform4f(location, x, y, z, w);
+}
+
+void uniform3fv(Program& p, GLint location, GLsizei count, const float* v) {
+  if (location >= 0 && p.values.change(location, v, size_t(count) * 12)) {
+    glUniform3fv(location, count, v);
+  }
+}
+
+void uniform4fv(Program& p, GLint location, GLsizei count, const float* v) {
+  if (location >= 0 && p.values.change(location, v, size_t(count) * 16)) {
+    glUniform4fv(location, count, v);
+  }
+}
+
+void uniformMatrix3(Program& p, GLint location, const float* v) {
+  if (location >= 0 && p.values.change(location, v, 36)) {
+    glUniformMatrix3fv(location, 1, GL_FALSE, v);
+  }
+}
+
+void uniformMatrix4(Program& p, GLint location, GLsizei count, const float* v) {
+  if (location >= 0 && p.values.change(location, v, size_t(count) * 64)) {
+    glUniformMatrix4fv(location, count, GL_FALSE, v);
+  }
+}
+
+void colour(Program& p, GLint location, D3DCOLOR c) {
+  uniform4f(p, location, float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+            float(c & 0xFF) / 255.0f, float(c >> 24) / 255.0f);
+}
+
+void colour(Program& p, GLint location, const D3DCOLORVALUE& c) {
+  uniform4f(p, location, c.r, c.g, c.b, c.a);
 }
 
 float stateFloat(uint32_t bits) {
@@ -312,51 +417,54 @@ float stateFloat(uint32_t bits) {
 
 }  // namespace
 
-void Device9::setUniforms(const Program& program) {
+void Device9::setUniforms(Program& program, uint32_t groups) {
+  Program& p = program;
   const ProgramUniforms& u = program.uniforms;
   const uint32_t* rs = m_state.renderStates;
-  const D3DMATRIX& world = m_state.transform(D3DTS_WORLD);
   const D3DMATRIX& view = m_state.transform(D3DTS_VIEW);
-  const D3DMATRIX worldView = multiply(world, view);
-  // Each matrix goes as its rows: GL's columns, so `M * v` in the program
-  // is Direct3D's `v * M`.
-  if (u.world >= 0) glUniformMatrix4fv(u.world, 1, GL_FALSE, &world.m[0][0]);
-  if (u.worldView >= 0) glUniformMatrix4fv(u.worldView, 1, GL_FALSE, &worldView.m[0][0]);
-  if (u.projection >= 0) {
-    glUniformMatrix4fv(u.projection, 1, GL_FALSE, &m_state.transform(D3DTS_PROJECTION).m[0][0]);
-  }
-  if (u.normalMatrix >= 0) {
-    float n[9];
-    normalMatrix(worldView, n);
-    glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, n);
-  }
-  if (u.texMatrix >= 0) {
-    float t[8][16];
-    for (uint32_t i = 0; i < 8; ++i) {
-      std::memcpy(t[i], &m_state.transform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + i)).m[0][0], 64);
+  if (groups & kDirtyTransforms) {
+    const D3DMATRIX& world = m_state.transform(D3DTS_WORLD);
+    const D3DMATRIX worldView = multiply(world, view);
+    // Each matrix goes as its rows: GL's columns, so `M * v` in the program
+    // is Direct3D's `v * M`.
+    uniformMatrix4(p, u.world, 1, &world.m[0][0]);
+    uniformMatrix4(p, u.worldView, 1, &worldView.m[0][0]);
+    uniformMatrix4(p, u.projection, 1, &m_state.transform(D3DTS_PROJECTION).m[0][0]);
+    if (u.normalMatrix >= 0) {
+      float n[9];
+      normalMatrix(worldView, n);
+      uniformMatrix3(p, u.normalMatrix, n);
     }
-    glUniformMatrix4fv(u.texMatrix, 8, GL_FALSE, &t[0][0]);
+    if (u.texMatrix >= 0) {
+      float t[8][16];
+      for (uint32_t i = 0; i < 8; ++i) {
+        std::memcpy(t[i], &m_state.transform(D3DTRANSFORMSTATETYPE(D3DTS_TEXTURE0 + i)).m[0][0],
+                    64);
+      }
+      uniformMatrix4(p, u.texMatrix, 8, &t[0][0]);
+    }
   }
-  const D3DVIEWPORT9& vp = m_state.viewport;
-  if (u.viewport >= 0) {
-    glUniform4f(u.viewport, float(vp.X), float(vp.Y), float(vp.Width), float(vp.Height));
+  if (groups & kDirtyViewportValues) {
+    const D3DVIEWPORT9& vp = m_state.viewport;
+    uniform4f(p, u.viewport, float(vp.X), float(vp.Y), float(vp.Width), float(vp.Height));
+    uniform2f(p, u.depthRange, vp.MinZ, vp.MaxZ);
   }
-  if (u.depthRange >= 0) glUniform2f(u.depthRange, vp.MinZ, vp.MaxZ);
-  if (u.clipPlane >= 0) {
+  if ((groups & kDirtyClipPlanes) && u.clipPlane >= 0) {
     float planes[6][4] = {};
     for (size_t i = 0; i < 6 && i * 4 + 4 <= m_state.clipPlanes.size(); ++i) {
       std::memcpy(planes[i], &m_state.clipPlanes[i * 4], 16);
     }
-    glUniform4fv(u.clipPlane, 6, &planes[0][0]);
+    uniform4fv(p, u.clipPlane, 6, &planes[0][0]);
   }
-  const D3DMATERIAL9& mat = m_state.material;
-  colour(u.matDiffuse, mat.Diffuse);
-  colour(u.matAmbient, mat.Ambient);
-  colour(u.matSpecular, mat.Specular);
-  colour(u.matEmissive, mat.Emissive);
-  if (u.matPower >= 0) glUniform1f(u.matPower, mat.Power);
-  colour(u.ambient, rs[D3DRS_AMBIENT]);
-  if (u.lightDiffuse >= 0) {
+  if (groups & kDirtyMaterial) {
+    const D3DMATERIAL9& mat = m_state.material;
+    colour(p, u.matDiffuse, mat.Diffuse);
+    colour(p, u.matAmbient, mat.Ambient);
+    colour(p, u.matSpecular, mat.Specular);
+    colour(p, u.matEmissive, mat.Emissive);
+    uniform1f(p, u.matPower, mat.Power);
+  }
+  if ((groups & kDirtyLights) && u.lightDiffuse >= 0) {
     float diffuse[8][4] = {}, specular[8][4] = {}, ambient[8][4] = {};
     float position[8][3] = {}, direction[8][3] = {}, attenuation[8][4] = {}, spot[8][3] = {};
     uint32_t n = 0;
@@ -382,21 +490,22 @@ void Device9::setUniforms(const Program& program) {
       spot[n][2] = l.Falloff;
       ++n;
     }
-    glUniform4fv(u.lightDiffuse, 8, &diffuse[0][0]);
-    if (u.lightSpecular >= 0) glUniform4fv(u.lightSpecular, 8, &specular[0][0]);
-    if (u.lightAmbient >= 0) glUniform4fv(u.lightAmbient, 8, &ambient[0][0]);
-    if (u.lightPosition >= 0) glUniform3fv(u.lightPosition, 8, &position[0][0]);
-    if (u.lightDirection >= 0) glUniform3fv(u.lightDirection, 8, &direction[0][0]);
-    if (u.lightAttenuation >= 0) glUniform4fv(u.lightAttenuation, 8, &attenuation[0][0]);
-    if (u.lightSpot >= 0) glUniform3fv(u.lightSpot, 8, &spot[0][0]);
+    uniform4fv(p, u.lightDiffuse, 8, &diffuse[0][0]);
+    uniform4fv(p, u.lightSpecular, 8, &specular[0][0]);
+    uniform4fv(p, u.lightAmbient, 8, &ambient[0][0]);
+    uniform3fv(p, u.lightPosition, 8, &position[0][0]);
+    uniform3fv(p, u.lightDirection, 8, &direction[0][0]);
+    uniform4fv(p, u.lightAttenuation, 8, &attenuation[0][0]);
+    uniform3fv(p, u.lightSpot, 8, &spot[0][0]);
   }
-  if (u.fog >= 0) {
-    glUniform3f(u.fog, stateFloat(rs[D3DRS_FOGSTART]), stateFloat(rs[D3DRS_FOGEND]),
-                stateFloat(rs[D3DRS_FOGDENSITY]));
+  if (groups & kDirtyStateValues) {
+    colour(p, u.ambient, rs[D3DRS_AMBIENT]);
+    uniform3f(p, u.fog, stateFloat(rs[D3DRS_FOGSTART]), stateFloat(rs[D3DRS_FOGEND]),
+              stateFloat(rs[D3DRS_FOGDENSITY]));
+    colour(p, u.fogColor, rs[D3DRS_FOGCOLOR]);
+    colour(p, u.tFactor, rs[D3DRS_TEXTUREFACTOR]);
+    uniform1f(p, u.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
   }
-  colour(u.fogColor, rs[D3DRS_FOGCOLOR]);
-  colour(u.tFactor, rs[D3DRS_TEXTUREFACTOR]);
-  if (u.alphaRef >= 0) glUniform1f(u.alphaRef, float(rs[D3DRS_ALPHAREF] & 0xFF));
   checkError("setUniforms");
 }
 
@@ -429,7 +538,13 @@ HRESULT Device9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexI
     return D3DERR_INVALIDCALL;
   }
   if (!prepareDraw()) return D3DERR_INVALIDCALL;
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices->store().name());
+  // The element binding is the vertex array's.
+  const uint32_t serial = m_indices->store().serial();
+  if (!m_elementKnown || m_elementSerial != serial) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices->store().name());
+    m_elementSerial = serial;
+    m_elementKnown = true;
+  }
   glDrawElementsBaseVertex(modeOf(type), GLsizei(vertices),
                            size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(uintptr_t(startIndex) * size),

@@ -40,6 +40,9 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const vo
   ++m_presents;
   // A window with a host shows the frame.
   if (void* shown = nativeHostWindow(m_window)) {
+    claim();
+    // The presentation turns the scissor test off and binds the window.
+    m_dirty |= kDirtyScissor;
     bindRead(m_backBuffer);
     m_context->presentInto(shown, m_frontWidth, m_frontHeight,
                            swapInterval(m_parameters.PresentationInterval));
@@ -65,8 +68,8 @@ void Device9::readFront() const {
   if (m_frontRead) return;
   m_context->makeCurrent();
   bindRead(m_frontInBack ? m_backBuffer : m_frontBuffer);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  m_context->state().pixelStore(GL_PACK_ALIGNMENT, 4);
+  m_context->state().pixelStore(GL_PACK_ROW_LENGTH, 0);
   glReadPixels(0, 0, GLsizei(m_frontWidth), GLsizei(m_frontHeight), GL_BGRA,
                GL_UNSIGNED_INT_8_8_8_8_REV, m_front.data());
   checkError("glReadPixels");
@@ -97,23 +100,20 @@ void Device9::keepFront(bool whole) {
     return;
   }
   // The copy is whole and unmasked: the scissor test and the colour mask
-  // are put back as they were.
+  // are the draws' again at the next draw.
+  StateShadow& gl = claim();
+  m_dirty |= kDirtyScissor | kDirtyRaster;
   bindRead(m_backBuffer);
   GLuint into = 0;
   glGenFramebuffers(1, &into);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
   m_frontBuffer->attach(GL_DRAW_FRAMEBUFFER);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  GLboolean colourMask[4];
-  glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl.enable(StateShadow::kScissorTest, false);
+  gl.colorMask(0xF);
   const GLint w = GLint(m_frontWidth), h = GLint(m_frontHeight);
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
-  glDeleteFramebuffers(1, &into);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+  gl.deleteFramebuffer(into);
   checkError("keepFront");
 }
 

@@ -42,6 +42,7 @@ void Device9::makeSwapChain(const D3DPRESENT_PARAMETERS& parameters) {
   m_frontHeight = height;
   m_targetsDirty = true;
   std::fill(m_readAttached, m_readAttached + 3, 0u);
+  m_dirty = kDirtyAll;
 }
 
 void Device9::unbindAll() {
@@ -56,6 +57,7 @@ void Device9::unbindAll() {
   unbind(m_pixelShader);
   d3d9::bindSwapChainTargets(m_renderTarget, m_backBuffer, m_depthSurface, m_autoDepth);
   m_targetsDirty = true;
+  m_dirty = kDirtyAll;
 }
 
 HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
@@ -98,6 +100,7 @@ HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   *parameters = checked;
   makeSwapChain(checked);
   m_state = SoftwareDeviceState(checked, m_caps);
+  m_dirty = kDirtyAll;
   m_inScene = false;
   m_lost = false;
   checkError("Reset");
@@ -155,14 +158,14 @@ HRESULT Device9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect
     store->upload(to->face(), to->level());
   } else {
     // Only the rectangle: the rest of the level holds what was drawn.
-    glBindTexture(store->bindTarget(), store->name());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(out->pitch / layout.bytes));
+    StateShadow& gl = m_context->state();
+    store->bindForUpload();
+    gl.pixelStore(GL_UNPACK_ALIGNMENT, 1);
+    gl.pixelStore(GL_UNPACK_ROW_LENGTH, GLint(out->pitch / layout.bytes));
     const uint8_t* first = out->bytes.data() + size_t(at.y) * out->pitch +
                            size_t(at.x) * layout.bytes;
     glTexSubImage2D(store->target(to->face()), GLint(to->level()), at.x, at.y, w, h, info.format,
                     info.type, first);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
   checkError("UpdateSurface");
   return D3D_OK;
@@ -183,21 +186,28 @@ HRESULT Device9::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLO
   // Not while the program holds the pixels locked.
   if (s->memory() && s->memory()->locked) return D3DERR_INVALIDCALL;
   m_context->makeCurrent();
+  StateShadow& gl = claim();
   if (s == m_backBuffer) {
     keepFront(area.left == 0 && area.top == 0 && area.right == int32_t(s->width()) &&
               area.bottom == int32_t(s->height()));
   }
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+  // The fill goes through the draw framebuffer with the surface alone
+  // attached; the next draw attaches its targets again.
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
   s->attach(GL_DRAW_FRAMEBUFFER);
   glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  m_drawAttached[0] = s->store()->serial();
+  m_drawAttached[1] = s->store()->target(s->face());
+  m_drawAttached[2] = s->level();
+  m_drawAttached[3] = 0;
+  m_drawAttachedKnown = true;
   m_targetsDirty = true;
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(float((color >> 16) & 0xFF) / 255.0f, float((color >> 8) & 0xFF) / 255.0f,
-               float(color & 0xFF) / 255.0f, float(color >> 24) / 255.0f);
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
+  m_dirty |= kDirtyRaster | kDirtyScissor;
+  gl.colorMask(0xF);
+  gl.clearColor(color);
+  gl.enable(StateShadow::kScissorTest, true);
+  gl.scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
   glClear(GL_COLOR_BUFFER_BIT);
-  glDisable(GL_SCISSOR_TEST);
   // A plain surface keeps its memory copy in step.
   if (s->kind() == Surface9::kPlain && info.readable) readBack(s, s->memory());
   checkError("ColorFill");

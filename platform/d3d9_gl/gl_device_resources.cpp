@@ -158,16 +158,21 @@ HRESULT Device9::CreatePixelShader(const uint32_t* function, IDirect3DPixelShade
 }
 
 HRESULT Device9::SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) {
+  if (declaration == m_declaration) return D3D_OK;
   rebind(m_declaration, static_cast<VertexDeclaration9*>(declaration));
+  m_dirty |= kDirtyVertices | kDirtyProgram;
   return D3D_OK;
 }
 
 HRESULT Device9::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9* buffer, uint32_t offset,
                                  uint32_t stride) {
   if (stream >= 16) return D3DERR_INVALIDCALL;
-  rebind(m_streams[stream].buffer, static_cast<VertexBuffer9*>(buffer));
-  m_streams[stream].offset = offset;
-  m_streams[stream].stride = stride;
+  Stream& s = m_streams[stream];
+  if (s.buffer == buffer && s.offset == offset && s.stride == stride) return D3D_OK;
+  rebind(s.buffer, static_cast<VertexBuffer9*>(buffer));
+  s.offset = offset;
+  s.stride = stride;
+  m_dirty |= kDirtyVertices;
   return D3D_OK;
 }
 
@@ -179,17 +184,21 @@ HRESULT Device9::SetIndices(IDirect3DIndexBuffer9* buffer) {
 HRESULT Device9::SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) {
   // Vertex-texture and displacement samplers have nothing to sample here.
   if (sampler >= 16) return sampler <= D3DVERTEXTEXTURESAMPLER3 ? D3D_OK : D3DERR_INVALIDCALL;
+  if (m_textures[sampler] == texture) return D3D_OK;
   rebind(m_textures[sampler], texture);
+  m_dirty |= kDirtyTextures | kDirtySamplers;
   return D3D_OK;
 }
 
 HRESULT Device9::SetVertexShader(IDirect3DVertexShader9* shader) {
   rebind(m_vertexShader, shader);
+  m_dirty |= kDirtyProgram;
   return D3D_OK;
 }
 
 HRESULT Device9::SetPixelShader(IDirect3DPixelShader9* shader) {
   rebind(m_pixelShader, shader);
+  m_dirty |= kDirtyProgram;
   return D3D_OK;
 }
 
@@ -253,6 +262,9 @@ HRESULT Device9::SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) {
   }
   rebind(m_renderTarget, s);
   m_targetsDirty = true;
+  // The viewport and scissor rectangle become the target's; blending may
+  // read what the target's format holds.
+  m_dirty |= kDirtyViewport | kDirtyViewportValues | kDirtyScissor | kDirtyBlend;
   D3DVIEWPORT9 vp;
   vp.Width = s->width();
   vp.Height = s->height();
@@ -274,6 +286,7 @@ HRESULT Device9::SetDepthStencilSurface(IDirect3DSurface9* surface) {
   if (s && s->kind() != Surface9::kDepth) return D3DERR_INVALIDCALL;
   rebind(m_depthSurface, s);
   m_targetsDirty = true;
+  m_dirty |= kDirtyDepthStencil;
   return D3D_OK;
 }
 
@@ -286,37 +299,49 @@ HRESULT Device9::GetDepthStencilSurface(IDirect3DSurface9** surface) {
 }
 
 void Device9::bindTargets() {
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
+  StateShadow& gl = m_context->state();
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, m_drawFramebuffer);
   if (!m_targetsDirty) return;
-  m_renderTarget->attach(GL_DRAW_FRAMEBUFFER);
-  if (m_depthSurface) {
-    m_depthSurface->attach(GL_DRAW_FRAMEBUFFER);
-  } else {
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+  m_targetsDirty = false;
+  const TextureStore* store = m_renderTarget->store();
+  const uint32_t attached[4] = {store->serial(), store->target(m_renderTarget->face()),
+                                m_renderTarget->level(),
+                                m_depthSurface ? m_depthSurface->depthSerial() : 0};
+  const bool known = m_drawAttachedKnown;
+  if (known && std::equal(attached, attached + 4, m_drawAttached)) return;
+  if (!known || !std::equal(attached, attached + 3, m_drawAttached)) {
+    m_renderTarget->attach(GL_DRAW_FRAMEBUFFER);
   }
-  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  if (!known || attached[3] != m_drawAttached[3]) {
+    if (m_depthSurface) {
+      m_depthSurface->attach(GL_DRAW_FRAMEBUFFER);
+    } else {
+      glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                0);
+    }
+  }
+  std::copy(attached, attached + 4, m_drawAttached);
+  m_drawAttachedKnown = true;
   if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     reportOnce("framebuffer", "OpenGL device: a render target and depth surface do not combine");
   }
-  m_targetsDirty = false;
   checkError("bindTargets");
 }
 
 void Device9::bindRead(const Surface9* surface) const {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
+  m_context->state().bindFramebuffer(GL_READ_FRAMEBUFFER, m_readFramebuffer);
   const uint32_t attached[3] = {surface->store()->serial(),
                                 surface->store()->target(surface->face()), surface->level()};
   if (std::equal(attached, attached + 3, m_readAttached)) return;
   surface->attach(GL_READ_FRAMEBUFFER);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
   std::copy(attached, attached + 3, m_readAttached);
 }
 
 void Device9::readBack(Surface9* surface, SoftwareTextureLevel* into) {
   const FormatInfo info = formatInfo(surface->format());
   bindRead(surface);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  m_context->state().pixelStore(GL_PACK_ALIGNMENT, 1);
+  m_context->state().pixelStore(GL_PACK_ROW_LENGTH, 0);
   glReadPixels(0, 0, GLsizei(surface->width()), GLsizei(surface->height()), info.format,
                info.type, into->bytes.data());
   checkError("glReadPixels");
@@ -370,6 +395,7 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
     return D3DERR_INVALIDCALL;
   }
   m_context->makeCurrent();
+  StateShadow& gl = claim();
   if (to == m_backBuffer) {
     keepFront(b.left == 0 && b.top == 0 && b.right == whole2.right && b.bottom == whole2.bottom);
   }
@@ -377,16 +403,18 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
   // surfaces do not fit the read framebuffer's colour attachment.
   GLuint readTemp = 0;
   glGenFramebuffers(1, &readTemp);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, readTemp);
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, readTemp);
   from->attach(GL_READ_FRAMEBUFFER);
   GLuint drawTemp = 0;
   glGenFramebuffers(1, &drawTemp);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawTemp);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, drawTemp);
   to->attach(GL_DRAW_FRAMEBUFFER);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDepthMask(GL_TRUE);
-  glStencilMask(0xFF);
+  // The scissor test and the masks are the draws' again at the next draw.
+  m_dirty |= kDirtyScissor | kDirtyRaster | kDirtyDepthStencil;
+  gl.enable(StateShadow::kScissorTest, false);
+  gl.colorMask(0xF);
+  gl.depthMask(true);
+  gl.stencilMask(0xFF);
   const GLenum glFilter =
       (!depth && filter >= D3DTEXF_LINEAR &&
        (a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top))
@@ -395,11 +423,8 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
   glBlitFramebuffer(a.left, a.top, a.right, a.bottom, b.left, b.top, b.right, b.bottom,
                     depth ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : GL_COLOR_BUFFER_BIT,
                     glFilter);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &drawTemp);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &readTemp);
-  m_targetsDirty = true;
+  gl.deleteFramebuffer(drawTemp);
+  gl.deleteFramebuffer(readTemp);
   // A plain surface keeps its memory copy in step.
   if (to->kind() == Surface9::kPlain && formatInfo(to->format()).readable) {
     readBack(to, to->memory());

@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/d3d9_gl/gl_context.h"
@@ -35,20 +36,45 @@ GLuint compile(GLenum type, const std::string& source, std::string* log) {
 
 }  // namespace
 
-ProgramCache::ProgramCache(SourceFunction source)
-    : m_source(source ? source : &fixedFunctionSource) {}
+ProgramCache::ProgramCache(StateShadow& shadow, SourceFunction source)
+    : m_shadow(shadow), m_source(source ? source : &fixedFunctionSource) {}
 
 ProgramCache::~ProgramCache() { clear(); }
 
+bool UniformValues::change(int location, const void* data, size_t bytes) {
+  // Locations are small numbers; a driver that hands out others is not
+  // cached.
+  if (location < 0 || location >= (1 << 16)) return true;
+  if (size_t(location) >= m_slots.size()) m_slots.resize(size_t(location) + 1);
+  Slot& slot = m_slots[size_t(location)];
+  if (slot.bytes == bytes) {
+    uint8_t* held = m_values.data() + slot.offset;
+    if (std::memcmp(held, data, bytes) == 0) return false;
+    std::memcpy(held, data, bytes);
+    return true;
+  }
+  slot.offset = uint32_t(m_values.size());
+  slot.bytes = uint32_t(bytes);
+  const uint8_t* from = static_cast<const uint8_t*>(data);
+  m_values.insert(m_values.end(), from, from + bytes);
+  return true;
+}
+
 void ProgramCache::clear() {
   for (auto& entry : m_programs) {
-    if (entry.second->id) glDeleteProgram(entry.second->id);
+    if (!entry.second->id) continue;
+    glDeleteProgram(entry.second->id);
+    m_shadow.programDeleted(entry.second->id);
   }
   m_programs.clear();
   m_last = nullptr;
 }
 
-const Program* ProgramCache::find(const ProgramKey& key) {
+void ProgramCache::forgetValues() {
+  for (auto& entry : m_programs) entry.second->values.forget();
+}
+
+Program* ProgramCache::find(const ProgramKey& key) {
   if (m_last && key == m_lastKey) return m_last->linked ? m_last : nullptr;
   auto it = m_programs.find(key);
   if (it == m_programs.end()) {
@@ -118,7 +144,7 @@ std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
   u.fogColor = at("uFogColor");
   u.tFactor = at("uTFactor");
   u.alphaRef = at("uAlphaRef");
-  glUseProgram(id);
+  m_shadow.useProgram(id);
   for (int i = 0; i < 8; ++i) {
     const std::string n = std::to_string(i);
     GLint t = at(("uTexture[" + n + "]").c_str());

@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/d3d9_gl/gl_ffp_key.h"
 #include "platform/d3d9_gl/gl_ffp_source.h"
+#include "platform/d3d9_gl/gl_state.h"
 
 namespace platform {
 namespace gl {
@@ -41,10 +43,34 @@ struct ProgramUniforms {
   int lightAttenuation, lightSpot, fog, fogColor, tFactor, alphaRef;
 };
 
+// What a program's uniforms were last given, by location (GL keeps the
+// values in the program object), so that a value set again costs no call.
+// Any program's uniforms fit: a location is a slot of however many bytes
+// its first value has.
+class UniformValues {
+ public:
+  // True, with the value kept, when the `bytes` bytes at `data` are not
+  // what `location` holds.
+  bool change(int location, const void* data, size_t bytes);
+  void forget() {
+    m_slots.clear();
+    m_values.clear();
+  }
+
+ private:
+  struct Slot {
+    uint32_t offset = 0;
+    uint32_t bytes = 0;
+  };
+  std::vector<Slot> m_slots;
+  std::vector<uint8_t> m_values;
+};
+
 struct Program {
   uint32_t id = 0;
   bool linked = false;
   ProgramUniforms uniforms{};
+  UniformValues values;
 };
 
 class ProgramCache {
@@ -52,27 +78,31 @@ class ProgramCache {
   // Makes the source of a key's programs.
   using SourceFunction = ProgramSource (*)(const ProgramKey& key);
 
-  explicit ProgramCache(SourceFunction source = nullptr);
+  // Programs are made current through `shadow`.
+  explicit ProgramCache(StateShadow& shadow, SourceFunction source = nullptr);
   ~ProgramCache();
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;
 
   // The program of `key`, compiled and linked on first use; null when it
   // would not link (reported once per key).
-  const Program* find(const ProgramKey& key);
+  Program* find(const ProgramKey& key);
   size_t size() const { return m_programs.size(); }
   // Programs compiled since the cache was made.
   uint32_t builds() const { return m_builds; }
   // Deletes every program (the context must be current).
   void clear();
+  // Forgets what every program's uniforms hold, for GL changed around them.
+  void forgetValues();
 
  private:
   std::unique_ptr<Program> build(const ProgramKey& key);
 
+  StateShadow& m_shadow;
   SourceFunction m_source;
   std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> m_programs;
   ProgramKey m_lastKey;
-  const Program* m_last = nullptr;
+  Program* m_last = nullptr;
   uint32_t m_builds = 0;
 };
 

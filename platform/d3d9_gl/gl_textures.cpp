@@ -21,9 +21,14 @@ uint32_t fullChain(uint32_t width, uint32_t height) {
 
 }  // namespace
 
-TextureStore::TextureStore(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage_,
-                           D3DFORMAT format_, D3DPOOL pool_, bool cube_)
-    : info(formatInfo(format_)), format(format_), usage(usage_), pool(pool_), cube(cube_) {
+TextureStore::TextureStore(StateShadow& shadow, uint32_t width, uint32_t height, uint32_t levels,
+                           uint32_t usage_, D3DFORMAT format_, D3DPOOL pool_, bool cube_)
+    : info(formatInfo(format_)),
+      format(format_),
+      usage(usage_),
+      pool(pool_),
+      cube(cube_),
+      m_shadow(shadow) {
   static std::atomic<uint32_t> serials{0};
   m_serial = ++serials;
   if (levels == 0) levels = fullChain(width, height);
@@ -33,7 +38,7 @@ TextureStore::TextureStore(uint32_t width, uint32_t height, uint32_t levels, uin
   }
   glGenTextures(1, &m_name);
   const GLenum bind = bindTarget();
-  glBindTexture(bind, m_name);
+  bindForUpload();
   glTexParameteri(bind, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(bind, GL_TEXTURE_MAX_LEVEL, GLint(levels - 1));
   const GLint identity[4] = {GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
@@ -50,6 +55,8 @@ TextureStore::TextureStore(uint32_t width, uint32_t height, uint32_t levels, uin
 
 TextureStore::~TextureStore() { glDeleteTextures(1, &m_name); }
 
+void TextureStore::bindForUpload() { m_shadow.bindForUpload(bindTarget(), m_name, m_serial); }
+
 uint32_t TextureStore::bindTarget() const { return cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D; }
 
 uint32_t TextureStore::target(uint32_t face) const {
@@ -64,8 +71,8 @@ SoftwareTextureLevel* TextureStore::level(uint32_t face, uint32_t index) {
 void TextureStore::specify(uint32_t face, uint32_t index) {
   SoftwareTextureLevel* l = level(face, index);
   if (!l) return;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  m_shadow.pixelStore(GL_UNPACK_ALIGNMENT, 1);
+  m_shadow.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
   if (info.compressed) {
     glCompressedTexImage2D(target(face), GLint(index), info.internalFormat, GLsizei(l->width),
                            GLsizei(l->height), 0, GLsizei(l->bytes.size()), l->bytes.data());
@@ -79,7 +86,7 @@ void TextureStore::specify(uint32_t face, uint32_t index) {
 void TextureStore::upload(uint32_t face, uint32_t index) {
   SoftwareTextureLevel* l = level(face, index);
   if (!l) return;
-  glBindTexture(bindTarget(), m_name);
+  bindForUpload();
   // The level's storage was made with the store, so its bytes are only
   // replaced. Compressed bytes are read whole, whatever the unpack state.
   if (info.compressed) {
@@ -87,8 +94,8 @@ void TextureStore::upload(uint32_t face, uint32_t index) {
                               GLsizei(l->height), info.internalFormat,
                               GLsizei(l->bytes.size()), l->bytes.data());
   } else if (info.known && !info.depth) {
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    m_shadow.pixelStore(GL_UNPACK_ALIGNMENT, 1);
+    m_shadow.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(target(face), GLint(index), 0, 0, GLsizei(l->width), GLsizei(l->height),
                     info.format, info.type, l->bytes.data());
   }
@@ -126,7 +133,8 @@ HRESULT TextureStore::unlock(uint32_t face, uint32_t index, bool* written) {
 
 Texture9::Texture9(std::shared_ptr<Context> context, uint32_t width, uint32_t height,
                    uint32_t levels, uint32_t usage, D3DFORMAT format, D3DPOOL pool)
-    : Resource(std::move(context)), m_store(width, height, levels, usage, format, pool, false) {}
+    : Resource(std::move(context)), m_store(Resource::context().state(), width, height, levels, usage, format, pool,
+              false) {}
 
 HRESULT Texture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
   SoftwareTextureLevel* l = m_store.level(0, level);
@@ -179,7 +187,7 @@ void CubeTexture9::levelWritten(uint32_t face, uint32_t level) {
 
 CubeTexture9::CubeTexture9(std::shared_ptr<Context> context, uint32_t edge, uint32_t levels,
                            uint32_t usage, D3DFORMAT format, D3DPOOL pool)
-    : Resource(std::move(context)), m_store(edge, edge, levels, usage, format, pool, true) {}
+    : Resource(std::move(context)), m_store(Resource::context().state(), edge, edge, levels, usage, format, pool, true) {}
 
 HRESULT CubeTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
   SoftwareTextureLevel* l = m_store.level(0, level);
@@ -239,7 +247,7 @@ Surface9::Surface9(std::shared_ptr<Context> context, Kind kind, uint32_t width, 
       m_height(height),
       m_format(format),
       m_pool(pool) {
-  m_own.reset(new TextureStore(width, height, 1,
+  m_own.reset(new TextureStore(Resource::context().state(), width, height, 1,
                                kind == kBackBuffer ? D3DUSAGE_RENDERTARGET : 0, format, pool,
                                false));
   m_store = m_own.get();
@@ -252,6 +260,8 @@ Surface9::Surface9(std::shared_ptr<Context> context, uint32_t width, uint32_t he
       m_width(width),
       m_height(height),
       m_format(format) {
+  static std::atomic<uint32_t> serials{0};
+  m_depthSerial = ++serials;
   glGenRenderbuffers(1, &m_renderbuffer);
   glBindRenderbuffer(GL_RENDERBUFFER, m_renderbuffer);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(width), GLsizei(height));

@@ -23,8 +23,9 @@ namespace gl {
 
 class TextureStore {
  public:
-  TextureStore(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-               D3DFORMAT format, D3DPOOL pool, bool cube);
+  // The store binds and uploads through the upload unit of `shadow`.
+  TextureStore(StateShadow& shadow, uint32_t width, uint32_t height, uint32_t levels,
+               uint32_t usage, D3DFORMAT format, D3DPOOL pool, bool cube);
   ~TextureStore();
   TextureStore(const TextureStore&) = delete;
   TextureStore& operator=(const TextureStore&) = delete;
@@ -32,6 +33,8 @@ class TextureStore {
   // Sends a level of a face from memory to GL, into the storage the store
   // made for it.
   void upload(uint32_t face, uint32_t level);
+  // Binds the store on the upload unit, for a change outside `upload`.
+  void bindForUpload();
   // Locks a level's memory under the platform's lock rules (`usage` and
   // `pool` as the lock sees them). A read-only lock is remembered, so that
   // its unlock sends nothing: the read-back of a render target is a
@@ -60,6 +63,7 @@ class TextureStore {
   // Makes a level's GL storage with the bytes in memory (the texture bound).
   void specify(uint32_t face, uint32_t level);
 
+  StateShadow& m_shadow;
   uint32_t m_name = 0;
   uint32_t m_serial = 0;
   std::vector<SoftwareTextureLevel> m_faces[6];
@@ -137,6 +141,8 @@ class Surface9 : public Resource<IDirect3DSurface9> {
   uint32_t face() const { return m_face; }
   uint32_t level() const { return m_level; }
   uint32_t renderbuffer() const { return m_renderbuffer; }
+  // Unique among the depth surfaces of the process (GL names are reused).
+  uint32_t depthSerial() const { return m_depthSerial; }
   // The memory copy of a colour surface.
   SoftwareTextureLevel* memory() const;
   // Attaches the surface to the bound draw or read framebuffer.
@@ -161,6 +167,7 @@ class Surface9 : public Resource<IDirect3DSurface9> {
   D3DFORMAT m_format = D3DFMT_UNKNOWN;
   D3DPOOL m_pool = D3DPOOL_DEFAULT;
   uint32_t m_renderbuffer = 0;
+  uint32_t m_depthSerial = 0;
 };
 
 }  // namespace gl
