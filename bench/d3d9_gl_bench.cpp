@@ -142,6 +142,8 @@ void BM_Dxt1Upload_Baseline_glCompressedTexSubImage2D(benchmark::State& state) {
     glFinish();
   }
   glDeleteTextures(1, &name);
+  // Its binding went behind the device's shadow of GL state.
+  gl::test::forgetGlState();
 }
 BENCHMARK(BM_Dxt1Upload_Baseline_glCompressedTexSubImage2D);
 
@@ -189,6 +191,7 @@ void BM_RenderTargetReadBack_Baseline_glReadPixels(benchmark::State& state) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &texture);
+  gl::test::forgetGlState();
 }
 BENCHMARK(BM_RenderTargetReadBack_Baseline_glReadPixels);
 

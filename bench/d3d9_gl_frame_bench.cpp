@@ -30,7 +30,7 @@
 #include "app/application.h"
 #include "app/main_loop.h"
 #include "bench/bench_support.h"
-#include "bench/gl_recording.h"
+#include "tests/support/gl_recording.h"
 #include "platform/clock.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/d3d9_gl/gl_device.h"

@@ -99,6 +99,7 @@ struct PresentBench {
     front.resize(pixels.size());
     ready = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!ready) why = "the baseline's framebuffer is incomplete";
+    platform::gl::test::forgetGlState();
   }
 
   ~PresentBench() {
@@ -123,6 +124,8 @@ struct PresentBench {
     glBlitFramebuffer(0, 0, GLint(kPresentWidth), GLint(kPresentHeight), 0, h, w, 0,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(shown);
+    // Its bindings went behind the device's shadow of GL state.
+    platform::gl::test::forgetGlState();
   }
 
   static constexpr D3DCOLOR kColours[4] = {0xFF2040C0u, 0xFFC04020u, 0xFF20C040u, 0xFFE0E0E0u};

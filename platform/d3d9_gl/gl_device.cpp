@@ -35,6 +35,11 @@ void loseDevices() {
 
 int liveResourceCount() { return liveResources().load(); }
 
+void forgetGlState() {
+  std::string why;
+  if (std::shared_ptr<Context> context = Context::acquire(&why)) context->state().forget();
+}
+
 }  // namespace test
 
 Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,

@@ -333,6 +333,9 @@ namespace test {
 Device9* currentDevice();
 void loseDevices();
 int liveResourceCount();
+// For code that called GL itself (a test reading a window, a benchmark's
+// replay): the devices set their whole state again at their next draw.
+void forgetGlState();
 }  // namespace test
 
 }  // namespace gl

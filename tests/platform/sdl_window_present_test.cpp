@@ -64,6 +64,8 @@ TEST_F(SdlWindowTest, TheOpenGLDevicePresentsIntoTheWindow) {
   for (const auto& px : pixels) {
     EXPECT_EQ(px.want, reader.at(px.x, px.y, 480)) << px.x << "," << px.y;
   }
+  // The reader bound the window's framebuffer behind the device.
+  gl::test::forgetGlState();
   // The front image is the same frame, top row first.
   auto* gl = static_cast<gl::Device9*>(device);
   ASSERT_EQ(size_t(640 * 480), gl->frontImage().size());

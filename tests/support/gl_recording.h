@@ -1,9 +1,10 @@
 // A recording layer over the GL entry points that the OpenGL Direct3D device
-// calls, for the baseline of a frame: while a recording runs, every call of
-// those entry points still goes to the driver, and is kept with copies of
+// calls, for the tests that count a draw's GL calls and the baseline of the
+// frame benchmark: while a recording runs, every call of those entry points
+// still goes to the driver, and is kept with its arguments and copies of
 // the data it hands over (uniform values, buffer and texture bytes), so
 // that the same calls can be made again later straight to the driver,
-// without the device. The layer swaps libepoxy's entry pointers while it
+// without the device, or weighed for what they change (gl_state_model.h). The layer swaps libepoxy's entry pointers while it
 // records and puts them back when it stops, so calls outside a recording
 // cost nothing more.
 //
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -44,6 +46,13 @@ class GlRecording {
   size_t callCount() const { return m_calls.size(); }
   // The number of kept calls of one entry point ("glDrawArrays").
   size_t count(const std::string& name) const;
+  // The entry points of the kept calls, in order.
+  std::vector<std::string> names() const;
+  // A recording of the calls that change GL state: a call that sets what
+  // GL holds already, or only asks GL something, is left out. It is made
+  // to be replayed after the recording itself or a replay of it, so the
+  // state at its start is the state the recording ends in.
+  std::unique_ptr<GlRecording> withoutRedundantCalls() const;
   // Bytes of data kept with the calls.
   size_t dataBytes() const { return m_dataBytes; }
   const std::vector<std::string>& unreplayable() const { return m_unreplayable; }
@@ -62,15 +71,25 @@ class GlRecording {
   };
   using Step = std::function<void(Names&)>;
 
-  // Used by the hooks.
-  void keep(const char* name, Step step, size_t bytes = 0);
-  void refuse(const char* name);
-
- private:
+  // A call as the layer kept it: its arguments as words (integers as
+  // they are, floats by their bits), and the bytes or names it handed over
+  // through a pointer, where those matter to the state it sets.
   struct Call {
     const char* name;
     Step step;
+    size_t bytes;
+    std::vector<uint64_t> args;
+    std::vector<uint8_t> data;
+    // Counted but neither kept for a replay nor known in its arguments.
+    bool refused = false;
   };
+
+  // Used by the hooks.
+  void keep(const char* name, Step step, size_t bytes = 0, std::vector<uint64_t> args = {},
+            std::vector<uint8_t> data = {});
+  void refuse(const char* name);
+
+ private:
   std::vector<Call> m_calls;
   std::vector<std::string> m_unreplayable;
   size_t m_dataBytes = 0;

@@ -1,10 +1,13 @@
 // The recording layer over the OpenGL device's GL entry points: one hook
 // per entry point, swapped into libepoxy's pointer while a recording runs.
-#include "bench/gl_recording.h"
+#include "tests/support/gl_recording.h"
+
+#include "tests/support/gl_state_model.h"
 
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -12,12 +15,37 @@ namespace {
 
 GlRecording* g_recording = nullptr;
 
+// An argument as a word of the kept call.
+template <typename T>
+uint64_t word(T v) {
+  if constexpr (std::is_same_v<T, float>) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+  } else if constexpr (std::is_same_v<T, double>) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+  } else if constexpr (std::is_pointer_v<T>) {
+    return uint64_t(reinterpret_cast<uintptr_t>(v));
+  } else {
+    return uint64_t(v);
+  }
+}
+
+template <typename T>
+std::vector<uint8_t> bytesOf(const std::vector<T>& values) {
+  const uint8_t* from = reinterpret_cast<const uint8_t*>(values.data());
+  return std::vector<uint8_t>(from, from + values.size() * sizeof(T));
+}
+
 template <auto* Slot, typename Fn = std::remove_pointer_t<decltype(Slot)>>
 struct Hook;
 
 template <auto* Slot, typename R, typename... A>
 struct Hook<Slot, R (*)(A...)> {
   static inline R (*real)(A...) = nullptr;
+  static inline bool resolved = false;
   static inline const char* name = "";
 
   // Keeps the call in the recording; one whose pointers are not known to
@@ -26,17 +54,30 @@ struct Hook<Slot, R (*)(A...)> {
 
   static R call(A... a) {
     if (g_recording) record(a...);
+    return forward(a...);
+  }
+  // Calls the driver. An entry point not called before goes to libepoxy's
+  // resolver, which resolves only while the pointer holds it, writes the
+  // driver's function there and calls through the pointer: it gets the
+  // pointer for that one call, and what it writes becomes the real one.
+  // What the resolver asks GL on the way is not the program's.
+  static R forward(A... a) {
+    if (resolved) return real(a...);
+    resolved = true;
+    *Slot = real;
+    GlRecording* recording = g_recording;
+    g_recording = nullptr;
     if constexpr (std::is_void_v<R>) {
       real(a...);
       settle();
+      g_recording = recording;
     } else {
       R r = real(a...);
       settle();
+      g_recording = recording;
       return r;
     }
   }
-  // An entry point's first call goes through libepoxy's resolver, which
-  // writes the driver's function over the hook: that becomes the real one.
   static void settle() {
     if (*Slot != &call) {
       real = *Slot;
@@ -59,7 +100,7 @@ void Hook<Slot, R (*)(A...)>::record(A... a) {
   if constexpr ((std::is_pointer_v<A> || ...)) {
     g_recording->refuse(name);
   } else {
-    g_recording->keep(name, [a...](GlRecording::Names&) { real(a...); });
+    g_recording->keep(name, [a...](GlRecording::Names&) { real(a...); }, 0, {word(a)...});
   }
 }
 
@@ -101,10 +142,13 @@ std::vector<T> copyOf(const T* data, size_t count) {
 // Its answers land in a scratch array.
 template <>
 void GL_HOOK(glGetIntegerv)::record(GLenum p, GLint*) {
-  g_recording->keep(name, [=](GlRecording::Names&) {
-    GLint values[16];
-    real(p, values);
-  });
+  g_recording->keep(
+      name,
+      [=](GlRecording::Names&) {
+        GLint values[16];
+        real(p, values);
+      },
+      0, {p});
 }
 
 // A pixel store value, asked for while recording without being recorded.
@@ -159,32 +203,38 @@ size_t imageBytes(GLsizei width, GLsizei height, GLenum format, GLenum type, boo
 template <>
 void GL_HOOK(glUniform3fv)::record(GLint l, GLsizei n, const GLfloat* v) {
   auto c = copyOf(v, size_t(n) * 3);
-  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, c.data()); }, c.size() * 4);
+  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, c.data()); }, c.size() * 4,
+                    {word(l), word(n)}, bytesOf(c));
 }
 template <>
 void GL_HOOK(glUniform4fv)::record(GLint l, GLsizei n, const GLfloat* v) {
   auto c = copyOf(v, size_t(n) * 4);
-  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, c.data()); }, c.size() * 4);
+  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, c.data()); }, c.size() * 4,
+                    {word(l), word(n)}, bytesOf(c));
 }
 template <>
 void GL_HOOK(glUniformMatrix3fv)::record(GLint l, GLsizei n, GLboolean t, const GLfloat* v) {
   auto c = copyOf(v, size_t(n) * 9);
-  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, t, c.data()); }, c.size() * 4);
+  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, t, c.data()); }, c.size() * 4,
+                    {word(l), word(n), word(t)}, bytesOf(c));
 }
 template <>
 void GL_HOOK(glUniformMatrix4fv)::record(GLint l, GLsizei n, GLboolean t, const GLfloat* v) {
   auto c = copyOf(v, size_t(n) * 16);
-  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, t, c.data()); }, c.size() * 4);
+  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, t, c.data()); }, c.size() * 4,
+                    {word(l), word(n), word(t)}, bytesOf(c));
 }
 template <>
 void GL_HOOK(glSamplerParameterfv)::record(GLuint s, GLenum p, const GLfloat* v) {
   auto c = copyOf(v, p == GL_TEXTURE_BORDER_COLOR ? 4 : 1);
-  g_recording->keep(name, [=](GlRecording::Names&) { real(s, p, c.data()); });
+  g_recording->keep(name, [=](GlRecording::Names&) { real(s, p, c.data()); }, 0,
+                    {word(s), word(p)}, bytesOf(c));
 }
 template <>
 void GL_HOOK(glTexParameteriv)::record(GLenum t, GLenum p, const GLint* v) {
   auto c = copyOf(v, p == GL_TEXTURE_SWIZZLE_RGBA || p == GL_TEXTURE_BORDER_COLOR ? 4 : 1);
-  g_recording->keep(name, [=](GlRecording::Names&) { real(t, p, c.data()); });
+  g_recording->keep(name, [=](GlRecording::Names&) { real(t, p, c.data()); }, 0,
+                    {word(t), word(p)}, bytesOf(c));
 }
 template <>
 void GL_HOOK(glBufferData)::record(GLenum t, GLsizeiptr size, const void* data, GLenum usage) {
@@ -202,12 +252,14 @@ void GL_HOOK(glBufferSubData)::record(GLenum t, GLintptr at, GLsizeiptr size, co
 template <>
 void GL_HOOK(glVertexAttribPointer)::record(GLuint i, GLint n, GLenum type, GLboolean norm,
                                             GLsizei stride, const void* at) {
-  g_recording->keep(name, [=](GlRecording::Names&) { real(i, n, type, norm, stride, at); });
+  g_recording->keep(name, [=](GlRecording::Names&) { real(i, n, type, norm, stride, at); }, 0,
+                    {word(i), word(n), word(type), word(norm), word(stride), word(at)});
 }
 template <>
 void GL_HOOK(glDrawElementsBaseVertex)::record(GLenum mode, GLsizei n, GLenum type,
                                                const void* at, GLint base) {
-  g_recording->keep(name, [=](GlRecording::Names&) { real(mode, n, type, at, base); });
+  g_recording->keep(name, [=](GlRecording::Names&) { real(mode, n, type, at, base); }, 0,
+                    {word(mode), word(n), word(type), word(at), word(base)});
 }
 template <>
 void GL_HOOK(glTexImage2D)::record(GLenum t, GLint level, GLint internal, GLsizei w, GLsizei h,
@@ -265,41 +317,48 @@ void GL_HOOK(glReadPixels)::record(GLint x, GLint y, GLsizei w, GLsizei h, GLenu
 // one made before it is never deleted by a replay.
 template <>
 void GL_HOOK(glGenFramebuffers)::call(GLsizei n, GLuint* out) {
-  real(n, out);
-  settle();
+  forward(n, out);
   if (!g_recording) return;
   auto recorded = copyOf(out, size_t(n));
-  g_recording->keep(name, [=](GlRecording::Names& names) {
-    std::vector<GLuint> made(recorded.size());
-    real(n, made.data());
-    for (size_t i = 0; i < made.size(); ++i) names.framebuffers[recorded[i]] = made[i];
-  });
+  g_recording->keep(
+      name,
+      [=](GlRecording::Names& names) {
+        std::vector<GLuint> made(recorded.size());
+        real(n, made.data());
+        for (size_t i = 0; i < made.size(); ++i) names.framebuffers[recorded[i]] = made[i];
+      },
+      0, {word(n)}, bytesOf(recorded));
 }
 template <>
 void GL_HOOK(glDeleteFramebuffers)::record(GLsizei n, const GLuint* list) {
   auto recorded = copyOf(list, size_t(n));
-  g_recording->keep(name, [=](GlRecording::Names& names) {
-    std::vector<GLuint> made;
-    for (GLuint r : recorded) {
-      auto it = names.framebuffers.find(r);
-      if (it == names.framebuffers.end()) continue;
-      made.push_back(it->second);
-      names.framebuffers.erase(it);
-    }
-    if (!made.empty()) real(GLsizei(made.size()), made.data());
-  });
+  g_recording->keep(
+      name,
+      [=](GlRecording::Names& names) {
+        std::vector<GLuint> made;
+        for (GLuint r : recorded) {
+          auto it = names.framebuffers.find(r);
+          if (it == names.framebuffers.end()) continue;
+          made.push_back(it->second);
+          names.framebuffers.erase(it);
+        }
+        if (!made.empty()) real(GLsizei(made.size()), made.data());
+      },
+      0, {word(n)}, bytesOf(recorded));
 }
 template <>
 void GL_HOOK(glBindFramebuffer)::record(GLenum t, GLuint f) {
-  g_recording->keep(name, [=](GlRecording::Names& names) {
-    auto it = names.framebuffers.find(f);
-    real(t, it == names.framebuffers.end() ? f : it->second);
-  });
+  g_recording->keep(
+      name,
+      [=](GlRecording::Names& names) {
+        auto it = names.framebuffers.find(f);
+        real(t, it == names.framebuffers.end() ? f : it->second);
+      },
+      0, {word(t), word(f)});
 }
 template <>
 GLsync GL_HOOK(glFenceSync)::call(GLenum condition, GLbitfield flags) {
-  GLsync made = real(condition, flags);
-  settle();
+  GLsync made = forward(condition, flags);
   if (g_recording) {
     g_recording->keep(name, [=](GlRecording::Names& names) {
       names.fences[made] = real(condition, flags);
@@ -393,12 +452,41 @@ size_t GlRecording::count(const std::string& name) const {
                               [&](const Call& c) { return name == c.name; }));
 }
 
-void GlRecording::keep(const char* name, Step step, size_t bytes) {
-  m_calls.push_back(Call{name, std::move(step)});
+std::vector<std::string> GlRecording::names() const {
+  std::vector<std::string> out;
+  out.reserve(m_calls.size());
+  for (const Call& c : m_calls) out.emplace_back(c.name);
+  return out;
+}
+
+std::unique_ptr<GlRecording> GlRecording::withoutRedundantCalls() const {
+  // The first pass finds the state the recording ends in, which is where
+  // the second one starts.
+  GlStateModel model;
+  auto apply = [&](const Call& c) {
+    if (!c.refused) return model.apply(c.name, c.args, c.data);
+    model.forgetAll();
+    return true;
+  };
+  for (const Call& c : m_calls) apply(c);
+  std::unique_ptr<GlRecording> out(new GlRecording());
+  out->m_unreplayable = m_unreplayable;
+  for (const Call& c : m_calls) {
+    if (!apply(c)) continue;
+    out->m_calls.push_back(c);
+    out->m_dataBytes += c.bytes;
+  }
+  return out;
+}
+
+void GlRecording::keep(const char* name, Step step, size_t bytes, std::vector<uint64_t> args,
+                       std::vector<uint8_t> data) {
+  m_calls.push_back(Call{name, std::move(step), bytes, std::move(args), std::move(data)});
   m_dataBytes += bytes;
 }
 
 void GlRecording::refuse(const char* name) {
+  m_calls.push_back(Call{name, [](Names&) {}, 0, {}, {}, true});
   if (std::find(m_unreplayable.begin(), m_unreplayable.end(), name) == m_unreplayable.end()) {
     m_unreplayable.emplace_back(name);
   }
