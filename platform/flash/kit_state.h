@@ -41,8 +41,11 @@ constexpr size_t kit_max_action_stack = 4096;
 constexpr int kit_max_curve_depth = 500;
 constexpr size_t kit_max_bridged_holes = 256;
 // What one shape's tessellation may cost: curve pieces, bridge tests and
-// ear tests together; and the pieces one curve may be cut into.
-constexpr size_t kit_max_shape_work = 20000000;
+// ear tests together; what all the shapes of one movie definition may cost
+// together (a few tens of milliseconds); and the pieces one curve may be
+// cut into.
+constexpr size_t kit_max_shape_work = 2000000;
+constexpr size_t kit_max_movie_work = 4000000;
 constexpr size_t kit_max_curve_steps = 2 * kit_max_shape_points;
 // Instances one root may hold, and may make in one frame.
 constexpr int kit_max_instances = 16384;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/flash/gameswf.h"
+#include "platform/flash/kit_state.h"
 #include "platform/flash/swf_reader.h"
 
 namespace gameswf {
@@ -62,6 +63,14 @@ struct shape_path {
 
 struct shape_mesh;
 
+// The tessellation steps a movie definition has left for all its shapes,
+// so that a movie of many costly shapes is refused as soon as the first of
+// them have spent it (reported once for the movie).
+struct tess_budget {
+  size_t left = kit_max_movie_work;
+  bool reported = false;
+};
+
 struct shape_def : character_def {
   shape_def() : character_def(SHAPE) {}
   rect m_bounds;
@@ -74,6 +83,8 @@ struct shape_def : character_def {
   // The largest tolerance at which it was refused (logged the first time),
   // or -1.
   mutable float m_refused_below = -1.0f;
+  // The movie's budget, shared by its shapes (none for a shape made alone).
+  std::shared_ptr<tess_budget> m_budget;
 };
 
 struct bitmap_character_def : character_def {
@@ -122,6 +133,7 @@ struct movie_definition::impl {
   timeline m_timeline;
   std::map<int, std::shared_ptr<character_def>> m_characters;
   std::vector<smart_ptr<bitmap_info>> m_bitmaps;
+  std::shared_ptr<tess_budget> m_tess_budget = std::make_shared<tess_budget>();
 
   const character_def* find(int id) const {
     auto it = m_characters.find(id);

@@ -92,6 +92,7 @@ bool shape_read_line_styles(swf_reader& r, int tag_code, shape_def& shape) {
 bool load_define_shape(load_context& ctx, swf_reader& tag, int tag_code) {
   const int id = tag.u16();
   auto shape = std::make_shared<shape_def>();
+  if (ctx.movie) shape->m_budget = ctx.movie->m_tess_budget;
   shape->m_bounds = tag.read_rect();
   if (!tag || !shape_read_fill_styles(ctx, tag, tag_code, *shape) ||
       !shape_read_line_styles(tag, tag_code, *shape))

@@ -215,6 +215,18 @@ shape_mesh tess_shape(const shape_def& shape, float tolerance, float& refused_be
     refused_below = refusing;
     return shape_mesh();
   };
+  // Past its movie's budget a shape is refused at every tolerance; the
+  // movie is reported once, whatever number of its shapes are refused.
+  tess_budget* movie = shape.m_budget.get();
+  auto refuse_for_movie = [&]() {
+    if (log && !movie->reported)
+      log_error("gameswf: movie has more than %d tessellation steps; shape not drawn\n",
+                int(kit_max_movie_work));
+    movie->reported = true;
+    refused_below = HUGE_VALF;
+    return shape_mesh();
+  };
+  if (movie && movie->left == 0) return refuse_for_movie();
   size_t edges = 0;
   for (const shape_path& p : shape.m_paths) edges += p.m_edges.size();
   if (edges > kit_max_shape_edges) {
@@ -223,8 +235,22 @@ shape_mesh tess_shape(const shape_def& shape, float tolerance, float& refused_be
   }
 
   // Every step below (curve pieces, bridge and ear tests) is paid from one
-  // budget, so that no shape costs more than a bounded time.
-  size_t work_left = kit_max_shape_work;
+  // budget, so that no shape costs more than a bounded time, and what it
+  // spent is charged to its movie's.
+  const size_t allowed = movie ? std::min(kit_max_shape_work, movie->left) : kit_max_shape_work;
+  const bool movie_bound = allowed < kit_max_shape_work;
+  size_t work_left = allowed;
+  struct charge {
+    tess_budget* movie;
+    const size_t& left;
+    size_t allowed;
+    ~charge() {
+      if (movie) movie->left -= allowed - left;
+    }
+  } charged{movie, work_left, allowed};
+  auto refuse_steps = [&]() {
+    return movie_bound ? refuse_for_movie() : refuse("tessellation steps", kit_max_shape_work);
+  };
   bool depth_logged = false;
   std::vector<tess_polyline> fill_lines(shape.m_paths.size());
   std::vector<tess_polyline> stroke_lines(shape.m_paths.size());
@@ -241,7 +267,7 @@ shape_mesh tess_shape(const shape_def& shape, float tolerance, float& refused_be
       if (style >= 0 && size_t(style) < paths_of.size()) paths_of[size_t(style)].push_back(i);
   }
   if (points >= kit_max_shape_points) return refuse("points", kit_max_shape_points);
-  if (work_left == 0) return refuse("tessellation steps", kit_max_shape_work);
+  if (work_left == 0) return refuse_steps();
 
   for (int style = 0; style < int(shape.m_fills.size()); ++style) {
     std::vector<tess_polyline> contours =
@@ -290,7 +316,7 @@ shape_mesh tess_shape(const shape_def& shape, float tolerance, float& refused_be
       if (work_left > 0 && !ear_clip(std::move(outers[o]), fill.m_triangles, &work_left))
         work_left = 0;
     }
-    if (work_left == 0) return refuse("tessellation steps", kit_max_shape_work);
+    if (work_left == 0) return refuse_steps();
     if (!fill.m_triangles.empty()) mesh.m_fills.push_back(std::move(fill));
   }
 

@@ -196,11 +196,11 @@ TEST_F(FlashShapeBounds, ShapesPastTheirBoundsAreRefusedOnceAndDrawNothing) {
        flash_bounds_curvy(2, 700),
        true,
        {"E:FLASH CURVE LOOP 501",
-        "E:gameswf: shape has more than 20000000 tessellation steps; not drawn\n"}},
+        "E:gameswf: shape has more than 2000000 tessellation steps; not drawn\n"}},
       {"ear tests",
        flash_bounds_polygon(2, flash_bounds_scribble(12000)),
        false,
-       {"E:gameswf: shape has more than 20000000 tessellation steps; not drawn\n"}},
+       {"E:gameswf: shape has more than 2000000 tessellation steps; not drawn\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,7 +280,7 @@ TEST_F(FlashShapeBounds, AShapeOfSixteenThousandEdgesAtAHundredDepths) {
     EXPECT_TRUE(frame(r).empty());
     EXPECT_EQ(kit_env::log(),
               (std::vector<std::string>{
-                  "E:gameswf: shape has more than 20000000 tessellation steps; not drawn\n"}));
+                  "E:gameswf: shape has more than 2000000 tessellation steps; not drawn\n"}));
   }
   const flash_points star = flash_bounds_star(16000, 30000, 29000);
   kit_env::log().clear();
@@ -383,6 +383,41 @@ TEST_F(FlashShapeBounds, EarClippingStopsWhenItsBudgetRunsOut) {
   EXPECT_TRUE(gameswf::ear_clip(star, t, &budget));
   EXPECT_LT(budget, gameswf::kit_max_shape_work);
   EXPECT_EQ(flash_bounds_area2(t), flash_bounds_area2(star));
+}
+
+}  // namespace
+
+namespace {
+
+// A movie of many costly shapes pays for its first shapes only: the rest
+// are refused without a step as soon as the movie's budget is spent, and
+// the movie is reported once.
+TEST_F(FlashShapeBounds, AMovieOfManyCostlyShapesSpendsOneBudget) {
+  const std::string shape_line =
+      "E:gameswf: shape has more than 2000000 tessellation steps; not drawn\n";
+  const std::string movie_line =
+      "E:gameswf: movie has more than 4000000 tessellation steps; shape not drawn\n";
+  for (int shapes : {4, 16}) {
+    SCOPED_TRACE(shapes);
+    kit_env::log().clear();
+    std::string tags;
+    const flash_points scribble = flash_bounds_scribble(16000);
+    for (int id = 1; id <= shapes; ++id) tags += flash_bounds_polygon(id, scribble);
+    for (int id = 1; id <= shapes; ++id) tags += place(id, id);
+    // A cheap square after them is refused too once the budget is spent.
+    tags += rect_shape(shapes + 1, 0, 0, 100, 100) + place(shapes + 1, shapes + 1);
+    gameswf::root* r = start(tags, shapes == 4 ? "four" : "sixteen");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(frame(r).empty());
+    // Two shapes spend the movie's budget; every later one is refused for it.
+    EXPECT_EQ(kit_env::log(), (std::vector<std::string>{shape_line, shape_line, movie_line}));
+    // Nothing is tessellated again, at this or any other scale.
+    gameswf::engine_matrix larger;
+    larger.m[0][0] = 4.0f;
+    r->set_matrices(larger, larger);
+    EXPECT_TRUE(frame(r).empty());
+    EXPECT_EQ(kit_env::log().size(), 3u);
+  }
 }
 
 }  // namespace
