@@ -143,6 +143,9 @@ bool TextureManager::createFromFileInMemory(DXTextureHandler& handler, const uin
       return true;
     }
     logSystemError("Failed allocate texture [%s]: %s", name, d3dErrorText(result));
+    // A file that is not what it declares stays so at any size, format or
+    // pool: the rest of the ladder would only decode it again.
+    if (result == D3DXERR_INVALIDDATA) break;
     int rung = index;
     int next = index + 1;
     if (rung == 0) {

@@ -135,6 +135,26 @@ HRESULT readDds(const uint8_t* data, size_t size, bool withPixels, ImageFile* ou
   return D3D_OK;
 }
 
+namespace {
+
+// Whether the run-length packets from `at` hold exactly `texels` texels of
+// `bytes` each within the data: a walk over the packet headers alone.
+bool rlePacketsCover(const uint8_t* at, const uint8_t* end, uint64_t texels, size_t bytes) {
+  uint64_t filled = 0;
+  while (filled < texels) {
+    if (at >= end) return false;
+    const uint8_t header = *at++;
+    const uint64_t count = uint64_t(header & 0x7F) + 1;
+    const size_t payload = (header & 0x80) ? bytes : size_t(count) * bytes;
+    if (filled + count > texels || size_t(end - at) < payload) return false;
+    at += payload;
+    filled += count;
+  }
+  return true;
+}
+
+}  // namespace
+
 HRESULT readTga(const uint8_t* data, size_t size, bool withPixels, ImageFile* out) {
   if (size < 18) return D3DXERR_INVALIDDATA;
   const uint32_t idLength = data[0], mapType = data[1], type = data[2];
@@ -155,8 +175,12 @@ HRESULT readTga(const uint8_t* data, size_t size, bool withPixels, ImageFile* ou
   if (start > size) return D3DXERR_INVALIDDATA;
   const size_t body = size - start;
   // A packet covers at most 128 texels, so short data cannot ask for a
-  // large image.
+  // large image; and the packets must cover every texel before the image's
+  // size is allocated.
   if (rle ? uint64_t(body) * 128 < texels : uint64_t(body) < texels * bytes) {
+    return D3DXERR_INVALIDDATA;
+  }
+  if (rle && withPixels && !rlePacketsCover(data + start, data + size, texels, bytes)) {
     return D3DXERR_INVALIDDATA;
   }
   const bool alphaBits = (descriptor & 0xF) != 0;

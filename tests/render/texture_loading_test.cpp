@@ -320,3 +320,25 @@ TEST_F(TextureLoadingTest, DamagedDdsAndTgaFilesFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that cannot be what it declares is decoded once and refused: no
+// rung of the ladder can make it any better.
+TEST_F(TextureLoadingTest, AFileThatCannotHoldItsDeclaredSizeIsRefusedAtTheFirstRung) {
+  // A DDS whose header promises 64 x 64 texels of which the data holds half.
+  std::vector<uint8_t> cut = ddsFile(DdsKind::Argb, 64, 64);
+  cut.resize(cut.size() - 64 * 32 * 4);
+  DXTextureHandler* handler = packed("cut", cut);
+  clearD3D9Calls();
+  log.clear();
+  EXPECT_FALSE(handler->allocate());
+  EXPECT_EQ(handler->texture, nullptr);
+  EXPECT_EQ(log.count("Failed allocate texture [cut]: Unknown Error"), 1)
+      << ::testing::PrintToString(log.texts());
+  EXPECT_TRUE(log.has("Cannot allocate texture [cut]. Reason: [Unknown Error]"))
+      << ::testing::PrintToString(log.texts());
+  EXPECT_FALSE(log.contains("Reduce image [cut]"));
+}
+
+}  // namespace
