@@ -114,6 +114,43 @@ TEST_F(D3D9GlRulesTest, FlatShadingTakesEachTrianglesFirstVertex) {
   }
 }
 
+// Flat shading still interpolates the specular alpha: a stage that shows
+// it as grey (specular added on, its colour black) ramps with x across a
+// quad whose left vertices have specular alpha 0 and right ones 255, as
+// Gouraud shading does.
+TEST_F(D3D9GlRulesTest, FlatShadingInterpolatesTheSpecularAlpha) {
+  struct Vertex {
+    float x, y, z, rhw;
+    uint32_t diffuse, specular;
+  };
+  const D3DVERTEXELEMENT9 elements[] = {
+      {0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0},
+      {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+      {0, 20, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 1},
+      D3DDECL_END()};
+  IDirect3DVertexDeclaration9* declaration = nullptr;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+  owned.push_back(declaration);
+  const Vertex v[4] = {{0, 0, 0.5f, 1, kRed, 0x00000000u},
+                       {16, 0, 0.5f, 1, kGreen, 0xFF000000u},
+                       {0, 16, 0.5f, 1, kBlue, 0x00000000u},
+                       {16, 16, 0.5f, 1, kWhite, 0xFF000000u}};
+  device->SetRenderState(D3DRS_SPECULARENABLE, 1);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_SPECULAR | D3DTA_ALPHAREPLICATE);
+  for (uint32_t mode : {uint32_t(D3DSHADE_FLAT), uint32_t(D3DSHADE_GOURAUD)}) {
+    device->SetRenderState(D3DRS_SHADEMODE, mode);
+    begin();
+    drawStrip(v, declaration);
+    finish();
+    for (uint32_t x : {2u, 9u, 13u}) {
+      const double grey = x / 16.0;
+      EXPECT_TRUE(nearColour(pixel(x, 3), argb(1, grey, grey, grey))) << mode << " at " << x;
+      EXPECT_TRUE(nearColour(pixel(x, 12), argb(1, grey, grey, grey))) << mode << " at " << x;
+    }
+  }
+}
+
 // Linear fog with its start equal to its end: vertex fog fogs everything;
 // table fog leaves a pixel whose depth lies below the end and fogs it from
 // there. The quad's depth runs from 0 at the left edge to 1 at the right,
