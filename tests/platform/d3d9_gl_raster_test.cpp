@@ -291,6 +291,52 @@ TEST_F(D3D9GlTest, PointLightAttenuatesWithDistance) {
   EXPECT_TRUE(nearColour(pixel(8, 8), argb(1, 1.0 / 3, 1.0 / 3, 1.0 / 3)));
 }
 
+// A point light is given in world space and lights in camera space: the
+// view (a turn of 90 degrees about z, then a move of (0.25, 0.25, 0.5))
+// carries its position with the vertices. The quad's corner at world
+// (0.25, 0.75, 0) lands at camera (-0.5, 0.5, 0.5), the centre of pixel
+// (4, 4), which shows that corner's own lit value: the light at world
+// (0.6, 0.4, -1) lies (0.35, -0.35, -1) from it, N.L = 1 / d and the
+// attenuation 1 / d, so 1 / d^2 = 1 / 1.245.
+TEST_F(D3D9GlTest, PointLightIsPlacedThroughTheView) {
+  D3DMATRIX view{};
+  view.m[0][1] = 1;
+  view.m[1][0] = -1;
+  view.m[2][2] = 1;
+  view.m[3][0] = 0.25f;
+  view.m[3][1] = 0.25f;
+  view.m[3][2] = 0.5f;
+  view.m[3][3] = 1;
+  device->SetTransform(D3DTS_VIEW, &view);
+  device->SetRenderState(D3DRS_LIGHTING, 1);
+  D3DMATERIAL9 material{};
+  material.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+  device->SetMaterial(&material);
+  device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+  D3DLIGHT9 light{};
+  light.Type = D3DLIGHT_POINT;
+  light.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+  light.Position = {0.6f, 0.4f, -1.0f};
+  light.Range = 100.0f;
+  light.Attenuation1 = 1.0f;
+  device->SetLight(0, &light);
+  device->LightEnable(0, 1);
+  // Camera corners top left, top right, bottom left, bottom right.
+  const LitVertex v[4] = {{0.25f, 0.75f, 0, 0, 0, -1, 0xFFFFFFFFu, 0, 0},
+                          {0.25f, -0.25f, 0, 0, 0, -1, 0xFFFFFFFFu, 1, 0},
+                          {-0.75f, 0.75f, 0, 0, 0, -1, 0xFFFFFFFFu, 0, 1},
+                          {-0.75f, -0.25f, 0, 0, 0, -1, 0xFFFFFFFFu, 1, 1}};
+  begin();
+  drawStrip(v, litDeclaration);
+  finish();
+  const double lit = 1.0 / 1.245;
+  EXPECT_TRUE(nearColour(pixel(4, 4), argb(1, lit, 0.5 * lit, 0.25 * lit)));
+  // The quad covers camera x and y -0.5..0.5: pixels 4..11.
+  EXPECT_EQ(pixel(3, 4), 0xFF000000u);
+  EXPECT_EQ(pixel(4, 3), 0xFF000000u);
+  EXPECT_NE(pixel(11, 11), 0xFF000000u);
+}
+
 TEST_F(D3D9GlTest, DrawsOutsideASceneOrWithoutADeclarationAreRefused) {
   EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);
   ASSERT_EQ(device->BeginScene(), D3D_OK);
