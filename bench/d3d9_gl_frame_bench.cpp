@@ -1,21 +1,28 @@
 // The sample's scene frame through the OpenGL Direct3D device against the
-// same GL calls made straight to the driver:
-//   BM_SceneFrame                    one frame of the sample's scene as the
-//                                    main loop draws it, the render core's
-//                                    frame and its present
-//                                    (VideoSystem::renderFrame and
-//                                    presentFrame) through the device
-//   BM_SceneFrame_Baseline_GlReplay  the GL calls the device made for that
-//                                    frame, recorded once (gl_recording.h)
-//                                    and made again in the same order with
-//                                    the same values and bytes
-// Target: within 1.5x. The game runs the sample's run-time root (made by the
+// least GL calls that draw it, made straight to the driver:
+//   BM_SceneFrame                      one frame of the sample's scene as
+//                                      the main loop draws it, the render
+//                                      core's frame and its present
+//                                      (VideoSystem::renderFrame and
+//                                      presentFrame) through the device
+//   BM_SceneFrame_Baseline_MinimalGl   the GL calls the device made for that
+//                                      frame, recorded once
+//                                      (gl_recording.h), without every call
+//                                      that sets what GL holds already or
+//                                      only asks GL something
+//                                      (gl_state_model.h), made again in
+//                                      the same order with the same values
+//                                      and bytes
+//   BM_SceneFrame_DeviceGl             (a reading) all the recorded calls
+//                                      made again, the redundant ones too
+// Target: within 1.2x. The game runs the sample's run-time root (made by the
 // target sample_runtime) with the OpenGL device on the fake clock, as the
 // sample tests do, up to the fifth frame after its scene became current
 // (the scene, its sky and the menu's interface on screen); the benchmarks
 // run inside that frame's tick, then the game quits. The counters give the
-// frame's GL calls, draws and kept bytes; a frame that draws nothing, or
-// whose calls cannot be replayed, fails the run.
+// frame's GL calls (the device's and the least), draws and kept bytes; a
+// frame that draws nothing, whose calls cannot be replayed, or whose
+// replays draw another frame, fails the run.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -23,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -46,6 +54,7 @@ constexpr int kFramesAfterLoad = 5;
 constexpr int kFrameCap = 1500;
 
 GlRecording* g_frame = nullptr;
+GlRecording* g_minimal = nullptr;
 
 bool drawFrame() { return g_video->renderFrame() && g_video->presentFrame(); }
 
@@ -54,6 +63,7 @@ size_t standingFences() { return g_video->device.syncQueries.size(); }
 void frameCounters(benchmark::State& state) {
   const platform::D3DPRESENT_PARAMETERS& p = g_video->device.presentParameters;
   state.counters["gl_calls"] = double(g_frame->callCount());
+  state.counters["minimal_gl_calls"] = double(g_minimal->callCount());
   state.counters["draws"] =
       double(g_frame->count("glDrawArrays") + g_frame->count("glDrawElementsBaseVertex"));
   state.counters["kept_bytes"] = double(g_frame->dataBytes());
@@ -76,15 +86,23 @@ void BM_SceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMicrosecond);
 
-void BM_SceneFrame_Baseline_GlReplay(benchmark::State& state) {
-  if (!g_frame) {
+// A replay leaves GL as the recorded frame did, which need not be how the
+// device's last frame left it.
+void replayFrames(benchmark::State& state, GlRecording* recording) {
+  if (!recording) {
     state.SkipWithError("the sample's scene was not reached");
     return;
   }
-  for (auto _ : state) g_frame->replay(standingFences());
+  for (auto _ : state) recording->replay(standingFences());
+  platform::gl::test::forgetGlState();
   frameCounters(state);
 }
-BENCHMARK(BM_SceneFrame_Baseline_GlReplay)->Unit(benchmark::kMicrosecond);
+
+void BM_SceneFrame_Baseline_MinimalGl(benchmark::State& state) { replayFrames(state, g_minimal); }
+BENCHMARK(BM_SceneFrame_Baseline_MinimalGl)->Unit(benchmark::kMicrosecond);
+
+void BM_SceneFrame_DeviceGl(benchmark::State& state) { replayFrames(state, g_frame); }
+BENCHMARK(BM_SceneFrame_DeviceGl)->Unit(benchmark::kMicrosecond);
 
 // The sample's packages and loose assets beside a program file in the
 // scratch folder, as the tests copy them; false when the build has not made
@@ -112,9 +130,101 @@ bool copySampleRoot(const std::string& program) {
   return true;
 }
 
+// The bench's own reads and fills of the back buffer put back what they
+// change of GL's state, so that a replay starts where the recorded frame
+// ended.
+class SavedGlState {
+ public:
+  SavedGlState() {
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &m_draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &m_read);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &m_packAlignment);
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &m_packRowLength);
+    glGetBooleanv(GL_COLOR_WRITEMASK, m_mask);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, m_clear);
+    m_scissor = glIsEnabled(GL_SCISSOR_TEST);
+  }
+  ~SavedGlState() {
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m_draw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m_read));
+    glPixelStorei(GL_PACK_ALIGNMENT, m_packAlignment);
+    glPixelStorei(GL_PACK_ROW_LENGTH, m_packRowLength);
+    glColorMask(m_mask[0], m_mask[1], m_mask[2], m_mask[3]);
+    glClearColor(m_clear[0], m_clear[1], m_clear[2], m_clear[3]);
+    if (m_scissor) {
+      glEnable(GL_SCISSOR_TEST);
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+  }
+
+ private:
+  GLint m_draw = 0, m_read = 0, m_packAlignment = 4, m_packRowLength = 0;
+  GLboolean m_mask[4] = {};
+  GLfloat m_clear[4] = {};
+  GLboolean m_scissor = GL_FALSE;
+};
+
+// The back buffer's texture on a framebuffer of the bench's own.
+class BackBufferReader {
+ public:
+  explicit BackBufferReader(platform::gl::Device9* device) : m_device(device) {
+    platform::IDirect3DSurface9* back = nullptr;
+    if (device->GetBackBuffer(0, 0, platform::D3DBACKBUFFER_TYPE_MONO, &back) !=
+        platform::D3D_OK) {
+      return;
+    }
+    const GLuint texture = static_cast<platform::gl::Surface9*>(back)->store()->name();
+    back->Release();
+    SavedGlState saved;
+    glGenFramebuffers(1, &m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  }
+  ~BackBufferReader() {
+    if (m_framebuffer) glDeleteFramebuffers(1, &m_framebuffer);
+  }
+  bool ready() const { return m_framebuffer != 0; }
+
+  // The back buffer's pixels, rows from the top.
+  std::vector<uint32_t> pixels() const {
+    SavedGlState saved;
+    std::vector<uint32_t> out(size_t(m_device->frontWidth()) * m_device->frontHeight());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, GLsizei(m_device->frontWidth()), GLsizei(m_device->frontHeight()),
+                 GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out.data());
+    return out;
+  }
+  // Fills the back buffer with a colour of no frame.
+  void fill() const {
+    SavedGlState saved;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_framebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+
+ private:
+  platform::gl::Device9* m_device;
+  GLuint m_framebuffer = 0;
+};
+
+bool sameFrame(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  if (a.empty() || a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (((a[i] ^ b[i]) & 0x00FFFFFFu) != 0) return false;
+  }
+  return true;
+}
+
 // Records one frame and checks that it can stand for the frame: it draws,
-// and every call in it can be made again.
-bool recordFrame(GlRecording& recording) {
+// every call in it can be made again, and both its replay and the replay of
+// its least calls draw the frame into the back buffer (filled first with a
+// colour of no frame), where the device drew it.
+bool recordFrame(GlRecording& recording, std::unique_ptr<GlRecording>* minimal) {
   drawFrame();  // the frame before leaves the state the recorded one starts from
   recording.start();
   const bool drawn = drawFrame();
@@ -130,40 +240,21 @@ bool recordFrame(GlRecording& recording) {
                  name.c_str());
   }
   if (!recording.unreplayable().empty()) return false;
-  // The replay draws the same frame. The device's frame is its front image
-  // (whose alpha the device makes opaque for a back buffer without alpha),
-  // still in the back buffer, which the replay draws into again: filled
-  // first with a colour of no frame, it is read back after the replay.
+  *minimal = recording.withoutRedundantCalls();
   auto* device = static_cast<platform::gl::Device9*>(g_video->device.d3dDevice);
-  const std::vector<uint32_t> front = device->frontImage();
-  platform::IDirect3DSurface9* back = nullptr;
-  if (device->GetBackBuffer(0, 0, platform::D3DBACKBUFFER_TYPE_MONO, &back) != platform::D3D_OK) {
-    return false;
+  const BackBufferReader reader(device);
+  if (!reader.ready()) return false;
+  const std::vector<uint32_t> frame = reader.pixels();
+  bool same = true;
+  for (GlRecording* replayed : {&recording, minimal->get()}) {
+    reader.fill();
+    replayed->replay(standingFences());
+    if (sameFrame(frame, reader.pixels())) continue;
+    std::fprintf(stderr, "d3d9_gl_frame_bench: the replay of %s draws another frame\n",
+                 replayed == &recording ? "the recorded calls" : "the least calls");
+    same = false;
   }
-  const GLuint texture = static_cast<platform::gl::Surface9*>(back)->store()->name();
-  back->Release();
-  GLuint framebuffer = 0;
-  glGenFramebuffers(1, &framebuffer);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
-  recording.replay(standingFences());
-  std::vector<uint32_t> replayed(front.size());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(0, 0, GLsizei(device->frontWidth()), GLsizei(device->frontHeight()), GL_BGRA,
-               GL_UNSIGNED_INT_8_8_8_8_REV, replayed.data());
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteFramebuffers(1, &framebuffer);
-  bool same = !front.empty();
-  for (size_t i = 0; same && i < front.size(); ++i) {
-    same = ((replayed[i] ^ front[i]) & 0x00FFFFFFu) == 0;
-  }
-  if (!same) std::fprintf(stderr, "d3d9_gl_frame_bench: the replay draws another frame\n");
+  platform::gl::test::forgetGlState();
   return same;
 }
 
@@ -197,12 +288,15 @@ int main(int argc, char** argv) {
       if (std::string(step) != "config") return;
       platform::test::advanceFakeClock(kFrameSeconds);
       if (currentScene() && ++sceneFrames == kFramesAfterLoad) {
-        if (recordFrame(recording)) {
+        std::unique_ptr<GlRecording> minimal;
+        if (recordFrame(recording, &minimal)) {
           g_frame = &recording;
+          g_minimal = minimal.get();
           benchmark::RunSpecifiedBenchmarks();
           result = 0;
         }
         g_frame = nullptr;
+        g_minimal = nullptr;
         app.exit(0);
       }
       if (++frames == kFrameCap) app.exit(0);

@@ -103,6 +103,16 @@ TEST_F(D3D9GlStateTest, ADrawInTheStateOfTheOneBeforeOnlyDraws) {
               draw();
             })),
             "glDrawArrays");
+  // Writing a texture and the vertex buffer between draws binds neither
+  // where a draw reads it: the next draw has nothing to set again.
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(second->LockRect(0, &locked, nullptr, 0), D3D_OK);
+  std::memset(locked.pBits, 0x7F, 8);
+  ASSERT_EQ(second->UnlockRect(0), D3D_OK);
+  void* data = nullptr;
+  ASSERT_EQ(buffer->Lock(0, 4, &data, 0), D3D_OK);
+  ASSERT_EQ(buffer->Unlock(), D3D_OK);
+  EXPECT_EQ(callNames(callsOf([&] { draw(); })), "glDrawArrays");
   finish();
 }
 
