@@ -1,0 +1,90 @@
+// A fixture for the translator tests: bodies decoded by the shared token
+// reader, translated, and run on the headless GL context; and comparisons
+// of the values read back with those Direct3D 9's definitions give.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/shader_reader.h"
+#include "platform/d3d9_gl/gl_shader_translator.h"
+#include "tests/platform/d3d9_gl/gl_shader_harness.h"
+#include "tests/platform/d3d9_gl/shader_body.h"
+
+using shader_harness::Vec4;
+
+// An expected component that Direct3D leaves undefined.
+constexpr float kAny = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// `actual` against `expected` component by component: infinities and
+// FLT_MAX exactly, others within `tolerance` relative to their size.
+inline ::testing::AssertionResult near4(const Vec4& actual, const Vec4& expected, float tolerance) {
+  for (int c = 0; c < 4; ++c) {
+    const float a = actual[c], e = expected[c];
+    if (std::isnan(e)) continue;
+    const bool exact = std::isinf(e) || std::fabs(e) == FLT_MAX || tolerance == 0;
+    const bool ok = exact ? a == e : std::fabs(a - e) <= tolerance * std::fmax(1.0f, std::fabs(e));
+    if (!ok) {
+      return ::testing::AssertionFailure()
+             << "component "
+             << "xyzw"[c] << ": (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", "
+             << actual[3] << "), expected (" << expected[0] << ", " << expected[1] << ", "
+             << expected[2] << ", " << expected[3] << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class GlShaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(harness.ready(why)) << "no OpenGL context: " << why;
+  }
+
+  // Decodes and translates `tokens`; false with the reason in `why`.
+  static bool translate(const std::vector<uint32_t>& tokens, platform::gl::TranslatedShader& out,
+                        std::string& why) {
+    platform::ShaderProgram program;
+    if (!platform::readShader(tokens.data(), tokens.size(), platform::ShaderReadRules{}, program,
+                              why)) {
+      why = "reader: " + why;
+      return false;
+    }
+    return platform::gl::translateShader(program, out, why);
+  }
+
+  // Runs a vertex body; the test fails when a step does.
+  shader_harness::VertexResult vertex(const std::vector<uint32_t>& tokens,
+                                      const shader_harness::Registers& regs) {
+    shader_harness::VertexResult result;
+    platform::gl::TranslatedShader shader;
+    std::string why;
+    EXPECT_TRUE(translate(tokens, shader, why)) << why;
+    if (!why.empty()) return result;
+    EXPECT_TRUE(harness.runVertex(shader, regs, result, why)) << why;
+    return result;
+  }
+
+  shader_harness::PixelResult pixel(const std::vector<uint32_t>& tokens,
+                                    const shader_harness::Registers& regs,
+                                    const shader_harness::PixelInputs& in = {},
+                                    const std::vector<shader_harness::Texture>& textures = {},
+                                    unsigned x = 0, unsigned y = 0) {
+    shader_harness::PixelResult result;
+    platform::gl::TranslatedShader shader;
+    std::string why;
+    EXPECT_TRUE(translate(tokens, shader, why)) << why;
+    if (!why.empty()) return result;
+    EXPECT_TRUE(harness.runPixel(shader, regs, in, textures, x, y, result, why)) << why;
+    return result;
+  }
+
+  shader_harness::Harness harness;
+};

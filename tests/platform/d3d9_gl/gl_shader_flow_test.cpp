@@ -1,0 +1,166 @@
+// vs_2_0's static flow control in translated bodies: if/else on b#, loop
+// with aL and rep over i#, subroutines, their constants from def and from
+// the set registers, the bound on loop counts, and bodies whose flow the
+// translator refuses.
+#include "tests/platform/d3d9_gl/gl_shader_fixture.h"
+
+namespace gl_shader_flow_tests {
+
+using namespace shader_body;
+
+shader_harness::Registers rampConstants() {
+  shader_harness::Registers regs;
+  for (int k = 0; k < 64; ++k) regs.floats.push_back({float(k), 1, 0, 0});
+  regs.floats[0] = {0, 0, 0, 0};
+  return regs;
+}
+
+TEST_F(GlShaderTest, IfTakesTheBranchItsBooleanConstantNames) {
+  Body b(kVs20);
+  b.defb(1, true);
+  b.op(If, {src(B, 0)}).op(Mov, {dst(TexCrdOut, 0), src(C, 1)});
+  b.op(Else, {}).op(Mov, {dst(TexCrdOut, 0), src(C, 2)});
+  b.op(EndIf, {});
+  b.op(If, {src(B, 1)}).op(Mov, {dst(TexCrdOut, 1), src(C, 3)}).op(EndIf, {});
+  const auto tokens = b.end();
+  shader_harness::Registers regs = rampConstants();
+  for (bool value : {true, false}) {
+    regs.bools = {value, false};  // b1's def wins over the set false
+    const auto result = vertex(tokens, regs);
+    EXPECT_TRUE(near4(result.tex[0], value ? Vec4{1, 1, 0, 0} : Vec4{2, 1, 0, 0}, 0)) << value;
+    EXPECT_TRUE(near4(result.tex[1], {3, 1, 0, 0}, 0));
+  }
+}
+
+struct LoopCase {
+  std::array<int32_t, 4> counter;  // count, first aL, step
+  float expected;                  // the sum of c[aL + 10].x over the iterations
+};
+
+TEST_F(GlShaderTest, LoopStepsALFromItsStartByItsStepForItsCount) {
+  const LoopCase cases[] = {
+      {{3, 2, 2, 0}, 12 + 14 + 16},        {{1, 0, 1, 0}, 10},  {{0, 5, 1, 0}, 0},
+      {{4, 20, -3, 0}, 30 + 27 + 24 + 21}, {{2, 255, 0, 0}, 0},  // c265 lies past the file
+  };
+  Body b(kVs20);
+  b.op(Mov, {dst(R, 0), src(C, 0)});
+  b.op(Loop, {src(AL, 0), src(I, 0)});
+  b.ops(Add, {{dst(R, 0, "x")}, {src(R, 0)}, rel(10, "x", AL)});
+  b.op(EndLoop, {});
+  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
+  const auto tokens = b.end();
+  shader_harness::Registers regs = rampConstants();
+  for (const LoopCase& k : cases) {
+    regs.ints = {k.counter};
+    const auto result = vertex(tokens, regs);
+    EXPECT_EQ(result.tex[0][0], k.expected)
+        << k.counter[0] << ", " << k.counter[1] << ", " << k.counter[2];
+  }
+}
+
+TEST_F(GlShaderTest, AnInnerLoopGivesTheOuterLoopItsALBack) {
+  // outer: aL = 0, 1; inner: aL = 5, 6, adding c[aL]; then c[aL + 20] of
+  // the outer loop: (5 + 6 + 20) + (5 + 6 + 21).
+  Body b(kVs20);
+  b.defi(1, 2, 5, 1, 0);
+  b.op(Mov, {dst(R, 0), src(C, 0)});
+  b.op(Loop, {src(AL, 0), src(I, 0)});
+  b.op(Loop, {src(AL, 0), src(I, 1)});
+  b.ops(Add, {{dst(R, 0, "x")}, {src(R, 0)}, rel(0, "x", AL)});
+  b.op(EndLoop, {});
+  b.ops(Add, {{dst(R, 0, "x")}, {src(R, 0)}, rel(20, "x", AL)});
+  b.op(EndLoop, {});
+  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
+  shader_harness::Registers regs = rampConstants();
+  regs.ints = {{2, 0, 1, 0}, {9, 9, 9, 0}};  // i1 is def'd
+  const auto result = vertex(b.end(), regs);
+  EXPECT_EQ(result.tex[0][0], 63.0f);
+}
+
+TEST_F(GlShaderTest, RepRepeatsItsCountAndNeverMoreThan255Times) {
+  Body b(kVs20);
+  b.op(Mov, {dst(R, 0), src(C, 0)});
+  b.op(Rep, {src(I, 0)}).op(Add, {dst(R, 0), src(R, 0), src(C, 1)}).op(EndRep, {});
+  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
+  const auto tokens = b.end();
+  shader_harness::Registers regs = rampConstants();
+  const std::pair<int32_t, float> cases[] = {{4, 4}, {0, 0}, {-3, 0}, {255, 255}, {100000, 255}};
+  for (const auto& [count, expected] : cases) {
+    regs.ints = {{count, 0, 0, 0}};
+    EXPECT_EQ(vertex(tokens, regs).tex[0][1], expected) << count;
+  }
+}
+
+TEST_F(GlShaderTest, SubroutinesRunThroughCallCallnzAndRet) {
+  Body b(kVs20);
+  b.op(Mov, {dst(R, 0), src(C, 4)});
+  b.op(Call, {src(L, 0)});
+  b.op(CallNz, {src(L, 1), src(B, 0)});
+  b.op(CallNz, {src(L, 0), src(B, 1, "xyzw", Not)});
+  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
+  b.op(Ret, {});
+  b.op(Label, {src(L, 0)}).op(Add, {dst(R, 0), src(R, 0), src(C, 1)}).op(Ret, {});
+  b.op(Label, {src(L, 1)})
+      .op(Add, {dst(R, 0), src(R, 0), src(C, 2)})
+      .op(Call, {src(L, 2)})
+      .op(Ret, {});
+  b.op(Label, {src(L, 2)}).op(Mul, {dst(R, 0), src(R, 0), src(C, 3)}).op(Ret, {});
+  const auto tokens = b.end();
+  shader_harness::Registers regs = rampConstants();
+  regs.floats[4] = {100, 0, 0, 0};
+  regs.bools = {true, true};
+  EXPECT_EQ(vertex(tokens, regs).tex[0][0], (100 + 1 + 2) * 3.0f);
+  regs.bools = {false, true};
+  EXPECT_EQ(vertex(tokens, regs).tex[0][0], 101.0f);
+  regs.bools = {false, false};
+  EXPECT_EQ(vertex(tokens, regs).tex[0][0], 102.0f);
+}
+
+TEST_F(GlShaderTest, FlowTheTranslationCannotExpressIsRefused) {
+  const std::vector<uint32_t> cases[] = {
+      Body(kVs20).op(If, {src(B, 0)}).op(Mov, {dst(RastOut, 0), src(C, 0)}).end(),
+      Body(kVs20).op(EndIf, {}).end(),
+      Body(kVs20).op(Else, {}).end(),
+      Body(kVs20).op(Rep, {src(I, 0)}).op(EndLoop, {}).end(),
+      Body(kVs20).op(Loop, {src(AL, 0), src(I, 0)}).op(EndRep, {}).end(),
+      Body(kVs20).op(Call, {src(L, 3)}).op(Ret, {}).end(),
+      Body(kVs20)
+          .op(Call, {src(L, 0)})
+          .op(Ret, {})
+          .op(Label, {src(L, 0)})
+          .op(Call, {src(L, 0)})
+          .op(Ret, {})
+          .end(),
+      Body(kVs20)
+          .op(Call, {src(L, 0)})
+          .op(Ret, {})
+          .op(Label, {src(L, 0)})
+          .op(Call, {src(L, 1)})
+          .op(Ret, {})
+          .op(Label, {src(L, 1)})
+          .op(Call, {src(L, 0)})
+          .op(Ret, {})
+          .end(),
+      Body(kVs20).op(If, {src(B, 0)}).op(Label, {src(L, 0)}).op(EndIf, {}).end(),
+      Body(kVs20)
+          .op(Ret, {})
+          .op(Label, {src(L, 0)})
+          .op(Ret, {})
+          .op(Label, {src(L, 0)})
+          .op(Ret, {})
+          .end(),
+  };
+  platform::ShaderReadRules walkOnly;
+  walkOnly.checkModel = false;
+  for (const auto& tokens : cases) {
+    platform::ShaderProgram program;
+    std::string why;
+    if (!platform::readShader(tokens.data(), tokens.size(), walkOnly, program, why)) continue;
+    platform::gl::TranslatedShader shader;
+    EXPECT_FALSE(platform::gl::translateShader(program, shader, why)) << shader.source;
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(shader.source.empty());
+  }
+}
+
+}  // namespace gl_shader_flow_tests
