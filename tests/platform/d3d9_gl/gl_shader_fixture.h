@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ class GlShaderTest : public ::testing::Test {
   void SetUp() override {
     std::string why;
     ASSERT_TRUE(harness.ready(why)) << "no OpenGL context: " << why;
+    state = std::make_unique<shader_harness::StateGuard>();
   }
+  void TearDown() override { state.reset(); }
 
   // Decodes and translates `tokens`; false with the reason in `why`.
   static bool translate(const std::vector<uint32_t>& tokens, platform::gl::TranslatedShader& out,
@@ -87,4 +90,6 @@ class GlShaderTest : public ::testing::Test {
   }
 
   shader_harness::Harness harness;
+  // What the test changes in the shared context (its textures) goes back.
+  std::unique_ptr<shader_harness::StateGuard> state;
 };

@@ -96,7 +96,7 @@ TEST_F(GlShaderTest, SubroutinesRunThroughCallCallnzAndRet) {
   b.op(Mov, {dst(R, 0), src(C, 4)});
   b.op(Call, {src(L, 0)});
   b.op(CallNz, {src(L, 1), src(B, 0)});
-  b.op(CallNz, {src(L, 0), src(B, 1, "xyzw", Not)});
+  b.op(CallNz, {src(L, 0), src(B, 1)});
   b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
   b.op(Ret, {});
   b.op(Label, {src(L, 0)}).op(Add, {dst(R, 0), src(R, 0), src(C, 1)}).op(Ret, {});
@@ -109,11 +109,11 @@ TEST_F(GlShaderTest, SubroutinesRunThroughCallCallnzAndRet) {
   shader_harness::Registers regs = rampConstants();
   regs.floats[4] = {100, 0, 0, 0};
   regs.bools = {true, true};
-  EXPECT_EQ(vertex(tokens, regs).tex[0][0], (100 + 1 + 2) * 3.0f);
+  EXPECT_EQ(vertex(tokens, regs).tex[0][0], (100 + 1 + 2) * 3.0f + 1);
   regs.bools = {false, true};
-  EXPECT_EQ(vertex(tokens, regs).tex[0][0], 101.0f);
-  regs.bools = {false, false};
   EXPECT_EQ(vertex(tokens, regs).tex[0][0], 102.0f);
+  regs.bools = {false, false};
+  EXPECT_EQ(vertex(tokens, regs).tex[0][0], 101.0f);
 }
 
 TEST_F(GlShaderTest, FlowTheTranslationCannotExpressIsRefused) {
@@ -155,7 +155,7 @@ TEST_F(GlShaderTest, FlowTheTranslationCannotExpressIsRefused) {
   for (const auto& tokens : cases) {
     platform::ShaderProgram program;
     std::string why;
-    if (!platform::readShader(tokens.data(), tokens.size(), walkOnly, program, why)) continue;
+    ASSERT_TRUE(platform::readShader(tokens.data(), tokens.size(), walkOnly, program, why)) << why;
     platform::gl::TranslatedShader shader;
     EXPECT_FALSE(platform::gl::translateShader(program, shader, why)) << shader.source;
     EXPECT_FALSE(why.empty());

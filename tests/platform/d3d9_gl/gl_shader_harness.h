@@ -90,6 +90,119 @@ inline bool link(GLuint program, std::string& log) {
   return ok != 0;
 }
 
+// The context's state around a run: what the run depends on is set for it,
+// and everything it touches is given back as it was afterwards, since the
+// device's tests share the context and keep a shadow of what they set.
+class StateGuard {
+ public:
+  StateGuard() {
+    // An error an earlier user of the context left is not this run's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    for (size_t i = 0; i < kCaps.size(); ++i) {
+      m_enabled[i] = glIsEnabled(kCaps[i]);
+      glDisable(kCaps[i]);
+    }
+    glGetBooleanv(GL_COLOR_WRITEMASK, m_colourMask);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (size_t i = 0; i < kPixelStore.size(); ++i) {
+      glGetIntegerv(kPixelStore[i], &m_store[i]);
+      glPixelStorei(
+          kPixelStore[i],
+          kPixelStore[i] == GL_PACK_ALIGNMENT || kPixelStore[i] == GL_UNPACK_ALIGNMENT ? 4 : 0);
+    }
+    for (size_t i = 0; i < kBindings.size(); ++i) glGetIntegerv(kBindings[i], &m_bindings[i]);
+    glGetIntegeri_v(GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, 0, &m_feedback);
+    glGetIntegerv(GL_VIEWPORT, m_viewport);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &m_activeTexture);
+    for (GLuint unit = 0; unit < kUnits; ++unit) {
+      glActiveTexture(GL_TEXTURE0 + unit);
+      for (size_t t = 0; t < kTargets.size(); ++t)
+        glGetIntegerv(kTargetBindings[t], &m_textures[unit][t]);
+      glGetIntegerv(GL_SAMPLER_BINDING, &m_samplers[unit]);
+      glBindSampler(unit, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    for (GLuint i = 0; i < kAttributes; ++i)
+      glGetVertexAttribfv(i, GL_CURRENT_VERTEX_ATTRIB, m_attributes[i]);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  }
+  ~StateGuard() {
+    for (size_t i = 0; i < kCaps.size(); ++i) {
+      if (m_enabled[i])
+        glEnable(kCaps[i]);
+      else
+        glDisable(kCaps[i]);
+    }
+    glColorMask(m_colourMask[0], m_colourMask[1], m_colourMask[2], m_colourMask[3]);
+    for (size_t i = 0; i < kPixelStore.size(); ++i) glPixelStorei(kPixelStore[i], m_store[i]);
+    for (GLuint i = 0; i < kAttributes; ++i) glVertexAttrib4fv(i, m_attributes[i]);
+    for (GLuint unit = 0; unit < kUnits; ++unit) {
+      glActiveTexture(GL_TEXTURE0 + unit);
+      for (size_t t = 0; t < kTargets.size(); ++t)
+        glBindTexture(kTargets[t], GLuint(m_textures[unit][t]));
+      glBindSampler(unit, GLuint(m_samplers[unit]));
+    }
+    glActiveTexture(GLenum(m_activeTexture));
+    glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+    glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, GLuint(m_feedback));
+    glUseProgram(GLuint(m_bindings[0]));
+    glBindVertexArray(GLuint(m_bindings[1]));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(m_bindings[2]));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(m_bindings[3]));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(m_bindings[4]));
+    glBindBuffer(GL_TRANSFORM_FEEDBACK_BUFFER, GLuint(m_bindings[5]));
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(m_bindings[6]));
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(m_bindings[7]));
+  }
+  StateGuard(const StateGuard&) = delete;
+  StateGuard& operator=(const StateGuard&) = delete;
+
+ private:
+  static constexpr GLuint kUnits = 16, kAttributes = 16;
+  static constexpr std::array<GLenum, 18> kCaps = {GL_BLEND,
+                                                   GL_DEPTH_TEST,
+                                                   GL_STENCIL_TEST,
+                                                   GL_SCISSOR_TEST,
+                                                   GL_CULL_FACE,
+                                                   GL_POLYGON_OFFSET_FILL,
+                                                   GL_COLOR_LOGIC_OP,
+                                                   GL_SAMPLE_ALPHA_TO_COVERAGE,
+                                                   GL_FRAMEBUFFER_SRGB,
+                                                   GL_DEPTH_CLAMP,
+                                                   GL_RASTERIZER_DISCARD,
+                                                   GL_CLIP_DISTANCE0,
+                                                   GL_CLIP_DISTANCE1,
+                                                   GL_CLIP_DISTANCE2,
+                                                   GL_CLIP_DISTANCE3,
+                                                   GL_CLIP_DISTANCE4,
+                                                   GL_CLIP_DISTANCE5,
+                                                   GL_PRIMITIVE_RESTART};
+  static constexpr std::array<GLenum, 8> kPixelStore = {
+      GL_PACK_ALIGNMENT,   GL_PACK_ROW_LENGTH,   GL_PACK_SKIP_ROWS,   GL_PACK_SKIP_PIXELS,
+      GL_UNPACK_ALIGNMENT, GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_PIXELS};
+  static constexpr std::array<GLenum, 8> kBindings = {
+      GL_CURRENT_PROGRAM,           GL_VERTEX_ARRAY_BINDING,
+      GL_DRAW_FRAMEBUFFER_BINDING,  GL_READ_FRAMEBUFFER_BINDING,
+      GL_ARRAY_BUFFER_BINDING,      GL_TRANSFORM_FEEDBACK_BUFFER_BINDING,
+      GL_PIXEL_PACK_BUFFER_BINDING, GL_PIXEL_UNPACK_BUFFER_BINDING};
+  static constexpr std::array<GLenum, 3> kTargets = {GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP,
+                                                     GL_TEXTURE_3D};
+  static constexpr std::array<GLenum, 3> kTargetBindings = {
+      GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_CUBE_MAP, GL_TEXTURE_BINDING_3D};
+  GLboolean m_enabled[kCaps.size()] = {};
+  GLboolean m_colourMask[4] = {};
+  GLint m_store[kPixelStore.size()] = {};
+  GLint m_bindings[kBindings.size()] = {};
+  GLint m_feedback = 0;
+  GLint m_viewport[4] = {};
+  GLint m_activeTexture = GL_TEXTURE0;
+  GLint m_textures[kUnits][kTargets.size()] = {};
+  GLint m_samplers[kUnits] = {};
+  GLfloat m_attributes[kAttributes][4] = {};
+};
+
 class Harness {
  public:
   // False with the reason when no GL context can be made.
@@ -127,6 +240,7 @@ class Harness {
 
   bool runVertex(const platform::gl::TranslatedShader& shader, const Registers& regs,
                  VertexResult& out, std::string& log) {
+    StateGuard state;
     GLuint vs = compile(GL_VERTEX_SHADER, vertexSource(shader.source), log);
     if (!vs) return false;
     GLuint program = glCreateProgram();
@@ -204,6 +318,7 @@ class Harness {
   bool runPixel(const platform::gl::TranslatedShader& shader, const Registers& regs,
                 const PixelInputs& in, const std::vector<Texture>& textures, unsigned x, unsigned y,
                 PixelResult& out, std::string& log) {
+    StateGuard state;
     const std::string q = in.interpolated ? "" : "flat ";
     const std::string vertex =
         "#version 330 core\n" + q + "out vec4 vDiffuse;\n" + q + "out vec4 vSpecular;\n" + q +
@@ -259,8 +374,6 @@ class Harness {
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDrawBuffers(5, buffers);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
     glViewport(0, 0, GLsizei(in.width), GLsizei(in.height));
     const float sentinel[4] = {kUnwritten, kUnwritten, kUnwritten, kUnwritten};
     for (int i = 0; i < 5; ++i) glClearBufferfv(GL_COLOR, i, sentinel);
@@ -287,7 +400,6 @@ class Harness {
     out.depth = pixels[4][0];
     out.killed = pixels[4][3] == kUnwritten;
 
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vao);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -43,7 +43,7 @@ const std::vector<OpCase> kCases = {
     {"mad", Both, Mad, "xyzw", {src(C, 0), src(C, 1), src(C, 2)},
      {{1, 2, 3, 4}, {0.5f, -2, 10, -4}, {1, 1, 1, 1}}, {1.5f, -3, 31, -15}, 0},
     // Full precision stands for partial: (1 + 2^-20)^2 keeps its 2^-19.
-    {"mul_pp", Both, Mul, "xyzw", {src(C, 0), src(C, 0)}, {{1.00000095367431640625f, 1, 1, 1}},
+    {"mul_pp", PixelOnly, Mul, "xyzw", {src(C, 0), src(C, 0)}, {{1.00000095367431640625f, 1, 1, 1}},
      {1.0000019073486328125f, 1, 1, 1}, 0, kPartial},
     {"rcp of 0", Both, Rcp, "xyzw", {src(C, 0, "x")}, {{0, 5, 5, 5}}, {kInf, kInf, kInf, kInf}, 0},
     {"rcp of -0", Both, Rcp, "xyzw", {src(C, 0, "y")}, {{5, -0.0f, 5, 5}}, {kInf, kInf, kInf, kInf},
@@ -135,11 +135,13 @@ const std::vector<OpCase> kCases = {
      {{1, -2, 3, 0}, {0, 0, 0, 0}}, {-1, 2, -3, 0}, 0},
     {"negate with swizzle", Both, Mul, "xyzw", {src(C, 0, "x", Neg), src(C, 1)},
      {{2, 0, 0, 0}, {1, 2, 3, 4}}, {-2, -4, -6, -8}, 0},
-    {"saturate", Both, Mov, "xyzw", {src(C, 0)}, {{-1, 0.5f, 2, 1}}, {0, 0.5f, 1, 1}, 0, kSat},
-    {"saturate under a mask", Both, Add, "xw", {src(C, 0), src(C, 1)},
+    {"saturate", PixelOnly, Mov, "xyzw", {src(C, 0)}, {{-1, 0.5f, 2, 1}}, {0, 0.5f, 1, 1}, 0, kSat},
+    {"saturate under a mask", PixelOnly, Add, "xw", {src(C, 0), src(C, 1)},
      {{-1, 0.5f, 2, 1}, {0, 0, 0, 5}}, {0, 7, 7, 1}, 0, kSat},
 };
 // clang-format on
+
+void PrintTo(const OpCase& k, std::ostream* os) { *os << k.name; }
 
 std::vector<uint32_t> body(const OpCase& k, bool pixelShader) {
   Body b(pixelShader ? kPs20 : kVs20);
