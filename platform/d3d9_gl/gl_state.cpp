@@ -4,6 +4,8 @@
 
 #include <epoxy/gl.h>
 
+#include <initializer_list>
+
 namespace platform {
 namespace gl {
 
