@@ -11,27 +11,32 @@ namespace platform {
 
 namespace {
 
-constexpr uint32_t kEndToken = 0x0000FFFFu;
-constexpr uint32_t kParameterBit = 0x80000000u;
+constexpr uint32_t kShaderEnd = 0x0000FFFFu;
+constexpr uint32_t kShaderParameterBit = 0x80000000u;
 
-std::string hex(uint32_t value) {
+std::string hexToken(uint32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", value);
   return text;
 }
 
-class Reader {
+class ShaderTokenReader {
  public:
-  Reader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
-         ShaderProgram& program, std::string& error)
-      : m_tokens(tokens), m_available(available), m_rules(rules), m_program(program),
+  ShaderTokenReader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
+                    ShaderProgram& program, std::string& error)
+      : m_tokens(tokens),
+        m_available(available),
+        m_rules(rules),
+        m_program(program),
         m_error(error) {}
 
   bool run();
+  size_t errorToken() const { return m_errorToken; }
 
  private:
   bool fail(size_t at, const std::string& what) {
     m_error = model() + " token " + std::to_string(at) + ": " + what;
+    m_errorToken = at;
     return false;
   }
   std::string model() const {
@@ -60,9 +65,10 @@ class Reader {
   ShaderProgram& m_program;
   std::string& m_error;
   bool m_check = false;
+  size_t m_errorToken = 0;
 };
 
-bool Reader::readVersion() {
+bool ShaderTokenReader::readVersion() {
   if (!m_tokens || m_available < 1) {
     m_error = "shader token 0: no version token";
     return false;
@@ -70,7 +76,7 @@ bool Reader::readVersion() {
   const uint32_t version = m_tokens[0];
   const uint32_t kind = version >> 16;
   if (kind != 0xFFFEu && kind != 0xFFFFu) {
-    m_error = "shader token 0: bad version token " + hex(version);
+    m_error = "shader token 0: bad version token " + hexToken(version);
     return false;
   }
   ShaderVersion& v = m_program.version;
@@ -80,7 +86,7 @@ bool Reader::readVersion() {
   const bool model1 = v.major == 1 && v.minor <= (v.pixel ? 4 : 1);
   const bool model2 = v.major == 2 && v.minor <= 1;
   const bool model3 = v.major == 3 && v.minor == 0;
-  if (!model1 && !model2 && !model3) return fail(0, "unknown shader version " + hex(version));
+  if (!model1 && !model2 && !model3) return fail(0, "unknown shader version " + hexToken(version));
   if (model1 && !m_rules.acceptModel1) return fail(0, "shader model 1 is not accepted");
   if (model3 && !m_rules.acceptModel3) return fail(0, "shader model 3 is not accepted");
   if (m_rules.checkModel && model2 && v.minor != 0) {
@@ -90,7 +96,7 @@ bool Reader::readVersion() {
   return true;
 }
 
-bool Reader::run() {
+bool ShaderTokenReader::run() {
   m_program = ShaderProgram();
   m_error.clear();
   if (!readVersion()) return false;
@@ -98,12 +104,12 @@ bool Reader::run() {
   size_t i = 1;
   while (i < m_available) {
     const uint32_t token = m_tokens[i];
-    if (token == kEndToken) {
+    if (token == kShaderEnd) {
       m_program.tokenCount = i + 1;
       return true;
     }
     const size_t room = m_available - i - 1;
-    if ((token & 0xFFFFu) == D3DSIO_COMMENT && !(token & kParameterBit)) {
+    if ((token & 0xFFFFu) == D3DSIO_COMMENT && !(token & kShaderParameterBit)) {
       const size_t length = (token >> 16) & 0x7FFFu;
       if (length > room) {
         return fail(i, "a comment of " + std::to_string(length) + " tokens runs past the " +
@@ -121,12 +127,12 @@ bool Reader::run() {
       in.offset = i;
       m_program.instructions.push_back(in);
       ++i;
-      while (i < m_available && (m_tokens[i] & kParameterBit)) ++i;
+      while (i < m_available && (m_tokens[i] & kShaderParameterBit)) ++i;
       continue;
     }
-    if (token & kParameterBit) {
+    if (token & kShaderParameterBit) {
       if (m_check) {
-        return fail(i, "parameter token " + hex(token) + " where an instruction belongs");
+        return fail(i, "parameter token " + hexToken(token) + " where an instruction belongs");
       }
       ++i;
       continue;
@@ -142,7 +148,7 @@ bool Reader::run() {
   return fail(i, "no end token within " + std::to_string(m_available) + " tokens");
 }
 
-bool Reader::readInstruction(size_t at, uint32_t token, size_t length) {
+bool ShaderTokenReader::readInstruction(size_t at, uint32_t token, size_t length) {
   ShaderInstruction in;
   in.opcode = uint16_t(token);
   in.control = uint8_t(token >> 16);
@@ -156,7 +162,7 @@ bool Reader::readInstruction(size_t at, uint32_t token, size_t length) {
       return fail(at, std::string(info->name) + " is not an instruction of " + model());
     }
     if (in.predicated) return fail(at, "predication is not part of " + model());
-    if (token & 0x60000000u) return fail(at, "reserved bits set in " + hex(token));
+    if (token & 0x60000000u) return fail(at, "reserved bits set in " + hexToken(token));
   }
   if (info && !in.predicated && info->sources >= 0 && !decodeOperands(*info, at, length, in)) {
     if (m_check) {
@@ -175,15 +181,15 @@ bool Reader::readInstruction(size_t at, uint32_t token, size_t length) {
   return true;
 }
 
-bool Reader::decodeOperands(const ShaderOpcodeInfo& info, size_t at, size_t length,
-                            ShaderInstruction& in) {
+bool ShaderTokenReader::decodeOperands(const ShaderOpcodeInfo& info, size_t at, size_t length,
+                                       ShaderInstruction& in) {
   const uint32_t* p = m_tokens + at + 1;
   size_t k = 0;
   const uint8_t major = m_program.version.major;
   auto take = [&](uint32_t& out, bool parameter) {
     if (k >= length) return false;
     out = p[k++];
-    return !parameter || (out & kParameterBit);
+    return !parameter || (out & kShaderParameterBit);
   };
   uint32_t t = 0;
   if (in.opcode == D3DSIO_DCL) {
@@ -239,20 +245,21 @@ bool Reader::decodeOperands(const ShaderOpcodeInfo& info, size_t at, size_t leng
   return k == length;
 }
 
-bool Reader::checkRegister(size_t at, ShaderRegister type, uint32_t index) {
+bool ShaderTokenReader::checkRegister(size_t at, ShaderRegister type, uint32_t index) {
   const uint32_t count = shaderRegisterCount(m_program.version.pixel, type);
   if (count == 0) {
-    return fail(at, "register type " + std::to_string(unsigned(type)) + " is not part of " +
-                        model());
+    return fail(at,
+                "register type " + std::to_string(unsigned(type)) + " is not part of " + model());
   }
   if (index >= count) {
-    return fail(at, "register " + reg(type, index) + " is past " + model() + "'s " +
-                        reg(type, 0) + ".." + reg(type, count - 1));
+    return fail(at, "register " + reg(type, index) + " is past " + model() + "'s " + reg(type, 0) +
+                        ".." + reg(type, count - 1));
   }
   return true;
 }
 
-bool Reader::checkInstruction(const ShaderOpcodeInfo& info, const ShaderInstruction& in) {
+bool ShaderTokenReader::checkInstruction(const ShaderOpcodeInfo& info,
+                                         const ShaderInstruction& in) {
   if (in.hasDestination && !checkDestination(in)) return false;
   for (int n = 0; n < in.sourceCount; ++n) {
     if (!checkSource(in, n)) return false;
@@ -267,7 +274,7 @@ bool Reader::checkInstruction(const ShaderOpcodeInfo& info, const ShaderInstruct
   return true;
 }
 
-bool Reader::checkDestination(const ShaderInstruction& in) {
+bool ShaderTokenReader::checkDestination(const ShaderInstruction& in) {
   const ShaderDestination& d = in.destination;
   const bool pixel = m_program.version.pixel;
   const size_t at = in.offset;
@@ -286,19 +293,29 @@ bool Reader::checkDestination(const ShaderInstruction& in) {
         const ShaderSamplerType s = in.declaration.samplerType;
         if (s != ShaderSamplerType::Texture2D && s != ShaderSamplerType::Cube &&
             s != ShaderSamplerType::Volume) {
-          return fail(at, "dcl of " + name + " with unknown sampler type " +
-                              std::to_string(unsigned(s)));
+          return fail(
+              at, "dcl of " + name + " with unknown sampler type " + std::to_string(unsigned(s)));
         }
       } else if (allowed && !shaderUsageName(in.declaration.usage)) {
-        return fail(at, "dcl of " + name + " with unknown usage " +
-                            std::to_string(in.declaration.usage));
+        return fail(
+            at, "dcl of " + name + " with unknown usage " + std::to_string(in.declaration.usage));
       }
       break;
-    case D3DSIO_DEF: allowed = d.type == R::Const; break;
-    case D3DSIO_DEFI: allowed = d.type == R::ConstInt; break;
-    case D3DSIO_DEFB: allowed = d.type == R::ConstBool; break;
-    case D3DSIO_MOVA: allowed = d.type == R::Address; break;
-    case D3DSIO_TEXKILL: allowed = d.type == R::Temp || d.type == R::Address; break;
+    case D3DSIO_DEF:
+      allowed = d.type == R::Const;
+      break;
+    case D3DSIO_DEFI:
+      allowed = d.type == R::ConstInt;
+      break;
+    case D3DSIO_DEFB:
+      allowed = d.type == R::ConstBool;
+      break;
+    case D3DSIO_MOVA:
+      allowed = d.type == R::Address;
+      break;
+    case D3DSIO_TEXKILL:
+      allowed = d.type == R::Temp || d.type == R::Address;
+      break;
     default:
       allowed = pixel ? d.type == R::Temp || d.type == R::ColorOut || d.type == R::DepthOut
                       : d.type == R::Temp || d.type == R::RastOut || d.type == R::AttrOut ||
@@ -317,7 +334,7 @@ bool Reader::checkDestination(const ShaderInstruction& in) {
   return true;
 }
 
-bool Reader::checkSource(const ShaderInstruction& in, int which) {
+bool ShaderTokenReader::checkSource(const ShaderInstruction& in, int which) {
   const ShaderSource& s = in.sources[which];
   const bool pixel = m_program.version.pixel;
   const size_t at = in.offset;
@@ -330,13 +347,27 @@ bool Reader::checkSource(const ShaderInstruction& in, int which) {
   using R = ShaderRegister;
   R wanted = R::Temp;  // Temp: any readable register of arithmetic
   switch (in.opcode) {
-    case D3DSIO_CALL: case D3DSIO_LABEL: wanted = R::Label; break;
-    case D3DSIO_CALLNZ: wanted = which == 0 ? R::Label : R::ConstBool; break;
-    case D3DSIO_LOOP: wanted = which == 0 ? R::Loop : R::ConstInt; break;
-    case D3DSIO_REP: wanted = R::ConstInt; break;
-    case D3DSIO_IF: wanted = R::ConstBool; break;
-    case D3DSIO_TEX: wanted = which == 1 ? R::Sampler : R::Temp; break;
-    default: break;
+    case D3DSIO_CALL:
+    case D3DSIO_LABEL:
+      wanted = R::Label;
+      break;
+    case D3DSIO_CALLNZ:
+      wanted = which == 0 ? R::Label : R::ConstBool;
+      break;
+    case D3DSIO_LOOP:
+      wanted = which == 0 ? R::Loop : R::ConstInt;
+      break;
+    case D3DSIO_REP:
+      wanted = R::ConstInt;
+      break;
+    case D3DSIO_IF:
+      wanted = R::ConstBool;
+      break;
+    case D3DSIO_TEX:
+      wanted = which == 1 ? R::Sampler : R::Temp;
+      break;
+    default:
+      break;
   }
   const bool readable = s.type == R::Temp || s.type == R::Input || s.type == R::Const ||
                         (pixel && s.type == R::Address);
@@ -348,8 +379,8 @@ bool Reader::checkSource(const ShaderInstruction& in, int which) {
   }
   if (s.modifier == ShaderSourceModifier::Negate && which == 1 && in.opcode >= D3DSIO_M4x4 &&
       in.opcode <= D3DSIO_M3x2) {
-    return fail(at, "the matrix of " + std::string(shaderOpcodeName(in.opcode)) +
-                        " cannot be negated");
+    return fail(at,
+                "the matrix of " + std::string(shaderOpcodeName(in.opcode)) + " cannot be negated");
   }
   if (s.relative.present) {
     if (pixel || s.type != R::Const) return fail(at, "relative addressing of " + name);
@@ -362,7 +393,7 @@ bool Reader::checkSource(const ShaderInstruction& in, int which) {
   return true;
 }
 
-bool Reader::countSlots(const ShaderOpcodeInfo& info, const ShaderInstruction& in) {
+bool ShaderTokenReader::countSlots(const ShaderOpcodeInfo& info, const ShaderInstruction& in) {
   const bool pixel = m_program.version.pixel;
   const int slots = pixel ? info.pixelSlots : info.vertexSlots;
   if (pixel && info.texture) {
@@ -385,13 +416,21 @@ bool Reader::countSlots(const ShaderOpcodeInfo& info, const ShaderInstruction& i
 }  // namespace
 
 bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
-                ShaderProgram& program, std::string& error) {
-  Reader reader(tokens, available, rules, program, error);
+                ShaderProgram& program, std::string& error, size_t& errorToken) {
+  ShaderTokenReader reader(tokens, available, rules, program, error);
+  errorToken = 0;
   if (reader.run()) return true;
+  errorToken = reader.errorToken();
   program.instructions.clear();
   program.comments.clear();
   program.tokenCount = 0;
   return false;
+}
+
+bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
+                ShaderProgram& program, std::string& error) {
+  size_t errorToken = 0;
+  return readShader(tokens, available, rules, program, error, errorToken);
 }
 
 }  // namespace platform

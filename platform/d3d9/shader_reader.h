@@ -146,6 +146,10 @@ struct ShaderReadRules {
 // `error` to one line naming what was wrong and at which token.
 bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
                 ShaderProgram& program, std::string& error);
+// The same, also giving the index of the token the error names (the
+// assembler maps it back to a source line).
+bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
+                ShaderProgram& program, std::string& error, size_t& errorToken);
 
 // The mnemonic of an opcode ("mov", "texld", ...), or null for an unknown one.
 const char* shaderOpcodeName(uint16_t opcode);

@@ -1,5 +1,6 @@
-// The shader part of D3DX9 that the engine calls: the plain byte buffer and
-// the constant table read from the "CTAB" comment block of compiled vertex
+// The shader part of D3DX9 that the engine calls: the plain byte buffer,
+// the assembler of vs_2_0 / ps_2_0 assembly and its disassembler, and the
+// constant table read from the "CTAB" comment block of compiled vertex
 // and pixel shader byte code. The table's setters write the float constant
 // registers of a Direct3D device as each constant's class asks (a matrix by
 // rows or by columns). Only float4 registers are written; boolean and
@@ -146,6 +147,48 @@ HRESULT D3DXCreateBuffer(uint32_t bytes, ID3DXBuffer** buffer);
 // an end token inside it, or with a block whose offsets leave it.
 HRESULT D3DXGetShaderConstantTable(const uint32_t* function, uint32_t bytes,
                                    ID3DXConstantTable** table);
+
+// A preprocessor definition handed to the assembler; an array of them ends
+// with a null Name.
+struct D3DXMACRO {
+  const char* Name;
+  const char* Definition;
+};
+
+enum D3DXINCLUDE_TYPE : uint32_t {
+  D3DXINC_LOCAL = 0,
+  D3DXINC_SYSTEM = 1,
+};
+
+// Opens the files #include names; the caller's own. `Open` hands out the
+// file's bytes until `Close` is called with them.
+class ID3DXInclude {
+ public:
+  virtual HRESULT Open(D3DXINCLUDE_TYPE type, const char* fileName, const void* parentData,
+                       const void** data, uint32_t* bytes) = 0;
+  virtual HRESULT Close(const void* data) = 0;
+
+ protected:
+  ~ID3DXInclude() = default;
+};
+using LPD3DXINCLUDE = ID3DXInclude*;
+
+// Assembles vs_2_0 or ps_2_0 assembly of `srcDataLen` bytes into a body:
+// the version token, the instructions with their lengths, the end token
+// (assembly has no constant table, so none is written; `flags` asks for
+// nothing this assembler does). On an error returns D3DERR_INVALIDCALL and,
+// when `errorMsgs` is given, a text buffer of lines "(LINE): error: what".
+// A null `include` makes every #include an error.
+HRESULT D3DXAssembleShader(const char* srcData, uint32_t srcDataLen, const D3DXMACRO* defines,
+                           LPD3DXINCLUDE include, uint32_t flags, ID3DXBuffer** shader,
+                           ID3DXBuffer** errorMsgs);
+
+// The assembly text of a body of `bytes` bytes, one instruction a line and
+// assembling back to the same tokens; comments are listed by their length.
+// Our layer takes the body's length, as for the constant table; the colour
+// code and the comment line D3DX takes are accepted and not used.
+HRESULT D3DXDisassembleShader(const uint32_t* shader, uint32_t bytes, bool enableColorCode,
+                              const char* comments, ID3DXBuffer** disassembly);
 
 // The size in bytes of the byte code up to and with its end token, or 0
 // when no end token lies within `bytes` (comments are stepped over by their

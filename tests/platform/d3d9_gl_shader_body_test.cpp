@@ -50,7 +50,7 @@ class D3D9GlShaderBodyTest : public D3D9GlTest {
 // vs_2_0: def c0 with a literal equal to the end token, a comment holding
 // one, mov oPos, c0; ps_2_0: mov oC0, c0.
 const std::vector<uint32_t> kVertex = {
-    0xFFFE0200u, 0x05000051u, 0xA00F0000u, 0x0000FFFFu, 0x3F800000u, 0, 0x0000FFFFu,
+    0xFFFE0200u, 0x05000051u, 0xA00F0000u, 0x0000FFFFu, 0x3F800000u, 0,          0x0000FFFFu,
     0x0001FFFEu, 0x0000FFFFu, 0x02000001u, 0xC00F0000u, 0xA0E40000u, 0x0000FFFFu};
 const std::vector<uint32_t> kPixel = {0xFFFF0200u, 0x02000001u, 0x800F0800u, 0xA0E40000u,
                                       0x0000FFFFu};
@@ -74,18 +74,22 @@ TEST_F(D3D9GlShaderBodyTest, RefusesMalformedBodiesAndOtherModelsWithOneLine) {
     bool vertex = false;  // made as a vertex shader whatever its version
   };
   const Case cases[] = {
-      {"pixel version for a vertex shader", {0xFFFF0200u, 0x0000FFFFu}, "vertex shader needs",
+      {"pixel version for a vertex shader",
+       {0xFFFF0200u, 0x0000FFFFu},
+       "vertex shader needs",
        true},
       {"model 1", {0xFFFE0101u, 0x0000FFFFu}, "shader model 1"},
       {"model 3", {0xFFFF0300u, 0x0000FFFFu}, "shader model 3"},
       {"vs_2_x", {0xFFFE0201u, 0x0000FFFFu}, "only vs_2_0"},
       {"unknown opcode", {0xFFFF0200u, 0x00000031u, 0x0000FFFFu}, "unknown opcode 49"},
-      {"register past the model", {0xFFFF0200u, 0x02000001u, 0x800F0800u, 0xA0E40020u,
-                                   0x0000FFFFu}, "c32 is past"},
-      {"unknown usage", {0xFFFE0200u, 0x0200001Fu, 0x80000011u, 0x900F0000u, 0x0000FFFFu},
+      {"register past the model",
+       {0xFFFF0200u, 0x02000001u, 0x800F0800u, 0xA0E40020u, 0x0000FFFFu},
+       "c32 is past"},
+      {"unknown usage",
+       {0xFFFE0200u, 0x0200001Fu, 0x80000011u, 0x900F0000u, 0x0000FFFFu},
        "unknown usage 17"},
-      {"a body that runs on without its end", {0xFFFF0200u, 0x02000001u, 0x800F0800u,
-                                               0xA0E40000u, 0x80000000u, 0x0000FFFFu},
+      {"a body that runs on without its end",
+       {0xFFFF0200u, 0x02000001u, 0x800F0800u, 0xA0E40000u, 0x80000000u, 0x0000FFFFu},
        "parameter token"},
   };
   for (const Case& c : cases) {

@@ -4,14 +4,14 @@
 // register number in 0-10, type in 28-30 and 11-12, relative bit 13, write
 // mask 16-19, result modifier 20-23, swizzle 16-23, source modifier 24-27
 // and bit 31 set; comments 0xFFFE with their length in 16-30; end 0x0000FFFF.
+#include "platform/d3d9/shader_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
-
-#include "platform/d3d9/shader_reader.h"
 
 using namespace platform;
 
@@ -20,32 +20,33 @@ namespace {
 // vs_2_0: dcl_position v0; dcl_texcoord3 v1; def c4, 1, 0.5, 0, -1;
 // a comment holding an end token; m4x4 oPos, v0, c0; mova a0.x, v1.x;
 // mov oT0.xy, -c5[a0.x]; defb b3, true; if b3; endif; the end.
+// clang-format off
 const std::vector<uint32_t> kVertexBody = {
     0xFFFE0200u,
-    0x0200001Fu, 0x80000000u, 0x900F0000u,                  // dcl_position v0
-    0x0200001Fu, 0x80030005u, 0x900F0001u,                  // dcl_texcoord3 v1
-    0x05000051u, 0xA00F0004u, 0x3F800000u, 0x3F000000u, 0x00000000u, 0xBF800000u,
-    0x0002FFFEu, 0x0000FFFFu, 0x12345678u,                  // comment of 2
-    0x03000014u, 0xC00F0000u, 0x90E40000u, 0xA0E40000u,     // m4x4 oPos, v0, c0
-    0x0200002Eu, 0xB0010000u, 0x90000001u,                  // mova a0.x, v1.x
-    0x03000001u, 0xE0030000u, 0xA1E42005u, 0xB0000000u,     // mov oT0.xy, -c5[a0.x]
-    0x0200002Fu, 0xE00F0803u, 0x00000001u,                  // defb b3, true
-    0x01000028u, 0xE0000803u,                               // if b3 (type 14: 110, 01)
-    0x0000002Bu,                                            // endif
+    0x0200001Fu, 0x80000000u, 0x900F0000u,                            // dcl_position v0
+    0x0200001Fu, 0x80030005u, 0x900F0001u,                            // dcl_texcoord3 v1
+    0x05000051u, 0xA00F0004u, 0x3F800000u, 0x3F000000u, 0x00000000u, 0xBF800000u,  // def c4
+    0x0002FFFEu, 0x0000FFFFu, 0x12345678u,                            // comment of 2
+    0x03000014u, 0xC00F0000u, 0x90E40000u, 0xA0E40000u,               // m4x4 oPos, v0, c0
+    0x0200002Eu, 0xB0010000u, 0x90000001u,                            // mova a0.x, v1.x
+    0x03000001u, 0xE0030000u, 0xA1E42005u, 0xB0000000u,               // mov oT0.xy, -c5[a0.x]
+    0x0200002Fu, 0xE00F0803u, 0x00000001u,                            // defb b3, true
+    0x01000028u, 0xE0000803u,                                         // if b3 (type 14: 110, 01)
+    0x0000002Bu,                                                      // endif
     0x0000FFFFu,
 };
+// clang-format on
 
 // ps_2_0: dcl t0.xy; dcl_cube s2; texldp r1, t0, s2; mul_sat_pp r1.w, r1, c31;
 // cmp r0, -r1.x, v1, c0; texkill r0; mov oC0, r0; the end.
 const std::vector<uint32_t> kPixelBody = {
-    0xFFFF0200u,
-    0x0200001Fu, 0x80000000u, 0xB0030000u,              // dcl t0.xy
-    0x0200001Fu, 0x98000000u, 0xA00F0802u,              // dcl_cube s2
-    0x03010042u, 0x800F0001u, 0xB0E40000u, 0xA0E40802u, // texldp r1, t0, s2
-    0x03000005u, 0x80380001u, 0x80E40001u, 0xA0E4001Fu, // mul_sat_pp r1.w, r1, c31
+    0xFFFF0200u, 0x0200001Fu, 0x80000000u, 0xB0030000u,               // dcl t0.xy
+    0x0200001Fu, 0x98000000u, 0xA00F0802u,                            // dcl_cube s2
+    0x03010042u, 0x800F0001u, 0xB0E40000u, 0xA0E40802u,               // texldp r1, t0, s2
+    0x03000005u, 0x80380001u, 0x80E40001u, 0xA0E4001Fu,               // mul_sat_pp r1.w, r1, c31
     0x04000058u, 0x800F0000u, 0x81000001u, 0x90E40001u, 0xA0E40000u,  // cmp r0, -r1.x, v1, c0
-    0x01000041u, 0x800F0000u,                           // texkill r0
-    0x02000001u, 0x800F0800u, 0x80E40000u,              // mov oC0, r0
+    0x01000041u, 0x800F0000u,                                         // texkill r0
+    0x02000001u, 0x800F0800u, 0x80E40000u,                            // mov oC0, r0
     0x0000FFFFu,
 };
 
@@ -145,9 +146,9 @@ TEST(ShaderReader, RefusesEveryMalformedBodyWithItsReason) {
   struct Case {
     const char* what;
     bool pixel;
-    size_t at;        // token replaced (0 with no change)
+    size_t at;  // token replaced (0 with no change)
     uint32_t value;
-    size_t keep;      // tokens kept (0: all)
+    size_t keep;  // tokens kept (0: all)
     const char* reason;
   };
   const Case cases[] = {
@@ -213,13 +214,13 @@ TEST(ShaderReader, RefusesBodiesPastTheModelsInstructionSlots) {
     bool pixel;
     uint32_t instruction;  // an instruction token with its operands below
     std::vector<uint32_t> operands;
-    int fit;               // how many fit
+    int fit;  // how many fit
   };
   const Case cases[] = {
-      {false, 0x02000001u, {0x800F0000u, 0x90E40000u}, 256},  // mov: 1 slot of 256
+      {false, 0x02000001u, {0x800F0000u, 0x90E40000u}, 256},              // mov: 1 slot of 256
       {false, 0x03000014u, {0x800F0000u, 0x90E40000u, 0xA0E40000u}, 64},  // m4x4: 4
       {false, 0x04000025u, {0x80030000u, 0x80000000u, 0xA0E40000u, 0xA0E40001u}, 32},  // sincos: 8
-      {true, 0x02000001u, {0x800F0000u, 0x80E40000u}, 64},   // mov: 64 arithmetic
+      {true, 0x02000001u, {0x800F0000u, 0x80E40000u}, 64},               // mov: 64 arithmetic
       {true, 0x03000017u, {0x80070000u, 0x80E40000u, 0xA0E40000u}, 21},  // m3x3: 3
       {true, 0x03000042u, {0x800F0000u, 0x80E40000u, 0xA0E40800u}, 32},  // texld: 32 texture
   };
@@ -251,12 +252,14 @@ TEST(ShaderReader, AWalkWithoutModelChecksStepsOverLiteralsCommentsAndOtherModel
     size_t tokens;
   };
   const Case cases[] = {
-      {"a def literal that looks like the end", {0xFFFE0200u, 0x05000051u, 0xA00F0000u, 0x0000FFFFu,
-                                                 0x0000FFFFu, 0, 0, 0x0000FFFFu}, 8},
+      {"a def literal that looks like the end",
+       {0xFFFE0200u, 0x05000051u, 0xA00F0000u, 0x0000FFFFu, 0x0000FFFFu, 0, 0, 0x0000FFFFu},
+       8},
       {"a comment holding the end", {0xFFFF0200u, 0x0001FFFEu, 0x0000FFFFu, 0x0000FFFFu}, 4},
       {"model 3 with an unknown opcode", {0xFFFF0300u, 0x02000077u, 1, 2, 0x0000FFFFu}, 5},
-      {"model 1 without lengths", {0xFFFE0101u, 0x00000001u, 0x800F0000u, 0x90E40000u,
-                                   0x0000FFFFu}, 5},
+      {"model 1 without lengths",
+       {0xFFFE0101u, 0x00000001u, 0x800F0000u, 0x90E40000u, 0x0000FFFFu},
+       5},
       {"vs_2_x", {0xFFFE0201u, 0x0000FFFFu}, 2},
   };
   for (const Case& c : cases) {
@@ -299,10 +302,18 @@ TEST(ShaderReader, MutatedBodiesAreReadWithinTheirTokens) {
     for (int edits = 1 + int(next(3)); edits > 0; --edits) {
       uint32_t& word = body[next(uint32_t(body.size()))];
       switch (next(4)) {
-        case 0: word ^= 1u << next(32); break;
-        case 1: word = (word & 0xF0FFFFFFu) | (next(16) << 24); break;  // a length field
-        case 2: word = random(); break;
-        default: word = next(2) ? 0x0000FFFFu : 0x7FFFFFFEu; break;
+        case 0:
+          word ^= 1u << next(32);
+          break;
+        case 1:
+          word = (word & 0xF0FFFFFFu) | (next(16) << 24);
+          break;  // a length field
+        case 2:
+          word = random();
+          break;
+        default:
+          word = next(2) ? 0x0000FFFFu : 0x7FFFFFFEu;
+          break;
       }
     }
     if (next(6) == 0) body.resize(next(uint32_t(body.size())));
