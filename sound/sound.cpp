@@ -85,7 +85,10 @@ Sound::Sound(SoundResource& resource, const char* name, bool loop, bool is3D)
   m_params3d.dwSize = platform::kDs3DBufferSize;
   m_params3d.flMinDistance = soundObjectSoftAttenuation() ? 1e9f : 1.0f;
   m_params3d.flMaxDistance = 1e9f;
-  m_params3d.dwMode = is3D ? platform::DS3DMODE_HEADRELATIVE : platform::DS3DMODE_DISABLE;
+  // A 3D sound's position is a world position (its link's, a waypoint's),
+  // so the device places it against the listener: the normal mode. Head-
+  // relative would take the world position as an offset from the camera.
+  m_params3d.dwMode = is3D ? platform::DS3DMODE_NORMAL : platform::DS3DMODE_DISABLE;
 }
 
 Sound::~Sound() {

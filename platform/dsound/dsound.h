@@ -2,17 +2,18 @@
 // cooperative level, the primary buffer (format, play), secondary buffers
 // with play and write cursors that move on the clock service at the
 // buffer's byte rate, locks over the ring memory (two regions across the
-// wrap), duplicates that share the samples, volume in hundredths of a dB,
-// the 3D buffer and listener parameters (kept, deferred and committed) and
-// a software mixer that sums the playing buffers into a null sink that tests
-// read. Pan, frequency changes, effects and capture are not offered; samples
-// are 16-bit PCM (8-bit formats answer DSERR_BADFORMAT, as 3D buffers that
-// are not mono answer DSERR_INVALIDPARAM); the mixer does not place 3D
-// sounds. The primary buffer keeps the output format and the listener but
-// has no memory: Lock, Unlock and the cursor calls answer DSERR_INVALIDCALL
-// on it. Every object may be used from any thread. Size fields are the
-// engine's 32-bit ones: DSCAPS 96, DSBUFFERDESC 36, DS3DBUFFER and
-// DS3DLISTENER 64.
+// wrap), duplicates that share the samples, volume and pan in hundredths of
+// a dB, the 3D buffer and listener parameters (kept, deferred and committed)
+// and a software mixer that sums the playing buffers into a null sink that
+// tests read. The mixer places 3D buffers by their committed parameters and
+// the listener's (distance, rolloff and side; not cones or Doppler).
+// Frequency changes, effects and capture are not offered; samples are
+// 16-bit PCM (8-bit formats answer DSERR_BADFORMAT, as 3D buffers that are
+// not mono answer DSERR_INVALIDPARAM). The primary buffer keeps the output
+// format and the listener but has no memory: Lock, Unlock and the cursor
+// calls answer DSERR_INVALIDCALL on it. Every object may be used from any
+// thread. Size fields are the engine's 32-bit ones: DSCAPS 96, DSBUFFERDESC
+// 36, DS3DBUFFER and DS3DLISTENER 64.
 #pragma once
 
 #include <cstdint>
@@ -155,6 +156,11 @@ constexpr uint32_t DSBLOCK_ENTIREBUFFER = 0x00000002;
 // Hundredths of a decibel.
 constexpr int32_t DSBVOLUME_MIN = -10000;
 constexpr int32_t DSBVOLUME_MAX = 0;
+// The attenuation of one side in hundredths of a decibel: a positive pan
+// lowers the left channel, a negative one the right; the other stays whole.
+constexpr int32_t DSBPAN_LEFT = -10000;
+constexpr int32_t DSBPAN_CENTER = 0;
+constexpr int32_t DSBPAN_RIGHT = 10000;
 
 // -- 3D --
 constexpr uint32_t DS3D_IMMEDIATE = 0;
@@ -237,6 +243,8 @@ class IDirectSoundBuffer {
   virtual HRESULT GetFormat(WAVEFORMATEX* format, uint32_t size, uint32_t* written) = 0;
   virtual HRESULT GetStatus(uint32_t* status) = 0;
   virtual HRESULT GetVolume(int32_t* volume) = 0;
+  // Buffers made with DSBCAPS_CTRLPAN (DSERR_CONTROLUNAVAIL otherwise).
+  virtual HRESULT GetPan(int32_t* pan) = 0;
   virtual HRESULT Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes,
                        void** second, uint32_t* secondBytes, uint32_t flags) = 0;
   virtual HRESULT Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
@@ -245,6 +253,7 @@ class IDirectSoundBuffer {
   // otherwise).
   virtual HRESULT SetFormat(const WAVEFORMATEX* format) = 0;
   virtual HRESULT SetVolume(int32_t volume) = 0;
+  virtual HRESULT SetPan(int32_t pan) = 0;
   virtual HRESULT Stop() = 0;
   virtual HRESULT Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) = 0;
   virtual HRESULT Restore() = 0;
@@ -280,12 +289,15 @@ float soundSinkLineGain();
 
 // The device's output step: every playing secondary buffer is mixed into
 // the null sink from where it was last mixed up to its play cursor now (as
-// a sound card would have played it meanwhile). The sound system's thread
-// runs it once a cycle; tests run it where they look.
+// a sound card would have played it meanwhile), and what was mixed since
+// the last step (here or by a change to a playing buffer) goes on to the
+// capture and the audio output. The sound system's thread runs it once a
+// cycle; tests run it where they look.
 void mixSoundOutput();
 // What a buffer put out since its creation: the bytes its play cursor
 // passed up to the last mix and the peak absolute sample it gave the mix
-// (after its volume's gain); false for anything that is not a live buffer.
+// (after its gains, the larger side's); false for anything that is not a
+// live buffer.
 bool soundBufferOutput(IDirectSoundBuffer* buffer, uint64_t* bytes, int32_t* peak);
 
 namespace test {
@@ -323,13 +335,35 @@ WAVEFORMATEX primaryFormat();
 DS3DBUFFER committed3DBuffer(IDirectSoundBuffer* buffer);
 
 // The sink: mixes every playing secondary buffer from its last mixed
-// position up to its play cursor now (at the primary rate, 16-bit stereo,
-// mono buffers to both sides, each at gain 10^(volume/2000), summed, then
-// times the line gain and clamped) into a bounded ring of recent output
-// frames. What a buffer played before a Stop or a new position since the
-// last mix is mixed too; a buffer released before the mix is not. The
-// volume is the one at the time of the mix. Frames older than the ring's
-// second are passed over unread (counted as consumed).
+// position up to its play cursor now (at the primary rate, 16-bit stereo)
+// into a bounded ring of recent output frames. Each side of a buffer is
+// scaled by 10^(volume/2000), by its pan (the attenuated side by
+// 10^(-|pan|/2000)) or, for a 3D buffer, by its place (below), then all
+// are summed, scaled by the line gain and clamped to 16 bits (never
+// wrapped). What a buffer played before a Stop or a new position since the
+// last mix is mixed too. Whatever changes what a buffer puts out (a Lock of
+// its memory, its volume, pan or 3D parameters, the listener's, the line
+// gain, its release) first mixes everything up to now, as a
+// sound card would have played it by then: what the play cursor passed is
+// heard as it was written, and a change is heard from its moment on. Frames
+// older than the ring's second are passed over unread (counted as
+// consumed).
+//
+// A 3D buffer's place, from its committed parameters and the listener's:
+// in DS3DMODE_NORMAL the source's offset from the listener's position, in
+// DS3DMODE_HEADRELATIVE its position itself, taken in the listener's frame
+// (x right, y top, z front; the front made square to the top; right = top x
+// front, left-handed); DS3DMODE_DISABLE plays it whole on both sides. At a
+// distance d past the minimum distance both sides take
+// (min / min(d, max))^rolloff, the listener's rolloff factor (DirectSound's
+// inverse distance: half the amplitude at twice the minimum distance with
+// rolloff 1, nothing further past the maximum distance; a buffer made with
+// DSBCAPS_MUTE3DATMAXDISTANCE is silent past it). The distance factor
+// scales the buffer's and the listener's distances alike and so leaves the
+// ratio as it is. The side away from the source is scaled by 1 - |s|, with
+// s the sine of the source's angle off the front-top plane (lateral offset
+// over distance); the near side stays whole, so a source straight ahead,
+// behind, above or at the listener plays as a centred 2D buffer does.
 void mixDirectSound();
 // The most recent interleaved stereo samples, oldest first (at most the
 // ring's capacity: one second at the primary rate), from the first frame

@@ -45,6 +45,7 @@ Buffer::Buffer(Device* d, const Buffer& original)
       frames(original.frames),
       samples(original.samples),
       volume(original.volume),
+      pan(original.pan),
       params3D(original.params3D),
       committed3D(original.committed3D) {
   Shared& s = shared();
@@ -67,6 +68,8 @@ uint32_t Buffer::Release() {
     Guard g(s.lock);
     left = --m_refs;
     if (left == 0) {
+      // What it played until now was heard.
+      if (!isPrimary() && unheard()) mixUpToNow(s);
       s.buffers.erase(std::find(s.buffers.begin(), s.buffers.end(), this));
       if (device->primary == this) device->primary = nullptr;
       --s.live;
@@ -177,10 +180,30 @@ HRESULT Buffer::GetVolume(int32_t* out) {
 }
 
 HRESULT Buffer::SetVolume(int32_t value) {
-  Guard g(shared().lock);
+  Shared& s = shared();
+  Guard g(s.lock);
   if (!(flags & DSBCAPS_CTRLVOLUME)) return DSERR_CONTROLUNAVAIL;
   if (value < DSBVOLUME_MIN || value > DSBVOLUME_MAX) return DSERR_INVALIDPARAM;
+  if (unheard() && value != volume) mixUpToNow(s);
   volume = value;
+  return DS_OK;
+}
+
+HRESULT Buffer::GetPan(int32_t* out) {
+  if (!out) return DSERR_INVALIDPARAM;
+  Guard g(shared().lock);
+  if (!(flags & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
+  *out = pan;
+  return DS_OK;
+}
+
+HRESULT Buffer::SetPan(int32_t value) {
+  Shared& s = shared();
+  Guard g(s.lock);
+  if (!(flags & DSBCAPS_CTRLPAN)) return DSERR_CONTROLUNAVAIL;
+  if (value < DSBPAN_LEFT || value > DSBPAN_RIGHT) return DSERR_INVALIDPARAM;
+  if (unheard() && value != pan) mixUpToNow(s);
+  pan = value;
   return DS_OK;
 }
 
@@ -206,6 +229,8 @@ HRESULT Buffer::Lock(uint32_t offset, uint32_t count, void** first, uint32_t* fi
   if (lockFlags & DSBLOCK_FROMWRITECURSOR) cursorsAt(now, &offset);
   if (lockFlags & DSBLOCK_ENTIREBUFFER) count = bytes;
   if (offset >= bytes || count == 0 || count > bytes) return DSERR_INVALIDPARAM;
+  // What the play cursor passed was heard before the caller writes there.
+  if (unheard()) mixUpToNow(s);
   const uint32_t head = std::min(count, bytes - offset);
   const uint32_t tail = count - head;
   if (tail && (!second || !secondBytes)) return DSERR_INVALIDPARAM;

@@ -3,12 +3,15 @@
 // rate. Output frames are the sound's time at that rate, so buffers started at
 // different moments land where they played. The sink starts with the first
 // stretch any buffer played and then runs on, silent while nothing plays.
-// Each buffer is summed at its volume's gain at the time of the mix; the
-// line gain and the clamp come last. Samples are read as host 16-bit
+// Each buffer is summed at the gains of its sides (volume, pan or 3D place)
+// in force since the last mix: whatever changes them mixes up to that
+// moment first. The line gain and the clamp come last. Samples are read as host 16-bit
 // integers, which on the hosts this runs on are little-endian.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "platform/capture/capture.h"
 #include "platform/dsound/dsound_state.h"
@@ -25,18 +28,28 @@ constexpr int64_t kDsoundOpenEnd = std::numeric_limits<int64_t>::max();
 // finish the rest one sample at a time.
 constexpr int64_t kDsoundBlock = 16;
 
-// Adds `frames` frames of `src` at `gain` to the stereo window `sum`; the
-// largest source magnitude goes to `peak`. Each lane of a block keeps its
-// own largest magnitude until the end.
-void dsoundAddStereo(const int16_t* src, float* sum, int64_t frames, float gain, int32_t& peak) {
+// The gains of a buffer's two sides.
+struct DsoundGains {
+  float left;
+  float right;
+};
+
+// Adds `frames` frames of `src` at the sides' gains to the stereo window
+// `sum`; the largest source magnitude goes to `peak`. Each lane of a block
+// keeps its own largest magnitude until the end.
+void dsoundAddStereo(const int16_t* src, float* sum, int64_t frames, DsoundGains gain,
+                     int32_t& peak) {
   const int64_t n = frames * 2;
+  // Even lanes are left samples, odd ones right: the block length is even.
+  float laneGain[kDsoundBlock];
+  for (int64_t l = 0; l < kDsoundBlock; ++l) laneGain[l] = (l & 1) ? gain.right : gain.left;
   int32_t lanes[kDsoundBlock] = {};
   int64_t i = 0;
   for (; i + kDsoundBlock <= n; i += kDsoundBlock) {
     for (int64_t l = 0; l < kDsoundBlock; ++l) {
       const int32_t v = src[i + l];
       lanes[l] = std::max(lanes[l], v < 0 ? -v : v);
-      sum[i + l] += float(v) * gain;
+      sum[i + l] += float(v) * laneGain[l];
     }
   }
   int32_t most = peak;
@@ -44,12 +57,13 @@ void dsoundAddStereo(const int16_t* src, float* sum, int64_t frames, float gain,
   for (; i < n; ++i) {
     const int32_t v = src[i];
     most = std::max(most, v < 0 ? -v : v);
-    sum[i] += float(v) * gain;
+    sum[i] += float(v) * laneGain[i & 1];
   }
   peak = most;
 }
 
-void dsoundAddMono(const int16_t* src, float* sum, int64_t frames, float gain, int32_t& peak) {
+void dsoundAddMono(const int16_t* src, float* sum, int64_t frames, DsoundGains gain,
+                   int32_t& peak) {
   constexpr int64_t kFrames = kDsoundBlock / 2;
   int32_t lanes[kFrames] = {};
   int64_t i = 0;
@@ -57,9 +71,8 @@ void dsoundAddMono(const int16_t* src, float* sum, int64_t frames, float gain, i
     for (int64_t l = 0; l < kFrames; ++l) {
       const int32_t v = src[i + l];
       lanes[l] = std::max(lanes[l], v < 0 ? -v : v);
-      const float g = float(v) * gain;
-      sum[2 * (i + l)] += g;
-      sum[2 * (i + l) + 1] += g;
+      sum[2 * (i + l)] += float(v) * gain.left;
+      sum[2 * (i + l) + 1] += float(v) * gain.right;
     }
   }
   int32_t most = peak;
@@ -67,9 +80,8 @@ void dsoundAddMono(const int16_t* src, float* sum, int64_t frames, float gain, i
   for (; i < frames; ++i) {
     const int32_t v = src[i];
     most = std::max(most, v < 0 ? -v : v);
-    const float g = float(v) * gain;
-    sum[2 * i] += g;
-    sum[2 * i + 1] += g;
+    sum[2 * i] += float(v) * gain.left;
+    sum[2 * i + 1] += float(v) * gain.right;
   }
   peak = most;
 }
@@ -96,7 +108,7 @@ int64_t dsoundSourceAt(const Stretch& st, int64_t startSink, int64_t j, uint32_t
 // Mixes a stretch into the window and counts what the play cursor passed
 // in it up to now (as the cursor reads, at the buffer's rate); answers the
 // frames of the stretch counted so far.
-int64_t dsoundMixStretch(Buffer& b, const Stretch& st, const DsoundWindow& w, float gain,
+int64_t dsoundMixStretch(Buffer& b, const Stretch& st, const DsoundWindow& w, DsoundGains gain,
                          int32_t& rawPeak) {
   const uint32_t srcRate = b.format.nSamplesPerSec;
   int64_t passed = framesIn(std::min(st.endTicks, w.nowTicks) - st.startTicks, srcRate);
@@ -171,6 +183,7 @@ void restartSink(Shared& s) {
   k.started = false;
   k.next = 0;
   k.produced = 0;
+  k.pending.clear();
 }
 
 }  // namespace dsound
@@ -178,6 +191,7 @@ void restartSink(Shared& s) {
 void setSoundSinkLineGain(float gain) {
   dsound::Shared& s = dsound::shared();
   dsound::Guard g(s.lock);
+  dsound::mixUpToNow(s);
   s.lineGain = gain > 0.0f ? std::min(gain, 1.0f) : 0.0f;  // NaN too
 }
 
@@ -187,52 +201,34 @@ float soundSinkLineGain() {
   return s.lineGain;
 }
 
+namespace dsound {
 namespace {
 
-// What one mix added to the ring, for the capture: copied under the sound
-// lock, written out after it.
-struct MixedOutput {
-  std::vector<int16_t> samples;
-  uint32_t rate = 0;
-};
+// At most this many seconds of mixed output wait for the capture and the
+// audio output; older frames are dropped first.
+constexpr size_t kDsoundPendingSeconds = 4;
 
-void mixSoundOutputLocked(MixedOutput* captured);
-
-std::shared_ptr<SoundOutput> currentOutput() {
-  dsound::Shared& s = dsound::shared();
-  dsound::Guard g(s.lock);
-  return s.output;
+// The gains of a buffer's sides now: its volume, then its pan or, for a 3D
+// buffer, its place for its device's listener.
+DsoundGains dsoundBufferGains(const Buffer& b) {
+  const float volume = float(std::pow(10.0, b.volume / 2000.0));
+  DsoundGains gain{volume, volume};
+  if ((b.flags & DSBCAPS_CTRLPAN) && b.pan != DSBPAN_CENTER) {
+    const float side = float(std::pow(10.0, -std::abs(b.pan) / 2000.0));
+    (b.pan > 0 ? gain.left : gain.right) *= side;
+  }
+  if (b.flags & DSBCAPS_CTRL3D) {
+    const SideGains placed = spatialGains(
+        b.committed3D, b.device->listenerCommitted, (b.flags & DSBCAPS_MUTE3DATMAXDISTANCE) != 0);
+    gain.left *= placed.left;
+    gain.right *= placed.right;
+  }
+  return gain;
 }
 
 }  // namespace
 
-// What the mix added goes on to the capture and to the real output, both
-// outside the sound lock.
-void mixSoundOutput() {
-  const std::shared_ptr<SoundOutput> output = currentOutput();
-  const bool capturing = capture::enabled();
-  if (!capturing && !output) {
-    mixSoundOutputLocked(nullptr);
-    return;
-  }
-  MixedOutput mixed;
-  mixSoundOutputLocked(&mixed);
-  if (mixed.samples.empty()) return;
-  const size_t frames = mixed.samples.size() / 2;
-  if (capturing) capture::soundPlayed(mixed.samples.data(), frames, mixed.rate);
-  if (output) {
-    // A new primary rate opens the device again at that rate.
-    if (output->rate() != mixed.rate && !output->open(mixed.rate, nullptr)) return;
-    output->write(mixed.samples.data(), frames);
-  }
-}
-
-namespace {
-
-void mixSoundOutputLocked(MixedOutput* captured) {
-  using namespace dsound;
-  Shared& s = shared();
-  Guard g(s.lock);
+void mixUpToNow(Shared& s) {
   Sink& k = s.sink;
   const int64_t capacity = k.rate;
   const int64_t now = soundNow(s);
@@ -259,7 +255,7 @@ void mixSoundOutputLocked(MixedOutput* captured) {
   w.sum = k.sum.data();
   for (Buffer* b : s.buffers) {
     if (b->isPrimary()) continue;
-    const float gain = float(std::pow(10.0, b->volume / 2000.0));
+    const DsoundGains gain = dsoundBufferGains(*b);
     int32_t rawPeak = 0;
     for (const Stretch& st : b->unmixed) dsoundMixStretch(*b, st, w, gain, rawPeak);
     b->unmixed.clear();
@@ -268,7 +264,7 @@ void mixSoundOutputLocked(MixedOutput* captured) {
                             b->anchorCounted};
       b->anchorCounted = dsoundMixStretch(*b, current, w, gain, rawPeak);
     }
-    b->peak = std::max(b->peak, int32_t(float(rawPeak) * gain));
+    b->peak = std::max(b->peak, int32_t(float(rawPeak) * std::max(gain.left, gain.right)));
   }
   // Into the ring at the window's place, in at most two runs.
   const size_t ringSamples = k.ring.size();
@@ -278,15 +274,46 @@ void mixSoundOutputLocked(MixedOutput* captured) {
   dsoundFinish(k.sum.data() + head, k.ring.data(), 0, count - head, s.lineGain);
   k.produced += uint64_t(end - k.next);
   k.next = end;
-  if (captured) {
-    captured->rate = k.rate;
-    captured->samples.assign(k.ring.begin() + ptrdiff_t(at), k.ring.begin() + ptrdiff_t(at + head));
-    captured->samples.insert(captured->samples.end(), k.ring.begin(),
-                             k.ring.begin() + ptrdiff_t(count - head));
+  if (!s.output && !capture::enabled()) {
+    k.pending.clear();
+    return;
+  }
+  k.pending.insert(k.pending.end(), k.ring.begin() + ptrdiff_t(at),
+                   k.ring.begin() + ptrdiff_t(at + head));
+  k.pending.insert(k.pending.end(), k.ring.begin(), k.ring.begin() + ptrdiff_t(count - head));
+  const size_t most = size_t(k.rate) * 2 * kDsoundPendingSeconds;
+  if (k.pending.size() > most) {
+    k.pending.erase(k.pending.begin(), k.pending.end() - ptrdiff_t(most));
   }
 }
 
-}  // namespace
+}  // namespace dsound
+
+// What was mixed goes on to the capture and to the real output, both outside
+// the sound lock; one step at a time, so that they get it in order.
+void mixSoundOutput() {
+  static std::mutex delivery;
+  std::lock_guard<std::mutex> inOrder(delivery);
+  dsound::Shared& s = dsound::shared();
+  std::shared_ptr<SoundOutput> output;
+  std::vector<int16_t> mixed;
+  uint32_t rate = 0;
+  {
+    dsound::Guard g(s.lock);
+    dsound::mixUpToNow(s);
+    output = s.output;
+    mixed.swap(s.sink.pending);
+    rate = s.sink.rate;
+  }
+  if (mixed.empty()) return;
+  const size_t frames = mixed.size() / 2;
+  if (capture::enabled()) capture::soundPlayed(mixed.data(), frames, rate);
+  if (output) {
+    // A new primary rate opens the device again at that rate.
+    if (output->rate() != rate && !output->open(rate, nullptr)) return;
+    output->write(mixed.data(), frames);
+  }
+}
 
 bool soundBufferOutput(IDirectSoundBuffer* buffer, uint64_t* bytes, int32_t* peak) {
   dsound::Shared& s = dsound::shared();

@@ -48,6 +48,9 @@ struct Sink {
   bool started = false;
   int64_t next = 0;       // the sink frame (counter time at `rate`) mixed next
   uint64_t produced = 0;  // frames written to the ring since it started
+  // What was mixed since the capture and the audio output last took it
+  // (kept only while one of them wants it).
+  std::vector<int16_t> pending;
 };
 
 // Where the sound's time stands on an audio output: the output whose taken
@@ -107,6 +110,16 @@ int64_t soundNow(Shared& s);
 bool startOutput(Shared& s);
 // Empties the sink and sizes it for the primary format; under the lock.
 void restartSink(Shared& s);
+// Mixes into the sink what every buffer played up to now; under the lock.
+// Run before anything changes what a buffer puts out.
+void mixUpToNow(Shared& s);
+// The gains a 3D buffer's place gives its left and right sides (dsound.h
+// states the rules).
+struct SideGains {
+  float left = 1.0f;
+  float right = 1.0f;
+};
+SideGains spatialGains(const DS3DBUFFER& buffer, const DS3DLISTENER& listener, bool muteAtMax);
 // The buffer behind an interface pointer, or null when it is none of ours
 // alive; under the lock.
 Buffer* findBuffer(Shared& s, IDirectSoundBuffer* buffer);
@@ -153,12 +166,14 @@ class Buffer final : public IDirectSoundBuffer {
   HRESULT GetFormat(WAVEFORMATEX* format, uint32_t size, uint32_t* written) override;
   HRESULT GetStatus(uint32_t* status) override;
   HRESULT GetVolume(int32_t* volume) override;
+  HRESULT GetPan(int32_t* pan) override;
   HRESULT Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
                uint32_t* secondBytes, uint32_t flags) override;
   HRESULT Play(uint32_t reserved, uint32_t priority, uint32_t flags) override;
   HRESULT SetCurrentPosition(uint32_t position) override;
   HRESULT SetFormat(const WAVEFORMATEX* format) override;
   HRESULT SetVolume(int32_t volume) override;
+  HRESULT SetPan(int32_t pan) override;
   HRESULT Stop() override;
   HRESULT Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) override;
   HRESULT Restore() override;
@@ -175,6 +190,9 @@ class Buffer final : public IDirectSoundBuffer {
   // Ends the current stretch at `now` (kept for the sink) and anchors the
   // cursor there, before anything changes how it moves.
   void settle(int64_t now);
+  // Something of it is still to be mixed: it plays, or played since the
+  // last mix.
+  bool unheard() const { return playing || !unmixed.empty(); }
 
   Device* const device;
   const uint32_t flags;
@@ -185,6 +203,7 @@ class Buffer final : public IDirectSoundBuffer {
   const std::shared_ptr<std::vector<int16_t>> samples;
 
   int32_t volume = DSBVOLUME_MAX;
+  int32_t pan = DSBPAN_CENTER;
   bool playing = false;
   bool looping = false;
   bool lost = false;

@@ -1,11 +1,13 @@
 // Ogg Vorbis files made in memory for the sound tests and benchmarks: sine
-// tones of a chosen rate, channel count and length, encoded with
-// libvorbisenc; and a file whose last page claims more sound than it holds.
+// tones of a chosen rate, channel count and length, or a sequence of notes,
+// encoded with libvorbisenc; and a file whose last page claims more sound
+// than it holds.
 #pragma once
 
 #include <ogg/ogg.h>
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,10 +21,12 @@ inline void appendPage(std::string& out, const ogg_page& page) {
   out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
 }
 
-// `seconds` of a sine tone per channel (440 Hz times the channel number),
-// at `quality` (-0.1 .. 1), in pages of about 1 KB; "" when the encoder
+// `seconds` of `sample(t, channel)` (t in seconds, values in -1 .. 1) at
+// `quality` (-0.1 .. 1), in pages of about 1 KB; "" when the encoder
 // refuses the setup.
-inline std::string encodeSine(int rate, int channels, double seconds, float quality = 0.1f) {
+template <class Sample>
+std::string encodeSamples(int rate, int channels, double seconds, Sample sample,
+                          float quality = 0.1f) {
   vorbis_info info;
   vorbis_info_init(&info);
   if (vorbis_encode_init_vbr(&info, channels, rate, quality) != 0) {
@@ -55,9 +59,7 @@ inline std::string encodeSine(int rate, int channels, double seconds, float qual
       float** buffer = vorbis_analysis_buffer(&dsp, int(n));
       for (long i = 0; i < n; ++i) {
         double t = double(done + i) / rate;
-        for (int c = 0; c < channels; ++c) {
-          buffer[c][i] = float(0.5 * std::sin(2.0 * 3.14159265358979 * 440.0 * (c + 1) * t));
-        }
+        for (int c = 0; c < channels; ++c) buffer[c][i] = float(sample(t, c));
       }
       done += n;
     }
@@ -80,6 +82,36 @@ inline std::string encodeSine(int rate, int channels, double seconds, float qual
   vorbis_comment_clear(&comment);
   vorbis_info_clear(&info);
   return out;
+}
+
+// `seconds` of a sine tone per channel (440 Hz times the channel number).
+inline std::string encodeSine(int rate, int channels, double seconds, float quality = 0.1f) {
+  return encodeSamples(
+      rate, channels, seconds,
+      [](double t, int c) { return 0.5 * std::sin(2.0 * 3.14159265358979 * 440.0 * (c + 1) * t); },
+      quality);
+}
+
+// One note of a tune: a sine of `hertz` from `start` for `seconds`.
+struct Note {
+  double hertz;
+  double start;
+  double seconds;
+};
+
+// The notes one after another (silence where none sounds), the same on
+// every channel, until the last one ends.
+inline std::string encodeNotes(int rate, int channels, const std::vector<Note>& notes) {
+  double end = 0.0;
+  for (const Note& n : notes) end = std::max(end, n.start + n.seconds);
+  return encodeSamples(rate, channels, end, [&](double t, int) {
+    for (const Note& n : notes) {
+      if (t >= n.start && t < n.start + n.seconds) {
+        return 0.5 * std::sin(2.0 * 3.14159265358979 * n.hertz * (t - n.start));
+      }
+    }
+    return 0.0;
+  });
 }
 
 // The same file with its last page's granule position (its end, in sample

@@ -338,7 +338,8 @@ TEST_F(SoundObjectTest, PositionMovesBelowATwentiethAreIgnoredUnlessAChangeIsPen
   const platform::DS3DBUFFER applied =
       platform::test::committed3DBuffer(s->voice()->buffer().dsBuffer);
   EXPECT_FLOAT_EQ(1.0f, applied.vPosition.x);
-  EXPECT_EQ(platform::DS3DMODE_HEADRELATIVE, applied.dwMode);
+  // Placed against the listener: the position is a world position.
+  EXPECT_EQ(platform::DS3DMODE_NORMAL, applied.dwMode);
   EXPECT_FALSE(s->setPosition(Vector3(1.04f, 0.0f, 0.0f), true));
   EXPECT_TRUE(s->setPosition(Vector3(1.0f, 0.06f, 0.0f), true));
   EXPECT_TRUE(s->stopSound(false));
