@@ -77,12 +77,13 @@ cg amap "$SAMPLE/source/.amap/crate.txt" "$STAGE/.amap/crate.amap"
 cg amap "$SAMPLE/source/.amap/default.txt" "$STAGE/.amap/default.amap"
 cg adb "$SAMPLE/source/.adb/crate.visitor.txt" "$STAGE/.adb/crate.visitor.adb" \
   --animations "$STAGE/.animation/shared"
-cg lip "$SAMPLE/source/.lip/npc2_hello.trk" "$STAGE/.lip/npc2_hello.lip"
+cg lip "$SAMPLE/source/.lip/npc2_bye.trk" "$STAGE/.lip/npc2_bye.lip"
 cg grid "$SAMPLE/source/.grid/grid_game.txt" "$STAGE/.grid/grid_game.grid"
 cg rain "$SAMPLE/source/.rain/game.txt" "$STAGE/.rain"
 for sound in "effect/shared/click" "effect/shared/fs_default(male)l_1" \
     "effect/shared/fs_default(male)l_2" "effect/shared/fs_default(male)r_1" \
-    "effect/shared/fs_default(male)r_2" "voice/npc2_hello" "ambient/shared/wind_loop" \
+    "effect/shared/fs_default(male)r_2" "voice/npc2_hello" "voice/npc2_bye" \
+    "ambient/shared/wind_loop" \
     "ambient/shared/rain_loop" "ambient/shared/bird1" "ambient/shared/bird2" "music/theme"; do
   cg ogg "$SAMPLE/source/.sound/$sound.txt" "$STAGE/.sound/$sound.ogg"
 done

@@ -11,8 +11,9 @@
 -- class, shows the screen with its door, pauses and resumes a particle of
 -- the crate, gives the visitor a character controller and sends it walking
 -- to the waypoint "door", plays a click, a wind loop and the music theme
--- through sound aliases, lists the lip-sync tracks and has the visitor
--- say "npc2_hello" (its head turns to its nearest model meanwhile), lets a
+-- through sound aliases, lists the lip-sync tracks (the visitor says
+-- "npc2_bye" with its face when the greeting dialog ends; its head turns to
+-- its nearest model as it walks), lets a
 -- shower pass, makes the sky cloudy and
 -- starts a timer. Every frame draws the scene through its camera; the
 -- timer's handler reports the waypoints' objects, holds the world still
@@ -259,7 +260,7 @@ function sample_load()
   visitor_takes_control()
   automatic_camera()
   sample_sounds()
-  visitor_says_hello()
+  lip_sync_tracks()
   test_rectangles()
   scene_triggers()
   rain_shower()
@@ -644,18 +645,21 @@ function quest_opened()
   log("quest command opened for ", quest.object, ", request left ", quest.request)
 end
 
--- The lip-sync tracks the engine knows (the ".lip" files, counted from 1),
--- then the visitor says "npc2_hello": the voice of that name plays on the
--- scene's voice channel (nothing is heard on a headless run) while the
--- track of that name moves the visitor's face; the answer is the track's
--- length in seconds. Meanwhile the visitor's head and eyes turn to the
--- head of its nearest model (crate_2, placed by the waypoints): the crate
--- model it borrows has a head (see source/.model/crate.txt).
-function visitor_says_hello()
+-- The lip-sync tracks the engine knows (the ".lip" files, counted from 1).
+function lip_sync_tracks()
   log("morph tracks: ", morphs:count(), ", first ", morphs:name(1))
+end
+
+-- When the greeting dialog ends the visitor says "npc2_bye": the voice of
+-- that name plays on the scene's voice channel while the track of that
+-- name moves the visitor's face; the answer is the track's length in
+-- seconds. The greeting itself, "npc2_hello", is the dialog's voice line
+-- alone, so that it plays once. The crate model the visitor borrows has a
+-- head (see source/.model/crate.txt).
+function visitor_says_bye()
   local visitor = world:object("visitor")
   if not visitor then return end
-  log("visitor says npc2_hello: ", string.format("%.2f", visitor:voice("npc2_hello")))
+  log("visitor says npc2_bye: ", string.format("%.2f", visitor:voice("npc2_bye")))
 end
 
 local visitor_done = false
@@ -764,6 +768,7 @@ function dlg_hello(dialog, file, argument)
 end
 function dlg_bye(dialog, file, argument)
   log("dlg_bye(", dialog, ", ", file, ", ", argument, ")")
+  visitor_says_bye()
 end
 function dlg_restored(dialog, file, argument)
   log("dlg_restored(", dialog, ", ", file, ", ", argument, "): dialogs in the scene ",

@@ -1,18 +1,25 @@
 // The sample's sounds on the headless device: the program runs the sample's
 // own packages on the fake clock with the sound log on (as run-game.sh
-// sets it), the device's output mixed every frame. The start script plays
-// the click through an alias, starts the wind and the music through their
-// envelopes, and the visitor's walk plays its footstep variants.
+// sets it), the device's output mixed every frame and captured. The start
+// script plays the click through an alias, starts the wind and the music
+// through their envelopes, and the visitor's walk plays its footstep
+// variants, placed at its feet; the greeting is the dialog's voice line
+// alone and the visitor's lip-synced farewell follows it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <map>
 #include <string>
 
 #include "app/application.h"
+#include "platform/capture/capture.h"
 #include "platform/dsound/dsound.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tone_power.h"
 
 namespace {
 
@@ -46,9 +53,12 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
       << "the sample run-time root is made by the target sample_runtime";
   surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini",
                               "[debug]\r\nsound_log = yes\r\n");
+  TempDir captured;
+  platform::capture::test::configure(captured.host(), 0);
   LogCapture log;
   Application app;
   const SampleRun run = runSampleOnFakeClock(app, [](int) { platform::mixSoundOutput(); });
+  platform::capture::test::configure("", 0);
   EXPECT_EQ(0, run.result);
   const std::string texts = ::testing::PrintToString(log.texts());
 
@@ -62,7 +72,7 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
   EXPECT_TRUE(log.has("PUSH sound [music] in [theme]"));
   EXPECT_TRUE(log.has("log():music volume 80"));
   // The voice fits its lip-sync track.
-  EXPECT_TRUE(log.has("PUSH sound [visitor.morph] in [npc2_hello]"));
+  EXPECT_TRUE(log.has("PUSH sound [visitor.morph] in [npc2_bye]"));
   EXPECT_FALSE(log.contains("DIFFERENT durations"));
   EXPECT_FALSE(log.contains("NOT found")) << texts;
 
@@ -81,12 +91,73 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
     EXPECT_GT(entry.second.bytes, 0u);
   }
   EXPECT_GE(steps, 2) << texts;
-  for (const char* heard : {"click", "npc2_hello", "wind_loop", "theme"}) {
+  for (const char* heard : {"click", "npc2_hello", "npc2_bye", "wind_loop", "theme"}) {
     ASSERT_EQ(1u, outputs.count(heard)) << heard << " " << texts;
     EXPECT_GT(outputs.at(heard).peak, 0) << heard;
   }
   // The click is short and static: it played whole (0.1 s of 16-bit stereo).
   EXPECT_EQ(17640u, outputs.count("click") ? outputs.at("click").bytes : 0u);
+
+  // The greeting plays once: one buffer of the voice line.
+  int greetings = 0;
+  for (const std::string& text : log.texts()) {
+    if (text == "Allocated sound buffer [npc2_hello] for [52920]") ++greetings;
+  }
+  EXPECT_EQ(1, greetings);
+
+  // What the device played, as captured.
+  const std::string wav = readHostFile(captured.host() + "/sound.wav");
+  ASSERT_GT(wav.size(), 44u);
+  std::vector<int16_t> out((wav.size() - 44) / 2);
+  std::memcpy(out.data(), wav.data() + 44, out.size() * 2);
+  const size_t frames = out.size() / 2;
+  constexpr double kRate = 44100.0;
+  ASSERT_GT(frames, size_t(4.0 * kRate));
+  // Nothing reached full scale (no sum was clamped), and the footsteps,
+  // placed beside the camera, left the sides apart.
+  size_t full = 0, apart = 0;
+  for (size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      if (out[2 * i + size_t(c)] >= 32767 || out[2 * i + size_t(c)] <= -32768) ++full;
+    }
+    if (std::abs(int(out[2 * i]) - int(out[2 * i + 1])) > 500) ++apart;
+  }
+  EXPECT_EQ(0u, full);
+  EXPECT_GT(apart, 1000u);
+  // The theme's notes (source/.sound/music/theme.txt: 262, 330, 392 and
+  // 523 Hz, 1.5 s each) from where they begin: the note that stands 6 dB
+  // above the other three in 0.1 s around a moment, five steps of 10 ms
+  // in a row. The theme starts with the sounds, within a few frames of
+  // the capture's first.
+  const double notes[4] = {262.0, 330.0, 392.0, 523.0};
+  const size_t span = size_t(0.1 * kRate);
+  auto noteAt = [&](double centre) {
+    double p[4];
+    for (int k = 0; k < 4; ++k) {
+      p[k] = tonePower(out, size_t((centre - 0.05) * kRate), span, notes[k], kRate);
+    }
+    int best = 0;
+    for (int k = 1; k < 4; ++k) best = p[k] > p[best] ? k : best;
+    for (int k = 0; k < 4; ++k) {
+      if (k != best && p[best] <= 4.0 * p[k]) return -1;
+    }
+    return best;
+  };
+  double onsets[4] = {-1.0, -1.0, -1.0, -1.0};
+  for (double c = 0.05; c + 0.1 < double(frames) / kRate; c += 0.01) {
+    const int k = noteAt(c);
+    if (k < 0 || onsets[k] >= 0.0) continue;
+    bool held = true;
+    for (int j = 1; j < 5 && held; ++j) held = noteAt(c + 0.01 * j) == k;
+    if (held) onsets[k] = c;
+  }
+  EXPECT_GE(onsets[0], 0.0);
+  EXPECT_LT(onsets[0], 0.5);
+  EXPECT_GE(onsets[1], 1.5 - 0.05);
+  EXPECT_LE(onsets[1], 1.5 + 0.1);
+  if (onsets[2] >= 0.0) {  // the save may end the theme before its third note
+    EXPECT_NEAR(1.5, onsets[2] - onsets[1], 0.05);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The sample's visitor speaks and looks around on the software device: the
 // program runs the sample's own packages (those the build wrote into
 // runtime/bin) on the fake clock. The start script lists the lip-sync
-// tracks and has visitor say "npc2_hello"; the crate model the
+// tracks and has visitor say "npc2_bye"; the crate model the
 // visitor borrows has a head with eyes, and the visitor's head tracker
 // turns them towards its nearest model's head while it walks.
 #include <gtest/gtest.h>
@@ -93,9 +93,9 @@ TEST(SampleVoiceHead, TheVisitorSaysHelloAndTurnsItsHeadToItsNearestModel) {
   // The one track the sample packs, and the visitor saying it: the answer
   // is the track's length (12 keys at 20 a second). Nothing is heard on
   // the headless platform, and the voice and the track agree.
-  EXPECT_TRUE(log.contains("log():morph tracks: 1, first npc2_hello"))
+  EXPECT_TRUE(log.contains("log():morph tracks: 1, first npc2_bye"))
       << ::testing::PrintToString(log.texts());
-  EXPECT_TRUE(log.contains("log():visitor says npc2_hello: 0.60"));
+  EXPECT_TRUE(log.contains("log():visitor says npc2_bye: 0.60"));
   EXPECT_FALSE(log.contains("Can't play voice"));
   EXPECT_FALSE(log.contains("Can't play morph"));
   EXPECT_FALSE(log.contains("DIFFERENT durations"));

@@ -1,4 +1,4 @@
-// The sample's visitor moves its jaw while it says "npc2_hello": the crate
+// The sample's visitor moves its jaw while it says "npc2_bye": the crate
 // model it borrows gives the jaw viseme poses, and the lip-sync track's
 // weights blend them into the jaw's pose while the voice plays. The program
 // runs the sample's own packages on the fake clock, as the head test does.
@@ -18,7 +18,7 @@
 
 namespace {
 
-// The sample's track (source/.lip/npc2_hello.trk): twelve keys at 20 a
+// The sample's track (source/.lip/npc2_bye.trk): twelve keys at 20 a
 // second of the weights of A, E, TH, U and MBP.
 constexpr int kKeys = 12;
 constexpr double kTrackSeconds = kKeys / 20.0;
@@ -68,7 +68,7 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
   const SampleRun run = runSampleOnFakeClock(app, [&](int frame) {
     const double now = frame * kSampleFrame;
     for (; logSeen < log.messages().size(); ++logSeen) {
-      if (saidAt < 0.0 && log.messages()[logSeen].text.find("visitor says npc2_hello") !=
+      if (saidAt < 0.0 && log.messages()[logSeen].text.find("visitor says npc2_bye") !=
                               std::string::npos) {
         saidAt = now;
       }
@@ -96,7 +96,7 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
     }
   });
   EXPECT_EQ(0, run.result);
-  ASSERT_TRUE(log.contains("log():visitor says npc2_hello: 0.60"))
+  ASSERT_TRUE(log.contains("log():visitor says npc2_bye: 0.60"))
       << ::testing::PrintToString(log.texts());
   ASSERT_GE(saidAt, 0.0);
   ASSERT_FALSE(seen.empty()) << "the visitor never had its jaw";

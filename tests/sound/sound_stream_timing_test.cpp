@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dsound/dsound.h"
 #include "tests/sound/sound_object_fixture.h"
+#include "tests/support/tone_power.h"
 
 namespace {
 
@@ -35,21 +36,6 @@ class SoundStreamTimingTest : public soundtest::SoundObjectFixture {
     SoundObjectFixture::TearDown();
   }
 };
-
-// The power of `hertz` in the left channel over `count` frames from
-// `first`, through a Hann window (Goertzel).
-double powerAt(const std::vector<int16_t>& stereo, size_t first, size_t count, double hertz) {
-  const double pi = std::acos(-1.0);
-  const double coefficient = 2.0 * std::cos(2.0 * pi * hertz / kRate);
-  double s1 = 0.0, s2 = 0.0;
-  for (size_t i = 0; i < count; ++i) {
-    const double window = 0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(count - 1));
-    const double s0 = window * stereo[2 * (first + i)] + coefficient * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-}
 
 TEST_F(SoundStreamTimingTest, EachNoteIsHeardFromItsOnset) {
   TempDir dir;
@@ -86,7 +72,7 @@ TEST_F(SoundStreamTimingTest, EachNoteIsHeardFromItsOnset) {
     int best = -1;
     double most = 0.0;
     for (size_t k = 0; k < tune().size(); ++k) {
-      const double p = powerAt(out, first, span, tune()[k].hertz);
+      const double p = tonePower(out, first, span, tune()[k].hertz, kRate);
       if (p > most) {
         most = p;
         best = int(k);
