@@ -349,6 +349,7 @@ end
 function sample_restore_game()
   game:restore("slot1")
   log("restored slot1: state ", game:state(), ", scene ", game.scene)
+  sample_sounds_after_restore()
   log("door after the restore: action ", quest:getAction("main", "door"))
   local menu = sfmanager:open("menu")
   log("menu after the restore: items ", menu and menu:count() or 0)
@@ -577,11 +578,7 @@ end
 -- envelope (a looping sound without a running envelope stops at its next
 -- update), the music fading in over 2 s.
 function sample_sounds()
-  globals:get("sounds"):assign4table({ alias = {
-    alias_shared = { ogg = { ui_click = "click", theme = "theme",
-                             ["visitor\\npc2_hello"] = "npc2_hello" } },
-    alias_game = { ogg = { yard_wind = "wind_loop" } },
-  } })
+  sample_sound_aliases()
   local click = soundManager:gPlay(SoundManager.Effect, nil, "ui_click")
   log("click: ", click and click:name() or "none")
   local wind = soundManager:create(SoundManager.AmbientLoop, "wind", "yard_wind")
@@ -590,14 +587,39 @@ function sample_sounds()
     wind.blend:run()
     log("wind: ", wind:name(), " in the scene: ", tostring(soundManager:test(SoundManager.AmbientLoop, "wind")))
   end
+  start_music()
+  soundManager:set_volume(SoundManager.Music, 80)
+  log("music volume ", string.format("%.0f", soundManager:get_volume(SoundManager.Music)))
+end
+
+-- The aliases live in variables the script made, which a saved game does
+-- not hold (it keeps the changed cells of the built-in variables only).
+function sample_sound_aliases()
+  globals:get("sounds"):assign4table({ alias = {
+    alias_shared = { ogg = { ui_click = "click", theme = "theme",
+                             ["visitor\\npc2_hello"] = "npc2_hello" } },
+    alias_game = { ogg = { yard_wind = "wind_loop" } },
+  } })
+end
+
+-- The music is a global sound: it belongs to no scene and no saved game.
+function start_music()
   local music = soundManager:gCreate(SoundManager.Music, "music", "theme")
   if music then
     music.blend:start(0, 2)
     music.blend:run()
     log("music: ", music:name(), ", ", string.format("%.1f", music:duration()), " s")
   end
-  soundManager:set_volume(SoundManager.Music, 80)
-  log("music volume ", string.format("%.0f", soundManager:get_volume(SoundManager.Music)))
+end
+
+-- A continue sounds as its save did: the scene's own sounds (the wind) come
+-- back with the saved game; the aliases, the menu's ambient sounds (rain
+-- and birds, chosen by variables the script made) and the music, which no
+-- saved game holds, are set and started again.
+function sample_sounds_after_restore()
+  sample_sound_aliases()
+  set_module_ambient()
+  start_music()
 end
 
 -- Quests (the package source/.quest/main.txt, ".text\quests\main.quest"):

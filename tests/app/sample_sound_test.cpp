@@ -7,6 +7,7 @@
 // alone and the visitor's lip-synced farewell follows it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,24 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
   }
   // The click is short and static: it played whole (0.1 s of 16-bit stereo).
   EXPECT_EQ(17640u, outputs.count("click") ? outputs.at("click").bytes : 0u);
+
+  // The continue sounds as the save did: after the load the scene's wind is
+  // back with the saved game, and the script starts again what no saved
+  // game holds: the music, and the menu's rain and birds.
+  const std::vector<std::string>& texts = log.texts();
+  const auto loading = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+    return t.find(" LOAD GAME [slot1] ") != std::string::npos;
+  });
+  ASSERT_NE(texts.end(), loading) << texts;
+  for (const char* again :
+       {"PUSH sound [wind] in [wind_loop]", "PUSH sound [music] in [theme]",
+        "PUSH sound [auto#amb@snd=rain_loop] in [rain_loop]", "PUSH sound [auto#amb@snd=bird"}) {
+    EXPECT_NE(texts.end(), std::find_if(loading, texts.end(), [&](const std::string& t) {
+                return t.compare(0, std::strlen(again), again) == 0;
+              }))
+        << again;
+  }
+  EXPECT_FALSE(log.contains("Can't play voice"));
 
   // The greeting plays once: one buffer of the voice line.
   int greetings = 0;
