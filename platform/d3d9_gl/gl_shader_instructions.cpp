@@ -9,101 +9,44 @@
 namespace platform {
 namespace gl {
 
-namespace {
-
-enum : uint16_t {
-  OpNop = 0,
-  OpMov,
-  OpAdd,
-  OpSub,
-  OpMad,
-  OpMul,
-  OpRcp,
-  OpRsq,
-  OpDp3,
-  OpDp4,
-  OpMin,
-  OpMax,
-  OpSlt,
-  OpSge,
-  OpExp,
-  OpLog,
-  OpLit,
-  OpDst,
-  OpLrp,
-  OpFrc,
-  OpM4x4,
-  OpM4x3,
-  OpM3x4,
-  OpM3x3,
-  OpM3x2,
-  OpDcl = 31,
-  OpPow = 32,
-  OpCrs,
-  OpSgn,
-  OpAbs,
-  OpNrm,
-  OpSinCos,
-  OpMova = 46,
-  OpDefb,
-  OpDefi,
-  OpTexKill = 65,
-  OpTex = 66,
-  OpExpp = 78,
-  OpLogp = 79,
-  OpCnd = 80,
-  OpDef = 81,
-  OpCmp = 88,
-  OpDp2Add = 90,
-  OpDsx = 91,
-  OpDsy = 92,
-  OpTexLdd = 93,
-  OpTexLdl = 95,
-};
-
-// Control bits of texld: texldp divides by w, texldb biases by w.
-constexpr uint8_t kTexLdProject = 1, kTexLdBias = 2;
-
-}  // namespace
-
 bool ShaderEmitter::instruction(const ShaderInstruction& in) {
   switch (in.opcode) {
-    case OpNop:
-    case OpDcl:
-    case OpDef:
-    case OpDefi:
-    case OpDefb:
+    case D3DSIO_NOP:
+    case D3DSIO_DCL:
+    case D3DSIO_DEF:
+    case D3DSIO_DEFI:
+    case D3DSIO_DEFB:
       return true;
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 38:
-    case 39:
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
+    case D3DSIO_CALL:
+    case D3DSIO_CALLNZ:
+    case D3DSIO_LOOP:
+    case D3DSIO_RET:
+    case D3DSIO_ENDLOOP:
+    case D3DSIO_LABEL:
+    case D3DSIO_REP:
+    case D3DSIO_ENDREP:
+    case D3DSIO_IF:
+    case D3DSIO_IFC:
+    case D3DSIO_ELSE:
+    case D3DSIO_ENDIF:
+    case D3DSIO_BREAK:
+    case D3DSIO_BREAKC:
       return flow(in);
-    case OpM4x4:
+    case D3DSIO_M4x4:
       return matrix(in, 4, 4);
-    case OpM4x3:
+    case D3DSIO_M4x3:
       return matrix(in, 4, 3);
-    case OpM3x4:
+    case D3DSIO_M3x4:
       return matrix(in, 3, 4);
-    case OpM3x3:
+    case D3DSIO_M3x3:
       return matrix(in, 3, 3);
-    case OpM3x2:
+    case D3DSIO_M3x2:
       return matrix(in, 3, 2);
-    case OpTexKill:
+    case D3DSIO_TEXKILL:
       return kill(in);
-    case OpTex:
-    case OpTexLdd:
-    case OpTexLdl:
+    case D3DSIO_TEX:
+    case D3DSIO_TEXLDD:
+    case D3DSIO_TEXLDL:
       return sample(in);
     default:
       return arithmetic(in);
@@ -114,49 +57,49 @@ bool ShaderEmitter::arithmetic(const ShaderInstruction& in) {
   int needed = 0;
   bool scalarOperands = false;
   switch (in.opcode) {
-    case OpMov:
-    case OpMova:
-    case OpLit:
-    case OpFrc:
-    case OpSgn:
-    case OpAbs:
-    case OpNrm:
-    case OpDsx:
-    case OpDsy:
+    case D3DSIO_MOV:
+    case D3DSIO_MOVA:
+    case D3DSIO_LIT:
+    case D3DSIO_FRC:
+    case D3DSIO_SGN:
+    case D3DSIO_ABS:
+    case D3DSIO_NRM:
+    case D3DSIO_DSX:
+    case D3DSIO_DSY:
       needed = 1;
       break;
-    case OpRcp:
-    case OpRsq:
-    case OpExp:
-    case OpLog:
-    case OpExpp:
-    case OpLogp:
-    case OpSinCos:
+    case D3DSIO_RCP:
+    case D3DSIO_RSQ:
+    case D3DSIO_EXP:
+    case D3DSIO_LOG:
+    case D3DSIO_EXPP:
+    case D3DSIO_LOGP:
+    case D3DSIO_SINCOS:
       needed = 1;
       scalarOperands = true;
       break;
-    case OpPow:
+    case D3DSIO_POW:
       needed = 2;
       scalarOperands = true;
       break;
-    case OpAdd:
-    case OpSub:
-    case OpMul:
-    case OpDp3:
-    case OpDp4:
-    case OpMin:
-    case OpMax:
-    case OpSlt:
-    case OpSge:
-    case OpDst:
-    case OpCrs:
+    case D3DSIO_ADD:
+    case D3DSIO_SUB:
+    case D3DSIO_MUL:
+    case D3DSIO_DP3:
+    case D3DSIO_DP4:
+    case D3DSIO_MIN:
+    case D3DSIO_MAX:
+    case D3DSIO_SLT:
+    case D3DSIO_SGE:
+    case D3DSIO_DST:
+    case D3DSIO_CRS:
       needed = 2;
       break;
-    case OpMad:
-    case OpLrp:
-    case OpCnd:
-    case OpCmp:
-    case OpDp2Add:
+    case D3DSIO_MAD:
+    case D3DSIO_LRP:
+    case D3DSIO_CND:
+    case D3DSIO_CMP:
+    case D3DSIO_DP2ADD:
       needed = 3;
       break;
     default: {
@@ -176,108 +119,108 @@ bool ShaderEmitter::arithmetic(const ShaderInstruction& in) {
   uint8_t mask = 0xF;
   std::string v;
   switch (in.opcode) {
-    case OpMov:
-    case OpMova:
+    case D3DSIO_MOV:
+    case D3DSIO_MOVA:
       v = a;
       break;
-    case OpAdd:
+    case D3DSIO_ADD:
       v = a + " + " + b;
       break;
-    case OpSub:
+    case D3DSIO_SUB:
       v = a + " - " + b;
       break;
-    case OpMul:
+    case D3DSIO_MUL:
       v = a + " * " + b;
       break;
-    case OpMad:
+    case D3DSIO_MAD:
       v = a + " * " + b + " + " + c;
       break;
-    case OpRcp:
+    case D3DSIO_RCP:
       m_helpers[HelperRcp] = true;
       v = "vec4(d3d_rcp(" + a + "))";
       break;
-    case OpRsq:
+    case D3DSIO_RSQ:
       m_helpers[HelperRsq] = true;
       v = "vec4(d3d_rsq(" + a + "))";
       break;
-    case OpDp3:
+    case D3DSIO_DP3:
       v = "vec4(dot((" + a + ").xyz, (" + b + ").xyz))";
       break;
-    case OpDp4:
+    case D3DSIO_DP4:
       v = "vec4(dot(" + a + ", " + b + "))";
       break;
-    case OpMin:
+    case D3DSIO_MIN:
       v = "min(" + a + ", " + b + ")";
       break;
-    case OpMax:
+    case D3DSIO_MAX:
       v = "max(" + a + ", " + b + ")";
       break;
-    case OpSlt:
+    case D3DSIO_SLT:
       v = "vec4(lessThan(" + a + ", " + b + "))";
       break;
-    case OpSge:
+    case D3DSIO_SGE:
       v = "vec4(greaterThanEqual(" + a + ", " + b + "))";
       break;
     // From shader model 2 on, exp and expp both give 2^x in every component.
-    case OpExp:
-    case OpExpp:
+    case D3DSIO_EXP:
+    case D3DSIO_EXPP:
       v = "vec4(exp2(" + a + "))";
       break;
-    case OpLog:
-    case OpLogp:
+    case D3DSIO_LOG:
+    case D3DSIO_LOGP:
       m_helpers[HelperLog] = true;
       v = "vec4(d3d_log(" + a + "))";
       break;
-    case OpLit:
+    case D3DSIO_LIT:
       m_helpers[HelperLit] = true;
       v = "d3d_lit(" + a + ")";
       break;
-    case OpDst: {
+    case D3DSIO_DST: {
       v = "vec4(1.0, (" + a + ").y * (" + b + ").y, (" + a + ").z, (" + b + ").w)";
       break;
     }
-    case OpLrp:
+    case D3DSIO_LRP:
       v = a + " * (" + b + " - " + c + ") + " + c;
       break;
-    case OpFrc:
+    case D3DSIO_FRC:
       v = "fract(" + a + ")";
       break;
-    case OpPow:
+    case D3DSIO_POW:
       m_helpers[HelperPow] = true;
       v = "vec4(d3d_pow(" + a + ", " + b + "))";
       break;
-    case OpCrs:
+    case D3DSIO_CRS:
       v = "vec4(cross((" + a + ").xyz, (" + b + ").xyz), 0.0)";
       mask = 0x7;
       break;
-    case OpSgn:
+    case D3DSIO_SGN:
       v = "sign(" + a + ")";
       break;
-    case OpAbs:
+    case D3DSIO_ABS:
       v = "abs(" + a + ")";
       break;
-    case OpNrm:
+    case D3DSIO_NRM:
       m_helpers[HelperNrm] = true;
       v = "d3d_nrm(" + a + ")";
       break;
-    case OpSinCos:
+    case D3DSIO_SINCOS:
       // x = cos, y = sin; z is left undefined and w untouched.
       v = "vec4(cos(" + a + "), sin(" + a + "), 0.0, 0.0)";
       mask = 0x3;
       break;
-    case OpCnd:
+    case D3DSIO_CND:
       v = "mix(" + c + ", " + b + ", greaterThan(" + a + ", vec4(0.5)))";
       break;
-    case OpCmp:
+    case D3DSIO_CMP:
       v = "mix(" + c + ", " + b + ", greaterThanEqual(" + a + ", vec4(0.0)))";
       break;
-    case OpDp2Add:
+    case D3DSIO_DP2ADD:
       v = "vec4((" + a + ").x * (" + b + ").x + (" + a + ").y * (" + b + ").y + (" + c + ").x)";
       break;
-    case OpDsx:
-    case OpDsy:
+    case D3DSIO_DSX:
+    case D3DSIO_DSY:
       if (!m_pixel) return fail("derivatives in a vertex shader");
-      v = std::string(in.opcode == OpDsx ? "dFdx(" : "dFdy(") + a + ")";
+      v = std::string(in.opcode == D3DSIO_DSX ? "dFdx(" : "dFdy(") + a + ")";
       break;
     default:
       break;
@@ -308,7 +251,7 @@ bool ShaderEmitter::matrix(const ShaderInstruction& in, int columns, int rows) {
 
 bool ShaderEmitter::sample(const ShaderInstruction& in) {
   if (!m_pixel) return fail("texture sampling in a vertex shader");
-  const int needed = in.opcode == OpTexLdd ? 4 : 2;
+  const int needed = in.opcode == D3DSIO_TEXLDD ? 4 : 2;
   if (!in.hasDestination || in.sourceCount < needed) return fail("missing operands");
   const ShaderSource& sampler = in.sources[1];
   if (sampler.type != ShaderRegister::Sampler || sampler.index >= 16 ||
@@ -322,16 +265,16 @@ bool ShaderEmitter::sample(const ShaderInstruction& in) {
   const std::string at = "(" + coord + ")" + (flat ? ".xy" : ".xyz");
   const std::string w = "(" + coord + ").w";
   std::string v;
-  if (in.opcode == OpTexLdl) {
+  if (in.opcode == D3DSIO_TEXLDL) {
     v = "textureLod(" + name + ", " + at + ", " + w + ")";
-  } else if (in.opcode == OpTexLdd) {
+  } else if (in.opcode == D3DSIO_TEXLDD) {
     std::string dx, dy;
     if (!source(in.sources[2], dx) || !source(in.sources[3], dy)) return false;
     const char* part = flat ? ".xy" : ".xyz";
     v = "textureGrad(" + name + ", " + at + ", (" + dx + ")" + part + ", (" + dy + ")" + part + ")";
-  } else if (in.control & kTexLdProject) {
+  } else if (in.control & kShaderTexldProject) {
     v = "texture(" + name + ", " + at + " / " + w + ")";
-  } else if (in.control & kTexLdBias) {
+  } else if (in.control & kShaderTexldBias) {
     v = "texture(" + name + ", " + at + ", " + w + ")";
   } else {
     v = "texture(" + name + ", " + at + ")";

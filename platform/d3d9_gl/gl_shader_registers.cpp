@@ -15,9 +15,6 @@ namespace {
 
 constexpr char kComponents[] = "xyzw";
 
-// Opcodes of the declarations this part reads.
-constexpr uint16_t kOpDcl = 31, kOpDef = 81, kOpDefi = 48, kOpDefb = 47;
-
 std::string regName(const char* prefix, unsigned index) { return prefix + std::to_string(index); }
 
 std::string maskSwizzle(uint8_t mask) {
@@ -92,7 +89,7 @@ bool ShaderEmitter::scanDeclarations() {
     m_current = &in;
     const ShaderDestination& d = in.destination;
     if (!in.hasDestination) continue;
-    if (in.opcode == kOpDcl) {
+    if (in.opcode == D3DSIO_DCL) {
       if (!m_pixel && d.type == ShaderRegister::Input && d.index < kShaderInputs) {
         if (!m_inputs.test(d.index)) {
           m_inputs.set(d.index);
@@ -111,12 +108,13 @@ bool ShaderEmitter::scanDeclarations() {
       } else if (m_pixel && d.type == ShaderRegister::Address && d.index < 8) {
         m_out.texCoordOutputs |= uint8_t(1u << d.index);
       }
-    } else if (in.opcode == kOpDef && d.type == ShaderRegister::Const && d.index < m_floatLimit) {
+    } else if (in.opcode == D3DSIO_DEF && d.type == ShaderRegister::Const &&
+               d.index < m_floatLimit) {
       m_floatDefs.push_back(&in);
-    } else if (in.opcode == kOpDefi && d.type == ShaderRegister::ConstInt &&
+    } else if (in.opcode == D3DSIO_DEFI && d.type == ShaderRegister::ConstInt &&
                d.index < kShaderIntConstants) {
       m_intDefs[d.index] = &in;
-    } else if (in.opcode == kOpDefb && d.type == ShaderRegister::ConstBool &&
+    } else if (in.opcode == D3DSIO_DEFB && d.type == ShaderRegister::ConstBool &&
                d.index < kShaderBoolConstants) {
       m_boolDefs[d.index] = &in;
     }

@@ -3,6 +3,7 @@
 // GLSL blocks with bounded loops, and subroutines as GLSL functions.
 #include "platform/d3d9_gl/gl_shader_translator.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/d3d9_gl/gl_shader_emitter.h"
@@ -13,20 +14,20 @@ namespace gl {
 namespace {
 
 enum : uint16_t {
-  OpCall = 25,
-  OpCallNz,
-  OpLoop,
-  OpRet,
-  OpEndLoop,
-  OpLabel,
-  OpRep = 38,
-  OpEndRep,
-  OpIf,
-  OpIfc,
-  OpElse,
-  OpEndIf,
-  OpBreak,
-  OpBreakc,
+  D3DSIO_CALL = 25,
+  D3DSIO_CALLNZ,
+  D3DSIO_LOOP,
+  D3DSIO_RET,
+  D3DSIO_ENDLOOP,
+  D3DSIO_LABEL,
+  D3DSIO_REP = 38,
+  D3DSIO_ENDREP,
+  D3DSIO_IF,
+  D3DSIO_IFC,
+  D3DSIO_ELSE,
+  D3DSIO_ENDIF,
+  D3DSIO_BREAK,
+  D3DSIO_BREAKC,
 };
 
 // Nesting deeper than any 2.0 model allows is refused rather than written.
@@ -79,44 +80,44 @@ bool ShaderEmitter::flow(const ShaderInstruction& in) {
   const auto open = [&](uint16_t opcode) {
     if (m_blocks.size() >= kMostBlocks) return fail("flow control nested too deep");
     // A loop's body sits two levels in: its block and its for.
-    const bool loop = opcode == OpLoop || opcode == OpRep;
+    const bool loop = opcode == D3DSIO_LOOP || opcode == D3DSIO_REP;
     m_blocks.push_back(Block{opcode, loop ? m_loopSerial++ : -1, loop ? 2 : 1});
     return true;
   };
   const auto inLoop = [&]() {
     for (const Block& b : m_blocks) {
-      if (b.opcode == OpLoop || b.opcode == OpRep) return true;
+      if (b.opcode == D3DSIO_LOOP || b.opcode == D3DSIO_REP) return true;
     }
     return false;
   };
   std::string a, b;
   switch (in.opcode) {
-    case OpIf:
+    case D3DSIO_IF:
       if (in.sourceCount < 1 || !boolean(in.sources[0], a))
         return fail("if without a b# condition");
       line("if (" + a + ") {");
-      return open(OpIf);
-    case OpIfc: {
+      return open(D3DSIO_IF);
+    case D3DSIO_IFC: {
       const char* op = comparison(in.control);
       if (!op || in.sourceCount < 2) return fail("ifc without a comparison");
       if (!scalar(in.sources[0], a) || !scalar(in.sources[1], b)) return false;
       line("if (" + a + op + b + ") {");
-      return open(OpIf);
+      return open(D3DSIO_IF);
     }
-    case OpElse:
-      if (m_blocks.empty() || m_blocks.back().opcode != OpIf) return fail("else without if");
+    case D3DSIO_ELSE:
+      if (m_blocks.empty() || m_blocks.back().opcode != D3DSIO_IF) return fail("else without if");
       m_blocks.pop_back();
       line("} else {");
-      return open(OpElse);
-    case OpEndIf:
+      return open(D3DSIO_ELSE);
+    case D3DSIO_ENDIF:
       if (m_blocks.empty() ||
-          (m_blocks.back().opcode != OpIf && m_blocks.back().opcode != OpElse)) {
+          (m_blocks.back().opcode != D3DSIO_IF && m_blocks.back().opcode != D3DSIO_ELSE)) {
         return fail("endif without if");
       }
       m_blocks.pop_back();
       line("}");
       return true;
-    case OpLoop: {
+    case D3DSIO_LOOP: {
       if (in.sourceCount < 2 || !integer(in.sources[1], a)) return fail("loop without an i# count");
       m_usesLoop = true;
       // aL belongs to the innermost loop; the enclosing loop's comes back
@@ -128,10 +129,11 @@ bool ShaderEmitter::flow(const ShaderInstruction& in) {
       line("  aL = d3d_loop" + n + ".y;");
       line("  for (int d3d_i" + n + " = 0; d3d_i" + n + " < clamp(d3d_loop" + n + ".x, 0, " +
            std::to_string(kMostIterations) + "); ++d3d_i" + n + ") {");
-      return open(OpLoop);
+      return open(D3DSIO_LOOP);
     }
-    case OpEndLoop: {
-      if (m_blocks.empty() || m_blocks.back().opcode != OpLoop) return fail("endloop without loop");
+    case D3DSIO_ENDLOOP: {
+      if (m_blocks.empty() || m_blocks.back().opcode != D3DSIO_LOOP)
+        return fail("endloop without loop");
       const std::string n = std::to_string(m_blocks.back().serial);
       m_blocks.pop_back();
       line("    aL += d3d_loop" + n + ".z;");
@@ -140,26 +142,27 @@ bool ShaderEmitter::flow(const ShaderInstruction& in) {
       line("}");
       return true;
     }
-    case OpRep: {
+    case D3DSIO_REP: {
       if (in.sourceCount < 1 || !integer(in.sources[0], a)) return fail("rep without an i# count");
       const std::string n = std::to_string(m_loopSerial);
       line("{");
       line("  int d3d_rep" + n + " = clamp((" + a + ").x, 0, " + std::to_string(kMostIterations) +
            ");");
       line("  for (int d3d_i" + n + " = 0; d3d_i" + n + " < d3d_rep" + n + "; ++d3d_i" + n + ") {");
-      return open(OpRep);
+      return open(D3DSIO_REP);
     }
-    case OpEndRep:
-      if (m_blocks.empty() || m_blocks.back().opcode != OpRep) return fail("endrep without rep");
+    case D3DSIO_ENDREP:
+      if (m_blocks.empty() || m_blocks.back().opcode != D3DSIO_REP)
+        return fail("endrep without rep");
       m_blocks.pop_back();
       line("  }");
       line("}");
       return true;
-    case OpBreak:
+    case D3DSIO_BREAK:
       if (!inLoop()) return fail("break outside a loop");
       line("break;");
       return true;
-    case OpBreakc: {
+    case D3DSIO_BREAKC: {
       const char* op = comparison(in.control);
       if (!op || in.sourceCount < 2 || !inLoop())
         return fail("breakc outside a loop or without a comparison");
@@ -167,16 +170,16 @@ bool ShaderEmitter::flow(const ShaderInstruction& in) {
       line("if (" + a + op + b + ") break;");
       return true;
     }
-    case OpCall:
-    case OpCallNz: {
-      if (in.sourceCount < (in.opcode == OpCall ? 1 : 2) ||
+    case D3DSIO_CALL:
+    case D3DSIO_CALLNZ: {
+      if (in.sourceCount < (in.opcode == D3DSIO_CALL ? 1 : 2) ||
           in.sources[0].type != ShaderRegister::Label || in.sources[0].index >= kShaderLabels) {
         return fail("call without a label");
       }
       const uint16_t label = in.sources[0].index;
       m_functions.back().calls.push_back(label);
       const std::string call = "d3d_l" + std::to_string(label) + "();";
-      if (in.opcode == OpCall) {
+      if (in.opcode == D3DSIO_CALL) {
         line(call);
       } else {
         if (!boolean(in.sources[1], a)) return false;
@@ -184,10 +187,10 @@ bool ShaderEmitter::flow(const ShaderInstruction& in) {
       }
       return true;
     }
-    case OpRet:
+    case D3DSIO_RET:
       line("return;");
       return true;
-    case OpLabel: {
+    case D3DSIO_LABEL: {
       if (in.sourceCount < 1 || in.sources[0].type != ShaderRegister::Label ||
           in.sources[0].index >= kShaderLabels) {
         return fail("label without a label register");
@@ -275,6 +278,8 @@ bool ShaderEmitter::run(std::string& error) {
     m_out = TranslatedShader();
     return false;
   }
+  std::sort(m_out.inputs.begin(), m_out.inputs.end(),
+            [](const TranslatedInput& a, const TranslatedInput& b) { return a.reg < b.reg; });
   if (m_pixel) {
     m_out.colorOutputs = m_colorWrites;
   } else {

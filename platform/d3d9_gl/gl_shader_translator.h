@@ -23,6 +23,11 @@
 //     samplers: uniform sampler2D / samplerCube / sampler3D ps<N>; (N = the s# index)
 //   vertex attributes: layout(location = N) in vec4 va<N>; for each dcl'd v<N>;
 //     the device feeds location N from the declaration element of that dcl's usage and index.
+//
+// What the part does with them: it declares the constant arrays at those full sizes always; the outputs a
+// body writes start at (0, 0, 0, 0) in d3dShaderMain() and the others are
+// not touched; oD0/oD1 are clamped to 0..1 as they are written; oFog,
+// oPts and oDepth take their x. Temporaries and a0 start at zero.
 #pragma once
 
 #include <cstddef>
@@ -44,14 +49,15 @@ struct TranslatedInput {
 struct TranslatedShader {
   bool pixel = false;
   std::string source;                  // the part described above
-  std::vector<TranslatedInput> inputs; // vertex shader only, by register
+  std::vector<TranslatedInput> inputs; // vertex shader only, in register order
   ShaderSamplerType samplers[16] = {}; // pixel shader only: Unknown where not declared
-  uint16_t floatConstants = 0;         // float constant registers the body may read (array size used)
+  uint16_t floatConstants = 0;         // c0.. up to the highest the body may read (the whole file
+                                       // with relative addressing; def'd registers not counted)
   bool writesFog = false;              // oFog written
   bool writesPointSize = false;        // oPts written
   bool writesDepth = false;            // oDepth written
-  uint8_t colorOutputs = 0;            // bit N: oC<N> written
-  uint8_t texCoordOutputs = 0;         // bit N: oT<N> written
+  uint8_t colorOutputs = 0;            // bit N: oC<N> written (pixel shader)
+  uint8_t texCoordOutputs = 0;         // bit N: oT<N> written (pixel shader: t<N> declared or read)
   uint8_t colorVaryings = 0;           // bit 0 oD0 / v0, bit 1 oD1 / v1 written or read
 };
 
