@@ -1,7 +1,8 @@
 // The sample's visitor speaks and looks around on the software device: the
 // program runs the sample's own packages (those the build wrote into
 // runtime/bin) on the fake clock. The start script lists the lip-sync
-// tracks and has visitor say "npc2_bye"; the crate model the
+// tracks, and the visitor says "npc2_bye" when the greeting ends; the crate
+// model the
 // visitor borrows has a head with eyes, and the visitor's head tracker
 // turns them towards its nearest model's head while it walks.
 #include <gtest/gtest.h>
@@ -90,9 +91,9 @@ TEST(SampleVoiceHead, TheVisitorSaysHelloAndTurnsItsHeadToItsNearestModel) {
   EXPECT_EQ(0, run.result);
   EXPECT_LT(run.frames, kSampleFrameCap) << "the start script's timer never ended the run";
 
-  // The one track the sample packs, and the visitor saying it: the answer
-  // is the track's length (12 keys at 20 a second). Nothing is heard on
-  // the headless platform, and the voice and the track agree.
+  // The one track the sample packs, and the visitor saying it when the
+  // greeting dialog ends: the answer is the track's length (12 keys at 20 a
+  // second), and the voice and the track agree.
   EXPECT_TRUE(log.contains("log():morph tracks: 1, first npc2_bye"))
       << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.contains("log():visitor says npc2_bye: 0.60"));
