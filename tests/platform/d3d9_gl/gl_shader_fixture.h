@@ -14,6 +14,7 @@
 
 #include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9_gl/gl_shader_translator.h"
+#include "platform/d3dx9/d3dx9_shader.h"
 #include "tests/platform/d3d9_gl/gl_shader_harness.h"
 #include "tests/platform/d3d9_gl/shader_body.h"
 
@@ -63,6 +64,28 @@ class GlShaderTest : public ::testing::Test {
     return platform::gl::translateShader(program, out, why);
   }
 
+  // The body D3DXAssembleShader makes of `text`; the test fails with the
+  // assembler's error lines when it makes none.
+  static std::vector<uint32_t> assemble(const std::string& text) {
+    platform::ID3DXBuffer* shader = nullptr;
+    platform::ID3DXBuffer* errors = nullptr;
+    const platform::HRESULT result = platform::D3DXAssembleShader(
+        text.data(), uint32_t(text.size()), nullptr, nullptr, 0, &shader, &errors);
+    std::vector<uint32_t> tokens;
+    if (shader) {
+      const auto* words = static_cast<const uint32_t*>(shader->GetBufferPointer());
+      tokens.assign(words, words + shader->GetBufferSize() / 4);
+      shader->Release();
+    }
+    std::string lines;
+    if (errors) {
+      lines = static_cast<const char*>(errors->GetBufferPointer());
+      errors->Release();
+    }
+    EXPECT_EQ(result, platform::D3D_OK) << lines << "\n" << text;
+    return tokens;
+  }
+
   // Runs a vertex body; the test fails when a step does.
   shader_harness::VertexResult vertex(const std::vector<uint32_t>& tokens,
                                       const shader_harness::Registers& regs) {
@@ -73,6 +96,11 @@ class GlShaderTest : public ::testing::Test {
     if (!why.empty()) return result;
     EXPECT_TRUE(harness.runVertex(shader, regs, result, why)) << why;
     return result;
+  }
+
+  shader_harness::VertexResult vertex(const std::string& text,
+                                      const shader_harness::Registers& regs) {
+    return vertex(assemble(text), regs);
   }
 
   shader_harness::PixelResult pixel(const std::vector<uint32_t>& tokens,
@@ -87,6 +115,19 @@ class GlShaderTest : public ::testing::Test {
     if (!why.empty()) return result;
     EXPECT_TRUE(harness.runPixel(shader, regs, in, textures, x, y, result, why)) << why;
     return result;
+  }
+
+  shader_harness::PixelResult pixel(const std::string& text, const shader_harness::Registers& regs,
+                                    const shader_harness::PixelInputs& in = {},
+                                    const std::vector<shader_harness::Texture>& textures = {},
+                                    unsigned x = 0, unsigned y = 0) {
+    return pixel(assemble(text), regs, in, textures, x, y);
+  }
+
+  // Assembles and translates `text`; false with the reason in `why`.
+  static bool translate(const std::string& text, platform::gl::TranslatedShader& out,
+                        std::string& why) {
+    return translate(assemble(text), out, why);
   }
 
   shader_harness::Harness harness;

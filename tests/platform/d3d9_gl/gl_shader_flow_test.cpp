@@ -1,7 +1,7 @@
 // vs_2_0's static flow control in translated bodies: if/else on b#, loop
 // with aL and rep over i#, subroutines, their constants from def and from
 // the set registers, the bound on loop counts, and bodies whose flow the
-// translator refuses.
+// translator refuses (written token by token, as no assembler makes them).
 #include "tests/platform/d3d9_gl/gl_shader_fixture.h"
 
 namespace gl_shader_flow_tests {
@@ -16,13 +16,17 @@ shader_harness::Registers rampConstants() {
 }
 
 TEST_F(GlShaderTest, IfTakesTheBranchItsBooleanConstantNames) {
-  Body b(kVs20);
-  b.defb(1, true);
-  b.op(If, {src(B, 0)}).op(Mov, {dst(TexCrdOut, 0), src(C, 1)});
-  b.op(Else, {}).op(Mov, {dst(TexCrdOut, 0), src(C, 2)});
-  b.op(EndIf, {});
-  b.op(If, {src(B, 1)}).op(Mov, {dst(TexCrdOut, 1), src(C, 3)}).op(EndIf, {});
-  const auto tokens = b.end();
+  const auto tokens = assemble(R"(vs_2_0
+defb b1, true
+if b0
+  mov oT0, c1
+else
+  mov oT0, c2
+endif
+if b1
+  mov oT1, c3
+endif
+)");
   shader_harness::Registers regs = rampConstants();
   for (bool value : {true, false}) {
     regs.bools = {value, false};  // b1's def wins over the set false
@@ -42,13 +46,13 @@ TEST_F(GlShaderTest, LoopStepsALFromItsStartByItsStepForItsCount) {
       {{3, 2, 2, 0}, 12 + 14 + 16},        {{1, 0, 1, 0}, 10},  {{0, 5, 1, 0}, 0},
       {{4, 20, -3, 0}, 30 + 27 + 24 + 21}, {{2, 255, 0, 0}, 0},  // c265 lies past the file
   };
-  Body b(kVs20);
-  b.op(Mov, {dst(R, 0), src(C, 0)});
-  b.op(Loop, {src(AL, 0), src(I, 0)});
-  b.ops(Add, {{dst(R, 0, "x")}, {src(R, 0)}, rel(10, "x", AL)});
-  b.op(EndLoop, {});
-  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
-  const auto tokens = b.end();
+  const auto tokens = assemble(R"(vs_2_0
+mov r0, c0
+loop aL, i0
+  add r0.x, r0, c[aL + 10]
+endloop
+mov oT0, r0
+)");
   shader_harness::Registers regs = rampConstants();
   for (const LoopCase& k : cases) {
     regs.ints = {k.counter};
@@ -59,30 +63,33 @@ TEST_F(GlShaderTest, LoopStepsALFromItsStartByItsStepForItsCount) {
 }
 
 TEST_F(GlShaderTest, AnInnerLoopGivesTheOuterLoopItsALBack) {
-  // outer: aL = 0, 1; inner: aL = 5, 6, adding c[aL]; then c[aL + 20] of
-  // the outer loop: (5 + 6 + 20) + (5 + 6 + 21).
-  Body b(kVs20);
-  b.defi(1, 2, 5, 1, 0);
-  b.op(Mov, {dst(R, 0), src(C, 0)});
-  b.op(Loop, {src(AL, 0), src(I, 0)});
-  b.op(Loop, {src(AL, 0), src(I, 1)});
-  b.ops(Add, {{dst(R, 0, "x")}, {src(R, 0)}, rel(0, "x", AL)});
-  b.op(EndLoop, {});
-  b.ops(Add, {{dst(R, 0, "x")}, {src(R, 0)}, rel(20, "x", AL)});
-  b.op(EndLoop, {});
-  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
+  // outer: aL = 0, 1; inner (i1, def'd): aL = 5, 6, adding c[aL]; then
+  // c[aL + 20] of the outer loop: (5 + 6 + 20) + (5 + 6 + 21).
   shader_harness::Registers regs = rampConstants();
-  regs.ints = {{2, 0, 1, 0}, {9, 9, 9, 0}};  // i1 is def'd
-  const auto result = vertex(b.end(), regs);
+  regs.ints = {{2, 0, 1, 0}, {9, 9, 9, 0}};
+  const auto result = vertex(R"(vs_2_0
+defi i1, 2, 5, 1, 0
+mov r0, c0
+loop aL, i0
+  loop aL, i1
+    add r0.x, r0, c[aL + 0]
+  endloop
+  add r0.x, r0, c[aL + 20]
+endloop
+mov oT0, r0
+)",
+                             regs);
   EXPECT_EQ(result.tex[0][0], 63.0f);
 }
 
 TEST_F(GlShaderTest, RepRepeatsItsCountAndNeverMoreThan255Times) {
-  Body b(kVs20);
-  b.op(Mov, {dst(R, 0), src(C, 0)});
-  b.op(Rep, {src(I, 0)}).op(Add, {dst(R, 0), src(R, 0), src(C, 1)}).op(EndRep, {});
-  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
-  const auto tokens = b.end();
+  const auto tokens = assemble(R"(vs_2_0
+mov r0, c0
+rep i0
+  add r0, r0, c1
+endrep
+mov oT0, r0
+)");
   shader_harness::Registers regs = rampConstants();
   const std::pair<int32_t, float> cases[] = {{4, 4}, {0, 0}, {-3, 0}, {255, 255}, {100000, 255}};
   for (const auto& [count, expected] : cases) {
@@ -92,20 +99,24 @@ TEST_F(GlShaderTest, RepRepeatsItsCountAndNeverMoreThan255Times) {
 }
 
 TEST_F(GlShaderTest, SubroutinesRunThroughCallCallnzAndRet) {
-  Body b(kVs20);
-  b.op(Mov, {dst(R, 0), src(C, 4)});
-  b.op(Call, {src(L, 0)});
-  b.op(CallNz, {src(L, 1), src(B, 0)});
-  b.op(CallNz, {src(L, 0), src(B, 1)});
-  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
-  b.op(Ret, {});
-  b.op(Label, {src(L, 0)}).op(Add, {dst(R, 0), src(R, 0), src(C, 1)}).op(Ret, {});
-  b.op(Label, {src(L, 1)})
-      .op(Add, {dst(R, 0), src(R, 0), src(C, 2)})
-      .op(Call, {src(L, 2)})
-      .op(Ret, {});
-  b.op(Label, {src(L, 2)}).op(Mul, {dst(R, 0), src(R, 0), src(C, 3)}).op(Ret, {});
-  const auto tokens = b.end();
+  const auto tokens = assemble(R"(vs_2_0
+mov r0, c4
+call l0
+callnz l1, b0
+callnz l0, b1
+mov oT0, r0
+ret
+label l0
+  add r0, r0, c1
+  ret
+label l1
+  add r0, r0, c2
+  call l2
+  ret
+label l2
+  mul r0, r0, c3
+  ret
+)");
   shader_harness::Registers regs = rampConstants();
   regs.floats[4] = {100, 0, 0, 0};
   regs.bools = {true, true};

@@ -11,42 +11,56 @@ namespace gl_shader_fuzz_tests {
 
 using namespace shader_body;
 
-std::vector<std::vector<uint32_t>> seeds() {
-  std::vector<std::vector<uint32_t>> bodies;
-  Body skin(kVs20);
-  skin.dclInput(0, 0).dclInput(1, 2).def(4, 3, 1, 0.5f, 0);
-  skin.op(Mul, {dst(R, 0, "x"), src(V, 1, "x"), src(C, 4, "x")})
-      .op(Mova, {dst(A, 0, "x"), src(R, 0, "x")});
-  skin.ops(Dp4, {{dst(RastOut, 0, "x")}, {src(V, 0)}, rel(10)});
-  skin.ops(M4x3, {{dst(TexCrdOut, 1)}, {src(V, 0)}, rel(11)});
-  skin.op(Lit, {dst(R, 1), src(C, 2)}).op(Mov, {dst(AttrOut, 0), src(R, 1)});
-  skin.op(Mov, {dst(RastOut, 1, "x"), src(C, 3, "w", Neg)});
-  bodies.push_back(skin.end());
-
-  Body flow(kVs20);
-  flow.defi(0, 3, 1, 1, 0).defb(2, true);
-  flow.op(Mov, {dst(R, 0), src(C, 0)}).op(Loop, {src(AL, 0), src(I, 0)});
-  flow.ops(Add, {{dst(R, 0)}, {src(R, 0)}, rel(5, "x", AL)});
-  flow.op(If, {src(B, 2)}).op(Rcp, {dst(R, 1, "x"), src(R, 0, "y")}).op(Else, {}).op(EndIf, {});
-  flow.op(EndLoop, {}).op(Rep, {src(I, 1)}).op(Call, {src(L, 0)}).op(EndRep, {});
-  flow.op(Mov, {dst(RastOut, 0), src(R, 0)}).op(Ret, {});
-  flow.op(Label, {src(L, 0)})
-      .op(SinCos, {dst(R, 2, "xy"), src(R, 0, "x"), src(C, 1), src(C, 2)})
-      .op(Ret, {});
-  bodies.push_back(flow.end());
-
-  Body texturing(kPs20);
-  texturing.dclPixelInput(T, 0).dclPixelInput(V, 0).dclSampler(0, 2).dclSampler(1, 3).def(0, 0, 1,
-                                                                                          0.5f, 2);
-  texturing.op(Tex, {dst(R, 0), src(T, 0), src(S, 0)})
-      .op(Tex, {dst(R, 1), src(R, 0), src(S, 1)}, 1);
-  texturing.op(Cmp, {dst(R, 2), src(R, 0, "xyzw", Neg), src(V, 0), src(C, 0)});
-  texturing.op(Dp2Add, {dst(R, 3, "x"), src(R, 1), src(R, 2), src(C, 0, "y")});
-  texturing.op(TexKill, {dst(T, 0)}).op(Mov, {dst(ColorOut, 0, "xyzw", kSat), src(R, 2)});
-  texturing.op(Mov, {dst(DepthOut, 0, "x"), src(R, 3, "x")});
-  bodies.push_back(texturing.end());
-  return bodies;
-}
+const char* kSeeds[] = {
+    R"(vs_2_0
+dcl_position v0
+dcl_blendindices v1
+def c4, 3, 1, 0.5, 0
+mul r0.x, v1.x, c4.x
+mova a0.x, r0.x
+dp4 oPos.x, v0, c[a0.x + 10]
+m4x3 oT1.xyz, v0, c[a0.x + 11]
+lit r1, c2
+mov oD0, r1
+mov oFog, -c3.w
+)",
+    R"(vs_2_0
+defi i0, 3, 1, 1, 0
+defb b2, true
+mov r0, c0
+loop aL, i0
+  add r0, r0, c[aL + 5]
+  if b2
+    rcp r1.x, r0.y
+  else
+    expp r1.y, r0.z
+  endif
+endloop
+rep i1
+  call l0
+endrep
+mov oPos, r0
+ret
+label l0
+  sincos r2.xy, r0.x, c1, c2
+  ret
+)",
+    R"(ps_2_0
+dcl t0
+dcl v0
+dcl_2d s0
+dcl_cube s1
+def c0, 0, 1, 0.5, 2
+texld r0, t0, s0
+texldp r1, r0, s1
+cmp r2, -r0, v0, c0
+dp2add r3.x, r1, r2, c0.y
+texkill t0
+mov_sat r4, r2
+mov oC0, r4
+mov oDepth, r3.x
+)",
+};
 
 class GlShaderFuzzTest : public GlShaderTest {
  protected:
@@ -74,7 +88,8 @@ class GlShaderFuzzTest : public GlShaderTest {
 
 TEST_F(GlShaderFuzzTest, MutatedBodiesThatPassTheReaderTranslateToGlslThatCompiles) {
   std::mt19937 random(20261225);
-  const auto bodies = seeds();
+  std::vector<std::vector<uint32_t>> bodies;
+  for (const char* text : kSeeds) bodies.push_back(assemble(text));
   int accepted = 0;
   for (int round = 0; round < 3000; ++round) {
     std::vector<uint32_t> tokens = bodies[random() % bodies.size()];

@@ -9,8 +9,6 @@ namespace gl_shader_texture_tests {
 
 using namespace shader_body;
 
-constexpr uint32_t kTexture2D = 2, kTextureCube = 3, kTextureVolume = 4;
-
 const Vec4 kRed = {1, 0, 0, 1}, kGreen = {0, 1, 0, 1}, kBlue = {0, 0, 1, 1},
            kWhite = {1, 1, 1, 0.5f};
 
@@ -65,12 +63,11 @@ class GlShaderTextureTest : public GlShaderTest {
     return t;
   }
 
-  std::vector<uint32_t> sampling(uint32_t textureType, uint32_t control, uint32_t unit = 0) {
-    Body b(kPs20);
-    b.dclPixelInput(T, 0).dclSampler(unit, textureType);
-    b.op(Tex, {dst(R, 0), src(T, 0), src(S, unit)}, control);
-    b.op(Mov, {dst(ColorOut, 0), src(R, 0)});
-    return b.end();
+  // texld, texldp or texldb from t0 through s<unit> of the dcl's type.
+  static std::string sampling(const char* type, const char* op, unsigned unit = 0) {
+    const std::string s = "s" + std::to_string(unit);
+    return std::string("ps_2_0\ndcl t0\ndcl_") + type + " " + s + "\n" + op + " r0, t0, " + s +
+           "\nmov oC0, r0\n";
   }
 
   std::vector<GLuint> names;
@@ -87,7 +84,7 @@ TEST_F(GlShaderTextureTest, TexldReadsA2DSamplerAtTheCoordinates) {
   for (const auto& [coordinates, expected] : cases) {
     shader_harness::PixelInputs in;
     in.tex[0] = coordinates;
-    const auto result = pixel(sampling(kTexture2D, 0, 3), {}, in, {{3, GL_TEXTURE_2D, t}});
+    const auto result = pixel(sampling("2d", "texld", 3), {}, in, {{3, GL_TEXTURE_2D, t}});
     EXPECT_TRUE(near4(result.color[0], expected, 0));
   }
 }
@@ -102,7 +99,7 @@ TEST_F(GlShaderTextureTest, TexldpDividesTheCoordinatesByW) {
   for (const auto& [coordinates, expected] : cases) {
     shader_harness::PixelInputs in;
     in.tex[0] = coordinates;
-    const auto result = pixel(sampling(kTexture2D, 1), {}, in, {{0, GL_TEXTURE_2D, t}});
+    const auto result = pixel(sampling("2d", "texldp"), {}, in, {{0, GL_TEXTURE_2D, t}});
     EXPECT_TRUE(near4(result.color[0], expected, 0)) << coordinates[3];
   }
 }
@@ -118,9 +115,9 @@ TEST_F(GlShaderTextureTest, TexldbBiasesTheLevelOfDetailByW) {
     in.tex[0] = {0.125f, 0.125f, 0, bias};
     in.texDx[0] = {0.25f, 0, 0, 0};
     in.texDy[0] = {0, 0.25f, 0, 0};
-    const auto result = pixel(sampling(kTexture2D, 2), {}, in, {{0, GL_TEXTURE_2D, t}}, 1, 2);
+    const auto result = pixel(sampling("2d", "texldb"), {}, in, {{0, GL_TEXTURE_2D, t}}, 1, 2);
     EXPECT_TRUE(near4(result.color[0], expected, 0)) << "bias " << bias;
-    const auto plain = pixel(sampling(kTexture2D, 0), {}, in, {{0, GL_TEXTURE_2D, t}}, 1, 2);
+    const auto plain = pixel(sampling("2d", "texld"), {}, in, {{0, GL_TEXTURE_2D, t}}, 1, 2);
     EXPECT_TRUE(near4(plain.color[0], kRed, 0)) << "texld ignores w";
   }
 }
@@ -142,12 +139,13 @@ TEST_F(GlShaderTextureTest, TexldReadsACubeSamplerByDirection) {
   for (const auto& [direction, expected] : cases) {
     shader_harness::PixelInputs in;
     in.tex[0] = direction;
-    const auto result = pixel(sampling(kTextureCube, 0, 1), {}, in, {{1, GL_TEXTURE_CUBE_MAP, t}});
+    const auto result = pixel(sampling("cube", "texld", 1), {}, in, {{1, GL_TEXTURE_CUBE_MAP, t}});
     EXPECT_TRUE(near4(result.color[0], expected, 0));
   }
   shader_harness::PixelInputs in;
   in.tex[0] = {0.2f, -4, 0.2f, 2};
-  const auto projected = pixel(sampling(kTextureCube, 1, 1), {}, in, {{1, GL_TEXTURE_CUBE_MAP, t}});
+  const auto projected =
+      pixel(sampling("cube", "texldp", 1), {}, in, {{1, GL_TEXTURE_CUBE_MAP, t}});
   EXPECT_TRUE(near4(projected.color[0], faces[3], 0));
 }
 
@@ -160,31 +158,31 @@ TEST_F(GlShaderTextureTest, TexldReadsAVolumeSamplerInThreeCoordinates) {
   for (const auto& [depth, expected] : {std::pair<float, Vec4>{0.25f, kRed}, {0.75f, kGreen}}) {
     shader_harness::PixelInputs in;
     in.tex[0] = {0.5f, 0.5f, depth, 0};
-    const auto result = pixel(sampling(kTextureVolume, 0, 2), {}, in, {{2, GL_TEXTURE_3D, t}});
+    const auto result = pixel(sampling("volume", "texld", 2), {}, in, {{2, GL_TEXTURE_3D, t}});
     EXPECT_TRUE(near4(result.color[0], expected, 0)) << depth;
   }
 }
 
 TEST_F(GlShaderTextureTest, TexldTakesItsCoordinatesFromATemporaryToo) {
   const GLuint t = quad();
-  Body b(kPs20);
-  b.dclSampler(0, kTexture2D);
-  b.op(Mul, {dst(R, 1), src(C, 0), src(C, 1)});
-  b.op(Tex, {dst(R, 0, "xyzw", kSat), src(R, 1), src(S, 0)});
-  b.op(Mov, {dst(ColorOut, 0, "xy"), src(R, 0, "wzyx")});
   shader_harness::Registers regs;
   regs.floats = {{1.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 0, 0}};
-  const auto result = pixel(b.end(), regs, {}, {{0, GL_TEXTURE_2D, t}});
+  const auto result = pixel(R"(ps_2_0
+dcl_2d s0
+mul r1, c0, c1
+texld_sat r0, r1, s0
+mov oC0.xy, r0.wzyx
+)",
+                            regs, {}, {{0, GL_TEXTURE_2D, t}});
   EXPECT_TRUE(near4(result.color[0], {1, 0, kAny, kAny}, 0));
 }
 
 TEST_F(GlShaderTextureTest, TheSamplersDeclaredAreReportedByType) {
-  Body b(kPs20);
-  b.dclSampler(0, kTexture2D).dclSampler(5, kTextureCube).dclSampler(15, kTextureVolume);
-  b.op(Mov, {dst(ColorOut, 0), src(C, 0)});
   platform::gl::TranslatedShader shader;
   std::string why;
-  ASSERT_TRUE(translate(b.end(), shader, why)) << why;
+  ASSERT_TRUE(translate(
+      std::string("ps_2_0\ndcl_2d s0\ndcl_cube s5\ndcl_volume s15\nmov oC0, c0\n"), shader, why))
+      << why;
   EXPECT_EQ(shader.samplers[0], platform::ShaderSamplerType::Texture2D);
   EXPECT_EQ(shader.samplers[5], platform::ShaderSamplerType::Cube);
   EXPECT_EQ(shader.samplers[15], platform::ShaderSamplerType::Volume);
@@ -202,23 +200,20 @@ TEST_F(GlShaderTextureTest, TexkillDiscardsWhenAnyOfXyzIsNegative) {
       {{0.1f, -0.1f, 0.3f, 5}, true},  {{-1, 2, 3, 4}, true}, {{1, 2, -0.001f, 4}, true},
       {{0.1f, 0.2f, 0.3f, -5}, false}, {{0, 0, 0, 0}, false}, {{-0.0f, -0.0f, -0.0f, -1}, false},
   };
-  for (bool fromTemporary : {false, true}) {
-    Body b(kPs20);
-    b.dclPixelInput(T, 2);
-    if (fromTemporary) {
-      b.op(Mov, {dst(R, 3), src(T, 2)}).op(TexKill, {dst(R, 3)});
-    } else {
-      b.op(TexKill, {dst(T, 2)});
-    }
-    b.op(Mov, {dst(ColorOut, 0), src(C, 0)});
-    const auto tokens = b.end();
+  const char* bodies[] = {
+      "ps_2_0\ndcl t2\ntexkill t2\nmov oC0, c0\n",
+      "ps_2_0\ndcl t2\nmov r3, t2\ntexkill r3\nmov oC0, c0\n",
+  };
+  for (const char* text : bodies) {
+    const auto tokens = assemble(text);
     for (const Case& k : cases) {
       shader_harness::PixelInputs in;
       in.tex[2] = k.tested;
       shader_harness::Registers regs;
       regs.floats = {{0.5f, 0.5f, 0.5f, 0.5f}};
       const auto result = pixel(tokens, regs, in);
-      EXPECT_EQ(result.killed, k.killed) << k.tested[0] << " " << k.tested[1] << " " << k.tested[2];
+      EXPECT_EQ(result.killed, k.killed)
+          << text << k.tested[0] << " " << k.tested[1] << " " << k.tested[2];
       if (!k.killed) {
         EXPECT_TRUE(near4(result.color[0], {0.5f, 0.5f, 0.5f, 0.5f}, 0));
       }
@@ -227,6 +222,7 @@ TEST_F(GlShaderTextureTest, TexkillDiscardsWhenAnyOfXyzIsNegative) {
 }
 
 TEST_F(GlShaderTextureTest, ReadsFromAnUndeclaredSamplerAreRefused) {
+  // Written token by token: the assembler's model checks refuse it.
   Body b(kPs20);
   b.dclPixelInput(T, 0)
       .op(Tex, {dst(R, 0), src(T, 0), src(S, 4)})
