@@ -58,6 +58,8 @@ class ShaderTokenReader {
   bool checkDestination(const ShaderInstruction& in);
   bool checkSource(const ShaderInstruction& in, int which);
   bool countSlots(const ShaderOpcodeInfo& info, const ShaderInstruction& in);
+  bool checkFlow(const ShaderInstruction& in);
+  bool checkFlowAtEnd(size_t at);
 
   const uint32_t* m_tokens;
   size_t m_available;
@@ -66,6 +68,14 @@ class ShaderTokenReader {
   std::string& m_error;
   bool m_check = false;
   size_t m_errorToken = 0;
+  // vs_2_0's static flow control: the open blocks, the loop/rep depth,
+  // the flow instructions counted, labels given and called (l0..l15).
+  std::vector<uint16_t> m_blocks;
+  int m_loops = 0;
+  int m_flowCount = 0;
+  uint16_t m_previous = D3DSIO_NOP;
+  uint32_t m_labels = 0;
+  uint32_t m_called = 0;
 };
 
 bool ShaderTokenReader::readVersion() {
@@ -105,6 +115,7 @@ bool ShaderTokenReader::run() {
   while (i < m_available) {
     const uint32_t token = m_tokens[i];
     if (token == kShaderEnd) {
+      if (m_check && !checkFlowAtEnd(i)) return false;
       m_program.tokenCount = i + 1;
       return true;
     }
@@ -176,7 +187,9 @@ bool ShaderTokenReader::readInstruction(size_t at, uint32_t token, size_t length
     in.control = uint8_t(token >> 16);
     in.offset = at;
   }
-  if (m_check && (!checkInstruction(*info, in) || !countSlots(*info, in))) return false;
+  if (m_check && (!checkInstruction(*info, in) || !countSlots(*info, in) || !checkFlow(in))) {
+    return false;
+  }
   m_program.instructions.push_back(in);
   return true;
 }
@@ -377,10 +390,13 @@ bool ShaderTokenReader::checkSource(const ShaderInstruction& in, int which) {
   if (s.modifier == ShaderSourceModifier::Negate && wanted != R::Temp) {
     return fail(at, "negated " + name);
   }
-  if (s.modifier == ShaderSourceModifier::Negate && which == 1 && in.opcode >= D3DSIO_M4x4 &&
-      in.opcode <= D3DSIO_M3x2) {
-    return fail(at,
-                "the matrix of " + std::string(shaderOpcodeName(in.opcode)) + " cannot be negated");
+  const bool identity =
+      s.swizzle[0] == 0 && s.swizzle[1] == 1 && s.swizzle[2] == 2 && s.swizzle[3] == 3;
+  if (which == 1 && in.opcode >= D3DSIO_M4x4 && in.opcode <= D3DSIO_M3x2) {
+    if (s.modifier == ShaderSourceModifier::Negate || !identity) {
+      return fail(at, "the matrix of " + std::string(shaderOpcodeName(in.opcode)) +
+                          " cannot be negated or swizzled");
+    }
   }
   if (s.relative.present) {
     if (pixel || s.type != R::Const) return fail(at, "relative addressing of " + name);
@@ -409,6 +425,77 @@ bool ShaderTokenReader::countSlots(const ShaderOpcodeInfo& info, const ShaderIns
   }
   if (pixel && m_program.textureSlots > 32) {
     return fail(in.offset, "more than ps_2_0's 32 texture instruction slots");
+  }
+  return true;
+}
+
+bool ShaderTokenReader::checkFlow(const ShaderInstruction& in) {
+  const uint16_t op = in.opcode;
+  const size_t at = in.offset;
+  const uint16_t previous = m_previous;
+  m_previous = op;
+  const bool counted = op == D3DSIO_IF || op == D3DSIO_ELSE || op == D3DSIO_REP ||
+                       op == D3DSIO_LOOP || op == D3DSIO_CALL || op == D3DSIO_CALLNZ;
+  if (counted && ++m_flowCount > 16) {
+    return fail(at, "more than vs_2_0's 16 static flow control instructions");
+  }
+  auto close = [&](uint16_t opener) {
+    if (m_blocks.empty() || m_blocks.back() != opener) {
+      return fail(at,
+                  std::string(shaderOpcodeName(op)) + " without its " + shaderOpcodeName(opener));
+    }
+    return true;
+  };
+  switch (op) {
+    case D3DSIO_IF:
+      m_blocks.push_back(op);
+      return true;
+    case D3DSIO_LOOP:
+    case D3DSIO_REP:
+      // vs_2_0 documents one level; the reader takes the four a vs_2_x
+      // device may report, which keeps a translated body's loops bounded,
+      // and the assembler holds its own output to one.
+      if (++m_loops > 4) return fail(at, "loop and rep nest more than four deep");
+      m_blocks.push_back(op);
+      return true;
+    case D3DSIO_ELSE:
+      return close(D3DSIO_IF);
+    case D3DSIO_ENDIF:
+      if (!close(D3DSIO_IF)) return false;
+      m_blocks.pop_back();
+      return true;
+    case D3DSIO_ENDLOOP:
+    case D3DSIO_ENDREP:
+      if (!close(op == D3DSIO_ENDLOOP ? D3DSIO_LOOP : D3DSIO_REP)) return false;
+      m_blocks.pop_back();
+      --m_loops;
+      return true;
+    case D3DSIO_LABEL: {
+      const uint32_t bit = 1u << (in.sources[0].index & 15u);
+      if (previous != D3DSIO_RET || !m_blocks.empty()) {
+        return fail(at, "a label must follow the ret that ends the code before it");
+      }
+      if (m_labels & bit)
+        return fail(at, "label l" + std::to_string(in.sources[0].index) + " given twice");
+      m_labels |= bit;
+      return true;
+    }
+    case D3DSIO_CALL:
+    case D3DSIO_CALLNZ:
+      m_called |= 1u << (in.sources[0].index & 15u);
+      return true;
+    default:
+      return true;
+  }
+}
+
+bool ShaderTokenReader::checkFlowAtEnd(size_t at) {
+  if (!m_blocks.empty()) {
+    return fail(at, std::string(shaderOpcodeName(m_blocks.back())) + " without its end");
+  }
+  const uint32_t missing = m_called & ~m_labels;
+  for (uint32_t n = 0; n < 16; ++n) {
+    if (missing & (1u << n)) return fail(at, "call of l" + std::to_string(n) + " with no label");
   }
   return true;
 }

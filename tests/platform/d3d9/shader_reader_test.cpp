@@ -194,6 +194,7 @@ TEST(ShaderReader, RefusesEveryMalformedBodyWithItsReason) {
       {"unknown texld control", true, 7, 0x03030042u, 0, "unknown texld control 3"},
       {"parameter in place of an instruction", true, 11, 0x80000005u, 0, "parameter token"},
       {"empty write mask", true, 12, 0x80000001u, 0, "empty write mask"},
+      {"a swizzled matrix", false, 19, 0xA0000000u, 0, "cannot be negated or swizzled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -241,6 +242,62 @@ TEST(ShaderReader, RefusesBodiesPastTheModelsInstructionSlots) {
         EXPECT_NE(std::string::npos, error.find("instruction slots")) << error;
       }
     }
+  }
+}
+
+TEST(ShaderReader, HoldsVertexFlowControlToItsNestingAndLabels) {
+  const uint32_t kLoop[] = {0x0200001Bu, 0xF0E40800u, 0xF0E40000u};  // loop aL, i0
+  const uint32_t kRep[] = {0x01000026u, 0xF0E40000u};                // rep i0
+  const uint32_t kIf[] = {0x01000028u, 0xE0E40800u};                 // if b0
+  const uint32_t kEndif = 0x0000002Bu, kEndrep = 0x00000027u, kEndloop = 0x0000001Du;
+  const uint32_t kRet = 0x0000001Cu;
+  const uint32_t kLabel0[] = {0x0100001Eu, 0xA0E41000u};  // label l0
+  const uint32_t kCall0[] = {0x01000019u, 0xA0E41000u};   // call l0
+  const uint32_t kCall3[] = {0x01000019u, 0xA0E41003u};   // call l3
+  struct Case {
+    const char* what;
+    std::vector<std::vector<uint32_t>> parts;
+    const char* reason;  // null: accepted
+  };
+  const Case cases[] = {
+      {"loop then rep", {{kLoop, kLoop + 3}, {kEndloop}, {kRep, kRep + 2}, {kEndrep}}, nullptr},
+      {"rep in a loop", {{kLoop, kLoop + 3}, {kRep, kRep + 2}, {kEndrep}, {kEndloop}}, nullptr},
+      // clang-format off
+      {"five deep", {{kRep, kRep + 2}, {kRep, kRep + 2}, {kRep, kRep + 2}, {kRep, kRep + 2},
+                     {kRep, kRep + 2}, {kEndrep}, {kEndrep}, {kEndrep}, {kEndrep}, {kEndrep}},
+       "nest more than four deep"},
+      // clang-format on
+      {"endif alone", {{kEndif}}, "endif without its if"},
+      {"endloop for a rep", {{kRep, kRep + 2}, {kEndloop}}, "endloop without its loop"},
+      {"an if left open", {{kIf, kIf + 2}}, "if without its end"},
+      {"a label after code",
+       {{kIf, kIf + 2}, {kEndif}, {kLabel0, kLabel0 + 2}},
+       "must follow the ret"},
+      {"a call and its label",
+       {{kCall0, kCall0 + 2}, {kRet}, {kLabel0, kLabel0 + 2}, {kRet}},
+       nullptr},
+      {"a call of no label", {{kCall3, kCall3 + 2}, {kRet}}, "call of l3 with no label"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> body = {0xFFFE0200u};
+    for (const auto& part : c.parts) body.insert(body.end(), part.begin(), part.end());
+    body.push_back(0x0000FFFFu);
+    ShaderProgram p;
+    std::string error;
+    EXPECT_EQ(c.reason == nullptr, read(body, p, error)) << error;
+    if (c.reason) {
+      EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
+    }
+  }
+  // Sixteen flow instructions, and not seventeen.
+  for (int ifs : {16, 17}) {
+    std::vector<uint32_t> body = {0xFFFE0200u};
+    for (int i = 0; i < ifs; ++i) body.insert(body.end(), {kIf[0], kIf[1], kEndif});
+    body.push_back(0x0000FFFFu);
+    ShaderProgram p;
+    std::string error;
+    EXPECT_EQ(ifs == 16, read(body, p, error)) << error;
   }
 }
 

@@ -25,7 +25,7 @@ const char* const kSeeds[] = {
     "ps_2_0\n/* textures */ dcl t0.xy\ndcl_2d s0\ndcl_cube s1 ; cube\n"
     "#define MIX(a, b) lrp r2, c0.x, a, b\ntexld r0, t0, s0\ntexldp_pp r1, t0, s1\n"
     "MIX(r0, r1)\ncmp_sat r3, -r2, c1, r2.w\ndp2add r4.x, r3, c2, r3.y\ntexkill r4\n"
-    "mov oC0, r3.xyzz // done\n",
+    "mov oC0, r3.yzxw // done\n",
 };
 
 const char kPieces[] = "#()[]+-*/;,._\\\n 0123456789xyzwrcvtsoaLb";

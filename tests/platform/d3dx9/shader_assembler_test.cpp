@@ -98,6 +98,9 @@ TEST(ShaderAssembler, VertexInstructionsBecomeTheirTokens) {
       {"mov oFog, c4.x", {0x02000001u, 0xC00F0001u, 0xA0000004u}},
       {"mov oPts, c4", {0x02000001u, 0xC00F0002u, 0xA0E40004u}},
       {"mov oT7.xy, v1", {0x02000001u, 0xE0030007u, 0x90E40001u}},
+      // Three components repeat the last (x y z z), two likewise (w x x x).
+      {"mov r0, v1.xyz", {0x02000001u, 0x800F0000u, 0x90A40001u}},
+      {"mov r0, v0.wx", {0x02000001u, 0x800F0000u, 0x90030000u}},
       // Relative addressing: the source has bit 13 and a token for a0 or aL
       // follows, its swizzle naming the component.
       {"mov oT0.xy, c[a0.x + 5]", {0x03000001u, 0xE0030000u, 0xA0E42005u, 0xB0000000u}},
@@ -153,9 +156,9 @@ TEST(ShaderAssembler, PixelInstructionsBecomeTheirTokens) {
       {"mov oC0, r0", {0x02000001u, 0x800F0800u, 0x80E40000u}},
       {"mov oC3, v0", {0x02000001u, 0x800F0803u, 0x90E40000u}},
       {"mov oDepth, r0.x", {0x02000001u, 0x900F0800u, 0x80000000u}},
-      // Three components repeat the last (x y z z), two likewise (w x x x).
-      {"mov r0, v1.xyz", {0x02000001u, 0x800F0000u, 0x90A40001u}},
-      {"mov r0, v0.wx", {0x02000001u, 0x800F0000u, 0x90030000u}},
+      // ps_2_0 reads the identity, a replicate or one of three rotations.
+      {"mov r0, v1.yzxw", {0x02000001u, 0x800F0000u, 0x90C90001u}},
+      {"mov r0, v0.zxyw", {0x02000001u, 0x800F0000u, 0x90D20000u}},
       {"mov r0.rg, t0.rgba", {0x02000001u, 0x80030000u, 0xB0E40000u}},
       {"mov r11, c0.wzyx", {0x02000001u, 0x800F000Bu, 0xA01B0000u}},
       {"add r0, r1, -c2", {0x03000002u, 0x800F0000u, 0x80E40001u, 0xA1E40002u}},
@@ -235,6 +238,13 @@ TEST(ShaderAssembler, ErrorsNameTheirLineAndWhatWasWrong) {
       {"vs_2_0\nmov r0, c[a0.x + aL]\n", 2, "two address registers"},
       {"ps_2_0\nmov r0, c[a0.x]\n", 2, "unknown register a0 in ps_2_0"},
       {"vs_2_0\nm4x4 r0, v0, -c0\n", 2, "cannot be negated"},
+      {"vs_2_0\nm4x4 oPos, v0, c0.x\n", 2, "the matrix of m4x4 cannot be negated or swizzled"},
+      {"ps_2_0\nmov r0, v0.xy\n", 2, "the swizzle of v0.xy is not part of ps_2_0"},
+      {"ps_2_0\nfrc_sat r0, r1\n", 2, "_sat is not taken by frc"},
+      {"ps_2_0\ndcl_2d s0\ntexld_sat r0, t0, s0\n", 3, "_sat is not taken by texld"},
+      {"vs_2_0\nloop aL, i0\nrep i1\nendrep\nendloop\n", 3, "nest one deep"},
+      {"vs_2_0\ncall l0\nret\nlabel l0\ncall l1\nret\nlabel l1\nret\n", 5,
+       "a subroutine calls another"},
       {"vs_2_0\nmov oPos, oPos\n", 2, "mov cannot read oPos"},
       {"vs_2_0\nmov c0, r0\n", 2, "mov cannot write c0"},
       {"vs_2_0\nvs_2_0\n", 2, "a second version statement"},

@@ -51,7 +51,7 @@ const char* const kPrograms[] = {
     "m3x3 r10.xyz, r9, c1\nm3x2 r11.xy, r10, c4\nm4x4 r9, r10, c8\nm4x3 r9.xyz, r9, c12\n"
     "m3x4 r9, r9, c16\ncrs r10.xyz, r9, r8\nabs r11, -r10\nmin r0, r11, r9\nmax r1, r0, r9\n"
     "frc r2, r1\nsincos r3.xy, r2.x, c20, c21\nsub r4, r3, r2\nadd r5, r4, r3\n"
-    "dp3 r6.x, r5, r4\ndp4 r6.y, r5, r4\nmov oC0, r6.xyzz\nmov oC1, r6.wzyx\n"
+    "dp3 r6.x, r5, r4\ndp4 r6.y, r5, r4\nmov oC0, r6.zxyw\nmov oC1, r6.wzyx\n"
     "mov oC3.xyw, r6\nmov oDepth, r6.x\nnop\n",
 };
 
