@@ -58,7 +58,18 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
   platform::capture::test::configure(captured.host(), 0);
   LogCapture log;
   Application app;
-  const SampleRun run = runSampleOnFakeClock(app, [](int) { platform::mixSoundOutput(); });
+  // The frames at which the first sound (the click, where the capture
+  // begins) and the theme started playing.
+  int clickFrame = -1, themeFrame = -1;
+  size_t logSeen = 0;
+  const SampleRun run = runSampleOnFakeClock(app, [&](int frame) {
+    platform::mixSoundOutput();
+    for (; logSeen < log.messages().size(); ++logSeen) {
+      const std::string& text = log.messages()[logSeen].text;
+      if (clickFrame < 0 && text.find("Allocated sound buffer [click]") == 0) clickFrame = frame;
+      if (themeFrame < 0 && text.find("Allocated sound buffer [theme]") == 0) themeFrame = frame;
+    }
+  });
   platform::capture::test::configure("", 0);
   EXPECT_EQ(0, run.result);
   const std::string texts = ::testing::PrintToString(log.texts());
@@ -102,15 +113,15 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
   // The continue sounds as the save did: after the load the scene's wind is
   // back with the saved game, and the script starts again what no saved
   // game holds: the music, and the menu's rain and birds.
-  const std::vector<std::string>& texts = log.texts();
-  const auto loading = std::find_if(texts.begin(), texts.end(), [](const std::string& t) {
+  const std::vector<std::string> lines = log.texts();
+  const auto loading = std::find_if(lines.begin(), lines.end(), [](const std::string& t) {
     return t.find(" LOAD GAME [slot1] ") != std::string::npos;
   });
-  ASSERT_NE(texts.end(), loading) << texts;
+  ASSERT_NE(lines.end(), loading) << texts;
   for (const char* again :
        {"PUSH sound [wind] in [wind_loop]", "PUSH sound [music] in [theme]",
         "PUSH sound [auto#amb@snd=rain_loop] in [rain_loop]", "PUSH sound [auto#amb@snd=bird"}) {
-    EXPECT_NE(texts.end(), std::find_if(loading, texts.end(), [&](const std::string& t) {
+    EXPECT_NE(lines.end(), std::find_if(loading, lines.end(), [&](const std::string& t) {
                 return t.compare(0, std::strlen(again), again) == 0;
               }))
         << again;
@@ -146,8 +157,7 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
   // The theme's notes (source/.sound/music/theme.txt: 262, 330, 392 and
   // 523 Hz, 1.5 s each) from where they begin: the note that stands 6 dB
   // above the other three in 0.1 s around a moment, five steps of 10 ms
-  // in a row. The theme starts with the sounds, within a few frames of
-  // the capture's first.
+  // in a row, against the theme's start in the capture.
   const double notes[4] = {262.0, 330.0, 392.0, 523.0};
   const size_t span = size_t(0.1 * kRate);
   auto noteAt = [&](double centre) {
@@ -170,10 +180,12 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
     for (int j = 1; j < 5 && held; ++j) held = noteAt(c + 0.01 * j) == k;
     if (held) onsets[k] = c;
   }
-  EXPECT_GE(onsets[0], 0.0);
-  EXPECT_LT(onsets[0], 0.5);
-  EXPECT_GE(onsets[1], 1.5 - 0.05);
-  EXPECT_LE(onsets[1], 1.5 + 0.1);
+  ASSERT_GE(clickFrame, 0);
+  ASSERT_GE(themeFrame, clickFrame);
+  const double themeStart = (themeFrame - clickFrame) * kSampleFrame;
+  EXPECT_GE(onsets[0], themeStart);  // faint while it fades in over 2 s
+  EXPECT_LT(onsets[0], themeStart + 0.5);
+  EXPECT_NEAR(themeStart + 1.5, onsets[1], 0.05);
   if (onsets[2] >= 0.0) {  // the save may end the theme before its third note
     EXPECT_NEAR(1.5, onsets[2] - onsets[1], 0.05);
   }
