@@ -96,6 +96,7 @@ class ShaderEmitter {
   bool m_helpers[HelperCount] = {};
   bool m_usesAddress = false;
   bool m_usesLoop = false;
+  bool m_usesBudget = false;     // loops count their iterations in d3d_steps
   uint8_t m_colorWrites = 0;     // oD0/oD1 (vertex) or oC# (pixel) written
   uint8_t m_texCoordWrites = 0;  // oT# written
 

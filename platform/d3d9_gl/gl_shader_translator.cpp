@@ -34,6 +34,10 @@ enum : uint16_t {
 constexpr size_t kMostBlocks = 24;
 // A loop or rep runs at most this many times, as the models define.
 constexpr int kMostIterations = 255;
+// Loop iterations of one run, all loops together: a 2.0 device executes at
+// most 65,535 instructions of a shader, so no valid body reaches this; it
+// bounds the work of one that nests loops through calls past the models.
+constexpr int kIterationBudget = 65536;
 
 const char* comparison(uint8_t control) {
   switch (control) {
@@ -127,8 +131,10 @@ bool ShaderEmitter::flow(const ShaderInstruction& in) {
       line("  ivec4 d3d_loop" + n + " = " + a + ";");
       line("  int d3d_outer" + n + " = aL;");
       line("  aL = d3d_loop" + n + ".y;");
+      m_usesBudget = true;
       line("  for (int d3d_i" + n + " = 0; d3d_i" + n + " < clamp(d3d_loop" + n + ".x, 0, " +
-           std::to_string(kMostIterations) + "); ++d3d_i" + n + ") {");
+           std::to_string(kMostIterations) + ") && d3d_steps < " +
+           std::to_string(kIterationBudget) + "; ++d3d_i" + n + ", ++d3d_steps) {");
       return open(D3DSIO_LOOP);
     }
     case D3DSIO_ENDLOOP: {
@@ -148,7 +154,9 @@ bool ShaderEmitter::flow(const ShaderInstruction& in) {
       line("{");
       line("  int d3d_rep" + n + " = clamp((" + a + ").x, 0, " + std::to_string(kMostIterations) +
            ");");
-      line("  for (int d3d_i" + n + " = 0; d3d_i" + n + " < d3d_rep" + n + "; ++d3d_i" + n + ") {");
+      m_usesBudget = true;
+      line("  for (int d3d_i" + n + " = 0; d3d_i" + n + " < d3d_rep" + n + " && d3d_steps < " +
+           std::to_string(kIterationBudget) + "; ++d3d_i" + n + ", ++d3d_steps) {");
       return open(D3DSIO_REP);
     }
     case D3DSIO_ENDREP:
@@ -300,6 +308,7 @@ bool ShaderEmitter::run(std::string& error) {
   }
   if (m_usesAddress) s += "  a0 = ivec4(0);\n";
   if (m_usesLoop) s += "  aL = 0;\n";
+  if (m_usesBudget) s += "  d3d_steps = 0;\n";
   // Outputs the body writes start at zero; the others are left to the device.
   if (m_pixel) {
     for (int i = 0; i < 4; ++i) {

@@ -98,6 +98,32 @@ mov oT0, r0
   }
 }
 
+TEST_F(GlShaderTest, LoopsNestedPastTheModelsStopAtTheExecutionBound) {
+  // 255^3 additions would exceed every 2.0 device's executed instructions
+  // many times over; the run ends after at most 65,536 loop iterations.
+  shader_harness::Registers regs = rampConstants();
+  regs.ints = {{255, 0, 0, 0}};
+  const float added = vertex(R"(vs_2_0
+mov r0, c0
+rep i0
+  rep i0
+    call l0
+  endrep
+endrep
+mov oT0, r0
+ret
+label l0
+  rep i0
+    add r0, r0, c1
+  endrep
+  ret
+)",
+                             regs)
+                          .tex[0][1];
+  EXPECT_LE(added, 65536.0f);
+  EXPECT_GE(added, 60000.0f);
+}
+
 TEST_F(GlShaderTest, SubroutinesRunThroughCallCallnzAndRet) {
   const auto tokens = assemble(R"(vs_2_0
 mov r0, c4
