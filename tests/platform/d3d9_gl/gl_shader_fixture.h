@@ -54,10 +54,10 @@ class GlShaderTest : public ::testing::Test {
 
   // Decodes and translates `tokens`; false with the reason in `why`.
   static bool translate(const std::vector<uint32_t>& tokens, platform::gl::TranslatedShader& out,
-                        std::string& why) {
+                        std::string& why,
+                        const platform::ShaderReadRules& rules = platform::ShaderReadRules{}) {
     platform::ShaderProgram program;
-    if (!platform::readShader(tokens.data(), tokens.size(), platform::ShaderReadRules{}, program,
-                              why)) {
+    if (!platform::readShader(tokens.data(), tokens.size(), rules, program, why)) {
       why = "reader: " + why;
       return false;
     }
@@ -87,12 +87,13 @@ class GlShaderTest : public ::testing::Test {
   }
 
   // Runs a vertex body; the test fails when a step does.
-  shader_harness::VertexResult vertex(const std::vector<uint32_t>& tokens,
-                                      const shader_harness::Registers& regs) {
+  shader_harness::VertexResult vertex(
+      const std::vector<uint32_t>& tokens, const shader_harness::Registers& regs,
+      const platform::ShaderReadRules& rules = platform::ShaderReadRules{}) {
     shader_harness::VertexResult result;
     platform::gl::TranslatedShader shader;
     std::string why;
-    EXPECT_TRUE(translate(tokens, shader, why)) << why;
+    EXPECT_TRUE(translate(tokens, shader, why, rules)) << why;
     if (!why.empty()) return result;
     EXPECT_TRUE(harness.runVertex(shader, regs, result, why)) << why;
     return result;
@@ -128,6 +129,14 @@ class GlShaderTest : public ::testing::Test {
   static bool translate(const std::string& text, platform::gl::TranslatedShader& out,
                         std::string& why) {
     return translate(assemble(text), out, why);
+  }
+
+  // Rules that read a body's structure without the model's limits: for
+  // bodies that go past vs_2_0 (deeper nesting, as vs_2_x allows).
+  static platform::ShaderReadRules walkOnly() {
+    platform::ShaderReadRules rules;
+    rules.checkModel = false;
+    return rules;
   }
 
   shader_harness::Harness harness;

@@ -63,23 +63,22 @@ mov oT0, r0
 }
 
 TEST_F(GlShaderTest, AnInnerLoopGivesTheOuterLoopItsALBack) {
-  // outer: aL = 0, 1; inner (i1, def'd): aL = 5, 6, adding c[aL]; then
-  // c[aL + 20] of the outer loop: (5 + 6 + 20) + (5 + 6 + 21).
+  // Nesting past vs_2_0's one loop deep, as vs_2_x allows, written token by
+  // token. outer: aL = 0, 1; inner (i1, def'd): aL = 5, 6, adding c[aL];
+  // then c[aL + 20] of the outer loop: (5 + 6 + 20) + (5 + 6 + 21).
+  Body b(kVs20);
+  b.defi(1, 2, 5, 1, 0);
+  b.op(Mov, {dst(R, 0), src(C, 0)});
+  b.op(Loop, {src(AL, 0), src(I, 0)});
+  b.op(Loop, {src(AL, 0), src(I, 1)});
+  b.ops(Add, {{dst(R, 0, "x")}, {src(R, 0)}, rel(0, "x", AL)});
+  b.op(EndLoop, {});
+  b.ops(Add, {{dst(R, 0, "x")}, {src(R, 0)}, rel(20, "x", AL)});
+  b.op(EndLoop, {});
+  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)});
   shader_harness::Registers regs = rampConstants();
   regs.ints = {{2, 0, 1, 0}, {9, 9, 9, 0}};
-  const auto result = vertex(R"(vs_2_0
-defi i1, 2, 5, 1, 0
-mov r0, c0
-loop aL, i0
-  loop aL, i1
-    add r0.x, r0, c[aL + 0]
-  endloop
-  add r0.x, r0, c[aL + 20]
-endloop
-mov oT0, r0
-)",
-                             regs);
-  EXPECT_EQ(result.tex[0][0], 63.0f);
+  EXPECT_EQ(vertex(b.end(), regs, walkOnly()).tex[0][0], 63.0f);
 }
 
 TEST_F(GlShaderTest, RepRepeatsItsCountAndNeverMoreThan255Times) {
@@ -99,27 +98,18 @@ mov oT0, r0
 }
 
 TEST_F(GlShaderTest, LoopsNestedPastTheModelsStopAtTheExecutionBound) {
-  // 255^3 additions would exceed every 2.0 device's executed instructions
-  // many times over; the run ends after at most 65,536 loop iterations.
+  // 255^3 additions, nested past every 2.0 model, would exceed any 2.0
+  // device's executed instructions many times over; the run ends after at
+  // most 65,536 loop iterations.
+  Body b(kVs20);
+  b.op(Mov, {dst(R, 0), src(C, 0)});
+  b.op(Rep, {src(I, 0)}).op(Rep, {src(I, 0)}).op(Call, {src(L, 0)}).op(EndRep, {}).op(EndRep, {});
+  b.op(Mov, {dst(TexCrdOut, 0), src(R, 0)}).op(Ret, {});
+  b.op(Label, {src(L, 0)}).op(Rep, {src(I, 0)}).op(Add, {dst(R, 0), src(R, 0), src(C, 1)});
+  b.op(EndRep, {}).op(Ret, {});
   shader_harness::Registers regs = rampConstants();
   regs.ints = {{255, 0, 0, 0}};
-  const float added = vertex(R"(vs_2_0
-mov r0, c0
-rep i0
-  rep i0
-    call l0
-  endrep
-endrep
-mov oT0, r0
-ret
-label l0
-  rep i0
-    add r0, r0, c1
-  endrep
-  ret
-)",
-                             regs)
-                          .tex[0][1];
+  const float added = vertex(b.end(), regs, walkOnly()).tex[0][1];
   EXPECT_LE(added, 65536.0f);
   EXPECT_GE(added, 60000.0f);
 }
@@ -137,9 +127,6 @@ label l0
   ret
 label l1
   add r0, r0, c2
-  call l2
-  ret
-label l2
   mul r0, r0, c3
   ret
 )");

@@ -170,8 +170,9 @@ TEST_F(GlShaderTextureTest, TexldTakesItsCoordinatesFromATemporaryToo) {
   const auto result = pixel(R"(ps_2_0
 dcl_2d s0
 mul r1, c0, c1
-texld_sat r0, r1, s0
-mov oC0.xy, r0.wzyx
+texld r0, r1, s0
+mov_sat r2, r0
+mov oC0.xy, r2.wzyx
 )",
                             regs, {}, {{0, GL_TEXTURE_2D, t}});
   EXPECT_TRUE(near4(result.color[0], {1, 0, kAny, kAny}, 0));
