@@ -49,7 +49,7 @@
 #include "files/image_buffer.h"
 #include "geometry/vertex_declaration_table.h"
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "platform/flash/gameswf.h"
 #include "render/dx_texture_handler.h"
 #include "render/render_core.h"
@@ -266,19 +266,19 @@ std::vector<D3DTRANSFORMSTATETYPE> fhbTransforms() {
   return all;
 }
 
-bool fhbDiff(const SoftwareDeviceState& from, const SoftwareDeviceState& to,
+bool fhbDiff(const platform::DeviceState& from, const platform::DeviceState& to,
              IDirect3DBaseTexture9* bitmapTexture, std::vector<FhbStateCall>& calls) {
   FhbStateCall call{};
   for (uint32_t s = 0; s < kD3DRenderStateLimit; ++s) {
-    if (!SoftwareDeviceState::isRenderState(s)) continue;
+    if (!platform::DeviceState::isRenderState(s)) continue;
     const uint32_t v = to.renderState(D3DRENDERSTATETYPE(s));
     if (v == from.renderState(D3DRENDERSTATETYPE(s))) continue;
     call.kind = FhbStateCall::kRender, call.type = s, call.value = v;
     calls.push_back(call);
   }
-  for (uint32_t stage = 0; stage < kSoftwareStages; ++stage) {
+  for (uint32_t stage = 0; stage < kDeviceStages; ++stage) {
     for (uint32_t t = 0; t < kD3DStageStateLimit; ++t) {
-      if (!SoftwareDeviceState::isStageState(t)) continue;
+      if (!platform::DeviceState::isStageState(t)) continue;
       const uint32_t v = to.stageState(stage, D3DTEXTURESTAGESTATETYPE(t));
       if (v == from.stageState(stage, D3DTEXTURESTAGESTATETYPE(t))) continue;
       call.kind = FhbStateCall::kStage, call.index = stage, call.type = t, call.value = v;
@@ -402,7 +402,7 @@ void BM_FlashHostFrame_Baseline_SameDraws(benchmark::State& state) {
   size_t largest = 0;
   for (size_t i = 0; i < captured.size(); ++i) {
     const size_t previous = (i + captured.size() - 1) % captured.size();
-    const SoftwareDeviceState& before = *captured[previous].state;
+    const platform::DeviceState& before = *captured[previous].state;
     FhbDraw& draw = draws[i];
     if (!fhbDiff(before, *captured[i].state, bitmapTexture, draw.calls)) {
       state.SkipWithError("the captured frame draws with shaders or other textures");

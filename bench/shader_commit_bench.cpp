@@ -18,7 +18,7 @@
 
 #include "bench/bench_support.h"
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "platform/d3dx9/shader_body_writer.h"
 #include "platform/window.h"
 #include "render/render_state_cache.h"

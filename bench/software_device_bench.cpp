@@ -8,7 +8,7 @@
 
 #include "bench/bench_support.h"
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "platform/window.h"
 
 using namespace platform;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9/texture_level.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -62,7 +62,7 @@ inline bool unitAligned(const RECT& a, const POINT& at, uint32_t unit, uint32_t 
 
 // Copies the rectangle `a` of `in` to `at` in `out`, in units of `unit`
 // pixels of `unitBytes` bytes each; both rectangles have been checked.
-inline void copyLevelRect(const SoftwareTextureLevel& in, SoftwareTextureLevel& out, const RECT& a,
+inline void copyLevelRect(const TextureLevel& in, TextureLevel& out, const RECT& a,
                           const POINT& at, uint32_t unit, uint32_t unitBytes) {
   const uint32_t rows = (uint32_t(a.bottom - a.top) + unit - 1) / unit;
   const uint32_t bytes = (uint32_t(a.right - a.left) + unit - 1) / unit * unitBytes;

@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9/texture_level.h"
 
 namespace platform {
 
 class TextureLevelMemory {
  public:
   // The level of a face (0 for a plain texture), or null out of range.
-  virtual SoftwareTextureLevel* levelMemory(uint32_t face, uint32_t level) = 0;
+  virtual TextureLevel* levelMemory(uint32_t face, uint32_t level) = 0;
   // The level's bytes were written: the device takes them up.
   virtual void levelWritten(uint32_t face, uint32_t level) = 0;
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/d3d9/d3d9_backend.h"
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/display.h"
 #include "platform/library.h"

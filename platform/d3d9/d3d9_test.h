@@ -14,11 +14,10 @@
 
 #include "platform/d3d9/d3d9_states.h"
 #include "platform/d3d9/d3d9_types.h"
-#include "platform/d3d9/software_device_state.h"
+#include "platform/d3d9/device_state.h"
 
 namespace platform {
 
-class SoftwareDevice9;
 
 namespace test {
 
@@ -139,7 +138,7 @@ struct D3D9Draw {
   uint32_t numVertices = 0;
   uint32_t start = 0;
   uint32_t primitiveCount = 0;
-  std::shared_ptr<const SoftwareDeviceState> state;
+  std::shared_ptr<const DeviceState> state;
 };
 std::vector<D3D9Draw> d3d9Draws();
 
@@ -147,14 +146,13 @@ std::vector<D3D9Draw> d3d9Draws();
 // released, of all devices.
 int liveD3D9ResourceCount();
 
-// Every live device is lost; the display stays held by "another program"
+// Every live software device is lost; the display stays held by "another program"
 // for the next `heldCreates` CreateDevice calls, which answer
 // D3DERR_DEVICELOST (-1: until restoreD3D9Display).
 void loseD3D9Devices(int heldCreates);
 void restoreD3D9Display();
 
-// The newest device that is still alive, or null.
-SoftwareDevice9* currentD3D9Device();
+// The software devices still alive (the software backend keeps them).
 int liveD3D9DeviceCount();
 
 // "d3d9.dll" is gone, or it lacks its entry "Direct3DCreate9".

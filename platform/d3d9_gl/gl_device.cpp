@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "platform/d3d9/d3d9_clear.h"
-#include "platform/d3d9/software_state.h"
+#include "platform/d3d9/shared_state.h"
 
 namespace platform {
 namespace gl {
@@ -268,7 +268,7 @@ bool stageOperationDrawn(uint32_t op) {
 }  // namespace
 
 HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
-  if (!SoftwareDeviceState::isRenderState(state)) {
+  if (!DeviceState::isRenderState(state)) {
     reportOnce("render state " + std::to_string(state),
                "OpenGL device: render state " + std::to_string(state) + " is not known");
     return D3DERR_INVALIDCALL;
@@ -280,7 +280,7 @@ HRESULT Device9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
 }
 
 HRESULT Device9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uint32_t value) {
-  const int slot = SoftwareDeviceState::samplerSlot(sampler);
+  const int slot = DeviceState::samplerSlot(sampler);
   if (slot < 0 || type == 0 || type >= kD3DSamplerStateLimit) return D3DERR_INVALIDCALL;
   const bool address = type == D3DSAMP_ADDRESSU || type == D3DSAMP_ADDRESSV ||
                        type == D3DSAMP_ADDRESSW;
@@ -301,7 +301,7 @@ HRESULT Device9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type, uin
 
 HRESULT Device9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
                                       uint32_t value) {
-  if (stage >= kSoftwareStages || !SoftwareDeviceState::isStageState(type)) {
+  if (stage >= kDeviceStages || !DeviceState::isStageState(type)) {
     return D3DERR_INVALIDCALL;
   }
   if ((type == D3DTSS_COLOROP || type == D3DTSS_ALPHAOP) && !stageOperationDrawn(value)) {
@@ -317,7 +317,7 @@ HRESULT Device9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE t
 }
 
 HRESULT Device9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-  const int slot = SoftwareDeviceState::transformSlot(state);
+  const int slot = DeviceState::transformSlot(state);
   if (slot < 0 && matrix) {
     reportOnce("transform " + std::to_string(state),
                "OpenGL device: transform " + std::to_string(state) + " is not kept");
@@ -343,7 +343,7 @@ HRESULT Device9::LightEnable(uint32_t index, int32_t enable) {
   if (it == m_state.lights.end()) {
     // A light enabled before it is set is Direct3D's default light: white,
     // directional, along +z.
-    SoftwareLight light;
+    DeviceLight light;
     light.light.Type = D3DLIGHT_DIRECTIONAL;
     light.light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
     light.light.Direction = {0.0f, 0.0f, 1.0f};
@@ -381,20 +381,20 @@ HRESULT getConstants(const float (*registers)[4], uint32_t limit, uint32_t start
 
 HRESULT Device9::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
   m_dirty |= kDirtyConstants;
-  return setConstants(m_state.constants->vertex, kSoftwareVertexConstants, start, data, count);
+  return setConstants(m_state.constants->vertex, kDeviceVertexConstants, start, data, count);
 }
 
 HRESULT Device9::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) {
-  return getConstants(m_state.constants->vertex, kSoftwareVertexConstants, start, data, count);
+  return getConstants(m_state.constants->vertex, kDeviceVertexConstants, start, data, count);
 }
 
 HRESULT Device9::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
   m_dirty |= kDirtyConstants;
-  return setConstants(m_state.constants->pixel, kSoftwarePixelConstants, start, data, count);
+  return setConstants(m_state.constants->pixel, kDevicePixelConstants, start, data, count);
 }
 
 HRESULT Device9::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) {
-  return getConstants(m_state.constants->pixel, kSoftwarePixelConstants, start, data, count);
+  return getConstants(m_state.constants->pixel, kDevicePixelConstants, start, data, count);
 }
 
 }  // namespace gl

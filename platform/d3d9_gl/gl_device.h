@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
-#include "platform/d3d9/software_device_state.h"
+#include "platform/d3d9/device_state.h"
 #include "platform/d3d9_gl/gl_buffers.h"
 #include "platform/d3d9_gl/gl_context.h"
 #include "platform/d3d9_gl/gl_device_state.h"
@@ -198,7 +198,7 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t frontHeight() const { return m_frontHeight; }
   int presentCount() const { return m_presents; }
   const D3DPRESENT_PARAMETERS& presentParameters() const { return m_parameters; }
-  const SoftwareDeviceState& state() const { return m_state; }
+  const DeviceState& state() const { return m_state; }
   ProgramCache& programs() { return m_programs; }
   void markLost() { m_lost = true; }
   bool isLost() const { return m_lost; }
@@ -239,7 +239,7 @@ class Device9 : public IDirect3DDevice9 {
   // bound stream.
   HRESULT checkStreams(int64_t first, int64_t last) const;
   Surface9* ownSurface(IDirect3DSurface9* surface) const;
-  void readBack(Surface9* surface, SoftwareTextureLevel* into);
+  void readBack(Surface9* surface, TextureLevel* into);
   // Binds the read framebuffer with `surface` attached; the attachment is
   // kept until another surface is read, so reading one surface again costs
   // no framebuffer change.
@@ -268,7 +268,7 @@ class Device9 : public IDirect3DDevice9 {
   std::shared_ptr<std::atomic<int>> m_defaultPool = std::make_shared<std::atomic<int>>(0);
   D3DPRESENT_PARAMETERS m_parameters;
   D3DCAPS9 m_caps;
-  SoftwareDeviceState m_state;
+  DeviceState m_state;
   D3DGAMMARAMP m_gamma;
   Surface9* m_backBuffer = nullptr;
   Surface9* m_autoDepth = nullptr;

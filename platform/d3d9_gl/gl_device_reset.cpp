@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_device_helpers.h"
-#include "platform/d3d9/software_state.h"
-#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9/shared_state.h"
+#include "platform/d3d9/texture_level.h"
 #include "platform/d3d9_gl/gl_device.h"
 
 namespace platform {
@@ -99,7 +99,7 @@ HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   m_parameters = checked;
   *parameters = checked;
   makeSwapChain(checked);
-  m_state = SoftwareDeviceState(checked, m_caps);
+  m_state = DeviceState(checked, m_caps);
   m_dirty = kDirtyAll;
   m_inScene = false;
   m_lost = false;
@@ -138,8 +138,8 @@ HRESULT Device9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect
       !insideSurface(RECT{at.x, at.y, at.x + w, at.y + h}, to->width(), to->height())) {
     return D3DERR_INVALIDCALL;
   }
-  SoftwareTextureLevel* in = from->memory();
-  SoftwareTextureLevel* out = to->memory();
+  TextureLevel* in = from->memory();
+  TextureLevel* out = to->memory();
   if (!in || !out || in->locked || out->locked) return D3DERR_INVALIDCALL;
   const FormatInfo info = formatInfo(to->format());
   const TextureFormatLayout layout = textureFormatLayout(to->format());

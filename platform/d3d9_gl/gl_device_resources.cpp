@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/d3d9/shader_reader.h"
-#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9/texture_level.h"
 #include "platform/d3d9_gl/gl_device.h"
 
 namespace platform {
@@ -337,7 +337,7 @@ void Device9::bindRead(const Surface9* surface) const {
   std::copy(attached, attached + 3, m_readAttached);
 }
 
-void Device9::readBack(Surface9* surface, SoftwareTextureLevel* into) {
+void Device9::readBack(Surface9* surface, TextureLevel* into) {
   const FormatInfo info = formatInfo(surface->format());
   bindRead(surface);
   m_context->state().pixelStore(GL_PACK_ALIGNMENT, 1);
@@ -359,7 +359,7 @@ HRESULT Device9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
       !formatInfo(source->format()).readable) {
     return D3DERR_INVALIDCALL;
   }
-  SoftwareTextureLevel* memory = target->memory();
+  TextureLevel* memory = target->memory();
   if (!memory || memory->locked) return D3DERR_INVALIDCALL;
   m_context->makeCurrent();
   readBack(source, memory);

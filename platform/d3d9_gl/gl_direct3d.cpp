@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "platform/d3d9_gl/gl_device.h"
 
 namespace platform {

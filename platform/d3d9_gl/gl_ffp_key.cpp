@@ -15,7 +15,7 @@ size_t FfpKeyHash::operator()(const FfpKey& key) const {
   return size_t(hash);
 }
 
-FfpKey makeFfpKey(const SoftwareDeviceState& state, const VertexLayout& layout,
+FfpKey makeFfpKey(const DeviceState& state, const VertexLayout& layout,
                   const uint8_t textureKinds[kFfpStages]) {
   FfpKey key;
   auto rs = [&](D3DRENDERSTATETYPE s) { return state.renderStates[s]; };

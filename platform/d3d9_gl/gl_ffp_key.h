@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/d3d9/software_device_state.h"
+#include "platform/d3d9/device_state.h"
 
 namespace platform {
 namespace gl {
@@ -76,7 +76,7 @@ struct FfpKeyHash {
 };
 
 // `textureKinds` gives for each stage the kind of texture bound to it.
-FfpKey makeFfpKey(const SoftwareDeviceState& state, const VertexLayout& layout,
+FfpKey makeFfpKey(const DeviceState& state, const VertexLayout& layout,
                   const uint8_t textureKinds[kFfpStages]);
 
 }  // namespace gl

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9/texture_level.h"
 
 namespace platform {
 namespace gl {
@@ -63,13 +63,13 @@ uint32_t TextureStore::target(uint32_t face) const {
   return cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
 }
 
-SoftwareTextureLevel* TextureStore::level(uint32_t face, uint32_t index) {
+TextureLevel* TextureStore::level(uint32_t face, uint32_t index) {
   if (face >= (cube ? 6u : 1u) || index >= m_faces[face].size()) return nullptr;
   return &m_faces[face][index];
 }
 
 void TextureStore::specify(uint32_t face, uint32_t index) {
-  SoftwareTextureLevel* l = level(face, index);
+  TextureLevel* l = level(face, index);
   if (!l) return;
   m_shadow.pixelStore(GL_UNPACK_ALIGNMENT, 1);
   m_shadow.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
@@ -84,7 +84,7 @@ void TextureStore::specify(uint32_t face, uint32_t index) {
 }
 
 void TextureStore::upload(uint32_t face, uint32_t index) {
-  SoftwareTextureLevel* l = level(face, index);
+  TextureLevel* l = level(face, index);
   if (!l) return;
   bindForUpload();
   // The level's storage was made with the store, so its bytes are only
@@ -105,7 +105,7 @@ void TextureStore::upload(uint32_t face, uint32_t index) {
 HRESULT TextureStore::lock(uint32_t face, uint32_t index, uint32_t lockUsage, D3DPOOL lockPool,
                            const RECT* rect, uint32_t flags, const char* method,
                            D3DLOCKED_RECT* locked) {
-  SoftwareTextureLevel* l = level(face, index);
+  TextureLevel* l = level(face, index);
   if (!l) {
     if (locked) *locked = D3DLOCKED_RECT();
     return D3DERR_INVALIDCALL;
@@ -119,7 +119,7 @@ HRESULT TextureStore::lock(uint32_t face, uint32_t index, uint32_t lockUsage, D3
 
 HRESULT TextureStore::unlock(uint32_t face, uint32_t index, bool* written) {
   *written = false;
-  SoftwareTextureLevel* l = level(face, index);
+  TextureLevel* l = level(face, index);
   if (!l) return D3DERR_INVALIDCALL;
   const HRESULT r = unlockTextureLevel(*l);
   if (r == D3D_OK) {
@@ -137,7 +137,7 @@ Texture9::Texture9(std::shared_ptr<Context> context, uint32_t width, uint32_t he
               false) {}
 
 HRESULT Texture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
-  SoftwareTextureLevel* l = m_store.level(0, level);
+  TextureLevel* l = m_store.level(0, level);
   if (!l || !desc) return D3DERR_INVALIDCALL;
   describeTextureLevel(*l, m_store.format, m_store.usage, m_store.pool, desc);
   return D3D_OK;
@@ -167,7 +167,7 @@ HRESULT Texture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) {
   return D3D_OK;
 }
 
-SoftwareTextureLevel* Texture9::levelMemory(uint32_t face, uint32_t level) {
+TextureLevel* Texture9::levelMemory(uint32_t face, uint32_t level) {
   return face == 0 ? m_store.level(0, level) : nullptr;
 }
 
@@ -176,7 +176,7 @@ void Texture9::levelWritten(uint32_t face, uint32_t level) {
   m_store.upload(face, level);
 }
 
-SoftwareTextureLevel* CubeTexture9::levelMemory(uint32_t face, uint32_t level) {
+TextureLevel* CubeTexture9::levelMemory(uint32_t face, uint32_t level) {
   return m_store.level(face, level);
 }
 
@@ -190,7 +190,7 @@ CubeTexture9::CubeTexture9(std::shared_ptr<Context> context, uint32_t edge, uint
     : Resource(std::move(context)), m_store(Resource::context().state(), edge, edge, levels, usage, format, pool, true) {}
 
 HRESULT CubeTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
-  SoftwareTextureLevel* l = m_store.level(0, level);
+  TextureLevel* l = m_store.level(0, level);
   if (!l || !desc) return D3DERR_INVALIDCALL;
   describeTextureLevel(*l, m_store.format, m_store.usage, m_store.pool, desc);
   return D3D_OK;
@@ -232,7 +232,7 @@ Surface9::Surface9(std::shared_ptr<Context> context, IDirect3DBaseTexture9* cont
       m_face(face),
       m_level(level) {
   m_container->AddRef();
-  SoftwareTextureLevel* l = store->level(face, level);
+  TextureLevel* l = store->level(face, level);
   m_width = l->width;
   m_height = l->height;
   m_format = store->format;
@@ -279,7 +279,7 @@ uint32_t Surface9::usage() const {
   return m_store ? m_store->usage : 0;
 }
 
-SoftwareTextureLevel* Surface9::memory() const {
+TextureLevel* Surface9::memory() const {
   return m_store ? m_store->level(m_face, m_level) : nullptr;
 }
 

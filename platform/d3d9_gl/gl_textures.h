@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_level_memory.h"
-#include "platform/d3d9/software_resources.h"
 #include "platform/d3d9_gl/gl_formats.h"
 #include "platform/d3d9_gl/gl_resource.h"
 
@@ -44,7 +43,7 @@ class TextureStore {
                uint32_t flags, const char* method, D3DLOCKED_RECT* locked);
   // Unlocks a level; true when it was written and has to be sent to GL.
   HRESULT unlock(uint32_t face, uint32_t level, bool* written);
-  SoftwareTextureLevel* level(uint32_t face, uint32_t level);
+  TextureLevel* level(uint32_t face, uint32_t level);
   uint32_t levelCount() const { return uint32_t(m_faces[0].size()); }
   // GL_TEXTURE_2D or the GL_TEXTURE_CUBE_MAP face target.
   uint32_t target(uint32_t face) const;
@@ -66,7 +65,7 @@ class TextureStore {
   StateShadow& m_shadow;
   uint32_t m_name = 0;
   uint32_t m_serial = 0;
-  std::vector<SoftwareTextureLevel> m_faces[6];
+  std::vector<TextureLevel> m_faces[6];
   // Per face and level: the current lock is read-only.
   std::vector<bool> m_readOnly[6];
 };
@@ -84,7 +83,7 @@ class Texture9 : public Resource<IDirect3DTexture9>, public TextureLevelMemory {
                    uint32_t flags) override;
   HRESULT UnlockRect(uint32_t level) override;
   HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) override;
-  SoftwareTextureLevel* levelMemory(uint32_t face, uint32_t level) override;
+  TextureLevel* levelMemory(uint32_t face, uint32_t level) override;
   void levelWritten(uint32_t face, uint32_t level) override;
   TextureStore& store() { return m_store; }
 
@@ -104,7 +103,7 @@ class CubeTexture9 : public Resource<IDirect3DCubeTexture9>, public TextureLevel
   HRESULT UnlockRect(D3DCUBEMAP_FACES face, uint32_t level) override;
   HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t level,
                             IDirect3DSurface9** surface) override;
-  SoftwareTextureLevel* levelMemory(uint32_t face, uint32_t level) override;
+  TextureLevel* levelMemory(uint32_t face, uint32_t level) override;
   void levelWritten(uint32_t face, uint32_t level) override;
   TextureStore& store() { return m_store; }
 
@@ -144,7 +143,7 @@ class Surface9 : public Resource<IDirect3DSurface9> {
   // Unique among the depth surfaces of the process (GL names are reused).
   uint32_t depthSerial() const { return m_depthSerial; }
   // The memory copy of a colour surface.
-  SoftwareTextureLevel* memory() const;
+  TextureLevel* memory() const;
   // Attaches the surface to the bound draw or read framebuffer.
   void attach(uint32_t framebufferTarget) const;
   // Trades stores (the GL texture and its memory copy) with `other`; both

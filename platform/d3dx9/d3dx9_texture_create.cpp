@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_level_memory.h"
-#include "platform/d3d9/software_resources.h"
-#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9_software/software_resources.h"
+#include "platform/d3d9_software/software_texture.h"
 #include "platform/d3dx9/d3dx9_texture.h"
 #include "platform/d3dx9/image_file.h"
 #include "platform/d3dx9/image_resize.h"
@@ -45,7 +45,7 @@ struct LevelTarget {
 };
 
 bool levelTarget(IDirect3DBaseTexture9* texture, uint32_t face, uint32_t level, LevelTarget* out) {
-  SoftwareTextureLevel* found = nullptr;
+  TextureLevel* found = nullptr;
   if (auto* plain = dynamic_cast<SoftwareTexture9*>(texture)) {
     if (level < plain->levels.size()) found = &plain->levels[level];
   } else if (auto* cube = dynamic_cast<SoftwareCubeTexture9*>(texture)) {

@@ -12,7 +12,7 @@
 
 #include "geometry/vertex_declaration_table.h"
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "render/render_state_cache.h"
 #include "tests/render/video_fixture.h"
 

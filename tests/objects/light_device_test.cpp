@@ -8,7 +8,7 @@
 #include "geometry/light_resource.h"
 #include "geometry/zelk_light.h"
 #include "objects/light.h"
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "platform/d3dx9/shader_body_writer.h"
 #include "render/material_state_block.h"
 #include "render/render_state_cache.h"
@@ -62,7 +62,7 @@ class LightDeviceTest : public VideoTest {
     resource.reset();
   }
 
-  const SoftwareDeviceState& deviceState() const { return softDevice()->state(); }
+  const platform::DeviceState& deviceState() const { return softDevice()->state(); }
 
   RepositoryScope objects;
   std::unique_ptr<ZelkLight> record;

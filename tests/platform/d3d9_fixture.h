@@ -10,7 +10,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "platform/display.h"
 #include "platform/library.h"
 #include "platform/window.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d9/software_plane.h"
+#include "platform/d3d9_software/software_plane.h"
 #include "tests/platform/d3d9_fixture.h"
 
 using namespace platform;

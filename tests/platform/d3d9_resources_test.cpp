@@ -206,8 +206,8 @@ TEST_F(D3D9ResourceTest, TextureLevelsKeepTheirFormatsAsBytes) {
         << c.format;
     ASSERT_EQ(c.expectedLevels, texture->GetLevelCount()) << c.format;
     const auto* ours = static_cast<SoftwareTexture9*>(texture);
-    const SoftwareTextureLevel& top = ours->levels.front();
-    const SoftwareTextureLevel& last = ours->levels.back();
+    const TextureLevel& top = ours->levels.front();
+    const TextureLevel& last = ours->levels.back();
     EXPECT_EQ(c.topPitch, top.pitch) << c.format;
     EXPECT_EQ(c.topRows, top.rows) << c.format;
     EXPECT_EQ(c.lastPitch, last.pitch) << c.format;

@@ -45,7 +45,7 @@ TEST_F(D3D9ShaderConstants, KeepsAndRecordsFloatRegisters) {
   EXPECT_EQ(std::vector<double>({254, 2, 1, 2, 3, 4, 5, 6, 7, 8}), calls[0].args);
 
   // The copy of the state a draw keeps holds the registers of its time.
-  std::shared_ptr<const SoftwareDeviceState> drawn = soft->snapshot();
+  std::shared_ptr<const platform::DeviceState> drawn = soft->snapshot();
   const float later[4] = {9, 9, 9, 9};
   ASSERT_EQ(D3D_OK, device->SetVertexShaderConstantF(255, later, 1));
   EXPECT_EQ(5.0f, drawn->vertexConstant(255)[0]);

@@ -24,7 +24,7 @@ class D3D9StateTest : public D3D9Test {
     D3D9Test::TearDown();
   }
 
-  const SoftwareDeviceState& state() { return soft(device)->state(); }
+  const platform::DeviceState& state() { return soft(device)->state(); }
 
   IDirect3DDevice9* device = nullptr;
 };

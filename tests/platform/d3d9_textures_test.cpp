@@ -79,7 +79,7 @@ TEST_F(D3D9TextureTest, LevelsHoldTheBytesOfTheirFormat) {
       const uint32_t rows = c.blocks ? (heights[level] + 3) / 4 : heights[level];
       EXPECT_EQ(int32_t(across * c.unit), locked.Pitch);
       // The whole level is writable: its last byte is the level's own.
-      const SoftwareTextureLevel& kept = static_cast<SoftwareTexture9*>(made)->levels[level];
+      const TextureLevel& kept = static_cast<SoftwareTexture9*>(made)->levels[level];
       ASSERT_EQ(size_t(across) * c.unit * rows, kept.bytes.size());
       static_cast<uint8_t*>(locked.pBits)[kept.bytes.size() - 1] = 0xA5;
       EXPECT_EQ(0xA5, kept.bytes.back());

@@ -4,7 +4,7 @@
 // texture requests to the device.
 #include <cstdlib>
 
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "platform/d3dx9/dxt_codec.h"
 #include "tests/platform/d3dx9_image_fixture.h"
 #include "tests/support/golden_bytes.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/software_resources.h"
-#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9_software/software_resources.h"
+#include "platform/d3d9_software/software_texture.h"
 #include "render/texture_slot.h"
 #include "tests/support/test_support.h"
 

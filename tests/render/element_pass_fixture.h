@@ -15,7 +15,7 @@
 
 #include "core/memory_stream.h"
 #include "files/resource_container.h"
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "platform/d3dx9/shader_body_writer.h"
 #include "render/dx_texture_handler.h"
 #include "render/element_passes.h"

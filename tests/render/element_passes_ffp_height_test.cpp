@@ -3,7 +3,7 @@
 // draws only inside a trace, and then with the height-writing stages.
 #include <gtest/gtest.h>
 
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "render/element_passes.h"
 #include "render/height_trace_stages.h"
 #include "render/material_state_block.h"
@@ -42,7 +42,7 @@ TEST_F(ElementPassTest, TheFixedFunctionRainMapPassDrawsOnlyInsideATrace) {
   EXPECT_EQ(nullptr, HeightTraceStages::active());
   const std::vector<test::D3D9Draw> draws = d3d9Draws();
   ASSERT_EQ(1u, draws.size());
-  const SoftwareDeviceState& s = *draws[0].state;
+  const platform::DeviceState& s = *draws[0].state;
   // No programs: the stages draw.
   EXPECT_EQ(0, s.vertexShader);
   EXPECT_EQ(0, s.pixelShader);

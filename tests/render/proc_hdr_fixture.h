@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "platform/d3dx9/shader_body_writer.h"
 #include "render/proc_hdr.h"
 #include "render/proc_texture_table.h"
@@ -85,7 +85,7 @@ class ProcHdrCoreTest : public RenderCoreTest {
         out.push_back("copy " + textureName(int(call.args[3])));
       } else if (call.method == "DrawPrimitive" && call.result == platform::D3D_OK &&
                  drawn < draws.size()) {
-        const platform::SoftwareDeviceState& state = *draws[drawn++].state;
+        const platform::DeviceState& state = *draws[drawn++].state;
         if (state.renderTargetTexture == 0) continue;
         out.push_back("draw " + textureName(state.renderTargetTexture) + " " +
                       textureName(state.textures[0]));
@@ -100,7 +100,7 @@ class ProcHdrCoreTest : public RenderCoreTest {
     std::vector<FilterTap> out;
     const std::vector<platform::test::D3D9Draw> draws = platform::test::d3d9Draws();
     if (draws.empty()) return out;
-    const platform::SoftwareDeviceState& state = *draws.back().state;
+    const platform::DeviceState& state = *draws.back().state;
     for (int i = 0; i < count; ++i) {
       const float* r = state.pixelConstant(reg + i);
       out.push_back(FilterTap{r[0], r[1], r[2]});

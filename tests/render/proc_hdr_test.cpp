@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_surface.h"
+#include "platform/d3d9_software/software_surface.h"
 #include "render/proc_hdr.h"
 #include "render/proc_texture_table.h"
 #include "render/render_lists.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "render/proc_screenshot.h"
 #include "render/render_core.h"
 #include "render/texture_manager.h"

@@ -203,7 +203,7 @@ TEST_F(StateCacheTest, ResetMakesItsDirectCalls) {
       EXPECT_EQ(uint32_t(D3DTEXF_LINEAR),
                 softDevice()->state().samplerState(stage, D3DSAMP_MIPFILTER));
     }
-    const SoftwareDeviceState& s = softDevice()->state();
+    const platform::DeviceState& s = softDevice()->state();
     EXPECT_EQ(bitsOf(100.0f), s.renderState(D3DRS_FOGSTART));
     EXPECT_EQ(uint32_t(D3DCMP_LESSEQUAL), s.renderState(D3DRS_ZFUNC));
     EXPECT_EQ(0u, s.renderState(D3DRS_LIGHTING));
@@ -412,7 +412,7 @@ TEST_F(StateCacheTest, TheCoordinateIndexFollowsTheStageWhileAShaderIsBound) {
     cache().setStageState(2, D3DTSS_TEXCOORDINDEX, 5);
     cache().setStageState(2, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     cache().flush();
-    const SoftwareDeviceState& s = softDevice()->state();
+    const platform::DeviceState& s = softDevice()->state();
     EXPECT_EQ(c.texcoord, s.stageState(2, D3DTSS_TEXCOORDINDEX)) << c.details << c.shader;
     EXPECT_EQ(c.transformFlags, s.stageState(2, D3DTSS_TEXTURETRANSFORMFLAGS))
         << c.details << c.shader;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "platform/d3dx9/shader_body_writer.h"
 #include "render/material_state_block.h"
 #include "render/render_state_cache.h"
@@ -75,7 +75,7 @@ class TextureSlotBindingTest : public VideoTest {
   }
 
   MaterialStateBlock& block() { return core.shaderManager->materialState(); }
-  const SoftwareDeviceState& deviceState() const { return softDevice()->state(); }
+  const platform::DeviceState& deviceState() const { return softDevice()->state(); }
   uint32_t sampler(uint32_t stage, D3DSAMPLERSTATETYPE type) const {
     return deviceState().samplerState(stage, type);
   }

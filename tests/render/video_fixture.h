@@ -17,7 +17,7 @@
 #include "input/input_system.h"
 #include "platform/clock.h"
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "platform/display.h"
 #include "platform/window.h"
 #include "render/render_core.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "files/image_buffer.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "render/material_state_block.h"
 #include "render/shader_manager.h"
 #include "render/texture_manager.h"
@@ -41,7 +41,7 @@ uint32_t frhStage(const D3D9Draw& draw, platform::D3DTEXTURESTAGESTATETYPE type)
 }
 
 const D3DMATRIX& frhTransform(const D3D9Draw& draw, uint32_t state) {
-  return draw.state->transforms[platform::SoftwareDeviceState::transformSlot(state)];
+  return draw.state->transforms[platform::DeviceState::transformSlot(state)];
 }
 
 // Six vertices of two triangles, as int16 pairs.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "render/dx_texture_handler.h"
 #include "render/render_state_cache.h"
 #include "tests/support/test_support.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_backend.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "render/height_trace_stages.h"
 #include "render/material_state_block.h"
 #include "render/render_core.h"

@@ -15,7 +15,7 @@
 #include "core/folders.h"
 #include "core/path_table.h"
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 #include "render/render_state_cache.h"
 #include "render/shader_constant_names.h"
 #include "render/vertex_data.h"

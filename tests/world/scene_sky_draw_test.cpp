@@ -13,7 +13,7 @@
 
 #include "camera/scene_camera.h"
 #include "core/memory_stream.h"
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 #include "render/shader_manager.h"
 #include "render/video_system.h"
 #include "tests/world/sky_draw_fixture.h"
@@ -151,8 +151,8 @@ TEST_F(SceneSkyDrawTest, TheDomeStandsAtTheCameraWithTheSkysStatesAndFog) {
   ASSERT_TRUE(sky.drawShaded());
   setCurrentScene(nullptr);
   ASSERT_EQ(1u, draws().size());
-  const std::shared_ptr<const SoftwareDeviceState> drawn = draws()[0].state;
-  const SoftwareDeviceState& state = *drawn;
+  const std::shared_ptr<const platform::DeviceState> drawn = draws()[0].state;
+  const platform::DeviceState& state = *drawn;
   // Without a camera the dome stays at the origin.
   EXPECT_EQ(identityMatrix().m[3][0], state.transform(D3DTS_WORLD).m[3][0]);
   EXPECT_EQ(D3DCMP_LESSEQUAL, state.renderState(D3DRS_ZFUNC));
@@ -273,8 +273,8 @@ TEST_F(SceneSkyDrawTest, DetailsZeroDrawsThroughTheFixedFunctionStages) {
   SceneSky sky(item);
   ASSERT_TRUE(sky.draw());
   ASSERT_EQ(1u, draws().size());
-  const std::shared_ptr<const SoftwareDeviceState> drawn = draws()[0].state;
-  const SoftwareDeviceState& state = *drawn;
+  const std::shared_ptr<const platform::DeviceState> drawn = draws()[0].state;
+  const platform::DeviceState& state = *drawn;
   EXPECT_EQ(0, state.vertexShader);
   EXPECT_EQ(0, state.pixelShader);
   // The day's clear sky: "sky_main" at 6144 / 1024 tinted white, lit.
@@ -323,7 +323,7 @@ TEST_F(SceneSkyDrawTest, FixedFunctionStagesByLayers) {
     ASSERT_TRUE(sky.drawFixedFunction());
     const std::vector<test::D3D9Draw> made = draws();
     ASSERT_EQ(c.draws, made.size());
-    const SoftwareDeviceState& first = *made[0].state;
+    const platform::DeviceState& first = *made[0].state;
     const SkyRecord& r = records.records[c.mode * 4 + c.weather];
     EXPECT_EQ(c.firstArg, first.stageState(0, D3DTSS_COLORARG1));
     EXPECT_FLOAT_EQ(c.firstScale, first.transform(D3DTS_TEXTURE0).m[0][0]);
@@ -346,7 +346,7 @@ TEST_F(SceneSkyDrawTest, FixedFunctionStagesByLayers) {
       EXPECT_EQ(0u, first.renderState(D3DRS_LIGHTING));
     }
     if (c.draws == 2) {
-      const SoftwareDeviceState& clouds = *made[1].state;
+      const platform::DeviceState& clouds = *made[1].state;
       EXPECT_EQ(D3DTA_TEXTURE, clouds.stageState(0, D3DTSS_COLORARG1));
       EXPECT_EQ(D3DTA_TFACTOR, clouds.stageState(0, D3DTSS_COLORARG2));
       EXPECT_EQ(uint32_t(D3DTOP_SELECTARG1), clouds.stageState(0, D3DTSS_ALPHAOP));

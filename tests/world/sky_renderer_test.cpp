@@ -211,7 +211,7 @@ TEST_F(SkyRendererTest, RecordBatchDrawsWithTheScreenTransformsAndNoDepthTest) {
   ASSERT_TRUE(batcher.addDrawRecordElement(record, -1));
   ASSERT_TRUE(batcher.applySettings());
   ASSERT_EQ(1u, draws().size());
-  const SoftwareDeviceState& state = *draws()[0].state;
+  const platform::DeviceState& state = *draws()[0].state;
   EXPECT_FLOAT_EQ(2.0f / 1024.0f, state.transform(D3DTS_PROJECTION).m[0][0]);
   EXPECT_EQ(uint32_t(D3DCMP_ALWAYS), state.renderState(D3DRS_ZFUNC));
   EXPECT_EQ(uint32_t(D3DBLEND_ONE), state.renderState(D3DRS_SRCBLEND));
@@ -230,7 +230,7 @@ TEST_F(SkyRendererTest, LitBatchesDrawWithThreeDirectionalLightsAndAlphaZ) {
   ASSERT_TRUE(batcher.addDrawRecordElement(record, -1));
   ASSERT_TRUE(batcher.applySettings());
   ASSERT_EQ(1u, draws().size());
-  const SoftwareDeviceState& state = *draws()[0].state;
+  const platform::DeviceState& state = *draws()[0].state;
   for (uint32_t i = 0; i < 3; ++i) EXPECT_TRUE(state.lightEnabled(i)) << i;
   EXPECT_FALSE(state.lightEnabled(3));
   EXPECT_EQ(1u, state.renderState(D3DRS_LIGHTING));

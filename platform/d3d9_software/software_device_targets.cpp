@@ -4,8 +4,8 @@
 // render target into system memory.
 #include <algorithm>
 
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
 
 namespace platform {
 
@@ -36,7 +36,7 @@ SoftwareSurfaceBase9* SoftwareDevice9::ownSurface(IDirect3DSurface9* surface) co
 }
 
 void SoftwareDevice9::noteTargets() {
-  SoftwareDeviceState& state = changeState();
+  DeviceState& state = changeState();
   state.renderTarget = m_renderTarget ? m_renderTarget->serial() : 0;
   state.renderTargetTexture = m_renderTarget ? m_renderTarget->containerSerial() : 0;
   state.depthStencil = m_depthSurface ? m_depthSurface->serial() : 0;

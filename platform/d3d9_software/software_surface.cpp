@@ -1,13 +1,13 @@
 // Colour planes in the formats the software device draws into, and the
 // surfaces that are not levels of textures.
-#include "platform/d3d9/software_surface.h"
+#include "platform/d3d9_software/software_surface.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
-#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
+#include "platform/d3d9_software/software_texture.h"
 
 namespace platform {
 
@@ -141,7 +141,7 @@ void fillColourPlane(SoftwareColourPlane& plane, int32_t x1, int32_t y1, int32_t
   }
 }
 
-bool levelColourPlane(SoftwareTextureLevel& level, D3DFORMAT format, SoftwareColourPlane* plane) {
+bool levelColourPlane(TextureLevel& level, D3DFORMAT format, SoftwareColourPlane* plane) {
   if (!colourPlaneFormat(format)) return false;
   plane->bytes = level.bytes.data();
   plane->pitch = level.pitch;

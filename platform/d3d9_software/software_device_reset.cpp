@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "platform/d3d9/d3d9_device_helpers.h"
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
 
 namespace platform {
 
@@ -16,7 +16,7 @@ using d3d9::referencesOf;
 using d3d9::unbind;
 
 // The level behind a texture-level or plain surface, else null.
-SoftwareTextureLevel* levelOf(SoftwareSurfaceBase9* surface) {
+TextureLevel* levelOf(SoftwareSurfaceBase9* surface) {
   if (auto* l = dynamic_cast<SoftwareLevelSurface9*>(surface)) return l->level;
   if (auto* p = dynamic_cast<SoftwarePlainSurface9*>(surface)) return &p->level;
   return nullptr;
@@ -88,7 +88,7 @@ HRESULT SoftwareDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
       unbind(m_autoDepthSurface);
     }
   }
-  m_state = SoftwareDeviceState(checked, m_caps);
+  m_state = DeviceState(checked, m_caps);
   m_snapshot.reset();
   noteTargets();
   m_inScene = false;
@@ -134,8 +134,8 @@ HRESULT SoftwareDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* so
     }
   }
   const TextureFormatLayout layout = textureFormatLayout(from ? from->format : D3DFMT_UNKNOWN);
-  SoftwareTextureLevel* in = from ? levelOf(from) : nullptr;
-  SoftwareTextureLevel* out = to ? levelOf(to) : nullptr;
+  TextureLevel* in = from ? levelOf(from) : nullptr;
+  TextureLevel* out = to ? levelOf(to) : nullptr;
   if (r == D3D_OK && ((in && in->locked) || (out && out->locked))) r = D3DERR_INVALIDCALL;
   if (r == D3D_OK && layout.blocks) {
     // Whole blocks only, except where a rectangle ends at the level's edge.
@@ -181,7 +181,7 @@ HRESULT SoftwareDevice9::ColorFill(IDirect3DSurface9* surface, const RECT* rect,
     area = rect ? *rect : RECT{0, 0, int32_t(ours->width()), int32_t(ours->height())};
     if (!insideSurface(area, ours->width(), ours->height())) r = D3DERR_INVALIDCALL;
     // Not while the program holds the pixels locked.
-    SoftwareTextureLevel* level = levelOf(ours);
+    TextureLevel* level = levelOf(ours);
     if (level && level->locked) r = D3DERR_INVALIDCALL;
   }
   if (r == D3D_OK) r = d3d9::scriptedFailure("ColorFill");

@@ -1,13 +1,13 @@
 // The software device's resources: buffer and texture locks over their own
 // memory, the element list of a declaration, the byte code of a shader.
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/d3d9/shader_reader.h"
-#include "platform/d3d9/software_state.h"
-#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9/shared_state.h"
+#include "platform/d3d9_software/software_texture.h"
 
 namespace platform {
 
@@ -156,39 +156,6 @@ HRESULT SoftwareVertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* out, uint3
   out[elements.size()] = D3DDECL_END();
   *count = needed;
   return D3D_OK;
-}
-
-TextureFormatLayout textureFormatLayout(D3DFORMAT format) {
-  switch (format) {
-    case D3DFMT_A8R8G8B8: case D3DFMT_X8R8G8B8: case D3DFMT_A8B8G8R8: case D3DFMT_X8B8G8R8:
-    case D3DFMT_A2R10G10B10: case D3DFMT_A2B10G10R10: case D3DFMT_G16R16: case D3DFMT_Q8W8V8U8:
-    case D3DFMT_G16R16F: case D3DFMT_R32F:
-      return {4, false};
-    case D3DFMT_R8G8B8:
-      return {3, false};
-    case D3DFMT_R5G6B5: case D3DFMT_X1R5G5B5: case D3DFMT_A1R5G5B5: case D3DFMT_A4R4G4B4:
-    case D3DFMT_A8R3G3B2: case D3DFMT_X4R4G4B4: case D3DFMT_A8L8: case D3DFMT_V8U8:
-    case D3DFMT_L16: case D3DFMT_R16F:
-      return {2, false};
-    case D3DFMT_R3G3B2: case D3DFMT_A8: case D3DFMT_L8: case D3DFMT_A4L4: case D3DFMT_P8:
-      return {1, false};
-    case D3DFMT_A8P8: case D3DFMT_L6V5U5: case D3DFMT_CxV8U8:
-      return {2, false};
-    case D3DFMT_X8L8V8U8: case D3DFMT_V16U16: case D3DFMT_A2W10V10U10:
-      return {4, false};
-    case D3DFMT_Q16W16V16U16:
-      return {8, false};
-    case D3DFMT_A16B16G16R16: case D3DFMT_A16B16G16R16F: case D3DFMT_G32R32F:
-      return {8, false};
-    case D3DFMT_A32B32G32R32F:
-      return {16, false};
-    case D3DFMT_DXT1:
-      return {8, true};
-    case D3DFMT_DXT2: case D3DFMT_DXT3: case D3DFMT_DXT4: case D3DFMT_DXT5:
-      return {16, true};
-    default:
-      return {};
-  }
 }
 
 SoftwareTexture9::SoftwareTexture9(int deviceSerial, uint32_t width, uint32_t height,

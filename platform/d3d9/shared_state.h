@@ -1,6 +1,6 @@
-// The state the software Direct3D objects share: the scripted description,
-// the record of calls, the held display and the live devices. Internal to
-// platform/d3d9.
+// The state the Direct3D objects of every device share: the scripted
+// description, the record of calls and draws, the held display and the
+// serial numbers. Internal to the Direct3D devices.
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,6 @@ struct SharedState {
   // CreateDevice calls still refused because another program holds the
   // display (-1: until restored).
   int displayHeld = 0;
-  std::vector<SoftwareDevice9*> live;
   int nextDevice = 1;
   int nextQuery = 1;
   int nextResource = 1;

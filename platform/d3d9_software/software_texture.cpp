@@ -1,13 +1,13 @@
-// Texture levels under the platform's lock rules, cube textures, the surfaces
-// of single levels, and the checks and scripted refusals of texture creation.
-#include "platform/d3d9/software_texture.h"
+// The software device's textures: the plain texture's level surfaces and
+// locks, cube textures and the surfaces of single levels.
+#include "platform/d3d9_software/software_texture.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
-#include "platform/d3d9/software_texture_chain.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
+#include "platform/d3d9_software/software_texture_chain.h"
 
 namespace platform {
 
@@ -33,112 +33,6 @@ std::vector<double> areaArgs(std::vector<double> head, const RECT& area, uint32_
 }
 
 }  // namespace
-
-std::vector<SoftwareTextureLevel> makeTextureLevels(uint32_t width, uint32_t height,
-                                                    uint32_t count, D3DFORMAT format) {
-  const TextureFormatLayout layout = textureFormatLayout(format);
-  std::vector<SoftwareTextureLevel> levels(count);
-  for (uint32_t i = 0; i < count; ++i) {
-    SoftwareTextureLevel& level = levels[i];
-    level.width = std::max(1u, width >> i);
-    level.height = std::max(1u, height >> i);
-    if (layout.blocks) {
-      level.pitch = std::max(1u, (level.width + 3) / 4) * layout.bytes;
-      level.rows = std::max(1u, (level.height + 3) / 4);
-    } else {
-      level.pitch = level.width * layout.bytes;
-      level.rows = level.height;
-    }
-    level.bytes.assign(size_t(level.pitch) * level.rows, 0);
-  }
-  return levels;
-}
-
-void describeSurface(D3DFORMAT format, uint32_t usage, D3DPOOL pool, uint32_t width,
-                     uint32_t height, D3DSURFACE_DESC* desc) {
-  desc->Format = format;
-  desc->Type = D3DRTYPE_SURFACE;
-  desc->Usage = usage;
-  desc->Pool = pool;
-  desc->MultiSampleType = D3DMULTISAMPLE_NONE;
-  desc->MultiSampleQuality = 0;
-  desc->Width = width;
-  desc->Height = height;
-}
-
-void describeTextureLevel(const SoftwareTextureLevel& level, D3DFORMAT format, uint32_t usage,
-                          D3DPOOL pool, D3DSURFACE_DESC* desc) {
-  describeSurface(format, usage, pool, level.width, level.height, desc);
-}
-
-HRESULT lockTextureLevel(SoftwareTextureLevel& level, D3DFORMAT format, uint32_t usage,
-                         D3DPOOL pool, const RECT* rect, uint32_t flags, const char* method,
-                         D3DLOCKED_RECT* locked, RECT* area) {
-  HRESULT r = D3D_OK;
-  if (locked) *locked = D3DLOCKED_RECT();
-  const TextureFormatLayout layout = textureFormatLayout(format);
-  if (!locked) r = D3DERR_INVALIDCALL;
-  // Render targets and textures of video memory that are not dynamic are
-  // out of the program's reach.
-  if (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) r = D3DERR_INVALIDCALL;
-  if (pool == D3DPOOL_DEFAULT && !(usage & D3DUSAGE_DYNAMIC)) r = D3DERR_INVALIDCALL;
-  if ((flags & D3DLOCK_DISCARD) && !(usage & D3DUSAGE_DYNAMIC)) r = D3DERR_INVALIDCALL;
-  if (r == D3D_OK && level.locked) r = D3DERR_INVALIDCALL;
-  *area = RECT{0, 0, int32_t(level.width), int32_t(level.height)};
-  if (rect) {
-    const bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right &&
-                        rect->top < rect->bottom && rect->right <= area->right &&
-                        rect->bottom <= area->bottom;
-    // A compressed level is locked in whole blocks.
-    const bool aligned =
-        !layout.blocks || (rect->left % 4 == 0 && rect->top % 4 == 0 &&
-                           (rect->right % 4 == 0 || rect->right == area->right) &&
-                           (rect->bottom % 4 == 0 || rect->bottom == area->bottom));
-    if (!inside || !aligned) r = D3DERR_INVALIDCALL;
-    *area = *rect;
-  }
-  if (r == D3D_OK) r = d3d9::scriptedFailure(method);
-  if (r == D3D_OK) {
-    const size_t at = layout.blocks ? size_t(area->top / 4) * level.pitch +
-                                          size_t(area->left / 4) * layout.bytes
-                                    : size_t(area->top) * level.pitch +
-                                          size_t(area->left) * layout.bytes;
-    level.locked = true;
-    locked->Pitch = int32_t(level.pitch);
-    locked->pBits = level.bytes.data() + at;
-  }
-  return r;
-}
-
-HRESULT unlockTextureLevel(SoftwareTextureLevel& level) {
-  if (!level.locked) return D3DERR_INVALIDCALL;
-  level.locked = false;
-  return D3D_OK;
-}
-
-HRESULT textureCreationRefusal(uint32_t adapterOrdinal, const char* method, D3DPOOL pool,
-                               D3DFORMAT format, uint32_t width, uint32_t height) {
-  {
-    std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
-    const test::D3D9Script& script = d3d9::shared().script;
-    if (adapterOrdinal < script.adapters.size()) {
-      const auto& formats = script.adapters[adapterOrdinal].textureFormats;
-      if (!formats.empty() && std::find(formats.begin(), formats.end(), format) == formats.end()) {
-        return D3DERR_INVALIDCALL;
-      }
-    }
-    auto it = script.failures.find(method);
-    if (it == script.failures.end()) return D3D_OK;
-    const test::D3D9Failure& failure = it->second;
-    if (!failure.formats.empty() &&
-        std::find(failure.formats.begin(), failure.formats.end(), format) ==
-            failure.formats.end()) {
-      return D3D_OK;
-    }
-    if (failure.minSide > 0 && std::max(width, height) < failure.minSide) return D3D_OK;
-  }
-  return d3d9::scriptedFailure(method, pool);
-}
 
 // The plain texture's level as a surface, and its locks.
 
@@ -183,7 +77,7 @@ SoftwareCubeTexture9::SoftwareCubeTexture9(int deviceSerial, uint32_t edgeLength
   for (auto& face : faces) face = makeTextureLevels(edgeLength, edgeLength, levelCount, format);
 }
 
-SoftwareTextureLevel* SoftwareCubeTexture9::level(uint32_t face, uint32_t index) {
+TextureLevel* SoftwareCubeTexture9::level(uint32_t face, uint32_t index) {
   if (face >= 6 || index >= faces[face].size()) return nullptr;
   return &faces[face][index];
 }
@@ -198,7 +92,7 @@ HRESULT SoftwareCubeTexture9::LockRect(D3DCUBEMAP_FACES face, uint32_t index,
                                        D3DLOCKED_RECT* locked, const RECT* rect, uint32_t flags) {
   RECT area{0, 0, 0, 0};
   HRESULT r = D3DERR_INVALIDCALL;
-  if (SoftwareTextureLevel* at = level(face, index)) {
+  if (TextureLevel* at = level(face, index)) {
     r = lockTextureLevel(*at, format, usage, pool, rect, flags, "CubeTexture::LockRect", locked,
                          &area);
   } else if (locked) {
@@ -212,7 +106,7 @@ HRESULT SoftwareCubeTexture9::LockRect(D3DCUBEMAP_FACES face, uint32_t index,
 }
 
 HRESULT SoftwareCubeTexture9::UnlockRect(D3DCUBEMAP_FACES face, uint32_t index) {
-  SoftwareTextureLevel* at = level(face, index);
+  TextureLevel* at = level(face, index);
   const HRESULT r = at ? unlockTextureLevel(*at) : D3DERR_INVALIDCALL;
   d3d9::recordObject(deviceSerial(), serial(), "CubeTexture::UnlockRect", r,
                      {double(face), double(index)});
@@ -221,7 +115,7 @@ HRESULT SoftwareCubeTexture9::UnlockRect(D3DCUBEMAP_FACES face, uint32_t index) 
 
 HRESULT SoftwareCubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t index,
                                                 IDirect3DSurface9** surface) {
-  SoftwareTextureLevel* at = level(face, index);
+  TextureLevel* at = level(face, index);
   HRESULT r = (surface && at) ? D3D_OK : D3DERR_INVALIDCALL;
   if (surface) *surface = nullptr;
   if (r == D3D_OK) r = d3d9::scriptedFailure("CubeTexture::GetCubeMapSurface");
@@ -239,7 +133,7 @@ HRESULT SoftwareCubeTexture9::GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t 
 // Surfaces of levels.
 
 SoftwareLevelSurface9::SoftwareLevelSurface9(int deviceSerial, IDirect3DBaseTexture9* container,
-                                             SoftwareTextureLevel* level, D3DFORMAT format,
+                                             TextureLevel* level, D3DFORMAT format,
                                              uint32_t usage, D3DPOOL pool)
     : SoftwareSurfaceBase9(deviceSerial, format, usage, pool),
       container(container),
@@ -322,7 +216,7 @@ HRESULT SoftwareDevice9::CreateCubeTexture(uint32_t edgeLength, uint32_t levels,
 }
 
 SoftwareCubeTexture9* SoftwareDevice9::boundCubeTexture(uint32_t sampler) const {
-  const int slot = SoftwareDeviceState::samplerSlot(sampler);
+  const int slot = DeviceState::samplerSlot(sampler);
   return slot >= 0 ? m_cubeTextures[slot] : nullptr;
 }
 

@@ -1,8 +1,6 @@
-// The shared state of the software Direct3D objects and the test interface
-// that reads and scripts it.
-#include "platform/d3d9/software_state.h"
-
-#include "platform/d3d9/software_device.h"
+// The state the Direct3D objects of every device share and the test
+// interface that reads and scripts it.
+#include "platform/d3d9/shared_state.h"
 
 namespace platform {
 namespace d3d9 {
@@ -139,25 +137,9 @@ int liveD3D9ResourceCount() {
   return d3d9::shared().liveResources;
 }
 
-void loseD3D9Devices(int heldCreates) {
-  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
-  for (SoftwareDevice9* device : d3d9::shared().live) device->markLost();
-  d3d9::shared().displayHeld = heldCreates;
-}
-
 void restoreD3D9Display() {
   std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
   d3d9::shared().displayHeld = 0;
-}
-
-SoftwareDevice9* currentD3D9Device() {
-  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
-  return d3d9::shared().live.empty() ? nullptr : d3d9::shared().live.back();
-}
-
-int liveD3D9DeviceCount() {
-  std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
-  return int(d3d9::shared().live.size());
 }
 
 }  // namespace test

@@ -3,8 +3,8 @@
 // recorded call by call. A range past the registers of the kind is refused.
 #include <cstring>
 
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
 
 namespace platform {
 
@@ -16,9 +16,9 @@ bool inRange(uint32_t start, uint32_t count, uint32_t registers) {
 
 // The state's register block, made its own first when a recorded draw
 // still shares it.
-SoftwareShaderConstants& writableConstants(SoftwareDeviceState& state) {
+ShaderConstants& writableConstants(DeviceState& state) {
   if (state.constants.use_count() > 1) {
-    state.constants = std::make_shared<SoftwareShaderConstants>(*state.constants);
+    state.constants = std::make_shared<ShaderConstants>(*state.constants);
   }
   return *state.constants;
 }
@@ -33,7 +33,7 @@ std::vector<double> constantArgs(uint32_t start, const float* data, uint32_t cou
 
 HRESULT SoftwareDevice9::SetVertexShaderConstantF(uint32_t start, const float* data,
                                                   uint32_t count) {
-  const bool ok = data && inRange(start, count, kSoftwareVertexConstants);
+  const bool ok = data && inRange(start, count, kDeviceVertexConstants);
   HRESULT r = ok ? d3d9::scriptedFailure("SetVertexShaderConstantF") : D3DERR_INVALIDCALL;
   if (r == D3D_OK && count > 0 &&
       std::memcmp(m_state.constants->vertex[start], data, size_t(count) * 16) != 0) {
@@ -46,14 +46,14 @@ HRESULT SoftwareDevice9::SetVertexShaderConstantF(uint32_t start, const float* d
 }
 
 HRESULT SoftwareDevice9::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) {
-  if (!data || !inRange(start, count, kSoftwareVertexConstants)) return D3DERR_INVALIDCALL;
+  if (!data || !inRange(start, count, kDeviceVertexConstants)) return D3DERR_INVALIDCALL;
   if (count > 0) std::memcpy(data, m_state.constants->vertex[start], size_t(count) * 16);
   return D3D_OK;
 }
 
 HRESULT SoftwareDevice9::SetPixelShaderConstantF(uint32_t start, const float* data,
                                                  uint32_t count) {
-  const bool ok = data && inRange(start, count, kSoftwarePixelConstants);
+  const bool ok = data && inRange(start, count, kDevicePixelConstants);
   HRESULT r = ok ? d3d9::scriptedFailure("SetPixelShaderConstantF") : D3DERR_INVALIDCALL;
   if (r == D3D_OK && count > 0 &&
       std::memcmp(m_state.constants->pixel[start], data, size_t(count) * 16) != 0) {
@@ -66,7 +66,7 @@ HRESULT SoftwareDevice9::SetPixelShaderConstantF(uint32_t start, const float* da
 }
 
 HRESULT SoftwareDevice9::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) {
-  if (!data || !inRange(start, count, kSoftwarePixelConstants)) return D3DERR_INVALIDCALL;
+  if (!data || !inRange(start, count, kDevicePixelConstants)) return D3DERR_INVALIDCALL;
   if (count > 0) std::memcpy(data, m_state.constants->pixel[start], size_t(count) * 16);
   return D3D_OK;
 }

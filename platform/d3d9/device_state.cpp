@@ -1,6 +1,6 @@
 // The defaults of a new device's state and the lookups from the platform's
 // state names to the slots that keep them.
-#include "platform/d3d9/software_device_state.h"
+#include "platform/d3d9/device_state.h"
 
 #include <cstring>
 
@@ -128,7 +128,7 @@ const KnownRenderStates& knownRenderStates() {
 
 }  // namespace
 
-SoftwareDeviceState::SoftwareDeviceState(const D3DPRESENT_PARAMETERS& parameters,
+DeviceState::DeviceState(const D3DPRESENT_PARAMETERS& parameters,
                                          const D3DCAPS9& caps)
     : material{}, clipPlanes(size_t(caps.MaxUserClipPlanes) * 4, 0.0f) {
   std::memset(renderStates, 0, sizeof renderStates);
@@ -147,7 +147,7 @@ SoftwareDeviceState::SoftwareDeviceState(const D3DPRESENT_PARAMETERS& parameters
     sampler[D3DSAMP_MAXANISOTROPY] = 1;
     sampler[D3DSAMP_DMAPOFFSET] = 256;
   }
-  for (uint32_t stage = 0; stage < kSoftwareStages; ++stage) {
+  for (uint32_t stage = 0; stage < kDeviceStages; ++stage) {
     uint32_t* s = stageStates[stage];
     std::memset(s, 0, sizeof stageStates[stage]);
     // The first stage modulates the texture with the diffuse colour; the
@@ -175,7 +175,7 @@ SoftwareDeviceState::SoftwareDeviceState(const D3DPRESENT_PARAMETERS& parameters
                      int32_t(parameters.BackBufferHeight)};
 }
 
-int SoftwareDeviceState::samplerSlot(uint32_t sampler) {
+int DeviceState::samplerSlot(uint32_t sampler) {
   if (sampler < 16) return int(sampler);
   if (sampler >= D3DDMAPSAMPLER && sampler <= D3DVERTEXTEXTURESAMPLER3) {
     return int(16 + sampler - D3DDMAPSAMPLER);
@@ -183,21 +183,21 @@ int SoftwareDeviceState::samplerSlot(uint32_t sampler) {
   return -1;
 }
 
-int SoftwareDeviceState::transformSlot(uint32_t state) {
+int DeviceState::transformSlot(uint32_t state) {
   if (state == D3DTS_VIEW) return 0;
   if (state == D3DTS_PROJECTION) return 1;
   if (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) return int(2 + state - D3DTS_TEXTURE0);
-  if (state >= D3DTS_WORLD && state < D3DTS_WORLD + kSoftwareWorldMatrices) {
+  if (state >= D3DTS_WORLD && state < D3DTS_WORLD + kDeviceWorldMatrices) {
     return int(10 + state - D3DTS_WORLD);
   }
   return -1;
 }
 
-bool SoftwareDeviceState::isRenderState(uint32_t state) {
+bool DeviceState::isRenderState(uint32_t state) {
   return state < kD3DRenderStateLimit && knownRenderStates().known[state];
 }
 
-bool SoftwareDeviceState::isStageState(uint32_t type) {
+bool DeviceState::isStageState(uint32_t type) {
   switch (type) {
     case D3DTSS_COLOROP: case D3DTSS_COLORARG1: case D3DTSS_COLORARG2:
     case D3DTSS_ALPHAOP: case D3DTSS_ALPHAARG1: case D3DTSS_ALPHAARG2:
@@ -211,26 +211,26 @@ bool SoftwareDeviceState::isStageState(uint32_t type) {
   }
 }
 
-uint32_t SoftwareDeviceState::renderState(D3DRENDERSTATETYPE state) const {
+uint32_t DeviceState::renderState(D3DRENDERSTATETYPE state) const {
   return isRenderState(state) ? renderStates[state] : 0;
 }
 
-uint32_t SoftwareDeviceState::samplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type) const {
+uint32_t DeviceState::samplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type) const {
   const int slot = samplerSlot(sampler);
   return slot >= 0 && type > 0 && type < kD3DSamplerStateLimit ? samplerStates[slot][type] : 0;
 }
 
-uint32_t SoftwareDeviceState::stageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const {
-  return stage < kSoftwareStages && isStageState(type) ? stageStates[stage][type] : 0;
+uint32_t DeviceState::stageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type) const {
+  return stage < kDeviceStages && isStageState(type) ? stageStates[stage][type] : 0;
 }
 
-const D3DMATRIX& SoftwareDeviceState::transform(D3DTRANSFORMSTATETYPE state) const {
+const D3DMATRIX& DeviceState::transform(D3DTRANSFORMSTATETYPE state) const {
   static const D3DMATRIX identity = identityMatrix();
   const int slot = transformSlot(state);
   return slot >= 0 ? transforms[slot] : identity;
 }
 
-bool SoftwareDeviceState::lightEnabled(uint32_t index) const {
+bool DeviceState::lightEnabled(uint32_t index) const {
   auto it = lights.find(index);
   return it != lights.end() && it->second.enabled;
 }

@@ -5,9 +5,9 @@
 #include <set>
 #include <utility>
 
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
-#include "platform/d3d9/software_texture_chain.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
+#include "platform/d3d9_software/software_texture_chain.h"
 
 namespace platform {
 

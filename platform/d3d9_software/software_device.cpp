@@ -2,14 +2,14 @@
 // real pixels, viewports, gamma ramps, clip planes, loss and queries. The
 // state setters are in software_device_states.cpp, resource creation in
 // software_device_resources.cpp, the draws in software_draw.cpp.
-#include "platform/d3d9/software_device.h"
+#include "platform/d3d9_software/software_device.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/capture/capture.h"
 #include "platform/d3d9/d3d9_clear.h"
-#include "platform/d3d9/software_state.h"
+#include "platform/d3d9/shared_state.h"
 
 namespace platform {
 
@@ -75,7 +75,7 @@ SoftwareDevice9::SoftwareDevice9(IDirect3D9* owner, uint32_t adapter, D3DDEVTYPE
   {
     std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
     m_serial = d3d9::shared().nextDevice++;
-    d3d9::shared().live.push_back(this);
+    liveSoftwareDevices().push_back(this);
   }
   m_backBufferSurface = new SoftwareBackBufferSurface9(m_serial, &m_backBuffer);
   d3d9::resourceUncounted();
@@ -119,7 +119,7 @@ SoftwareDevice9::~SoftwareDevice9() {
   }
   {
     std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
-    auto& live = d3d9::shared().live;
+    auto& live = liveSoftwareDevices();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
   }
   m_owner->Release();

@@ -6,8 +6,8 @@
 // and does nothing, as the platform does.
 #include <algorithm>
 
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
 
 namespace platform {
 
@@ -46,18 +46,18 @@ HRESULT SoftwareDevice9::checkDrawCommon(D3DPRIMITIVETYPE type, uint32_t primiti
 
 HRESULT SoftwareDevice9::checkStreams(int64_t first, int64_t last) const {
   if (first < 0 || last < first) return D3DERR_INVALIDCALL;
-  bool used[kSoftwareStreams] = {};
-  uint64_t ends[kSoftwareStreams] = {};
+  bool used[kDeviceStreams] = {};
+  uint64_t ends[kDeviceStreams] = {};
   for (const D3DVERTEXELEMENT9& e : m_declaration->elements) {
-    if (e.Stream >= kSoftwareStreams) return D3DERR_INVALIDCALL;
+    if (e.Stream >= kDeviceStreams) return D3DERR_INVALIDCALL;
     used[e.Stream] = true;
     ends[e.Stream] = std::max<uint64_t>(ends[e.Stream], uint64_t(e.Offset) + declTypeSize(e.Type));
   }
-  for (uint32_t s = 0; s < kSoftwareStreams; ++s) {
+  for (uint32_t s = 0; s < kDeviceStreams; ++s) {
     if (!used[s]) continue;
     const SoftwareVertexBuffer9* buffer = m_streams[s];
     if (!buffer || buffer->memory.locks > 0) return D3DERR_INVALIDCALL;
-    const SoftwareStream& stream = m_state.streams[s];
+    const DeviceStream& stream = m_state.streams[s];
     // Each vertex's elements lie within its stride, or the stage would read
     // the next vertex's bytes as this one's.
     if (ends[s] > stream.stride) return D3DERR_INVALIDCALL;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d9/software_resources.h"
+#include "platform/d3d9_software/software_resources.h"
 
 namespace platform {
 
@@ -108,10 +108,10 @@ class SoftwarePlainSurface9 : public SoftwareSurfaceBase9 {
   uint32_t height() const override { return level.height; }
   bool colourPlane(SoftwareColourPlane* plane) override;
 
-  SoftwareTextureLevel level;
+  TextureLevel level;
 };
 
 // The plane over a texture level's bytes; false for a format without one.
-bool levelColourPlane(SoftwareTextureLevel& level, D3DFORMAT format, SoftwareColourPlane* plane);
+bool levelColourPlane(TextureLevel& level, D3DFORMAT format, SoftwareColourPlane* plane);
 
 }  // namespace platform

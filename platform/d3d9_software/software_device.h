@@ -4,7 +4,7 @@
 // memory (planes of one value take none, software_plane.h); Clear writes
 // them, Present copies the back buffer into a front image that tests and
 // screenshots read. Scene brackets, viewports, gamma
-// ramps, clip planes and the whole pipeline state (software_device_state.h)
+// ramps, clip planes and the whole pipeline state (device_state.h)
 // are kept and checked as the platform checks them; resources live in
 // memory (software_resources.h); every call is recorded while recording is
 // on (d3d9_test.h). Draws are checked
@@ -20,11 +20,11 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/software_device_state.h"
-#include "platform/d3d9/software_plane.h"
-#include "platform/d3d9/software_resources.h"
-#include "platform/d3d9/software_surface.h"
-#include "platform/d3d9/software_texture.h"
+#include "platform/d3d9/device_state.h"
+#include "platform/d3d9_software/software_plane.h"
+#include "platform/d3d9_software/software_resources.h"
+#include "platform/d3d9_software/software_surface.h"
+#include "platform/d3d9_software/software_texture.h"
 
 namespace platform {
 
@@ -220,12 +220,12 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   void markLost() { m_lost = true; }
   // The pipeline state now, and a shared copy of it (made again only after
   // a change).
-  const SoftwareDeviceState& state() const { return m_state; }
-  std::shared_ptr<const SoftwareDeviceState> snapshot();
+  const DeviceState& state() const { return m_state; }
+  std::shared_ptr<const DeviceState> snapshot();
   // The bound objects.
   SoftwareVertexDeclaration9* boundDeclaration() const { return m_declaration; }
   SoftwareVertexBuffer9* boundStream(uint32_t stream) const {
-    return stream < kSoftwareStreams ? m_streams[stream] : nullptr;
+    return stream < kDeviceStreams ? m_streams[stream] : nullptr;
   }
   SoftwareIndexBuffer9* boundIndices() const { return m_indices; }
   SoftwareTexture9* boundTexture(uint32_t sampler) const;
@@ -240,7 +240,7 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   void record(const char* method, HRESULT result, std::initializer_list<double> args,
               const RECT* rect = nullptr) const;
   // The state for writing: the shared copy no longer matches it.
-  SoftwareDeviceState& changeState() {
+  DeviceState& changeState() {
     m_snapshot.reset();
     return m_state;
   }
@@ -289,15 +289,15 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   SoftwareDepthSurface9* m_autoDepthSurface = nullptr;
   SoftwareSurfaceBase9* m_renderTarget = nullptr;
   SoftwareSurfaceBase9* m_depthSurface = nullptr;
-  SoftwareDeviceState m_state;
-  std::shared_ptr<const SoftwareDeviceState> m_snapshot;
+  DeviceState m_state;
+  std::shared_ptr<const DeviceState> m_snapshot;
   // The objects bound, each holding one reference.
   SoftwareVertexDeclaration9* m_declaration = nullptr;
-  SoftwareVertexBuffer9* m_streams[kSoftwareStreams] = {};
+  SoftwareVertexBuffer9* m_streams[kDeviceStreams] = {};
   SoftwareIndexBuffer9* m_indices = nullptr;
   // A sampler holds a plain texture or a cube texture, never both.
-  SoftwareTexture9* m_textures[kSoftwareSamplers] = {};
-  SoftwareCubeTexture9* m_cubeTextures[kSoftwareSamplers] = {};
+  SoftwareTexture9* m_textures[kDeviceSamplers] = {};
+  SoftwareCubeTexture9* m_cubeTextures[kDeviceSamplers] = {};
   SoftwareVertexShader9* m_vertexShader = nullptr;
   SoftwarePixelShader9* m_pixelShader = nullptr;
   bool m_inScene = false;
@@ -331,5 +331,13 @@ class SoftwareQuery9 : public IDirect3DQuery9 {
 
 // The library's entry point.
 IDirect3D9* softwareDirect3DCreate9(uint32_t sdkVersion);
+
+// The software devices alive now, oldest first, under the shared lock.
+std::vector<SoftwareDevice9*>& liveSoftwareDevices();
+
+namespace test {
+// The newest software device that is still alive, or null.
+SoftwareDevice9* currentD3D9Device();
+}  // namespace test
 
 }  // namespace platform

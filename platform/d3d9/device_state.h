@@ -17,43 +17,43 @@ namespace platform {
 
 // The 16 pixel samplers, the displacement-map sampler and the four vertex
 // samplers.
-constexpr uint32_t kSoftwareSamplers = 21;
-constexpr uint32_t kSoftwareStages = 8;
-constexpr uint32_t kSoftwareStreams = 16;
+constexpr uint32_t kDeviceSamplers = 21;
+constexpr uint32_t kDeviceStages = 8;
+constexpr uint32_t kDeviceStreams = 16;
 // View, projection, texture 0 to 7 and world matrices 0 to 3.
-constexpr uint32_t kSoftwareTransforms = 14;
-constexpr uint32_t kSoftwareWorldMatrices = 4;
+constexpr uint32_t kDeviceTransforms = 14;
+constexpr uint32_t kDeviceWorldMatrices = 4;
 // Float constant registers of four floats each: vertex shader model 2.0 to
 // 3.0 and pixel shader model 3.0 (2.0 uses the first 32).
-constexpr uint32_t kSoftwareVertexConstants = 256;
-constexpr uint32_t kSoftwarePixelConstants = 224;
+constexpr uint32_t kDeviceVertexConstants = 256;
+constexpr uint32_t kDevicePixelConstants = 224;
 
-struct SoftwareShaderConstants {
-  float vertex[kSoftwareVertexConstants][4] = {};
-  float pixel[kSoftwarePixelConstants][4] = {};
+struct ShaderConstants {
+  float vertex[kDeviceVertexConstants][4] = {};
+  float pixel[kDevicePixelConstants][4] = {};
 };
 
-struct SoftwareLight {
+struct DeviceLight {
   D3DLIGHT9 light{};
   bool enabled = false;
 };
 
-struct SoftwareStream {
+struct DeviceStream {
   int buffer = 0;  // serial number, 0 for none
   uint32_t offset = 0;
   uint32_t stride = 0;
 };
 
-struct SoftwareDeviceState {
+struct DeviceState {
   // The defaults of a new device with these present parameters and caps.
-  SoftwareDeviceState(const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
+  DeviceState(const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
 
   uint32_t renderStates[kD3DRenderStateLimit];
-  uint32_t samplerStates[kSoftwareSamplers][kD3DSamplerStateLimit];
-  uint32_t stageStates[kSoftwareStages][kD3DStageStateLimit];
-  D3DMATRIX transforms[kSoftwareTransforms];
+  uint32_t samplerStates[kDeviceSamplers][kD3DSamplerStateLimit];
+  uint32_t stageStates[kDeviceStages][kD3DStageStateLimit];
+  D3DMATRIX transforms[kDeviceTransforms];
   // Lights by index; an index is made by its first SetLight or LightEnable.
-  std::map<uint32_t, SoftwareLight> lights;
+  std::map<uint32_t, DeviceLight> lights;
   D3DMATERIAL9 material;
   D3DVIEWPORT9 viewport;
   // Where D3DRS_SCISSORTESTENABLE keeps draws and clears.
@@ -62,9 +62,9 @@ struct SoftwareDeviceState {
   std::vector<float> clipPlanes;
   // Bound objects by serial number, 0 for none.
   int vertexDeclaration = 0;
-  SoftwareStream streams[kSoftwareStreams];
+  DeviceStream streams[kDeviceStreams];
   int indices = 0;
-  int textures[kSoftwareSamplers] = {};
+  int textures[kDeviceSamplers] = {};
   int vertexShader = 0;
   int pixelShader = 0;
   // The render target surface, the texture it is a level of (0 for the
@@ -75,8 +75,8 @@ struct SoftwareDeviceState {
   // Float constant registers, zero at creation. The block is shared with
   // the copies that recorded draws hold and copied only when written while
   // shared, so a draw's copy of the state stays cheap.
-  std::shared_ptr<SoftwareShaderConstants> constants =
-      std::make_shared<SoftwareShaderConstants>();
+  std::shared_ptr<ShaderConstants> constants =
+      std::make_shared<ShaderConstants>();
   const float* vertexConstant(uint32_t r) const { return constants->vertex[r]; }
   const float* pixelConstant(uint32_t r) const { return constants->pixel[r]; }
 

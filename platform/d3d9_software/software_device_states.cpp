@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/d3d9/software_device.h"
-#include "platform/d3d9/software_state.h"
+#include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9/shared_state.h"
 
 namespace platform {
 
@@ -65,18 +65,18 @@ D3DLIGHT9 defaultLight() {
 
 }  // namespace
 
-std::shared_ptr<const SoftwareDeviceState> SoftwareDevice9::snapshot() {
-  if (!m_snapshot) m_snapshot = std::make_shared<const SoftwareDeviceState>(m_state);
+std::shared_ptr<const DeviceState> SoftwareDevice9::snapshot() {
+  if (!m_snapshot) m_snapshot = std::make_shared<const DeviceState>(m_state);
   return m_snapshot;
 }
 
 SoftwareTexture9* SoftwareDevice9::boundTexture(uint32_t sampler) const {
-  const int slot = SoftwareDeviceState::samplerSlot(sampler);
+  const int slot = DeviceState::samplerSlot(sampler);
   return slot >= 0 ? m_textures[slot] : nullptr;
 }
 
 HRESULT SoftwareDevice9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
-  const HRESULT r = SoftwareDeviceState::isRenderState(state) ? D3D_OK : D3DERR_INVALIDCALL;
+  const HRESULT r = DeviceState::isRenderState(state) ? D3D_OK : D3DERR_INVALIDCALL;
   if (r == D3D_OK && m_state.renderStates[state] != value) changeState().renderStates[state] = value;
   record("SetRenderState", r, {double(state), double(value)});
   return r;
@@ -84,7 +84,7 @@ HRESULT SoftwareDevice9::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value
 
 HRESULT SoftwareDevice9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE type,
                                          uint32_t value) {
-  const int slot = SoftwareDeviceState::samplerSlot(sampler);
+  const int slot = DeviceState::samplerSlot(sampler);
   const HRESULT r =
       (slot >= 0 && type >= D3DSAMP_ADDRESSU && type < kD3DSamplerStateLimit) ? D3D_OK
                                                                                : D3DERR_INVALIDCALL;
@@ -97,8 +97,8 @@ HRESULT SoftwareDevice9::SetSamplerState(uint32_t sampler, D3DSAMPLERSTATETYPE t
 
 HRESULT SoftwareDevice9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
                                               uint32_t value) {
-  const HRESULT r = (stage < kSoftwareStages && stage < m_caps.MaxTextureBlendStages &&
-                     SoftwareDeviceState::isStageState(type))
+  const HRESULT r = (stage < kDeviceStages && stage < m_caps.MaxTextureBlendStages &&
+                     DeviceState::isStageState(type))
                         ? D3D_OK
                         : D3DERR_INVALIDCALL;
   if (r == D3D_OK && m_state.stageStates[stage][type] != value) {
@@ -109,7 +109,7 @@ HRESULT SoftwareDevice9::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTA
 }
 
 HRESULT SoftwareDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-  const int slot = SoftwareDeviceState::transformSlot(state);
+  const int slot = DeviceState::transformSlot(state);
   const HRESULT r = (slot >= 0 && matrix) ? D3D_OK : D3DERR_INVALIDCALL;
   if (r == D3D_OK && std::memcmp(&m_state.transforms[slot], matrix, sizeof(D3DMATRIX)) != 0) {
     changeState().transforms[slot] = *matrix;
@@ -143,9 +143,9 @@ HRESULT SoftwareDevice9::LightEnable(uint32_t index, int32_t enable) {
     if (active >= m_caps.MaxActiveLights) r = D3DERR_INVALIDCALL;
   }
   if (r == D3D_OK) {
-    SoftwareDeviceState& state = changeState();
+    DeviceState& state = changeState();
     auto it = state.lights.find(index);
-    if (it == state.lights.end()) it = state.lights.emplace(index, SoftwareLight{defaultLight()}).first;
+    if (it == state.lights.end()) it = state.lights.emplace(index, DeviceLight{defaultLight()}).first;
     it->second.enabled = on;
   }
   record("LightEnable", r, {double(index), double(enable)});
@@ -183,13 +183,13 @@ HRESULT SoftwareDevice9::SetStreamSource(uint32_t stream, IDirect3DVertexBuffer9
                                          uint32_t offset, uint32_t stride) {
   auto* ours = dynamic_cast<SoftwareVertexBuffer9*>(buffer);
   HRESULT r = D3D_OK;
-  if (stream >= kSoftwareStreams || stream >= m_caps.MaxStreams || stride > m_caps.MaxStreamStride ||
+  if (stream >= kDeviceStreams || stream >= m_caps.MaxStreams || stride > m_caps.MaxStreamStride ||
       (buffer && !owns(ours))) {
     r = D3DERR_INVALIDCALL;
   }
   if (r == D3D_OK) {
-    const SoftwareStream now{ours ? ours->serial() : 0, offset, stride};
-    const SoftwareStream& was = m_state.streams[stream];
+    const DeviceStream now{ours ? ours->serial() : 0, offset, stride};
+    const DeviceStream& was = m_state.streams[stream];
     if (ours != m_streams[stream] || now.offset != was.offset || now.stride != was.stride) {
       rebind(m_streams[stream], ours);
       changeState().streams[stream] = now;
@@ -212,7 +212,7 @@ HRESULT SoftwareDevice9::SetIndices(IDirect3DIndexBuffer9* buffer) {
 }
 
 HRESULT SoftwareDevice9::SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) {
-  const int slot = SoftwareDeviceState::samplerSlot(sampler);
+  const int slot = DeviceState::samplerSlot(sampler);
   SoftwareTexture9* flat = nullptr;
   SoftwareCubeTexture9* cube = nullptr;
   if (texture && texture->GetType() == D3DRTYPE_TEXTURE) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/texture_level.h"
 
 namespace platform {
 
@@ -119,25 +120,6 @@ class SoftwareVertexDeclaration9 : public SoftwareResource<IDirect3DVertexDeclar
   std::vector<D3DVERTEXELEMENT9> elements;
 };
 
-// How a format lays out its texels: bytes per texel, or bytes per 4 x 4
-// block for the block-compressed formats; 0 bytes for a format the device
-// cannot keep in a texture.
-struct TextureFormatLayout {
-  uint32_t bytes = 0;
-  bool blocks = false;
-};
-TextureFormatLayout textureFormatLayout(D3DFORMAT format);
-
-struct SoftwareTextureLevel {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  // Bytes from one row (of blocks) to the next, and the number of rows.
-  uint32_t pitch = 0;
-  uint32_t rows = 0;
-  std::vector<uint8_t> bytes;
-  bool locked = false;
-};
-
 class SoftwareTexture9 : public SoftwareResource<IDirect3DTexture9> {
  public:
   SoftwareTexture9(int deviceSerial, uint32_t width, uint32_t height, uint32_t levels,
@@ -150,7 +132,7 @@ class SoftwareTexture9 : public SoftwareResource<IDirect3DTexture9> {
   HRESULT UnlockRect(uint32_t level) override;
   HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) override;
 
-  std::vector<SoftwareTextureLevel> levels;
+  std::vector<TextureLevel> levels;
   uint32_t usage;
   D3DFORMAT format;
   D3DPOOL pool;
