@@ -141,6 +141,20 @@ class IDirect3DDevice9 : public IDirect3DUnknown {
   virtual HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) = 0;
   virtual HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) = 0;
   virtual HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) = 0;
+  // Integer constant registers of four ints and boolean ones of one BOOL:
+  // `count` registers from `start` on.
+  virtual HRESULT SetVertexShaderConstantI(uint32_t start, const int32_t* data,
+                                           uint32_t count) = 0;
+  virtual HRESULT GetVertexShaderConstantI(uint32_t start, int32_t* data, uint32_t count) = 0;
+  virtual HRESULT SetVertexShaderConstantB(uint32_t start, const int32_t* data,
+                                           uint32_t count) = 0;
+  virtual HRESULT GetVertexShaderConstantB(uint32_t start, int32_t* data, uint32_t count) = 0;
+  virtual HRESULT SetPixelShaderConstantI(uint32_t start, const int32_t* data,
+                                          uint32_t count) = 0;
+  virtual HRESULT GetPixelShaderConstantI(uint32_t start, int32_t* data, uint32_t count) = 0;
+  virtual HRESULT SetPixelShaderConstantB(uint32_t start, const int32_t* data,
+                                          uint32_t count) = 0;
+  virtual HRESULT GetPixelShaderConstantB(uint32_t start, int32_t* data, uint32_t count) = 0;
 
   // Render targets and surfaces. The device starts drawing into its back
   // buffer with its automatic depth-stencil surface (none without one).

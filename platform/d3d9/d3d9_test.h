@@ -89,6 +89,9 @@ struct D3D9Script {
   std::map<std::string, D3D9Failure> failures;
   // How many times GetData of an event query answers S_FALSE after an issue.
   int queryPolls = 1;
+  // Whether the OpenGL device reports and runs vs_2_0 and ps_2_0: 1 on, 0
+  // off, -1 as ENGINE_D3D9_SHADERS says (on for "1" only).
+  int openGLShaders = -1;
 };
 
 // The description the Direct3D objects answer from (change it before the

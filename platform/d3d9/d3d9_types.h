@@ -243,6 +243,42 @@ struct D3DADAPTER_IDENTIFIER9 {
   uint32_t WHQLLevel = 0;
 };
 
+// Vertex and pixel shader caps beyond the version numbers.
+struct D3DVSHADERCAPS2_0 {
+  uint32_t Caps = 0;
+  int32_t DynamicFlowControlDepth = 0;
+  int32_t NumTemps = 0;
+  int32_t StaticFlowControlDepth = 0;
+};
+
+struct D3DPSHADERCAPS2_0 {
+  uint32_t Caps = 0;
+  int32_t DynamicFlowControlDepth = 0;
+  int32_t NumTemps = 0;
+  int32_t StaticFlowControlDepth = 0;
+  int32_t NumInstructionSlots = 0;
+};
+
+// What vs_2_0 and ps_2_0 guarantee at least.
+constexpr int32_t D3DVS20_MIN_NUMTEMPS = 12;
+constexpr int32_t D3DVS20_MIN_STATICFLOWCONTROLDEPTH = 1;
+constexpr int32_t D3DPS20_MIN_NUMTEMPS = 12;
+constexpr int32_t D3DPS20_MIN_STATICFLOWCONTROLDEPTH = 0;
+constexpr int32_t D3DPS20_MIN_NUMINSTRUCTIONSLOTS = 96;
+
+// Vertex element types beyond the FLOATn, D3DCOLOR, SHORT2/4 every device
+// reads (D3DCAPS9::DeclTypes).
+constexpr uint32_t D3DDTCAPS_UBYTE4 = 0x1;
+constexpr uint32_t D3DDTCAPS_UBYTE4N = 0x2;
+constexpr uint32_t D3DDTCAPS_SHORT2N = 0x4;
+constexpr uint32_t D3DDTCAPS_SHORT4N = 0x8;
+constexpr uint32_t D3DDTCAPS_USHORT2N = 0x10;
+constexpr uint32_t D3DDTCAPS_USHORT4N = 0x20;
+constexpr uint32_t D3DDTCAPS_UDEC3 = 0x40;
+constexpr uint32_t D3DDTCAPS_DEC3N = 0x80;
+constexpr uint32_t D3DDTCAPS_FLOAT16_2 = 0x100;
+constexpr uint32_t D3DDTCAPS_FLOAT16_4 = 0x200;
+
 // The capabilities of one device type of one adapter.
 struct D3DCAPS9 {
   D3DDEVTYPE DeviceType = D3DDEVTYPE_HAL;
@@ -294,8 +330,11 @@ struct D3DCAPS9 {
   uint32_t PixelShaderVersion = 0;
   float PixelShader1xMaxValue = 0.0f;
   uint32_t DevCaps2 = 0;
+  uint32_t DeclTypes = 0;
   uint32_t NumSimultaneousRTs = 0;
   uint32_t StretchRectFilterCaps = 0;
+  D3DVSHADERCAPS2_0 VS20Caps;
+  D3DPSHADERCAPS2_0 PS20Caps;
   uint32_t VertexTextureFilterCaps = 0;
   uint32_t MaxVShaderInstructionsExecuted = 0;
   uint32_t MaxPShaderInstructionsExecuted = 0;

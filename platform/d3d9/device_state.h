@@ -27,10 +27,17 @@ constexpr uint32_t kDeviceWorldMatrices = 4;
 // 3.0 and pixel shader model 3.0 (2.0 uses the first 32).
 constexpr uint32_t kDeviceVertexConstants = 256;
 constexpr uint32_t kDevicePixelConstants = 224;
+// Integer (four ints each) and boolean constant registers of either stage.
+constexpr uint32_t kDeviceIntConstants = 16;
+constexpr uint32_t kDeviceBoolConstants = 16;
 
 struct ShaderConstants {
   float vertex[kDeviceVertexConstants][4] = {};
   float pixel[kDevicePixelConstants][4] = {};
+  int32_t vertexInt[kDeviceIntConstants][4] = {};
+  int32_t pixelInt[kDeviceIntConstants][4] = {};
+  int32_t vertexBool[kDeviceBoolConstants] = {};
+  int32_t pixelBool[kDeviceBoolConstants] = {};
 };
 
 struct DeviceLight {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d9_gl/gl_resource.h"
+#include "platform/d3d9_gl/gl_shaders.h"
 
 namespace platform {
 namespace gl {
@@ -82,26 +83,28 @@ class VertexDeclaration9 : public Resource<IDirect3DVertexDeclaration9> {
   std::vector<D3DVERTEXELEMENT9> m_elements;
 };
 
+// A shader object: its decoded body, shared with every object of the same
+// bytes.
 template <typename Interface>
 class Shader9 : public Resource<Interface> {
  public:
-  Shader9(std::shared_ptr<Context> context, std::vector<uint32_t> tokens, uint32_t serial)
-      : Resource<Interface>(std::move(context)), m_tokens(std::move(tokens)), m_serial(serial) {}
+  Shader9(std::shared_ptr<Context> context, std::shared_ptr<const ShaderCode> code)
+      : Resource<Interface>(std::move(context)), m_code(std::move(code)) {}
   HRESULT GetFunction(void* data, uint32_t* size) override {
     if (!size) return D3DERR_INVALIDCALL;
-    const uint32_t bytes = uint32_t(m_tokens.size() * 4);
+    const std::vector<uint32_t>& tokens = m_code->tokens;
+    const uint32_t bytes = uint32_t(tokens.size() * 4);
     if (data) {
       if (*size < bytes) return D3DERR_INVALIDCALL;
-      std::copy(m_tokens.begin(), m_tokens.end(), static_cast<uint32_t*>(data));
+      std::copy(tokens.begin(), tokens.end(), static_cast<uint32_t*>(data));
     }
     *size = bytes;
     return D3D_OK;
   }
-  uint32_t serial() const { return m_serial; }
+  const ShaderCode& code() const { return *m_code; }
 
  private:
-  std::vector<uint32_t> m_tokens;
-  uint32_t m_serial;
+  std::shared_ptr<const ShaderCode> m_code;
 };
 using VertexShader9 = Shader9<IDirect3DVertexShader9>;
 using PixelShader9 = Shader9<IDirect3DPixelShader9>;
@@ -120,6 +123,20 @@ class Query9 : public Resource<IDirect3DQuery9> {
   D3DQUERYTYPE m_type;
   void* m_fence = nullptr;
 };
+
+// How GL reads a vertex element of a declaration type.
+struct AttributeFormat {
+  int32_t size;       // components, or GL_BGRA for D3DCOLOR's byte order
+  uint32_t type;      // GL component type
+  uint8_t normalized;
+  // Components the vertex stage sees.
+  uint8_t components;
+};
+// False for a type the device does not draw.
+bool attributeFormat(uint8_t type, AttributeFormat* format);
+// The bytes an element of a declaration type reads (0 for a type the
+// device does not draw).
+uint32_t elementBytes(uint8_t type);
 
 // The elements of a declaration as the vertex stage reads them, D3D_OK or
 // why the declaration is refused.

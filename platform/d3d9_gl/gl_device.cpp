@@ -10,6 +10,7 @@
 
 #include "platform/d3d9/d3d9_clear.h"
 #include "platform/d3d9/shared_state.h"
+#include "platform/d3d9_gl/gl_shader_source.h"
 
 namespace platform {
 namespace gl {
@@ -49,8 +50,18 @@ Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
       m_parameters(parameters),
       m_caps(caps),
       m_state(parameters, caps),
-      m_programs(m_context->state()) {
+      m_programs(m_context->state()),
+      m_runsShaders(caps.VertexShaderVersion != 0) {
   m_owner->AddRef();
+  // A program with shaders is made from the bodies bound when it is first
+  // drawn: the key names them.
+  m_programs.setShaderSource([this](const ProgramKey& key) {
+    const ShaderCode* vertex =
+        key.vertexShader ? &static_cast<VertexShader9*>(m_vertexShader)->code() : nullptr;
+    const ShaderCode* pixel =
+        key.pixelShader ? &static_cast<PixelShader9*>(m_pixelShader)->code() : nullptr;
+    return shaderProgramSource(key.ffp, vertex, pixel);
+  });
   for (int i = 0; i < 256; ++i) {
     const uint16_t v = uint16_t(i * 257);
     m_gamma.red[i] = m_gamma.green[i] = m_gamma.blue[i] = v;
@@ -110,6 +121,7 @@ StateShadow& Device9::claim() {
   if (gl.owner == this && gl.generation() == m_generation) return gl;
   if (gl.generation() != m_generation) forgetObjects();
   m_dirty = kDirtyAll;
+  m_programPointSize = -1;
   gl.owner = this;
   m_generation = gl.generation();
   return gl;
@@ -182,6 +194,8 @@ HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
   gl.colorMask(0xF);
   gl.depthMask(true);
   gl.stencilMask(0xFF);
+  // An alpha-only target keeps its alpha in its one (red) channel.
+  if (m_renderTarget->format() == D3DFMT_A8) color = (color >> 24) << 16;
   gl.clearColor(color);
   gl.clearDepth(z);
   gl.clearStencil(GLint(stencil & 0xFF));
@@ -363,38 +377,89 @@ HRESULT Device9::SetMaterial(const D3DMATERIAL9* material) {
 
 namespace {
 
-HRESULT setConstants(float (*registers)[4], uint32_t limit, uint32_t start, const float* data,
-                     uint32_t count) {
-  if (!data || start > limit || count > limit - start) return D3DERR_INVALIDCALL;
-  std::memcpy(registers[start], data, size_t(count) * 16);
-  return D3D_OK;
-}
-
-HRESULT getConstants(const float (*registers)[4], uint32_t limit, uint32_t start, float* data,
-                     uint32_t count) {
-  if (!data || start > limit || count > limit - start) return D3DERR_INVALIDCALL;
-  std::memcpy(data, registers[start], size_t(count) * 16);
-  return D3D_OK;
+bool inRange(uint32_t start, uint32_t count, uint32_t registers) {
+  return start <= registers && count <= registers - start;
 }
 
 }  // namespace
 
-HRESULT Device9::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+HRESULT Device9::setConstants(ConstantArray array, void* registers, uint32_t limit, size_t size,
+                              uint32_t start, const void* data, uint32_t count) {
+  if (!data || !inRange(start, count, limit)) return D3DERR_INVALIDCALL;
+  uint8_t* at = static_cast<uint8_t*>(registers) + size_t(start) * size;
+  // A value set again as it was costs no upload.
+  if (count == 0 || std::memcmp(at, data, size_t(count) * size) == 0) return D3D_OK;
+  std::memcpy(at, data, size_t(count) * size);
+  m_constants.changed(array, start, count);
   m_dirty |= kDirtyConstants;
-  return setConstants(m_state.constants->vertex, kDeviceVertexConstants, start, data, count);
+  return D3D_OK;
+}
+
+HRESULT Device9::getConstants(const void* registers, uint32_t limit, size_t size, uint32_t start,
+                              void* data, uint32_t count) const {
+  if (!data || !inRange(start, count, limit)) return D3DERR_INVALIDCALL;
+  std::memcpy(data, static_cast<const uint8_t*>(registers) + size_t(start) * size,
+              size_t(count) * size);
+  return D3D_OK;
+}
+
+HRESULT Device9::SetVertexShaderConstantF(uint32_t start, const float* data, uint32_t count) {
+  return setConstants(kVertexFloats, m_state.constants->vertex, kDeviceVertexConstants, 16,
+                      start, data, count);
 }
 
 HRESULT Device9::GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) {
-  return getConstants(m_state.constants->vertex, kDeviceVertexConstants, start, data, count);
+  return getConstants(m_state.constants->vertex, kDeviceVertexConstants, 16, start, data,
+                      count);
 }
 
 HRESULT Device9::SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) {
-  m_dirty |= kDirtyConstants;
-  return setConstants(m_state.constants->pixel, kDevicePixelConstants, start, data, count);
+  return setConstants(kPixelFloats, m_state.constants->pixel, kDevicePixelConstants, 16, start,
+                      data, count);
 }
 
 HRESULT Device9::GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) {
-  return getConstants(m_state.constants->pixel, kDevicePixelConstants, start, data, count);
+  return getConstants(m_state.constants->pixel, kDevicePixelConstants, 16, start, data, count);
+}
+
+HRESULT Device9::SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
+  return setConstants(kVertexInts, m_state.constants->vertexInt, kDeviceIntConstants, 16,
+                      start, data, count);
+}
+
+HRESULT Device9::GetVertexShaderConstantI(uint32_t start, int32_t* data, uint32_t count) {
+  return getConstants(m_state.constants->vertexInt, kDeviceIntConstants, 16, start, data,
+                      count);
+}
+
+HRESULT Device9::SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
+  return setConstants(kVertexBools, m_state.constants->vertexBool, kDeviceBoolConstants, 4,
+                      start, data, count);
+}
+
+HRESULT Device9::GetVertexShaderConstantB(uint32_t start, int32_t* data, uint32_t count) {
+  return getConstants(m_state.constants->vertexBool, kDeviceBoolConstants, 4, start, data,
+                      count);
+}
+
+HRESULT Device9::SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) {
+  return setConstants(kPixelInts, m_state.constants->pixelInt, kDeviceIntConstants, 16, start,
+                      data, count);
+}
+
+HRESULT Device9::GetPixelShaderConstantI(uint32_t start, int32_t* data, uint32_t count) {
+  return getConstants(m_state.constants->pixelInt, kDeviceIntConstants, 16, start, data,
+                      count);
+}
+
+HRESULT Device9::SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) {
+  return setConstants(kPixelBools, m_state.constants->pixelBool, kDeviceBoolConstants, 4, start,
+                      data, count);
+}
+
+HRESULT Device9::GetPixelShaderConstantB(uint32_t start, int32_t* data, uint32_t count) {
+  return getConstants(m_state.constants->pixelBool, kDeviceBoolConstants, 4, start, data,
+                      count);
 }
 
 }  // namespace gl

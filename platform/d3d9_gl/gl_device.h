@@ -1,15 +1,19 @@
 // The Direct3D 9 object and device over OpenGL 3.3 core. The Direct3D
 // object answers adapters, modes and format checks as the software one does
 // (the same display and description) but names the GL renderer as the
-// adapter and reports a fixed-function device: no vertex or pixel shader
-// versions, so the engine takes its fixed-function passes. The device keeps
+// adapter and reports a fixed-function device (no vertex or pixel shader
+// versions, so the engine takes its fixed-function passes) unless shader
+// programs are on. The device keeps
 // the whole pipeline state in the software device's state record, draws
 // through GLSL programs generated from it (gl_ffp_source.h) and cached by
 // key (gl_program_cache.h), renders into framebuffers made of its surfaces
 // and keeps what it presents on the GPU: the front image, which tests and
 // the frame capture read, comes back into memory only when it is asked
-// for (see frontImage). Shaders are kept but not run yet: a draw
-// with one bound uses the fixed-function program (reported once). A reset
+// for (see frontImage). With shader programs on (gl_shaders.h) it reports
+// vs_2_0 and ps_2_0 and draws through programs made of the bound shaders'
+// translations (gl_shader_source.h), a fixed-function stage standing in for
+// a missing one; with them off it keeps the bodies and draws with fixed
+// function (reported once). A reset
 // makes the swap chain again once the program holds no default-pool
 // resource of the device (each counts itself in the device's ledger). What
 // the device cannot honour (an unknown state, a stage operation it does not
@@ -34,6 +38,8 @@
 #include "platform/d3d9_gl/gl_context.h"
 #include "platform/d3d9_gl/gl_device_state.h"
 #include "platform/d3d9_gl/gl_program_cache.h"
+#include "platform/d3d9_gl/gl_shader_constants.h"
+#include "platform/d3d9_gl/gl_shaders.h"
 #include "platform/d3d9_gl/gl_textures.h"
 
 namespace platform {
@@ -91,6 +97,10 @@ class Direct3D9 : public IDirect3D9 {
   std::string m_why;
   uint32_t m_references = 1;
 };
+
+// Vertex shader input registers v0..v15, one attribute location each (the
+// fixed-function attributes are the first of them).
+constexpr uint32_t kShaderInputs = 16;
 
 // The bound stream of a device.
 struct Stream {
@@ -159,6 +169,14 @@ class Device9 : public IDirect3DDevice9 {
   HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) override;
   HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
   HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) override;
+  HRESULT SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
+  HRESULT GetVertexShaderConstantI(uint32_t start, int32_t* data, uint32_t count) override;
+  HRESULT SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+  HRESULT GetVertexShaderConstantB(uint32_t start, int32_t* data, uint32_t count) override;
+  HRESULT SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
+  HRESULT GetPixelShaderConstantI(uint32_t start, int32_t* data, uint32_t count) override;
+  HRESULT SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+  HRESULT GetPixelShaderConstantB(uint32_t start, int32_t* data, uint32_t count) override;
 
   HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type,
                         IDirect3DSurface9** surface) override;
@@ -200,6 +218,11 @@ class Device9 : public IDirect3DDevice9 {
   const D3DPRESENT_PARAMETERS& presentParameters() const { return m_parameters; }
   const DeviceState& state() const { return m_state; }
   ProgramCache& programs() { return m_programs; }
+  // Whether the device runs shader programs (its caps report vs_2_0 and
+  // ps_2_0), the bodies it translated and the constant uploads it made.
+  bool runsShaders() const { return m_runsShaders; }
+  uint32_t shaderTranslations() const { return m_shaderLibrary.translations(); }
+  uint64_t constantUploads() const { return m_constants.uploads(); }
   void markLost() { m_lost = true; }
   bool isLost() const { return m_lost; }
   // The adapter and window the device was made for, which a reset checks
@@ -229,12 +252,40 @@ class Device9 : public IDirect3DDevice9 {
   // layout they give the program; false when the draw cannot be honoured.
   bool applyVertices(StateShadow& gl);
   void applyTextures(StateShadow& gl);
+  // Element `e` read as attribute `location`; false without its stream.
+  bool bindAttribute(StateShadow& gl, uint32_t location, const D3DVERTEXELEMENT9& e,
+                     const AttributeFormat& format);
+  // With a vertex shader: its inputs fed from the declaration's elements of
+  // their usages (marked in `used`); false when the draw cannot be honoured.
+  bool applyShaderInputs(StateShadow& gl, const TranslatedShader& shader,
+                         bool used[kShaderInputs]);
+  // Whether the draw reads element `e` (so it must lie in its stream).
+  bool readsElement(const D3DVERTEXELEMENT9& e) const;
+  // With a pixel shader: each sampler its dcl types on its own unit, with
+  // its states.
+  void applyShaderTextures(StateShadow& gl, const TranslatedShader& shader);
+  void applyShaderSamplers(StateShadow& gl, const TranslatedShader& shader);
+  // The part of the fixed-function key `full` a program with a vertex
+  // and/or pixel shader is made from: what the half without a shader needs,
+  // and fog, the alpha test and flat shading for the halves with one.
+  FfpKey shaderKey(FfpKey full, bool vertex, bool pixel) const;
+  // The bound shaders when the device runs them, else null.
+  const VertexShader9* runningVertexShader() const;
+  const PixelShader9* runningPixelShader() const;
   // Applies the marked groups, finds the program and sets its uniforms;
   // false when the draw cannot be honoured (the groups stay marked).
   bool prepareDraw();
   // Sets the uniforms of the marked groups that differ from the program's.
   void setUniforms(Program& program, uint32_t groups);
   HRESULT checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t* vertices) const;
+  HRESULT createShader(const uint32_t* function, bool pixel,
+                       std::shared_ptr<const ShaderCode>* code);
+  // The constant registers `registers` (of `limit` registers of `size`
+  // bytes) of `array`.
+  HRESULT setConstants(ConstantArray array, void* registers, uint32_t limit, size_t size,
+                       uint32_t start, const void* data, uint32_t count);
+  HRESULT getConstants(const void* registers, uint32_t limit, size_t size, uint32_t start,
+                       void* data, uint32_t count) const;
   // D3D_OK when vertices `first` to `last` of every element lie in its
   // bound stream.
   HRESULT checkStreams(int64_t first, int64_t last) const;
@@ -293,12 +344,18 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t m_drawAttached[4] = {};
   bool m_drawAttachedKnown = false;
   ProgramCache m_programs;
+  bool m_runsShaders = false;
+  ShaderLibrary m_shaderLibrary;
+  ConstantUploads m_constants;
+  // Whether a vertex shader sets the point size (GL_PROGRAM_POINT_SIZE),
+  // -1 before the first draw.
+  int m_programPointSize = -1;
   // The groups of draw state to apply at the next draw, and the shadow's
   // generation they were last applied under.
   uint32_t m_dirty = kDirtyAll;
   uint32_t m_generation = ~0u;
   // What the vertex array and the sampler objects hold.
-  AttributeShadow m_attributes[kAttribCount];
+  AttributeShadow m_attributes[kShaderInputs];
   uint32_t m_elementSerial = 0;
   bool m_elementKnown = false;
   SamplerShadow m_samplerShadows[16];

@@ -39,59 +39,6 @@ GLenum modeOf(D3DPRIMITIVETYPE type) {
   }
 }
 
-struct AttributeFormat {
-  GLint size;
-  GLenum type;
-  GLboolean normalized;
-  // Components the vertex stage sees.
-  uint8_t components;
-};
-
-bool attributeFormat(uint8_t type, AttributeFormat* f) {
-  switch (type) {
-    case D3DDECLTYPE_FLOAT1: *f = {1, GL_FLOAT, GL_FALSE, 1}; return true;
-    case D3DDECLTYPE_FLOAT2: *f = {2, GL_FLOAT, GL_FALSE, 2}; return true;
-    case D3DDECLTYPE_FLOAT3: *f = {3, GL_FLOAT, GL_FALSE, 3}; return true;
-    case D3DDECLTYPE_FLOAT4: *f = {4, GL_FLOAT, GL_FALSE, 4}; return true;
-    // 0xAARRGGBB: bytes B, G, R, A, which GL reads as BGRA.
-    case D3DDECLTYPE_D3DCOLOR: *f = {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 4}; return true;
-    case D3DDECLTYPE_UBYTE4: *f = {4, GL_UNSIGNED_BYTE, GL_FALSE, 4}; return true;
-    case D3DDECLTYPE_UBYTE4N: *f = {4, GL_UNSIGNED_BYTE, GL_TRUE, 4}; return true;
-    case D3DDECLTYPE_SHORT2: *f = {2, GL_SHORT, GL_FALSE, 2}; return true;
-    case D3DDECLTYPE_SHORT4: *f = {4, GL_SHORT, GL_FALSE, 4}; return true;
-    case D3DDECLTYPE_SHORT2N: *f = {2, GL_SHORT, GL_TRUE, 2}; return true;
-    case D3DDECLTYPE_SHORT4N: *f = {4, GL_SHORT, GL_TRUE, 4}; return true;
-    case D3DDECLTYPE_USHORT2N: *f = {2, GL_UNSIGNED_SHORT, GL_TRUE, 2}; return true;
-    case D3DDECLTYPE_USHORT4N: *f = {4, GL_UNSIGNED_SHORT, GL_TRUE, 4}; return true;
-    case D3DDECLTYPE_FLOAT16_2: *f = {2, GL_HALF_FLOAT, GL_FALSE, 2}; return true;
-    case D3DDECLTYPE_FLOAT16_4: *f = {4, GL_HALF_FLOAT, GL_FALSE, 4}; return true;
-    default: return false;
-  }
-}
-
-// The bytes an element of a declaration type reads (0 for a type the
-// device does not draw).
-uint32_t elementBytes(uint8_t type) {
-  switch (type) {
-    case D3DDECLTYPE_FLOAT1:
-    case D3DDECLTYPE_D3DCOLOR:
-    case D3DDECLTYPE_UBYTE4:
-    case D3DDECLTYPE_UBYTE4N:
-    case D3DDECLTYPE_SHORT2:
-    case D3DDECLTYPE_SHORT2N:
-    case D3DDECLTYPE_USHORT2N:
-    case D3DDECLTYPE_FLOAT16_2: return 4;
-    case D3DDECLTYPE_FLOAT2:
-    case D3DDECLTYPE_SHORT4:
-    case D3DDECLTYPE_SHORT4N:
-    case D3DDECLTYPE_USHORT4N:
-    case D3DDECLTYPE_FLOAT16_4: return 8;
-    case D3DDECLTYPE_FLOAT3: return 12;
-    case D3DDECLTYPE_FLOAT4: return 16;
-    default: return 0;
-  }
-}
-
 // The attribute location of an element, -1 for one the pipeline ignores.
 int locationOf(const D3DVERTEXELEMENT9& e) {
   switch (e.Usage) {
@@ -117,6 +64,15 @@ HRESULT Device9::checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount,
   return D3D_OK;
 }
 
+bool Device9::readsElement(const D3DVERTEXELEMENT9& e) const {
+  const VertexShader9* shader = runningVertexShader();
+  if (!shader) return locationOf(e) >= 0;
+  for (const TranslatedInput& input : shader->code().translated.inputs) {
+    if (e.Usage == input.usage && e.UsageIndex == input.usageIndex) return true;
+  }
+  return false;
+}
+
 HRESULT Device9::checkStreams(int64_t first, int64_t last) const {
   if (first < 0) {
     reportOnce("draw before stream start",
@@ -125,7 +81,7 @@ HRESULT Device9::checkStreams(int64_t first, int64_t last) const {
   }
   for (const D3DVERTEXELEMENT9& e : m_declaration->elements()) {
     const uint32_t bytes = elementBytes(e.Type);
-    if (locationOf(e) < 0 || bytes == 0 || e.Stream >= 16) continue;
+    if (!readsElement(e) || bytes == 0 || e.Stream >= 16) continue;
     const Stream& s = m_streams[e.Stream];
     if (!s.buffer) continue;
     const uint64_t end = uint64_t(s.offset) + e.Offset + uint64_t(last) * s.stride + bytes;
@@ -138,10 +94,42 @@ HRESULT Device9::checkStreams(int64_t first, int64_t last) const {
   return D3D_OK;
 }
 
+bool Device9::bindAttribute(StateShadow& gl, uint32_t location, const D3DVERTEXELEMENT9& e,
+                            const AttributeFormat& f) {
+  const Stream& s = m_streams[e.Stream];
+  if (!s.buffer) {
+    reportOnce("draw without stream", "OpenGL device: a draw reads a stream with no buffer bound");
+    return false;
+  }
+  AttributeShadow want;
+  want.enabled = true;
+  want.known = true;
+  want.bufferSerial = s.buffer->store().serial();
+  want.size = f.size;
+  want.type = f.type;
+  want.normalized = f.normalized;
+  want.stride = GLsizei(s.stride);
+  want.offset = uintptr_t(s.offset + e.Offset);
+  AttributeShadow& held = m_attributes[location];
+  if (!held.known || held.bufferSerial != want.bufferSerial || held.size != want.size ||
+      held.type != want.type || held.normalized != want.normalized ||
+      held.stride != want.stride || held.offset != want.offset) {
+    gl.bindBuffer(GL_ARRAY_BUFFER, s.buffer->store().name(), want.bufferSerial);
+    glVertexAttribPointer(location, f.size, f.type, f.normalized, GLsizei(s.stride),
+                          reinterpret_cast<const void*>(want.offset));
+  }
+  if (!held.known || !held.enabled) glEnableVertexAttribArray(location);
+  held = want;
+  return true;
+}
+
 bool Device9::applyVertices(StateShadow& gl) {
   VertexLayout layout;
-  bool used[kAttribCount] = {};
+  bool used[kShaderInputs] = {};
+  const VertexShader9* shader = runningVertexShader();
+  if (shader && !applyShaderInputs(gl, shader->code().translated, used)) return false;
   for (const D3DVERTEXELEMENT9& e : m_declaration->elements()) {
+    if (shader) break;
     const int location = locationOf(e);
     if (location < 0 || used[location]) continue;
     AttributeFormat f;
@@ -151,31 +139,8 @@ bool Device9::applyVertices(StateShadow& gl) {
                      " are not drawn");
       continue;
     }
-    const Stream& s = m_streams[e.Stream];
-    if (!s.buffer) {
-      reportOnce("draw without stream", "OpenGL device: a draw reads a stream with no buffer bound");
-      return false;
-    }
+    if (!bindAttribute(gl, uint32_t(location), e, f)) return false;
     used[location] = true;
-    AttributeShadow want;
-    want.enabled = true;
-    want.known = true;
-    want.bufferSerial = s.buffer->store().serial();
-    want.size = f.size;
-    want.type = f.type;
-    want.normalized = f.normalized;
-    want.stride = GLsizei(s.stride);
-    want.offset = uintptr_t(s.offset + e.Offset);
-    AttributeShadow& held = m_attributes[location];
-    if (!held.known || held.bufferSerial != want.bufferSerial || held.size != want.size ||
-        held.type != want.type || held.normalized != want.normalized ||
-        held.stride != want.stride || held.offset != want.offset) {
-      gl.bindBuffer(GL_ARRAY_BUFFER, s.buffer->store().name(), want.bufferSerial);
-      glVertexAttribPointer(GLuint(location), f.size, f.type, f.normalized, GLsizei(s.stride),
-                            reinterpret_cast<const void*>(want.offset));
-    }
-    if (!held.known || !held.enabled) glEnableVertexAttribArray(GLuint(location));
-    held = want;
     switch (location) {
       case kAttribPosition: layout.positionT = e.Usage == D3DDECLUSAGE_POSITIONT; break;
       case kAttribNormal: layout.normal = true; break;
@@ -184,11 +149,11 @@ bool Device9::applyVertices(StateShadow& gl) {
       default: layout.texCoordSize[location - kAttribTexCoord0] = f.components;
     }
   }
-  if (!used[kAttribPosition]) {
+  if (!shader && !used[kAttribPosition]) {
     reportOnce("draw without position", "OpenGL device: a draw's declaration has no position");
     return false;
   }
-  for (uint32_t i = 0; i < kAttribCount; ++i) {
+  for (uint32_t i = 0; i < kShaderInputs; ++i) {
     AttributeShadow& held = m_attributes[i];
     if (used[i] || (held.known && !held.enabled)) continue;
     glDisableVertexAttribArray(i);
@@ -205,6 +170,10 @@ bool Device9::applyVertices(StateShadow& gl) {
 }
 
 void Device9::applyTextures(StateShadow& gl) {
+  if (const PixelShader9* shader = runningPixelShader()) {
+    applyShaderTextures(gl, shader->code().translated);
+    return;
+  }
   uint8_t kinds[kFfpStages] = {};
   for (uint32_t i = 0; i < kFfpStages; ++i) {
     IDirect3DBaseTexture9* t = m_textures[i];
@@ -231,18 +200,36 @@ bool Device9::prepareDraw() {
   bindTargets();
   gl.bindVertexArray(m_vertexArray);
   if ((m_dirty & kDirtyVertices) && !applyVertices(gl)) return false;
-  if (m_vertexShader || m_pixelShader) {
-    reportOnce("shaders", "OpenGL device: shaders are not run yet; fixed-function draws instead");
+  if (!m_runsShaders && (m_vertexShader || m_pixelShader)) {
+    reportOnce("shaders", "OpenGL device: shader programs are off; fixed-function draws instead");
   }
   if (m_dirty & kDirtyTextures) applyTextures(gl);
+  const VertexShader9* vertex = runningVertexShader();
+  const PixelShader9* pixel = runningPixelShader();
+  const bool alphaTarget = m_renderTarget->format() == D3DFMT_A8;
   if ((m_dirty & kDirtyProgram) || !m_program) {
     ProgramKey key;
-    key.ffp = makeFfpKey(m_state, m_layout, m_textureKinds);
+    key.ffp = shaderKey(makeFfpKey(m_state, m_layout, m_textureKinds), vertex != nullptr,
+                        pixel != nullptr);
+    key.ffp.alphaTarget = alphaTarget;
+    key.vertexShader = vertex ? vertex->code().id : 0;
+    key.pixelShader = pixel ? pixel->code().id : 0;
     m_program = m_programs.find(key);
     if (!m_program) return false;
   }
   gl.useProgram(m_program->id);
   applyState(gl);
+  // The one channel of an alpha-only target holds its alpha.
+  if (alphaTarget) gl.colorMask(m_state.renderStates[D3DRS_COLORWRITEENABLE] & 8 ? 1u : 0u);
+  const int pointSize = vertex && vertex->code().translated.writesPointSize ? 1 : 0;
+  if (pointSize != m_programPointSize) {
+    if (pointSize) {
+      glEnable(GL_PROGRAM_POINT_SIZE);
+    } else {
+      glDisable(GL_PROGRAM_POINT_SIZE);
+    }
+    m_programPointSize = pointSize;
+  }
   // Another program holds the values it was last given, not this state's.
   uint32_t uniforms = m_dirty & kDirtyUniforms;
   if (m_program != m_uniformProgram) {
@@ -250,6 +237,9 @@ bool Device9::prepareDraw() {
     m_uniformProgram = m_program;
   }
   setUniforms(*m_program, uniforms);
+  if ((vertex || pixel) && (uniforms & kDirtyConstants)) {
+    m_constants.upload(*m_state.constants, m_program->shader);
+  }
   m_dirty = 0;
   return true;
 }
@@ -308,6 +298,10 @@ void Device9::applyState(StateShadow& gl) {
 }
 
 void Device9::applySamplers(StateShadow& gl) {
+  if (const PixelShader9* shader = runningPixelShader()) {
+    applyShaderSamplers(gl, shader->code().translated);
+    return;
+  }
   for (uint32_t i = 0; i < kFfpStages; ++i) {
     if (!m_textures[i]) continue;
     const GLuint sampler = m_samplers[i];

@@ -101,6 +101,7 @@ HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   makeSwapChain(checked);
   m_state = DeviceState(checked, m_caps);
   m_dirty = kDirtyAll;
+  m_constants.changedAll();
   m_inScene = false;
   m_lost = false;
   checkError("Reset");

@@ -115,45 +115,34 @@ HRESULT Device9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
   return D3D_OK;
 }
 
-namespace {
-
-// The tokens from the version token to the end token of a vs_2_0 or
-// ps_2_0 body of `kind` (0xFFFE vertex, 0xFFFF pixel), or none with one
-// reported line when the body is not one. The caller gives no size: the
-// walk follows the instructions' and comments' lengths within a bound.
-std::vector<uint32_t> shaderTokens(const uint32_t* function, uint32_t kind, const char* call) {
-  if (!function) return {};
-  ShaderProgram program;
+HRESULT Device9::createShader(const uint32_t* function, bool pixel,
+                              std::shared_ptr<const ShaderCode>* code) {
   std::string error;
-  if ((function[0] >> 16) != kind) {
-    error = std::string("a ") + (kind == 0xFFFEu ? "vertex" : "pixel") +
-            " shader needs a version token of that kind";
-  } else if (readShader(function, kShaderBodyTokenLimit, ShaderReadRules(), program, error)) {
-    return std::vector<uint32_t>(function, function + program.tokenCount);
-  }
-  report(std::string("OpenGL device: ") + call + " refused: " + error);
-  return {};
+  *code = m_shaderLibrary.make(function, pixel, m_runsShaders, error);
+  if (*code) return D3D_OK;
+  // A body is content: what was wrong with it is said in one line.
+  report(std::string("OpenGL device: ") + (pixel ? "CreatePixelShader" : "CreateVertexShader") +
+         " refused: " + error);
+  return D3DERR_INVALIDCALL;
 }
-
-uint32_t g_nextShader = 1;
-
-}  // namespace
 
 HRESULT Device9::CreateVertexShader(const uint32_t* function, IDirect3DVertexShader9** shader) {
   if (!shader) return D3DERR_INVALIDCALL;
   *shader = nullptr;
-  std::vector<uint32_t> tokens = shaderTokens(function, 0xFFFE, "CreateVertexShader");
-  if (tokens.empty()) return D3DERR_INVALIDCALL;
-  *shader = new VertexShader9(m_context, std::move(tokens), g_nextShader++);
+  std::shared_ptr<const ShaderCode> code;
+  const HRESULT r = createShader(function, false, &code);
+  if (r != D3D_OK) return r;
+  *shader = new VertexShader9(m_context, std::move(code));
   return D3D_OK;
 }
 
 HRESULT Device9::CreatePixelShader(const uint32_t* function, IDirect3DPixelShader9** shader) {
   if (!shader) return D3DERR_INVALIDCALL;
   *shader = nullptr;
-  std::vector<uint32_t> tokens = shaderTokens(function, 0xFFFF, "CreatePixelShader");
-  if (tokens.empty()) return D3DERR_INVALIDCALL;
-  *shader = new PixelShader9(m_context, std::move(tokens), g_nextShader++);
+  std::shared_ptr<const ShaderCode> code;
+  const HRESULT r = createShader(function, true, &code);
+  if (r != D3D_OK) return r;
+  *shader = new PixelShader9(m_context, std::move(code));
   return D3D_OK;
 }
 
@@ -192,13 +181,15 @@ HRESULT Device9::SetTexture(uint32_t sampler, IDirect3DBaseTexture9* texture) {
 
 HRESULT Device9::SetVertexShader(IDirect3DVertexShader9* shader) {
   rebind(m_vertexShader, shader);
-  m_dirty |= kDirtyProgram;
+  // A vertex shader takes its inputs by their usages.
+  m_dirty |= kDirtyProgram | kDirtyVertices;
   return D3D_OK;
 }
 
 HRESULT Device9::SetPixelShader(IDirect3DPixelShader9* shader) {
   rebind(m_pixelShader, shader);
-  m_dirty |= kDirtyProgram;
+  // A pixel shader takes its textures on the units of its samplers.
+  m_dirty |= kDirtyProgram | kDirtyTextures | kDirtySamplers;
   return D3D_OK;
 }
 
@@ -263,8 +254,10 @@ HRESULT Device9::SetRenderTarget(uint32_t index, IDirect3DSurface9* surface) {
   rebind(m_renderTarget, s);
   m_targetsDirty = true;
   // The viewport and scissor rectangle become the target's; blending may
-  // read what the target's format holds.
-  m_dirty |= kDirtyViewport | kDirtyViewportValues | kDirtyScissor | kDirtyBlend;
+  // read what the target's format holds; an alpha-only target writes its
+  // alpha through the program and the colour mask.
+  m_dirty |= kDirtyViewport | kDirtyViewportValues | kDirtyScissor | kDirtyBlend |
+             kDirtyProgram | kDirtyRaster;
   D3DVIEWPORT9 vp;
   vp.Width = s->width();
   vp.Height = s->height();

@@ -1,11 +1,14 @@
 // The OpenGL Direct3D object: the software object's answers about adapters,
 // modes and formats, with the GL renderer as the adapter, the caps of a
-// fixed-function device, and devices over the shared GL context.
+// fixed-function device or, with shader programs on, of a shader model 2.0
+// card, and devices over the shared GL context.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/d3d9_software/software_device.h"
 #include "platform/d3d9_gl/gl_device.h"
+#include "platform/d3d9_gl/gl_shaders.h"
 
 namespace platform {
 namespace gl {
@@ -68,11 +71,40 @@ HRESULT Direct3D9::CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type,
 HRESULT Direct3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
   HRESULT r = m_software->GetDeviceCaps(adapter, type, caps);
   if (r != D3D_OK) return r;
-  // A fixed-function device.
-  caps->VertexShaderVersion = 0;
-  caps->PixelShaderVersion = 0;
-  caps->MaxVertexShaderConst = 0;
   caps->NumSimultaneousRTs = 1;
+  caps->DeclTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N |
+                    D3DDTCAPS_SHORT4N | D3DDTCAPS_USHORT2N | D3DDTCAPS_USHORT4N |
+                    D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;
+  if (!shaderProgramsEnabled()) {
+    // A fixed-function device.
+    caps->VertexShaderVersion = 0;
+    caps->PixelShaderVersion = 0;
+    caps->MaxVertexShaderConst = 0;
+    caps->PixelShader1xMaxValue = 0.0f;
+    caps->VS20Caps = D3DVSHADERCAPS2_0();
+    caps->PS20Caps = D3DPSHADERCAPS2_0();
+    caps->MaxVShaderInstructionsExecuted = 0;
+    caps->MaxPShaderInstructionsExecuted = 0;
+    return r;
+  }
+  // A shader model 2.0 card without the 2_x extras: no predication, no
+  // dynamic flow control, the fewest temporaries and slots 2.0 allows.
+  caps->VertexShaderVersion = D3DVS_VERSION(2, 0);
+  caps->PixelShaderVersion = D3DPS_VERSION(2, 0);
+  caps->MaxVertexShaderConst = 256;
+  // Pixel arithmetic is in full floats, so every value passes unclamped.
+  caps->PixelShader1xMaxValue = std::numeric_limits<float>::max();
+  caps->VS20Caps.Caps = 0;
+  caps->VS20Caps.DynamicFlowControlDepth = 0;
+  caps->VS20Caps.NumTemps = D3DVS20_MIN_NUMTEMPS;
+  caps->VS20Caps.StaticFlowControlDepth = D3DVS20_MIN_STATICFLOWCONTROLDEPTH;
+  caps->PS20Caps.Caps = 0;
+  caps->PS20Caps.DynamicFlowControlDepth = 0;
+  caps->PS20Caps.NumTemps = D3DPS20_MIN_NUMTEMPS;
+  caps->PS20Caps.StaticFlowControlDepth = D3DPS20_MIN_STATICFLOWCONTROLDEPTH;
+  caps->PS20Caps.NumInstructionSlots = D3DPS20_MIN_NUMINSTRUCTIONSLOTS;
+  caps->MaxVShaderInstructionsExecuted = 65535;
+  caps->MaxPShaderInstructionsExecuted = D3DPS20_MIN_NUMINSTRUCTIONSLOTS;
   return r;
 }
 

@@ -63,6 +63,8 @@ struct FfpKey {
   // D3DCMPFUNC of the alpha test, 0 without it.
   uint8_t alphaFunc;
   FfpStageKey stages[kFfpStages];
+  // The render target keeps alpha only (A8), in its one channel.
+  uint8_t alphaTarget;
 
   FfpKey() { std::memset(this, 0, sizeof *this); }
   bool operator==(const FfpKey& other) const {

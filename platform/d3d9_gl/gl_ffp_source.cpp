@@ -49,7 +49,6 @@ uniform mat4 uWorldView;
 uniform mat4 uProjection;
 uniform mat3 uNormalMatrix;
 uniform mat4 uTexMatrix[8];
-uniform vec4 uViewport;      // x, y, width, height in pixels
 uniform vec2 uDepthRange;    // MinZ, MaxZ
 uniform vec4 uClipPlane[6];
 uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
@@ -60,11 +59,9 @@ uniform vec3 uLightPosition[8], uLightDirection[8];
 uniform vec4 uLightAttenuation[8];  // range, a0, a1, a2
 uniform vec3 uLightSpot[8];         // cos(theta/2), cos(phi/2), falloff
 uniform vec3 uFog;                  // start, end, density
-out vec4 vDiffuse;
-out vec4 vSpecular;
-out float vFog;
-out vec4 vTex[8];
+)";
 
+const char* kClipSpace = R"(uniform vec4 uViewport;      // x, y, width, height in pixels
 // Direct3D clip space (depth 0..w, rows down, pixel centres on integers)
 // into OpenGL's (depth -w..w, rows as stored: the framebuffer's first row is
 // Direct3D's top row, so nothing is flipped on read-back or sampling).
@@ -74,7 +71,9 @@ vec4 d3dToGl(vec4 p) {
   p.xy += vec2(1.0 / uViewport.z, 1.0 / uViewport.w) * p.w;
   return p;
 }
+)";
 
+const char* kPositionT = R"(
 // A pre-transformed vertex: pixels of the render target and depth 0..1.
 vec4 screenToGl(vec4 s) {
   float w = s.w != 0.0 ? 1.0 / s.w : 1.0;
@@ -95,14 +94,9 @@ float fogFactor(float d, int mode) {
 
 std::string vertexProgram(const FfpKey& key) {
   std::string s = kVertexHead;
-  if (key.flatShade) {
-    // Flat shading keeps the first vertex's colours (the provoking vertex,
-    // set to GL's first-vertex convention) but interpolates the specular
-    // alpha.
-    s.replace(s.find("out vec4 vDiffuse;"), 18, "flat out vec4 vDiffuse;");
-    s.replace(s.find("out vec4 vSpecular;"), 19,
-              "flat out vec4 vSpecular;\nout float vSpecularAlpha;");
-  }
+  s += stageVaryings(true, key.flatShade != 0);
+  s += kClipSpace;
+  s += kPositionT;
   s += "void main() {\n";
   s += "  vec4 diffuse = " + std::string(key.color0 ? "aColor0" : "vec4(1.0)") + ";\n";
   s += "  vec4 specular = " + std::string(key.color1 ? "aColor1" : "vec4(0.0)") + ";\n";
@@ -271,25 +265,20 @@ std::string operation(uint32_t op, const std::string& a, const std::string& b, c
 
 const char* kCompare[] = {"false", "false", "<", "==", "<=", ">", "!=", ">=", "true"};
 
-std::string fragmentProgram(const FfpKey& key) {
-  std::string s = R"(#version 330 core
-in vec4 vDiffuse;
-in vec4 vSpecular;
-in float vFog;
-in vec4 vTex[8];
-uniform sampler2D uTexture[8];
-uniform samplerCube uCube[8];
-uniform vec4 uTFactor;
-uniform vec4 uFogColor;
+const char* kPixelTailUniforms = R"(uniform vec4 uFogColor;
 uniform vec3 uFog;
 uniform float uAlphaRef;
 out vec4 fragColor;
 )";
-  if (key.flatShade) {
-    s.replace(s.find("in vec4 vDiffuse;"), 17, "flat in vec4 vDiffuse;");
-    s.replace(s.find("in vec4 vSpecular;"), 18,
-              "flat in vec4 vSpecular;\nin float vSpecularAlpha;");
-  }
+
+std::string fragmentProgram(const FfpKey& key) {
+  std::string s = "#version 330 core\n";
+  s += stageVaryings(false, key.flatShade != 0);
+  s += R"(uniform sampler2D uTexture[8];
+uniform samplerCube uCube[8];
+uniform vec4 uTFactor;
+)";
+  s += kPixelTailUniforms;
   s += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
   s += std::string("  vec4 specular = ") +
        (key.flatShade ? "vec4(vSpecular.rgb, vSpecularAlpha)" : "vSpecular") + ";\n";
@@ -321,6 +310,33 @@ out vec4 fragColor;
     s += "  }\n";
   }
   if (key.specular) s += "  current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
+  s += fogAndAlphaTest(key);
+  s += fragmentOutput(key);
+  s += "}\n";
+  return s;
+}
+
+}  // namespace
+
+std::string stageVaryings(bool vertexStage, bool flat) {
+  const std::string in = vertexStage ? "out" : "in";
+  if (!flat) {
+    return in + " vec4 vDiffuse;\n" + in + " vec4 vSpecular;\n" + in + " vec4 vTex[8];\n" + in +
+           " float vFog;\n";
+  }
+  // Flat shading keeps the first vertex's colours (the provoking vertex,
+  // set to GL's first-vertex convention) but interpolates the specular
+  // alpha; GL wants the same qualifiers on both sides.
+  return "flat " + in + " vec4 vDiffuse;\nflat " + in + " vec4 vSpecular;\n" + in +
+         " float vSpecularAlpha;\n" + in + " vec4 vTex[8];\n" + in + " float vFog;\n";
+}
+
+const char* clipSpaceSource() { return kClipSpace; }
+
+const char* pixelTailUniforms() { return kPixelTailUniforms; }
+
+std::string fogAndAlphaTest(const FfpKey& key) {
+  std::string s;
   if (key.fogMode) {
     if (key.fogTable) {
       const std::string d = key.fogW ? "(1.0 / gl_FragCoord.w)" : "gl_FragCoord.z";
@@ -352,13 +368,17 @@ out vec4 fragColor;
            " uAlphaRef)) discard;\n";
     }
   }
-  s += "  fragColor = current;\n}\n";
   return s;
 }
 
-}  // namespace
+std::string fragmentOutput(const FfpKey& key) {
+  // A target that keeps alpha only stores it in its one (red) channel.
+  return key.alphaTarget ? "  fragColor = current.aaaa;\n" : "  fragColor = current;\n";
+}
 
-ProgramSource ffpSource(const FfpKey& key) { return {vertexProgram(key), fragmentProgram(key)}; }
+ProgramSource ffpSource(const FfpKey& key) {
+  return {vertexProgram(key), fragmentProgram(key), {}};
+}
 
 }  // namespace gl
 }  // namespace platform

@@ -17,9 +17,25 @@ namespace gl {
 struct ProgramSource {
   std::string vertex;
   std::string fragment;
+  // What a report of a compile or link failure shows of the program
+  // (empty for a fixed-function one).
+  std::string listing;
 };
 
 ProgramSource ffpSource(const FfpKey& key);
+
+// The pieces a shader program's stages share with the fixed-function ones:
+// the declarations of the varyings both stages of a program agree on (with
+// flat shading's qualifier), the uniform `uViewport` with `vec4
+// d3dToGl(vec4 clip)` (Direct3D's clip space and pixel centres into GL's),
+// the uniforms of the pixel tail, and the tail itself, which takes the
+// pixel's colour in `current` through fog and the alpha test (key.fogMode,
+// fogTable, fogW and alphaFunc) and writes it to the target.
+std::string stageVaryings(bool vertexStage, bool flat);
+const char* clipSpaceSource();
+const char* pixelTailUniforms();
+std::string fogAndAlphaTest(const FfpKey& key);
+std::string fragmentOutput(const FfpKey& key);
 
 }  // namespace gl
 }  // namespace platform

@@ -34,10 +34,21 @@ GLuint compile(GLenum type, const std::string& source, std::string* log) {
   return shader;
 }
 
+// What a failure is reported once for: the pair of shaders whatever the
+// fixed-function part, else the key.
+std::string failureKind(const ProgramKey& key, const char* step) {
+  if (key.vertexShader || key.pixelShader) {
+    return std::string(step) + " shaders " + std::to_string(key.vertexShader) + " " +
+           std::to_string(key.pixelShader);
+  }
+  return std::string(step) + " " + std::to_string(ProgramKeyHash()(key));
+}
+
 }  // namespace
 
 ProgramCache::ProgramCache(StateShadow& shadow, SourceFunction source)
-    : m_shadow(shadow), m_source(source ? source : &fixedFunctionSource) {}
+    : m_shadow(shadow),
+      m_source(source ? std::move(source) : SourceFunction(&fixedFunctionSource)) {}
 
 ProgramCache::~ProgramCache() { clear(); }
 
@@ -71,7 +82,10 @@ void ProgramCache::clear() {
 }
 
 void ProgramCache::forgetValues() {
-  for (auto& entry : m_programs) entry.second->values.forget();
+  for (auto& entry : m_programs) {
+    entry.second->values.forget();
+    for (uint32_t& seen : entry.second->shader.seen) seen = 0;
+  }
 }
 
 Program* ProgramCache::find(const ProgramKey& key) {
@@ -88,14 +102,20 @@ Program* ProgramCache::find(const ProgramKey& key) {
 std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
   ++m_builds;
   std::unique_ptr<Program> program(new Program());
-  const ProgramSource source = m_source(key);
+  const bool shaders = key.vertexShader || key.pixelShader;
+  const ProgramSource source = shaders && m_shaderSource ? m_shaderSource(key) : m_source(key);
+  // A program that fails is a fault of its generator or translator: the
+  // report shows the shaders' listing and GL's log, and the draws of the
+  // key are refused.
+  const std::string what = source.listing.empty()
+                               ? std::string("a fixed-function program")
+                               : "the program of the shaders\n" + source.listing + "\n";
   std::string log;
   GLuint vs = compile(GL_VERTEX_SHADER, source.vertex, &log);
   GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, source.fragment, &log) : 0;
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
-    reportOnce("compile " + std::to_string(ProgramKeyHash()(key)),
-               "OpenGL device: a fixed-function program did not compile: " + log);
+    reportOnce(failureKind(key, "compile"), "OpenGL device: " + what + " did not compile: " + log);
     return program;
   }
   GLuint id = glCreateProgram();
@@ -110,8 +130,7 @@ std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
   if (!ok) {
     char text[1024] = {};
     glGetProgramInfoLog(id, sizeof text, nullptr, text);
-    reportOnce("link " + std::to_string(ProgramKeyHash()(key)),
-               std::string("OpenGL device: a fixed-function program did not link: ") + text);
+    reportOnce(failureKind(key, "link"), "OpenGL device: " + what + " did not link: " + text);
     glDeleteProgram(id);
     return program;
   }
@@ -152,6 +171,7 @@ std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
     GLint c = at(("uCube[" + n + "]").c_str());
     if (c >= 0) glUniform1i(c, 8 + i);
   }
+  if (shaders) bindShaderUniforms(id, program->shader);
   checkError("link program");
   return program;
 }

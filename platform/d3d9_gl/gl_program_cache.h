@@ -1,12 +1,14 @@
 // Linked GL programs by key, each with the locations of its uniforms. The
-// key names a fixed-function key and the two shaders bound (0 for none);
-// today every program is generated from its fixed-function key, and a
-// translated shader pair will be built by another source function under
-// the same kind of key, so the draw path does not change. The last program
-// found is kept, so a run of draws in one state costs one comparison.
+// key names a fixed-function key and the two shader bodies bound (0 for
+// none): a program without shaders is generated from its fixed-function
+// key, one with shaders from their translations and the part of the key the
+// other half needs (the source function the device gives). The last
+// program found is kept, so a run of draws in one state costs one
+// comparison.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,6 +16,7 @@
 
 #include "platform/d3d9_gl/gl_ffp_key.h"
 #include "platform/d3d9_gl/gl_ffp_source.h"
+#include "platform/d3d9_gl/gl_shader_constants.h"
 #include "platform/d3d9_gl/gl_state.h"
 
 namespace platform {
@@ -71,15 +74,18 @@ struct Program {
   bool linked = false;
   ProgramUniforms uniforms{};
   UniformValues values;
+  ShaderUniforms shader;
 };
 
 class ProgramCache {
  public:
   // Makes the source of a key's programs.
-  using SourceFunction = ProgramSource (*)(const ProgramKey& key);
+  using SourceFunction = std::function<ProgramSource(const ProgramKey& key)>;
 
   // Programs are made current through `shadow`.
   explicit ProgramCache(StateShadow& shadow, SourceFunction source = nullptr);
+  // Where programs with shaders get their source.
+  void setShaderSource(SourceFunction source) { m_shaderSource = std::move(source); }
   ~ProgramCache();
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;
@@ -100,6 +106,7 @@ class ProgramCache {
 
   StateShadow& m_shadow;
   SourceFunction m_source;
+  SourceFunction m_shaderSource;
   std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> m_programs;
   ProgramKey m_lastKey;
   Program* m_last = nullptr;

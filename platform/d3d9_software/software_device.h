@@ -169,6 +169,14 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   HRESULT GetVertexShaderConstantF(uint32_t start, float* data, uint32_t count) override;
   HRESULT SetPixelShaderConstantF(uint32_t start, const float* data, uint32_t count) override;
   HRESULT GetPixelShaderConstantF(uint32_t start, float* data, uint32_t count) override;
+  HRESULT SetVertexShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
+  HRESULT GetVertexShaderConstantI(uint32_t start, int32_t* data, uint32_t count) override;
+  HRESULT SetVertexShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+  HRESULT GetVertexShaderConstantB(uint32_t start, int32_t* data, uint32_t count) override;
+  HRESULT SetPixelShaderConstantI(uint32_t start, const int32_t* data, uint32_t count) override;
+  HRESULT GetPixelShaderConstantI(uint32_t start, int32_t* data, uint32_t count) override;
+  HRESULT SetPixelShaderConstantB(uint32_t start, const int32_t* data, uint32_t count) override;
+  HRESULT GetPixelShaderConstantB(uint32_t start, int32_t* data, uint32_t count) override;
 
   HRESULT GetBackBuffer(uint32_t swapChain, uint32_t index, D3DBACKBUFFER_TYPE type,
                         IDirect3DSurface9** surface) override;
@@ -239,6 +247,13 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
               const RECT* rect = nullptr) const;
   void record(const char* method, HRESULT result, std::initializer_list<double> args,
               const RECT* rect = nullptr) const;
+  // The integer or boolean registers `block` gives of the constants,
+  // `width` ints each.
+  using IntBlock = int32_t* (*)(ShaderConstants&);
+  HRESULT setIntConstants(const char* method, IntBlock block, uint32_t registers, uint32_t width,
+                          uint32_t start, const int32_t* data, uint32_t count);
+  HRESULT getIntConstants(IntBlock block, uint32_t registers, uint32_t width, uint32_t start,
+                          int32_t* data, uint32_t count) const;
   // The state for writing: the shared copy no longer matches it.
   DeviceState& changeState() {
     m_snapshot.reset();

@@ -1,6 +1,7 @@
-// The software device's float shader constant registers: kept in the
-// pipeline state (so every recorded draw sees the values in force) and
-// recorded call by call. A range past the registers of the kind is refused.
+// The software device's shader constant registers (float, integer and
+// boolean): kept in the pipeline state (so every recorded draw sees the
+// values in force) and recorded call by call. A range past the registers
+// of the kind is refused.
 #include <cstring>
 
 #include "platform/d3d9_software/software_device.h"
@@ -28,6 +29,11 @@ std::vector<double> constantArgs(uint32_t start, const float* data, uint32_t cou
   if (data) args.insert(args.end(), data, data + size_t(count) * 4);
   return args;
 }
+
+int32_t* vertexInts(ShaderConstants& c) { return &c.vertexInt[0][0]; }
+int32_t* pixelInts(ShaderConstants& c) { return &c.pixelInt[0][0]; }
+int32_t* vertexBools(ShaderConstants& c) { return c.vertexBool; }
+int32_t* pixelBools(ShaderConstants& c) { return c.pixelBool; }
 
 }  // namespace
 
@@ -69,6 +75,74 @@ HRESULT SoftwareDevice9::GetPixelShaderConstantF(uint32_t start, float* data, ui
   if (!data || !inRange(start, count, kDevicePixelConstants)) return D3DERR_INVALIDCALL;
   if (count > 0) std::memcpy(data, m_state.constants->pixel[start], size_t(count) * 16);
   return D3D_OK;
+}
+
+HRESULT SoftwareDevice9::setIntConstants(const char* method, IntBlock block, uint32_t registers,
+                                         uint32_t width, uint32_t start, const int32_t* data,
+                                         uint32_t count) {
+  const bool ok = data && inRange(start, count, registers);
+  HRESULT r = ok ? d3d9::scriptedFailure(method) : D3DERR_INVALIDCALL;
+  const size_t bytes = size_t(count) * width * 4;
+  if (r == D3D_OK && count > 0 &&
+      std::memcmp(block(*m_state.constants) + size_t(start) * width, data, bytes) != 0) {
+    std::memcpy(block(writableConstants(changeState())) + size_t(start) * width, data, bytes);
+  }
+  if (d3d9::recording()) {
+    std::vector<double> args{double(start), double(count)};
+    if (ok) args.insert(args.end(), data, data + size_t(count) * width);
+    record(method, r, std::move(args));
+  }
+  return r;
+}
+
+HRESULT SoftwareDevice9::getIntConstants(IntBlock block, uint32_t registers, uint32_t width,
+                                         uint32_t start, int32_t* data, uint32_t count) const {
+  if (!data || !inRange(start, count, registers)) return D3DERR_INVALIDCALL;
+  if (count > 0) {
+    std::memcpy(data, block(*m_state.constants) + size_t(start) * width,
+                size_t(count) * width * 4);
+  }
+  return D3D_OK;
+}
+
+HRESULT SoftwareDevice9::SetVertexShaderConstantI(uint32_t start, const int32_t* data,
+                                                  uint32_t count) {
+  return setIntConstants("SetVertexShaderConstantI", vertexInts, kDeviceIntConstants, 4, start,
+                         data, count);
+}
+
+HRESULT SoftwareDevice9::GetVertexShaderConstantI(uint32_t start, int32_t* data, uint32_t count) {
+  return getIntConstants(vertexInts, kDeviceIntConstants, 4, start, data, count);
+}
+
+HRESULT SoftwareDevice9::SetVertexShaderConstantB(uint32_t start, const int32_t* data,
+                                                  uint32_t count) {
+  return setIntConstants("SetVertexShaderConstantB", vertexBools, kDeviceBoolConstants, 1,
+                         start, data, count);
+}
+
+HRESULT SoftwareDevice9::GetVertexShaderConstantB(uint32_t start, int32_t* data, uint32_t count) {
+  return getIntConstants(vertexBools, kDeviceBoolConstants, 1, start, data, count);
+}
+
+HRESULT SoftwareDevice9::SetPixelShaderConstantI(uint32_t start, const int32_t* data,
+                                                 uint32_t count) {
+  return setIntConstants("SetPixelShaderConstantI", pixelInts, kDeviceIntConstants, 4, start,
+                         data, count);
+}
+
+HRESULT SoftwareDevice9::GetPixelShaderConstantI(uint32_t start, int32_t* data, uint32_t count) {
+  return getIntConstants(pixelInts, kDeviceIntConstants, 4, start, data, count);
+}
+
+HRESULT SoftwareDevice9::SetPixelShaderConstantB(uint32_t start, const int32_t* data,
+                                                 uint32_t count) {
+  return setIntConstants("SetPixelShaderConstantB", pixelBools, kDeviceBoolConstants, 1, start,
+                         data, count);
+}
+
+HRESULT SoftwareDevice9::GetPixelShaderConstantB(uint32_t start, int32_t* data, uint32_t count) {
+  return getIntConstants(pixelBools, kDeviceBoolConstants, 1, start, data, count);
 }
 
 }  // namespace platform

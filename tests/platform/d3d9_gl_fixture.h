@@ -37,6 +37,8 @@ class D3D9GlTest : public D3D9Test {
  protected:
   void SetUp() override {
     D3D9Test::SetUp();
+    // Shader programs as the test asks, whatever the environment says.
+    platform::test::d3d9Script().openGLShaders = shaderPrograms;
     std::string why;
     gl = platform::gl::createDirect3D9(&why);
     ASSERT_TRUE(why.empty()) << "no OpenGL context: " << why;
@@ -194,6 +196,8 @@ class D3D9GlTest : public D3D9Test {
     return d->frontImage()[size_t(y) * d->frontWidth() + x];
   }
 
+  // Whether the device runs shader programs (set before SetUp).
+  int shaderPrograms = 0;
   static constexpr uint32_t kWidth = 16;
   static constexpr uint32_t kHeight = 16;
   platform::IDirect3D9* gl = nullptr;

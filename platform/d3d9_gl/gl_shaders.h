@@ -1,0 +1,58 @@
+// The shader bodies of the OpenGL device: each distinct body is decoded and
+// translated once, when the first shader object with its bytes is made, and
+// shared by every later object with the same bytes, so a program linked for
+// one pairs with all of them. Whether the device runs shaders at all is one
+// switch (shaderProgramsEnabled); without it the device reports no shader
+// versions and keeps the bodies only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/d3d9/shader_reader.h"
+#include "platform/d3d9_gl/gl_shader_translator.h"
+
+namespace platform {
+namespace gl {
+
+// Whether OpenGL devices report vs_2_0 and ps_2_0 and run shader programs:
+// what the test interface sets, else ENGINE_D3D9_SHADERS=1 in the
+// environment. Off by default for now.
+bool shaderProgramsEnabled();
+
+// One decoded body with its translation.
+struct ShaderCode {
+  uint32_t id = 0;  // names the body in program keys; never reused
+  bool pixel = false;
+  std::vector<uint32_t> tokens;
+  TranslatedShader translated;
+  // What a log line shows of the body: its disassembly.
+  std::string listing;
+};
+
+// The listing of a decoded body for log lines: one line per instruction
+// with its token words.
+std::string shaderListing(const ShaderProgram& program, const uint32_t* tokens);
+
+class ShaderLibrary {
+ public:
+  // Decodes the body at `function` (its end found by walking its tokens) as
+  // a vertex (`pixel` false) or pixel shader of model 2.0 and, when
+  // `translate` is set, translates it unless a body of the same bytes
+  // already was. Null with one line in `error` for a body that is refused.
+  std::shared_ptr<const ShaderCode> make(const uint32_t* function, bool pixel, bool translate,
+                                         std::string& error);
+  // Bodies translated since the library was made.
+  uint32_t translations() const { return m_translations; }
+
+ private:
+  std::unordered_map<uint64_t, std::vector<std::weak_ptr<const ShaderCode>>> m_codes;
+  uint32_t m_translations = 0;
+};
+
+}  // namespace gl
+}  // namespace platform

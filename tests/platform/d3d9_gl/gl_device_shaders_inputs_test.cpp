@@ -1,0 +1,172 @@
+// What reaches the OpenGL device's shader programs: vertex inputs matched
+// to the declaration by usage and index with Direct3D's element types and
+// defaults, and constants, uploaded only when they changed, through the
+// whole 256 vertex registers.
+#include "tests/platform/d3d9_gl/gl_device_shader_fixture.h"
+
+using namespace platform;
+using namespace device_tokens;
+
+namespace {
+
+class GlDeviceShaderInputTest : public GlDeviceShaderTest {
+ protected:
+  // An A8R8G8B8 render target the size of the back buffer, so every
+  // channel (alpha too) can be read back.
+  IDirect3DSurface9* colourTarget() {
+    IDirect3DTexture9* t = nullptr;
+    EXPECT_EQ(device->CreateTexture(kWidth, kHeight, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &t, nullptr),
+              D3D_OK);
+    owned.push_back(t);
+    IDirect3DSurface9* s = nullptr;
+    EXPECT_EQ(t->GetSurfaceLevel(0, &s), D3D_OK);
+    owned.push_back(s);
+    return s;
+  }
+};
+
+TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt) {
+  struct Case {
+    const char* what;
+    uint8_t type;
+    uint8_t usage, usageIndex;        // of the element
+    uint8_t dclUsage, dclIndex;       // of the shader's dcl
+    uint8_t bytes[16];
+    float scale[4];                   // the input times this is the colour
+    uint32_t expected;
+  };
+  auto f = [](float a, float b, float c, float d, uint8_t* out) {
+    const float v[4] = {a, b, c, d};
+    std::memcpy(out, v, 16);
+  };
+  Case cases[] = {
+      // 0xFF336699 as bytes B, G, R, A, normalised.
+      {"D3DCOLOR", D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_TEXCOORD, 0, D3DDECLUSAGE_TEXCOORD, 0,
+       {0x99, 0x66, 0x33, 0xFF}, {1, 1, 1, 1}, 0xFF336699u},
+      {"UBYTE4, not normalised", D3DDECLTYPE_UBYTE4, D3DDECLUSAGE_BLENDINDICES, 0,
+       D3DDECLUSAGE_BLENDINDICES, 0, {51, 102, 153, 255},
+       {1 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1 / 255.0f}, 0xFF336699u},
+      // (51, 204) with z 0 and w 1 added.
+      {"SHORT2", D3DDECLTYPE_SHORT2, D3DDECLUSAGE_TEXCOORD, 1, D3DDECLUSAGE_TEXCOORD, 1,
+       {51, 0, 204, 0}, {1 / 255.0f, 1 / 255.0f, 1, 1}, 0xFF33CC00u},
+      // (51, -5, 153, 255): the negative green clamps to 0.
+      {"SHORT4", D3DDECLTYPE_SHORT4, D3DDECLUSAGE_BLENDWEIGHT, 0, D3DDECLUSAGE_BLENDWEIGHT, 0,
+       {51, 0, 0xFB, 0xFF, 153, 0, 255, 0}, {1 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1 / 255.0f},
+       0xFF330099u},
+      {"FLOAT1", D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_NORMAL, 0, D3DDECLUSAGE_NORMAL, 0, {},
+       {1, 1, 1, 1}, 0xFF330000u},
+      {"FLOAT2", D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TANGENT, 0, D3DDECLUSAGE_TANGENT, 0, {},
+       {1, 1, 1, 1}, 0xFF336600u},
+      {"FLOAT3", D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_BINORMAL, 0, D3DDECLUSAGE_BINORMAL, 0, {},
+       {1, 1, 1, 1}, 0xFF336699u},
+      {"FLOAT4", D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_COLOR, 1, D3DDECLUSAGE_COLOR, 1, {},
+       {1, 1, 1, 1}, 0x80336699u},
+      // The shader reads texcoord 3, the declaration gives texcoord 2:
+      // the input reads (0, 0, 0, 1).
+      {"no element of the usage and index", D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_TEXCOORD, 2,
+       D3DDECLUSAGE_TEXCOORD, 3, {}, {1, 1, 1, 1}, 0xFF000000u},
+  };
+  f(0.2f, 7, 7, 7, cases[4].bytes);
+  f(0.2f, 0.4f, 7, 7, cases[5].bytes);
+  f(0.2f, 0.4f, 0.6f, 7, cases[6].bytes);
+  f(0.2f, 0.4f, 0.6f, 128 / 255.0f, cases[7].bytes);
+  f(0.5f, 0.5f, 0.5f, 0.5f, cases[8].bytes);
+  IDirect3DSurface9* target = colourTarget();
+  IDirect3DVertexBuffer9* inputs = nullptr;
+  ASSERT_EQ(device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &inputs, nullptr), D3D_OK);
+  owned.push_back(inputs);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
+        {1, 0, k.type, 0, k.usage, k.usageIndex}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* declaration = nullptr;
+    ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), D3D_OK);
+    owned.push_back(declaration);
+    void* data = nullptr;
+    ASSERT_EQ(inputs->Lock(0, 64, &data, 0), D3D_OK);
+    for (int i = 0; i < 4; ++i) std::memcpy(static_cast<uint8_t*>(data) + i * 16, k.bytes, 16);
+    inputs->Unlock();
+    device->SetVertexShader(vertexShader(
+        body(kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), dclInput(k.dclUsage, k.dclIndex, 1),
+                     mov(oPos(), v(0)), mul(oD(0), v(1), c(0))})));
+    device->SetPixelShader(pixelShader(body(kPs20, {dclColour(0), mov(oC(0), v(0))})));
+    device->SetVertexShaderConstantF(0, k.scale, 1);
+    ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00808080u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(device->BeginScene(), D3D_OK);
+    const float quad[4][4] = {{-1, 1, 0.5f, 1}, {1, 1, 0.5f, 1}, {-1, -1, 0.5f, 1},
+                              {1, -1, 0.5f, 1}};
+    ASSERT_EQ(buffer->Lock(0, sizeof quad, &data, D3DLOCK_DISCARD), D3D_OK);
+    std::memcpy(data, quad, sizeof quad);
+    buffer->Unlock();
+    device->SetVertexDeclaration(declaration);
+    device->SetStreamSource(0, buffer, 0, 16);
+    device->SetStreamSource(1, inputs, 0, 16);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    ASSERT_EQ(device->EndScene(), D3D_OK);
+    const std::vector<uint32_t> pixels = readBack(target, kWidth, kHeight, D3DFMT_A8R8G8B8);
+    ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
+    EXPECT_TRUE(nearColour(pixels[8 * kWidth + 8], k.expected));
+  }
+  device->SetStreamSource(1, nullptr, 0, 0);
+}
+
+TEST_F(GlDeviceShaderInputTest, ConstantsChangedBetweenDrawsAndOnlyThoseAreSent) {
+  // oD0 = c5 (vertex); oC0 = v0 + c1 (pixel).
+  IDirect3DVertexShader9* colourFromConstant = vertexShader(
+      body(kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), mov(oPos(), v(0)), mov(oD(0), c(5))}));
+  IDirect3DVertexShader9* plain = passThrough();
+  IDirect3DPixelShader9* addConstant =
+      pixelShader(body(kPs20, {dclColour(0), add(oC(0), v(0), c(1))}));
+  device->SetPixelShader(addConstant);
+  const float red[4] = {0.2f, 0, 0, 1}, green[4] = {0, 0.6f, 0, 1}, blue[4] = {0, 0, 0.4f, 0};
+  device->SetPixelShaderConstantF(1, blue, 1);
+  device->SetVertexShaderConstantF(5, red, 1);
+  begin(kClear);
+  device->SetVertexShader(colourFromConstant);
+  drawClipQuad(-1, -1, -0.5f, 1, 0.5f, 0);
+  const uint64_t first = gl9().constantUploads();
+  device->SetVertexShaderConstantF(5, green, 1);
+  drawClipQuad(-0.5f, -1, 0, 1, 0.5f, 0);
+  // Only the vertex register changed.
+  EXPECT_EQ(first + 1, gl9().constantUploads());
+  device->SetVertexShaderConstantF(5, green, 1);
+  drawClipQuad(0, -1, 0.5f, 1, 0.5f, 0);
+  EXPECT_EQ(first + 1, gl9().constantUploads());
+  // Another program draws in between; the first gets the one register
+  // changed since it last drew.
+  device->SetVertexShader(plain);
+  drawClipQuad(0.5f, -1, 0.75f, 1, 0.5f, 0xFF000000u);
+  const uint64_t other = gl9().constantUploads();
+  device->SetVertexShaderConstantF(5, red, 1);
+  device->SetVertexShader(colourFromConstant);
+  drawClipQuad(0.75f, -1, 1, 1, 0.5f, 0);
+  EXPECT_EQ(other + 1, gl9().constantUploads());
+  finish();
+  EXPECT_TRUE(nearColour(pixel(1, 8), argb(1, 0.2, 0, 0.4)));
+  EXPECT_TRUE(nearColour(pixel(5, 8), argb(1, 0, 0.6, 0.4)));
+  EXPECT_TRUE(nearColour(pixel(9, 8), argb(1, 0, 0.6, 0.4)));
+  EXPECT_TRUE(nearColour(pixel(13, 8), argb(1, 0, 0, 0.4)));
+  EXPECT_TRUE(nearColour(pixel(15, 8), argb(1, 0.2, 0, 0.4)));
+}
+
+TEST_F(GlDeviceShaderInputTest, EveryVertexRegisterUpToTheLastReachesTheShader) {
+  // A palette of 78 bones takes registers up to 4 + 234; the last of the
+  // 256 is read here.
+  for (uint32_t reg : {0u, 31u, 32u, 237u, 255u}) {
+    SCOPED_TRACE(reg);
+    device->SetVertexShader(vertexShader(body(
+        kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), mov(oPos(), v(0)), mov(oD(0), c(reg))})));
+    device->SetPixelShader(pixelShader(body(kPs20, {dclColour(0), mov(oC(0), v(0))})));
+    const float value[4] = {reg / 255.0f, 0.5f, 1.0f - reg / 255.0f, 1};
+    device->SetVertexShaderConstantF(reg, value, 1);
+    begin(kClear);
+    drawClipQuad(-1, -1, 1, 1, 0.5f, 0);
+    finish();
+    EXPECT_TRUE(nearColour(pixel(8, 8), argb(1, reg / 255.0, 0.5, 1.0 - reg / 255.0)));
+  }
+}
+
+}  // namespace
