@@ -22,8 +22,12 @@ namespace {
 constexpr uint32_t kWorld = 4;
 constexpr uint32_t kPalette = 78 * 3;
 
-uint32_t dst(ShaderRegister type, uint32_t index) { return shaderRegisterBits(type, index) | 0xF0000; }
-uint32_t src(ShaderRegister type, uint32_t index) { return shaderRegisterBits(type, index) | 0xE40000; }
+uint32_t dst(ShaderRegister type, uint32_t index) {
+  return shaderRegisterBits(type, index) | 0xF0000;
+}
+uint32_t src(ShaderRegister type, uint32_t index) {
+  return shaderRegisterBits(type, index) | 0xE40000;
+}
 
 // A skinned draw's shape: oPos from v0, and a colour from the first and the
 // last register of the palette, so the program keeps all 238.

@@ -1,8 +1,8 @@
 // A fixture for the OpenGL device with shader programs on (through the test
-// interface): vs_2_0 and ps_2_0 bodies written as token words from the
-// token format's definition, clip-space quads with a colour and a
-// four-component coordinate set, and the shaders made from them. Expected
-// pixels are worked out from Direct3D 9's rules.
+// interface): vs_2_0 and ps_2_0 shaders made from assembly text through
+// D3DXAssembleShader, and clip-space quads with a colour and a
+// four-component coordinate set. Expected pixels are worked out from
+// Direct3D 9's rules.
 #pragma once
 
 #include <cstring>
@@ -10,96 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
+#include "platform/d3dx9/d3dx9_shader.h"
 #include "platform/platform_backend.h"
 #include "tests/platform/d3d9_gl_fixture.h"
-
-namespace device_tokens {
-
-using platform::ShaderRegister;
-
-constexpr uint32_t kVs20 = 0xFFFE0200u;
-constexpr uint32_t kPs20 = 0xFFFF0200u;
-constexpr uint32_t kEnd = 0x0000FFFFu;
-constexpr uint32_t kIdentity = 0xE4;  // .xyzw
-
-// An instruction token: the opcode, its control bits and the count of the
-// tokens that follow it.
-constexpr uint32_t op(uint32_t opcode, uint32_t length, uint32_t control = 0) {
-  return opcode | (control << 16) | (length << 24);
-}
-constexpr uint32_t dst(ShaderRegister type, uint32_t index, uint32_t mask = 0xF) {
-  return platform::shaderRegisterBits(type, index) | (mask << 16);
-}
-constexpr uint32_t src(ShaderRegister type, uint32_t index, uint32_t swizzle = kIdentity) {
-  return platform::shaderRegisterBits(type, index) | (swizzle << 16);
-}
-// A swizzle of four component indices.
-constexpr uint32_t swz(uint32_t x, uint32_t y, uint32_t z, uint32_t w) {
-  return x | (y << 2) | (z << 4) | (w << 6);
-}
-inline uint32_t bits(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
-// Registers.
-constexpr uint32_t r(uint32_t n, uint32_t mask = 0xF) { return dst(ShaderRegister::Temp, n, mask); }
-constexpr uint32_t rs(uint32_t n, uint32_t s = kIdentity) { return src(ShaderRegister::Temp, n, s); }
-constexpr uint32_t v(uint32_t n, uint32_t s = kIdentity) { return src(ShaderRegister::Input, n, s); }
-constexpr uint32_t c(uint32_t n, uint32_t s = kIdentity) { return src(ShaderRegister::Const, n, s); }
-constexpr uint32_t t(uint32_t n, uint32_t s = kIdentity) { return src(ShaderRegister::Address, n, s); }
-constexpr uint32_t sampler(uint32_t n) { return src(ShaderRegister::Sampler, n); }
-constexpr uint32_t oPos() { return dst(ShaderRegister::RastOut, 0); }
-constexpr uint32_t oFog() { return dst(ShaderRegister::RastOut, 1, 0x1); }
-constexpr uint32_t oD(uint32_t n) { return dst(ShaderRegister::AttrOut, n); }
-constexpr uint32_t oT(uint32_t n) { return dst(ShaderRegister::TexCrdOut, n); }
-constexpr uint32_t oC(uint32_t n, uint32_t mask = 0xF) { return dst(ShaderRegister::ColorOut, n, mask); }
-constexpr uint32_t oDepth() { return dst(ShaderRegister::DepthOut, 0, 0x1); }
-
-// Instructions, each as its words.
-using Words = std::vector<uint32_t>;
-inline Words mov(uint32_t d, uint32_t s) { return {op(platform::D3DSIO_MOV, 2), d, s}; }
-inline Words mul(uint32_t d, uint32_t a, uint32_t b) { return {op(platform::D3DSIO_MUL, 3), d, a, b}; }
-inline Words add(uint32_t d, uint32_t a, uint32_t b) { return {op(platform::D3DSIO_ADD, 3), d, a, b}; }
-inline Words def(uint32_t n, float x, float y, float z, float w) {
-  return {op(platform::D3DSIO_DEF, 5), dst(ShaderRegister::Const, n), bits(x), bits(y), bits(z),
-          bits(w)};
-}
-// dcl_usageN vN of a vertex shader.
-inline Words dclInput(uint32_t usage, uint32_t index, uint32_t reg) {
-  return {op(platform::D3DSIO_DCL, 2), 0x80000000u | usage | (index << 16),
-          dst(ShaderRegister::Input, reg)};
-}
-// dcl tN / dcl vN of a pixel shader.
-inline Words dclTexCoord(uint32_t n) {
-  return {op(platform::D3DSIO_DCL, 2), 0x80000000u, dst(ShaderRegister::Address, n)};
-}
-inline Words dclColour(uint32_t n) {
-  return {op(platform::D3DSIO_DCL, 2), 0x80000000u, dst(ShaderRegister::Input, n)};
-}
-// dcl_2d / dcl_cube sN: the texture type in bits 27..30.
-inline Words dclSampler(platform::ShaderSamplerType type, uint32_t n) {
-  return {op(platform::D3DSIO_DCL, 2), 0x80000000u | (uint32_t(type) << 27),
-          dst(ShaderRegister::Sampler, n)};
-}
-inline Words texld(uint32_t d, uint32_t coord, uint32_t s) {
-  return {op(platform::D3DSIO_TEX, 3), d, coord, s};
-}
-inline Words texkill(uint32_t n) {
-  return {op(platform::D3DSIO_TEXKILL, 1), dst(ShaderRegister::Address, n)};
-}
-
-// A body: the version, the instructions in order, the end token.
-inline Words body(uint32_t version, std::initializer_list<Words> instructions) {
-  Words out{version};
-  for (const Words& w : instructions) out.insert(out.end(), w.begin(), w.end());
-  out.push_back(kEnd);
-  return out;
-}
-
-}  // namespace device_tokens
 
 // A vertex in clip space with a colour and a four-component set.
 struct ClipVertex {
@@ -128,14 +41,37 @@ class GlDeviceShaderTest : public D3D9GlTest {
     D3D9GlTest::TearDown();
   }
 
-  platform::IDirect3DVertexShader9* vertexShader(const device_tokens::Words& words) {
+  // The tokens of assembly `text`; the test fails with the assembler's
+  // errors when it refuses.
+  std::vector<uint32_t> assemble(const std::string& text) {
+    platform::ID3DXBuffer* shader = nullptr;
+    platform::ID3DXBuffer* errors = nullptr;
+    const HRESULT r = platform::D3DXAssembleShader(text.data(), uint32_t(text.size()), nullptr,
+                                                   nullptr, 0, &shader, &errors);
+    std::vector<uint32_t> words;
+    if (shader) {
+      const auto* w = static_cast<const uint32_t*>(shader->GetBufferPointer());
+      words.assign(w, w + shader->GetBufferSize() / 4);
+      shader->Release();
+    }
+    EXPECT_EQ(platform::D3D_OK, r)
+        << text << "\n" << (errors ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    if (errors) errors->Release();
+    return words;
+  }
+
+  platform::IDirect3DVertexShader9* vertexShader(const std::string& text) {
+    const std::vector<uint32_t> words = assemble(text);
     platform::IDirect3DVertexShader9* s = nullptr;
+    if (words.empty()) return nullptr;
     EXPECT_EQ(device->CreateVertexShader(words.data(), &s), platform::D3D_OK);
     if (s) owned.push_back(s);
     return s;
   }
-  platform::IDirect3DPixelShader9* pixelShader(const device_tokens::Words& words) {
+  platform::IDirect3DPixelShader9* pixelShader(const std::string& text) {
+    const std::vector<uint32_t> words = assemble(text);
     platform::IDirect3DPixelShader9* s = nullptr;
+    if (words.empty()) return nullptr;
     EXPECT_EQ(device->CreatePixelShader(words.data(), &s), platform::D3D_OK);
     if (s) owned.push_back(s);
     return s;
@@ -144,11 +80,18 @@ class GlDeviceShaderTest : public D3D9GlTest {
   // The vertex shader that hands its inputs on: v0 position, v1 colour,
   // v2 the coordinate set.
   platform::IDirect3DVertexShader9* passThrough() {
-    using namespace device_tokens;
-    return vertexShader(body(kVs20, {dclInput(platform::D3DDECLUSAGE_POSITION, 0, 0),
-                                     dclInput(platform::D3DDECLUSAGE_COLOR, 0, 1),
-                                     dclInput(platform::D3DDECLUSAGE_TEXCOORD, 0, 2),
-                                     mov(oPos(), v(0)), mov(oD(0), v(1)), mov(oT(0), v(2))}));
+    return vertexShader(
+        "vs_2_0\n"
+        "dcl_position v0\n"
+        "dcl_color v1\n"
+        "dcl_texcoord v2\n"
+        "mov oPos, v0\n"
+        "mov oD0, v1\n"
+        "mov oT0, v2\n");
+  }
+  // The pixel shader that writes its colour input.
+  platform::IDirect3DPixelShader9* colourPixels() {
+    return pixelShader("ps_2_0\ndcl v0\nmov oC0, v0\n");
   }
 
   // A quad over clip-space x1..x2, y1..y2 (y up) at depth z, the set

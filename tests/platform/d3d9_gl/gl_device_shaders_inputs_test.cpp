@@ -5,7 +5,6 @@
 #include "tests/platform/d3d9_gl/gl_device_shader_fixture.h"
 
 using namespace platform;
-using namespace device_tokens;
 
 namespace {
 
@@ -31,7 +30,7 @@ TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt)
     const char* what;
     uint8_t type;
     uint8_t usage, usageIndex;        // of the element
-    uint8_t dclUsage, dclIndex;       // of the shader's dcl
+    const char* dcl;                  // the shader's dcl of v1
     uint8_t bytes[16];
     float scale[4];                   // the input times this is the colour
     uint32_t expected;
@@ -42,30 +41,30 @@ TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt)
   };
   Case cases[] = {
       // 0xFF336699 as bytes B, G, R, A, normalised.
-      {"D3DCOLOR", D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_TEXCOORD, 0, D3DDECLUSAGE_TEXCOORD, 0,
+      {"D3DCOLOR", D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_TEXCOORD, 0, "dcl_texcoord",
        {0x99, 0x66, 0x33, 0xFF}, {1, 1, 1, 1}, 0xFF336699u},
       {"UBYTE4, not normalised", D3DDECLTYPE_UBYTE4, D3DDECLUSAGE_BLENDINDICES, 0,
-       D3DDECLUSAGE_BLENDINDICES, 0, {51, 102, 153, 255},
+       "dcl_blendindices", {51, 102, 153, 255},
        {1 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1 / 255.0f}, 0xFF336699u},
       // (51, 204) with z 0 and w 1 added.
-      {"SHORT2", D3DDECLTYPE_SHORT2, D3DDECLUSAGE_TEXCOORD, 1, D3DDECLUSAGE_TEXCOORD, 1,
+      {"SHORT2", D3DDECLTYPE_SHORT2, D3DDECLUSAGE_TEXCOORD, 1, "dcl_texcoord1",
        {51, 0, 204, 0}, {1 / 255.0f, 1 / 255.0f, 1, 1}, 0xFF33CC00u},
       // (51, -5, 153, 255): the negative green clamps to 0.
-      {"SHORT4", D3DDECLTYPE_SHORT4, D3DDECLUSAGE_BLENDWEIGHT, 0, D3DDECLUSAGE_BLENDWEIGHT, 0,
+      {"SHORT4", D3DDECLTYPE_SHORT4, D3DDECLUSAGE_BLENDWEIGHT, 0, "dcl_blendweight",
        {51, 0, 0xFB, 0xFF, 153, 0, 255, 0}, {1 / 255.0f, 1 / 255.0f, 1 / 255.0f, 1 / 255.0f},
        0xFF330099u},
-      {"FLOAT1", D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_NORMAL, 0, D3DDECLUSAGE_NORMAL, 0, {},
+      {"FLOAT1", D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_NORMAL, 0, "dcl_normal", {},
        {1, 1, 1, 1}, 0xFF330000u},
-      {"FLOAT2", D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TANGENT, 0, D3DDECLUSAGE_TANGENT, 0, {},
+      {"FLOAT2", D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TANGENT, 0, "dcl_tangent", {},
        {1, 1, 1, 1}, 0xFF336600u},
-      {"FLOAT3", D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_BINORMAL, 0, D3DDECLUSAGE_BINORMAL, 0, {},
+      {"FLOAT3", D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_BINORMAL, 0, "dcl_binormal", {},
        {1, 1, 1, 1}, 0xFF336699u},
-      {"FLOAT4", D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_COLOR, 1, D3DDECLUSAGE_COLOR, 1, {},
+      {"FLOAT4", D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_COLOR, 1, "dcl_color1", {},
        {1, 1, 1, 1}, 0x80336699u},
       // The shader reads texcoord 3, the declaration gives texcoord 2:
       // the input reads (0, 0, 0, 1).
       {"no element of the usage and index", D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_TEXCOORD, 2,
-       D3DDECLUSAGE_TEXCOORD, 3, {}, {1, 1, 1, 1}, 0xFF000000u},
+       "dcl_texcoord3", {}, {1, 1, 1, 1}, 0xFF000000u},
   };
   f(0.2f, 7, 7, 7, cases[4].bytes);
   f(0.2f, 0.4f, 7, 7, cases[5].bytes);
@@ -88,10 +87,9 @@ TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt)
     ASSERT_EQ(inputs->Lock(0, 64, &data, 0), D3D_OK);
     for (int i = 0; i < 4; ++i) std::memcpy(static_cast<uint8_t*>(data) + i * 16, k.bytes, 16);
     inputs->Unlock();
-    device->SetVertexShader(vertexShader(
-        body(kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), dclInput(k.dclUsage, k.dclIndex, 1),
-                     mov(oPos(), v(0)), mul(oD(0), v(1), c(0))})));
-    device->SetPixelShader(pixelShader(body(kPs20, {dclColour(0), mov(oC(0), v(0))})));
+    device->SetVertexShader(vertexShader(std::string("vs_2_0\ndcl_position v0\n") + k.dcl +
+                                         " v1\nmov oPos, v0\nmul oD0, v1, c0\n"));
+    device->SetPixelShader(colourPixels());
     device->SetVertexShaderConstantF(0, k.scale, 1);
     ASSERT_EQ(device->SetRenderTarget(0, target), D3D_OK);
     ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00808080u, 1.0f, 0), D3D_OK);
@@ -115,11 +113,10 @@ TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt)
 
 TEST_F(GlDeviceShaderInputTest, ConstantsChangedBetweenDrawsAndOnlyThoseAreSent) {
   // oD0 = c5 (vertex); oC0 = v0 + c1 (pixel).
-  IDirect3DVertexShader9* colourFromConstant = vertexShader(
-      body(kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), mov(oPos(), v(0)), mov(oD(0), c(5))}));
+  IDirect3DVertexShader9* colourFromConstant =
+      vertexShader("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, c5\n");
   IDirect3DVertexShader9* plain = passThrough();
-  IDirect3DPixelShader9* addConstant =
-      pixelShader(body(kPs20, {dclColour(0), add(oC(0), v(0), c(1))}));
+  IDirect3DPixelShader9* addConstant = pixelShader("ps_2_0\ndcl v0\nadd oC0, v0, c1\n");
   device->SetPixelShader(addConstant);
   const float red[4] = {0.2f, 0, 0, 1}, green[4] = {0, 0.6f, 0, 1}, blue[4] = {0, 0, 0.4f, 0};
   device->SetPixelShaderConstantF(1, blue, 1);
@@ -157,9 +154,9 @@ TEST_F(GlDeviceShaderInputTest, EveryVertexRegisterUpToTheLastReachesTheShader) 
   // 256 is read here.
   for (uint32_t reg : {0u, 31u, 32u, 237u, 255u}) {
     SCOPED_TRACE(reg);
-    device->SetVertexShader(vertexShader(body(
-        kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), mov(oPos(), v(0)), mov(oD(0), c(reg))})));
-    device->SetPixelShader(pixelShader(body(kPs20, {dclColour(0), mov(oC(0), v(0))})));
+    device->SetVertexShader(vertexShader("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, c" +
+                                         std::to_string(reg) + "\n"));
+    device->SetPixelShader(colourPixels());
     const float value[4] = {reg / 255.0f, 0.5f, 1.0f - reg / 255.0f, 1};
     device->SetVertexShaderConstantF(reg, value, 1);
     begin(kClear);

@@ -8,13 +8,12 @@
 #include "tests/platform/d3d9_gl/gl_device_shader_fixture.h"
 
 using namespace platform;
-using namespace device_tokens;
 
 namespace {
 
 TEST_F(GlDeviceShaderTest, VertexAndPixelShaderDrawWhereDirect3DPutsThePixels) {
   device->SetVertexShader(passThrough());
-  device->SetPixelShader(pixelShader(body(kPs20, {dclColour(0), mov(oC(0), v(0))})));
+  device->SetPixelShader(colourPixels());
   begin(kClear);
   // Clip x -1..-0.5625 is screen x 0..3.5 and y 0..1 rows 0..8: Direct3D's
   // pixel centres lie on integers, so columns 0..3 and rows 0..7 are in.
@@ -31,9 +30,13 @@ TEST_F(GlDeviceShaderTest, VertexAndPixelShaderDrawWhereDirect3DPutsThePixels) {
 
 TEST_F(GlDeviceShaderTest, PixelShaderReadsWhatFixedFunctionVertexProcessingMakes) {
   // r0 = the colour, then its x and y from the coordinate set.
-  device->SetPixelShader(pixelShader(body(
-      kPs20, {dclColour(0), dclTexCoord(0), mov(r(0), v(0)), mov(r(0, 0x3), t(0)),
-              mov(oC(0), rs(0))})));
+  device->SetPixelShader(pixelShader(
+      "ps_2_0\n"
+      "dcl v0\n"
+      "dcl t0\n"
+      "mov r0, v0\n"
+      "mov r0.xy, t0\n"
+      "mov oC0, r0\n"));
   begin(kClear);
   drawRect(0, 0, 16, 16, 0.5f, 0xFF0000FFu);
   finish();
@@ -80,7 +83,7 @@ TEST_F(GlDeviceShaderTest, FlatShadingTakesTheFirstVertexInEveryPairing) {
                         {"pixel shader over fixed function", false, true},
                         {"vertex shader over the stages", true, false}};
   IDirect3DVertexShader9* vs = passThrough();
-  IDirect3DPixelShader9* ps = pixelShader(body(kPs20, {dclColour(0), mov(oC(0), v(0))}));
+  IDirect3DPixelShader9* ps = colourPixels();
   device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,10 +122,9 @@ TEST_F(GlDeviceShaderTest, FlatShadingTakesTheFirstVertexInEveryPairing) {
 }
 
 TEST_F(GlDeviceShaderTest, ObjectsOfTheSameBytesShareOneTranslationAndOneProgram) {
-  const Words ps = body(kPs20, {dclColour(0), mov(oC(0), v(0))});
   const uint32_t before = gl9().shaderTranslations();
-  IDirect3DPixelShader9* first = pixelShader(ps);
-  IDirect3DPixelShader9* second = pixelShader(ps);
+  IDirect3DPixelShader9* first = colourPixels();
+  IDirect3DPixelShader9* second = colourPixels();
   EXPECT_EQ(before + 1, gl9().shaderTranslations());
   device->SetVertexShader(passThrough());
   begin(kClear);
@@ -139,7 +141,7 @@ TEST_F(GlDeviceShaderTest, ObjectsOfTheSameBytesShareOneTranslationAndOneProgram
 
 TEST_F(GlDeviceShaderTest, AProgramGlRefusesIsReportedOnceWithItsListingAndItsDrawsRefused) {
   device->SetVertexShader(passThrough());
-  device->SetPixelShader(pixelShader(body(kPs20, {dclColour(0), mov(oC(0), v(0))})));
+  device->SetPixelShader(colourPixels());
   // A translator fault: GLSL that does not compile, with the bodies'
   // listing for the report.
   gl9().programs().setShaderSource([](const gl::ProgramKey&) {

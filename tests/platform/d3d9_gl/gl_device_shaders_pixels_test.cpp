@@ -6,16 +6,13 @@
 #include "tests/platform/d3d9_gl/gl_device_shader_fixture.h"
 
 using namespace platform;
-using namespace device_tokens;
 
 namespace {
 
-uint32_t fogState(float f) { return device_tokens::bits(f); }
-
-// oC0 = the sample of s0 at t0.
-Words samplingBody(ShaderSamplerType type) {
-  return body(kPs20, {dclTexCoord(0), dclSampler(type, 0), texld(r(0), t(0), sampler(0)),
-                      mov(oC(0), rs(0))});
+uint32_t fogState(float f) {
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return bits;
 }
 
 TEST_F(GlDeviceShaderTest, TexldSamplesTheTextureItsSamplerDeclares) {
@@ -26,9 +23,8 @@ TEST_F(GlDeviceShaderTest, TexldSamplesTheTextureItsSamplerDeclares) {
   device->SetSamplerState(3, D3DSAMP_MINFILTER, D3DTEXF_POINT);
   device->SetSamplerState(3, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
   device->SetVertexShader(passThrough());
-  device->SetPixelShader(pixelShader(
-      body(kPs20, {dclTexCoord(0), dclSampler(ShaderSamplerType::Texture2D, 3),
-                   texld(r(0), t(0), sampler(3)), mov(oC(0), rs(0))})));
+  device->SetPixelShader(
+      pixelShader("ps_2_0\ndcl t0\ndcl_2d s3\ntexld r0, t0, s3\nmov oC0, r0\n"));
   begin(kClear);
   drawClipQuad(-1, -1, 1, 1, 0.5f, 0);
   finish();
@@ -53,9 +49,9 @@ TEST_F(GlDeviceShaderTest, TexldOnACubeTakesTheFaceOfTheDirection) {
   }
   device->SetTexture(0, cube);
   // oT0 = c1, the direction.
-  device->SetVertexShader(vertexShader(
-      body(kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), mov(oPos(), v(0)), mov(oT(0), c(1))})));
-  device->SetPixelShader(pixelShader(samplingBody(ShaderSamplerType::Cube)));
+  device->SetVertexShader(vertexShader("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT0, c1\n"));
+  device->SetPixelShader(
+      pixelShader("ps_2_0\ndcl t0\ndcl_cube s0\ntexld r0, t0, s0\nmov oC0, r0\n"));
   struct Case {
     float x, y, z;
     uint32_t face;
@@ -76,7 +72,7 @@ TEST_F(GlDeviceShaderTest, TexldOnACubeTakesTheFaceOfTheDirection) {
 TEST_F(GlDeviceShaderTest, TexkillDropsThePixelsWithANegativeCoordinate) {
   device->SetVertexShader(passThrough());
   device->SetPixelShader(
-      pixelShader(body(kPs20, {def(0, 0, 1, 0, 1), dclTexCoord(0), texkill(0), mov(oC(0), c(0))})));
+      pixelShader("ps_2_0\ndef c0, 0, 1, 0, 1\ndcl t0\ntexkill t0\nmov oC0, c0\n"));
   begin(kClear);
   // s runs from -1 at x = 0 to 1 at x = 16: negative left of the middle.
   drawClipQuad(-1, -1, 1, 1, 0.5f, 0, -1, 0, 1, 1);
@@ -100,9 +96,13 @@ TEST_F(GlDeviceShaderTest, FogIsAppliedAfterThePixelShader) {
   };
   // oFog = c2.x; the pixel shader writes the colour.
   device->SetVertexShader(vertexShader(
-      body(kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), dclInput(D3DDECLUSAGE_COLOR, 0, 1),
-                   mov(oPos(), v(0)), mov(oD(0), v(1)), mov(oFog(), c(2, swz(0, 0, 0, 0)))})));
-  device->SetPixelShader(pixelShader(body(kPs20, {dclColour(0), mov(oC(0), v(0))})));
+      "vs_2_0\n"
+      "dcl_position v0\n"
+      "dcl_color v1\n"
+      "mov oPos, v0\n"
+      "mov oD0, v1\n"
+      "mov oFog, c2.x\n"));
+  device->SetPixelShader(colourPixels());
   device->SetRenderState(D3DRS_FOGENABLE, 1);
   device->SetRenderState(D3DRS_FOGCOLOR, 0x0000FF00u);
   device->SetRenderState(D3DRS_FOGSTART, fogState(0.0f));
@@ -129,7 +129,7 @@ TEST_F(GlDeviceShaderTest, AlphaTestComparesThePixelShadersAlphaAsItsByte) {
                         {D3DCMP_LESS, false},    {D3DCMP_EQUAL, true},
                         {D3DCMP_NOTEQUAL, false}, {D3DCMP_LESSEQUAL, true}};
   device->SetVertexShader(passThrough());
-  device->SetPixelShader(pixelShader(body(kPs20, {mov(oC(0), c(0))})));
+  device->SetPixelShader(pixelShader("ps_2_0\nmov oC0, c0\n"));
   const float colour[4] = {0, 1, 0, 128 / 255.0f};
   device->SetPixelShaderConstantF(0, colour, 1);
   device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
@@ -189,7 +189,7 @@ TEST_F(GlDeviceShaderTargetTest, ADrawIntoAnA8TargetKeepsTheAlpha) {
   IDirect3DSurface9* shadow = target(D3DFMT_A8);
   ASSERT_NE(nullptr, shadow);
   device->SetVertexShader(passThrough());
-  device->SetPixelShader(pixelShader(body(kPs20, {mov(oC(0), c(0))})));
+  device->SetPixelShader(pixelShader("ps_2_0\nmov oC0, c0\n"));
   ASSERT_EQ(device->SetRenderTarget(0, shadow), D3D_OK);
   // The clear's alpha is what the target holds.
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x10FFFFFFu, 1.0f, 0), D3D_OK);
@@ -216,17 +216,15 @@ TEST_F(GlDeviceShaderTargetTest, DepthWrittenIntoAlphaUnderTheColourWriteMask) {
   ASSERT_EQ(device->BeginScene(), D3D_OK);
   // The colour pass writes the colour alone.
   device->SetVertexShader(passThrough());
-  device->SetPixelShader(pixelShader(body(kPs20, {mov(oC(0), c(0))})));
+  device->SetPixelShader(pixelShader("ps_2_0\nmov oC0, c0\n"));
   device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_RED |
                                                      D3DCOLORWRITEENABLE_GREEN |
                                                      D3DCOLORWRITEENABLE_BLUE);
   drawConstant(0.2f, 0.4f, 0.6f, 1);
   // The depth pass writes the depth (the vertex's z, handed on as oT0)
   // into alpha alone.
-  device->SetVertexShader(vertexShader(body(
-      kVs20, {dclInput(D3DDECLUSAGE_POSITION, 0, 0), mov(oPos(), v(0)),
-              mov(oT(0), v(0, swz(2, 2, 2, 2)))})));
-  device->SetPixelShader(pixelShader(body(kPs20, {dclTexCoord(0), mov(oC(0), t(0))})));
+  device->SetVertexShader(vertexShader("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT0, v0.z\n"));
+  device->SetPixelShader(pixelShader("ps_2_0\ndcl t0\nmov oC0, t0\n"));
   device->SetRenderState(D3DRS_COLORWRITEENABLE, D3DCOLORWRITEENABLE_ALPHA);
   drawClipQuad(-1, -1, 1, 1, 0.75f, 0);
   ASSERT_EQ(device->EndScene(), D3D_OK);
