@@ -1,7 +1,8 @@
 // The writer behind translateShader: one pass over a decoded vs_2_0 or
-// ps_2_0 body that turns its registers into GLSL names (this file's
-// registers part), its instructions into statements (the instructions
-// part) and its flow control into blocks and functions (the translator).
+// ps_2_0 body that turns its registers into GLSL names
+// (gl_shader_registers.cpp), its instructions into statements
+// (gl_shader_instructions.cpp) and its flow control into blocks and
+// functions (gl_shader_translator.cpp).
 #pragma once
 
 #include <bitset>
