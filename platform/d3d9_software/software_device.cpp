@@ -235,7 +235,8 @@ HRESULT SoftwareDevice9::Clear(uint32_t count, const D3DRECT* rects, uint32_t fl
                                D3DCOLOR color, float z, uint32_t stencil) {
   SoftwareDepthBuffer* depth = m_depthSurface ? m_depthSurface->depthStore() : nullptr;
   const bool hasDepth = depth && !depth->depth.empty();
-  HRESULT r = d3d9::checkClear(flags, z, hasDepth, hasDepth ? d3d9::stencilBitsOf(depth->format) : 0);
+  HRESULT r =
+      d3d9::checkClear(flags, z, hasDepth, hasDepth ? d3d9::stencilBitsOf(depth->format) : 0);
   // The back buffer is cleared as a plane of its own (a whole clear takes
   // no memory); other targets through their colour plane.
   const bool toBackBuffer = m_renderTarget == m_backBufferSurface;
