@@ -275,6 +275,11 @@ bool Application::initEngine() {
   if (!skyData->afterLoadInit()) return logError("Can't initialize sky settings data");
   if (debugSwitch(DEBUG_RESOURCE_LOG)) logSystem("Search for input devices");
   if (!scriptEngine->open()) return logError("Can't initialize script engine");
+  // Without a run-time root there is no game to run: every path then points
+  // at the current folder, where nothing was found.
+  if (paths->get(PATH_RUNTIME_ROOT).empty() && !scriptEngine->hasScripts()) {
+    return logError("No run-time root: no folder above the game's holds \"data.txt\"");
+  }
   if (!sound->start()) logError("Sound NOT initialized");
   if (!animation->init()) return logError("Animation core NOT initialized");
   if (!questData->afterLoadInit()) return logError("Can't initialize quests engine");

@@ -97,6 +97,40 @@ TEST(GameProcess, AFailedStartNamesItsResultAndLogOnStandardError) {
   EXPECT_NE(std::string::npos, readHostFile(logPath).find("Can't initialize system resources"));
 }
 
+// A game with no "data.txt" in any folder above it has no game to run: a
+// failed engine start, said on standard error as the other failures are.
+TEST(GameProcess, AGameWithoutARunTimeRootIsAFailedStart) {
+  TempDir home;
+  TempDir program;
+  const std::string game = program.hostPath("bin/game");
+  std::error_code ec;
+  std::filesystem::create_directories(program.hostPath("bin"), ec);
+  std::filesystem::copy_file(std::string(testBinaryDir()) + "/bin/game", game, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
+                              home.host() + "' '" + game +
+                              "' 2>&1 >/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(nullptr, pipe);
+  std::string output;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(2, WEXITSTATUS(status)) << output;
+  const std::string logPath = platform::toHostPath(
+      home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log"));
+  EXPECT_EQ("game: exit result 2 (the engine resources could not be initialised); the log is " +
+                logPath + "\n",
+            output);
+  const std::string log = readHostFile(logPath);
+  EXPECT_NE(std::string::npos,
+            log.find("No run-time root: no folder above the game's holds \"data.txt\""))
+      << log;
+  EXPECT_NE(std::string::npos, log.find("Can't initialize engine resources")) << log;
+}
+
 TEST(GameProcess, ANormalRunWritesNothingToStandardError) {
   TempDir home;
   RunResult r = runGame(home, "2>&1 >/dev/null");
