@@ -277,7 +277,8 @@ bool Application::initEngine() {
   if (!scriptEngine->open()) return logError("Can't initialize script engine");
   // Without a run-time root there is no game to run: every path then points
   // at the current folder, where nothing was found.
-  if (paths->get(PATH_RUNTIME_ROOT).empty() && !scriptEngine->hasScripts()) {
+  if (requiresRunTimeRoot && paths->get(PATH_RUNTIME_ROOT).empty() &&
+      !scriptEngine->hasScripts()) {
     return logError("No run-time root: no folder above the game's holds \"data.txt\"");
   }
   if (!sound->start()) logError("Sound NOT initialized");

@@ -350,6 +350,9 @@ class Application : public ScriptApplicationService,
 
   uint32_t flags = 0;
   int32_t exitCode = -1;
+  // Set by the game program: a start with no run-time root and no scripts
+  // is a failed engine start (an embedding, as a test, may run without one).
+  bool requiresRunTimeRoot = false;
   int32_t gameState = STATE_NONE;
   int32_t cameraMode = CAMERA_MODE_OBSERVER;
   std::string cameraMask = "auto";  // at most 127 characters

@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
   // that are globals of other files, which are only sure to exist once main
   // runs. Static, so it outlives main like the other globals.
   static Application application;
+  // The game plays what its run-time root holds; without one it has none.
+  application.requiresRunTimeRoot = true;
   int result = application.run(nullptr, nullptr, argc > 1 ? argv[1] : "", 1);
   if (result != 0) {
     std::string log = g_log ? g_log->outputPath() : std::string();

@@ -219,21 +219,38 @@ void StillFrameScriptDataItem::enqueueDraw(StillFrameDrawRecord& record, float o
   if (!queue) queue = StillFrameData::current();
   if (!queue) return;
   const Matrix34 moduleMatrix = m_drawModule;
+  // Glyph rectangles span 0..1 of the item, where its world matrix maps the
+  // unit square centred on 0: a text copy is placed half a unit back. What
+  // draws with the record after it (the particles) keeps the item's matrix.
+  const bool glyphs = record.quads != nullptr;
+  auto place = [&](Matrix34& transform) {
+    if (glyphs) {
+      const Vector3* axis = transform.axes.row;
+      transform.t.addVector3(Vector3(-0.5f * (axis[0].x + axis[1].x), -0.5f * (axis[0].y + axis[1].y),
+                                     -0.5f * (axis[0].z + axis[1].z)));
+    }
+    moduleMatrix.transform(transform);
+  };
   if (shadowColour[3] > 0.0f) {
     link.worldMatrix(0, record.transform, shadowDx + ox, shadowDy + oy, shadowDw, shadowDh);
-    moduleMatrix.transform(record.transform);
+    place(record.transform);
     // Colours are stored at half strength.
     for (int i = 0; i < 3; ++i) record.colour[i] = shadowColour[i] * 2.0f;
     record.alpha = shadowColour[3] * colour[3] * alpha;
     queue->queueDrawOrFlush(record);
   }
   link.worldMatrix(0, record.transform, ox, oy);
-  moduleMatrix.transform(record.transform);
+  const Matrix34 itemMatrix = record.transform;
+  place(record.transform);
   float drawn[4];
   effectiveColour(drawn);
   for (int i = 0; i < 3; ++i) record.colour[i] = drawn[i] * 2.0f;
   record.alpha = colour[3] * alpha;
   queue->queueDrawOrFlush(record);
+  if (glyphs) {
+    record.transform = itemMatrix;
+    moduleMatrix.transform(record.transform);
+  }
 }
 
 void StillFrameScriptDataItem::drawMovie(const TimeFrame& frame, const Matrix34& moduleMatrix,

@@ -18,8 +18,8 @@ std::string placeGameWithShaders(const TempDir& program) {
   std::string built = std::string(testBinaryDir()) + "/bin/game";
   std::string game = program.hostPath("bin/game");
   program.writeFile("bin/game.dat", shaderGamePackage());
-  // Its run-time root, as a game's own folder holds it.
-  program.writeFile("bin/data.txt", "");
+  // The folder above it is its run-time root, as the sample's is.
+  program.writeFile("data.txt", "");
   std::error_code ec;
   std::filesystem::create_hard_link(built, game, ec);
   if (ec) std::filesystem::copy_file(built, game, ec);

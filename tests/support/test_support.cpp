@@ -84,8 +84,6 @@ RunSurroundings::RunSurroundings(double clockStart) {
   platform::test::installFakeClock(clockStart);
   platform::test::clearMessageQueue();
   program.writeFile("bin/game.dat", shaderGamePackage());
-  // The run-time root, as a game's own folder holds it.
-  program.writeFile("bin/data.txt", "");
   std::string name = std::filesystem::read_symlink("/proc/self/exe").filename().string();
   // The program's own file is there too: its time is the build stamp's.
   program.writeFile("bin/" + name, "");

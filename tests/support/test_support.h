@@ -52,9 +52,8 @@ class TempDir {
 // What a whole run of the application needs around it in a test: its own
 // per-user folder, an empty window message queue, the fake clock, and a
 // program folder (the test program's name placed in `program`'s "bin", as
-// an empty file, beside an empty "data.txt" that makes "bin" the run-time
-// root) whose game package holds the shader package a shader device starts
-// with.
+// an empty file) whose game package holds the shader package a shader
+// device starts with.
 class RunSurroundings {
  public:
   explicit RunSurroundings(double clockStart = 5.0);

@@ -223,4 +223,70 @@ TEST_F(ItemDrawTest, ATextDrawsItsGlyphRecordsInTheVisibleRange) {
   EXPECT_FLOAT_EQ(record.quads[9].left, 9.0f);
 }
 
+// Glyph rectangles span 0..1 of the item: the text copies are placed so that
+// glyph (0, 0) lands on the item's top-left corner and (1, 1) on its
+// bottom-right, the shadow copy moved by its offset, in a turned and
+// scaled module as well; an item without text keeps its centred square.
+TEST_F(ItemDrawTest, ATextLandsOnItsItemsRectangle) {
+  TestItemModule module;
+  module.state = StillFrameItemModule::kStateLoaded;
+  StillFrameScriptDataItem* item = addItem("title", 1);
+  ASSERT_NE(item, nullptr);
+  item->module = &module;
+  item->shadowColour[3] = 0.5f;
+  item->shadowDx = 4.0f;
+  item->shadowDy = 2.0f;
+  // The item's rectangle is 10, 10, 100 x 50.
+  const auto corner = [](const StillFrameDrawRecord& r, float u, float v) {
+    const Vector3* axis = r.transform.axes.row;
+    return Vector3(r.transform.t.x + u * axis[0].x + v * axis[1].x,
+                   r.transform.t.y + u * axis[0].y + v * axis[1].y, 0.0f);
+  };
+  walk();
+  ASSERT_EQ(capture.records.size(), 2u);
+  EXPECT_FLOAT_EQ(corner(capture.records[1], 0.0f, 0.0f).x, 60.0f);  // the centred square
+  item->text.symbols.assign(2, ParticleQuad{});
+  item->text.textEnd = 1.0f;
+  const struct {
+    const char* what;
+    Matrix34 module;
+    float left, top, right, bottom;  // where glyph (0, 0) and (1, 1) land
+  } cases[] = {
+      {"no turn", Matrix34(1.0f), 10.0f, 10.0f, 110.0f, 60.0f},
+      {"moved and doubled",
+       [] {
+         Matrix34 m(1.0f);
+         m.axes.row[0].x = 2.0f;
+         m.axes.row[1].y = 2.0f;
+         m.t = Vector3(7.0f, -3.0f, 0.0f);
+         return m;
+       }(),
+       27.0f, 17.0f, 227.0f, 117.0f},
+      {"turned a quarter",
+       [] {
+         Matrix34 m(1.0f);
+         m.axes.row[0] = Vector3(0.0f, 1.0f, 0.0f);
+         m.axes.row[1] = Vector3(-1.0f, 0.0f, 0.0f);
+         return m;
+       }(),
+       -10.0f, 10.0f, -60.0f, 110.0f},
+  };
+  for (const auto& c : cases) {
+    module.world = c.module;
+    walk();
+    ASSERT_EQ(capture.records.size(), 2u) << c.what;
+    const StillFrameDrawRecord& text = capture.records[1];
+    EXPECT_NEAR(corner(text, 0.0f, 0.0f).x, c.left, 1e-4) << c.what;
+    EXPECT_NEAR(corner(text, 0.0f, 0.0f).y, c.top, 1e-4) << c.what;
+    EXPECT_NEAR(corner(text, 1.0f, 1.0f).x, c.right, 1e-4) << c.what;
+    EXPECT_NEAR(corner(text, 1.0f, 1.0f).y, c.bottom, 1e-4) << c.what;
+  }
+  // The shadow: the same, moved by its offset (here without a module turn).
+  module.world = Matrix34(1.0f);
+  walk();
+  ASSERT_EQ(capture.records.size(), 2u);
+  EXPECT_FLOAT_EQ(corner(capture.records[0], 0.0f, 0.0f).x, 14.0f);
+  EXPECT_FLOAT_EQ(corner(capture.records[0], 0.0f, 0.0f).y, 12.0f);
+}
+
 }  // namespace
