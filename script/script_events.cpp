@@ -89,7 +89,7 @@ int32_t readStoredName16(DataStream& stream, std::string& out, size_t maxLength,
   r.field(what).text16(text, maxLength);
   if (r.fault() == FieldReader::Fault::TextTooLong) {
     logError("Invalid %s length [%u] in saved data", what, unsigned(r.lastTextLength()));
-  } else if (!r) {
+  } else if (!r && section) {
     logError("Can't load saved game section [%s]: %s", section, readFault(r).c_str());
   }
   if (r) out = text.c_str();  // a stored name ends at its first zero byte

@@ -73,8 +73,9 @@ class ScriptEventTable {
 
   // 26 entries in event order, each a u16 byte count and the bytes.
   int32_t write(DataStream& stream) const;
-  // `section` names the table in a refusal line ("world events").
-  int32_t read(DataStream& stream, const char* section = "script events");
+  // `section` names the table in the line that refuses a name cut short
+  // ("world events"); without one the caller says why.
+  int32_t read(DataStream& stream, const char* section = nullptr);
 
   bool operator==(const ScriptEventTable& other) const;
 
@@ -85,7 +86,8 @@ class ScriptEventTable {
 // Reads a name stored as a u16 byte count and the bytes, kept up to its first
 // zero byte. A count above `maxLength` is refused with a logged error that
 // names `what` ("timer name"); a name cut short by the data, with one that
-// names the saved section and the field.
+// names the saved section and the field (none without a section: the
+// caller says why).
 int32_t readStoredName16(DataStream& stream, std::string& out, size_t maxLength, const char* what,
                          const char* section);
 
