@@ -343,6 +343,9 @@ class Device9 : public IDirect3DDevice9 {
   // target and level, the depth surface's serial; unknown until attached.
   uint32_t m_drawAttached[4] = {};
   bool m_drawAttachedKnown = false;
+  // The render target's format, width and height and the depth surface's
+  // serial last found to make a complete framebuffer.
+  uint32_t m_completeTargets[4] = {};
   ProgramCache m_programs;
   bool m_runsShaders = false;
   ShaderLibrary m_shaderLibrary;

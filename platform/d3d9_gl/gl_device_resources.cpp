@@ -315,8 +315,16 @@ void Device9::bindTargets() {
   }
   std::copy(attached, attached + 4, m_drawAttached);
   m_drawAttachedKnown = true;
+  // Completeness depends on the formats and sizes alone: a pair found
+  // complete is not asked about again (the back buffer trades its store
+  // with the front buffer's every frame).
+  const uint32_t pair[4] = {uint32_t(m_renderTarget->format()), m_renderTarget->width(),
+                            m_renderTarget->height(), attached[3]};
+  if (std::equal(pair, pair + 4, m_completeTargets)) return;
   if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     reportOnce("framebuffer", "OpenGL device: a render target and depth surface do not combine");
+  } else {
+    std::copy(pair, pair + 4, m_completeTargets);
   }
   checkError("bindTargets");
 }
