@@ -49,6 +49,14 @@ bool parseDefInt(const std::string& text, uint32_t& bits) {
   return true;
 }
 
+// ps_2_0 reads the identity, one component replicated or one of three
+// rotations; any other order is a 2_x feature.
+bool pixelSwizzle(uint32_t swizzle) {
+  const uint32_t x = swizzle & 3u;
+  return swizzle == 0xE4u || swizzle == x * 0x55u || swizzle == 0xC9u || swizzle == 0xD2u ||
+         swizzle == 0x1Bu;
+}
+
 class ShaderAssembler {
  public:
   explicit ShaderAssembler(std::string& errors) : m_errors(errors) {}
@@ -82,6 +90,7 @@ class ShaderAssembler {
   std::vector<uint32_t> m_tokens;
   std::vector<std::pair<size_t, const ShaderSourceLine*>> m_origins;
   std::vector<Open> m_flow;
+  bool m_inSubroutine = false;
   std::map<uint32_t, const ShaderSourceLine*> m_labels;
   std::vector<std::pair<uint32_t, const ShaderSourceLine*>> m_calls;
 };
@@ -210,12 +219,19 @@ bool ShaderAssembler::statement(const ShaderSourceLine& line) {
       }
       params.push_back(token | modifiers << 20);
     }
-    if ((modifiers & 1) && (opcode == D3DSIO_FRC || opcode == D3DSIO_SINCOS)) {
+    if ((modifiers & 1) && (opcode == D3DSIO_FRC || opcode == D3DSIO_SINCOS ||
+                            opcode == D3DSIO_TEX || opcode == D3DSIO_TEXKILL)) {
       return error(line, "_sat is not taken by " + base);
     }
     for (int n = 0; n < sources; ++n) {
+      const size_t at = params.size();
       const std::string& operand = operands[size_t(info->destination + n)];
       if (!parseAsmSource(m_pixel, operand, params, why)) return error(line, why);
+      if (m_pixel && !pixelSwizzle((params[at] >> 16) & 0xFFu)) {
+        return error(line, "the swizzle of " + operand +
+                               " is not part of ps_2_0 (a replicate, "
+                               ".yzxw, .zxyw or .wzyx)");
+      }
     }
   }
   if (!flow(line, opcode, params)) return false;
@@ -320,6 +336,13 @@ bool ShaderAssembler::flow(const ShaderSourceLine& line, uint16_t opcode,
   switch (opcode) {
     case D3DSIO_LOOP:
     case D3DSIO_REP:
+      for (const Open& open : m_flow) {
+        if (open.opcode == D3DSIO_LOOP || open.opcode == D3DSIO_REP) {
+          return error(line, "loop and rep nest one deep in vs_2_0");
+        }
+      }
+      m_flow.push_back({opcode, &line, false});
+      return true;
     case D3DSIO_IF:
       m_flow.push_back({opcode, &line, false});
       return true;
@@ -341,12 +364,15 @@ bool ShaderAssembler::flow(const ShaderSourceLine& line, uint16_t opcode,
       m_flow.pop_back();
       return true;
     case D3DSIO_LABEL:
+      m_inSubroutine = true;
       if (!m_labels.emplace(first, &line).second) {
         return error(line, "label l" + std::to_string(first) + " given twice");
       }
       return true;
     case D3DSIO_CALL:
     case D3DSIO_CALLNZ:
+      if (m_inSubroutine)
+        return error(line, "a subroutine calls another (vs_2_0 nests calls one deep)");
       m_calls.emplace_back(first, &line);
       return true;
     default:
