@@ -77,8 +77,11 @@ uint32_t SoundSystem::threadProcedure(void* argument) {
   platform::QueryPerformanceCounter(&deadline);
   while (true) {
     platform::WaitForEvent(sound->m_startEvent, 0xFFFFFFFFu);
+    // The device puts out what played since the last cycle before the
+    // refills (which would first mix it, inside the sound lock), and what
+    // played during them after.
+    platform::mixSoundOutput();
     if (!sound->runDecodingCycle()) return 0;
-    // The device puts out what played since the last cycle.
     platform::mixSoundOutput();
     // The next cycle is due one period after the last one was; a stop
     // ends the wait at once.
