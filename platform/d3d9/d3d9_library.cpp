@@ -70,14 +70,6 @@ std::map<std::string, FARPROC> exportsOf(bool withEntry) {
 
 }  // namespace
 
-IDirect3D9* softwareDirect3DCreate9(uint32_t sdkVersion) {
-  // An object built for another interface version is refused, as the
-  // platform's runtime refuses it.
-  if (sdkVersion != D3D_SDK_VERSION && sdkVersion != D3D_SDK_VERSION + 1) return nullptr;
-  d3d9::record(0, 0, "Direct3DCreate9", D3D_OK, {double(sdkVersion)});
-  return new SoftwareDirect3D9();
-}
-
 void setDefaultD3D9Backend(D3D9Backend backend) { g_default = backend; }
 D3D9Backend defaultD3D9Backend() { return g_default; }
 D3D9Backend madeD3D9Backend() { return g_made; }

@@ -43,6 +43,19 @@ TextureFormatLayout textureFormatLayout(D3DFORMAT format) {
   }
 }
 
+int depthBitsOf(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_D32: return 32;
+    case D3DFMT_D15S1: return 15;
+    case D3DFMT_D24S8:
+    case D3DFMT_D24X8:
+    case D3DFMT_D24X4S4: return 24;
+    case D3DFMT_D16:
+    case D3DFMT_D16_LOCKABLE: return 16;
+    default: return 0;
+  }
+}
+
 std::vector<TextureLevel> makeTextureLevels(uint32_t width, uint32_t height,
                                                     uint32_t count, D3DFORMAT format) {
   const TextureFormatLayout layout = textureFormatLayout(format);

@@ -20,6 +20,9 @@ struct TextureFormatLayout {
 };
 TextureFormatLayout textureFormatLayout(D3DFORMAT format);
 
+// Depth bits of a depth-stencil format (0 for others).
+int depthBitsOf(D3DFORMAT format);
+
 struct TextureLevel {
   uint32_t width = 0;
   uint32_t height = 0;

@@ -1,10 +1,10 @@
 // The Direct3D 9 object and device over OpenGL 3.3 core. The Direct3D
-// object answers adapters, modes and format checks as the software one does
-// (the same display and description) but names the GL renderer as the
-// adapter and reports a fixed-function device (no vertex or pixel shader
-// versions, so the engine takes its fixed-function passes) unless shader
-// programs are on. The device keeps
-// the whole pipeline state in the software device's state record, draws
+// object answers adapters, modes and format checks from the shared ones
+// (direct3d_adapters.h: the same display and description) but names the GL
+// renderer as the adapter and reports a fixed-function device (no vertex or
+// pixel shader versions, so the engine takes its fixed-function passes)
+// unless shader programs are on. The device keeps the whole pipeline state
+// in the shared state record (device_state.h), draws
 // through GLSL programs generated from it (gl_ffp_source.h) and cached by
 // key (gl_program_cache.h), renders into framebuffers made of its surfaces
 // and keeps what it presents on the GPU: the front image, which tests and
@@ -34,6 +34,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/device_state.h"
+#include "platform/d3d9/direct3d_adapters.h"
 #include "platform/d3d9_gl/gl_buffers.h"
 #include "platform/d3d9_gl/gl_context.h"
 #include "platform/d3d9_gl/gl_device_state.h"
@@ -45,57 +46,36 @@
 namespace platform {
 namespace gl {
 
-class Direct3D9 : public IDirect3D9 {
+class Direct3D9 : public Direct3DAdapters {
  public:
   // `context` may be null: every device creation then fails with
   // D3DERR_NOTAVAILABLE and `why` is reported once.
   Direct3D9(std::shared_ptr<Context> context, std::string why);
 
-  uint32_t AddRef() override { return ++m_references; }
-  uint32_t Release() override;
-  uint32_t GetAdapterCount() override { return m_software->GetAdapterCount(); }
   HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
                                D3DADAPTER_IDENTIFIER9* identifier) override;
-  uint32_t GetAdapterModeCount(uint32_t adapter, D3DFORMAT format) override {
-    return m_software->GetAdapterModeCount(adapter, format);
-  }
-  HRESULT EnumAdapterModes(uint32_t adapter, D3DFORMAT format, uint32_t mode,
-                           D3DDISPLAYMODE* out) override {
-    return m_software->EnumAdapterModes(adapter, format, mode, out);
-  }
-  HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* out) override {
-    return m_software->GetAdapterDisplayMode(adapter, out);
-  }
-  HRESULT CheckDeviceType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                          D3DFORMAT backBufferFormat, bool windowed) override {
-    return m_software->CheckDeviceType(adapter, type, adapterFormat, backBufferFormat, windowed);
-  }
   HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                             uint32_t usage, D3DRESOURCETYPE resourceType,
                             D3DFORMAT checkFormat) override;
   HRESULT CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
                                      bool windowed, D3DMULTISAMPLE_TYPE multiSample,
                                      uint32_t* qualityLevels) override;
-  HRESULT CheckDepthStencilMatch(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                 D3DFORMAT renderTargetFormat,
-                                 D3DFORMAT depthStencilFormat) override {
-    return m_software->CheckDepthStencilMatch(adapter, type, adapterFormat, renderTargetFormat,
-                                              depthStencilFormat);
-  }
   HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
   HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWindow,
                        uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
                        IDirect3DDevice9** device) override;
-  // CreateDevice's checks of the present parameters, for a device's reset.
-  HRESULT checkResetParameters(uint32_t adapter, D3DPRESENT_PARAMETERS& parameters,
-                               HWND window) const;
+
+ protected:
+  IDirect3DDevice9* makeDevice(uint32_t adapter, D3DDEVTYPE type, HWND window,
+                               uint32_t behaviorFlags, const D3DPRESENT_PARAMETERS& parameters,
+                               const D3DCAPS9& caps) override;
+  // Its surfaces are single-sampled.
+  void narrowPresentTarget(PresentTarget& target) const override { target.multiSamples.clear(); }
 
  private:
-  ~Direct3D9() override;
-  IDirect3D9* m_software;
+  ~Direct3D9() override = default;
   std::shared_ptr<Context> m_context;
   std::string m_why;
-  uint32_t m_references = 1;
 };
 
 // Vertex shader input registers v0..v15, one attribute location each (the

@@ -1,12 +1,11 @@
-// The OpenGL Direct3D object: the software object's answers about adapters,
-// modes and formats, with the GL renderer as the adapter, the caps of a
+// The OpenGL Direct3D object: the shared answers about adapters, modes and
+// formats (direct3d_adapters.h), with the GL renderer as the adapter, the caps of a
 // fixed-function device or, with shader programs on, of a shader model 2.0
 // card, and devices over the shared GL context.
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "platform/d3d9_software/software_device.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/d3d9_gl/gl_shaders.h"
 
@@ -14,21 +13,11 @@ namespace platform {
 namespace gl {
 
 Direct3D9::Direct3D9(std::shared_ptr<Context> context, std::string why)
-    : m_software(softwareDirect3DCreate9(D3D_SDK_VERSION)),
-      m_context(std::move(context)),
-      m_why(std::move(why)) {}
-
-Direct3D9::~Direct3D9() { m_software->Release(); }
-
-uint32_t Direct3D9::Release() {
-  const uint32_t left = --m_references;
-  if (left == 0) delete this;
-  return left;
-}
+    : m_context(std::move(context)), m_why(std::move(why)) {}
 
 HRESULT Direct3D9::GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
                                         D3DADAPTER_IDENTIFIER9* identifier) {
-  HRESULT r = m_software->GetAdapterIdentifier(adapter, flags, identifier);
+  HRESULT r = Direct3DAdapters::GetAdapterIdentifier(adapter, flags, identifier);
   if (r != D3D_OK || !m_context) return r;
   std::memset(identifier->Description, 0, sizeof identifier->Description);
   std::strncpy(identifier->Description, m_context->renderer().c_str(),
@@ -42,7 +31,7 @@ HRESULT Direct3D9::GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
 HRESULT Direct3D9::CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                      uint32_t usage, D3DRESOURCETYPE resourceType,
                                      D3DFORMAT checkFormat) {
-  HRESULT r = m_software->CheckDeviceFormat(adapter, type, adapterFormat, usage, resourceType,
+  HRESULT r = Direct3DAdapters::CheckDeviceFormat(adapter, type, adapterFormat, usage, resourceType,
                                             checkFormat);
   if (r != D3D_OK) return r;
   const FormatInfo info = formatInfo(checkFormat);
@@ -64,12 +53,12 @@ HRESULT Direct3D9::CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type,
     if (qualityLevels) *qualityLevels = 0;
     return D3DERR_NOTAVAILABLE;
   }
-  return m_software->CheckDeviceMultiSampleType(adapter, type, surfaceFormat, windowed,
+  return Direct3DAdapters::CheckDeviceMultiSampleType(adapter, type, surfaceFormat, windowed,
                                                 multiSample, qualityLevels);
 }
 
 HRESULT Direct3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) {
-  HRESULT r = m_software->GetDeviceCaps(adapter, type, caps);
+  HRESULT r = Direct3DAdapters::GetDeviceCaps(adapter, type, caps);
   if (r != D3D_OK) return r;
   caps->NumSimultaneousRTs = 1;
   caps->DeclTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N |
@@ -116,30 +105,20 @@ HRESULT Direct3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWin
     reportOnce("no gl context", "OpenGL Direct3D device cannot be made: " + m_why);
     return D3DERR_NOTAVAILABLE;
   }
-  // The software object makes the platform's checks of the flags and the
-  // present parameters (and fills in a windowed back buffer's size); its
-  // device is only a witness and goes at once.
-  IDirect3DDevice9* witness = nullptr;
-  HRESULT r =
-      m_software->CreateDevice(adapter, type, focusWindow, behaviorFlags, parameters, &witness);
-  if (r != D3D_OK) return r;
-  const D3DPRESENT_PARAMETERS checked =
-      static_cast<SoftwareDevice9*>(witness)->presentParameters();
-  witness->Release();
-  D3DCAPS9 caps;
-  r = GetDeviceCaps(adapter, type, &caps);
-  if (r != D3D_OK) return r;
-  m_context->makeCurrent();
-  auto* made = new Device9(m_context, this, checked, caps);
-  made->placeOn(adapter, checked.hDeviceWindow ? checked.hDeviceWindow : focusWindow);
-  *device = made;
-  return D3D_OK;
+  return Direct3DAdapters::CreateDevice(adapter, type, focusWindow, behaviorFlags, parameters,
+                                        device);
 }
 
-HRESULT Direct3D9::checkResetParameters(uint32_t adapter, D3DPRESENT_PARAMETERS& parameters,
-                                        HWND window) const {
-  return static_cast<SoftwareDirect3D9*>(m_software)
-      ->checkResetParameters(adapter, parameters, window);
+IDirect3DDevice9* Direct3D9::makeDevice(uint32_t adapter, D3DDEVTYPE type, HWND window,
+                                        uint32_t behaviorFlags,
+                                        const D3DPRESENT_PARAMETERS& parameters,
+                                        const D3DCAPS9& adapterCaps) {
+  D3DCAPS9 caps;
+  if (GetDeviceCaps(adapter, type, &caps) != D3D_OK) return nullptr;
+  m_context->makeCurrent();
+  auto* made = new Device9(m_context, this, parameters, caps);
+  made->placeOn(adapter, window);
+  return made;
 }
 
 IDirect3D9* createDirect3D9(std::string* why) {

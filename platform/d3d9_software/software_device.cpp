@@ -31,19 +31,6 @@ void SoftwareSurface::fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint3
   pixels.fillRect(width, size_t(left), size_t(top), size_t(right), size_t(bottom), value);
 }
 
-int depthBitsOf(D3DFORMAT format) {
-  switch (format) {
-    case D3DFMT_D32: return 32;
-    case D3DFMT_D15S1: return 15;
-    case D3DFMT_D24S8:
-    case D3DFMT_D24X8:
-    case D3DFMT_D24X4S4: return 24;
-    case D3DFMT_D16:
-    case D3DFMT_D16_LOCKABLE: return 16;
-    default: return 0;
-  }
-}
-
 SoftwareDevice9::SoftwareDevice9(IDirect3D9* owner, uint32_t adapter, D3DDEVTYPE type,
                                  HWND window, uint32_t behaviorFlags,
                                  const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps)

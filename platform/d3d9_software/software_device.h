@@ -20,6 +20,7 @@
 
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
+#include "platform/d3d9/direct3d_adapters.h"
 #include "platform/d3d9/device_state.h"
 #include "platform/d3d9_software/software_plane.h"
 #include "platform/d3d9_software/software_resources.h"
@@ -60,52 +61,13 @@ struct SoftwareDepthBuffer {
   }
 };
 
-// Depth bits of a depth-stencil format (0 for others).
-int depthBitsOf(D3DFORMAT format);
-
-class SoftwareDirect3D9 : public IDirect3D9 {
- public:
-  SoftwareDirect3D9();
-
-  uint32_t AddRef() override;
-  uint32_t Release() override;
-  uint32_t GetAdapterCount() override;
-  HRESULT GetAdapterIdentifier(uint32_t adapter, uint32_t flags,
-                               D3DADAPTER_IDENTIFIER9* identifier) override;
-  uint32_t GetAdapterModeCount(uint32_t adapter, D3DFORMAT format) override;
-  HRESULT EnumAdapterModes(uint32_t adapter, D3DFORMAT format, uint32_t mode,
-                           D3DDISPLAYMODE* out) override;
-  HRESULT GetAdapterDisplayMode(uint32_t adapter, D3DDISPLAYMODE* out) override;
-  HRESULT CheckDeviceType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                          D3DFORMAT backBufferFormat, bool windowed) override;
-  HRESULT CheckDeviceFormat(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                            uint32_t usage, D3DRESOURCETYPE resourceType,
-                            D3DFORMAT checkFormat) override;
-  HRESULT CheckDeviceMultiSampleType(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT surfaceFormat,
-                                     bool windowed, D3DMULTISAMPLE_TYPE multiSample,
-                                     uint32_t* qualityLevels) override;
-  HRESULT CheckDepthStencilMatch(uint32_t adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat,
-                                 D3DFORMAT renderTargetFormat,
-                                 D3DFORMAT depthStencilFormat) override;
-  HRESULT GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* caps) override;
-  HRESULT CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWindow,
-                       uint32_t behaviorFlags, D3DPRESENT_PARAMETERS* parameters,
-                       IDirect3DDevice9** device) override;
-  // CreateDevice's checks of the present parameters (filling them in as it
-  // does), for a device's reset.
-  HRESULT checkResetParameters(uint32_t adapter, D3DPRESENT_PARAMETERS& parameters,
-                               HWND window) const;
-
- private:
-  ~SoftwareDirect3D9() override = default;
-  // The scripted adapter, or null for an ordinal out of range.
-  const test::D3D9Adapter* adapter(uint32_t ordinal) const;
-  // D3D_OK when the device type of the adapter answers its caps.
-  HRESULT usable(const test::D3D9Adapter& a, D3DDEVTYPE type) const;
-  HRESULT checkPresentParameters(const test::D3D9Adapter& a, D3DPRESENT_PARAMETERS& p,
-                                 HWND window) const;
-
-  uint32_t m_references = 1;
+// The software Direct3D object: the shared adapters and checks, and
+// software devices.
+class SoftwareDirect3D9 : public Direct3DAdapters {
+ protected:
+  IDirect3DDevice9* makeDevice(uint32_t adapter, D3DDEVTYPE type, HWND window,
+                               uint32_t behaviorFlags, const D3DPRESENT_PARAMETERS& parameters,
+                               const D3DCAPS9& caps) override;
 };
 
 class SoftwareDevice9 : public IDirect3DDevice9 {

@@ -47,7 +47,7 @@ HRESULT SoftwareDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   if (r == D3D_OK) {
     checked = *parameters;
     HWND window = checked.hDeviceWindow ? checked.hDeviceWindow : m_window;
-    r = static_cast<SoftwareDirect3D9*>(m_owner)->checkResetParameters(m_adapter, checked, window);
+    r = static_cast<Direct3DAdapters*>(m_owner)->checkResetParameters(m_adapter, checked, window);
   }
   if (r == D3D_OK) {
     // The device lets go of everything bound; what is still held then is
