@@ -107,29 +107,29 @@ void Hook<Slot, R (*)(A...)>::record(A... a) {
 // Every entry point the OpenGL device calls (a new one goes here too, or
 // the baseline leaves its calls out).
 #define GL_RECORDED_ENTRIES(X)                                                                  \
-  X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFragDataLocation)               \
-  X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindSampler) X(glBindTexture)                 \
-  X(glBindVertexArray) X(glBlendColor) X(glBlendEquationSeparate) X(glBlendFuncSeparate)       \
-  X(glBlitFramebuffer) X(glBufferData) X(glBufferSubData) X(glCheckFramebufferStatus)          \
-  X(glClear) X(glClearColor) X(glClearDepth) X(glClearStencil) X(glClientWaitSync)             \
-  X(glColorMask) X(glCompileShader) X(glCompressedTexImage2D) X(glCompressedTexSubImage2D)     \
-  X(glCreateProgram) X(glCreateShader) X(glCullFace) X(glDeleteBuffers)                        \
-  X(glDeleteFramebuffers) X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteSamplers)      \
-  X(glDeleteShader) X(glDeleteSync) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) \
-  X(glDepthMask) X(glDepthRange) X(glDisable) X(glDisableVertexAttribArray) X(glDrawArrays)    \
-  X(glDrawBuffer) X(glDrawElementsBaseVertex) X(glEnable) X(glEnableVertexAttribArray)         \
-  X(glFenceSync) X(glFinish) X(glFlush) X(glFramebufferRenderbuffer) X(glFramebufferTexture2D) \
-  X(glFrontFace) X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenSamplers)   \
-  X(glGenTextures) X(glGenVertexArrays) X(glGetError) X(glGetIntegerv) X(glGetProgramInfoLog)  \
-  X(glGetProgramiv) X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString)                      \
-  X(glGetUniformLocation) X(glIsEnabled) X(glLinkProgram) X(glPixelStorei) X(glPointSize)      \
-  X(glPolygonMode) X(glPolygonOffset) X(glProvokingVertex) X(glReadBuffer) X(glReadPixels)     \
-  X(glRenderbufferStorage) X(glSamplerParameterf) X(glSamplerParameterfv)                      \
-  X(glSamplerParameteri) X(glScissor) X(glShaderSource) X(glStencilFuncSeparate)               \
-  X(glStencilMask) X(glStencilOpSeparate) X(glTexImage2D) X(glTexParameteri)                   \
-  X(glTexParameteriv) X(glTexSubImage2D) X(glUniform1f) X(glUniform1i) X(glUniform2f)          \
-  X(glUniform3f) X(glUniform3fv) X(glUniform4f) X(glUniform4fv) X(glUniformMatrix3fv)          \
-  X(glUniformMatrix4fv) X(glUseProgram) X(glVertexAttribPointer) X(glViewport)
+  X(glActiveTexture) X(glAttachShader) X(glBindBuffer) X(glBindFragDataLocation)                \
+  X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindSampler) X(glBindTexture)                  \
+  X(glBindVertexArray) X(glBlendColor) X(glBlendEquationSeparate) X(glBlendFuncSeparate)        \
+  X(glBlitFramebuffer) X(glBufferData) X(glBufferSubData) X(glCheckFramebufferStatus)           \
+  X(glClear) X(glClearColor) X(glClearDepth) X(glClearStencil) X(glClientWaitSync)              \
+  X(glColorMask) X(glCompileShader) X(glCompressedTexImage2D) X(glCompressedTexSubImage2D)      \
+  X(glCreateProgram) X(glCreateShader) X(glCullFace) X(glDeleteBuffers) X(glDeleteFramebuffers) \
+  X(glDeleteProgram) X(glDeleteRenderbuffers) X(glDeleteSamplers) X(glDeleteShader)             \
+  X(glDeleteSync) X(glDeleteTextures) X(glDeleteVertexArrays) X(glDepthFunc) X(glDepthMask)     \
+  X(glDepthRange) X(glDisable) X(glDisableVertexAttribArray) X(glDrawArrays) X(glDrawBuffer)    \
+  X(glDrawElementsBaseVertex) X(glEnable) X(glEnableVertexAttribArray) X(glFenceSync)           \
+  X(glFinish) X(glFlush) X(glFramebufferRenderbuffer) X(glFramebufferTexture2D) X(glFrontFace)  \
+  X(glGenBuffers) X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenSamplers) X(glGenTextures)  \
+  X(glGenVertexArrays) X(glGetError) X(glGetIntegerv) X(glGetProgramInfoLog) X(glGetProgramiv)  \
+  X(glGetShaderInfoLog) X(glGetShaderiv) X(glGetString) X(glGetUniformLocation) X(glIsEnabled)  \
+  X(glLinkProgram) X(glPixelStorei) X(glPointSize) X(glPolygonMode) X(glPolygonOffset)          \
+  X(glProvokingVertex) X(glReadBuffer) X(glReadPixels) X(glRenderbufferStorage)                 \
+  X(glSamplerParameterf) X(glSamplerParameterfv) X(glSamplerParameteri) X(glScissor)            \
+  X(glShaderSource) X(glStencilFuncSeparate) X(glStencilMask) X(glStencilOpSeparate)            \
+  X(glTexImage2D) X(glTexParameteri) X(glTexParameteriv) X(glTexSubImage2D) X(glUniform1f)      \
+  X(glUniform1i) X(glUniform1iv) X(glUniform2f) X(glUniform3f) X(glUniform3fv) X(glUniform4f)   \
+  X(glUniform4fv) X(glUniform4iv) X(glUniformMatrix3fv) X(glUniformMatrix4fv) X(glUseProgram)   \
+  X(glVertexAttribPointer) X(glViewport)
 
 // The entry point's hook; `entry` is libepoxy's macro for its pointer.
 #define GL_HOOK(entry) Hook<&entry>
@@ -208,6 +208,18 @@ void GL_HOOK(glUniform3fv)::record(GLint l, GLsizei n, const GLfloat* v) {
 }
 template <>
 void GL_HOOK(glUniform4fv)::record(GLint l, GLsizei n, const GLfloat* v) {
+  auto c = copyOf(v, size_t(n) * 4);
+  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, c.data()); }, c.size() * 4,
+                    {word(l), word(n)}, bytesOf(c));
+}
+template <>
+void GL_HOOK(glUniform1iv)::record(GLint l, GLsizei n, const GLint* v) {
+  auto c = copyOf(v, size_t(n));
+  g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, c.data()); }, c.size() * 4,
+                    {word(l), word(n)}, bytesOf(c));
+}
+template <>
+void GL_HOOK(glUniform4iv)::record(GLint l, GLsizei n, const GLint* v) {
   auto c = copyOf(v, size_t(n) * 4);
   g_recording->keep(name, [=](GlRecording::Names&) { real(l, n, c.data()); }, c.size() * 4,
                     {word(l), word(n)}, bytesOf(c));

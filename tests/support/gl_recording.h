@@ -4,9 +4,10 @@
 // still goes to the driver, and is kept with its arguments and copies of
 // the data it hands over (uniform values, buffer and texture bytes), so
 // that the same calls can be made again later straight to the driver,
-// without the device, or weighed for what they change (gl_state_model.h). The layer swaps libepoxy's entry pointers while it
-// records and puts them back when it stops, so calls outside a recording
-// cost nothing more.
+// without the device, or weighed for what they change (gl_state_model.h).
+// The layer swaps libepoxy's entry pointers while it records and puts them
+// back when it stops, so calls outside a recording cost nothing more; what
+// libepoxy's resolver asks GL on an entry point's first call is not kept.
 //
 // A replay makes again what the recorded calls made within the recording
 // (framebuffers, fences) under names of its own; a fence the recording
@@ -14,8 +15,8 @@
 // frames before) is stood in for by a fence of an earlier replay, as many
 // replays back as the device keeps fences. A call whose pointer argument
 // the layer does not know how to copy (a program build, a name made outside
-// the framebuffers) is named in `unreplayable()` and makes the recording
-// unfit for a replay.
+// the framebuffers) is counted and named in `unreplayable()`, and makes the
+// recording unfit for a replay.
 #pragma once
 
 #include <cstddef>
