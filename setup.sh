@@ -13,6 +13,7 @@ PACKAGES=(
   ccache mold
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl-dev
   xvfb xdotool x11-utils
+  libfreetype-dev fonts-dejavu-core
 )
 
 SUDO=""

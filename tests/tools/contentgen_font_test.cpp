@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -17,24 +24,56 @@
 
 namespace {
 
+// The typeface the sample's fonts use, from Debian's fonts-dejavu-core.
+const char* const kTypeface = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A glyph's advance and its ink's right edge in whole pixels, as the
+// typeface gives them at `pixels`.
+std::pair<float, float> typefaceMetrics(uint32_t code, uint32_t pixels) {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  std::pair<float, float> metrics{-1.0f, -1.0f};
+  if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, kTypeface, 0, &face) == 0 &&
+      FT_Set_Pixel_Sizes(face, 0, pixels) == 0 && FT_Load_Char(face, code, FT_LOAD_RENDER) == 0) {
+    metrics.first = float((face->glyph->advance.x + 32) >> 6);
+    metrics.second = float(std::max<int>(0, face->glyph->bitmap_left + int(face->glyph->bitmap.width)));
+  }
+  if (face) FT_Done_Face(face);
+  if (library) FT_Done_FreeType(library);
+  return metrics;
+}
+
+std::string le32Float(float value) {
+  uint32_t bits;
+  std::memcpy(&bits, &value, 4);
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[size_t(i)] = char((bits >> (8 * i)) & 0xFF);
+  return out;
+}
+
 TEST(ContentgenFont, WritesTheGlyphTableFieldByField) {
   TempDir dir;
-  dir.writeFile("tiny.txt", "cell 2 2\nspacing 1\nline-gap 3\n# A alone\nrange 65 65\n");
+  dir.writeFile("tiny.txt", std::string("cell 16 16\nspacing 1\nline-gap 3\n# A alone\nrange 65 65\n"
+                                        "typeface ") + kTypeface + " 12\n");
   std::string out;
   ASSERT_EQ(0, runContentgenCode({"font", dir.hostPath("tiny.txt"), dir.hostPath("fonts")}, &out));
   EXPECT_EQ("contentgen: " + dir.hostPath("fonts/tiny") + ".font4 and " +
-                dir.hostPath("fonts/tiny") + ".png: 2 glyphs, 32x2\n",
+                dir.hostPath("fonts/tiny") + ".png: 2 glyphs, 256x16\n",
             out);
   // Magic, header values 1 to 4 (pages, horizontal metric, cell height,
-  // line gap), two glyphs of 13 words (word 0; cell u0 v0 u1 v1 on a 32 x 2
-  // page; quad left, right, top, bottom; advance = cell + spacing; ink
-  // edge; two zeros), one range 65..65 from glyph 1.
-  const std::string glyphTail = "00000000 00000040 00000000 00000040 00004040 00000040"
-                                "00000000 00000000";
+  // line gap), two glyphs of 13 words (word 0; cell u0 v0 u1 v1 on a 256 x
+  // 16 page; quad left, right, top, bottom; advance = the typeface's advance
+  // + spacing, the box's the cell's; ink edge; two zeros), one range 65..65
+  // from glyph 1.
+  const auto a = typefaceMetrics('A', 12);
+  ASSERT_GT(a.first, 0.0f);
+  const std::string quad = hex("00000000 00008041 00000000 00008041");
   const std::string expected =
-      hex("fbd49a23 01000000 00000000 00000040 00004040 02000000") +
-      hex(("00000000 00000000 00000000 0000803d 0000803f" + glyphTail).c_str()) +
-      hex(("00000000 0000803d 00000000 0000003e 0000803f" + glyphTail).c_str()) +
+      hex("fbd49a23 01000000 00000000 00008041 00004040 02000000") +
+      hex("00000000 00000000 00000000 0000803d 0000803f") + quad +
+      hex("00008841 00008041 00000000 00000000") +
+      hex("00000000 0000803d 00000000 0000003e 0000803f") + quad + le32Float(a.first + 1.0f) +
+      le32Float(std::min(a.second, 16.0f)) + hex("00000000 00000000") +
       hex("01000000 41000000 41000000 01000000 00000000");
   EXPECT_EQ(hexOf(expected), hexOf(dir.readFile("fonts/tiny.font4")));
 }
@@ -109,6 +148,12 @@ TEST(ContentgenFont, RefusesBadDescriptionsAndCommandLines) {
       {"cell 8 8\nglyph 65\n", {}, 1, "unknown statement [glyph]"},
       {"cell 8 8 8\nrange 32 126\n", {}, 1, "unexpected"},
       {"cell 8 8\nrange 32 126\n", {"--title", "x"}, 2, "usage: contentgen font"},
+      {"cell 8 8\nrange 32 126\n", {}, 1, "no typeface line"},
+      {"cell 8 8\nrange 32 126\ntypeface /no/such/face.ttf 8\n", {}, 1,
+       "can't read the typeface [/no/such/face.ttf]"},
+      {"cell 8 8\nrange 32 126\ntypeface face.ttf 65\n", {}, 1,
+       "typeface sizes run from 1 to 64 pixels"},
+      {"cell 8 8\nrange 32 126\ntypeface\n", {}, 1, "typeface is missing"},
       {nullptr, {}, 1, ""},
   };
   for (const Case& c : cases) {
@@ -124,7 +169,7 @@ TEST(ContentgenFont, RefusesBadDescriptionsAndCommandLines) {
 
 TEST(ContentgenFont, TheNameOptionNamesTheFiles) {
   TempDir dir;
-  dir.writeFile("f.txt", "cell 4 4\nrange 48 57\n");
+  dir.writeFile("f.txt", std::string("cell 4 4\nrange 48 57\ntypeface ") + kTypeface + " 4\n");
   ASSERT_EQ(0, runContentgenCode({"font", dir.hostPath("f.txt"), dir.hostPath("out"), "--name",
                                   "digits"}));
   EXPECT_FALSE(dir.readFile("out/digits.font4").empty());
