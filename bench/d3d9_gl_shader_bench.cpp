@@ -1,8 +1,10 @@
-// The OpenGL device's shader constants against the GL call they stand for,
+// The OpenGL device's shader programs against the GL calls they stand for,
 // in the same run on the same context: a draw's world matrix and 78-bone
 // palette (4 + 234 registers) set through SetVertexShaderConstantF and sent
 // by the draw, against the same draw with its constants unchanged and one
-// glUniform4fv of the same 238 registers into its program.
+// glUniform4fv of the same 238 registers into its program; and a set of
+// bodies decoded, translated, compiled and linked as the device does at a
+// pairing's first draw, against Mesa's compile and link of the same GLSL.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -13,6 +15,8 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9_gl/gl_device.h"
+#include "platform/d3d9_gl/gl_shader_source.h"
+#include "platform/d3dx9/d3dx9_shader.h"
 #include "platform/window.h"
 
 using namespace platform;
@@ -166,5 +170,137 @@ void BM_DrawConstants_Baseline_glUniform4fv(benchmark::State& state) {
   glFinish();
 }
 BENCHMARK(BM_DrawConstants_Baseline_glUniform4fv);
+
+// Pairs of the shapes the engine draws: skinned with a palette through a0,
+// lit with a texture, a screen pass with two samples, and a fogged one.
+const char* const kPairs[][2] = {
+    {"vs_2_0\ndcl_position v0\ndcl_blendindices v1\ndcl_texcoord v2\n"
+     "mul r0.x, v1.x, c0.w\nmova a0.x, r0.x\n"
+     "dp4 r1.x, v0, c[a0.x + 4]\ndp4 r1.y, v0, c[a0.x + 5]\ndp4 r1.z, v0, c[a0.x + 6]\n"
+     "mov r1.w, c0.z\nm4x4 oPos, r1, c0\nmov oT0, v2\n",
+     "ps_2_0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, c0\nmov oC0, r0\n"},
+    {"vs_2_0\ndcl_position v0\ndcl_normal v1\ndcl_texcoord v2\nm4x4 oPos, v0, c0\n"
+     "dp3 r0.x, v1, c4\nmax r0.x, r0.x, c5.x\nmul oD0, r0.x, c6\nmov oT0, v2\n",
+     "ps_2_0\ndcl v0\ndcl t0\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, v0\nmov oC0, r0\n"},
+    {"vs_2_0\ndcl_position v0\ndcl_texcoord v1\nmov oPos, v0\nmov oT0, v1\n"
+     "add oT1, v1, c0\n",
+     "ps_2_0\ndcl t0\ndcl t1\ndcl_2d s0\ndcl_2d s1\ntexld r0, t0, s0\ntexld r1, t1, s1\n"
+     "lrp r2, c0.x, r0, r1\ndp3 r3.x, r2, c1\nmov r2.w, r3.x\nmov oC0, r2\n"},
+    {"vs_2_0\ndcl_position v0\ndcl_color v1\nm4x4 r0, v0, c0\nmov oPos, r0\n"
+     "mad oFog, r0.z, c4.x, c4.y\nmov oD0, v1\n",
+     "ps_2_0\ndcl v0\nrcp r0.x, v0.w\nmul r1, v0, r0.x\nmov oC0, r1\n"},
+};
+
+std::vector<uint32_t> assembled(const char* text) {
+  ID3DXBuffer* shader = nullptr;
+  std::vector<uint32_t> words;
+  if (D3DXAssembleShader(text, uint32_t(std::strlen(text)), nullptr, nullptr, 0, &shader,
+                         nullptr) == D3D_OK) {
+    const auto* w = static_cast<const uint32_t*>(shader->GetBufferPointer());
+    words.assign(w, w + shader->GetBufferSize() / 4);
+    shader->Release();
+  }
+  return words;
+}
+
+struct Bodies {
+  std::vector<std::vector<uint32_t>> vertex, pixel;
+  bool ok = true;
+};
+
+Bodies pairBodies() {
+  Bodies b;
+  for (const auto& pair : kPairs) {
+    b.vertex.push_back(assembled(pair[0]));
+    b.pixel.push_back(assembled(pair[1]));
+    b.ok = b.ok && !b.vertex.back().empty() && !b.pixel.back().empty();
+  }
+  return b;
+}
+
+void BM_TranslateAndLink(benchmark::State& state) {
+  std::string why;
+  std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
+  const Bodies bodies = pairBodies();
+  if (!context || !bodies.ok) {
+    state.SkipWithError("no context or a body did not assemble");
+    return;
+  }
+  context->makeCurrent();
+  for (auto _ : state) {
+    // A fresh library and cache: every body decoded and translated, every
+    // pairing compiled and linked, as at a scene's first frame.
+    gl::ShaderLibrary library;
+    std::vector<std::shared_ptr<const gl::ShaderCode>> codes;
+    for (size_t i = 0; i < bodies.vertex.size(); ++i) {
+      codes.push_back(library.make(bodies.vertex[i].data(), false, true, why));
+      codes.push_back(library.make(bodies.pixel[i].data(), true, true, why));
+    }
+    gl::ProgramCache cache(context->state());
+    const gl::ShaderCode* vs = nullptr;
+    const gl::ShaderCode* ps = nullptr;
+    cache.setShaderSource([&](const gl::ProgramKey& key) {
+      return gl::shaderProgramSource(key.ffp, vs, ps);
+    });
+    for (size_t i = 0; i + 1 < codes.size(); i += 2) {
+      vs = codes[i].get();
+      ps = codes[i + 1].get();
+      gl::ProgramKey key;
+      key.vertexShader = vs ? vs->id : 0;
+      key.pixelShader = ps ? ps->id : 0;
+      benchmark::DoNotOptimize(cache.find(key));
+    }
+    cache.clear();
+  }
+}
+BENCHMARK(BM_TranslateAndLink)->Unit(benchmark::kMillisecond);
+
+void BM_TranslateAndLink_Baseline_MesaCompile(benchmark::State& state) {
+  std::string why;
+  std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
+  const Bodies bodies = pairBodies();
+  if (!context || !bodies.ok) {
+    state.SkipWithError("no context or a body did not assemble");
+    return;
+  }
+  context->makeCurrent();
+  // The GLSL the device makes for the same pairings, made once.
+  std::vector<gl::ProgramSource> sources;
+  gl::ShaderLibrary library;
+  std::vector<std::shared_ptr<const gl::ShaderCode>> codes;
+  for (size_t i = 0; i < bodies.vertex.size(); ++i) {
+    auto vs = library.make(bodies.vertex[i].data(), false, true, why);
+    auto ps = library.make(bodies.pixel[i].data(), true, true, why);
+    if (!vs || !ps) {
+      state.SkipWithError("a body did not translate");
+      return;
+    }
+    sources.push_back(gl::shaderProgramSource(gl::FfpKey(), vs.get(), ps.get()));
+  }
+  auto compile = [](GLenum type, const std::string& text) {
+    const GLuint shader = glCreateShader(type);
+    const char* t = text.c_str();
+    glShaderSource(shader, 1, &t, nullptr);
+    glCompileShader(shader);
+    return shader;
+  };
+  for (auto _ : state) {
+    for (const gl::ProgramSource& s : sources) {
+      const GLuint vs = compile(GL_VERTEX_SHADER, s.vertex);
+      const GLuint fs = compile(GL_FRAGMENT_SHADER, s.fragment);
+      const GLuint program = glCreateProgram();
+      glAttachShader(program, vs);
+      glAttachShader(program, fs);
+      glLinkProgram(program);
+      GLint ok = 0;
+      glGetProgramiv(program, GL_LINK_STATUS, &ok);
+      benchmark::DoNotOptimize(ok);
+      glDeleteShader(vs);
+      glDeleteShader(fs);
+      glDeleteProgram(program);
+    }
+  }
+}
+BENCHMARK(BM_TranslateAndLink_Baseline_MesaCompile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

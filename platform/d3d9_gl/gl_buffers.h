@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/d3d9_gl/gl_resource.h"
-#include "platform/d3d9_gl/gl_shaders.h"
 
 namespace platform {
 namespace gl {
@@ -83,6 +82,12 @@ class VertexDeclaration9 : public Resource<IDirect3DVertexDeclaration9> {
   std::vector<D3DVERTEXELEMENT9> m_elements;
 };
 
+// A decoded shader body (gl_shaders.h); headers that include this one need
+// not see the shader reader's types.
+struct ShaderCode;
+// The tokens of a body.
+const std::vector<uint32_t>& shaderTokensOf(const ShaderCode& code);
+
 // A shader object: its decoded body, shared with every object of the same
 // bytes.
 template <typename Interface>
@@ -92,7 +97,7 @@ class Shader9 : public Resource<Interface> {
       : Resource<Interface>(std::move(context)), m_code(std::move(code)) {}
   HRESULT GetFunction(void* data, uint32_t* size) override {
     if (!size) return D3DERR_INVALIDCALL;
-    const std::vector<uint32_t>& tokens = m_code->tokens;
+    const std::vector<uint32_t>& tokens = shaderTokensOf(*m_code);
     const uint32_t bytes = uint32_t(tokens.size() * 4);
     if (data) {
       if (*size < bytes) return D3DERR_INVALIDCALL;

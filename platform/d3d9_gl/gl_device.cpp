@@ -11,6 +11,7 @@
 #include "platform/d3d9/d3d9_clear.h"
 #include "platform/d3d9/shared_state.h"
 #include "platform/d3d9_gl/gl_shader_source.h"
+#include "platform/d3d9_gl/gl_shaders.h"
 
 namespace platform {
 namespace gl {
@@ -51,7 +52,8 @@ Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
       m_caps(caps),
       m_state(parameters, caps),
       m_programs(m_context->state()),
-      m_runsShaders(caps.VertexShaderVersion != 0) {
+      m_runsShaders(caps.VertexShaderVersion != 0),
+      m_shaderLibrary(new ShaderLibrary()) {
   m_owner->AddRef();
   // A program with shaders is made from the bodies bound when it is first
   // drawn: the key names them.
@@ -382,6 +384,8 @@ bool inRange(uint32_t start, uint32_t count, uint32_t registers) {
 }
 
 }  // namespace
+
+uint32_t Device9::shaderTranslations() const { return m_shaderLibrary->translations(); }
 
 HRESULT Device9::setConstants(ConstantArray array, void* registers, uint32_t limit, size_t size,
                               uint32_t start, const void* data, uint32_t count) {

@@ -40,11 +40,15 @@
 #include "platform/d3d9_gl/gl_device_state.h"
 #include "platform/d3d9_gl/gl_program_cache.h"
 #include "platform/d3d9_gl/gl_shader_constants.h"
-#include "platform/d3d9_gl/gl_shaders.h"
 #include "platform/d3d9_gl/gl_textures.h"
 
 namespace platform {
 namespace gl {
+
+// Of the shaders (gl_shaders.h, gl_shader_translator.h), kept out of this
+// header so that its users need not see the shader reader's types.
+class ShaderLibrary;
+struct TranslatedShader;
 
 class Direct3D9 : public Direct3DAdapters {
  public:
@@ -201,7 +205,7 @@ class Device9 : public IDirect3DDevice9 {
   // Whether the device runs shader programs (its caps report vs_2_0 and
   // ps_2_0), the bodies it translated and the constant uploads it made.
   bool runsShaders() const { return m_runsShaders; }
-  uint32_t shaderTranslations() const { return m_shaderLibrary.translations(); }
+  uint32_t shaderTranslations() const;
   uint64_t constantUploads() const { return m_constants.uploads(); }
   void markLost() { m_lost = true; }
   bool isLost() const { return m_lost; }
@@ -328,7 +332,7 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t m_completeTargets[4] = {};
   ProgramCache m_programs;
   bool m_runsShaders = false;
-  ShaderLibrary m_shaderLibrary;
+  std::unique_ptr<ShaderLibrary> m_shaderLibrary;
   ConstantUploads m_constants;
   // Whether a vertex shader sets the point size (GL_PROGRAM_POINT_SIZE),
   // -1 before the first draw.

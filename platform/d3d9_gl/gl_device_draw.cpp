@@ -10,6 +10,7 @@
 
 #include "platform/d3d9_gl/gl_conventions.h"
 #include "platform/d3d9_gl/gl_device.h"
+#include "platform/d3d9_gl/gl_shaders.h"
 
 namespace platform {
 namespace gl {

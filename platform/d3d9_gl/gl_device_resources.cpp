@@ -7,6 +7,7 @@
 #include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9/texture_level.h"
 #include "platform/d3d9_gl/gl_device.h"
+#include "platform/d3d9_gl/gl_shaders.h"
 
 namespace platform {
 namespace gl {
@@ -118,7 +119,7 @@ HRESULT Device9::CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
 HRESULT Device9::createShader(const uint32_t* function, bool pixel,
                               std::shared_ptr<const ShaderCode>* code) {
   std::string error;
-  *code = m_shaderLibrary.make(function, pixel, m_runsShaders, error);
+  *code = m_shaderLibrary->make(function, pixel, m_runsShaders, error);
   if (*code) return D3D_OK;
   // A body is content: what was wrong with it is said in one line.
   report(std::string("OpenGL device: ") + (pixel ? "CreatePixelShader" : "CreateVertexShader") +

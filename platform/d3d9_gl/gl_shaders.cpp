@@ -1,6 +1,8 @@
 // Decoding, translating and sharing the OpenGL device's shader bodies.
 #include "platform/d3d9_gl/gl_shaders.h"
 
+#include "platform/d3d9_gl/gl_buffers.h"
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -27,6 +29,8 @@ uint64_t hashOf(const std::vector<uint32_t>& tokens) {
 uint32_t g_nextCode = 1;
 
 }  // namespace
+
+const std::vector<uint32_t>& shaderTokensOf(const ShaderCode& code) { return code.tokens; }
 
 bool shaderProgramsEnabled() {
   int forced;

@@ -53,6 +53,32 @@ TEST_F(D3D9ShaderConstants, KeepsAndRecordsFloatRegisters) {
   EXPECT_EQ(4.0f, soft->state().vertexConstant(254)[3]);
 }
 
+TEST_F(D3D9ShaderConstants, KeepsAndRecordsIntegerAndBooleanRegisters) {
+  const int32_t ints[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const int32_t flags[2] = {1, 0};
+  ASSERT_EQ(D3D_OK, device->SetVertexShaderConstantI(14, ints, 2));
+  ASSERT_EQ(D3D_OK, device->SetPixelShaderConstantI(0, ints + 4, 1));
+  ASSERT_EQ(D3D_OK, device->SetVertexShaderConstantB(14, flags, 2));
+  ASSERT_EQ(D3D_OK, device->SetPixelShaderConstantB(3, flags, 1));
+  EXPECT_EQ(5, soft->state().constants->vertexInt[15][0]);
+  EXPECT_EQ(8, soft->state().constants->pixelInt[0][3]);
+  EXPECT_EQ(1, soft->state().constants->vertexBool[14]);
+  EXPECT_EQ(0, soft->state().constants->vertexBool[15]);
+  EXPECT_EQ(1, soft->state().constants->pixelBool[3]);
+  int32_t back[8] = {};
+  ASSERT_EQ(D3D_OK, device->GetVertexShaderConstantI(14, back, 2));
+  EXPECT_EQ(std::vector<int32_t>(ints, ints + 8), std::vector<int32_t>(back, back + 8));
+  ASSERT_EQ(D3D_OK, device->GetPixelShaderConstantB(3, back, 1));
+  EXPECT_EQ(1, back[0]);
+  const auto calls = test::d3d9Calls("SetVertexShaderConstantB");
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ(std::vector<double>({14, 2, 1, 0}), calls[0].args);
+  // Sixteen registers of each.
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->SetVertexShaderConstantI(15, ints, 2));
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->SetPixelShaderConstantB(16, flags, 1));
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->SetPixelShaderConstantI(0, nullptr, 1));
+}
+
 TEST_F(D3D9ShaderConstants, RefusesRangesPastTheRegisters) {
   const float values[8] = {};
   struct Case {

@@ -149,6 +149,53 @@ TEST_F(GlDeviceShaderInputTest, ConstantsChangedBetweenDrawsAndOnlyThoseAreSent)
   EXPECT_TRUE(nearColour(pixel(15, 8), argb(1, 0.2, 0, 0.4)));
 }
 
+TEST_F(GlDeviceShaderInputTest, BooleanAndIntegerConstantsSteerTheVertexShader) {
+  // oD0.x: c0 when b3 is set, else c1; oD0.y: c2.y added i2.x times.
+  device->SetVertexShader(vertexShader(
+      "vs_2_0\n"
+      "def c2, 0, 0.25, 0, 0\n"
+      "def c3, 0, 0, 0, 1\n"
+      "dcl_position v0\n"
+      "mov oPos, v0\n"
+      "mov r0, c3\n"
+      "if b3\n"
+      "  mov r0.x, c0.x\n"
+      "else\n"
+      "  mov r0.x, c1.x\n"
+      "endif\n"
+      "rep i2\n"
+      "  add r0.y, r0.y, c2.y\n"
+      "endrep\n"
+      "mov oD0, r0\n"));
+  device->SetPixelShader(colourPixels());
+  const float choices[8] = {0.2f, 0, 0, 0, 0.6f, 0, 0, 0};
+  device->SetVertexShaderConstantF(0, choices, 2);
+  struct Case {
+    int32_t flag;
+    int32_t repeats;
+    double red, green;
+  };
+  const Case cases[] = {{1, 3, 0.2, 0.75}, {0, 3, 0.6, 0.75}, {0, 1, 0.6, 0.25}, {1, 0, 0.2, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.flag * 10 + k.repeats);
+    device->SetVertexShaderConstantB(3, &k.flag, 1);
+    const int32_t count[4] = {k.repeats, 0, 1, 0};
+    device->SetVertexShaderConstantI(2, count, 1);
+    begin(kClear);
+    drawClipQuad(-1, -1, 1, 1, 0.5f, 0);
+    finish();
+    EXPECT_TRUE(nearColour(pixel(8, 8), argb(1, k.red, k.green, 0)));
+  }
+  int32_t flag = 0;
+  int32_t count[4] = {};
+  EXPECT_EQ(D3D_OK, device->GetVertexShaderConstantB(3, &flag, 1));
+  EXPECT_EQ(1, flag);
+  EXPECT_EQ(D3D_OK, device->GetVertexShaderConstantI(2, count, 1));
+  EXPECT_EQ(0, count[0]);
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->SetVertexShaderConstantB(15, &flag, 2));
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->SetPixelShaderConstantI(16, count, 1));
+}
+
 TEST_F(GlDeviceShaderInputTest, EveryVertexRegisterUpToTheLastReachesTheShader) {
   // A palette of 78 bones takes registers up to 4 + 234; the last of the
   // 256 is read here.
