@@ -1,4 +1,4 @@
-// The engine's static libraries are layered bottom first, each linking only
+// The engine's static libraries are layered bottom first (cmake/layers.txt), each linking only
 // those below it: no library may use a symbol that only a later one defines
 // (a subsystem's global pointer, for instance, lives in its own library).
 // Read from the built archives with nm.
@@ -10,15 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/engine_layers.h"
 #include "tests/support/test_support.h"
 
 namespace {
-
-// The order of the build's layers.
-const char* const kLibraryLayerOrder[] = {
-    "platform", "core",    "files", "script",    "input",      "render",
-    "geometry", "objects", "world", "animation", "characters", "camera",
-    "sound",    "logic",   "ui",    "modules",   "app"};
 
 // Symbols still defined above the library that uses them; each goes when
 // its definition moves into that library.
@@ -57,9 +52,12 @@ bool readLibraryLayerSymbols(const std::string& archive, LibraryLayerSymbols& ou
 
 TEST(LibraryLayers, NoLibraryUsesASymbolOnlyALaterOneDefines) {
   const std::filesystem::path lib = std::filesystem::path(testBinaryDir()) / "lib";
+  // The build makes a library of each layer in the list's order.
+  const std::vector<std::string>& order = engineLayers();
+  ASSERT_FALSE(order.empty());
   std::vector<LibraryLayerSymbols> layers;
-  for (const char* layer : kLibraryLayerOrder) {
-    const std::filesystem::path archive = lib / ("libengine_" + std::string(layer) + ".a");
+  for (const std::string& layer : order) {
+    const std::filesystem::path archive = lib / ("libengine_" + layer + ".a");
     ASSERT_TRUE(std::filesystem::is_regular_file(archive)) << archive;
     layers.emplace_back();
     ASSERT_TRUE(readLibraryLayerSymbols(archive.string(), layers.back())) << archive;
@@ -72,8 +70,7 @@ TEST(LibraryLayers, NoLibraryUsesASymbolOnlyALaterOneDefines) {
       if (below.count(symbol) || kLibraryLayerKnownLater.count(symbol)) continue;
       for (size_t j = i + 1; j < layers.size(); ++j) {
         EXPECT_EQ(0u, layers[j].defined.count(symbol))
-            << kLibraryLayerOrder[i] << " uses [" << symbol << "], defined in the later "
-            << kLibraryLayerOrder[j];
+            << order[i] << " uses [" << symbol << "], defined in the later " << order[j];
       }
     }
   }

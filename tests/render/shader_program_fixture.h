@@ -7,7 +7,7 @@
 
 #include "platform/d3dx9/shader_body_writer.h"
 #include "render/shader_program.h"
-#include "tests/platform/d3d9_fixture.h"
+#include "tests/platform/d3d9/d3d9_fixture.h"
 #include "tests/render/shader_test_host.h"
 
 class ShaderProgramTest : public D3D9Test {

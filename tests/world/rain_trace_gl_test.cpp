@@ -21,7 +21,7 @@
 
 #include "render/height_trace_stages.h"
 #include "render/proc_render_target.h"
-#include "tests/platform/d3d9_gl_fixture.h"
+#include "tests/platform/d3d9_gl/d3d9_gl_fixture.h"
 #include "world/rain_grid.h"
 #include "world/rain_map_tracer.h"
 
