@@ -85,8 +85,13 @@ endfunction()
 # output. ENGINE_CTEST_PER_CASE registers every case on its own instead.
 option(ENGINE_CTEST_PER_CASE "Register every GoogleTest case with ctest as a test of its own" OFF)
 
-# engine_tests(FOLDER): one test program of every *_test.cpp under tests/FOLDER.
+# engine_tests(FOLDER [ALONE SUITE...]): one test program of every *_test.cpp
+# under tests/FOLDER. Each SUITE after ALONE (a suite whose fixture runs the
+# whole game once for all its cases) runs as a test of its own, in one
+# process, and is left out of the shards: its run is made once, not once in
+# every shard that holds one of its cases.
 function(engine_tests folder)
+  cmake_parse_arguments(PARSE_ARGV 1 _arg "" "" "ALONE")
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*_test.cpp)
   if(NOT _src)
     return()
@@ -104,10 +109,23 @@ function(engine_tests folder)
   endif()
   math(EXPR _shards "(${_files} + 7) / 8")
   math(EXPR _last "${_shards} - 1")
+  set(_shard_environment "")
+  if(_arg_ALONE)
+    list(TRANSFORM _arg_ALONE APPEND ".*" OUTPUT_VARIABLE _patterns)
+    list(JOIN _patterns ":" _patterns)
+    set(_shard_environment ";GTEST_FILTER=-${_patterns}")
+  endif()
   foreach(_shard RANGE ${_last})
     add_test(NAME test_${_name}/${_shard} COMMAND test_${_name}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(test_${_name}/${_shard} PROPERTIES
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_shard}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_shard}${_shard_environment}")
+  endforeach()
+  foreach(_suite ${_arg_ALONE})
+    add_test(NAME test_${_name}/${_suite} COMMAND test_${_name} --gtest_filter=${_suite}.*
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    # A suite renamed away would otherwise pass without running a case.
+    set_tests_properties(test_${_name}/${_suite} PROPERTIES
+      FAIL_REGULAR_EXPRESSION "Running 0 tests")
   endforeach()
 endfunction()

@@ -764,8 +764,14 @@ function visitor_greets()
 end
 
 function dialog_started(name) log("dialog [", name, "] started") end
+-- A dialog's events are queued and handled once the frame's steps are done:
+-- a frame long enough for two steps may have run the dialog on to its
+-- closing phrase and its end (phrase -2) by the time this one runs, so the
+-- phrases are counted here rather than read from the dialog.
+local phrases_started = {}
 function dialog_phrase_started(name)
-  log("dialog [", name, "] phrase ", dlg:get(name).phrase, " started")
+  phrases_started[name] = (phrases_started[name] or 0) + 1
+  log("dialog [", name, "] phrase ", phrases_started[name], " started")
 end
 function dialog_phrase_finished(name) log("dialog [", name, "] phrase finished") end
 function dialog_subtitle_started(name, folder, voice)

@@ -43,6 +43,7 @@
 #include "platform/window.h"
 #include "tests/app/sample_camera_projection.h"
 #include "tests/app/sample_runtime_copy.h"
+#include "tests/support/sample_root_copy.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x_server.h"
 #include "world/scene.h"
@@ -436,19 +437,18 @@ TEST_F(SampleOnTheDesktop, WHeldOnTheXServerSlidesTheMainCharacterUp) {
 // The built program on the SDL backend, as `./run-game.sh` starts it on a
 // desktop, with SDL's file audio driver.
 TEST(SampleStoryOnTheDesktop, TheProgramTellsItsStoryInAWindowWithItsSounds) {
-  namespace fs = std::filesystem;
-  const fs::path game = fs::path(testBinaryDir()) / "runtime" / "bin" / "game";
-  std::error_code ec;
-  ASSERT_TRUE(fs::is_regular_file(game, ec)) << "the sample run-time root is made by sample_runtime";
   const XServer& x = processXServer();
   SKIP_WITHOUT_X_SERVER(x);
+  // On a root of its own, where it writes its rain map.
+  SampleRootCopy root;
+  ASSERT_TRUE(root.ok()) << root.why();
   TempDir home;
   home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
   const std::string played = home.hostPath("played.raw");
   const int exitCode =
       x.run("XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
             "' ENGINE_PLATFORM=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + played + "' '" +
-            game.string() + "' >/dev/null 2>&1");
+            root.game() + "' >/dev/null 2>&1");
   std::vector<std::string> lines;
   std::istringstream in(home.readFile("data/fenwold/harbour lights/log/game.log"));
   std::string line;

@@ -22,6 +22,7 @@
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
 #include "platform/library.h"
+#include "tests/support/sample_root_copy.h"
 #include "tests/support/test_support.h"
 #include "world/rain_grid.h"
 
@@ -57,20 +58,23 @@ std::string storyLineText(const std::string& line) {
 StoryRun runStory() {
   StoryRun run;
   namespace fs = std::filesystem;
-  const fs::path game = fs::path(testBinaryDir()) / "runtime" / "bin" / "game";
+  // The run on a root of its own: it writes its rain map there, and other
+  // runs of the game (the desktop story's, the tools' tests') use theirs.
+  SampleRootCopy root;
+  if (!root.ok()) return run;
   std::error_code ec;
-  if (!fs::is_regular_file(game, ec)) return run;
   TempDir home;
-  // The run writes its own rain map: none is left from an earlier one.
-  const fs::path rainData = game.parent_path() / ".text" / "setup" / "rain" / "game.raindata";
-  fs::remove(rainData, ec);
   // The settings `./run-game.sh` gives a first run, and the device the game
   // takes by default (no ENGINE_D3D9), headless as on a machine without a
-  // display.
+  // display, whatever an earlier test of this program left in its
+  // environment (an X server's display, say).
   home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
-  const std::string command = "env -u ENGINE_D3D9 ENGINE_PLATFORM=headless XDG_DATA_HOME='" +
+  const std::string command = cleanGameEnvironment() + "ENGINE_PLATFORM=headless XDG_DATA_HOME='" +
                               home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
-                              "' '" + game.string() + "' >/dev/null 2>&1";
+                              "' '" + root.game() + "' >/dev/null 2>&1";
+  // The run writes its own rain map: none is left from an earlier one.
+  const fs::path rainData = root.hostPath("bin/.text/setup/rain/game.raindata");
+  fs::remove(rainData, ec);
   const int status = std::system(command.c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (fs::is_regular_file(rainData, ec)) run.rainData = readHostFile(rainData.string());

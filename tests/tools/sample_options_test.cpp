@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/sample_root_copy.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -20,11 +21,10 @@ std::string findFile(const std::string& folder, const char* name) {
   return std::string();
 }
 
-int runSample(const TempDir& home) {
-  const char* build = testBinaryDir();
-  const std::string game = std::string(build ? build : ".") + "/runtime/bin/game";
+// Runs the built game on `root`, its copy of the run-time root.
+int runSample(const SampleRootCopy& root, const TempDir& home) {
   const std::string command = "timeout -s KILL 30 env XDG_DATA_HOME='" + home.hostPath("data") +
-                              "' XDG_RUNTIME_DIR='" + home.host() + "' '" + game +
+                              "' XDG_RUNTIME_DIR='" + home.host() + "' '" + root.game() +
                               "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -33,8 +33,10 @@ int runSample(const TempDir& home) {
 }  // namespace
 
 TEST(SampleOptions, TheFirstRunWritesSetupIniAndTheNextReadsIt) {
+  SampleRootCopy root;
+  ASSERT_TRUE(root.ok()) << root.why();
   TempDir home;
-  ASSERT_EQ(0, runSample(home));
+  ASSERT_EQ(0, runSample(root, home));
   const std::string first = findFile(home.hostPath("data"), "game.log");
   EXPECT_NE(std::string::npos, first.find("Can't read configuration file")) << first;
   const std::string ini = findFile(home.hostPath("data"), "setup.ini");
@@ -44,7 +46,7 @@ TEST(SampleOptions, TheFirstRunWritesSetupIniAndTheNextReadsIt) {
     EXPECT_NE(std::string::npos, ini.find(text)) << text << "\n" << ini;
   }
 
-  ASSERT_EQ(0, runSample(home));
+  ASSERT_EQ(0, runSample(root, home));
   const std::string second = findFile(home.hostPath("data"), "game.log");
   EXPECT_NE(std::string::npos, second.find("Called exit from script")) << second;
   EXPECT_EQ(std::string::npos, second.find("Can't read configuration file")) << second;

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "tests/script/script_host.h"
+#include "tests/support/sample_root_copy.h"
 #include "tests/support/shader_runtime.h"
 #include "tests/support/test_support.h"
 #include "tools/respack/respack.h"
@@ -57,8 +58,11 @@ TEST(SampleRuntime, HoldsTheRootMarkerTheEngineAndItsPackages) {
 }
 
 TEST(SampleRuntime, TheEngineStartsAndEndsCleanlyOnIt) {
+  // A copy of the root: the run writes its rain map into it.
+  SampleRootCopy root;
+  ASSERT_TRUE(root.ok()) << root.why();
   TempDir home;
-  EXPECT_EQ(0, runGame(runtimeDir() + "/bin/game", home));
+  EXPECT_EQ(0, runGame(root.game(), home));
   std::string log = findLog(home.hostPath("data"));
   ASSERT_FALSE(log.empty());
   // No message about the packages or the loose files: they all load.
