@@ -66,7 +66,7 @@ bool isSource(const fs::path& path) {
   return ext == ".cpp" || ext == ".h";
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string violationLines(const std::vector<std::string>& lines) {
   std::string all;
   for (const std::string& line : lines) all += line + "\n";
   return all;
@@ -155,7 +155,7 @@ TEST(Layers, NoFolderIncludesALaterOne) {
     }
   }
   EXPECT_GT(scanned, 100) << "the source tree was not found under " << root;
-  EXPECT_TRUE(violations.empty()) << joined(violations);
+  EXPECT_TRUE(violations.empty()) << violationLines(violations);
 }
 
 TEST(Layers, TheRuleCatchesAnUpwardInclude) {
@@ -196,7 +196,7 @@ TEST(Layers, ThePlatformsBackendsIncludeOnlyTheCommonLayer) {
       }
     }
   }
-  EXPECT_TRUE(violations.empty()) << joined(violations);
+  EXPECT_TRUE(violations.empty()) << violationLines(violations);
 }
 
 TEST(Layers, ThePlatformRuleCatchesABackendReachingAnother) {
