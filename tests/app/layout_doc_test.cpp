@@ -112,3 +112,30 @@ TEST(LayoutDoc, BareNamesResolveInTheFolderLastNamed) {
     EXPECT_EQ(expected[i].line, paths[i].line) << i;
   }
 }
+
+// The platform's tests mirror its folders: a test named for a folder of the
+// platform ("sdl_window_test.cpp" for `platform/sdl/`) sits in that
+// folder's test folder, never at the top of `tests/platform/`.
+TEST(LayoutDoc, ThePlatformTestsSitInTheFoldersOfWhatTheyTest) {
+  const fs::path root = testSourceDir();
+  std::vector<std::string> folders;
+  for (const auto& entry : fs::directory_iterator(root / "platform")) {
+    if (entry.is_directory()) folders.push_back(entry.path().filename().string());
+  }
+  ASSERT_GT(folders.size(), 5u);
+  std::string misplaced;
+  int flat = 0;
+  for (const auto& entry : fs::directory_iterator(root / "tests" / "platform")) {
+    if (!entry.is_regular_file()) continue;
+    ++flat;
+    const std::string name = entry.path().filename().string();
+    for (const std::string& folder : folders) {
+      if (name.compare(0, folder.size() + 1, folder + "_") == 0) misplaced += name + "\n";
+    }
+  }
+  EXPECT_GT(flat, 0) << "the tests of the platform's own services sit at the top";
+  EXPECT_EQ("", misplaced) << "named for a folder of platform/ but not in its test folder";
+  for (const std::string& folder : folders) {
+    EXPECT_TRUE(fs::is_directory(root / "tests" / "platform" / folder)) << "no tests for " << folder;
+  }
+}

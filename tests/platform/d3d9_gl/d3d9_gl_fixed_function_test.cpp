@@ -3,8 +3,8 @@
 // start and end, the alpha test on 8-bit values, pre-transformed depths
 // outside 0..1, destination alpha on targets with and without alpha, and
 // what a clear covers.
-#include "tests/platform/d3d9_clear_cases.h"
-#include "tests/platform/d3d9_gl_fixture.h"
+#include "tests/platform/d3d9/d3d9_clear_cases.h"
+#include "tests/platform/d3d9_gl/d3d9_gl_fixture.h"
 
 using namespace platform;
 

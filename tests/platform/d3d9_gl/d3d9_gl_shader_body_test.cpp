@@ -6,7 +6,7 @@
 
 #include "platform/d3d9/shader_reader.h"
 #include "platform/platform_backend.h"
-#include "tests/platform/d3d9_gl_fixture.h"
+#include "tests/platform/d3d9_gl/d3d9_gl_fixture.h"
 
 using namespace platform;
 
