@@ -1,5 +1,6 @@
-// docs/layout.md against the tree: every file and folder it names in
-// backticks exists. A name with a slash is a path from the source folder (a
+// docs/layout.md against the tree: its picture of the layers is the build's
+// list (cmake/layers.txt), and every file and folder it names in backticks
+// exists. A name with a slash is a path from the source folder (a
 // folder when it ends in one); a bare file name ("scene.h") is a file of the
 // folder last named before it in the same paragraph or list item.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/engine_layers.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -69,6 +71,32 @@ std::vector<DocPath> docPaths(const std::string& text) {
 }
 
 }  // namespace
+
+// The names of the doc's picture of the layers: the indented lines of
+// "a <- b <- c", in order.
+std::vector<std::string> pictureLayers(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 4, "    ") != 0 || line.find("<-") == std::string::npos) continue;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+      if (word != "<-") out.push_back(word);
+    }
+  }
+  return out;
+}
+
+TEST(LayoutDoc, ItsPictureOfTheLayersIsTheBuildsList) {
+  const std::string text = readHostFile(std::string(testSourceDir()) + "/docs/layout.md");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(engineLayers(), pictureLayers(text));
+  EXPECT_EQ((std::vector<std::string>{"platform", "core", "files", "ui", "app"}),
+            pictureLayers("Layers:\n\n    platform <- core <- files\n      <- ui <- app\n\n"
+                          "- `ui/` <- later\n"));
+}
 
 TEST(LayoutDoc, EveryFileAndFolderItNamesExists) {
   const fs::path root = testSourceDir();
