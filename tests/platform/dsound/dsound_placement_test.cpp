@@ -13,7 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/dsound/dsound.h"
-#include "tests/platform/dsound_fixture.h"
+#include "tests/platform/dsound/dsound_fixture.h"
 
 using namespace platform;
 

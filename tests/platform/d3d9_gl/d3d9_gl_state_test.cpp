@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "tests/platform/d3d9_gl_fixture.h"
+#include "tests/platform/d3d9_gl/d3d9_gl_fixture.h"
 #include "tests/support/gl_recording.h"
 
 using namespace platform;
