@@ -91,6 +91,12 @@ const std::vector<PlatformFolderRule> kPlatformRules = {
 
 const std::set<std::string> kPlatformBackends = {"d3d9_software", "d3d9_gl", "sdl"};
 
+// Includes across the rule that are still there, each with what it is
+// waiting for; an entry goes when its include does (the test says when one
+// no longer happens).
+const std::set<std::string> kPlatformKnownCrossings = {
+};
+
 // What breaks a rule: "file includes path" for each include of a folder the
 // file's own folder may not include. `file` is relative to the platform.
 std::vector<std::string> platformRuleBreaks(const std::string& file,
@@ -175,6 +181,7 @@ TEST(Layers, ThePlatformsBackendsIncludeOnlyTheCommonLayer) {
     EXPECT_TRUE(fs::is_directory(platform / rule.folder)) << rule.folder;
   }
   std::vector<std::string> violations;
+  std::set<std::string> known;
   // The platform's own files against the table, and every later layer
   // (which reaches a device only through the common interface).
   for (const std::string& layer : engineLayers()) {
@@ -185,7 +192,13 @@ TEST(Layers, ThePlatformsBackendsIncludeOnlyTheCommonLayer) {
       const std::string file = fs::relative(entry.path(), platform).generic_string();
       const std::vector<std::string> includes = quotedIncludes(entry.path());
       if (layer == "platform") {
-        for (const std::string& v : platformRuleBreaks(file, includes)) violations.push_back(v);
+        for (const std::string& v : platformRuleBreaks(file, includes)) {
+          if (kPlatformKnownCrossings.count(v)) {
+            known.insert(v);
+          } else {
+            violations.push_back(v);
+          }
+        }
         continue;
       }
       for (const std::string& path : includes) {
@@ -197,6 +210,12 @@ TEST(Layers, ThePlatformsBackendsIncludeOnlyTheCommonLayer) {
     }
   }
   EXPECT_TRUE(violations.empty()) << violationLines(violations);
+  std::vector<std::string> gone;
+  for (const std::string& crossing : kPlatformKnownCrossings) {
+    if (!known.count(crossing)) gone.push_back(crossing);
+  }
+  EXPECT_TRUE(gone.empty()) << "no longer included; take them off the known list:\n"
+                            << violationLines(gone);
 }
 
 TEST(Layers, ThePlatformRuleCatchesABackendReachingAnother) {
