@@ -12,7 +12,7 @@
 
 #include "platform/d3dx9/d3dx9_shader.h"
 #include "platform/platform_backend.h"
-#include "tests/platform/d3d9_gl_fixture.h"
+#include "tests/platform/d3d9_gl/d3d9_gl_fixture.h"
 
 // A vertex in clip space with a colour and a four-component set.
 struct ClipVertex {
