@@ -99,10 +99,6 @@ const std::set<std::string> kPlatformKnownCrossings = {
     // table of device factories.
     "platform/d3d9/d3d9_library.cpp includes platform/d3d9_software/software_device.h",
     "platform/d3d9/d3d9_library.cpp includes platform/d3d9_gl/gl_device.h",
-    // The OpenGL object answers adapters, formats and caps through a
-    // software object and checks present parameters on a throw-away
-    // software device, until one validator serves both devices.
-    "platform/d3d9_gl/gl_direct3d.cpp includes platform/d3d9_software/software_device.h",
     // D3DX tells the software device's scene, textures and surfaces by
     // their types, until it asks the common layer.
     "platform/d3dx9/d3dx9_render_target.cpp includes platform/d3d9_software/software_device.h",
