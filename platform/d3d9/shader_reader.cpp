@@ -23,7 +23,7 @@ std::string hexToken(uint32_t value) {
 class ShaderTokenReader {
  public:
   ShaderTokenReader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
-                    ShaderProgram& program, std::string& error)
+                    DecodedShader& program, std::string& error)
       : m_tokens(tokens),
         m_available(available),
         m_rules(rules),
@@ -40,7 +40,7 @@ class ShaderTokenReader {
     return false;
   }
   std::string model() const {
-    const ShaderVersion& v = m_program.version;
+    const ShaderTokenVersion& v = m_program.version;
     return std::string(v.pixel ? "ps_" : "vs_") + std::to_string(v.major) + "_" +
            (v.major == 2 && v.minor == 1 ? std::string("x") : std::to_string(v.minor));
   }
@@ -64,7 +64,7 @@ class ShaderTokenReader {
   const uint32_t* m_tokens;
   size_t m_available;
   const ShaderReadRules& m_rules;
-  ShaderProgram& m_program;
+  DecodedShader& m_program;
   std::string& m_error;
   bool m_check = false;
   size_t m_errorToken = 0;
@@ -89,7 +89,7 @@ bool ShaderTokenReader::readVersion() {
     m_error = "shader token 0: bad version token " + hexToken(version);
     return false;
   }
-  ShaderVersion& v = m_program.version;
+  ShaderTokenVersion& v = m_program.version;
   v.pixel = kind == 0xFFFFu;
   v.major = uint8_t(version >> 8);
   v.minor = uint8_t(version);
@@ -107,7 +107,7 @@ bool ShaderTokenReader::readVersion() {
 }
 
 bool ShaderTokenReader::run() {
-  m_program = ShaderProgram();
+  m_program = DecodedShader();
   m_error.clear();
   if (!readVersion()) return false;
   const bool lengths = m_program.version.major >= 2;
@@ -503,7 +503,7 @@ bool ShaderTokenReader::checkFlowAtEnd(size_t at) {
 }  // namespace
 
 bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
-                ShaderProgram& program, std::string& error, size_t& errorToken) {
+                DecodedShader& program, std::string& error, size_t& errorToken) {
   ShaderTokenReader reader(tokens, available, rules, program, error);
   errorToken = 0;
   if (reader.run()) return true;
@@ -515,7 +515,7 @@ bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules&
 }
 
 bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
-                ShaderProgram& program, std::string& error) {
+                DecodedShader& program, std::string& error) {
   size_t errorToken = 0;
   return readShader(tokens, available, rules, program, error, errorToken);
 }

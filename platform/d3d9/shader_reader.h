@@ -58,7 +58,7 @@ enum class ShaderSourceModifier : uint8_t {
 // Sampler texture types of a pixel shader's `dcl`.
 enum class ShaderSamplerType : uint8_t { Unknown = 0, Texture2D = 2, Cube = 3, Volume = 4 };
 
-struct ShaderVersion {
+struct ShaderTokenVersion {
   bool pixel = false;
   uint8_t major = 0;
   uint8_t minor = 0;
@@ -117,8 +117,8 @@ struct ShaderComment {
 
 // A decoded body. `tokenCount` counts every token up to and with the end
 // token: the bytes a device keeps.
-struct ShaderProgram {
-  ShaderVersion version;
+struct DecodedShader {
+  ShaderTokenVersion version;
   std::vector<ShaderInstruction> instructions;
   std::vector<ShaderComment> comments;
   size_t tokenCount = 0;
@@ -145,11 +145,11 @@ struct ShaderReadRules {
 // may end earlier at its end token). On failure returns false and sets
 // `error` to one line naming what was wrong and at which token.
 bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
-                ShaderProgram& program, std::string& error);
+                DecodedShader& program, std::string& error);
 // The same, also giving the index of the token the error names (the
 // assembler maps it back to a source line).
 bool readShader(const uint32_t* tokens, size_t available, const ShaderReadRules& rules,
-                ShaderProgram& program, std::string& error, size_t& errorToken);
+                DecodedShader& program, std::string& error, size_t& errorToken);
 
 // The mnemonic of an opcode ("mov", "texld", ...), or null for an unknown one.
 const char* shaderOpcodeName(uint16_t opcode);

@@ -40,7 +40,7 @@ enum ShaderHelper : uint8_t {
 
 class ShaderEmitter {
  public:
-  ShaderEmitter(const ShaderProgram& program, TranslatedShader& out);
+  ShaderEmitter(const DecodedShader& program, TranslatedShader& out);
   bool run(std::string& error);
 
  private:
@@ -81,7 +81,7 @@ class ShaderEmitter {
     std::string body;
   };
 
-  const ShaderProgram& m_program;
+  const DecodedShader& m_program;
   TranslatedShader& m_out;
   const ShaderInstruction* m_current = nullptr;
   std::string m_error;

@@ -60,7 +60,7 @@ const char* comparison(uint8_t control) {
 
 }  // namespace
 
-ShaderEmitter::ShaderEmitter(const ShaderProgram& program, TranslatedShader& out)
+ShaderEmitter::ShaderEmitter(const DecodedShader& program, TranslatedShader& out)
     : m_program(program), m_out(out) {}
 
 bool ShaderEmitter::fail(const std::string& why) {
@@ -257,7 +257,7 @@ bool ShaderEmitter::checkCalls() {
 }
 
 bool ShaderEmitter::run(std::string& error) {
-  const ShaderVersion& v = m_program.version;
+  const ShaderTokenVersion& v = m_program.version;
   m_pixel = v.pixel;
   m_out = TranslatedShader();
   m_out.pixel = m_pixel;
@@ -331,7 +331,7 @@ bool ShaderEmitter::run(std::string& error) {
   return true;
 }
 
-bool translateShader(const ShaderProgram& program, TranslatedShader& out, std::string& error) {
+bool translateShader(const DecodedShader& program, TranslatedShader& out, std::string& error) {
   ShaderEmitter emitter(program, out);
   return emitter.run(error);
 }

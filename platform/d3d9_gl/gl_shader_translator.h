@@ -63,7 +63,7 @@ struct TranslatedShader {
 
 // Translates a decoded vs_2_0 or ps_2_0 body. On failure returns false with
 // one line in `error` (a construct the translator cannot express).
-bool translateShader(const ShaderProgram& program, TranslatedShader& out, std::string& error);
+bool translateShader(const DecodedShader& program, TranslatedShader& out, std::string& error);
 
 }  // namespace gl
 }  // namespace platform

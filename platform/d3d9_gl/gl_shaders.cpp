@@ -42,7 +42,7 @@ bool shaderProgramsEnabled() {
   return getEnvironment("ENGINE_D3D9_SHADERS") == "1";
 }
 
-std::string shaderListing(const ShaderProgram& program, const uint32_t* tokens) {
+std::string shaderListing(const DecodedShader& program, const uint32_t* tokens) {
   std::string out;
   char word[32];
   std::snprintf(word, sizeof word, "%s_%u_%u", program.version.pixel ? "ps" : "vs",
@@ -73,7 +73,7 @@ std::shared_ptr<const ShaderCode> ShaderLibrary::make(const uint32_t* function, 
             " shader needs a version token of that kind";
     return nullptr;
   }
-  ShaderProgram program;
+  DecodedShader program;
   if (!readShader(function, kShaderBodyTokenLimit, ShaderReadRules(), program, error)) {
     return nullptr;
   }

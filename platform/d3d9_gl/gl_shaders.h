@@ -36,7 +36,7 @@ struct ShaderCode {
 
 // The listing of a decoded body for log lines: one line per instruction
 // with its token words.
-std::string shaderListing(const ShaderProgram& program, const uint32_t* tokens);
+std::string shaderListing(const DecodedShader& program, const uint32_t* tokens);
 
 class ShaderLibrary {
  public:

@@ -215,7 +215,7 @@ std::vector<uint32_t> readShaderTokens(const uint32_t* function, uint32_t kind, 
   // the instructions' and comments' lengths within the bound. This device
   // runs no code, so it walks the body without the model's checks.
   const ShaderReadRules walk{false, true, true};
-  ShaderProgram program;
+  DecodedShader program;
   std::string error;
   if (!readShader(function, kShaderBodyTokenLimit, walk, program, error)) return {};
   return std::vector<uint32_t>(function, function + program.tokenCount);

@@ -204,7 +204,7 @@ namespace {
 
 // Walks a body of `bytes` bytes without model checks: what D3DX reads of
 // any shader model.
-bool walkShader(const uint32_t* function, uint32_t bytes, ShaderProgram& program) {
+bool walkShader(const uint32_t* function, uint32_t bytes, DecodedShader& program) {
   if (!function || bytes < 8) return false;
   const ShaderReadRules walk{false, true, true};
   std::string error;
@@ -214,7 +214,7 @@ bool walkShader(const uint32_t* function, uint32_t bytes, ShaderProgram& program
 }  // namespace
 
 uint32_t D3DXGetShaderSize(const uint32_t* function, uint32_t bytes) {
-  ShaderProgram program;
+  DecodedShader program;
   return walkShader(function, bytes, program) ? uint32_t(program.tokenCount * 4) : 0;
 }
 
@@ -222,7 +222,7 @@ HRESULT D3DXGetShaderConstantTable(const uint32_t* function, uint32_t bytes,
                                    ID3DXConstantTable** table) {
   if (!table) return D3DERR_INVALIDCALL;
   *table = nullptr;
-  ShaderProgram program;
+  DecodedShader program;
   if (!walkShader(function, bytes, program)) return D3DXERR_INVALIDDATA;
   for (const ShaderComment& comment : program.comments) {
     if (comment.length < 1 || function[comment.offset] != kConstantTableCode) continue;

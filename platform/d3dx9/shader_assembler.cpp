@@ -113,7 +113,7 @@ bool ShaderAssembler::run(const std::vector<ShaderSourceLine>& lines,
   }
   if (m_failed) return false;
   m_tokens.push_back(0x0000FFFFu);
-  ShaderProgram program;
+  DecodedShader program;
   std::string why;
   size_t at = 0;
   if (!readShader(m_tokens.data(), m_tokens.size(), ShaderReadRules(), program, why, at)) {

@@ -100,7 +100,7 @@ std::string floatText(uint32_t bits) {
   return text;
 }
 
-std::string instructionText(const ShaderVersion& v, const ShaderInstruction& in) {
+std::string instructionText(const ShaderTokenVersion& v, const ShaderInstruction& in) {
   const bool pixel = v.pixel;
   const ShaderOpcodeInfo* info = shaderOpcodeInfo(in.opcode);
   // A walk keeps what it could not decode as a bare instruction.
@@ -156,8 +156,8 @@ std::string instructionText(const ShaderVersion& v, const ShaderInstruction& in)
 
 }  // namespace
 
-std::string disassembleShader(const ShaderProgram& program) {
-  const ShaderVersion& v = program.version;
+std::string disassembleShader(const DecodedShader& program) {
+  const ShaderTokenVersion& v = program.version;
   std::string text = std::string(v.pixel ? "ps_" : "vs_") + std::to_string(v.major) + "_" +
                      (v.major == 2 && v.minor == 1 ? std::string("x") : std::to_string(v.minor)) +
                      "\n";
@@ -177,7 +177,7 @@ std::string disassembleShader(const ShaderProgram& program) {
 }
 
 std::string disassembleShaderTokens(const uint32_t* tokens, size_t count) {
-  ShaderProgram program;
+  DecodedShader program;
   std::string error;
   const ShaderReadRules walk{false, true, true};
   if (!readShader(tokens, count, walk, program, error)) return "// " + error + "\n";
@@ -188,7 +188,7 @@ HRESULT D3DXDisassembleShader(const uint32_t* shader, uint32_t bytes, bool enabl
                               const char* comments, ID3DXBuffer** disassembly) {
   if (!disassembly) return D3DERR_INVALIDCALL;
   *disassembly = nullptr;
-  ShaderProgram program;
+  DecodedShader program;
   std::string error;
   const ShaderReadRules walk{false, true, true};
   if (!shader || !readShader(shader, bytes / 4, walk, program, error)) return D3DXERR_INVALIDDATA;

@@ -11,7 +11,7 @@ namespace platform {
 
 // The text of a decoded body; instructions the reader could not decode and
 // comments become comment lines.
-std::string disassembleShader(const ShaderProgram& program);
+std::string disassembleShader(const DecodedShader& program);
 
 // Reads `count` tokens without model checks and disassembles them; the
 // reader's reason when they are not a body.

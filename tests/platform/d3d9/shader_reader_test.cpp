@@ -50,7 +50,7 @@ const std::vector<uint32_t> kPixelBody = {
     0x0000FFFFu,
 };
 
-bool read(const std::vector<uint32_t>& body, ShaderProgram& program, std::string& error,
+bool read(const std::vector<uint32_t>& body, DecodedShader& program, std::string& error,
           ShaderReadRules rules = {}) {
   return readShader(body.data(), body.size(), rules, program, error);
 }
@@ -58,7 +58,7 @@ bool read(const std::vector<uint32_t>& body, ShaderProgram& program, std::string
 }  // namespace
 
 TEST(ShaderReader, DecodesAVertexBodyFieldByField) {
-  ShaderProgram p;
+  DecodedShader p;
   std::string error;
   ASSERT_TRUE(read(kVertexBody, p, error)) << error;
   EXPECT_FALSE(p.version.pixel);
@@ -115,7 +115,7 @@ TEST(ShaderReader, DecodesAVertexBodyFieldByField) {
 }
 
 TEST(ShaderReader, DecodesAPixelBodyFieldByField) {
-  ShaderProgram p;
+  DecodedShader p;
   std::string error;
   ASSERT_TRUE(read(kPixelBody, p, error)) << error;
   EXPECT_TRUE(p.version.pixel);
@@ -201,7 +201,7 @@ TEST(ShaderReader, RefusesEveryMalformedBodyWithItsReason) {
     std::vector<uint32_t> body = c.pixel ? kPixelBody : kVertexBody;
     if (c.keep) body.resize(c.keep);
     if (c.at || c.value) body[c.at] = c.value;
-    ShaderProgram p;
+    DecodedShader p;
     std::string error;
     EXPECT_FALSE(read(body, p, error));
     EXPECT_NE(std::string::npos, error.find(c.reason)) << error;
@@ -235,7 +235,7 @@ TEST(ShaderReader, RefusesBodiesPastTheModelsInstructionSlots) {
         body.insert(body.end(), c.operands.begin(), c.operands.end());
       }
       body.push_back(0x0000FFFFu);
-      ShaderProgram p;
+      DecodedShader p;
       std::string error;
       EXPECT_EQ(count == c.fit, read(body, p, error)) << count << " " << error;
       if (count > c.fit) {
@@ -283,7 +283,7 @@ TEST(ShaderReader, HoldsVertexFlowControlToItsNestingAndLabels) {
     std::vector<uint32_t> body = {0xFFFE0200u};
     for (const auto& part : c.parts) body.insert(body.end(), part.begin(), part.end());
     body.push_back(0x0000FFFFu);
-    ShaderProgram p;
+    DecodedShader p;
     std::string error;
     EXPECT_EQ(c.reason == nullptr, read(body, p, error)) << error;
     if (c.reason) {
@@ -295,7 +295,7 @@ TEST(ShaderReader, HoldsVertexFlowControlToItsNestingAndLabels) {
     std::vector<uint32_t> body = {0xFFFE0200u};
     for (int i = 0; i < ifs; ++i) body.insert(body.end(), {kIf[0], kIf[1], kEndif});
     body.push_back(0x0000FFFFu);
-    ShaderProgram p;
+    DecodedShader p;
     std::string error;
     EXPECT_EQ(ifs == 16, read(body, p, error)) << error;
   }
@@ -321,7 +321,7 @@ TEST(ShaderReader, AWalkWithoutModelChecksStepsOverLiteralsCommentsAndOtherModel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ShaderProgram p;
+    DecodedShader p;
     std::string error;
     ASSERT_TRUE(read(c.body, p, error, walk)) << error;
     EXPECT_EQ(c.tokens, p.tokenCount);
@@ -377,7 +377,7 @@ TEST(ShaderReader, MutatedBodiesAreReadWithinTheirTokens) {
     std::unique_ptr<uint32_t[]> exact(new uint32_t[body.size() + (body.empty() ? 1 : 0)]);
     std::copy(body.begin(), body.end(), exact.get());
     for (bool check : {true, false}) {
-      ShaderProgram p;
+      DecodedShader p;
       std::string error;
       const ShaderReadRules rules{check, !check, !check};
       if (readShader(exact.get(), body.size(), rules, p, error)) {

@@ -56,7 +56,7 @@ class GlShaderTest : public ::testing::Test {
   static bool translate(const std::vector<uint32_t>& tokens, platform::gl::TranslatedShader& out,
                         std::string& why,
                         const platform::ShaderReadRules& rules = platform::ShaderReadRules{}) {
-    platform::ShaderProgram program;
+    platform::DecodedShader program;
     if (!platform::readShader(tokens.data(), tokens.size(), rules, program, why)) {
       why = "reader: " + why;
       return false;

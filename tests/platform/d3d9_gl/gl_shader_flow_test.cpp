@@ -177,7 +177,7 @@ TEST_F(GlShaderTest, FlowTheTranslationCannotExpressIsRefused) {
   platform::ShaderReadRules walkOnly;
   walkOnly.checkModel = false;
   for (const auto& tokens : cases) {
-    platform::ShaderProgram program;
+    platform::DecodedShader program;
     std::string why;
     ASSERT_TRUE(platform::readShader(tokens.data(), tokens.size(), walkOnly, program, why)) << why;
     platform::gl::TranslatedShader shader;

@@ -65,7 +65,7 @@ mov oDepth, r3.x
 class GlShaderFuzzTest : public GlShaderTest {
  protected:
   // A translation that succeeds must compile; each distinct source once.
-  void check(const platform::ShaderProgram& program) {
+  void check(const platform::DecodedShader& program) {
     platform::gl::TranslatedShader shader;
     std::string why;
     if (!platform::gl::translateShader(program, shader, why)) {
@@ -114,7 +114,7 @@ TEST_F(GlShaderFuzzTest, MutatedBodiesThatPassTheReaderTranslateToGlslThatCompil
           break;
       }
     }
-    platform::ShaderProgram program;
+    platform::DecodedShader program;
     std::string why;
     if (!platform::readShader(tokens.data(), tokens.size(), platform::ShaderReadRules{}, program,
                               why))
@@ -149,7 +149,7 @@ TEST_F(GlShaderFuzzTest, RandomDecodedProgramsAreRefusedOrCompile) {
       23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
       45, 46, 47, 48, 65, 66, 78, 79, 80, 81, 88, 90, 91, 92, 93, 95, 0,  64, 67, 96, 200};
   for (int round = 0; round < 4000; ++round) {
-    platform::ShaderProgram program;
+    platform::DecodedShader program;
     program.version.pixel = random() % 2;
     program.version.major = random() % 16 ? 2 : uint8_t(random() % 4);
     const int count = 1 + int(random() % 6);

@@ -231,7 +231,7 @@ TEST_F(GlShaderTextureTest, ReadsFromAnUndeclaredSamplerAreRefused) {
   const auto tokens = b.end();
   platform::ShaderReadRules walkOnly;
   walkOnly.checkModel = false;
-  platform::ShaderProgram program;
+  platform::DecodedShader program;
   std::string why;
   ASSERT_TRUE(platform::readShader(tokens.data(), tokens.size(), walkOnly, program, why)) << why;
   platform::gl::TranslatedShader shader;

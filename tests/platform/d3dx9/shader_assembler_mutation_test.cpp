@@ -63,7 +63,7 @@ TEST(ShaderAssemblerMutation, DamagedSourceIsAssembledOrRefusedNeverCrashes) {
       continue;
     }
     ++assembled;
-    ShaderProgram program;
+    DecodedShader program;
     std::string why;
     ASSERT_TRUE(readShader(tokens.data(), tokens.size(), ShaderReadRules(), program, why)) << why;
     const std::string again = disassembleShaderTokens(tokens.data(), tokens.size());
