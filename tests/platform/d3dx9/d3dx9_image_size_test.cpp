@@ -4,10 +4,6 @@
 // to the texels their definition gives.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -19,6 +15,7 @@
 
 #include "platform/d3dx9/d3dx9_results.h"
 #include "platform/d3dx9/image_file.h"
+#include "tests/platform/d3dx9/d3dx9_image_fixture.h"
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(
     void (*malloc_hook)(const volatile void*, size_t), void (*free_hook)(const volatile void*))
@@ -196,37 +193,11 @@ TEST(D3DXImageSize, EachPngLayoutDecodesToItsTexels) {
 }
 
 TEST(D3DXImageSize, AJpegCutShortIsRefusedRatherThanMadeUp) {
-  // The smallest JPEG libjpeg writes for 64 x 64 grey texels, cut inside
-  // its scan data.
-  Bytes full;
-  {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 64;
-    info.image_height = 64;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(64);
-    for (uint32_t y = 0; y < 64; ++y) {
-      for (uint32_t x = 0; x < 64; ++x) row[x] = uint8_t((x * 7 + y * 13) & 0xFF);
-      JSAMPROW p = row.data();
-      jpeg_write_scanlines(&info, &p, 1);
-    }
-    jpeg_finish_compress(&info);
-    full.assign(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-  }
+  // Its data ends inside the scan, before the rows it declares.
+  const Bytes full = d3dx_test::jpeg(64, 64, 200, 100, 50);
   ImageFile whole;
   ASSERT_EQ(D3D_OK, readImageFile(full.data(), full.size(), true, &whole));
-  const Bytes cut(full.begin(), full.begin() + long(full.size() / 2));
+  const Bytes cut(full.begin(), full.end() - 16);
   ImageFile file;
   EXPECT_EQ(platform::D3DXERR_INVALIDDATA, readImageFile(cut.data(), cut.size(), true, &file));
   EXPECT_TRUE(file.levels.empty());
