@@ -171,9 +171,11 @@ bool ParticleLayer::draw(StillFrameDrawRecord* record, ParticleLayerData& layerD
   record->drawWordA = layerData.drawWordA;
   record->drawWordB = layerData.drawWordB;
   record->flags |= StillFrameDrawRecord::kFlagHasParticles;
+  // The quads are in virtual pixels already: the local transform undoes the
+  // final one, so that each lands where its particle is. A half-unit shift
+  // here would move every quad by half the item's size.
   if (record->flags & StillFrameDrawRecord::kFlagNeedsSetup) {
     record->inverseTransform.setInverse(record->transform);
-    record->inverseTransform.t.addVector3(Vector3(-0.5f, -0.5f, 0.0f));
     record->flags &= ~StillFrameDrawRecord::kFlagNeedsSetup;
   }
   if (StillFrameDrawQueue* queue = stillFrameDrawQueue()) queue->queueDrawOrFlush(*record);

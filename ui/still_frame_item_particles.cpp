@@ -297,6 +297,10 @@ bool StillFrameItemParticles::draw(StillFrameDrawRecord& record, const TimeFrame
   record.alpha = alpha;
   m_owner.link.worldMatrix(0, record.transform, m_owner.transform.width * relX,
                            m_owner.transform.height * relY);
+  // The layers set the local transform up from this transform (and clear
+  // the bit): without it their pixel quads would go through the item's
+  // matrix alone and land far off the screen.
+  record.flags |= StillFrameDrawRecord::kFlagNeedsSetup;
   // Only the waves that move elements apply to particles.
   m_drawWaves.clear();
   for (int32_t i = 0; record.effects && i < record.effectCount; ++i) {

@@ -99,6 +99,20 @@ function menu__glow_done(menu, id, tail)
   return true
 end
 
+-- The engine calls this for each item made from a module layer that has a
+-- text key: the key names a locale text, which the item shows, centred in
+-- the font "title". A key without a locale text leaves the item as it is.
+function __sys_support_texture_text(item, layer)
+  local key = layer.text
+  if not locales:test(key) then
+    log("no locale text for the layer ", layer.id, ": ", key)
+    return false
+  end
+  local shown = item:setText(locales:get(key), -1, "title.center")
+  log("layer ", layer.id, " text ", key, ": ", tostring(shown), ", ", item.text_count, " glyphs")
+  return shown
+end
+
 -- An item of the menu module: "menu:" and the name, at x, y with the size
 -- w by h.
 function menu_item(name, x, y, w, h)

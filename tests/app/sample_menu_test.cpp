@@ -11,13 +11,17 @@
 #include <vector>
 
 #include "app/application.h"
+#include "modules/sf_module.h"
 #include "modules/sf_module_ambient.h"
+#include "modules/sf_module_script.h"
 #include "modules/sf_module_script_manager.h"
 #include "sound/sound.h"
 #include "sound/sound_system.h"
+#include "script/script_variables.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
 #include "tests/support/test_support.h"
+#include "ui/still_frame_script_data_item.h"
 
 namespace {
 
@@ -78,6 +82,48 @@ TEST(SampleMenu, TheMenuOpensPlaysAndComesBackWithTheSavedGame) {
   EXPECT_GT(saved, 0) << all;
   EXPECT_EQ(saved, restored) << all;
   EXPECT_LT(smtFind(texts, "log():menu before the save: items "), load);
+}
+
+
+// Each button layer of the menu names a locale text by its text key; the
+// item made from the layer shows that text, one glyph per character.
+TEST(SampleMenu, TheButtonsShowTheLocaleTextsTheirLayersName) {
+  RunSurroundings surroundings;
+  ASSERT_TRUE(copySampleRuntime(surroundings.program))
+      << "the sample run-time root is made by the target sample_runtime";
+  LogCapture log;
+  Application app;
+  struct Button {
+    const char* item;
+    const char* key;
+    std::u16string locale;
+    std::u16string shown;
+    size_t glyphs = 0;
+  };
+  std::vector<Button> buttons = {
+      {"btn_start", "menu.start", {}, {}}, {"btn_options", "menu.options", {}, {}},
+      {"btn_quit", "menu.quit", {}, {}}};
+  const SampleRun run = runSampleOnFakeClock(app, nullptr, [&] {
+    SFModule* menu = g_sfModules ? g_sfModules->find("menu") : nullptr;
+    if (!menu || !g_scriptVariables) return;
+    for (Button& b : buttons) {
+      if (!b.shown.empty()) continue;
+      const StillFrameScriptDataItem* item = menu->script().findItem(b.item);
+      if (!item || item->text.wideText.empty()) continue;
+      b.shown = item->text.wideText;
+      b.glyphs = item->text.symbols.size();
+      g_scriptVariables->getWString(VAR_LOCALES, b.key, b.locale);
+    }
+  });
+  EXPECT_EQ(0, run.result);
+  const std::string all = ::testing::PrintToString(log.texts());
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.item);
+    EXPECT_FALSE(b.locale.empty()) << "no locale text " << b.key << "\n" << all;
+    EXPECT_EQ(b.locale, b.shown) << all;
+    EXPECT_EQ(b.locale.size(), b.glyphs);
+  }
+  EXPECT_EQ(std::u16string(u"Start"), buttons[0].shown);
 }
 
 }  // namespace

@@ -254,14 +254,15 @@ TEST_F(ParticleViewTest, QueuedRecordCarriesTheLayersDraw) {
   EXPECT_EQ(0xA1u, sent.drawWordA);
   EXPECT_EQ(0xB2u, sent.drawWordB);
   EXPECT_EQ(StillFrameDrawRecord::kFlagHasParticles, sent.flags);
-  EXPECT_EQ(Vector3(-10.5f, -20.5f, 0.0f), sent.inverseTransform.t);
+  // The inverse of the final transform: the quads' pixels come out as they went in.
+  EXPECT_EQ(Vector3(-10.0f, -20.0f, 0.0f), sent.inverseTransform.t);
   EXPECT_EQ(1, owner.drawnCleared);
   EXPECT_EQ(1, texture.loads);  // the texture was not loaded yet
 
   // The set-up happens once.
   record.transform.t = Vector3(1, 1, 1);
   ASSERT_TRUE(layer->draw(&record, layerData()));
-  EXPECT_EQ(Vector3(-10.5f, -20.5f, 0.0f), queue.queued[1].inverseTransform.t);
+  EXPECT_EQ(Vector3(-10.0f, -20.0f, 0.0f), queue.queued[1].inverseTransform.t);
 }
 
 TEST_F(ParticleViewTest, DrawOutcomes) {

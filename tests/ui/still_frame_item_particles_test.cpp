@@ -492,6 +492,43 @@ TEST_F(ItemParticlesTest, TheWalkDrawsTheParticlesAtTheirKeyIntoTheQueue) {
   EXPECT_EQ(capture.records.back().key, itemKey + 512);
 }
 
+// The particles' quads are in virtual pixels where the particles are; the
+// batcher puts each vertex through the record's local transform, then its
+// final one (the item's matrix). The pair must leave the pixels as they are,
+// so the quads land on the item (10, 10, 100 x 50), where the still
+// particles were emitted.
+TEST_F(ItemParticlesTest, TheParticleQuadsLandWhereTheParticlesAre) {
+  ASSERT_TRUE(host->particles.setParticle("fx"));
+  const int64_t particleKey = host->renderKey(host->link.effectiveOrder(true)) + 512;
+  for (int i = 0; i < 4; ++i) {
+    capture.records.clear();
+    int64_t key = particleKey;
+    host->renderPass(key, frameOf(0.2));
+  }
+  ASSERT_FALSE(capture.records.empty());
+  const StillFrameDrawRecord& record = capture.records.back();
+  ASSERT_TRUE(record.flags & StillFrameDrawRecord::kFlagHasParticles);
+  ASSERT_GT(record.quadCount, 0);
+  // The elements take the local transform, not their own rotation.
+  EXPECT_FALSE(record.flags & StillFrameDrawRecord::kFlagKeepRotation);
+  for (uint16_t i = 0; i < record.quadCount; ++i) {
+    const ParticleQuad& quad = record.quads[i];
+    const float corners[2][2] = {{quad.left, quad.firstY}, {quad.right, quad.secondY}};
+    for (const auto& corner : corners) {
+      Vector3 at(corner[0], corner[1], 0.0f);
+      record.inverseTransform.transformPoint(at);
+      record.transform.transformPoint(at);
+      EXPECT_NEAR(corner[0], at.x, 1e-3f) << "quad " << i;
+      EXPECT_NEAR(corner[1], at.y, 1e-3f) << "quad " << i;
+    }
+    const float cx = (quad.left + quad.right) * 0.5f, cy = (quad.firstY + quad.secondY) * 0.5f;
+    EXPECT_GE(cx, 10.0f) << i;
+    EXPECT_LE(cx, 110.0f) << i;
+    EXPECT_GE(cy, 10.0f) << i;
+    EXPECT_LE(cy, 60.0f) << i;
+  }
+}
+
 TEST_F(ItemParticlesTest, AnItemWithoutAnImageStillDrawsItsParticles) {
   StillFrameScriptDataItem* bare = data().create("bare");
   bare->setItemRect(0.0f, 0.0f, 64.0f, 64.0f);
