@@ -252,6 +252,38 @@ TEST_F(GridPathTest, AimStaysAtAPathEndCellAndMovesToTheEndOtherwise) {
   expectVector(Vector3(-facing.z, 0, facing.x), grid->aimPose.axes.row[2], "third axis");
 }
 
+// A target straight above or below the path's end gives no direction: the
+// aim keeps the level part of the facing it had, or faces +x when that has
+// none, and no axis is left without length.
+TEST_F(GridPathTest, ATargetStraightOverThePathsEndKeepsTheOldFacing) {
+  corridor(10);
+  ASSERT_TRUE(grid->findPath(pathCellId(0, 0), pathCellId(0, 5), 100.0f));
+  const Vector3 end = grid->smoothedPath().back();
+  const struct {
+    const char* what;
+    Vector3 before;  // the aim's first axis before
+    float height;    // of the target over the end
+    Vector3 facing;
+  } cases[] = {
+      {"turned, target above", Vector3(0.6f, 0.0f, -0.8f), 3.0f, Vector3(0.6f, 0.0f, -0.8f)},
+      {"tilted, target below", Vector3(-0.3f, 0.5f, 0.4f), -2.0f, Vector3(-0.6f, 0.0f, 0.8f)},
+      {"straight up, target above", Vector3(0.0f, 1.0f, 0.0f), 1.0f, Vector3(1.0f, 0.0f, 0.0f)},
+  };
+  for (const auto& c : cases) {
+    // An aim off the grid, so the aim moves to the end.
+    grid->aimPose = Matrix34(1.0f);
+    grid->aimPose.t = Vector3(5.5f, 0.0f, 7.5f);
+    grid->aimPose.axes.row[0] = c.before;
+    ASSERT_TRUE(grid->setAim(Vector3(end.x, end.y + c.height, end.z)));
+    const Matrix34& aim = grid->aimPose;
+    expectVector(end, aim.t, std::string(c.what) + " position", 1e-6f);
+    expectVector(c.facing, aim.axes.row[0], std::string(c.what) + " first axis", 1e-6f);
+    expectVector(Vector3(0, 1, 0), aim.axes.row[1], std::string(c.what) + " second axis", 0.0f);
+    expectVector(Vector3(-c.facing.z, 0, c.facing.x), aim.axes.row[2],
+                 std::string(c.what) + " third axis", 1e-6f);
+  }
+}
+
 // A ray test that meets the ground half a unit down.
 class HalfUnitGround : public SceneRayCaster {
  public:

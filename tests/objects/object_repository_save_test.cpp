@@ -227,6 +227,7 @@ TEST(ObjectSection, RecordsTheLoaderRefuses) {
   const uint32_t kFreed = 65536;
   // The record of the test object "m" that the factory makes.
   const std::string model = plainRecord(1, 0, 1, 0, "m", 0, "m");
+  const std::string third = plainRecord(1, 0, 3, 0, "m", 0, "m");
   const struct {
     const char* what;
     std::string section;
@@ -274,10 +275,13 @@ TEST(ObjectSection, RecordsTheLoaderRefuses) {
        2},
       {"cut in the resource name", hex("02 00 00 00") + model.substr(0, 17),
        "Can't load object record [1]: the model record ends in its resource name", 2},
-      {"cut inside the payload", hex("02 00 00 00") + model.substr(0, 20),
-       "Can't load object record [1]: model [m] index [1]: its saved payload is broken", 2},
-      {"cut inside the link", hex("02 00 00 00") + model.substr(0, 40),
-       "Can't load object record [1]: model [m] index [1]: its link is broken", 2},
+      // The second record, for the third slot: a swap of record and index shows.
+      {"cut inside the payload",
+       hex("03 00 00 00") + plainRecord(1, 0, 1, 0, "k", 0, "k") + third.substr(0, 20),
+       "Can't load object record [2]: model [m] index [3]: its saved payload is broken", 3},
+      {"cut inside the link",
+       hex("03 00 00 00") + plainRecord(1, 0, 1, 0, "k", 0, "k") + third.substr(0, 40),
+       "Can't load object record [2]: model [m] index [3]: its link is broken", 3},
       {"no end marker", hex("02 00 00 00") + model,
        "Can't load object record [2]: the section ends before its kind or end marker", 2},
   };

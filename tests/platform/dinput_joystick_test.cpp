@@ -21,7 +21,17 @@ namespace {
 // SDL's numbers: hat bits, and the game controller's buttons and axes (a
 // virtual pad's inputs come in this order).
 enum : uint8_t { kHatCentred = 0, kHatUp = 1, kHatRight = 2, kHatLeft = 8 };
-enum { kPadA = 0, kPadB = 1, kPadBack = 4, kPadStart = 6, kPadLeftShoulder = 9, kPadUp = 11 };
+enum {
+  kPadA = 0,
+  kPadB = 1,
+  kPadBack = 4,
+  kPadStart = 6,
+  kPadLeftShoulder = 9,
+  kPadUp = 11,
+  kPadDown = 12,
+  kPadLeft = 13,
+  kPadRight = 14
+};
 enum { kPadLeftX = 0, kPadRightY = 3, kPadTriggerLeft = 4 };
 
 class DirectInputJoystickTest : public DirectInputTest {
@@ -144,6 +154,44 @@ TEST_F(DirectInputJoystickTest, AGameControllerIsLaidOutAsAPad) {
     if (step.button >= 0) test::setVirtualJoystickButton(pad, step.button, true);
     if (step.axis >= 0) test::setVirtualJoystickAxis(pad, step.axis, step.value);
     EXPECT_EQ(step.expected, pollRead(d)) << step.what;
+  }
+}
+
+// The pad's cross as the first hat: each held set of its four buttons is a
+// direction in hundredths of a degree clockwise from up; none, or two that
+// oppose each other, is centred.
+TEST_F(DirectInputJoystickTest, APadsCrossIsTheFirstHatInEveryDirection) {
+  const int pad = test::attachVirtualJoystick(true, 6, 15, 0);
+  ASSERT_GE(pad, 0);
+  makeWindow();
+  IDirectInputDevice8A* d = readyJoystick();
+  ASSERT_NE(nullptr, d);
+  pollRead(d);
+  const struct {
+    const char* what;
+    bool up, down, left, right;
+    uint32_t angle;
+  } cases[] = {
+      {"up", true, false, false, false, 0},
+      {"up and right", true, false, false, true, 4500},
+      {"right", false, false, false, true, 9000},
+      {"down and right", false, true, false, true, 13500},
+      {"down", false, true, false, false, 18000},
+      {"down and left", false, true, true, false, 22500},
+      {"left", false, false, true, false, 27000},
+      {"up and left", true, false, true, false, 31500},
+      {"up and down", true, true, false, false, 0xFFFFFFFFu},
+      {"down again", false, true, false, false, 18000},
+      {"left and right", false, false, true, true, 0xFFFFFFFFu},
+      {"right again", false, false, false, true, 9000},
+      {"none", false, false, false, false, 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) {
+    test::setVirtualJoystickButton(pad, kPadUp, c.up);
+    test::setVirtualJoystickButton(pad, kPadDown, c.down);
+    test::setVirtualJoystickButton(pad, kPadLeft, c.left);
+    test::setVirtualJoystickButton(pad, kPadRight, c.right);
+    EXPECT_EQ((Records{{32, c.angle}}), pollRead(d)) << c.what;
   }
 }
 
