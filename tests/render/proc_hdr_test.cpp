@@ -343,6 +343,37 @@ TEST_F(ProcHdrTest, ASmallerCopyTakesTheBackBufferIntoTheWholeTarget) {
   EXPECT_TRUE(d3d9Calls("StretchRect").empty());
 }
 
+// A copy the device refuses fails the pass, whether the target is the back
+// buffer's size (power 0) or smaller (power 1); the same copy allowed again
+// succeeds.
+struct DownscaleCase {
+  const char* power;
+  int width;  // of the copy's target
+};
+
+class ProcHdrRefusedCopyTest : public ProcHdrTest,
+                               public ::testing::WithParamInterface<DownscaleCase> {};
+
+TEST_P(ProcHdrRefusedCopyTest, ACopyTheDeviceRefusesFailsTheDownsample) {
+  setKey("render", "HDR_BB_downscale_power", GetParam().power);
+  ASSERT_NO_FATAL_FAILURE(startBloom());
+  ProcHDR* copy = hdr(ProcTextureTable::kHdr3);
+  ASSERT_EQ(copy->width, GetParam().width);
+  for (const HRESULT refusal : {D3DERR_INVALIDCALL, E_FAIL}) {
+    d3d9Script().failures["StretchRect"] = D3D9Failure{refusal, 0, 1};
+    clearD3D9Calls();
+    EXPECT_FALSE(copy->downsampleBackBuffer());
+    const std::vector<D3D9Call> copies = d3d9Calls("StretchRect");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].result, refusal);
+    d3d9Script().failures.clear();
+    EXPECT_TRUE(copy->downsampleBackBuffer());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ProcHdrRefusedCopyTest,
+                         ::testing::Values(DownscaleCase{"0", 1280}, DownscaleCase{"1", 640}));
+
 TEST_F(ProcHdrTest, AThirteenTapKernelSamplesAtOddMultiplesOfTheOffset) {
   startBloom();
   // ProcHDR5 is 640 x 512; the blur reads it into ProcHDR4.
