@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "tests/app/script_run.h"
@@ -122,6 +123,44 @@ TEST_F(SpriteScriptTest, AScriptShowsASpriteAndItsElements) {
   // Released with the scene: nothing is left for the repository.
   EXPECT_FALSE(log.contains("Object repository release unreferenced game object")) << texts;
   EXPECT_FALSE(log.contains("lost references")) << texts;
+}
+
+// "show", "hide", "element_show" and "element_hide" take a number they do
+// not use: with it or without, each call does the same.
+TEST_F(SpriteScriptTest, EveryShowAndHideActsWithOrWithoutItsNumber) {
+  const struct {
+    const char* call;
+    const char* change;  // the sprite's own line, or none
+    const char* result;  // of the call and the door's visibility after it
+  } cases[] = {
+      {"s:show()", "Show sprite screen_1", "nil false"},
+      {"s:element_show('door')", nullptr, "true true"},
+      {"s:element_hide('door', 2)", nullptr, "true false"},
+      {"s:element_show('door', 1)", nullptr, "true true"},
+      {"s:element_hide('door')", nullptr, "true false"},
+      {"s:hide(0.5)", "Hide sprite screen_1", "nil false"},
+      {"s:show(1.5)", "Show sprite screen_1", "nil false"},
+      {"s:hide()", "Hide sprite screen_1", "nil false"},
+  };
+  std::string body = "  local s = world:sprite('screen_1')\n";
+  std::vector<std::string> expected;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const std::string step = std::to_string(i);
+    body += "  msg('step " + step + " ', tostring((" + cases[i].call +
+            ")), ' ', tostring(s:element_visible('door')))\n";
+    if (cases[i].change) expected.push_back(cases[i].change);
+    expected.push_back("msg(): step " + step + " " + cases[i].result);
+  }
+  LogCapture log;
+  EXPECT_EQ(0, run(body));
+  std::vector<std::string> seen;
+  for (const std::string& text : log.texts()) {
+    if (text.rfind("msg(): step ", 0) == 0 || text == "Show sprite screen_1" ||
+        text == "Hide sprite screen_1") {
+      seen.push_back(text);
+    }
+  }
+  EXPECT_EQ(expected, seen);
 }
 
 }  // namespace

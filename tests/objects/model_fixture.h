@@ -32,10 +32,17 @@ class FakeModelAnimation : public ModelAnimation {
     return it != bones.end() && *it == name ? int32_t(it - bones.begin()) : -1;
   }
   int32_t boneCount() const override { return int32_t(bones.size()); }
-  bool boneMatrix(int32_t bone, Matrix34& out, bool) const override {
+  // Posed, bone n stands at height n + 1; bound (`bind`), turned a quarter
+  // about y at a quarter of that height, so the two never read the same.
+  bool boneMatrix(int32_t bone, Matrix34& out, bool bind) const override {
     if (bone < 0 || bone >= boneCount()) return false;
     out = Matrix34(1.0f);
     out.t = Vector3(0.0f, float(bone + 1), 0.0f);
+    if (bind) {
+      out.axes.row[0] = Vector3(0.0f, 0.0f, -1.0f);
+      out.axes.row[2] = Vector3(1.0f, 0.0f, 0.0f);
+      out.t = Vector3(0.5f, 0.25f * float(bone + 1), 0.0f);
+    }
     return true;
   }
   bool update(const TimeFrame&, bool) override { return true; }

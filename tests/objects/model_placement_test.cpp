@@ -102,6 +102,30 @@ TEST_F(ModelPlacementTest, NormalisedPlacementCarriesTheScale) {
   EXPECT_EQ(std::vector<std::string>{"scale"}, controllerOf(*m).calls);
 }
 
+// A character's eye height is the scaled height of its "eyel" bone, else
+// of its "bip01 head", as posed or as bound, with 0.15 added.
+TEST_F(ModelPlacementTest, TheEyeHeightIsTheEyeBonesPosedOrBoundHeight) {
+  const struct {
+    const char* what;
+    std::vector<std::string> bones;
+    float posed, bound;  // the bone's own height in each matrix
+  } cases[] = {
+      // Sorted: "bip01", "bip01 head", "eyel".
+      {"eye", {"bip01", "eyel", "bip01 head"}, 3.0f, 0.75f},
+      {"head without an eye", {"bip01", "bip01 head"}, 2.0f, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    skeleton() = c.bones;
+    ModelResource& r = resource("hero", {"body"});
+    Model* m = placed(r, "hero");
+    ASSERT_TRUE(m->createController(ModelControllerType_CHARACTER));
+    m->setScale(Vector3(3.0f, 2.0f, 5.0f));
+    EXPECT_FLOAT_EQ(c.posed * 2.0f + 0.15f, m->getEyeHeight(false));
+    EXPECT_FLOAT_EQ(c.bound * 2.0f + 0.15f, m->getEyeHeight(true));
+  }
+}
+
 TEST_F(ModelPlacementTest, TeleportToWaypoints) {
   ModelResource& r = resource("hero", {"body"});
   Model* m = placed(r, "hero");
