@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "app/exit_report.h"
 #include "core/log.h"
+#include "platform/backends/platform_backends.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
 #include "platform/platform_backend.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   // (ENGINE_PLATFORM may force either backend), headless otherwise. Both are
   // chosen before the application makes its services.
   platform::setPlatformReporter([](const std::string& line) { logWarning("%s", line.c_str()); });
+  platform::installPlatformBackends();
   platform::setDefaultD3D9Backend(platform::D3D9Backend::kAutomatic);
   platform::setDefaultPlatformBackend(platform::PlatformBackend::kHeadless, true);
   // Made here, not as a file-scope global: its constructor connects services

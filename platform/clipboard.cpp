@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/host_backend.h"
 #include "platform/platform_backend.h"
 #include "platform/text.h"
 #include "platform/window_host.h"
@@ -25,7 +26,7 @@ Clipboard& board() {
 
 // The desktop's clipboard holds the text while the SDL backend's video runs.
 bool desktopClipboard() {
-  return platformBackend() == PlatformBackend::kSdl && sdlVideoRunning();
+  return platformBackend() == PlatformBackend::kSdl && hostVideoRunning();
 }
 
 // The text of a block up to its terminator.
@@ -67,7 +68,7 @@ bool EmptyClipboard() {
   if (!board().open) return false;
   board().formats.clear();
   // The desktop's text goes too (SDL has no empty clipboard: an empty text).
-  if (desktopClipboard()) sdlSetClipboardText("");
+  if (desktopClipboard()) hostSetClipboardText("");
   return true;
 }
 
@@ -76,10 +77,10 @@ bool SetClipboardData(uint32_t format, const void* data, size_t size) {
   if (!board().open || (!data && size)) return false;
   const std::string block(static_cast<const char*>(data), size);
   board().formats[format] = block;
-  if (desktopClipboard() && format == CF_TEXT) sdlSetClipboardText(ansiToUtf8(narrowText(block)));
+  if (desktopClipboard() && format == CF_TEXT) hostSetClipboardText(ansiToUtf8(narrowText(block)));
   if (desktopClipboard() && format == CF_UNICODETEXT) {
     const std::u16string text = wideText(block);
-    sdlSetClipboardText(ansiToUtf8(wideToAnsi(text)));
+    hostSetClipboardText(ansiToUtf8(wideToAnsi(text)));
   }
   return true;
 }
@@ -90,7 +91,7 @@ bool GetClipboardData(uint32_t format, std::string* data) {
   // Text another program put on the desktop's clipboard comes first.
   std::string desktop;
   if ((format == CF_TEXT || format == CF_UNICODETEXT) && desktopClipboard() &&
-      sdlClipboardText(&desktop)) {
+      hostClipboardText(&desktop)) {
     if (data && format == CF_TEXT) *data = utf8ToAnsi(desktop) + '\0';
     if (data && format == CF_UNICODETEXT) *data = wideBlock(utf8ToWide(desktop));
     return true;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/host_backend.h"
 #include "platform/window_host.h"
 
 namespace platform {
@@ -234,7 +235,7 @@ bool DestroyCursor(HCURSOR cursor) {
     std::lock_guard<std::mutex> g(gdi().lock);
     if (gdi().cursors.erase(cursor) == 0) return false;
   }
-  forgetSdlCursor(cursor);
+  forgetHostCursor(cursor);
   return true;
 }
 

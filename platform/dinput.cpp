@@ -16,6 +16,7 @@
 #include <set>
 
 #include "platform/clock.h"
+#include "platform/host_backend.h"
 #include "platform/joystick_source.h"
 #include "platform/platform_backend.h"
 
@@ -194,7 +195,7 @@ void refreshJoysticks(InputState& s) {
   if (!s.joysticksTried) {
     s.joysticksTried = true;
     std::string why;
-    s.joysticks = makeSdlJoysticks(&why);
+    s.joysticks = makeHostJoysticks(&why);
     if (!s.joysticks) platformReportOnce("joysticks", "No joysticks (" + why + ")");
   }
   s.sourceJoysticks.clear();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/host_backend.h"
 #include "platform/platform_backend.h"
 #include "platform/text.h"
 #include "platform/window_host.h"
@@ -58,7 +59,7 @@ std::vector<DEVMODEA> displayModes() {
     if (platformBackend() != PlatformBackend::kSdl) return display().modes;
   }
   std::vector<DEVMODEA> modes;
-  for (const HostDisplayMode& m : sdlDisplayModes()) {
+  for (const HostDisplayMode& m : hostDisplayModes()) {
     modes.push_back(displayMode(uint32_t(m.width), uint32_t(m.height), uint32_t(m.refresh),
                                 uint32_t(m.bitsPerPixel)));
   }
@@ -79,7 +80,7 @@ bool EnumDisplaySettingsA(const char* device, uint32_t modeIndex, DEVMODEA* mode
     return true;
   }
   HostDesktop desktop;
-  const bool host = platformBackend() == PlatformBackend::kSdl && sdlDesktop(&desktop);
+  const bool host = platformBackend() == PlatformBackend::kSdl && hostDesktop(&desktop);
   std::lock_guard<std::mutex> g(display().lock);
   *mode = displayMode(uint32_t(host ? desktop.width : GetSystemMetrics(SM_CXSCREEN)),
                       uint32_t(host ? desktop.height : GetSystemMetrics(SM_CYSCREEN)),

@@ -33,10 +33,6 @@ class JoystickSource {
   virtual void poll(const Sink& sink) = 0;
 };
 
-// The SDL backend's joysticks (platform/sdl); null when SDL's joystick
-// service cannot start.
-std::unique_ptr<JoystickSource> makeSdlJoysticks(std::string* why);
-
 namespace test {
 // A joystick that exists only in SDL (no device behind it), for tests of
 // the SDL backend: a game controller (sticks, triggers, its buttons) or a

@@ -1,6 +1,7 @@
 // The backend choice and the platform's reporter.
 #include "platform/platform_backend.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -11,19 +12,12 @@ namespace platform {
 
 namespace {
 
-// Headless until the program asks for the automatic choice (the game
-// does; test programs keep it).
-struct Choice {
-  PlatformBackend fallback = PlatformBackend::kHeadless;
-  bool automatic = false;
-};
-
 std::mutex g_lock;
 
-Choice& choice() {
-  static Choice c;
-  return c;
-}
+// The backend chosen: made once, the first time it is asked or when the
+// program states its default, and read without a lock afterwards.
+constexpr int kUnchosen = -1;
+std::atomic<int> g_chosen{kUnchosen};
 
 PlatformReporter& reporter() {
   static PlatformReporter r;
@@ -46,20 +40,48 @@ bool platformBackendForced() {
   return forced == "sdl" || forced == "headless";
 }
 
-PlatformBackend platformBackend() {
+namespace {
+
+// ENGINE_PLATFORM first, then the program's default.
+PlatformBackend choose(PlatformBackend fallback, bool automatic, std::string* why) {
   const std::string forced = getEnvironment("ENGINE_PLATFORM");
-  if (forced == "sdl") return PlatformBackend::kSdl;
-  if (forced == "headless") return PlatformBackend::kHeadless;
-  std::lock_guard<std::mutex> g(g_lock);
-  const Choice& c = choice();
-  if (c.automatic) return hasDisplay() ? PlatformBackend::kSdl : PlatformBackend::kHeadless;
-  return c.fallback;
+  if (forced == "sdl" || forced == "headless") {
+    *why = "ENGINE_PLATFORM=" + forced;
+    return forced == "sdl" ? PlatformBackend::kSdl : PlatformBackend::kHeadless;
+  }
+  if (!automatic) {
+    *why = "the program's choice";
+    return fallback;
+  }
+  *why = hasDisplay() ? "a display is there" : "no display";
+  return hasDisplay() ? PlatformBackend::kSdl : PlatformBackend::kHeadless;
+}
+
+}  // namespace
+
+PlatformBackend platformBackend() {
+  int chosen = g_chosen.load(std::memory_order_acquire);
+  if (chosen == kUnchosen) {
+    std::string why;
+    int expected = kUnchosen;
+    g_chosen.compare_exchange_strong(expected, int(choose(PlatformBackend::kHeadless, false, &why)),
+                                     std::memory_order_acq_rel);
+    chosen = g_chosen.load(std::memory_order_acquire);
+  }
+  return PlatformBackend(chosen);
 }
 
 void setDefaultPlatformBackend(PlatformBackend backend, bool automatic) {
-  std::lock_guard<std::mutex> g(g_lock);
-  choice().fallback = backend;
-  choice().automatic = automatic;
+  std::string why;
+  const PlatformBackend chosen = choose(backend, automatic, &why);
+  g_chosen.store(int(chosen), std::memory_order_release);
+  // The program's own start-up choice is logged, once.
+  if (automatic) {
+    platformReportOnce("platform backend",
+                       std::string("Platform backend: ") +
+                           (chosen == PlatformBackend::kSdl ? "SDL" : "headless") + " (" + why +
+                           ")");
+  }
 }
 
 void setPlatformReporter(PlatformReporter r) {

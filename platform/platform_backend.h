@@ -6,7 +6,10 @@
 // it asked for the automatic choice (the game does, test programs do not),
 // which is SDL when a display is there (DISPLAY or WAYLAND_DISPLAY set). A
 // real service that cannot be made falls back to the headless one with one
-// report saying why, unless it was forced.
+// report saying why, unless it was forced. The choice is made once: when
+// the program states its default (at start-up; the game's automatic choice
+// is logged), or else the first time it is asked; setting the default again
+// chooses again.
 #pragma once
 
 #include <functional>
@@ -17,7 +20,8 @@ namespace platform {
 enum class PlatformBackend { kHeadless, kSdl };
 
 PlatformBackend platformBackend();
-// True when ENGINE_PLATFORM named the backend.
+// True when ENGINE_PLATFORM names the backend now (asked only when a host
+// service fails, to say why).
 bool platformBackendForced();
 // The choice without ENGINE_PLATFORM: `automatic` picks SDL on a display.
 void setDefaultPlatformBackend(PlatformBackend backend, bool automatic);

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dinput.h"
 #include "platform/files.h"
+#include "platform/host_backend.h"
 #include "platform/keyboard_input.h"
 #include "platform/platform_backend.h"
 #include "platform/window_host.h"
@@ -109,9 +110,9 @@ void attachHost(HWND w) {
     spec = hostSpec(*w);
   }
   if (platformBackend() != PlatformBackend::kSdl) return;
-  std::unique_ptr<WindowHost> host = makeSdlWindowHost();
-  std::string why = "the desktop refused it";
-  if (ws().hostsFail || !host->create(w, spec, &why)) {
+  std::unique_ptr<WindowHost> host = makeHostWindow();
+  std::string why = host ? "the desktop refused it" : "no host backend";
+  if (ws().hostsFail || !host || !host->create(w, spec, &why)) {
     platformReportOnce("sdl window", "No SDL window (" + why + "): the window stays headless");
     return;
   }
@@ -134,8 +135,8 @@ void* nativeHostWindow(HWND w) {
 namespace {
 
 // The SDL desktop's size and work area, when the SDL backend has one.
-bool hostDesktop(HostDesktop* d) {
-  return platformBackend() == PlatformBackend::kSdl && sdlDesktop(d);
+bool chosenHostDesktop(HostDesktop* d) {
+  return platformBackend() == PlatformBackend::kSdl && platform::hostDesktop(d);
 }
 
 }  // namespace
@@ -350,7 +351,7 @@ bool AdjustWindowRect(RECT* r, uint32_t style) {
 bool GetWorkArea(RECT* r) {
   if (!r) return false;
   HostDesktop desktop;
-  if (hostDesktop(&desktop)) {
+  if (chosenHostDesktop(&desktop)) {
     *r = desktop.workArea;
     return true;
   }
@@ -451,7 +452,7 @@ bool takeQueued(MSG* msg, HWND w, uint32_t filterMin, uint32_t filterMax, uint32
 
 bool PeekMessageA(MSG* msg, HWND w, uint32_t filterMin, uint32_t filterMax, uint32_t remove) {
   if (takeQueued(msg, w, filterMin, filterMax, remove)) return true;
-  if (!sdlWindowsExist()) return false;
+  if (!hostWindowsExist()) return false;
   {
     std::lock_guard<std::recursive_mutex> g(ws().lock);
     if (ws().hostRead) {
@@ -460,7 +461,7 @@ bool PeekMessageA(MSG* msg, HWND w, uint32_t filterMin, uint32_t filterMax, uint
     }
     ws().hostRead = true;
   }
-  pumpSdlWindowEvents();
+  pumpHostWindowEvents();
   if (takeQueued(msg, w, filterMin, filterMax, remove)) return true;
   std::lock_guard<std::recursive_mutex> g(ws().lock);
   ws().hostRead = false;
@@ -594,7 +595,7 @@ HCURSOR SetCursor(HCURSOR cursor) {
     ws().cursor = cursor;
     count = ws().cursorCount;
   }
-  if (sdlWindowsExist()) applySdlCursor(count, cursor);
+  if (hostWindowsExist()) applyHostCursor(count, cursor);
   return old;
 }
 
@@ -612,7 +613,7 @@ int ShowCursor(bool show) {
     count = ws().cursorCount;
     cursor = ws().cursor;
   }
-  if (sdlWindowsExist()) applySdlCursor(count, cursor);
+  if (hostWindowsExist()) applyHostCursor(count, cursor);
   return count;
 }
 
@@ -663,7 +664,7 @@ bool GetClipCursor(RECT* r) {
 
 int GetSystemMetrics(int index) {
   HostDesktop desktop;
-  if ((index == SM_CXSCREEN || index == SM_CYSCREEN) && hostDesktop(&desktop)) {
+  if ((index == SM_CXSCREEN || index == SM_CYSCREEN) && chosenHostDesktop(&desktop)) {
     return index == SM_CXSCREEN ? desktop.width : desktop.height;
   }
   std::lock_guard<std::recursive_mutex> g(ws().lock);

@@ -48,45 +48,23 @@ class WindowHost {
 // is headless (platform/window.cpp).
 void* nativeHostWindow(HWND window);
 
-// The SDL backend's host window (platform/sdl/sdl_window.cpp).
-std::unique_ptr<WindowHost> makeSdlWindowHost();
-
-// Reads the SDL events waiting now into the messages of the hosted windows
-// (at most kMaxHostEventsPerPump of them, so a flood is spread over frames).
-// Does nothing while no host window exists. Main thread only.
+// The number of host events read at most in one pump, so a flood is spread
+// over frames.
 constexpr int kMaxHostEventsPerPump = 1024;
-void pumpSdlWindowEvents();
-// True while at least one host window exists.
-bool sdlWindowsExist();
 
-// The cursor the host shows: the shown/hidden counter and the handle of
-// SetCursor (null: none over the window). Applied to every host window.
-void applySdlCursor(int showCount, HCURSOR cursor);
-// A custom cursor is freed: the host forgets its copy.
-void forgetSdlCursor(HCURSOR cursor);
-
-// The desktop as SDL sees it (the first display): size, refresh rate,
-// usable area; false when SDL's video cannot start (reported once).
+// The desktop as the host sees it (the first display): size, refresh rate,
+// usable area.
 struct HostDesktop {
   int width = 0;
   int height = 0;
   int refresh = 0;
   RECT workArea;
 };
-bool sdlDesktop(HostDesktop* desktop);
 struct HostDisplayMode {
   int width = 0;
   int height = 0;
   int refresh = 0;
   int bitsPerPixel = 32;
 };
-// The first display's modes, largest first, as SDL lists them.
-std::vector<HostDisplayMode> sdlDisplayModes();
-
-// The desktop clipboard's text (UTF-8) while SDL's video runs; false when
-// it has none or SDL's video does not run.
-bool sdlClipboardText(std::string* utf8);
-bool sdlSetClipboardText(const std::string& utf8);
-bool sdlVideoRunning();
 
 }  // namespace platform

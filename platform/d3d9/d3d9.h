@@ -68,6 +68,10 @@ class IDirect3D9 : public IDirect3DUnknown {
 
 class IDirect3DDevice9 : public IDirect3DUnknown {
  public:
+  // The platform's own capability, beside Direct3D's: whether the device
+  // rasterises what it is given (deviceDrawsPixels in d3d9_backend.h asks
+  // it). A device that only records its draws says no.
+  virtual bool drawsPixels() const { return false; }
   virtual HRESULT TestCooperativeLevel() = 0;
   // Makes the swap chain again with `parameters` (filled in as at
   // creation): the back buffer and automatic depth-stencil surface are new,

@@ -3,12 +3,12 @@
 // and the test hooks that take it away or put it back.
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 
+#include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_backend.h"
-#include "platform/d3d9_software/software_device.h"
 #include "platform/d3d9/shared_state.h"
-#include "platform/d3d9_gl/gl_device.h"
 #include "platform/display.h"
 #include "platform/library.h"
 #include "platform/process.h"
@@ -22,10 +22,30 @@ const char* const kLibraryName = "d3d9.dll";
 std::atomic<D3D9Backend> g_default{D3D9Backend::kSoftware};
 std::atomic<D3D9Backend> g_made{D3D9Backend::kSoftware};
 
-IDirect3D9* openGLDirect3DCreate9(uint32_t sdkVersion, bool forced) {
-  if (sdkVersion != D3D_SDK_VERSION && sdkVersion != D3D_SDK_VERSION + 1) return nullptr;
+// The drivers the program registered, by backend.
+std::mutex g_driversLock;
+std::map<D3D9Backend, D3D9Driver>& drivers() {
+  static std::map<D3D9Backend, D3D9Driver>* table = new std::map<D3D9Backend, D3D9Driver>();
+  return *table;
+}
+
+bool driverOf(D3D9Backend backend, D3D9Driver* out) {
+  std::lock_guard<std::mutex> g(g_driversLock);
+  auto it = drivers().find(backend);
+  if (it == drivers().end() || !it->second.create) return false;
+  *out = it->second;
+  return true;
+}
+
+// The drawing device when its driver can make one; a forced one is kept
+// even when its devices cannot be made, so that their creation fails as
+// Direct3D's would.
+IDirect3D9* drawingDirect3DCreate9(uint32_t sdkVersion, bool forced) {
+  D3D9Driver driver;
+  if (!driverOf(D3D9Backend::kOpenGL, &driver)) return nullptr;
   std::string why;
-  IDirect3D9* direct3D = gl::createDirect3D9(&why);
+  IDirect3D9* direct3D = driver.create(sdkVersion, &why);
+  if (!direct3D) return nullptr;
   if (why.empty()) {
     g_made = D3D9Backend::kOpenGL;
     return direct3D;
@@ -34,30 +54,34 @@ IDirect3D9* openGLDirect3DCreate9(uint32_t sdkVersion, bool forced) {
     // The object stays, and its device creation fails as Direct3D's would;
     // this line, under the kind the device creation reports with, is the
     // only one that says why.
-    gl::reportOnce("no gl context",
-                   "ENGINE_D3D9=opengl: the OpenGL device cannot be made: " + why);
+    driver.reportOnce("no gl context",
+                      "ENGINE_D3D9=opengl: the OpenGL device cannot be made: " + why);
     g_made = D3D9Backend::kOpenGL;
     return direct3D;
   }
   direct3D->Release();
-  gl::reportOnce("fallback",
-                 "The OpenGL device cannot be made (" + why + "); the software device is used");
+  driver.reportOnce("fallback",
+                    "The OpenGL device cannot be made (" + why + "); the software device is used");
   return nullptr;
 }
 
 IDirect3D9* direct3DCreate9Entry(uint32_t sdkVersion) {
+  if (sdkVersion != D3D_SDK_VERSION && sdkVersion != D3D_SDK_VERSION + 1) return nullptr;
   const std::string forced = getEnvironment("ENGINE_D3D9");
   D3D9Backend backend = g_default;
   if (forced == "software") backend = D3D9Backend::kSoftware;
   if (forced == "opengl") backend = D3D9Backend::kOpenGL;
   if (backend != D3D9Backend::kSoftware) {
-    if (IDirect3D9* direct3D = openGLDirect3DCreate9(sdkVersion, backend == D3D9Backend::kOpenGL)) {
+    if (IDirect3D9* direct3D = drawingDirect3DCreate9(sdkVersion, backend == D3D9Backend::kOpenGL)) {
       return direct3D;
     }
     if (backend == D3D9Backend::kOpenGL) return nullptr;
   }
+  D3D9Driver software;
+  if (!driverOf(D3D9Backend::kSoftware, &software)) return nullptr;
   g_made = D3D9Backend::kSoftware;
-  return softwareDirect3DCreate9(sdkVersion);
+  std::string why;
+  return software.create(sdkVersion, &why);
 }
 
 std::map<std::string, FARPROC> exportsOf(bool withEntry) {
@@ -73,8 +97,11 @@ std::map<std::string, FARPROC> exportsOf(bool withEntry) {
 void setDefaultD3D9Backend(D3D9Backend backend) { g_default = backend; }
 D3D9Backend defaultD3D9Backend() { return g_default; }
 D3D9Backend madeD3D9Backend() { return g_made; }
-bool deviceDrawsPixels(IDirect3DDevice9* device) {
-  return device && !dynamic_cast<SoftwareDevice9*>(device);
+bool deviceDrawsPixels(IDirect3DDevice9* device) { return device && device->drawsPixels(); }
+
+void registerD3D9Driver(const D3D9Driver& driver) {
+  std::lock_guard<std::mutex> g(g_driversLock);
+  drivers()[driver.backend] = driver;
 }
 
 std::map<std::string, std::map<std::string, FARPROC>> builtinLibraries() {

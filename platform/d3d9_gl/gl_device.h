@@ -97,6 +97,7 @@ class Device9 : public IDirect3DDevice9 {
  public:
   Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
           const D3DPRESENT_PARAMETERS& parameters, const D3DCAPS9& caps);
+  bool drawsPixels() const override { return true; }
 
   uint32_t AddRef() override { return ++m_references; }
   uint32_t Release() override;

@@ -1,7 +1,9 @@
 // The software Direct3D object: the shared adapters and checks, with
 // software devices made behind them.
+#include "platform/platform_backend.h"
 #include "platform/d3d9/shared_state.h"
 #include "platform/d3d9_software/software_device.h"
+#include "platform/d3d9_software/software_driver.h"
 
 namespace platform {
 
@@ -18,6 +20,22 @@ IDirect3D9* softwareDirect3DCreate9(uint32_t sdkVersion) {
   if (sdkVersion != D3D_SDK_VERSION && sdkVersion != D3D_SDK_VERSION + 1) return nullptr;
   d3d9::record(0, 0, "Direct3DCreate9", D3D_OK, {double(sdkVersion)});
   return new SoftwareDirect3D9();
+}
+
+namespace {
+
+IDirect3D9* createForDriver(uint32_t sdkVersion, std::string* why) {
+  return softwareDirect3DCreate9(sdkVersion);
+}
+
+}  // namespace
+
+D3D9Driver softwareDirect3DDriver() {
+  D3D9Driver driver;
+  driver.backend = D3D9Backend::kSoftware;
+  driver.create = &createForDriver;
+  driver.reportOnce = &platformReportOnce;
+  return driver;
 }
 
 }  // namespace platform

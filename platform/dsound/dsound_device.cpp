@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/dsound/dsound_state.h"
+#include "platform/host_backend.h"
 #include "platform/platform_backend.h"
 
 namespace platform {
@@ -40,9 +41,9 @@ bool startOutput(Shared& s) {
   if (s.outputTried) return !s.outputFailed;
   s.outputTried = true;
   if (platformBackend() != PlatformBackend::kSdl) return true;
-  std::string why;
-  std::shared_ptr<SoundOutput> output = makeSdlSoundOutput();
-  if (output->open(s.primaryFormat.nSamplesPerSec, &why)) {
+  std::string why = "no host backend";
+  std::shared_ptr<SoundOutput> output = makeHostSoundOutput();
+  if (output && output->open(s.primaryFormat.nSamplesPerSec, &why)) {
     s.output = std::move(output);
     return true;
   }

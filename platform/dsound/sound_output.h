@@ -26,7 +26,4 @@ class SoundOutput {
   virtual uint64_t framesTaken() const = 0;
 };
 
-// The SDL backend's audio device output (platform/sdl).
-std::unique_ptr<SoundOutput> makeSdlSoundOutput();
-
 }  // namespace platform

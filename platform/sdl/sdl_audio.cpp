@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/dsound/sound_output.h"
+#include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace platform {

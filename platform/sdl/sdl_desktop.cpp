@@ -13,7 +13,7 @@
 #include "platform/cursor.h"
 #include "platform/platform_backend.h"
 #include "platform/sdl/sdl_windows.h"
-#include "platform/window_host.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/joystick_source.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace platform {
 

@@ -15,7 +15,7 @@
 #include "platform/platform_backend.h"
 #include "platform/sdl/sdl_windows.h"
 #include "platform/text.h"
-#include "platform/window_host.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace platform {
 namespace sdl {

@@ -30,7 +30,7 @@
 
 #include "platform/sdl/sdl_event_translator.h"
 #include "platform/sdl/sdl_windows.h"
-#include "platform/window_host.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace platform {
 namespace sdl {

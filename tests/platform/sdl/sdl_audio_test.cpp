@@ -15,6 +15,7 @@
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/sound_output.h"
 #include "platform/platform_backend.h"
+#include "platform/sdl/sdl_host.h"
 #include "tests/platform/dsound/dsound_fixture.h"
 #include "tests/support/test_support.h"
 
