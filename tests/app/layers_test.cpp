@@ -87,6 +87,8 @@ const std::vector<PlatformFolderRule> kPlatformRules = {
     {"d3d9_software", {"", "d3d9", "d3d9_software", "capture"}},
     {"d3d9_gl", {"", "d3d9", "d3d9_gl", "capture"}},
     {"sdl", {"", "sdl", "dsound"}},
+    // The registration of every backend, above them all.
+    {"backends", {"", "d3d9", "d3d9_software", "d3d9_gl", "sdl", "backends"}},
 };
 
 const std::set<std::string> kPlatformBackends = {"d3d9_software", "d3d9_gl", "sdl"};
@@ -95,10 +97,6 @@ const std::set<std::string> kPlatformBackends = {"d3d9_software", "d3d9_gl", "sd
 // waiting for; an entry goes when its include does (the test says when one
 // no longer happens).
 const std::set<std::string> kPlatformKnownCrossings = {
-    // The library makes either device itself, until each backend fills a
-    // table of device factories.
-    "platform/d3d9/d3d9_library.cpp includes platform/d3d9_software/software_device.h",
-    "platform/d3d9/d3d9_library.cpp includes platform/d3d9_gl/gl_device.h",
     // D3DX tells the software device's scene, textures and surfaces by
     // their types, until it asks the common layer.
     "platform/d3dx9/d3dx9_render_target.cpp includes platform/d3d9_software/software_device.h",
@@ -249,6 +247,8 @@ TEST(Layers, ThePlatformRuleCatchesABackendReachingAnother) {
       {"d3dx9/d3dx9_texture.cpp", "platform/d3d9_software/software_texture.h", true},
       {"window.cpp", "platform/sdl/sdl_windows.h", true},
       {"window.cpp", "core/log.h", false},
+      {"backends/platform_backends.cpp", "platform/d3d9_gl/gl_driver.h", false},
+      {"backends/platform_backends.cpp", "platform/sdl/sdl_host.h", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.breaks ? 1u : 0u, platformRuleBreaks(c.file, {c.include}).size())
