@@ -1,4 +1,7 @@
 // The game's entry point: the one application object runs the whole program.
+#include <string>
+#include <vector>
+
 #include "app/application.h"
 #include "app/exit_report.h"
 #include "core/log.h"
@@ -15,7 +18,16 @@ int main(int argc, char** argv) {
   // either. The window, input and sound take SDL on a display
   // (ENGINE_PLATFORM may force either backend), headless otherwise. Both are
   // chosen before the application makes its services.
-  platform::setPlatformReporter([](const std::string& line) { logWarning("%s", line.c_str()); });
+  // Lines reported before the application has made its log (the backend
+  // choice below) wait for it.
+  static std::vector<std::string> early;
+  platform::setPlatformReporter([](const std::string& line) {
+    if (g_log) {
+      logWarning("%s", line.c_str());
+    } else {
+      early.push_back(line);
+    }
+  });
   platform::installPlatformBackends();
   platform::setDefaultD3D9Backend(platform::D3D9Backend::kAutomatic);
   platform::setDefaultPlatformBackend(platform::PlatformBackend::kHeadless, true);
@@ -23,6 +35,8 @@ int main(int argc, char** argv) {
   // that are globals of other files, which are only sure to exist once main
   // runs. Static, so it outlives main like the other globals.
   static Application application;
+  for (const std::string& line : early) logWarning("%s", line.c_str());
+  early.clear();
   // The game plays what its run-time root holds; without one it has none.
   application.requiresRunTimeRoot = true;
   int result = application.run(nullptr, nullptr, argc > 1 ? argv[1] : "", 1);

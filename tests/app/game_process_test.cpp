@@ -59,6 +59,10 @@ TEST(GameProcess, ANormalRunEndsWithZeroAndWritesItsLog) {
       platform::toHostPath(home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log")));
   EXPECT_NE(std::string::npos, log.find("Play game")) << log;
   EXPECT_NE(std::string::npos, log.find("Exit from game.")) << log;
+  // The platform's backend, chosen before the log exists, is named in it once.
+  const size_t choice = log.find("Platform backend: ");
+  EXPECT_NE(std::string::npos, choice) << log;
+  EXPECT_EQ(std::string::npos, log.find("Platform backend: ", choice + 1)) << log;
 }
 
 TEST(GameProcess, ASecondInstanceIsRefused) {
