@@ -10,6 +10,8 @@
 #include "render/sky_data.h"
 #include "render/video_system.h"
 #include "tests/camera/scene_camera_fixture.h"
+#include "tests/objects/model_fixture.h"
+#include "tests/objects/model_motion_fixture.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
 #include "world/scene_services.h"
@@ -108,6 +110,39 @@ TEST_F(SceneCameraFocusSceneTest, AMainCharacterThatIsNoLongerDrawnKeepsTheSmoot
   EXPECT_GT(scope.host.defaults[1], 5.0f + 1e-3f);
   EXPECT_LT(scope.host.defaults[1], 9.0f);
   scene.release();
+}
+
+// The game camera stands over an animated main character by its eye bone as
+// posed, not as bound: the fake skeleton's "eyel" (bone 1 of "bip01",
+// "eyel") stands 2 high posed and a quarter of that, turned, bound.
+TEST_F(SceneCameraFocusSceneTest, TheGameCameraTakesTheEyeOfTheCharactersPose) {
+  ASSERT_TRUE(databaseReady);
+  const ModelAnimationFactory savedAnimations = modelAnimationFactory();
+  const ModelControllerFactory savedControllers = modelControllerFactory();
+  setModelAnimationFactory([](Model&) -> std::unique_ptr<ModelAnimation> {
+    return std::make_unique<FakeModelAnimation>(std::vector<std::string>{"bip01", "eyel"});
+  });
+  setModelControllerFactory([](int32_t kind, Model&) -> std::unique_ptr<ModelControllerService> {
+    return std::make_unique<RecordingController>(ModelControllerType(kind));
+  });
+  {
+    Scene scene("game");
+    Model* hero = scene.createModel("crate", "hero", at(5.0f, 0.0f, 0.0f), 0);
+    ASSERT_NE(nullptr, hero);
+    hero->setMainCharacter(true);
+    ASSERT_TRUE(hero->createController(ModelControllerType_CHARACTER));
+    hero->setScale(Vector3(1.0f, 3.0f, 1.0f));
+    SceneCamera* camera = placeCamera(scene);
+    ASSERT_NE(nullptr, camera);
+    GameCameraCharacter character;
+    ASSERT_TRUE(camera->mainCharacter(character));
+    // The posed eye, scaled, and the eye's offset of 0.15 above it.
+    EXPECT_FLOAT_EQ(2.0f * 3.0f + 0.15f, character.eyeHeight);
+    EXPECT_FLOAT_EQ(5.0f, character.world.t.x);
+    scene.release();
+  }
+  setModelAnimationFactory(savedAnimations);
+  setModelControllerFactory(savedControllers);
 }
 
 }  // namespace
