@@ -72,6 +72,9 @@ class IDirect3DDevice9 : public IDirect3DUnknown {
   // rasterises what it is given (deviceDrawsPixels in d3d9_backend.h asks
   // it). A device that only records its draws says no.
   virtual bool drawsPixels() const { return false; }
+  // Whether BeginScene was called without its EndScene yet, so that a
+  // writer drawing into the device's targets joins the open scene.
+  virtual bool sceneOpen() const { return false; }
   virtual HRESULT TestCooperativeLevel() = 0;
   // Makes the swap chain again with `parameters` (filled in as at
   // creation): the back buffer and automatic depth-stencil surface are new,

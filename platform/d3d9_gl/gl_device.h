@@ -105,6 +105,7 @@ class Device9 : public IDirect3DDevice9 {
   HRESULT Reset(D3DPRESENT_PARAMETERS* parameters) override;
   HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
   HRESULT BeginScene() override;
+  bool sceneOpen() const override { return m_inScene; }
   HRESULT EndScene() override;
   HRESULT Present(const RECT* source, const RECT* destination, HWND overrideWindow,
                   const void* dirtyRegion) override;

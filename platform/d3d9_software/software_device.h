@@ -185,6 +185,7 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   // The gamma ramp set last (the identity until one is set).
   const D3DGAMMARAMP& gammaRamp() const { return m_gamma; }
   bool inScene() const { return m_inScene; }
+  bool sceneOpen() const override { return m_inScene; }
   bool isLost() const { return m_lost; }
   int presentCount() const { return m_presents; }
   void markLost() { m_lost = true; }

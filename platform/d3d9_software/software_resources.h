@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_level_memory.h"
 #include "platform/d3d9/texture_level.h"
 
 namespace platform {
@@ -120,7 +121,7 @@ class SoftwareVertexDeclaration9 : public SoftwareResource<IDirect3DVertexDeclar
   std::vector<D3DVERTEXELEMENT9> elements;
 };
 
-class SoftwareTexture9 : public SoftwareResource<IDirect3DTexture9> {
+class SoftwareTexture9 : public SoftwareResource<IDirect3DTexture9>, public TextureLevelMemory {
  public:
   SoftwareTexture9(int deviceSerial, uint32_t width, uint32_t height, uint32_t levels,
                    uint32_t usage, D3DFORMAT format, D3DPOOL pool);
@@ -131,6 +132,11 @@ class SoftwareTexture9 : public SoftwareResource<IDirect3DTexture9> {
                    uint32_t flags) override;
   HRESULT UnlockRect(uint32_t level) override;
   HRESULT GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) override;
+  // The levels are the texture's own memory: nothing to send on.
+  TextureLevel* levelMemory(uint32_t face, uint32_t level) override {
+    return face == 0 && level < levels.size() ? &levels[level] : nullptr;
+  }
+  void levelWritten(uint32_t, uint32_t) override {}
 
   std::vector<TextureLevel> levels;
   uint32_t usage;

@@ -11,7 +11,8 @@
 
 namespace platform {
 
-class SoftwareCubeTexture9 : public SoftwareResource<IDirect3DCubeTexture9> {
+class SoftwareCubeTexture9 : public SoftwareResource<IDirect3DCubeTexture9>,
+                             public TextureLevelMemory {
  public:
   SoftwareCubeTexture9(int deviceSerial, uint32_t edgeLength, uint32_t levels, uint32_t usage,
                        D3DFORMAT format, D3DPOOL pool);
@@ -26,6 +27,8 @@ class SoftwareCubeTexture9 : public SoftwareResource<IDirect3DCubeTexture9> {
 
   // The level, or null for a face or level out of range.
   TextureLevel* level(uint32_t face, uint32_t level);
+  TextureLevel* levelMemory(uint32_t face, uint32_t index) override { return level(face, index); }
+  void levelWritten(uint32_t, uint32_t) override {}
 
   // Faces in D3DCUBEMAP_FACES order, each with the whole chain.
   std::vector<TextureLevel> faces[6];

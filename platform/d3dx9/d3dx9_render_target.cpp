@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/d3d9_software/software_device.h"
 #include "platform/d3d9/shared_state.h"
 #include "platform/d3dx9/pixel_formats.h"
 
@@ -57,16 +56,8 @@ class RenderToSurface : public ID3DXRenderToSurface {
     if (r == D3D_OK) r = m_device->SetDepthStencilSurface(m_depth);
     if (r == D3D_OK && viewport) r = m_device->SetViewport(viewport);
     // A scene the device already has open is joined, not nested.
-    auto* software = dynamic_cast<SoftwareDevice9*>(m_device);
-    m_ownScene = !(software && software->inScene());
-    if (r == D3D_OK && m_ownScene) {
-      r = m_device->BeginScene();
-      // Another device answers an open scene with an invalid call.
-      if (!software && r == D3DERR_INVALIDCALL) {
-        m_ownScene = false;
-        r = D3D_OK;
-      }
-    }
+    m_ownScene = !m_device->sceneOpen();
+    if (r == D3D_OK && m_ownScene) r = m_device->BeginScene();
     if (r != D3D_OK) {
       restore();
       return r;

@@ -5,9 +5,7 @@
 #include <iterator>
 #include <mutex>
 
-#include "platform/d3d9_software/software_resources.h"
 #include "platform/d3d9/shared_state.h"
-#include "platform/d3d9_software/software_surface.h"
 #include "platform/d3dx9/image_file.h"
 #include "platform/d3dx9/pixel_formats.h"
 

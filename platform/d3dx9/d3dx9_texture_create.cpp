@@ -6,8 +6,6 @@
 #include <cstring>
 
 #include "platform/d3d9/d3d9_level_memory.h"
-#include "platform/d3d9_software/software_resources.h"
-#include "platform/d3d9_software/software_texture.h"
 #include "platform/d3dx9/d3dx9_texture.h"
 #include "platform/d3dx9/image_file.h"
 #include "platform/d3dx9/image_resize.h"
@@ -35,9 +33,9 @@ uint32_t requestedSide(uint32_t asked, uint32_t fromFile) {
   return asked;
 }
 
-// Where the bytes of one level of a created texture live. The software
-// device's levels are written directly (a default-pool texture cannot be
-// locked); another device's through the memory copy it offers.
+// Where the bytes of one level of a created texture live: written through
+// the memory copy each device's textures offer, since a default-pool
+// texture cannot be locked.
 struct LevelTarget {
   uint8_t* bytes = nullptr;
   size_t pitch = 0;
@@ -46,11 +44,7 @@ struct LevelTarget {
 
 bool levelTarget(IDirect3DBaseTexture9* texture, uint32_t face, uint32_t level, LevelTarget* out) {
   TextureLevel* found = nullptr;
-  if (auto* plain = dynamic_cast<SoftwareTexture9*>(texture)) {
-    if (level < plain->levels.size()) found = &plain->levels[level];
-  } else if (auto* cube = dynamic_cast<SoftwareCubeTexture9*>(texture)) {
-    found = cube->level(face, level);
-  } else if (auto* memory = dynamic_cast<TextureLevelMemory*>(texture)) {
+  if (auto* memory = dynamic_cast<TextureLevelMemory*>(texture)) {
     found = memory->levelMemory(face, level);
   }
   if (!found) return false;

@@ -96,15 +96,7 @@ const std::set<std::string> kPlatformBackends = {"d3d9_software", "d3d9_gl", "sd
 // Includes across the rule that are still there, each with what it is
 // waiting for; an entry goes when its include does (the test says when one
 // no longer happens).
-const std::set<std::string> kPlatformKnownCrossings = {
-    // D3DX tells the software device's scene, textures and surfaces by
-    // their types, until it asks the common layer.
-    "platform/d3dx9/d3dx9_render_target.cpp includes platform/d3d9_software/software_device.h",
-    "platform/d3dx9/d3dx9_texture.cpp includes platform/d3d9_software/software_resources.h",
-    "platform/d3dx9/d3dx9_texture.cpp includes platform/d3d9_software/software_surface.h",
-    "platform/d3dx9/d3dx9_texture_create.cpp includes platform/d3d9_software/software_resources.h",
-    "platform/d3dx9/d3dx9_texture_create.cpp includes platform/d3d9_software/software_texture.h",
-};
+const std::set<std::string> kPlatformKnownCrossings = {};
 
 // What breaks a rule: "file includes path" for each include of a folder the
 // file's own folder may not include. `file` is relative to the platform.
