@@ -1,9 +1,13 @@
-// The game's start-up to its quit on a root that quits at once (a program
-// folder holding the game and a game package with only its shader package,
-// so no start script runs), against the Lua interpreter started on an empty
-// chunk: both as processes of their own, from fork to their exit. The time
-// column is the child's processor time (user and system, from wait4); the
-// counters give its wall time and its peak resident memory.
+// The game's start-up to its quit on a root whose start script quits at
+// once (the sample's shader package, a start script calling quitGame, the
+// run-time root's marker), on the OpenGL and on the software device, against
+// the bare OpenGL start (SDL's offscreen window at 1920 x 1080 with a GL 3.3
+// core context, one clear, one read-back, one swap: bare_gl_start) and the
+// Lua interpreter on an empty chunk: all as processes of their own, from
+// fork to their exit. The time column is the child's processor time (user
+// and system, from wait4); the counters give its wall time and its peak
+// resident memory. The sample's whole run on the OpenGL device is measured
+// the same way for its peak.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -19,28 +23,55 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "core/memory_stream.h"
-#include "tests/support/fixed_shader_container.h"
 
 namespace {
 
-// The quit-at-once root in the scratch folder: "bin/game" (a link to the
-// built game beside this program's folder) and "bin/game.dat". Empty when
-// the game is not built.
+// The build's folder: this program lives in its "bench" folder.
+std::filesystem::path buildFolder() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
+}
+
+// Runs a command line of the build's tools; false when it fails.
+bool runTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The quit-at-once root in the scratch folder: "data.txt" (the run-time
+// root's marker), "bin/game" (a link to the built game) and "bin/game.dat"
+// packed by respack from a stage holding the compiled start script and the
+// sample's shader package. Empty when something it needs is not built.
 std::string quitAtOnceGame() {
   static const std::string game = [] {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path() / ".." / "bin" / "game";
-    if (!fs::exists(built)) return std::string();
-    const fs::path bin = fs::path(benchScratchFolder()) / "bin";
-    fs::create_directories(bin);
-    benchWriteOneFilePackage(".sbin", "shaders_0050", fixedShaderContainerBytes());
-    fs::rename(fs::path(benchScratchFolder()) / "game.dat", bin / "game.dat", ec);
-    fs::create_hard_link(built, bin / "game", ec);
-    if (ec) fs::copy_file(built, bin / "game", ec);
+    const fs::path build = buildFolder();
+    const fs::path built = build / "bin" / "game";
+    const fs::path respack = build / "bin" / "respack";
+    const fs::path shaders = build / "sample-source" / ".shared" / "shaders_0050.sbin";
+    if (!fs::exists(built) || !fs::exists(respack) || !fs::exists(shaders)) return std::string();
+    const fs::path root = fs::path(benchScratchFolder()) / "quit-root";
+    const fs::path stage = fs::path(benchScratchFolder()) / "quit-stage";
+    fs::remove_all(root, ec);
+    fs::remove_all(stage, ec);
+    fs::create_directories(stage / ".script.compiled");
+    fs::create_directories(stage / ".shared");
+    fs::create_directories(root / "bin");
+    benchWriteFile((stage / "main.lua.txt").string(),
+                   "function game_start()\n  world:quitGame()\nend\n");
+    if (!runTool("/usr/bin/luac5.1 -o '" + (stage / ".script.compiled" / "main.lua").string() +
+                 "' '" + (stage / "main.lua.txt").string() + "'")) {
+      return std::string();
+    }
+    fs::remove(stage / "main.lua.txt", ec);
+    fs::copy_file(shaders, stage / ".shared" / "shaders_0050.sbin", ec);
+    if (!runTool("'" + respack.string() + "' build '" + stage.string() + "' '" +
+                 (root / "bin").string() + "'")) {
+      return std::string();
+    }
+    benchWriteFile((root / "data.txt").string(), "Run-time root of the start-up measure.\n");
+    fs::create_hard_link(built, root / "bin" / "game", ec);
+    if (ec) fs::copy_file(built, root / "bin" / "game", ec);
     fs::create_directories(fs::path(benchScratchFolder()) / "home");
-    return (bin / "game").string();
+    return (root / "bin" / "game").string();
   }();
   return game;
 }
@@ -54,7 +85,7 @@ struct ChildRun {
 
 // Runs `argv` with its output thrown away and the per-user folders in the
 // scratch folder.
-ChildRun runChild(const std::vector<std::string>& argv) {
+ChildRun runChild(const std::vector<std::string>& argv, const char* device) {
   ChildRun run;
   const std::string home = benchScratchFolder() + "/home";
   const auto start = std::chrono::steady_clock::now();
@@ -63,6 +94,10 @@ ChildRun runChild(const std::vector<std::string>& argv) {
   if (child == 0) {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    if (device) setenv("ENGINE_D3D9", device, 1);
+    if (!device) unsetenv("ENGINE_D3D9");
+    // The game's start runs in its own folder, as a player starts it.
+    if (chdir(std::filesystem::path(argv[0]).parent_path().c_str()) != 0) _exit(125);
     if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -82,10 +117,11 @@ ChildRun runChild(const std::vector<std::string>& argv) {
   return run;
 }
 
-void measure(benchmark::State& state, const std::vector<std::string>& argv) {
+void measure(benchmark::State& state, const std::vector<std::string>& argv,
+             const char* device = nullptr) {
   double wall = 0, peak = 0;
   for (auto _ : state) {
-    const ChildRun run = runChild(argv);
+    const ChildRun run = runChild(argv, device);
     if (!run.ok) {
       state.SkipWithError("the program did not run to a normal exit");
       return;
@@ -98,12 +134,28 @@ void measure(benchmark::State& state, const std::vector<std::string>& argv) {
   state.counters["peak_MiB"] = peak;
 }
 
-void BM_StartToQuit(benchmark::State& state) {
+void BM_StartToQuit_OpenGL(benchmark::State& state) {
   const std::string game = quitAtOnceGame();
-  if (game.empty()) return state.SkipWithError("the game is not built beside the benchmarks");
-  measure(state, {game});
+  if (game.empty()) return state.SkipWithError("the game, respack or the sample is not built");
+  measure(state, {game}, "opengl");
 }
-BENCHMARK(BM_StartToQuit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StartToQuit_OpenGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+void BM_StartToQuit_Software(benchmark::State& state) {
+  const std::string game = quitAtOnceGame();
+  if (game.empty()) return state.SkipWithError("the game, respack or the sample is not built");
+  measure(state, {game}, "software");
+}
+BENCHMARK(BM_StartToQuit_Software)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+
+void BM_StartToQuit_Baseline_BareOpenGL(benchmark::State& state) {
+  const std::string bare = (buildFolder() / "bench" / "bare_gl_start").string();
+  measure(state, {bare});
+}
+BENCHMARK(BM_StartToQuit_Baseline_BareOpenGL)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(9);
 
 void BM_StartToQuit_Baseline_LuaEmpty(benchmark::State& state) {
   measure(state, {"/usr/bin/lua5.1", "-e", ""});
@@ -111,6 +163,14 @@ void BM_StartToQuit_Baseline_LuaEmpty(benchmark::State& state) {
 BENCHMARK(BM_StartToQuit_Baseline_LuaEmpty)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(9);
+
+// The sample's whole story on the OpenGL device, for its peak.
+void BM_SampleRun_OpenGL(benchmark::State& state) {
+  const std::string game = (buildFolder() / "runtime" / "bin" / "game").string();
+  if (!std::filesystem::exists(game)) return state.SkipWithError("the sample is not built");
+  measure(state, {game}, "opengl");
+}
+BENCHMARK(BM_SampleRun_OpenGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -208,9 +208,14 @@ HRESULT Query9::GetData(void* data, uint32_t size, uint32_t flags) {
   if (size != 0 && (!data || size < GetDataSize())) return D3DERR_INVALIDCALL;
   context().makeCurrent();
   if (m_fence) {
-    const GLenum state = glClientWaitSync(
-        static_cast<GLsync>(m_fence), (flags & D3DGETDATA_FLUSH) ? GL_SYNC_FLUSH_COMMANDS_BIT : 0,
-        0);
+    // A flushed poll waits a little for the commands in the driver, asleep:
+    // callers poll in a loop until the event is reached, and a loop of bare
+    // polls keeps a processor busy and the driver's lock taken while the
+    // commands are drawn. An unflushed poll only asks.
+    const bool flush = (flags & D3DGETDATA_FLUSH) != 0;
+    const GLuint64 waitNanoseconds = flush ? 1000000u : 0u;
+    const GLenum state = glClientWaitSync(static_cast<GLsync>(m_fence),
+                                          flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, waitNanoseconds);
     if (state == GL_TIMEOUT_EXPIRED) return S_FALSE;
     if (state == GL_WAIT_FAILED) return D3DERR_DEVICELOST;
     glDeleteSync(static_cast<GLsync>(m_fence));

@@ -107,7 +107,7 @@ Device9::~Device9() {
   if (m_depthSurface) m_depthSurface->Release();
   if (m_autoDepth) m_autoDepth->Release();
   m_backBuffer->Release();
-  m_frontBuffer->Release();
+  if (m_frontBuffer) m_frontBuffer->Release();
   m_programs.clear();
   glDeleteSamplers(16, m_samplers);
   glDeleteVertexArrays(1, &m_vertexArray);

@@ -65,6 +65,8 @@ const std::vector<uint32_t>& Device9::frontImage() const {
 }
 
 void Device9::readFront() const {
+  // Nothing presented yet: the image is black and clear.
+  if (m_front.empty()) m_front.assign(size_t(m_frontWidth) * m_frontHeight, 0);
   if (m_frontRead) return;
   m_context->makeCurrent();
   bindRead(m_frontInBack ? m_backBuffer : m_frontBuffer);
@@ -93,6 +95,10 @@ void Device9::readFront() const {
 void Device9::keepFront(bool whole) {
   if (!m_frontInBack) return;
   m_frontInBack = false;
+  if (!m_frontBuffer) {
+    m_frontBuffer = new Surface9(m_context, Surface9::kBackBuffer, m_frontWidth, m_frontHeight,
+                                 m_backBuffer->format(), D3DPOOL_DEFAULT);
+  }
   if (whole && m_backBuffer->exchangeStore(*m_frontBuffer)) {
     // The draw framebuffer still has the back buffer's old store (the read
     // framebuffer's attachment is known by store, so it needs nothing).

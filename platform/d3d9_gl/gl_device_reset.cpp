@@ -32,11 +32,11 @@ void Device9::makeSwapChain(const D3DPRESENT_PARAMETERS& parameters) {
     m_depthSurface = m_autoDepth;
     m_depthSurface->AddRef();
   }
-  // Nothing is presented yet: the front image is black and clear.
-  m_frontBuffer = new Surface9(m_context, Surface9::kBackBuffer, width, height, format,
-                               D3DPOOL_DEFAULT);
+  // Nothing is presented yet: the front image is black and clear. Its
+  // surface is made when a frame is first kept apart from the back buffer.
   m_frontInBack = false;
-  m_front.assign(size_t(width) * height, 0);
+  // The image's memory is made when it is first read.
+  std::vector<uint32_t>().swap(m_front);
   m_frontRead = true;
   m_frontWidth = width;
   m_frontHeight = height;
@@ -149,22 +149,23 @@ HRESULT Device9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect
   // edge counting as whole.
   const uint32_t unit = layout.blocks ? 4 : 1;
   if (!d3d9::unitAligned(a, at, unit, from->width(), from->height())) return D3DERR_INVALIDCALL;
-  d3d9::copyLevelRect(*in, *out, a, at, unit, layout.bytes);
   m_context->makeCurrent();
   if (to == m_backBuffer) keepFront(false);
   TextureStore* store = to->store();
   const bool drawnInto = to->kind() == Surface9::kBackBuffer || (to->usage() & D3DUSAGE_RENDERTARGET);
   if (!drawnInto) {
     // The memory copy is the level's whole content.
+    d3d9::copyLevelRect(*in, *out, a, at, unit, layout.bytes);
     store->upload(to->face(), to->level());
   } else {
-    // Only the rectangle: the rest of the level holds what was drawn.
+    // A target keeps no memory copy: only the rectangle goes up, straight
+    // from the source's memory; the rest of the level holds what was drawn.
     StateShadow& gl = m_context->state();
     store->bindForUpload();
     gl.pixelStore(GL_UNPACK_ALIGNMENT, 1);
-    gl.pixelStore(GL_UNPACK_ROW_LENGTH, GLint(out->pitch / layout.bytes));
-    const uint8_t* first = out->bytes.data() + size_t(at.y) * out->pitch +
-                           size_t(at.x) * layout.bytes;
+    gl.pixelStore(GL_UNPACK_ROW_LENGTH, GLint(in->pitch / layout.bytes));
+    const uint8_t* first = in->bytes.data() + size_t(a.top) * in->pitch +
+                           size_t(a.left) * layout.bytes;
     glTexSubImage2D(store->target(to->face()), GLint(to->level()), at.x, at.y, w, h, info.format,
                     info.type, first);
   }

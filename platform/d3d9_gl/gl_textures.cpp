@@ -32,8 +32,15 @@ TextureStore::TextureStore(StateShadow& shadow, uint32_t width, uint32_t height,
   static std::atomic<uint32_t> serials{0};
   m_serial = ++serials;
   if (levels == 0) levels = fullChain(width, height);
+  // A render target's content lives in GL alone: nothing locks it, and
+  // what is read back goes into another surface's memory. Its levels keep
+  // their sizes but no memory copy.
+  const bool drawnInto = (usage_ & D3DUSAGE_RENDERTARGET) != 0;
   for (uint32_t f = 0; f < (cube ? 6u : 1u); ++f) {
     m_faces[f] = makeTextureLevels(width, height, levels, format);
+    if (drawnInto) {
+      for (TextureLevel& l : m_faces[f]) std::vector<uint8_t>().swap(l.bytes);
+    }
     m_readOnly[f].assign(levels, false);
   }
   glGenTextures(1, &m_name);
@@ -73,19 +80,22 @@ void TextureStore::specify(uint32_t face, uint32_t index) {
   if (!l) return;
   m_shadow.pixelStore(GL_UNPACK_ALIGNMENT, 1);
   m_shadow.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
-  if (info.compressed) {
+  if (info.compressed && !l->bytes.empty()) {
     glCompressedTexImage2D(target(face), GLint(index), info.internalFormat, GLsizei(l->width),
                            GLsizei(l->height), 0, GLsizei(l->bytes.size()), l->bytes.data());
   } else if (info.known && !info.depth) {
+    // A level without memory copy gets its storage only; GL fills it when
+    // it is first drawn into.
     glTexImage2D(target(face), GLint(index), GLint(info.internalFormat), GLsizei(l->width),
-                 GLsizei(l->height), 0, info.format, info.type, l->bytes.data());
+                 GLsizei(l->height), 0, info.format, info.type,
+                 l->bytes.empty() ? nullptr : l->bytes.data());
   }
   checkError("TextureStore::specify");
 }
 
 void TextureStore::upload(uint32_t face, uint32_t index) {
   TextureLevel* l = level(face, index);
-  if (!l) return;
+  if (!l || l->bytes.empty()) return;
   bindForUpload();
   // The level's storage was made with the store, so its bytes are only
   // replaced. Compressed bytes are read whole, whatever the unpack state.
