@@ -20,6 +20,10 @@ const SlotSource kVertexSources[] = {
 const SlotSource kPixelSources[] = {
     {2, "PS_RAINMAP", 201},
     {3, "PS_RAINMAP_RENDER", 201},
+    {5, "PS_HDR_BLUR", 255},
+    {8, "PS_HDR_BRIGHTPASS", 255},
+    {10, "PS_HDR_POISSON_DOF", 255},
+    {11, "PS_HDR_POISSON_DOF_DEBUG", 255},
     {16, "PS_SHADOWCAST", 201},
     {17, "PS_SHADOWD", 201},
     {18, "PS_OPS_C", 201},

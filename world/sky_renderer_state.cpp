@@ -9,9 +9,11 @@
 #include "render/render_core.h"
 #include "render/render_scene_services.h"
 #include "render/render_state_cache.h"
+#include "render/shader_constant_names.h"
 #include "render/shader_manager.h"
 #include "render/still_frame_draw_record.h"
 #include "render/texture_slot.h"
+#include "render/vertex_data.h"
 #include "world/sky_renderer.h"
 
 using namespace platform;
@@ -167,12 +169,14 @@ void SkyRenderer::applyDrawRecordState() {
   if (state.shaderMode == 1 || state.shaderMode == 2) {
     const int slot = state.shaderMode == 1 ? (second ? 28 : 26) : (second ? 29 : 27);
     shaders.resetCurrentShaders();
-    shaders.setPixelShader(slot);
+    ShaderProgram* program = shaders.setPixelShader(slot);
     block.setTexture(0, first);
     block.setTexture(1, second);
-    if (IDirect3DDevice9* device = cache.targetDevice()) {
-      const float constant[4] = {state.shaderParameter, 0.0f, 0.0f, 0.0f};
-      device->SetPixelShaderConstantF(0, constant, 1);
+    // The effect's strength goes through the program's binding: the commit
+    // uploads every binding of a program just made current, so a value
+    // written past it would be overwritten at the draw.
+    if (VertexData* power = program ? program->binding(shader_constant::kVTT0) : nullptr) {
+      power->set(state.shaderParameter, 0.0f, 0.0f, 0.0f);
     }
     return;
   }

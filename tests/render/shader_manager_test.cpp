@@ -122,6 +122,44 @@ TEST_F(ShaderManagerTest, LoadsEveryFixedProgramWithASource) {
   EXPECT_FALSE(log.contains("Can't"));
 }
 
+TEST_F(ShaderManagerTest, TheFullScreenPassProgramsLoadFromThePackage) {
+  // The blur, the bright pass and the two depth-of-field programs that the
+  // HDR chain selects: without a source of their own they would load
+  // nothing, and their draws would run with whatever program came before.
+  installPackage(fixedProgramBodies());
+  ShaderManager manager;
+  ASSERT_TRUE(manager.load());
+  const struct {
+    int slot;
+    const char* entry;
+  } passes[] = {{5, "PS_HDR_BLUR"},
+                {8, "PS_HDR_BRIGHTPASS"},
+                {10, "PS_HDR_POISSON_DOF"},
+                {11, "PS_HDR_POISSON_DOF_DEBUG"}};
+  for (const auto& pass : passes) {
+    const ShaderSourceSlot& source = manager.sourceRegistry().pixelSlot(pass.slot);
+    EXPECT_EQ(pass.entry, source.entryName) << pass.slot;
+    EXPECT_EQ(255, source.sourceId) << pass.slot;
+    ShaderProgram& p = manager.pixelProgram(pass.slot);
+    EXPECT_TRUE(p.isLoaded()) << pass.slot;
+    EXPECT_NE(nullptr, p.body()) << pass.slot;
+    EXPECT_NE(nullptr, p.binding(45)) << pass.slot;  // vTT0 of the package's body
+  }
+  ASSERT_NE(nullptr, manager.sourceRegistry().file(255));
+  EXPECT_EQ("f_20_hdr.fx", manager.sourceRegistry().file(255)->name);
+
+  // A package without the bright pass's body stops the load there.
+  ShaderBodies bodies = fixedProgramBodies();
+  ASSERT_EQ(1u, bodies.erase("ps_2_0PS_HDR_BRIGHTPASS"));
+  installPackage(bodies);
+  ShaderManager missing;
+  LogCapture log;
+  EXPECT_FALSE(missing.load());
+  EXPECT_TRUE(log.has("Can't find shader [PS_HDR_BRIGHTPASS]: update you'r shaders DB"));
+  EXPECT_TRUE(missing.pixelProgram(5).isLoaded());
+  EXPECT_FALSE(missing.pixelProgram(10).isLoaded());
+}
+
 TEST_F(ShaderManagerTest, MissingVertexBodyStopsTheLoad) {
   ShaderBodies bodies = fixedProgramBodies();
   ASSERT_EQ(1u, bodies.erase("vs_2_0VS_SHADOWD"));
