@@ -18,7 +18,7 @@ void ShaderDefineList::add(const char* name, const char* format, ...) {
   m_defines.push_back({name, std::string(buffer), true});
 }
 
-std::string ShaderDefineList::line(const ShaderDefine& define) {
+std::string ShaderDefineList::line(const ShaderDefineEntry& define) {
   std::string text = "#define ";
   text += define.name ? define.name : "";
   if (define.hasValue) {
@@ -29,7 +29,7 @@ std::string ShaderDefineList::line(const ShaderDefine& define) {
 }
 
 void ShaderDefineList::log() const {
-  for (const ShaderDefine& define : m_defines) {
+  for (const ShaderDefineEntry& define : m_defines) {
     if (define.hasValue) {
       logInfo("#define %s %s", define.name, define.value.c_str());
     } else {
@@ -38,9 +38,25 @@ void ShaderDefineList::log() const {
   }
 }
 
-const ShaderDefine* ShaderDefineList::find(const char* name) const {
-  for (const ShaderDefine& define : m_defines) {
+const ShaderDefineEntry* ShaderDefineList::find(const char* name) const {
+  for (const ShaderDefineEntry& define : m_defines) {
     if (define.name && name && std::strcmp(define.name, name) == 0) return &define;
   }
   return nullptr;
+}
+
+void writeEngineShaderDefines(ShaderDefineList& list, int vendor, int cardClass, int maxBones,
+                              int maxParticles) {
+  static const char* const kCardNames[] = {"CARD_STUFF", "CARD_LOW", "CARD_DEFAULT",
+                                           "CARD_EXPENSIVE"};
+  list.clear();
+  list.add("GAME_ENGINE_COMPILATION");
+  list.add(vendor == 0 ? "VENDOR_ATI" : "VENDOR_NVIDIA");
+  list.add(kCardNames[cardClass >= 0 && cardClass < 4 ? cardClass : 2]);
+  list.add("MAX_BONES", "%i", maxBones);
+  list.add("MAX_PARTICLES", "%i", maxParticles);
+  list.add("VERTEX_SHADER_SOURCE");
+  list.add("NUM_DOF_TAPS", "%i", 7);
+  list.add("GaussianFilterLength", "%i", 13);
+  list.add("GaussianFilterSmallLength", "%i", 5);
 }

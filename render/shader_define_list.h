@@ -8,7 +8,7 @@
 
 #include "core/log.h"
 
-struct ShaderDefine {
+struct ShaderDefineEntry {
   const char* name;   // static text
   std::string value;  // owned copy; empty for a define without value
   bool hasValue;
@@ -24,12 +24,20 @@ class ShaderDefineList {
   // Every define as one Info line, in list order.
   void log() const;
   // "#define NAME" or "#define NAME VALUE" of one entry.
-  static std::string line(const ShaderDefine& define);
+  static std::string line(const ShaderDefineEntry& define);
 
-  const std::vector<ShaderDefine>& entries() const { return m_defines; }
+  const std::vector<ShaderDefineEntry>& entries() const { return m_defines; }
   // The value of the first define of that name, or null when absent.
-  const ShaderDefine* find(const char* name) const;
+  const ShaderDefineEntry* find(const char* name) const;
 
  private:
-  std::vector<ShaderDefine> m_defines;
+  std::vector<ShaderDefineEntry> m_defines;
 };
+
+// Clears `list` and writes the engine's own defines in their order:
+// GAME_ENGINE_COMPILATION, the vendor name (0 VENDOR_ATI, 1 VENDOR_NVIDIA),
+// the card class name (0 CARD_STUFF .. 3 CARD_EXPENSIVE), MAX_BONES,
+// MAX_PARTICLES, VERTEX_SHADER_SOURCE, NUM_DOF_TAPS 7, GaussianFilterLength
+// 13 and GaussianFilterSmallLength 5.
+void writeEngineShaderDefines(ShaderDefineList& list, int vendor, int cardClass, int maxBones,
+                              int maxParticles);

@@ -37,24 +37,18 @@ std::array<MultyShader*, 4> ShaderManager::families() {
 }
 
 void ShaderManager::writeDefines() {
-  m_defines.clear();
-  m_defines.add("GAME_ENGINE_COMPILATION");
-  m_defines.add(m_vendor == VENDOR_ATI ? "VENDOR_ATI" : "VENDOR_NVIDIA");
-  static const char* const kCardNames[] = {"CARD_STUFF", "CARD_LOW", "CARD_DEFAULT",
-                                           "CARD_EXPENSIVE"};
-  m_defines.add(kCardNames[m_cardClass]);
-  m_defines.add("MAX_BONES", "%i", m_sharedValues.maxBones);
-  m_defines.add("MAX_PARTICLES", "%i", m_sharedValues.maxParticles);
-  m_defines.add("VERTEX_SHADER_SOURCE");
-  m_defines.add("NUM_DOF_TAPS", "%i", 7);
-  m_defines.add("GaussianFilterLength", "%i", 13);
-  m_defines.add("GaussianFilterSmallLength", "%i", 5);
+  writeEngineShaderDefines(m_defines, m_vendor, m_cardClass, m_sharedValues.maxBones,
+                           m_sharedValues.maxParticles);
+}
+
+void ShaderManager::useLoadedLimits() {
+  m_sharedValues.maxBones = kLoadedMaxBones;
+  m_sharedValues.maxParticles = kLoadedMaxParticles;
 }
 
 bool ShaderManager::load() {
   if (fixedFunctionDevice()) return true;
-  m_sharedValues.maxBones = 78;
-  m_sharedValues.maxParticles = 61;
+  useLoadedLimits();
   writeDefines();
   for (int slot = 0; slot < kVertexProgramSlots; ++slot) {
     m_vertexPrograms[slot].initVertex(*this, slot);

@@ -26,6 +26,11 @@ enum ShaderCardClass { CARD_STUFF = 0, CARD_LOW = 1, CARD_DEFAULT = 2, CARD_EXPE
 constexpr int kLoadedVertexSlots = 23;
 constexpr int kLoadedPixelSlots = 30;
 
+// MAX_BONES and MAX_PARTICLES from the load on (the constructor's are 60
+// and 40).
+constexpr int kLoadedMaxBones = 78;
+constexpr int kLoadedMaxParticles = 61;
+
 // Which kind of programs the manager is loading (families create their
 // variants of that kind).
 enum class ShaderLoadPhase { None, Vertex, Pixel };
@@ -40,7 +45,11 @@ class ShaderManager : public ShaderProgramHost {
   // Reads every fixed program from the package; true on a fixed-function
   // device without loading anything.
   bool load();
+  // Clears the define list and writes the engine's defines into it.
   void writeDefines();
+  // Sets MAX_BONES and MAX_PARTICLES to the values of a load, as the load
+  // does before it writes its defines.
+  void useLoadedLimits();
   // Make a fixed program current; the result is the program of the slot,
   // or null for a slot out of range.
   ShaderProgram* setPixelShader(int slot);

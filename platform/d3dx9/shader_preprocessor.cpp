@@ -120,6 +120,8 @@ class ShaderPreprocessor {
   std::string& m_errors;
   std::map<std::string, PreprocessorMacro> m_macros;
   std::vector<PreprocessorConditional> m_conditionals;
+  // The names of the files being included, outermost first.
+  std::vector<std::string> m_including;
   bool m_failed = false;
 };
 
@@ -250,6 +252,9 @@ void ShaderPreprocessor::includeDirective(const std::string& file, int line,
   }
   const std::string name = rest.substr(1, rest.size() - 2);
   if (!m_include) return error(file, line, "#include \"" + name + "\" with no include handler");
+  for (const std::string& open : m_including) {
+    if (open == name) return error(file, line, "#include \"" + name + "\" includes itself");
+  }
   if (depth >= kDeepestInclude) return error(file, line, "#include nested too deep");
   const void* data = nullptr;
   uint32_t bytes = 0;
@@ -257,7 +262,9 @@ void ShaderPreprocessor::includeDirective(const std::string& file, int line,
   if (m_include->Open(type, name.c_str(), nullptr, &data, &bytes) != D3D_OK || !data) {
     return error(file, line, "cannot open #include \"" + name + "\"");
   }
+  m_including.push_back(name);
   run(name, static_cast<const char*>(data), bytes, depth + 1);
+  m_including.pop_back();
   m_include->Close(data);
 }
 

@@ -8,6 +8,6 @@
 
 inline std::vector<std::string> defineLines(const ShaderDefineList& list) {
   std::vector<std::string> lines;
-  for (const ShaderDefine& d : list.entries()) lines.push_back(ShaderDefineList::line(d));
+  for (const ShaderDefineEntry& d : list.entries()) lines.push_back(ShaderDefineList::line(d));
   return lines;
 }

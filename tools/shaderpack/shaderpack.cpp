@@ -11,93 +11,10 @@
 #include "core/memory_stream.h"
 #include "core/win_file_stream.h"
 #include "platform/files.h"
+#include "tools/shaderpack/shader_build.h"
 
 namespace {
 constexpr size_t kNameMax = 127;
-
-template <typename T>
-struct Word {
-  const char* text;
-  T value;
-};
-
-const Word<platform::D3DXPARAMETER_CLASS> kClasses[] = {
-    {"scalar", platform::D3DXPC_SCALAR},
-    {"vector", platform::D3DXPC_VECTOR},
-    {"matrix_rows", platform::D3DXPC_MATRIX_ROWS},
-    {"matrix_columns", platform::D3DXPC_MATRIX_COLUMNS},
-    {"object", platform::D3DXPC_OBJECT},
-    {"struct", platform::D3DXPC_STRUCT},
-};
-
-const Word<platform::D3DXPARAMETER_TYPE> kTypes[] = {
-    {"void", platform::D3DXPT_VOID},
-    {"bool", platform::D3DXPT_BOOL},
-    {"int", platform::D3DXPT_INT},
-    {"float", platform::D3DXPT_FLOAT},
-    {"string", platform::D3DXPT_STRING},
-    {"texture", platform::D3DXPT_TEXTURE},
-    {"texture1d", platform::D3DXPT_TEXTURE1D},
-    {"texture2d", platform::D3DXPT_TEXTURE2D},
-    {"texture3d", platform::D3DXPT_TEXTURE3D},
-    {"texturecube", platform::D3DXPT_TEXTURECUBE},
-    {"sampler", platform::D3DXPT_SAMPLER},
-    {"sampler1d", platform::D3DXPT_SAMPLER1D},
-    {"sampler2d", platform::D3DXPT_SAMPLER2D},
-    {"sampler3d", platform::D3DXPT_SAMPLER3D},
-    {"samplercube", platform::D3DXPT_SAMPLERCUBE},
-};
-
-const Word<platform::D3DXREGISTER_SET> kSets[] = {
-    {"bool", platform::D3DXRS_BOOL},
-    {"int4", platform::D3DXRS_INT4},
-    {"float4", platform::D3DXRS_FLOAT4},
-    {"sampler", platform::D3DXRS_SAMPLER},
-};
-
-template <typename T, size_t N>
-bool lookUp(const Word<T> (&words)[N], const std::string& text, T& value) {
-  for (const Word<T>& word : words) {
-    if (text == word.text) {
-      value = word.value;
-      return true;
-    }
-  }
-  return false;
-}
-
-// A decimal number from 0 to `limit`.
-bool parseNumber(const std::string& text, long limit, uint16_t& value) {
-  if (text.empty() || text.size() > 6) return false;
-  char* end = nullptr;
-  long n = std::strtol(text.c_str(), &end, 10);
-  if (!end || *end || n < 0 || n > limit || !std::isdigit(static_cast<unsigned char>(text[0]))) {
-    return false;
-  }
-  value = uint16_t(n);
-  return true;
-}
-
-// The shape a class takes unless the line says otherwise.
-void defaultShape(platform::ShaderBodyConstant& c) {
-  switch (c.parameterClass) {
-    case platform::D3DXPC_SCALAR:
-    case platform::D3DXPC_OBJECT:
-    case platform::D3DXPC_STRUCT:
-      c.rows = 1;
-      c.columns = 1;
-      break;
-    case platform::D3DXPC_VECTOR:
-      c.rows = 1;
-      c.columns = 4;
-      break;
-    case platform::D3DXPC_MATRIX_ROWS:
-    case platform::D3DXPC_MATRIX_COLUMNS:
-      c.rows = 4;
-      c.columns = 4;
-      break;
-  }
-}
 
 class Parser {
  public:
@@ -144,28 +61,10 @@ class Parser {
 
   bool constant(const std::vector<std::string>& w) {
     if (m_programs.empty()) return fail("a constant before the first program");
-    if (w.size() < 7) return fail("a constant line is: constant NAME CLASS TYPE SET REGISTER COUNT");
     platform::ShaderBodyConstant c;
-    c.name = w[1];
-    if (c.name.empty() || c.name.size() > kNameMax) return fail("bad constant name");
-    if (!lookUp(kClasses, w[2], c.parameterClass)) return fail("unknown class [" + w[2] + "]");
-    if (!lookUp(kTypes, w[3], c.type)) return fail("unknown type [" + w[3] + "]");
-    if (!lookUp(kSets, w[4], c.registerSet)) return fail("unknown register set [" + w[4] + "]");
-    if (!parseNumber(w[5], 65535, c.registerIndex)) return fail("bad register [" + w[5] + "]");
-    if (!parseNumber(w[6], 65535, c.registerCount)) return fail("bad count [" + w[6] + "]");
-    defaultShape(c);
-    for (size_t i = 7; i < w.size(); ++i) {
-      size_t eq = w[i].find('=');
-      std::string key = w[i].substr(0, eq);
-      std::string value = eq == std::string::npos ? std::string() : w[i].substr(eq + 1);
-      uint16_t* field = key == "rows" ? &c.rows
-                        : key == "columns" ? &c.columns
-                        : key == "elements" ? &c.elements
-                        : nullptr;
-      if (!field) return fail("unknown option [" + w[i] + "]");
-      if (!parseNumber(value, 65535, *field) || *field == 0) {
-        return fail("bad value in [" + w[i] + "]");
-      }
+    std::string why;
+    if (!parseShaderConstantDeclaration(std::vector<std::string>(w.begin() + 1, w.end()), c, why)) {
+      return fail(why);
     }
     m_programs.back().constants.push_back(c);
     return true;

@@ -162,8 +162,24 @@ TEST(ShaderPreprocessor, IncludesThroughTheCallersHandler) {
   EXPECT_EQ("", errors);
   run("#include <missing.inc>", nullptr, &include, &errors);
   EXPECT_NE(std::string::npos, errors.find("(1): error: cannot open #include \"missing.inc\""));
+  // A file that includes itself, directly or through another, is named at
+  // the line that closes the loop.
+  include.files["a.inc"] = "nop\n#include \"b.inc\"\n";
+  include.files["b.inc"] = "#include \"a.inc\"\n";
   run("#include \"self.inc\"", nullptr, &include, &errors);
-  EXPECT_NE(std::string::npos, errors.find("self.inc(1): error: #include nested too deep"))
+  EXPECT_NE(std::string::npos,
+            errors.find("self.inc(1): error: #include \"self.inc\" includes itself"))
+      << errors;
+  run("#include \"a.inc\"", nullptr, &include, &errors);
+  EXPECT_NE(std::string::npos, errors.find("b.inc(1): error: #include \"a.inc\" includes itself"))
+      << errors;
+  // A chain of distinct files deeper than the bound stops at the bound.
+  for (int i = 0; i < 12; ++i) {
+    include.files["d" + std::to_string(i) + ".inc"] =
+        "#include \"d" + std::to_string(i + 1) + ".inc\"\n";
+  }
+  run("#include \"d0.inc\"", nullptr, &include, &errors);
+  EXPECT_NE(std::string::npos, errors.find("d7.inc(1): error: #include nested too deep"))
       << errors;
   EXPECT_EQ(0, include.open);
 }
