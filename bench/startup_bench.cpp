@@ -70,7 +70,6 @@ std::string quitAtOnceGame() {
     benchWriteFile((root / "data.txt").string(), "Run-time root of the start-up measure.\n");
     fs::create_hard_link(built, root / "bin" / "game", ec);
     if (ec) fs::copy_file(built, root / "bin" / "game", ec);
-    fs::create_directories(fs::path(benchScratchFolder()) / "home");
     return (root / "bin" / "game").string();
   }();
   return game;
@@ -88,6 +87,8 @@ struct ChildRun {
 ChildRun runChild(const std::vector<std::string>& argv, const char* device) {
   ChildRun run;
   const std::string home = benchScratchFolder() + "/home";
+  std::error_code made;
+  std::filesystem::create_directories(home, made);
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) return run;

@@ -42,6 +42,8 @@ TextureStore::TextureStore(StateShadow& shadow, uint32_t width, uint32_t height,
       for (TextureLevel& l : m_faces[f]) std::vector<uint8_t>().swap(l.bytes);
     }
     m_readOnly[f].assign(levels, false);
+    m_letGo[f].assign(levels, false);
+    m_keep[f].assign(levels, false);
   }
   glGenTextures(1, &m_name);
   const GLenum bind = bindTarget();
@@ -73,6 +75,33 @@ uint32_t TextureStore::target(uint32_t face) const {
 TextureLevel* TextureStore::level(uint32_t face, uint32_t index) {
   if (face >= (cube ? 6u : 1u) || index >= m_faces[face].size()) return nullptr;
   return &m_faces[face][index];
+}
+
+TextureLevel* TextureStore::memory(uint32_t face, uint32_t index) {
+  TextureLevel* l = level(face, index);
+  if (!l || !l->bytes.empty()) return l;
+  l->bytes.assign(size_t(l->pitch) * l->rows, 0);
+  if (!m_letGo[face][index]) return l;
+  // The content is in GL alone: read it back, and keep the copy.
+  m_letGo[face][index] = false;
+  m_keep[face][index] = true;
+  bindForUpload();
+  m_shadow.pixelStore(GL_PACK_ALIGNMENT, 1);
+  m_shadow.pixelStore(GL_PACK_ROW_LENGTH, 0);
+  if (info.compressed) {
+    glGetCompressedTexImage(target(face), GLint(index), l->bytes.data());
+  } else {
+    glGetTexImage(target(face), GLint(index), info.format, info.type, l->bytes.data());
+  }
+  checkError("TextureStore::memory");
+  return l;
+}
+
+void TextureStore::uploaded(uint32_t face, uint32_t index) {
+  TextureLevel* l = level(face, index);
+  if (!l || pool != D3DPOOL_MANAGED || !info.known || info.depth || m_keep[face][index]) return;
+  std::vector<uint8_t>().swap(l->bytes);
+  m_letGo[face][index] = true;
 }
 
 void TextureStore::specify(uint32_t face, uint32_t index) {
@@ -110,6 +139,7 @@ void TextureStore::upload(uint32_t face, uint32_t index) {
                     info.format, info.type, l->bytes.data());
   }
   checkError("TextureStore::upload");
+  uploaded(face, index);
 }
 
 HRESULT TextureStore::lock(uint32_t face, uint32_t index, uint32_t lockUsage, D3DPOOL lockPool,
@@ -119,6 +149,10 @@ HRESULT TextureStore::lock(uint32_t face, uint32_t index, uint32_t lockUsage, D3
   if (!l) {
     if (locked) *locked = D3DLOCKED_RECT();
     return D3DERR_INVALIDCALL;
+  }
+  // A level the program can lock has its memory copy while locked.
+  if (!(lockUsage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && !l->locked) {
+    l = memory(face, index);
   }
   RECT area;
   const HRESULT r =
@@ -155,6 +189,7 @@ HRESULT Texture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
 
 HRESULT Texture9::LockRect(uint32_t level, D3DLOCKED_RECT* locked, const RECT* rect,
                            uint32_t flags) {
+  context().makeCurrent();
   return m_store.lock(0, level, m_store.usage, m_store.pool, rect, flags, "Texture::LockRect",
                       locked);
 }
@@ -178,7 +213,9 @@ HRESULT Texture9::GetSurfaceLevel(uint32_t level, IDirect3DSurface9** surface) {
 }
 
 TextureLevel* Texture9::levelMemory(uint32_t face, uint32_t level) {
-  return face == 0 ? m_store.level(0, level) : nullptr;
+  if (face != 0) return nullptr;
+  context().makeCurrent();
+  return m_store.memory(0, level);
 }
 
 void Texture9::levelWritten(uint32_t face, uint32_t level) {
@@ -187,7 +224,8 @@ void Texture9::levelWritten(uint32_t face, uint32_t level) {
 }
 
 TextureLevel* CubeTexture9::levelMemory(uint32_t face, uint32_t level) {
-  return m_store.level(face, level);
+  context().makeCurrent();
+  return m_store.memory(face, level);
 }
 
 void CubeTexture9::levelWritten(uint32_t face, uint32_t level) {
@@ -208,6 +246,7 @@ HRESULT CubeTexture9::GetLevelDesc(uint32_t level, D3DSURFACE_DESC* desc) {
 
 HRESULT CubeTexture9::LockRect(D3DCUBEMAP_FACES face, uint32_t level, D3DLOCKED_RECT* locked,
                                const RECT* rect, uint32_t flags) {
+  context().makeCurrent();
   return m_store.lock(face, level, m_store.usage, m_store.pool, rect, flags,
                       "CubeTexture::LockRect", locked);
 }
@@ -307,6 +346,7 @@ HRESULT Surface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, uint32_t fl
   // A plain surface is always within the program's reach.
   const uint32_t usage = m_kind == kPlain ? uint32_t(D3DUSAGE_DYNAMIC) : m_store->usage;
   const D3DPOOL pool = m_kind == kPlain ? D3DPOOL_SYSTEMMEM : m_pool;
+  context().makeCurrent();
   return m_store->lock(m_face, m_level, usage, pool, rect, flags, "Surface::LockRect", locked);
 }
 

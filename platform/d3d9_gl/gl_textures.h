@@ -44,6 +44,13 @@ class TextureStore {
   // Unlocks a level; true when it was written and has to be sent to GL.
   HRESULT unlock(uint32_t face, uint32_t level, bool* written);
   TextureLevel* level(uint32_t face, uint32_t level);
+  // The level with its memory copy: a level whose copy was let go (it is
+  // in GL alone) gets it back from GL, and keeps it from then on.
+  TextureLevel* memory(uint32_t face, uint32_t level);
+  // After an upload: a managed level lets its copy go the first time, as
+  // GL holds its content and this device loses no resource but through
+  // Reset, which keeps what GL holds. A level written again keeps it.
+  void uploaded(uint32_t face, uint32_t level);
   uint32_t levelCount() const { return uint32_t(m_faces[0].size()); }
   // GL_TEXTURE_2D or the GL_TEXTURE_CUBE_MAP face target.
   uint32_t target(uint32_t face) const;
@@ -68,6 +75,10 @@ class TextureStore {
   std::vector<TextureLevel> m_faces[6];
   // Per face and level: the current lock is read-only.
   std::vector<bool> m_readOnly[6];
+  // Per face and level: the memory copy was let go once (GL holds the
+  // content), and the copy is kept from now on.
+  std::vector<bool> m_letGo[6];
+  std::vector<bool> m_keep[6];
 };
 
 class Surface9;
