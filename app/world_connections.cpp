@@ -126,6 +126,8 @@ SeamLightApplication g_lightApplication;
 class InterfaceSceneRelease : public SceneReleaseService {
  public:
   void clearStillFrame() override {
+    // The modules must not keep the items the clear deletes.
+    if (g_sfModules) g_sfModules->letGoOfRegistryItems();
     if (g_renderCore && g_renderCore->stillFrame) g_renderCore->stillFrame->clearAll();
   }
   void releaseModules(int32_t keep) override {

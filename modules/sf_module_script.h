@@ -22,6 +22,7 @@ class SFModuleData;
 class SFModuleDataHeader;
 class SFModuleScriptManager;
 class StillFrameScriptDataItem;
+class StillFrameData;
 struct TimeFrame;
 
 class SFModuleScript : public StillFrameItemModule {
@@ -165,6 +166,9 @@ class SFModuleScript : public StillFrameItemModule {
                                                   const char* suffix = "") const;
   static std::string shortName(const std::string& itemName);
   const std::vector<StillFrameScriptDataItem*>& items() const { return m_items; }
+  // Before the registry deletes every item it holds (a scene load clears
+  // it): the module lets go of those of its items, listed or forgotten.
+  void letGoOfRegistryItems(const StillFrameData& registry);
   const std::vector<StillFrameScriptDataItem*>& forgottenItems() const { return m_forgotten; }
   // Resolves the item references read since the last restore.
   void restoreItemLinks() override;

@@ -93,6 +93,13 @@ void SFModuleScript::forgetItem(StillFrameScriptDataItem* item) {
   m_forgotten.push_back(item);
 }
 
+void SFModuleScript::letGoOfRegistryItems(const StillFrameData& registry) {
+  auto held = [&](const StillFrameScriptDataItem* item) { return registry.indexOf(item) >= 0; };
+  m_items.erase(std::remove_if(m_items.begin(), m_items.end(), held), m_items.end());
+  m_forgotten.erase(std::remove_if(m_forgotten.begin(), m_forgotten.end(), held),
+                    m_forgotten.end());
+}
+
 void SFModuleScript::sweepForgotten() {
   for (size_t i = 0; i < m_forgotten.size();) {
     StillFrameScriptDataItem* item = m_forgotten[i];

@@ -86,6 +86,19 @@ void SFModuleScriptManager::adoptItem(StillFrameScriptDataItem* item) {
   }
 }
 
+void SFModuleScriptManager::letGoOfRegistryItems() {
+  StillFrameData* registry = StillFrameData::current();
+  if (!registry) return;
+  for (SFModule* module : m_modules) {
+    if (module) module->script().letGoOfRegistryItems(*registry);
+  }
+  m_pendingItems.erase(std::remove_if(m_pendingItems.begin(), m_pendingItems.end(),
+                                      [&](const StillFrameScriptDataItem* item) {
+                                        return registry->indexOf(item) >= 0;
+                                      }),
+                       m_pendingItems.end());
+}
+
 void SFModuleScriptManager::sweepPendingItems() {
   StillFrameData* registry = StillFrameData::current();
   if (!registry) return;

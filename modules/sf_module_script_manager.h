@@ -63,6 +63,9 @@ class SFModuleScriptManager : public StillFrameModules {
   bool deleteModule(SFModule* module);
   bool deleteByName(const char* name);
   void releaseModules(bool keep);
+  // Before the item registry is cleared: every module, and the items left
+  // to delete once their handlers return, let go of what it holds.
+  void letGoOfRegistryItems();
   void deleteAll();
   void setScene(const char* name);
   const std::string& scene() const { return m_scene; }

@@ -56,13 +56,37 @@ cg dds "$LEVEL/p_liquid_splat.dds" --size 16 --format a8r8g8b8 --pattern gradien
   --colors c0d8ff,405070
 cg dds "$LEVEL/p_spark_tail.dds" --size 16 --format a8r8g8b8 --pattern gradient \
   --colors ffffff,6080a0
-for set in sample_day sample_day-ffp game_default game_default-ffp; do
+# The water's colour map, and the 3D sky dome's layers (the clear sky, the
+# clouds over it, the rain sky and the fog): the dome shows them when
+# support_3d_sky is on.
+cg dds "$LEVEL/sample_water.dds" --size 32 --format a8r8g8b8 --pattern gradient \
+  --colors 2060a0,103050
+# The fixed-function water's animated layer: the frames water_ls_x0000 to
+# water_ls_x0003, lighter and darker ripples of the water's colour.
+for frame in 0 1 2 3; do
+  cg dds "$LEVEL/water_ls_x000$frame.dds" --size 32 --format a8r8g8b8 --pattern checker \
+    --cell $((4 + 2 * frame)) --colors 4080c080,20406040
+done
+cg dds "$LEVEL/sky_main.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+  --colors 6090e0,d0e0f0
+cg dds "$LEVEL/sky_clouds.dds" --size 64 --format a8r8g8b8 --pattern checker --cell 16 \
+  --colors ffffffc0,ffffff00
+cg dds "$LEVEL/sky_rain.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+  --colors 707880,a0a8b0
+cg dds "$LEVEL/sky_fog.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+  --colors c8c8c8ff,c8c8c800
+for set in sample_day sample_day-ffp game_default game_default-ffp effects_default \
+    effects_default-ffp; do
   cg lightset "$SAMPLE/source/.lightset/$set.txt" "$STAGE/.lightset/$set.ls"
 done
 cg model "$SAMPLE/source/.model/crate.txt" "$STAGE/.model"
+cg model "$SAMPLE/source/.model/ground.txt" "$STAGE/.model"
+cg model "$SAMPLE/source/.model/pond.txt" "$STAGE/.model"
 cg sprite "$SAMPLE/source/.sprite/screen.txt" "$STAGE/.sprite"
 cg scene "$SAMPLE/source/.scene/game.txt" "$STAGE/.scene"
+cg scene "$SAMPLE/source/.scene/effects.txt" "$STAGE/.scene"
 cg sky "$SAMPLE/source/.sky/game.txt" "$STAGE/.sky/game.sky" --name game
+cg sky "$SAMPLE/source/.sky/game.txt" "$STAGE/.sky/effects.sky" --name effects
 cg wp "$SAMPLE/source/.waypoints/game.txt" "$STAGE/.waypoints/game.wp"
 cg actions "$SAMPLE/source/.actions/game.txt" "$STAGE/.actions/game.as"
 cg effect "$SAMPLE/source/.particles/sparks.txt" "$STAGE/.particles/export"
@@ -79,7 +103,9 @@ cg adb "$SAMPLE/source/.adb/crate.visitor.txt" "$STAGE/.adb/crate.visitor.adb" \
   --animations "$STAGE/.animation/shared"
 cg lip "$SAMPLE/source/.lip/npc2_bye.trk" "$STAGE/.lip/npc2_bye.lip"
 cg grid "$SAMPLE/source/.grid/grid_game.txt" "$STAGE/.grid/grid_game.grid"
+cg grid "$SAMPLE/source/.grid/grid_effects.txt" "$STAGE/.grid/grid_effects.grid"
 cg rain "$SAMPLE/source/.rain/game.txt" "$STAGE/.rain"
+cg rain "$SAMPLE/source/.rain/effects.txt" "$STAGE/.rain"
 for sound in "effect/shared/click" "effect/shared/fs_default(male)l_1" \
     "effect/shared/fs_default(male)l_2" "effect/shared/fs_default(male)r_1" \
     "effect/shared/fs_default(male)r_2" "voice/npc2_hello" "voice/npc2_bye" \

@@ -18,7 +18,9 @@
 -- starts a timer. Every frame draws the scene through its camera; the
 -- timer's handler reports the waypoints' objects, holds the world still
 -- for the interface, gives the game camera and the move keys back for a
--- stretch of play, and ends the program once the visitor has arrived.
+-- stretch of play, then shows the second scene "effects" for a stretch
+-- (lighting, shadows, water, sky, rain, a sepia picture; bloom and depth of
+-- field with the effects profile), and ends the program.
 
 -- The sample provokes a few refusals on purpose, to show that they are
 -- handled; each is announced first, so that a reader of the log can tell an
@@ -252,7 +254,8 @@ function sample_start_reload() log("reload starts") end
 function sample_finish_reload() log("reload finished") end
 function sample_initialize()
   log("scene data allocated")
-  report_initialized_waypoints()
+  -- The waypoints' objects belong to the scene "game".
+  if game.scene == "game" then report_initialized_waypoints() end
 end
 
 -- The delayed call that loads the scene, then what the start script shows
@@ -853,6 +856,7 @@ end
 -- The objects the scene's waypoints ("game.txt") made as it was initialised:
 -- a crate by a model pose and an NPC of the group "crowd".
 function report_waypoints()
+  if game.scene ~= "game" then return end
   log("waypoint objects: crate_2 ", tostring(world:object("crate_2") ~= nil),
       ", visitor_1 ", tostring(world:object("visitor_1") ~= nil))
 end
@@ -867,6 +871,7 @@ local saved = false
 local restored = false
 local interface_wait = false
 local play_periods = -1
+local effects_periods = -1
 
 function sample_quit_timer(timer)
   if quit_waits < 6 or
@@ -918,9 +923,42 @@ function sample_quit_timer(timer)
     timer:set(0.25)
     return
   end
-  log("the play ends")
+  if effects_periods < 0 then
+    log("the play ends")
+    -- The effects stretch: the scene "effects" for three seconds.
+    effects_periods = 11
+    sendEvent("sample_effects")
+    timer:set(0.25)
+    return
+  end
+  if effects_periods > 0 then
+    effects_periods = effects_periods - 1
+    timer:set(0.25)
+    return
+  end
+  log("the effects end")
   log("timer [", timer:id(), "] fired: quitting")
   world:quitGame()
+end
+
+-- The effects stretch (a delayed call: a scene is never loaded from inside
+-- a script event): the scene "effects" (source/.scene/effects.txt) under
+-- the game camera, in clear weather by day, with the rain falling and the
+-- splash image in a corner of the menu drawn in sepia. On a device with shaders at the sample's
+-- effects profile (sample/profiles/effects) the frames show the lamp's
+-- light on the crates, their soft shadows from "shadow_sun" on the ground,
+-- the near crate mirrored in the pond, the 3D sky's layers and fog, the
+-- rain's drops and ripples, bloom and depth of field.
+function sample_effects()
+  log("effects scene loaded: ", tostring(game:load("effects")), ", scene ", game.scene)
+  world.camera = World.Game
+  world.weather = 0
+  log("effects rain shown: ", tostring(world:rain(true)))
+  -- The load deleted every interface item; the menu makes a new one, the
+  -- splash image drawn in sepia in the frame's top left corner.
+  local picture = menu_item("sample_sepia", 32, 32, 200, 100)
+  log("sepia picture: ", tostring(picture ~= nil and picture:set("splash_screen")),
+      ", effect: ", tostring(picture ~= nil and picture:setEffect("sepia")))
 end
 
 -- The stretch of play: the game camera ("Game": the mouse and the move

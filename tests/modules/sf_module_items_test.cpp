@@ -23,6 +23,39 @@ TEST_F(SFModuleTest, CreatingAnItemTwiceForgetsTheFirst) {
   EXPECT_TRUE(log.contains("module:get(NULL): Expected sf name"));
 }
 
+// A scene load clears the whole item registry: first each module lets go
+// of its listed and forgotten items that the registry holds, so a later
+// lookup or a new item of the same name never reads a deleted one.
+TEST_F(SFModuleTest, ItemsTheRegistryClearsLeaveTheirModule) {
+  SFModuleScript& m = open("m");
+  SFModuleScript& other = open("n");
+  m.show(false, false);
+  other.show(false, false);
+  ASSERT_NE(nullptr, m.createItem("a"));
+  Item* held = m.createItem("b");
+  ASSERT_NE(nullptr, held);
+  held->flags2 |= Item::kInOwnHandler;
+  ASSERT_NE(nullptr, m.createItem("b")) << "the held one is forgotten";
+  ASSERT_NE(nullptr, other.createItem("c"));
+  ASSERT_EQ(2u, m.items().size());
+  ASSERT_EQ(1u, m.forgottenItems().size());
+  held->flags2 &= ~Item::kInOwnHandler;
+  for (const Item* item : {m.items()[0], m.items()[1], m.forgottenItems()[0], other.items()[0]}) {
+    ASSERT_GE(registry.indexOf(item), 0) << "the registry holds " << item->name;
+  }
+
+  manager.letGoOfRegistryItems();
+  registry.clear();
+  EXPECT_TRUE(m.items().empty());
+  EXPECT_TRUE(m.forgottenItems().empty());
+  EXPECT_TRUE(other.items().empty());
+  EXPECT_EQ(nullptr, m.findItem("a"));
+  Item* again = m.createItem("a");
+  ASSERT_NE(nullptr, again);
+  EXPECT_EQ(again, m.findItem("a"));
+  EXPECT_EQ(1u, m.items().size());
+}
+
 TEST_F(SFModuleTest, AnItemInItsHandlerStaysForgottenUntilItCanGo) {
   SFModuleScript& m = open("m");
   Item* first = m.createItem("b");

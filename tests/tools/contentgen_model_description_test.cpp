@@ -53,6 +53,14 @@ TEST(ModelDescription, GoodStatementsFillTheDescription) {
          EXPECT_TRUE(e.bones.empty());
          EXPECT_FALSE(e.castsShadow);
          EXPECT_FALSE(e.receivesShadow);
+         EXPECT_EQ(3u, e.materialType) << "the plain diffuse kind unless told";
+       }},
+      {"element pond size 8 0.02 8 texture water material 26\n"
+       "element deep size 1 1 1 texture water material 60",
+       [](const ModelDescription& d) {
+         ASSERT_EQ(2u, d.elements.size());
+         EXPECT_EQ(26u, d.elements[0].materialType);
+         EXPECT_EQ(60u, d.elements[1].materialType) << "the last row of the feature table";
        }},
       {"element\tLid_hide receive texture t lods 1 at 0 1 0 shadow size 1 0.1 1 bones root,hinge,arm skin hinge\n"
        "bone arm at 1 2 3\nbone hinge at 0 1 -0.5\n",
@@ -165,6 +173,9 @@ TEST(ModelDescription, BadLinesNameTheirLineAndProblem) {
       {"element box size 1 1 1", "element [box] needs a texture"},
       {"element box size 1 1 1 texture t lods 4", "lods 4 is not 1 to 3"},
       {"element box size 1 1 1 texture t lods 0", "lods 0 is not 1 to 3"},
+      {"element box size 1 1 1 texture t material 61", "material 61 is not a material type (0 to 60)"},
+      {"element box size 1 1 1 texture t material -1", "[-1] is not a whole number (for material)"},
+      {"element box size 1 1 1 texture t material 26 material 27", "the option [material] is given twice"},
       {"element box size 1 1 1 texture t lods -1", "[-1] is not a whole number (for lods)"},
       {"element box size 1 1 1 texture t size 2 2 2", "the option [size] is given twice"},
       {"element box size 1 1 1 texture t colour 1 1 1", "unknown option [colour] for element"},

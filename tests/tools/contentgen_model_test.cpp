@@ -133,12 +133,29 @@ TEST(ContentgenModelBox, TheBoxIsClosedFacesOutAndCarriesItsTexture) {
   EXPECT_TRUE(part.material.sources[MaterialData::kDiffuse].enabled);
   EXPECT_STREQ("sample_checker", part.material.sources[MaterialData::kDiffuse].name);
   EXPECT_FALSE(part.material.sources[MaterialData::kLightmap].enabled);
+  EXPECT_EQ(3u, part.material.header.type) << "the plain diffuse kind unless told";
   EXPECT_FLOAT_EQ(2.0f, mesh.box.halfSize.z);
   EXPECT_FLOAT_EQ(10.0f, mesh.box.transform.t.x);
   EXPECT_EQ(-1, mesh.box.boneIndex);
   EXPECT_FLOAT_EQ(-1.0f, mesh.transform.t.z) << "the mesh transform holds the box centre";
   EXPECT_FLOAT_EQ(1.0f, mesh.transform.axes.row[1].y);
   EXPECT_TRUE(mesh.bones.empty());
+}
+
+// The element's material type reaches its part's stored material header,
+// which the engine's pass choice reads (26 to 28: the water passes).
+TEST(ContentgenModelBox, TheMaterialTypeReachesThePartsHeader) {
+  for (const uint32_t type : {0u, 26u, 28u, 60u}) {
+    ElementDescription element;
+    element.name = "pond";
+    element.size = Vector3(8.0f, 0.02f, 8.0f);
+    element.texture = "sample_water";
+    element.materialType = type;
+    ZelkMesh mesh;
+    ASSERT_TRUE(buildBoxMesh(element, mesh));
+    ASSERT_EQ(1, mesh.partCount());
+    EXPECT_EQ(type, mesh.parts[0]->material.header.type);
+  }
 }
 
 TEST(ContentgenModelBox, ASkinnedBoxHangsOnItsSkinBoneWithBonesSortedByName) {

@@ -120,6 +120,7 @@ bool buildBoxMesh(const ElementDescription& element, ZelkMesh& mesh, const std::
   part->range.indexCount = kBoxIndices;
   part->range.triangleCount = kBoxIndices / 3;
   part->material.sources[MaterialData::kDiffuse].set(0, element.texture.c_str(), 0, 0, 0);
+  part->material.header.type = element.materialType;
   part->box = box;
   mesh.parts.clear();
   mesh.parts.push_back(std::move(part));

@@ -9,6 +9,7 @@
 #include "animation/face_bones.h"
 #include "animation/lip_sync_track.h"
 #include "geometry/model_property.h"
+#include "render/material_tables.h"
 #include "tools/contentgen/description_lines.h"
 #include "tools/contentgen/time_of_day.h"
 
@@ -130,6 +131,13 @@ class DescriptionParser {
         line.word(boneList, "the bone list");
       } else if (option == "skin") {
         boneName(line, e.skin, "the skin bone");
+      } else if (option == "material") {
+        uint32_t type = 0;
+        if (line.whole(type, option) && type >= material_tables::kTypes) {
+          line.fail("material " + std::to_string(type) + " is not a material type (0 to " +
+                    std::to_string(material_tables::kTypes - 1) + ")");
+        }
+        e.materialType = type;
       } else if (option == "shadow") {
         e.castsShadow = true;
       } else if (option == "receive") {

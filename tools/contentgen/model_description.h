@@ -8,14 +8,16 @@
 //   texture_set N               the rule block's texture set (default 0)
 //   lightrule TIME LIGHTSET     the light-set rule of a time of day
 //   element NAME size X Y Z texture TEXTURE [lods N] [at X Y Z]
-//           [bones B1,B2,...] [skin BONE] [shadow] [receive]
+//           [bones B1,B2,...] [skin BONE] [material TYPE] [shadow] [receive]
 //       an element whose LOD meshes (N of them, 1 to 3, default 3; the rest
 //       stay empty) are boxes of that size centred at X Y Z (default the
 //       origin), drawn with the diffuse texture TEXTURE. With bones the
 //       meshes are skinned and every vertex hangs on the bone `skin` names
 //       (default the last listed); the first listed bone is the parent
-//       of the others. "shadow" casts a shadow, "receive" receives
-//       shadows. A name ending in "_hide" makes a hidden element.
+//       of the others. TYPE is the parts' material type (0 to 60, default
+//       3, the plain diffuse kind; 26 to 28 are the water kinds, drawn
+//       with a mirrored view of the scene). "shadow" casts a shadow,
+//       "receive" receives shadows. A name ending in "_hide" makes a hidden element.
 //   bone BONE at X Y Z          places a bone of the last element
 //   motion_bone BONE            the bone (of an element listed before) whose
 //       animation carries the whole model: its keys become root motion
@@ -65,6 +67,7 @@ struct ElementDescription {
   std::string texture;
   std::vector<BoneDescription> bones;  // in the order listed
   std::string skin;                    // the bone the vertices hang on
+  uint32_t materialType = 3;           // row of the material feature table
   bool castsShadow = false;
   bool receivesShadow = false;
 };
