@@ -44,6 +44,10 @@ bool renderElementDepth(const ElementPassArgs& args);
 // The shadow projection pass with the scene's shadow record; false even
 // when it drew.
 bool renderElementShadowReceive(const ElementPassArgs& args, const SceneShadowRecord& shadow);
+// The receive pass's mShadow of a record: its projection, the texture-space
+// flip and bias, then its cell's corner and size, so that a world point
+// lands at 0..1 across the record's cell.
+platform::D3DMATRIX shadowReceiveMatrix(const SceneShadowRecord& shadow);
 // The shadow caster pass with the shadow target's view-projection matrix;
 // false even when it drew.
 bool renderElementShadowMap(const ElementPassArgs& args, const platform::D3DMATRIX& viewProjection);

@@ -43,9 +43,9 @@ void clearDirty(ShaderProgram* program, int index) {
   if (VertexData* b = binding(program, index)) b->dirty = false;
 }
 
-// The shadow record's projection into the shadow texture: projection,
-// then the texture-space flip and bias, then the record's offset and scale.
-D3DMATRIX shadowMatrix(const SceneShadowRecord& r) {
+}  // namespace
+
+D3DMATRIX shadowReceiveMatrix(const SceneShadowRecord& r) {
   const D3DMATRIX texture{{{0.5f, 0.0f, 0.0f, 0.0f},
                            {0.0f, -0.5f, 0.0f, 0.0f},
                            {0.0f, 0.0f, 0.5f, 0.0f},
@@ -62,8 +62,6 @@ D3DMATRIX shadowMatrix(const SceneShadowRecord& r) {
   multiplyMatrices(out, scale, out);
   return out;
 }
-
-}  // namespace
 
 bool renderElementShadowReceive(const ElementPassArgs& args, const SceneShadowRecord& shadow) {
   PassTools tools(args);
@@ -91,7 +89,10 @@ bool renderElementShadowReceive(const ElementPassArgs& args, const SceneShadowRe
   clearDirty(pixel, kVColorAmbient);
   setVector(vertex, kVTT0, 1.0f, 1.0f, 0.0f, 0.0f);
   setVector(vertex, kVTT1, renderSettings().shadowOffset, 0.0f, 0.0f, 0.0f);
-  setMatrix(vertex, kMShadow, shadowMatrix(shadow), kMatrixPlain);
+  setMatrix(vertex, kMShadow, shadowReceiveMatrix(shadow), kMatrixPlain);
+  // The receiver program skins with as many weights as the element binds
+  // bones (none: its vertices as they are).
+  setVector(vertex, kVTT2, float(bonesParameter(args)), 0.0f, 0.0f, 0.0f);
 
   const Vector3& direction = shadow.lightDirection;
   const Vector3& position = shadow.objectLightPosition;

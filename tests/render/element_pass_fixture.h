@@ -34,6 +34,7 @@ namespace pass_registers {
 constexpr int kVertexTT0 = 0;
 constexpr int kVertexTT1 = 1;
 constexpr int kVertexTime = 2;
+constexpr int kVertexTT2 = 3;
 constexpr int kWorld = 4;
 constexpr int kWorldViewProjection = 8;
 constexpr int kWorldView = 12;
@@ -63,7 +64,8 @@ inline std::vector<uint8_t> passVertexBody() {
   return platform::writeShaderBodyBytes(
       platform::kVertexShader20,
       {vectorConstant("vTT0", kVertexTT0), vectorConstant("vTT1", kVertexTT1),
-       scalarConstant("fTime", kVertexTime), matrixConstant("mWorld", kWorld),
+       scalarConstant("fTime", kVertexTime), vectorConstant("vTT2", kVertexTT2),
+       matrixConstant("mWorld", kWorld),
        matrixConstant("mWorldViewProjection", kWorldViewProjection),
        matrixConstant("mWorldView", kWorldView),
        matrixConstant("mViewProjection", kViewProjection),

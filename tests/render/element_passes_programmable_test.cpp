@@ -516,6 +516,23 @@ TEST_F(ElementPassTest, TheShadowReceiverProjectsTheShadowRecord) {
   }
 }
 
+TEST_F(ElementPassTest, TheShadowReceiverTellsItsProgramHowManyWeightsToSkinWith) {
+  installBodies();
+  giveProcTexture("ProcSHADOW1", 8, 8);
+  const SceneShadowRecord record = shadowRecord();
+  // The element's bone count at its level of detail, at most four.
+  const std::pair<int32_t, float> cases[] = {{0, 0.0f}, {2, 2.0f}, {6, 4.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    platform::test::clearD3D9Calls();
+    element.bones = {c.first, 0, 0};
+    EXPECT_FALSE(renderElementShadowReceive(args, record));
+    const std::vector<test::D3D9Draw> draws = d3d9Draws();
+    ASSERT_EQ(1u, draws.size());
+    expectVector(draws[0].state->vertexConstant(kVertexTT2), c.second, 0, 0, 0, "vTT2");
+  }
+}
+
 TEST_F(ElementPassTest, TheShadowReceiverNeedsDetailsASceneAndTheShadowTexture) {
   installBodies();
   const SceneShadowRecord record = shadowRecord();

@@ -46,7 +46,7 @@ class GlDeviceShaderTest : public D3D9GlTest {
   std::vector<uint32_t> assemble(const std::string& text) {
     platform::ID3DXBuffer* shader = nullptr;
     platform::ID3DXBuffer* errors = nullptr;
-    const HRESULT r = platform::D3DXAssembleShader(text.data(), uint32_t(text.size()), nullptr,
+    const platform::HRESULT r = platform::D3DXAssembleShader(text.data(), uint32_t(text.size()), nullptr,
                                                    nullptr, 0, &shader, &errors);
     std::vector<uint32_t> words;
     if (shader) {
