@@ -115,7 +115,7 @@ class SampleShadowTest : public SampleShaderTest {
     setMatrix(vertexProgram, "mWorldViewProjection", record.projection);
     setVector(vertexProgram, "vTT0", 1, 1, 0, 0);
     setVector(pixelProgram, "vColorAmbient", 2, 2, 2, 2);
-    device->SetTexture(0, texture(1, 1, {0xFFFFFFFFu}));
+    device->SetTexture(sampler(pixelProgram, "sDiffuseMap"), texture(1, 1, {0xFFFFFFFFu}));
     drawTriangles(boxTriangles(), uvDeclaration);
     ASSERT_EQ(device->EndScene(), D3D_OK);
     ASSERT_EQ(device->SetRenderTarget(0, back), D3D_OK);
@@ -177,9 +177,10 @@ class SampleShadowTest : public SampleShaderTest {
     setVector(pixelProgram, "vTT0", s.w, s.h1, s.o, -(s.h0 - 1 + s.h1));
     setVector(pixelProgram, "vColorAmbient", c.light.colour.r, c.light.colour.g,
               c.light.colour.b, 1);
-    device->SetTexture(0, atlas);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    const uint32_t stage = sampler(pixelProgram, "sDiffuseMap");
+    device->SetTexture(stage, atlas);
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetSamplerState(stage, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
     const float n = c.normalY;
     drawTriangles(std::vector<PositionNormal>{{-1, 0, -1, 0, n, 0},
                                               {-1, 0, 1, 0, n, 0},
@@ -326,9 +327,10 @@ TEST_F(SampleShadowTest, TheReceiverSkinsWithTheWeightsBound) {
     setMatrix(vertexProgram, "mViewProjection", topDown());
     setVector(vertexProgram, "vTT1", 0);
     setVector(vertexProgram, "vTT2", float(weights));
-    // Bone 0: the identity with translation (0.5, 0, 0), three columns.
-    const float bone[12] = {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0};
-    device->SetVertexShaderConstantF(uint32_t(vertexProgram.constants["mBones"].reg), bone, 3);
+    // Bone 0: the identity with translation (0.5, 0, 0).
+    D3DMATRIX bone = identity();
+    bone.m[3][0] = 0.5f;
+    setMatrixArray(vertexProgram, "mBones", {bone});
     const SkinnedVertex v[6] = {
         {-1, 0, -1, 0, 1, 0, {0, 0, 0, 0}, {1, 0, 0, 0}},
         {-1, 0, 1, 0, 1, 0, {0, 0, 0, 0}, {1, 0, 0, 0}},

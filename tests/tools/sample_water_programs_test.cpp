@@ -143,7 +143,7 @@ TEST_F(SampleWaterTest, TheWavesMoveTheSurfaceBetweenTwoTimes) {
     useVertex("waternorm20.vsh", variant(1, 1, c.waves));
     device->SetPixelShader(pixelShader("ps_2_0\ndef c0, 1, 1, 1, 1\nmov oC0, c0\n"));
     setMatrix(vertexProgram, "mWorldViewProjection", side);
-    setVector(vertexProgram, "fTime", c.time);
+    setFloat(vertexProgram, "fTime", c.time);
     setVector(vertexProgram, "vWaveOffset", 0, 0, 0);
     setVector(vertexProgram, "vWave1Dir", 1, 0, 0);
     // (power, frequency, amplitude, scale).
@@ -206,14 +206,17 @@ TEST_F(SampleWaterTest, TheMirrorShowsTheObjectWhereItsReflectionLies) {
   useVertex("waternorm20.vsh", variant(1, 1, 0));
   usePixel("waternorm20.psh", variant(1, 1, 0));
   setMatrix(vertexProgram, "mWorldViewProjection", viewProjection(camera));
-  setVector(vertexProgram, "fTime", 0);
+  setFloat(vertexProgram, "fTime", 0);
   setVector(vertexProgram, "vObjectSpaceEyePos", 0, 1, -2, 1);
   setVector(vertexProgram, "vTT1", 16, 16);
   setVector(pixelProgram, "vColorAmbient", 0, 0, 0, 1);
-  device->SetTexture(1, texture(1, 1, {0xFF808080u}));
-  device->SetTexture(2, texture(1, 1, {0xFF8080FFu}));
-  device->SetTexture(5, picture);
-  for (uint32_t s : {1u, 2u, 5u}) {
+  const uint32_t wave = sampler(pixelProgram, "sLightMap");
+  const uint32_t normals = sampler(pixelProgram, "sNormalMap");
+  const uint32_t reflection = sampler(pixelProgram, "sSpecularMap");
+  device->SetTexture(wave, texture(1, 1, {0xFF808080u}));
+  device->SetTexture(normals, texture(1, 1, {0xFF8080FFu}));
+  device->SetTexture(reflection, picture);
+  for (uint32_t s : {wave, normals, reflection}) {
     device->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     device->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
   }
