@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "render/element_pass_variants.h"
 #include "render/element_passes.h"
 #include "render/material_instance.h"
 #include "render/material_state_block.h"
@@ -39,6 +40,21 @@ int32_t bonesParameter(const ElementPassArgs& args) {
 int32_t parallaxParameter(const MaterialInstance& material) {
   if (!material.hasHeightMap()) return 0;
   return material.relief() ? 2 : 1;
+}
+
+PassMaterial passMaterial(const MaterialInstance& material) {
+  PassMaterial m;
+  m.type = material.type();
+  m.ambientMode = material.ambientMode;
+  m.specularMode = material.specularMode;
+  m.terrainMode = material.terrainMode;
+  m.normalMapMode = material.normalMapMode;
+  m.environmentMode = material.environmentMode;
+  m.waves = material.waves.count;
+  m.blendMode = material.blendMode;
+  m.alphaTestMode = material.alphaTestMode;
+  m.parallax = parallaxParameter(material);
+  return m;
 }
 
 bool selectVariant(PassTools& tools, MultyShader& family, MaterialInstance& material) {

@@ -10,6 +10,7 @@
 #include "render/shader_constant_names.h"
 
 struct ElementPassArgs;
+struct PassMaterial;
 class MaterialInstance;
 class MultyShader;
 class ProcTextureTable;
@@ -43,6 +44,9 @@ struct PassTools {
 int32_t bonesParameter(const ElementPassArgs& args);
 // 0 without a height map, 1 with one, 2 with one and the relief flag.
 int32_t parallaxParameter(const MaterialInstance& material);
+
+// What the variant parameters read of the material.
+PassMaterial passMaterial(const MaterialInstance& material);
 
 // Depth function 6, then the family's variant. Without both programs the
 // material falls back to a plain one and the result is false.

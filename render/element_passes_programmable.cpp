@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "render/element_pass_steps.h"
+#include "render/element_pass_variants.h"
 #include "render/element_passes.h"
 #include "render/material_instance.h"
 #include "render/material_math.h"
@@ -42,75 +43,23 @@ bool renderElementDynamic20(const ElementPassArgs& args) {
   const int32_t a = args.light;
   const bool hasLight = a >= 0 && a < element.lightCount();
   const int32_t light = hasLight ? a : -1;
+  PassLight passLight;
+  if (hasLight) passLight = PassLight{element.lightFlags(a), args.subPass};
+  const Dynamic20Draws draws = dynamic20Draws(passMaterial(material), bonesParameter(args),
+                                              hasLight ? &passLight : nullptr, args.lightPass,
+                                              args.subPass);
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
-  MultyShaderDynamic20::Setup& s = family.setup;
-  s.DEPTH = 0;
-  s.BONES = bonesParameter(args);
-  s.PARALLAX = parallaxParameter(material);
-  s.NORMALMAP = material.normalMapMode;
-  s.TERRAIN = material.terrainMode;
-  s.AMBIENT = material.ambientMode;
-  s.ENVMAP = material.environmentMode;
-  s.SPECULAR = material.specularMode;
-  s.WAVE = material.waves.count;
-  if (hasLight) {
-    const uint32_t flags = element.lightFlags(a);
-    s.LIGHT = lightOptionBit15(flags) ? 1 : 2;
-    s.LMODE = !lightOptionBit8(flags) ? 0 : lightOptionBit9(flags, args.subPass) ? 2 : 1;
-    s.LMASK = lightOptionBit10(flags, args.subPass) ? 1 : 0;
-    if (s.TERRAIN != 0) {
-      s.LMASK = 0;
-      if (s.LMODE == 2) s.LMODE = 1;
-    }
-  } else {
-    s.LIGHT = s.LMODE = s.LMASK = 0;
-    if (s.AMBIENT != 3) {
-      s.SPECULAR = 0;
-      if (s.ENVMAP == 0) s.NORMALMAP = 0;
-    }
-  }
-
-  const bool environmentApart =
-      s.ENVMAP != 0 && (material.blendMode > 1 || (s.TERRAIN == 2 && s.SPECULAR > 0));
-  bool drawnBefore = false;
-  if (args.lightPass > 0 || args.subPass > 0) {
-    // A later light pass adds its light to what the first one drew.
-    s.ENVMAP = 0;
-    s.AMBIENT = 0;
-    drawnBefore = true;
-  } else if (environmentApart) {
-    const int32_t environment = s.ENVMAP;
-    s.ENVMAP = 0;
+  for (int i = 0; i < draws.count; ++i) {
+    const Dynamic20Draw& step = draws.draws[i];
+    family.setup = step.setup;
     if (!selectVariant(tools, family, material)) return false;
     prepare(tools, args, light, args.subPass, args.part);
+    if (step.kind != Dynamic20DrawKind::EnvironmentApart) setMaterialConstants(tools, material);
+    if (step.kind == Dynamic20DrawKind::Main && draws.drawnBefore && tools.state->blend() != 7) {
+      tools.state->setBlend(7);
+    }
     draw(tools, args, args.part);
-    s.ENVMAP = environment;
-    s.LIGHT = s.LMODE = s.LMASK = s.SPECULAR = s.AMBIENT = 0;
-    drawnBefore = true;
   }
-  if (s.AMBIENT == 0 && s.TERRAIN == 2) s.TERRAIN = 1;
-
-  if (s.PARALLAX > 0 && s.TERRAIN > 0 && s.LIGHT > 0 && s.AMBIENT > 0) {
-    // Parallax terrain has no lit ambient variant: ambient goes first alone.
-    const int32_t lightParameter = s.LIGHT, lightMode = s.LMODE, lightMask = s.LMASK;
-    s.LIGHT = s.LMODE = s.LMASK = 0;
-    if (!selectVariant(tools, family, material)) return false;
-    prepare(tools, args, light, args.subPass, args.part);
-    setMaterialConstants(tools, material);
-    draw(tools, args, args.part);
-    s.LIGHT = lightParameter;
-    s.LMODE = lightMode;
-    s.LMASK = lightMask;
-    s.AMBIENT = 0;
-    drawnBefore = true;
-    if (s.TERRAIN == 2) s.TERRAIN = 1;
-  }
-
-  if (!selectVariant(tools, family, material)) return false;
-  prepare(tools, args, light, args.subPass, args.part);
-  setMaterialConstants(tools, material);
-  if (drawnBefore && tools.state->blend() != 7) tools.state->setBlend(7);
-  draw(tools, args, args.part);
   return true;
 }
 
@@ -119,14 +68,7 @@ bool renderElementUnlit20(const ElementPassArgs& args) {
   if (!tools.ok || args.material->opacity == 0.0f) return false;
   MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
-  MultyShaderDynamic20::Setup& s = family.setup;
-  s.DEPTH = s.ENVMAP = s.LIGHT = s.LMASK = s.LMODE = s.SPECULAR = 0;
-  s.NORMALMAP = material.normalMapMode;
-  s.AMBIENT = material.ambientMode;
-  s.TERRAIN = material.terrainMode;
-  s.WAVE = material.waves.count;
-  s.BONES = bonesParameter(args);
-  s.PARALLAX = parallaxParameter(material);
+  family.setup = unlit20Setup(passMaterial(material), bonesParameter(args));
   if (!selectVariant(tools, family, material)) return false;
   prepare(tools, args, args.light, args.subPass, args.part);
   draw(tools, args, args.part);
@@ -138,13 +80,7 @@ bool renderElementMaterial62(const ElementPassArgs& args) {
   if (!tools.ok || args.material->opacity == 0.0f || videoDetailsMinimum()) return false;
   MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
-  MultyShaderDynamic20::Setup& s = family.setup;
-  s.DEPTH = s.NORMALMAP = s.ENVMAP = s.LIGHT = s.LMASK = s.LMODE = s.SPECULAR = 0;
-  s.WAVE = material.waves.count;
-  s.TERRAIN = material.terrainMode;
-  s.AMBIENT = 1;
-  s.PARALLAX = parallaxParameter(material);
-  s.BONES = bonesParameter(args);
+  family.setup = material62Setup(passMaterial(material), bonesParameter(args));
   if (!selectVariant(tools, family, material)) return false;
   prepare(tools, args, args.light, args.subPass, args.part);
   resetVector(tools.pixel(), kVColorAmbient, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -161,13 +97,7 @@ bool renderElementDepth(const ElementPassArgs& args) {
   if (!tools.ok || args.material->opacity == 0.0f) return false;
   MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
-  MultyShaderDynamic20::Setup& s = family.setup;
-  s.PARALLAX = s.TERRAIN = s.NORMALMAP = s.ENVMAP = s.LIGHT = s.LMASK = s.LMODE = s.SPECULAR = 0;
-  s.DEPTH = 1;
-  // Blended and alpha-tested surfaces need their texture's alpha in depth.
-  s.AMBIENT = (material.blendMode > 1 || material.alphaTestMode > 0) ? 1 : 0;
-  s.WAVE = material.waves.count;
-  s.BONES = bonesParameter(args);
+  family.setup = depthSetup(passMaterial(material), bonesParameter(args));
   if (!selectVariant(tools, family, material)) return false;
   prepare(tools, args, args.light, args.subPass, args.part);
   setSolidFill(tools);

@@ -5,6 +5,7 @@
 
 #include "core/matrix34.h"
 #include "render/element_pass_steps.h"
+#include "render/element_pass_variants.h"
 #include "render/element_passes.h"
 #include "render/element_scene_services.h"
 #include "render/material_instance.h"
@@ -124,12 +125,7 @@ bool renderElementShadowMap(const ElementPassArgs& args, const D3DMATRIX& viewPr
   if (!tools.ok || args.material->opacity == 0.0f) return false;
   MaterialInstance& material = *args.material;
   MultyShaderDynamic20& family = tools.shaders->dynamic20();
-  MultyShaderDynamic20::Setup& s = family.setup;
-  s.DEPTH = s.PARALLAX = s.TERRAIN = s.NORMALMAP = s.ENVMAP = s.LIGHT = s.LMASK = s.LMODE =
-      s.SPECULAR = 0;
-  s.WAVE = material.waves.count;
-  s.BONES = bonesParameter(args);
-  s.AMBIENT = 1;
+  family.setup = shadowMapSetup(passMaterial(material), bonesParameter(args));
   if (!selectVariant(tools, family, material)) return false;
   ShaderProgram* vertex = tools.vertex();
   ShaderProgram* pixel = tools.pixel();

@@ -4,6 +4,7 @@
 
 #include "render/dx_texture_handler.h"
 #include "render/element_pass_steps.h"
+#include "render/element_pass_variants.h"
 #include "render/element_passes.h"
 #include "render/element_scene_services.h"
 #include "render/material_instance.h"
@@ -19,14 +20,6 @@
 using namespace element_pass;
 
 namespace {
-
-// The water kind of the variant by material type: 26 gives 1, 27 gives 0,
-// 28 gives 2.
-int32_t waterParameter(int32_t type) {
-  if (type == 26) return 1;
-  if (type == 28) return 2;
-  return 0;
-}
 
 void bindWaterTextures(PassTools& tools, bool reflection) {
   ShaderProgram* pixel = tools.pixel();
@@ -58,12 +51,10 @@ bool renderWater(const ElementPassArgs& args, MultyShaderWaterBase& family, Wate
 
   const VideoSettings& profile = g_video->profile();
   const bool reflection =
-      profile.details > kDetailsMinimum && profile.waterReflection == 1 && profile.water > 0;
-  s.AMBIENT = reflection ? 1 : 4;
-  s.BONES = bonesParameter(args);
-  s.LIGHT = s.LMODE = s.SPECULAR = 0;
-  s.WAVE = material.waves.count;
-  s.WATER = waterParameter(material.type());
+      waterReflects(profile.details, profile.waterReflection, profile.water);
+  const PassMaterial inputs = passMaterial(material);
+  const int32_t bones = bonesParameter(args);
+  waterAmbientSetup(inputs, bones, reflection, s);
 
   if (args.lightPass < 1) {
     if (!selectVariant(tools, family, material)) return false;
@@ -83,10 +74,8 @@ bool renderWater(const ElementPassArgs& args, MultyShaderWaterBase& family, Wate
   s.AMBIENT = 0;
   const int32_t a = args.light;
   if (a < 0 || a >= element.lightCount()) return false;
-  const uint32_t flags = element.lightFlags(a);
-  s.SPECULAR = fixedSpecular ? 1 : material.specularMode;
-  s.LMODE = !lightOptionBit8(flags) ? 0 : lightOptionBit9(flags, args.subPass) ? 2 : 1;
-  s.LIGHT = lightOptionBit15(flags) ? 1 : 2;
+  waterLightSetup(inputs, bones, reflection, PassLight{element.lightFlags(a), args.subPass},
+                  fixedSpecular, s);
   if (!selectVariant(tools, family, material)) return false;
   prepare(tools, args, a, args.subPass, args.part);
   setSolidFill(tools);

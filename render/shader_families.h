@@ -46,6 +46,8 @@ class MultyShaderDynamic20 : public MultyShader {
   ShaderVersion pixelShaderVersion() const override { return setup.pixelShaderVersion(); }
   ShaderVersion requiredPixelVersion() const override { return setup.requiredPixelVersion(); }
   bool valid() const override;
+  // The family's validity rule for any parameters.
+  static bool validSetup(const Setup& setup);
 
   Setup setup;
 };
@@ -88,6 +90,8 @@ class MultyShaderWater20 : public MultyShaderWaterBase {
   bool nextVertexVariant(bool first) override;
   ShaderVersion pixelShaderVersion() const override { return setup.pixelShaderVersion(); }
   bool valid() const override;
+  // The family's validity rule for any parameters.
+  static bool validSetup(const WaterSetup& setup);
 
   Setup setup;
 
@@ -108,6 +112,8 @@ class MultyShaderWaterNorm20 : public MultyShaderWaterBase {
   bool nextVertexVariant(bool first) override;
   ShaderVersion pixelShaderVersion() const override { return setup.pixelShaderVersion(); }
   bool valid() const override;
+  // The family's validity rule for any parameters.
+  static bool validSetup(const WaterSetup& setup);
 
   Setup setup;
 

@@ -141,8 +141,9 @@ bool MultyShaderDynamic20::nextPixelVariant(bool first) {
   return false;
 }
 
-bool MultyShaderDynamic20::valid() const {
-  const Setup& s = setup;
+bool MultyShaderDynamic20::valid() const { return validSetup(setup); }
+
+bool MultyShaderDynamic20::validSetup(const Setup& s) {
   if (s.AMBIENT == 2 && s.TERRAIN != 0) return false;
   if (s.PARALLAX > 1) return false;
   if (s.DEPTH == 1) {

@@ -111,8 +111,9 @@ bool MultyShaderWater20::nextVertexVariant(bool first) {
   return false;
 }
 
-bool MultyShaderWater20::valid() const {
-  const Setup& s = setup;
+bool MultyShaderWater20::valid() const { return validSetup(setup); }
+
+bool MultyShaderWater20::validSetup(const WaterSetup& s) {
   if (!ambientAllowed(s.AMBIENT) || s.LMODE > 1) return false;
   return (s.LIGHT != 0 && s.AMBIENT == 0) ||
          (s.LIGHT == 0 && s.AMBIENT != 0 && s.LMODE == 0 && s.SPECULAR == 0);
@@ -163,8 +164,9 @@ bool MultyShaderWaterNorm20::nextVertexVariant(bool first) {
   return false;
 }
 
-bool MultyShaderWaterNorm20::valid() const {
-  const Setup& s = setup;
+bool MultyShaderWaterNorm20::valid() const { return validSetup(setup); }
+
+bool MultyShaderWaterNorm20::validSetup(const WaterSetup& s) {
   if (!ambientAllowed(s.AMBIENT) || s.LMODE > 1) return false;
   return (s.LIGHT != 0 && s.AMBIENT == 0) ||
          (s.LIGHT == 0 && s.LMODE == 0 && s.SPECULAR == 0);

@@ -2,12 +2,15 @@
 // command line, and the sample's package loading in the shader manager.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/memory_stream.h"
 #include "files/resource_container.h"
+#include "render/element_pass_variants.h"
+#include "render/shader_constant_names.h"
 #include "render/shader_manager.h"
 #include "render/video_system.h"
 #include "tests/render/shader_package_fixture.h"
@@ -184,8 +187,17 @@ using SamplePackageTest = ShaderPackageTest;
 TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
   std::string text = readHostFile(std::string(testSourceDir()) + "/sample/shaders/shaders.txt");
   ASSERT_FALSE(text.empty());
-  std::vector<ShaderPackProgram> programs = parse(text);
-  installPackageBytes(package(programs));
+  ShaderPackManifest manifest;
+  std::ostringstream err;
+  ASSERT_TRUE(parseShaderPackManifest(text, manifest, err)) << err.str();
+  std::vector<ShaderPackItem> items;
+  ASSERT_TRUE(buildShaderPackItems(std::string(testSourceDir()) + "/sample/shaders", manifest, items,
+                                   err))
+      << err.str();
+  const std::vector<ShaderPackProgram>& programs = manifest.programs;
+  MemoryStream built;
+  ASSERT_GE(writeShaderPackage(items, built), 0);
+  installPackageBytes(bytesOf(built));
   ShaderManager manager;
   LogCapture log;
   ASSERT_TRUE(manager.load()) << ::testing::PrintToString(log.texts());
@@ -257,4 +269,150 @@ TEST(SampleShaderPackage, TheRuntimeGamePackageHoldsIt) {
   ASSERT_TRUE(listPackage(dir + "/bin/game.dat", out, err)) << err.str();
   EXPECT_NE(std::string::npos, out.str().find("section .sbin"));
   EXPECT_NE(std::string::npos, out.str().find("  shaders_0050 offset "));
+}
+
+namespace {
+
+// A water family whose vertex program reads vTT0 only in its AMBIENT 4
+// variants, and a fixed program from a source with a define of its own.
+const char kWaterVertex[] =
+    "; Test water: the position through mWorldViewProjection; without a\n"
+    "; reflection the texture coordinate is vTT0.\n"
+    "vs_2_0\n"
+    "constant mWorldViewProjection matrix_columns float float4 0 4\n"
+    "dcl_position v0\n"
+    "m4x4 oPos, v0, c0\n"
+    "#if AMBIENT == 4\n"
+    "constant vTT0 vector float float4 4 1\n"
+    "mov oT0, c4\n"
+    "#endif\n";
+const char kWaterPixel[] =
+    "; Test water: the ambient colour.\n"
+    "ps_2_0\n"
+    "constant vColorAmbient vector float float4 0 1\n"
+    "mov oC0, c0\n";
+const char kFixed[] =
+    "; Test program: the colour of register TINT.\n"
+    "ps_2_0\n"
+    "constant vColorMain vector float float4 TINT 1\n"
+    "#if TINT == 3\n"
+    "mov oC0, c3\n"
+    "#else\n"
+    "mov oC0, c0\n"
+    "#endif\n";
+
+int runTool(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
+  std::vector<const char*> argv{"shaderpack"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return shaderpackMain(int(argv.size()), argv.data(), out, err);
+}
+
+}  // namespace
+
+TEST_F(SamplePackageTest, AFamilyLineBuildsEveryVariantThePassesAskFor) {
+  TempDir dir;
+  dir.writeFile("shaders/water.vsh", kWaterVertex);
+  dir.writeFile("shaders/water.psh", kWaterPixel);
+  dir.writeFile("shaders/shaders.txt", "family Water20 water.vsh water.psh\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(0, runTool({dir.hostPath("shaders/shaders.txt"), dir.hostPath("out.sbin")}, out, err))
+      << err.str();
+  std::string bytes = dir.readFile("out.sbin");
+  EXPECT_NE(std::string::npos, out.str().find(" bytes into [")) << out.str();
+  EXPECT_NE(std::string::npos, out.str().find(std::to_string(bytes.size()) + " bytes")) << out.str();
+
+  MemoryStream stream;
+  stream.write(bytes.data(), int32_t(bytes.size()));
+  stream.seekTo(0);
+  ResourceContainer container("render shaders", PATH_SHADER_PACKAGE);
+  ASSERT_GE(container.read(stream), 0);
+  ShaderBodies bodies = fixedProgramBodies();
+  for (const ContainerItem& item : container.items()) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(item.data->buffer());
+    bodies[item.name] = std::vector<uint8_t>(b, b + item.data->size());
+  }
+  installPackage(bodies);
+  ShaderManager manager;
+  ASSERT_TRUE(manager.load());
+  // Every variant of the sweep finds both its programs, made by the
+  // family's own names from the package.
+  const VariantSweep sweep = sweepPassVariants();
+  ASSERT_FALSE(sweep.water20.empty());
+  for (const MultyShaderWater20::Setup& s : sweep.water20) {
+    manager.water20().setup = s;
+    manager.selectVariant(manager.water20());
+    ASSERT_NE(nullptr, manager.currentVertexProgram()) << manager.water20().vertexName();
+    ASSERT_NE(nullptr, manager.currentPixelProgram()) << manager.water20().pixelName();
+    // The family's defines reached the source.
+    EXPECT_EQ(s.AMBIENT == 4,
+              manager.currentVertexProgram()->binding(shader_constant::kVTT0) != nullptr)
+        << manager.water20().vertexName();
+    EXPECT_NE(nullptr, manager.currentPixelProgram()->binding(shader_constant::kVColorAmbient));
+  }
+  // Nothing else went in: a pixel program per pixel name, a vertex program
+  // per vertex name.
+  std::set<std::string> names;
+  for (const MultyShaderWater20::Setup& s : sweep.water20) {
+    manager.water20().setup = s;
+    names.insert("vs_2_0" + manager.water20().vertexName());
+    names.insert("ps_2_0" + manager.water20().pixelName());
+  }
+  EXPECT_EQ(names.size(), container.items().size());
+}
+
+TEST(ShaderPackTest, ProgramsFromSourcesAndTheirDump) {
+  TempDir dir;
+  dir.writeFile("fixed.psh", kFixed);
+  dir.writeFile("m.txt",
+                "program ps_2_0PS_A fixed.psh TINT=3\n"
+                "program vs_2_0VS_OLD\n"
+                "constant vTT0 vector float float4 0 1\n");
+  std::ostringstream out, err;
+  ASSERT_EQ(0, runTool({dir.hostPath("m.txt"), dir.hostPath("p.sbin")}, out, err)) << err.str();
+  EXPECT_NE(std::string::npos, out.str().find("shaderpack: 2 programs, ")) << out.str();
+  std::ostringstream dump, dumpErr;
+  ASSERT_EQ(0, runTool({"--dump", dir.hostPath("p.sbin"), "ps_2_0PS_A"}, dump, dumpErr))
+      << dumpErr.str();
+  EXPECT_NE(std::string::npos, dump.str().find("; ps_2_0PS_A (")) << dump.str();
+  EXPECT_NE(std::string::npos, dump.str().find("mov oC0, c3")) << dump.str();
+  EXPECT_EQ(std::string::npos, dump.str().find("VS_OLD"));
+  std::ostringstream all;
+  ASSERT_EQ(0, runTool({"--dump", dir.hostPath("p.sbin")}, all, dumpErr));
+  EXPECT_NE(std::string::npos, all.str().find("; vs_2_0VS_OLD (")) << all.str();
+  EXPECT_NE(std::string::npos, all.str().find("vs_2_0")) << all.str();
+  EXPECT_EQ(1, runTool({"--dump", dir.hostPath("p.sbin"), "ps_2_0NONE"}, all, dumpErr));
+  EXPECT_NE(std::string::npos, dumpErr.str().find("no program [ps_2_0NONE]"));
+  dir.writeFile("junk.sbin", "\xff\xff\xff\x7f");
+  EXPECT_EQ(1, runTool({"--dump", dir.hostPath("junk.sbin")}, all, dumpErr));
+  EXPECT_EQ(2, runTool({"--dump"}, all, dumpErr));
+}
+
+TEST(ShaderPackTest, BuildFaultsStopTheToolWithTheirLines) {
+  TempDir dir;
+  dir.writeFile("fixed.psh", kFixed);
+  dir.writeFile("water.vsh", kWaterVertex);
+  dir.writeFile("bad.psh", "ps_2_0\nmov oC0, c1\n");
+  struct Case {
+    const char* manifest;
+    const char* message;
+  } cases[] = {
+      {"program ps_2_0PS_A missing.psh\n", "missing.psh(0): error: can't read"},
+      {"program ps_2_0PS_A fixed.psh TINT=40\n",
+       "fixed.psh(3): error: the constant [vColorMain] takes c40..c40, past the 32"},
+      {"program vs_2_0VS_A fixed.psh TINT=3\n", "[vs_2_0VS_A] needs a vs_2_0 program"},
+      {"family Water20 water.vsh bad.psh\n", "bad.psh(2): error: c1 is read but no constant"},
+      {"family Water20 water.vsh\n", "line 1: a family line is"},
+      {"family Sky water.vsh bad.psh\n", "line 1: unknown family [Sky]"},
+      {"family Water20 a b\nfamily Water20 a b\n", "line 2: the family [Water20] is listed twice"},
+      {"program ps_2_0PS_A fixed.psh 1X=2\n", "line 1: bad define [1X=2]"},
+      {"program ps_2_0PS_A fixed.psh\nconstant vTT0 vector float float4 0 1\n",
+       "line 2: a constant line after a program with a source"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    dir.writeFile("m.txt", c.manifest);
+    std::ostringstream out, err;
+    EXPECT_EQ(1, runTool({dir.hostPath("m.txt"), dir.hostPath("p.sbin")}, out, err));
+    EXPECT_NE(std::string::npos, err.str().find(c.message)) << err.str();
+  }
 }

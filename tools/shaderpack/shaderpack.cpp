@@ -1,7 +1,7 @@
 #include "tools/shaderpack/shaderpack.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -10,16 +10,22 @@
 #include "core/folders.h"
 #include "core/memory_stream.h"
 #include "core/win_file_stream.h"
+#include "files/resource_container.h"
+#include "platform/d3dx9/d3dx9_shader.h"
 #include "platform/files.h"
-#include "tools/shaderpack/shader_build.h"
+#include "render/element_pass_variants.h"
+#include "render/shader_manager.h"
 
+namespace shaderpack_tool {
 namespace {
-constexpr size_t kNameMax = 127;
 
-class Parser {
+constexpr size_t kNameMax = 127;
+const char* const kFamilies[] = {"Dynamic20", "Water20", "WaterNorm20", "VertexDebug"};
+
+class ManifestParser {
  public:
-  Parser(std::vector<ShaderPackProgram>& programs, std::ostream& err)
-      : m_programs(programs), m_err(err) {}
+  ManifestParser(ShaderPackManifest& manifest, std::ostream& err)
+      : m_manifest(manifest), m_err(err) {}
 
   bool line(int number, const std::string& text) {
     m_line = number;
@@ -29,6 +35,7 @@ class Parser {
     for (std::string word; words >> word;) w.push_back(word);
     if (w.empty()) return true;
     if (w[0] == "program") return program(w);
+    if (w[0] == "family") return family(w);
     if (w[0] == "constant") return constant(w);
     return fail("unknown line [" + w[0] + "]");
   }
@@ -40,11 +47,12 @@ class Parser {
   }
 
   bool program(const std::vector<std::string>& w) {
-    if (w.size() != 2) return fail("a program line is: program FULLNAME");
+    if (w.size() < 2) return fail("a program line is: program FULLNAME [FILE [NAME[=VALUE] ...]]");
     const std::string& name = w[1];
     if (name.size() > kNameMax) return fail("the name [" + name + "] is longer than 127");
     ShaderPackProgram p;
     p.fullName = name;
+    p.line = m_line;
     if (name.compare(0, 6, "vs_2_0") == 0 && name.size() > 6) {
       p.version = platform::kVertexShader20;
     } else if (name.compare(0, 6, "ps_2_0") == 0 && name.size() > 6) {
@@ -52,30 +60,58 @@ class Parser {
     } else {
       return fail("the name [" + name + "] starts with neither vs_2_0 nor ps_2_0 and an entry");
     }
-    for (const ShaderPackProgram& known : m_programs) {
+    for (const ShaderPackProgram& known : m_manifest.programs) {
       if (known.fullName == name) return fail("the program [" + name + "] is listed twice");
     }
-    m_programs.push_back(p);
+    if (w.size() > 2) p.file = w[2];
+    for (size_t i = 3; i < w.size(); ++i) {
+      const size_t eq = w[i].find('=');
+      ShaderDefine d{w[i].substr(0, eq), eq == std::string::npos ? "" : w[i].substr(eq + 1)};
+      bool good = !d.name.empty() && !std::isdigit(static_cast<unsigned char>(d.name[0]));
+      for (char c : d.name) good = good && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+      if (!good) return fail("bad define [" + w[i] + "]");
+      p.defines.push_back(d);
+    }
+    m_manifest.programs.push_back(p);
+    m_lastIsDeclared = p.file.empty();
+    return true;
+  }
+
+  bool family(const std::vector<std::string>& w) {
+    if (w.size() != 4) return fail("a family line is: family FAMILY VERTEXFILE PIXELFILE");
+    bool known = false;
+    for (const char* f : kFamilies) known = known || w[1] == f;
+    if (!known) return fail("unknown family [" + w[1] + "]");
+    for (const ShaderPackFamily& f : m_manifest.families) {
+      if (f.name == w[1]) return fail("the family [" + w[1] + "] is listed twice");
+    }
+    m_manifest.families.push_back({w[1], w[2], w[3], m_line});
+    m_lastIsDeclared = false;
     return true;
   }
 
   bool constant(const std::vector<std::string>& w) {
-    if (m_programs.empty()) return fail("a constant before the first program");
+    if (m_manifest.programs.empty()) return fail("a constant before the first program");
+    if (!m_lastIsDeclared) return fail("a constant line after a program with a source");
     platform::ShaderBodyConstant c;
     std::string why;
     if (!parseShaderConstantDeclaration(std::vector<std::string>(w.begin() + 1, w.end()), c, why)) {
       return fail(why);
     }
-    m_programs.back().constants.push_back(c);
+    m_manifest.programs.back().constants.push_back(c);
     return true;
   }
 
-  std::vector<ShaderPackProgram>& m_programs;
+  ShaderPackManifest& m_manifest;
   std::ostream& m_err;
   int m_line = 0;
+  bool m_lastIsDeclared = false;
 };
 
-void usage(std::ostream& err) { err << "usage: shaderpack SOURCE OUTPUT\n"; }
+void usage(std::ostream& err) {
+  err << "usage: shaderpack MANIFEST OUTPUT\n"
+         "       shaderpack --dump PACKAGE [NAME]\n";
+}
 
 bool readText(const std::string& path, std::string& text) {
   std::unique_ptr<WinFileStream> file = WinFileStream::openFileForRead(path);
@@ -83,11 +119,184 @@ bool readText(const std::string& path, std::string& text) {
   text.assign(size_t(file->size()), '\0');
   return text.empty() || file->readExact(&text[0], int32_t(text.size())) >= 0;
 }
-}  // namespace
 
-bool parseShaderPackSource(const std::string& text, std::vector<ShaderPackProgram>& programs,
-                           std::ostream& err) {
-  Parser parser(programs, err);
+std::vector<uint8_t> bytesOf(const std::vector<uint32_t>& tokens) {
+  std::vector<uint8_t> bytes(tokens.size() * 4);
+  if (!bytes.empty()) std::memcpy(bytes.data(), tokens.data(), bytes.size());
+  return bytes;
+}
+
+// Builds the bodies of the manifest into a name-ordered map.
+class PackageBuilder {
+ public:
+  PackageBuilder(const std::string& folder, std::ostream& err) : m_folder(folder), m_err(err) {
+    m_manager.useLoadedLimits();
+  }
+
+  bool program(const ShaderPackProgram& p) {
+    if (p.file.empty()) {
+      return add(p.fullName, platform::writeShaderBodyBytes(p.version, p.constants), p.line);
+    }
+    std::vector<ShaderDefine> defines = engineShaderDefines();
+    defines.insert(defines.end(), p.defines.begin(), p.defines.end());
+    return build(p.fullName, p.file, defines, p.line);
+  }
+
+  bool family(const ShaderPackFamily& f) {
+    if (f.name == "Dynamic20") {
+      MultyShaderDynamic20& family = m_manager.dynamic20();
+      for (const MultyShaderDynamic20::Setup& s : sweep().dynamic20) {
+        family.setup = s;
+        if (!variant(family, f, true, true)) return false;
+      }
+      return true;
+    }
+    if (f.name == "Water20" || f.name == "WaterNorm20") {
+      const bool high = f.name == "Water20";
+      MultyShaderWaterBase& family =
+          high ? static_cast<MultyShaderWaterBase&>(m_manager.water20()) : m_manager.waterNorm20();
+      WaterSetup& setup = high ? static_cast<WaterSetup&>(m_manager.water20().setup)
+                               : m_manager.waterNorm20().setup;
+      const size_t count = high ? sweep().water20.size() : sweep().waterNorm20.size();
+      for (size_t i = 0; i < count; ++i) {
+        setup = high ? static_cast<const WaterSetup&>(sweep().water20[i]) : sweep().waterNorm20[i];
+        if (!variant(family, f, true, true)) return false;
+      }
+      return true;
+    }
+    // Nothing chooses the debug views by rule: every variant of the family.
+    MultyShaderVertexDebug& family = m_manager.vertexDebug();
+    for (bool more = family.nextVertexVariant(true); more; more = family.nextVertexVariant(false)) {
+      if (!variant(family, f, true, false)) return false;
+    }
+    for (bool more = family.nextPixelVariant(true); more; more = family.nextPixelVariant(false)) {
+      if (!variant(family, f, false, true)) return false;
+    }
+    return true;
+  }
+
+  std::vector<ShaderPackItem> items() {
+    std::vector<ShaderPackItem> out;
+    for (auto& entry : m_items) out.push_back({entry.first, std::move(entry.second)});
+    m_items.clear();
+    return out;
+  }
+
+ private:
+  const VariantSweep& sweep() {
+    if (!m_sweep) m_sweep = std::make_unique<VariantSweep>(sweepPassVariants());
+    return *m_sweep;
+  }
+
+  bool add(const std::string& name, std::vector<uint8_t> body, int line) {
+    if (!m_items.emplace(name, std::move(body)).second) {
+      m_err << "shaderpack: line " << line << ": the program [" << name << "] is made twice\n";
+      return false;
+    }
+    return true;
+  }
+
+  bool build(const std::string& name, const std::string& file,
+             const std::vector<ShaderDefine>& defines, int line) {
+    if (name.size() > kNameMax) {
+      m_err << "shaderpack: line " << line << ": the name [" << name << "] is longer than 127\n";
+      return false;
+    }
+    std::vector<uint32_t> body;
+    std::string errors;
+    if (!buildShaderProgram(m_folder, file, defines, body, errors)) {
+      m_err << errors << "shaderpack: line " << line << ": [" << name << "] not built\n";
+      return false;
+    }
+    const uint32_t wanted =
+        name.compare(0, 2, "vs") == 0 ? platform::kVertexShader20 : platform::kPixelShader20;
+    if (body.empty() || body[0] != wanted) {
+      m_err << file << "(1): error: [" << name << "] needs a "
+            << (wanted == platform::kVertexShader20 ? "vs_2_0" : "ps_2_0") << " program\n";
+      return false;
+    }
+    return add(name, bytesOf(body), line);
+  }
+
+  // The vertex and/or pixel program of the family's current parameters,
+  // each once however many variants share its name.
+  bool variant(MultyShader& family, const ShaderPackFamily& f, bool vertex, bool pixel) {
+    family.writeDefines();
+    std::vector<ShaderDefine> defines;
+    for (const ShaderDefineEntry& d : m_manager.defines().entries()) {
+      defines.push_back({d.name ? d.name : "", d.hasValue ? d.value : std::string()});
+    }
+    if (vertex) {
+      const std::string name = "vs_2_0" + family.vertexName();
+      if (!m_items.count(name) && !build(name, f.vertexFile, defines, f.line)) return false;
+    }
+    if (pixel) {
+      const std::string name = "ps_2_0" + family.pixelName();
+      if (!m_items.count(name) && !build(name, f.pixelFile, defines, f.line)) return false;
+    }
+    return true;
+  }
+
+  const std::string& m_folder;
+  std::ostream& m_err;
+  ShaderManager m_manager;
+  std::unique_ptr<VariantSweep> m_sweep;
+  std::map<std::string, std::vector<uint8_t>> m_items;  // byte order of the names
+};
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+int dumpPackage(const std::string& path, const std::string* only, std::ostream& out,
+                std::ostream& err) {
+  std::string text;
+  if (!readText(path, text)) {
+    err << "shaderpack: can't read [" << path << "]\n";
+    return 1;
+  }
+  MemoryStream stream;
+  if (!text.empty() && stream.write(text.data(), int32_t(text.size())) < 0) return 1;
+  stream.seekTo(0);
+  ResourceContainer container("shader package", 0);
+  if (container.read(stream) < 0) {
+    err << "shaderpack: [" << path << "] is not a shader package\n";
+    return 1;
+  }
+  bool found = false;
+  for (const ContainerItem& item : container.items()) {
+    if (only && item.name != *only) continue;
+    found = true;
+    const int32_t size = item.data->size();
+    out << "; " << item.name << " (" << size << " bytes)\n";
+    platform::ID3DXBuffer* listing = nullptr;
+    if (size < 4 || size % 4 != 0 ||
+        platform::D3DXDisassembleShader(reinterpret_cast<const uint32_t*>(item.data->buffer()),
+                                        uint32_t(size), false, nullptr,
+                                        &listing) != platform::D3D_OK ||
+        !listing) {
+      out << "; not a shader body\n";
+      continue;
+    }
+    out << std::string(static_cast<const char*>(listing->GetBufferPointer()),
+                       strnlen(static_cast<const char*>(listing->GetBufferPointer()),
+                               listing->GetBufferSize()));
+    listing->Release();
+  }
+  if (only && !found) {
+    err << "shaderpack: no program [" << *only << "] in [" << path << "]\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace shaderpack_tool
+
+bool parseShaderPackManifest(const std::string& text, ShaderPackManifest& manifest,
+                             std::ostream& err) {
+  shaderpack_tool::ManifestParser parser(manifest, err);
   std::istringstream lines(text);
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -97,36 +306,70 @@ bool parseShaderPackSource(const std::string& text, std::vector<ShaderPackProgra
   return true;
 }
 
-int32_t writeShaderPackage(const std::vector<ShaderPackProgram>& programs, DataStream& out) {
+bool parseShaderPackSource(const std::string& text, std::vector<ShaderPackProgram>& programs,
+                           std::ostream& err) {
+  ShaderPackManifest manifest;
+  if (!parseShaderPackManifest(text, manifest, err)) return false;
+  programs = std::move(manifest.programs);
+  return true;
+}
+
+bool buildShaderPackItems(const std::string& folder, const ShaderPackManifest& manifest,
+                          std::vector<ShaderPackItem>& items, std::ostream& err) {
+  shaderpack_tool::PackageBuilder builder(folder, err);
+  bool ok = true;
+  for (const ShaderPackProgram& p : manifest.programs) ok = builder.program(p) && ok;
+  for (const ShaderPackFamily& f : manifest.families) ok = builder.family(f) && ok;
+  items = builder.items();
+  return ok;
+}
+
+int32_t writeShaderPackage(const std::vector<ShaderPackItem>& items, DataStream& out) {
   // The engine finds a body by bisection over names in byte order.
-  std::map<std::string, const ShaderPackProgram*> sorted;
-  for (const ShaderPackProgram& p : programs) sorted.emplace(p.fullName, &p);
+  std::map<std::string, const ShaderPackItem*> sorted;
+  for (const ShaderPackItem& item : items) sorted.emplace(item.fullName, &item);
   FieldWriter w(out);
   w.u32(uint32_t(sorted.size()));
   for (const auto& entry : sorted) {
-    std::vector<uint8_t> body =
-        platform::writeShaderBodyBytes(entry.second->version, entry.second->constants);
+    const std::vector<uint8_t>& body = entry.second->body;
     w.text16(entry.first).u32(uint32_t(body.size()));
     if (!body.empty()) w.bytes(body.data(), int32_t(body.size()));
   }
   return w.result();
 }
 
+int32_t writeShaderPackage(const std::vector<ShaderPackProgram>& programs, DataStream& out) {
+  std::vector<ShaderPackItem> items;
+  for (const ShaderPackProgram& p : programs) {
+    items.push_back({p.fullName, platform::writeShaderBodyBytes(p.version, p.constants)});
+  }
+  return writeShaderPackage(items, out);
+}
+
 int shaderpackMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && args[0] == "--dump") {
+    if (args.size() != 2 && args.size() != 3) {
+      shaderpack_tool::usage(err);
+      return 2;
+    }
+    return shaderpack_tool::dumpPackage(args[1], args.size() == 3 ? &args[2] : nullptr, out, err);
+  }
   if (args.size() != 2) {
-    usage(err);
+    shaderpack_tool::usage(err);
     return 2;
   }
   std::string text;
-  if (!readText(args[0], text)) {
+  if (!shaderpack_tool::readText(args[0], text)) {
     err << "shaderpack: can't read [" << args[0] << "]\n";
     return 1;
   }
-  std::vector<ShaderPackProgram> programs;
-  if (!parseShaderPackSource(text, programs, err)) return 1;
+  ShaderPackManifest manifest;
+  if (!parseShaderPackManifest(text, manifest, err)) return 1;
+  std::vector<ShaderPackItem> items;
+  if (!buildShaderPackItems(shaderpack_tool::folderOf(args[0]), manifest, items, err)) return 1;
   MemoryStream package;
-  if (writeShaderPackage(programs, package) < 0) {
+  if (writeShaderPackage(items, package) < 0) {
     err << "shaderpack: can't build the package\n";
     return 1;
   }
@@ -136,6 +379,7 @@ int shaderpackMain(int argc, const char* const* argv, std::ostream& out, std::os
     err << "shaderpack: can't write [" << args[1] << "]\n";
     return 1;
   }
-  out << "shaderpack: " << programs.size() << " programs into [" << args[1] << "]\n";
+  out << "shaderpack: " << items.size() << " programs, " << package.size() << " bytes into ["
+      << args[1] << "]\n";
   return 0;
 }

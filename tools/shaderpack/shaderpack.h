@@ -1,18 +1,24 @@
 // The shader-package tool: builds the shader package - a resource container
-// of compiled bodies stored under their full names - from a readable source
-// that lists each program and its constants. No shader compiler exists
-// here: each body is the version token, the constant table comment and the
-// end token, which is all the engine reads of one.
-//   shaderpack SOURCE OUTPUT
+// of compiled bodies stored under their full names - from a manifest that
+// lists the fixed programs and the variant families with their sources.
+//   shaderpack MANIFEST OUTPUT          builds the package; reports the count
+//                                       of programs and the bytes written
+//   shaderpack --dump PACKAGE [NAME]    prints the disassembly of one body or
+//                                       of every body
 //
-// Source lines ("#" starts a comment, blank lines are skipped):
-//   program FULLNAME          "vs_2_0..." or "ps_2_0..."
+// Manifest lines ("#" starts a comment, blank lines are skipped):
+//   program FULLNAME FILE [NAME[=VALUE] ...]
+//       one fixed program ("vs_2_0..." or "ps_2_0..." and its entry name)
+//       assembled from FILE (relative to the manifest) with the engine's
+//       defines and these extra ones (shader_build.h);
+//   family FAMILY VERTEXFILE PIXELFILE
+//       FAMILY one of Dynamic20 Water20 WaterNorm20 VertexDebug: every
+//       variant the engine's passes can ask for (element_pass_variants.h;
+//       every variant of VertexDebug), each with the family's defines;
+//   program FULLNAME, then constant lines
+//       a program without source: its body is the version token, the
+//       constant table of the lines below and the end token;
 //   constant NAME CLASS TYPE SET REGISTER COUNT [rows=R] [columns=C] [elements=N]
-// CLASS: scalar vector matrix_rows matrix_columns object struct
-// TYPE: void bool int float string texture texture1d texture2d texture3d
-//       texturecube sampler sampler1d sampler2d sampler3d samplercube
-// SET: bool int4 float4 sampler; COUNT is the number of registers (0: as
-// the shape takes).
 #pragma once
 
 #include <cstdint>
@@ -21,21 +27,56 @@
 #include <vector>
 
 #include "platform/d3dx9/shader_body_writer.h"
+#include "tools/shaderpack/shader_build.h"
 
 class DataStream;
 
 struct ShaderPackProgram {
   std::string fullName;  // at most 127 characters
   uint32_t version = 0;
+  // The declaration-only form's constants.
   std::vector<platform::ShaderBodyConstant> constants;
+  // The source form: the file (relative to the manifest) and the line's
+  // own defines; empty for the declaration-only form.
+  std::string file;
+  std::vector<ShaderDefine> defines;
+  int line = 0;
 };
 
-// Parses the source text; false (reported on `err` with the line number)
-// on a malformed line, an unknown word or a repeated program.
+struct ShaderPackFamily {
+  std::string name;  // Dynamic20, Water20, WaterNorm20 or VertexDebug
+  std::string vertexFile;
+  std::string pixelFile;
+  int line = 0;
+};
+
+struct ShaderPackManifest {
+  std::vector<ShaderPackProgram> programs;
+  std::vector<ShaderPackFamily> families;
+};
+
+// One body of the package under its full name.
+struct ShaderPackItem {
+  std::string fullName;
+  std::vector<uint8_t> body;
+};
+
+// Parses the manifest; false (reported on `err` with the line number) on a
+// malformed line, an unknown word or a repeated program or family.
+bool parseShaderPackManifest(const std::string& text, ShaderPackManifest& manifest,
+                             std::ostream& err);
+// The same for a manifest of programs only.
 bool parseShaderPackSource(const std::string& text, std::vector<ShaderPackProgram>& programs,
                            std::ostream& err);
-// Writes the package: the programs' bodies as container items in byte
-// order of their names. Negative on a write failure.
+// Builds every body: each program and every variant of each family, the
+// sources read under `folder`. False (each fault reported on `err`) when
+// any program fails to build or a name is made twice.
+bool buildShaderPackItems(const std::string& folder, const ShaderPackManifest& manifest,
+                          std::vector<ShaderPackItem>& items, std::ostream& err);
+// Writes the package: the bodies as container items in byte order of their
+// names. Negative on a write failure.
+int32_t writeShaderPackage(const std::vector<ShaderPackItem>& items, DataStream& out);
+// The same for declaration-only programs.
 int32_t writeShaderPackage(const std::vector<ShaderPackProgram>& programs, DataStream& out);
 // The command line; the process exit code.
 int shaderpackMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
