@@ -88,6 +88,7 @@ cg scene "$SAMPLE/source/.scene/effects.txt" "$STAGE/.scene"
 cg sky "$SAMPLE/source/.sky/game.txt" "$STAGE/.sky/game.sky" --name game
 cg sky "$SAMPLE/source/.sky/game.txt" "$STAGE/.sky/effects.sky" --name effects
 cg wp "$SAMPLE/source/.waypoints/game.txt" "$STAGE/.waypoints/game.wp"
+cg wp "$SAMPLE/source/.waypoints/effects.txt" "$STAGE/.waypoints/effects.wp"
 cg actions "$SAMPLE/source/.actions/game.txt" "$STAGE/.actions/game.as"
 cg effect "$SAMPLE/source/.particles/sparks.txt" "$STAGE/.particles/export"
 cg effect "$SAMPLE/source/.particles/glow.txt" "$STAGE/.particles/export"

@@ -925,8 +925,8 @@ function sample_quit_timer(timer)
   end
   if effects_periods < 0 then
     log("the play ends")
-    -- The effects stretch: the scene "effects" for three seconds.
-    effects_periods = 11
+    -- The effects stretch: the scene "effects" for four seconds.
+    effects_periods = 15
     sendEvent("sample_effects")
     timer:set(0.25)
     return
@@ -939,6 +939,10 @@ function sample_quit_timer(timer)
   log("the effects end")
   log("timer [", timer:id(), "] fired: quitting")
   world:quitGame()
+end
+
+function effects_camera()
+  log("effects camera: ", tostring(game:camera("[10 !.cam_effects]")))
 end
 
 -- The effects stretch (a delayed call: a scene is never loaded from inside
@@ -954,6 +958,10 @@ function sample_effects()
   world.camera = World.Game
   world.weather = 0
   log("effects rain shown: ", tostring(world:rain(true)))
+  -- The scene's waypoints are read at its first frame: the cut to its
+  -- camera "cam_effects" (1.7 high, 1.5 in front of the pond, looking down
+  -- minus z and 15 degrees down), held to the end, waits a tenth of a second.
+  sendEvent(100, "effects_camera")
   -- The load deleted every interface item; the menu makes a new one, the
   -- splash image drawn in sepia in the frame's top left corner.
   local picture = menu_item("sample_sepia", 32, 32, 200, 100)
