@@ -105,10 +105,11 @@ class SampleWaterTest : public SampleShaderTest {
   }
 
   // Every variant parameter of the water families, zero unless given.
-  static sample_shaders::Defines variant(int ambient, int water, int wave) {
-    return {{"WATER", std::to_string(water)}, {"BONES", "0"},
-            {"AMBIENT", std::to_string(ambient)}, {"LIGHT", "0"},
-            {"LMODE", "0"},                       {"SPECULAR", "0"},
+  static sample_shaders::Defines variant(int ambient, int water, int wave, int light = 0,
+                                         int specular = 0) {
+    return {{"WATER", std::to_string(water)},     {"BONES", "0"},
+            {"AMBIENT", std::to_string(ambient)}, {"LIGHT", std::to_string(light)},
+            {"LMODE", "0"},                       {"SPECULAR", std::to_string(specular)},
             {"WAVE", std::to_string(wave)}};
   }
 
@@ -242,6 +243,55 @@ TEST_F(SampleWaterTest, TheMirrorShowsTheObjectWhereItsReflectionLies) {
   }
   for (uint32_t row : {5u, 7u, 14u}) EXPECT_EQ(kClear, pixel(8, row)) << row;
   EXPECT_EQ(kClear, pixel(1, 10));
+}
+
+TEST_F(SampleWaterTest, APointLightShadesTheWaterAndItsHighlightLiesHalfWayToTheEye) {
+  // The water (x, z in -2..2) seen from above, clip = (x / 2, z / 2), so
+  // pixel column c shows x = c / 4 - 2 and row 8 shows z = 0. A point light
+  // at (-1, 1, 0) of radius 2 (inverse 0.5), red diffuse and blue specular
+  // colours; the eye at (1, 1, 0). With a flat normal N = (0, 1, 0) the
+  // lake's light pass gives, with L the vector to the light,
+  //   diffuse 0.25 saturate(N.L / |L|), attenuation saturate(1 - |L|^2 / 4),
+  //   highlight saturate(N.H)^64 with H half-way between light and eye.
+  const D3DMATRIX top = {{{0.5f, 0, 0, 0}, {0, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0, 0.5f, 1}}};
+  struct Case {
+    int specular;
+    double x;
+    double red, blue;
+  };
+  const double root2 = std::sqrt(2.0);
+  const Case cases[] = {
+      // Half-way (x 0): |L|^2 2, N.L / |L| = 1 / sqrt 2 and H = N.
+      {0, 0, 0.25 / root2 * 0.5, 0},
+      {1, 0, 0.25 / root2 * 0.5, 0.5},
+      // Under the light (x -1): |L| 1, the highlight (N.H 0.85)^64 gone.
+      {1, -1, 0.25 * 0.75, 0},
+      // Under the eye (x 1): |L|^2 5, past the light's radius.
+      {1, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.specular) + " at " + std::to_string(c.x));
+    begin(kClear);
+    useVertex("waternorm20.vsh", variant(0, 1, 0, 1, c.specular));
+    usePixel("waternorm20.psh", variant(0, 1, 0, 1, c.specular));
+    setMatrix(vertexProgram, "mWorldViewProjection", top);
+    setFloat(vertexProgram, "fTime", 0);
+    setVector(vertexProgram, "vObjectSpaceLightPos", -1, 1, 0, 1);
+    setVector(vertexProgram, "vInvLightRadius", 0.5f);
+    setVector(pixelProgram, "vColorDiffuse", 1, 0, 0, 1);
+    if (c.specular) {
+      setVector(vertexProgram, "vObjectSpaceEyePos", 1, 1, 0, 1);
+      setVector(pixelProgram, "vColorSpecular", 0, 0, 1, 1);
+    }
+    const uint32_t wave = sampler(pixelProgram, "sLightMap");
+    const uint32_t normals = sampler(pixelProgram, "sNormalMap");
+    device->SetTexture(wave, texture(1, 1, {0xFFFFFFFFu}));
+    device->SetTexture(normals, texture(1, 1, {0xFF8080FFu}));
+    const std::vector<Position> water = {{-2, 0, 2}, {2, 0, 2}, {-2, 0, -2}, {2, 0, -2}};
+    drawTriangles(water, positionDeclaration, D3DPT_TRIANGLESTRIP);
+    finish();
+    EXPECT_TRUE(nearColour(pixel(uint32_t((c.x + 2) * 4), 8), argb(1, c.red, 0, c.blue)));
+  }
 }
 
 }  // namespace
