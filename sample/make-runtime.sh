@@ -61,6 +61,13 @@ cg dds "$LEVEL/p_spark_tail.dds" --size 16 --format a8r8g8b8 --pattern gradient 
 # support_3d_sky is on.
 cg dds "$LEVEL/sample_water.dds" --size 32 --format a8r8g8b8 --pattern gradient \
   --colors 2060a0,103050
+# The water programs' maps: "water20_normal", a normal map (blue up) whose
+# tilt turns across it, and "water20_wave", the waves' brightness about
+# mid grey.
+cg dds "$LEVEL/water20_normal.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+  --colors 6080f0,a080f0
+cg dds "$LEVEL/water20_wave.dds" --size 64 --format a8r8g8b8 --pattern checker --cell 8 \
+  --colors a0a0a0,606060
 # The fixed-function water's animated layer: the frames water_ls_x0000 to
 # water_ls_x0003, lighter and darker ripples of the water's colour.
 for frame in 0 1 2 3; do
