@@ -162,7 +162,7 @@ class ProcHdrCoreTest : public RenderCoreTest {
       ShaderProgram& program = core.shaderManager->pixelProgram(p.slot);
       program.release();
       program.initPixel(host, p.slot, p.entry);
-      // These slots have no source of their own: the load is forced.
+      // The fixture's bodies under names of their own: the load is forced.
       ASSERT_TRUE(program.load(true)) << p.entry;
     }
   }
