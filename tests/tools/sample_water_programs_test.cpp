@@ -203,46 +203,49 @@ TEST_F(SampleWaterTest, TheMirrorShowsTheObjectWhereItsReflectionLies) {
   // grey wave map; the water's own colour is black, so a pixel shows the
   // Fresnel share f = saturate(0.35 + 0.6 (1 - N.E)^2) (the lake) of the
   // picture.
-  begin(kClear);
-  useVertex("waternorm20.vsh", variant(1, 1, 0));
-  usePixel("waternorm20.psh", variant(1, 1, 0));
-  setMatrix(vertexProgram, "mWorldViewProjection", viewProjection(camera));
-  setFloat(vertexProgram, "fTime", 0);
-  setVector(vertexProgram, "vObjectSpaceEyePos", 0, 1, -2, 1);
-  setVector(vertexProgram, "vTT1", 16, 16);
-  setVector(pixelProgram, "vColorAmbient", 0, 0, 0, 1);
-  const uint32_t wave = sampler(pixelProgram, "sLightMap");
-  const uint32_t normals = sampler(pixelProgram, "sNormalMap");
-  const uint32_t reflection = sampler(pixelProgram, "sSpecularMap");
-  device->SetTexture(wave, texture(1, 1, {0xFF808080u}));
-  device->SetTexture(normals, texture(1, 1, {0xFF8080FFu}));
-  device->SetTexture(reflection, picture);
-  for (uint32_t s : {wave, normals, reflection}) {
-    device->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    device->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-  }
-  const std::vector<Position> water = {{-10, 0, 10}, {10, 0, 10}, {-10, 0, -1}, {10, 0, -1}};
-  drawTriangles(water, positionDeclaration, D3DPT_TRIANGLESTRIP);
-  finish();
+  for (const char* family : {"water20", "waternorm20"}) {
+    SCOPED_TRACE(family);
+    begin(kClear);
+    useVertex(std::string(family) + ".vsh", variant(1, 1, 0));
+    usePixel(std::string(family) + ".psh", variant(1, 1, 0));
+    setMatrix(vertexProgram, "mWorldViewProjection", viewProjection(camera));
+    setFloat(vertexProgram, "fTime", 0);
+    setVector(vertexProgram, "vObjectSpaceEyePos", 0, 1, -2, 1);
+    setVector(vertexProgram, "vTT1", 16, 16);
+    setVector(pixelProgram, "vColorAmbient", 0, 0, 0, 1);
+    const uint32_t wave = sampler(pixelProgram, "sLightMap");
+    const uint32_t normals = sampler(pixelProgram, "sNormalMap");
+    const uint32_t reflection = sampler(pixelProgram, "sSpecularMap");
+    device->SetTexture(wave, texture(1, 1, {0xFF808080u}));
+    device->SetTexture(normals, texture(1, 1, {0xFF8080FFu}));
+    device->SetTexture(reflection, picture);
+    for (uint32_t s : {wave, normals, reflection}) {
+      device->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+      device->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    }
+    const std::vector<Position> water = {{-10, 0, 10}, {10, 0, 10}, {-10, 0, -1}, {10, 0, -1}};
+    drawTriangles(water, positionDeclaration, D3DPT_TRIANGLESTRIP);
+    finish();
 
-  // The board's reflection (y -0.5) spans rows 9.7 to 11.8 at the middle
-  // column; the board itself would be seen at rows 6.8 to 7.6, and the
-  // rows mirrored about the frame's middle, 4.2 to 6.3, hold nothing.
-  const auto near = projected(camera, {0, -0.5, 1});
-  const auto far = projected(camera, {0, -0.5, 2.5});
-  ASSERT_GT(near.second, 11.0);
-  ASSERT_LT(far.second, 10.0);
-  for (uint32_t row : {10u, 11u}) {
-    SCOPED_TRACE(row);
-    const Vec w = waterAt(camera, 8, row);
-    const double facing = unit(sub(camera.position, w)).y;
-    const double f = std::fmin(1.0, 0.35 + 0.6 * (1 - facing) * (1 - facing));
-    // The normal map's 128 is 0.502: its tilt of 0.004 moves the read by
-    // 0.0001 of the picture.
-    EXPECT_TRUE(nearColour(pixel(8, row), argb(1, f, f, f)));
+    // The board's reflection (y -0.5) spans rows 9.7 to 11.8 at the middle
+    // column; the board itself would be seen at rows 6.8 to 7.6, and the
+    // rows mirrored about the frame's middle, 4.2 to 6.3, hold nothing.
+    const auto near = projected(camera, {0, -0.5, 1});
+    const auto far = projected(camera, {0, -0.5, 2.5});
+    ASSERT_GT(near.second, 11.0);
+    ASSERT_LT(far.second, 10.0);
+    for (uint32_t row : {10u, 11u}) {
+      SCOPED_TRACE(row);
+      const Vec w = waterAt(camera, 8, row);
+      const double facing = unit(sub(camera.position, w)).y;
+      const double f = std::fmin(1.0, 0.35 + 0.6 * (1 - facing) * (1 - facing));
+      // The normal map's 128 is 0.502: its tilt of 0.004 moves the read by
+      // 0.0001 of the picture.
+      EXPECT_TRUE(nearColour(pixel(8, row), argb(1, f, f, f)));
+    }
+    for (uint32_t row : {5u, 7u, 14u}) EXPECT_EQ(kClear, pixel(8, row)) << row;
+    EXPECT_EQ(kClear, pixel(1, 10));
   }
-  for (uint32_t row : {5u, 7u, 14u}) EXPECT_EQ(kClear, pixel(8, row)) << row;
-  EXPECT_EQ(kClear, pixel(1, 10));
 }
 
 TEST_F(SampleWaterTest, APointLightShadesTheWaterAndItsHighlightLiesHalfWayToTheEye) {
@@ -291,6 +294,58 @@ TEST_F(SampleWaterTest, APointLightShadesTheWaterAndItsHighlightLiesHalfWayToThe
     drawTriangles(water, positionDeclaration, D3DPT_TRIANGLESTRIP);
     finish();
     EXPECT_TRUE(nearColour(pixel(uint32_t((c.x + 2) * 4), 8), argb(1, c.red, 0, c.blue)));
+  }
+}
+
+TEST_F(SampleWaterTest, WithoutTheMirrorTheWaterReflectsTheEnvironmentCubeInTheWorld) {
+  // Seen from straight above (the eye far up the object's y), a flat water
+  // reflects the view straight back up its normal: the cube's face of that
+  // world direction, at the lake's Fresnel share 0.35 (N.E = 1). The
+  // object's y is the world's +y, or +x when the element stands turned.
+  const uint32_t faces[6] = {0xFFFF0000u, 0xFF00FFFFu, 0xFF00FF00u,
+                             0xFFFF00FFu, 0xFF0000FFu, 0xFFFFFF00u};
+  const D3DMATRIX top = {{{0.5f, 0, 0, 0}, {0, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0, 0.5f, 1}}};
+  const D3DMATRIX turned = {{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  struct Case {
+    const char* vertex;
+    const char* pixel;
+    D3DMATRIX world;
+    int face;
+  };
+  const Case cases[] = {
+      {"water20.vsh", "water20.psh", platform::identityMatrix(), 2},
+      {"waternorm20.vsh", "waternorm20.psh", platform::identityMatrix(), 2},
+      {"waternorm20.vsh", "waternorm20.psh", turned, 0},
+  };
+  IDirect3DCubeTexture9* cube = nullptr;
+  ASSERT_EQ(device->CreateCubeTexture(1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
+            D3D_OK);
+  owned.push_back(cube);
+  for (uint32_t f = 0; f < 6; ++f) {
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 0, &locked, nullptr, 0), D3D_OK);
+    std::memcpy(locked.pBits, &faces[f], 4);
+    cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.vertex) + " face " + std::to_string(c.face));
+    begin(kClear);
+    useVertex(c.vertex, variant(4, 1, 0));
+    usePixel(c.pixel, variant(4, 1, 0));
+    setMatrix(vertexProgram, "mWorldViewProjection", top);
+    setMatrix(vertexProgram, "mWorld", c.world);
+    setFloat(vertexProgram, "fTime", 0);
+    setVector(vertexProgram, "vObjectSpaceEyePos", 0, 100000, 0, 1);
+    setVector(pixelProgram, "vColorAmbient", 0, 0, 0, 1);
+    device->SetTexture(sampler(pixelProgram, "sLightMap"), texture(1, 1, {0xFF808080u}));
+    device->SetTexture(sampler(pixelProgram, "sNormalMap"), texture(1, 1, {0xFF8080FFu}));
+    device->SetTexture(sampler(pixelProgram, "sCubeMap"), cube);
+    const std::vector<Position> water = {{-2, 0, 2}, {2, 0, 2}, {-2, 0, -2}, {2, 0, -2}};
+    drawTriangles(water, positionDeclaration, D3DPT_TRIANGLESTRIP);
+    finish();
+    const uint32_t face = faces[c.face];
+    const auto share = [&](int shift) { return ((face >> shift) & 0xFF) / 255.0 * 0.35; };
+    EXPECT_TRUE(nearColour(pixel(8, 8), argb(1, share(16), share(8), share(0))));
   }
 }
 
