@@ -113,68 +113,80 @@ TEST_F(ProcHdrGlTest, TheBrightPassKeepsOnlyTheLightAboveTheSkysThreshold) {
   for (int i : {0, 1, 7}) EXPECT_EQ(0u, bright[size_t(10) * w + size_t(i * 8 + 2)] & 0xFFFFFFu);
 }
 
-TEST_F(ProcHdrGlTest, DepthOfFieldKeepsTheFocusPlaneSharpAndBlursTheFarPlane) {
+TEST_F(ProcHdrGlTest, DepthOfFieldKeepsTheFocusPlaneSharpAndBlursInFrontAndBehind) {
   ASSERT_NO_FATAL_FAILURE(startGl([](VideoSettings& v) {
     v.ppDepth = 1;
     v.ppBloom = 0;
   }));
   const size_t w = size_t(width);
-  const int half = width / 2;
-  // The depth pass left alpha 0 (in focus) on the left half and 255 (fully
-  // blurred) on the right; each half shows a patch of 4-pixel squares.
+  const int third = width / 3;
+  // The depth pass leaves 0.5 + 0.5 * the signed blur in the alpha: about
+  // 0.5 (in focus) on the left third, 1 (fully blurred behind the focus) in
+  // the middle and 0 (fully blurred in front of it) on the right. Each
+  // third shows a patch of 4-pixel squares.
+  const uint32_t alphas[3] = {0x80000000u, 0xFF000000u, 0x00000000u};
   const int top = 64;
   const int side = 64;
-  std::vector<Paint> paints = {{half, 0, width, height, 0xFF000000u}};
-  for (int left : {64, half + 64}) {
-    const uint32_t white = left < half ? 0x00FFFFFFu : 0xFFFFFFFFu;
+  std::vector<Paint> paints;
+  for (int part = 0; part < 3; ++part) {
+    paints.push_back({part * third, 0, part == 2 ? width : (part + 1) * third, height, alphas[part]});
+  }
+  for (int part = 0; part < 3; ++part) {
+    const int left = part * third + 64;
     for (int y = 0; y < side; y += 4) {
       for (int x = (y / 4) % 2 * 4; x < side; x += 8) {
-        paints.push_back({left + x, top + y, left + x + 4, top + y + 4, white});
+        paints.push_back({left + x, top + y, left + x + 4, top + y + 4, alphas[part] | 0xFFFFFFu});
       }
     }
   }
-  ASSERT_NO_FATAL_FAILURE(paintBackBuffer(0x00000000u, paints));
+  ASSERT_NO_FATAL_FAILURE(paintBackBuffer(0xFF000000u, paints));
   const std::vector<uint32_t> scene = backBufferPixels();
   ASSERT_EQ(w * size_t(height), scene.size());
   ASSERT_TRUE(core.renderHdrEffects());
   const std::vector<uint32_t> result = targetPixels(ProcTextureTable::kPoissonDof);
   ASSERT_EQ(w * size_t(height), result.size());
 
-  // The focus plane is the scene itself.
+  // The focus plane is the scene itself (its alpha 128 / 255 leaves a blur
+  // of 1 / 255).
   for (int y = top - 8; y < top + side + 8; ++y) {
     for (int x = 56; x < 64 + side + 8; ++x) {
       const uint32_t p = result[size_t(y) * w + size_t(x)];
       const uint32_t s = scene[size_t(y) * w + size_t(x)];
       for (int shift : {0, 8, 16}) {
-        EXPECT_NEAR(channel(s, shift), channel(p, shift), 1) << x << ", " << y;
+        EXPECT_NEAR(channel(s, shift), channel(p, shift), 2) << x << ", " << y;
       }
     }
   }
-  // The far plane keeps its mean and loses most of its local contrast.
-  int low = 255;
-  int high = 0;
-  double sum = 0.0;
-  int count = 0;
-  for (int y = top + 16; y < top + side - 16; ++y) {
-    for (int x = half + 64 + 16; x < half + 64 + side - 16; ++x) {
-      const int v = red(result[size_t(y) * w + size_t(x)]);
-      low = std::min(low, v);
-      high = std::max(high, v);
-      sum += v;
-      ++count;
+  // Behind and in front of it the patch keeps its mean and loses most of
+  // its local contrast.
+  for (int part : {1, 2}) {
+    int low = 255;
+    int high = 0;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = top + 16; y < top + side - 16; ++y) {
+      for (int x = part * third + 64 + 16; x < part * third + 64 + side - 16; ++x) {
+        const int v = red(result[size_t(y) * w + size_t(x)]);
+        low = std::min(low, v);
+        high = std::max(high, v);
+        sum += v;
+        ++count;
+      }
     }
+    EXPECT_LT(high - low, 255 / 3) << part << ": " << low << " .. " << high;
+    EXPECT_NEAR(127.5, sum / count, 20.0) << part;
   }
-  EXPECT_LT(high - low, 255 / 3) << low << " .. " << high;
-  EXPECT_NEAR(127.5, sum / count, 20.0);
 
-  // The debug program shows the blur amount itself.
+  // The debug program shows the blur itself.
   setKey("render", "HDR_debug_poisson", "yes");
-  ASSERT_NO_FATAL_FAILURE(paintBackBuffer(0x00000000u, paints));
+  ASSERT_NO_FATAL_FAILURE(paintBackBuffer(0xFF000000u, paints));
   ASSERT_TRUE(core.renderHdrEffects());
   const std::vector<uint32_t> amount = targetPixels(ProcTextureTable::kPoissonDof);
   ASSERT_EQ(w * size_t(height), amount.size());
-  EXPECT_EQ(0xFF000000u, amount[size_t(300) * w + 20]);
-  EXPECT_EQ(0xFFFFFFFFu, amount[size_t(300) * w + size_t(half + 20)]);
+  const size_t row = size_t(300) * w;
+  EXPECT_EQ(0xFF010101u, amount[row + 20]);
+  EXPECT_EQ(0xFFFFFFFFu, amount[row + size_t(third + 20)]);
+  EXPECT_EQ(0xFFFFFFFFu, amount[row + size_t(2 * third + 20)]);
 }
 
 TEST_F(ProcHdrGlTest, BloomLightsTheDarkSidePastABrightEdgeFallingOffWithDistance) {
