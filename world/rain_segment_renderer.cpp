@@ -88,10 +88,11 @@ bool RainTargetRenderer::renderSegment(float centreX, float centreZ, float sizeX
   }
   // The tracing pass writes the height above this bottom. The area pass's
   // fixed depth range spans every height the grid can hold, so the top
-  // needs no setting of its own.
+  // needs no setting of its own. vTT1: each surface's pass sets vTT0 to its
+  // texture transform.
   if (g_renderCore && g_renderCore->shaderManager) {
     element_pass::setVector(&g_renderCore->shaderManager->vertexProgram(kTraceVertexProgram),
-                            shader_constant::kVTT0, 0.0f, bottom, 0.0f, 0.0f);
+                            shader_constant::kVTT1, 0.0f, bottom, 0.0f, 0.0f);
   }
   held->shadowArea = ProcRenderTarget::ShadowArea{centreX, centreZ, sizeX, sizeZ, bottom};
   m_stages.setBottom(bottom);

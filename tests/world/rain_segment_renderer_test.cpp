@@ -78,15 +78,15 @@ class RainSegmentRendererTest : public ProcHdrCoreTest {
     return *context;
   }
 
-  // The tracing pass's vertex program with its vTT0 constant.
+  // The tracing pass's vertex program with its vTT1 constant.
   ShaderProgram& loadTraceProgram() {
     static TestShaderHost host;  // outlives every core, as the programs need
     host.currentDevice = video->device.d3dDevice;
     host.otherCache = core.stateCache.get();
-    ShaderBodyConstant tt0;
-    tt0.name = "vTT0";
-    tt0.registerIndex = 8;
-    host.bodies.bodies["vs_2_0VS_RAINMAP"] = writeShaderBodyBytes(kVertexShader20, {tt0});
+    ShaderBodyConstant tt1;
+    tt1.name = "vTT1";
+    tt1.registerIndex = 8;
+    host.bodies.bodies["vs_2_0VS_RAINMAP"] = writeShaderBodyBytes(kVertexShader20, {tt1});
     ShaderProgram& program = core.shaderManager->vertexProgram(2);
     program.release();
     program.initVertex(host, 2, "VS_RAINMAP");
@@ -123,7 +123,7 @@ TEST_F(RainSegmentRendererTest, ASegmentIsDrawnFromAboveAndReadBackIntoItsImage)
   EXPECT_FLOAT_EQ(painter.passes[0].z, 20.0f);
   EXPECT_FLOAT_EQ(painter.passes[0].a, -5.0f);
   // The bottom is the tracing pass's constant (0, bottom, 0, 0).
-  const auto* bottom = dynamic_cast<const VertexDataVector*>(trace.binding(shader_constant::kVTT0));
+  const auto* bottom = dynamic_cast<const VertexDataVector*>(trace.binding(shader_constant::kVTT1));
   ASSERT_NE(bottom, nullptr);
   EXPECT_EQ(std::vector<float>(bottom->value, bottom->value + 4),
             (std::vector<float>{0.0f, -5.0f, 0.0f, 0.0f}));
