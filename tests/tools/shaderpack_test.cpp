@@ -229,29 +229,29 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones
   EXPECT_NE(nullptr, manager.pixelProgram(16).binding(0));    // sDiffuseMap
-  EXPECT_NE(nullptr, manager.pixelProgram(2).binding(14));    // vColorAmbient
-  // The sky's programs: three layer transforms after the five matrices,
-  // the tints from the first register, the second layer's sampler.
+  // The sky's programs (vertex 20 to 22, pixel 20 to 25): the dome's
+  // world-view-projection, then the layer transforms; the tints from the
+  // first register, the second layer's sampler.
   struct SkyConstant {
     bool vertex;
     int slot, binding, reg;
   };
-  const SkyConstant sky[] = {{true, 20, 32, 4},   {true, 20, 36, 0},  {true, 21, 46, 21},
-                             {true, 22, 47, 22},  {true, 22, 30, 23}, {false, 20, 20, 0},
-                             {false, 22, 15, 1},  {false, 25, 16, 2}, {false, 24, 1, 1},
-                             {false, 25, 30, 3}};
+  const SkyConstant sky[] = {{true, 20, 36, 0},  {true, 20, 45, 4},  {true, 21, 46, 5},
+                             {true, 22, 47, 6},  {false, 20, 20, 0}, {false, 22, 15, 1},
+                             {false, 25, 16, 2}, {false, 24, 1, 1},  {false, 20, 0, 0}};
   for (const SkyConstant& c : sky) {
     ShaderProgram& p = c.vertex ? manager.vertexProgram(c.slot) : manager.pixelProgram(c.slot);
     VertexData* b = p.binding(c.binding);
     ASSERT_NE(nullptr, b) << c.slot << " " << c.binding;
     EXPECT_EQ(c.reg, b->registers[0]) << c.slot << " " << c.binding;
   }
-  // The rain's passes (vertex 4 and 5, pixel 3): the three world matrices,
-  // vTT0..vTT2, the waves and the colour; the colour and the texture of the
-  // pixel program.
-  const SkyConstant rain[] = {{true, 4, 32, 4},   {true, 4, 33, 8},   {true, 4, 36, 0},
-                              {true, 4, 45, 16},  {true, 4, 47, 18},  {true, 4, 38, 19},
-                              {true, 5, 46, 17},  {true, 5, 42, 23},  {true, 5, 20, 24},
+  // The rain: the tracing program (vertex 2) with its world matrices and
+  // the bottom in vTT1; the drop and splash programs (vertex 4 and 5) with
+  // the world-view-projection, the inverse view, vTT0..vTT2 and the drops'
+  // wind; the colour and the texture of their pixel program (3).
+  const SkyConstant rain[] = {{true, 2, 36, 0},   {true, 2, 32, 4},  {true, 2, 46, 8},
+                              {true, 4, 36, 0},   {true, 4, 35, 4},  {true, 4, 45, 8},
+                              {true, 4, 47, 10},  {true, 4, 38, 11}, {true, 5, 46, 9},
                               {false, 3, 20, 0},  {false, 3, 0, 0}};
   for (const SkyConstant& c : rain) {
     ShaderProgram& p = c.vertex ? manager.vertexProgram(c.slot) : manager.pixelProgram(c.slot);
