@@ -2,6 +2,7 @@
 // OpenGL device, with the sample's own programs: the item's colour times its
 // image turned to its luminance or its sepia tone by the effect's strength.
 #include <algorithm>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -19,17 +20,24 @@ class SkyRendererToneGlTest : public SampleShadersGlTest {
     skyStagingVertices().count = 0;
   }
 
-  // A flat white image imported as an external texture, its slot.
-  const TextureSlot* whiteImage() {
+  // A flat image of `channels` bytes a pixel (blue, green, red, alpha), each
+  // `value`, alpha `alpha`, imported as an external texture: its slot.
+  const TextureSlot* flatImage(const std::string& name, int channels, uint8_t value,
+                               uint8_t alpha = 255) {
     folder.writeFile("assets/.keep", "");
     ImageBuffer image;
-    EXPECT_TRUE(image.allocateForDecode(8, 8, 3));
-    for (int i = 0; i < image.size(); ++i) image.pixels()[i] = 255;
-    EXPECT_TRUE(image.saveToFile(folder.enginePath("assets/white.jpg"), ImageBuffer::SAVE_JPEG, 100));
-    EXPECT_TRUE(core.textureManager->importExternalTexture("assets\\white.jpg"));
+    EXPECT_TRUE(image.allocateForDecode(8, 8, channels));
+    for (int i = 0; i < image.size(); ++i) {
+      image.pixels()[i] = channels == 4 && i % 4 == 3 ? alpha : value;
+    }
+    const bool png = channels == 4;
+    const std::string file = name + (png ? ".png" : ".jpg");
+    EXPECT_TRUE(image.saveToFile(folder.enginePath("assets/" + file),
+                                 png ? ImageBuffer::SAVE_PNG : ImageBuffer::SAVE_JPEG, 100));
+    EXPECT_TRUE(core.textureManager->importExternalTexture("assets\\" + file));
     const TextureSlot* slot = nullptr;
-    StillFrameScriptDataItem* item = items->data().create("white");
-    if (item && item->setItemImage("white")) slot = &item->image().source.texture;
+    StillFrameScriptDataItem* item = items->data().create(name.c_str());
+    if (item && item->setItemImage(name.c_str())) slot = &item->image().source.texture;
     core.textureManager->allocateAll(false, false);
     return slot;
   }
@@ -58,7 +66,7 @@ class SkyRendererToneGlTest : public SampleShadersGlTest {
 TEST_F(SkyRendererToneGlTest, AnItemTurnsGreyOrSepiaByItsStrength) {
   ASSERT_NO_FATAL_FAILURE(startGl([](VideoSettings&) {}));
   StillFrameDrawRecord record;
-  record.texture = whiteImage();
+  record.texture = flatImage("white", 3, 255);
   ASSERT_NE(nullptr, record.texture);
   // White image times the item's colour.
   const double c[3] = {1.0, 0.5, 0.25};
@@ -81,6 +89,21 @@ TEST_F(SkyRendererToneGlTest, AnItemTurnsGreyOrSepiaByItsStrength) {
       const double expected = c[k] + t.strength * (toned - c[k]);
       EXPECT_NEAR(255.0 * expected, channel(p, 16 - 8 * k), 3.0)
           << "mode " << t.mode << " strength " << t.strength << " channel " << k;
+    }
+  }
+
+  // With a mask the programs' _MASK forms take its alpha as the item's:
+  // half of the toned colour over the black frame.
+  record.state.secondTexture = flatImage("mask", 4, 0, 128);
+  ASSERT_NE(nullptr, record.state.secondTexture);
+  for (int mode : {1, 2}) {
+    record.state.shaderMode = mode;
+    record.state.shaderParameter = 1.0f;
+    const uint32_t p = drawn(record);
+    for (int k = 0; k < 3; ++k) {
+      const double toned = mode == 1 ? grey : sepia[k];
+      EXPECT_NEAR(255.0 * toned * 128.0 / 255.0, channel(p, 16 - 8 * k), 3.0)
+          << "mode " << mode << " channel " << k;
     }
   }
 }
