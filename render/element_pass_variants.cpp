@@ -250,14 +250,17 @@ VariantSweep sweepPassVariants() {
   using namespace pass_variants;
   std::set<DynamicKey> dynamic;
   std::set<WaterKey> water20, waterNorm20;
+  std::set<DynamicKey> seenDynamic;
+  std::set<WaterKey> seenWater20, seenWaterNorm20;
   std::vector<MultyShaderDynamic20::Setup> dynamicSetups;
   std::vector<MultyShaderWater20::Setup> water20Setups;
   std::vector<MultyShaderWaterNorm20::Setup> waterNorm20Setups;
   // BONES and WAVE pass from the element and the material into every
   // variant unchanged, so each variant found with none of either stands
-  // for its copies with every bone count and wave count.
+  // for its copies with every bone count and wave count. The sets hold
+  // every setup met (valid or not), so each is looked at once.
   auto addDynamic = [&](MultyShaderDynamic20::Setup s) {
-    if (!MultyShaderDynamic20::validSetup(s)) return;
+    if (!seenDynamic.insert(keyOf(s)).second || !MultyShaderDynamic20::validSetup(s)) return;
     for (int32_t bones = 0; bones <= kMostBones; ++bones) {
       for (int32_t waves = 0; waves <= kMostWaves; ++waves) {
         s.BONES = bones;
@@ -270,7 +273,7 @@ VariantSweep sweepPassVariants() {
     if (high) {
       MultyShaderWater20::Setup s;
       static_cast<WaterSetup&>(s) = from;
-      if (!MultyShaderWater20::validSetup(s)) return;
+      if (!seenWater20.insert(keyOf(s)).second || !MultyShaderWater20::validSetup(s)) return;
       for (int32_t bones = 0; bones <= kMostBones; ++bones) {
         for (int32_t waves = 0; waves <= kMostWaves; ++waves) {
           s.BONES = bones;
@@ -281,7 +284,10 @@ VariantSweep sweepPassVariants() {
     } else {
       MultyShaderWaterNorm20::Setup s;
       static_cast<WaterSetup&>(s) = from;
-      if (!MultyShaderWaterNorm20::validSetup(s)) return;
+      if (!seenWaterNorm20.insert(keyOf(s)).second ||
+          !MultyShaderWaterNorm20::validSetup(s)) {
+        return;
+      }
       for (int32_t bones = 0; bones <= kMostBones; ++bones) {
         for (int32_t waves = 0; waves <= kMostWaves; ++waves) {
           s.BONES = bones;

@@ -231,6 +231,8 @@ class ProgramBuilder {
       : m_folder(folder), m_file(file), m_errors(errors) {}
 
   bool run(const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body);
+  bool preprocess(const std::vector<ShaderDefine>& defines,
+                  std::vector<platform::ShaderSourceLine>& lines);
 
  private:
   std::string place(const platform::ShaderSourceLine& line) const {
@@ -375,7 +377,8 @@ bool ProgramBuilder::checkRegisters(
   return ok;
 }
 
-bool ProgramBuilder::run(const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body) {
+bool ProgramBuilder::preprocess(const std::vector<ShaderDefine>& defines,
+                                std::vector<platform::ShaderSourceLine>& lines) {
   std::string source;
   if (!readWholeFile(inFolder(m_folder, m_file), source)) {
     m_errors += m_file + "(0): error: can't read [" + inFolder(m_folder, m_file) + "]\n";
@@ -386,13 +389,21 @@ bool ProgramBuilder::run(const std::vector<ShaderDefine>& defines, std::vector<u
   macros.push_back({nullptr, nullptr});
 
   FolderInclude include(m_folder);
-  std::vector<platform::ShaderSourceLine> lines;
   std::string found;
   if (!platform::preprocessShader(source.data(), source.size(), macros.data(), &include, lines,
                                   found)) {
     takeErrors(found, nullptr);
     return false;
   }
+  for (platform::ShaderSourceLine& line : lines) {
+    if (line.file.empty()) line.file = m_file;
+  }
+  return true;
+}
+
+bool ProgramBuilder::run(const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body) {
+  std::vector<platform::ShaderSourceLine> lines;
+  if (!preprocess(defines, lines)) return false;
 
   // The declarations come out; the statements stay, one a line, so that
   // the assembler's line numbers lead back to their files.
@@ -526,4 +537,12 @@ bool buildShaderProgram(const std::string& folder, const std::string& file,
   body.clear();
   shader_build::ProgramBuilder builder(folder, file, errors);
   return builder.run(defines, body);
+}
+
+bool preprocessShaderFile(const std::string& folder, const std::string& file,
+                          const std::vector<ShaderDefine>& defines,
+                          std::vector<platform::ShaderSourceLine>& lines, std::string& errors) {
+  lines.clear();
+  shader_build::ProgramBuilder builder(folder, file, errors);
+  return builder.preprocess(defines, lines);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/d3dx9/shader_body_writer.h"
+#include "platform/d3dx9/shader_preprocessor.h"
 
 struct ShaderDefine {
   std::string name;
@@ -38,6 +39,13 @@ std::vector<ShaderDefine> engineShaderDefines();
 bool buildShaderProgram(const std::string& folder, const std::string& file,
                         const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body,
                         std::string& errors);
+
+// Reads FILE under FOLDER and preprocesses it as the build does, into its
+// lines (those of the main file name it as the file given). False with the
+// error lines in `errors`.
+bool preprocessShaderFile(const std::string& folder, const std::string& file,
+                          const std::vector<ShaderDefine>& defines,
+                          std::vector<platform::ShaderSourceLine>& lines, std::string& errors);
 
 // Parses the words of one declaration line (after "constant"); false with
 // the reason in `why`.

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <sstream>
 
@@ -126,20 +127,31 @@ std::vector<uint8_t> bytesOf(const std::vector<uint32_t>& tokens) {
   return bytes;
 }
 
-// Builds the bodies of the manifest into a name-ordered map.
-class PackageBuilder {
+// Lists the bodies of the manifest, each name once.
+class JobLister {
  public:
-  PackageBuilder(const std::string& folder, std::ostream& err) : m_folder(folder), m_err(err) {
+  JobLister(std::vector<ShaderPackJob>& jobs, std::ostream& err) : m_jobs(jobs), m_err(err) {
     m_manager.useLoadedLimits();
   }
 
   bool program(const ShaderPackProgram& p) {
+    ShaderPackJob job;
+    job.fullName = p.fullName;
+    job.line = p.line;
     if (p.file.empty()) {
-      return add(p.fullName, platform::writeShaderBodyBytes(p.version, p.constants), p.line);
+      job.declared = &p;
+    } else {
+      job.file = p.file;
+      job.defines = engineShaderDefines();
+      job.defines.insert(job.defines.end(), p.defines.begin(), p.defines.end());
     }
-    std::vector<ShaderDefine> defines = engineShaderDefines();
-    defines.insert(defines.end(), p.defines.begin(), p.defines.end());
-    return build(p.fullName, p.file, defines, p.line);
+    if (!m_names.insert(job.fullName).second) {
+      m_err << "shaderpack: line " << p.line << ": the program [" << p.fullName
+            << "] is made twice\n";
+      return false;
+    }
+    m_jobs.push_back(std::move(job));
+    return true;
   }
 
   bool family(const ShaderPackFamily& f) {
@@ -151,16 +163,17 @@ class PackageBuilder {
       }
       return true;
     }
-    if (f.name == "Water20" || f.name == "WaterNorm20") {
-      const bool high = f.name == "Water20";
-      MultyShaderWaterBase& family =
-          high ? static_cast<MultyShaderWaterBase&>(m_manager.water20()) : m_manager.waterNorm20();
-      WaterSetup& setup = high ? static_cast<WaterSetup&>(m_manager.water20().setup)
-                               : m_manager.waterNorm20().setup;
-      const size_t count = high ? sweep().water20.size() : sweep().waterNorm20.size();
-      for (size_t i = 0; i < count; ++i) {
-        setup = high ? static_cast<const WaterSetup&>(sweep().water20[i]) : sweep().waterNorm20[i];
-        if (!variant(family, f, true, true)) return false;
+    if (f.name == "Water20") {
+      for (const MultyShaderWater20::Setup& s : sweep().water20) {
+        m_manager.water20().setup = s;
+        if (!variant(m_manager.water20(), f, true, true)) return false;
+      }
+      return true;
+    }
+    if (f.name == "WaterNorm20") {
+      for (const MultyShaderWaterNorm20::Setup& s : sweep().waterNorm20) {
+        m_manager.waterNorm20().setup = s;
+        if (!variant(m_manager.waterNorm20(), f, true, true)) return false;
       }
       return true;
     }
@@ -175,74 +188,72 @@ class PackageBuilder {
     return true;
   }
 
-  std::vector<ShaderPackItem> items() {
-    std::vector<ShaderPackItem> out;
-    for (auto& entry : m_items) out.push_back({entry.first, std::move(entry.second)});
-    m_items.clear();
-    return out;
-  }
-
  private:
   const VariantSweep& sweep() {
     if (!m_sweep) m_sweep = std::make_unique<VariantSweep>(sweepPassVariants());
     return *m_sweep;
   }
 
-  bool add(const std::string& name, std::vector<uint8_t> body, int line) {
-    if (!m_items.emplace(name, std::move(body)).second) {
-      m_err << "shaderpack: line " << line << ": the program [" << name << "] is made twice\n";
-      return false;
-    }
-    return true;
-  }
-
-  bool build(const std::string& name, const std::string& file,
-             const std::vector<ShaderDefine>& defines, int line) {
-    if (name.size() > kNameMax) {
-      m_err << "shaderpack: line " << line << ": the name [" << name << "] is longer than 127\n";
-      return false;
-    }
-    std::vector<uint32_t> body;
-    std::string errors;
-    if (!buildShaderProgram(m_folder, file, defines, body, errors)) {
-      m_err << errors << "shaderpack: line " << line << ": [" << name << "] not built\n";
-      return false;
-    }
-    const uint32_t wanted =
-        name.compare(0, 2, "vs") == 0 ? platform::kVertexShader20 : platform::kPixelShader20;
-    if (body.empty() || body[0] != wanted) {
-      m_err << file << "(1): error: [" << name << "] needs a "
-            << (wanted == platform::kVertexShader20 ? "vs_2_0" : "ps_2_0") << " program\n";
-      return false;
-    }
-    return add(name, bytesOf(body), line);
-  }
-
-  // The vertex and/or pixel program of the family's current parameters,
-  // each once however many variants share its name.
+  // The vertex and/or pixel program of the family's current parameters.
   bool variant(MultyShader& family, const ShaderPackFamily& f, bool vertex, bool pixel) {
-    family.writeDefines();
-    std::vector<ShaderDefine> defines;
-    for (const ShaderDefineEntry& d : m_manager.defines().entries()) {
-      defines.push_back({d.name ? d.name : "", d.hasValue ? d.value : std::string()});
-    }
-    if (vertex) {
-      const std::string name = "vs_2_0" + family.vertexName();
-      if (!m_items.count(name) && !build(name, f.vertexFile, defines, f.line)) return false;
-    }
-    if (pixel) {
-      const std::string name = "ps_2_0" + family.pixelName();
-      if (!m_items.count(name) && !build(name, f.pixelFile, defines, f.line)) return false;
+    for (int kind = 0; kind < 2; ++kind) {
+      if (!(kind == 0 ? vertex : pixel)) continue;
+      std::string name = kind == 0 ? "vs_2_0" + family.vertexName() : "ps_2_0" + family.pixelName();
+      if (m_familyNames.count(name)) continue;
+      if (m_names.count(name)) {
+        m_err << "shaderpack: line " << f.line << ": the program [" << name << "] is made twice\n";
+        return false;
+      }
+      family.writeDefines();
+      ShaderPackJob job;
+      job.fullName = name;
+      job.line = f.line;
+      job.file = kind == 0 ? f.vertexFile : f.pixelFile;
+      for (const ShaderDefineEntry& d : m_manager.defines().entries()) {
+        job.defines.push_back({d.name ? d.name : "", d.hasValue ? d.value : std::string()});
+      }
+      m_names.insert(name);
+      m_familyNames.insert(name);
+      m_jobs.push_back(std::move(job));
     }
     return true;
   }
 
-  const std::string& m_folder;
+  std::vector<ShaderPackJob>& m_jobs;
   std::ostream& m_err;
   ShaderManager m_manager;
   std::unique_ptr<VariantSweep> m_sweep;
-  std::map<std::string, std::vector<uint8_t>> m_items;  // byte order of the names
+  std::set<std::string> m_names;
+  std::set<std::string> m_familyNames;
 };
+
+bool buildJob(const std::string& folder, const ShaderPackJob& job, std::vector<uint8_t>& bytes,
+              std::ostream& err) {
+  if (job.fullName.size() > kNameMax) {
+    err << "shaderpack: line " << job.line << ": the name [" << job.fullName
+        << "] is longer than 127\n";
+    return false;
+  }
+  if (job.declared) {
+    bytes = platform::writeShaderBodyBytes(job.declared->version, job.declared->constants);
+    return true;
+  }
+  std::vector<uint32_t> body;
+  std::string errors;
+  if (!buildShaderProgram(folder, job.file, job.defines, body, errors)) {
+    err << errors << "shaderpack: line " << job.line << ": [" << job.fullName << "] not built\n";
+    return false;
+  }
+  const uint32_t wanted =
+      job.fullName.compare(0, 2, "vs") == 0 ? platform::kVertexShader20 : platform::kPixelShader20;
+  if (body.empty() || body[0] != wanted) {
+    err << job.file << "(1): error: [" << job.fullName << "] needs a "
+        << (wanted == platform::kVertexShader20 ? "vs_2_0" : "ps_2_0") << " program\n";
+    return false;
+  }
+  bytes = bytesOf(body);
+  return true;
+}
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -314,13 +325,39 @@ bool parseShaderPackSource(const std::string& text, std::vector<ShaderPackProgra
   return true;
 }
 
+bool listShaderPackJobs(const ShaderPackManifest& manifest, std::vector<ShaderPackJob>& jobs,
+                        std::ostream& err) {
+  jobs.clear();
+  shaderpack_tool::JobLister lister(jobs, err);
+  for (const ShaderPackProgram& p : manifest.programs) {
+    if (!lister.program(p)) return false;
+  }
+  for (const ShaderPackFamily& f : manifest.families) {
+    if (!lister.family(f)) return false;
+  }
+  return true;
+}
+
 bool buildShaderPackItems(const std::string& folder, const ShaderPackManifest& manifest,
                           std::vector<ShaderPackItem>& items, std::ostream& err) {
-  shaderpack_tool::PackageBuilder builder(folder, err);
+  items.clear();
+  std::vector<ShaderPackJob> jobs;
+  if (!listShaderPackJobs(manifest, jobs, err)) return false;
   bool ok = true;
-  for (const ShaderPackProgram& p : manifest.programs) ok = builder.program(p) && ok;
-  for (const ShaderPackFamily& f : manifest.families) ok = builder.family(f) && ok;
-  items = builder.items();
+  // A fault a family's source has is met again in each of its variants:
+  // the first is reported, and the family's other variants are not built.
+  std::set<int> failedLines;
+  for (const ShaderPackJob& job : jobs) {
+    if (failedLines.count(job.line)) continue;
+    ShaderPackItem item;
+    item.fullName = job.fullName;
+    if (!shaderpack_tool::buildJob(folder, job, item.body, err)) {
+      ok = false;
+      failedLines.insert(job.line);
+      continue;
+    }
+    items.push_back(std::move(item));
+  }
   return ok;
 }
 

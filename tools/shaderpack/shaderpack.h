@@ -61,6 +61,16 @@ struct ShaderPackItem {
   std::vector<uint8_t> body;
 };
 
+// One body to make: a declaration-only program's, or one from a source
+// with its defines (the engine's, then a family's or the line's own).
+struct ShaderPackJob {
+  std::string fullName;
+  const ShaderPackProgram* declared = nullptr;
+  std::string file;
+  std::vector<ShaderDefine> defines;
+  int line = 0;  // of the manifest
+};
+
 // Parses the manifest; false (reported on `err` with the line number) on a
 // malformed line, an unknown word or a repeated program or family.
 bool parseShaderPackManifest(const std::string& text, ShaderPackManifest& manifest,
@@ -68,6 +78,11 @@ bool parseShaderPackManifest(const std::string& text, ShaderPackManifest& manife
 // The same for a manifest of programs only.
 bool parseShaderPackSource(const std::string& text, std::vector<ShaderPackProgram>& programs,
                            std::ostream& err);
+// Every body the manifest asks for, in manifest order, each name once
+// (variants of a family that share a name share its body). False when a
+// program's name is made twice.
+bool listShaderPackJobs(const ShaderPackManifest& manifest, std::vector<ShaderPackJob>& jobs,
+                        std::ostream& err);
 // Builds every body: each program and every variant of each family, the
 // sources read under `folder`. False (each fault reported on `err`) when
 // any program fails to build or a name is made twice.
