@@ -86,6 +86,7 @@ class ProgramCache {
   explicit ProgramCache(StateShadow& shadow, SourceFunction source = nullptr);
   // Where programs with shaders get their source.
   void setShaderSource(SourceFunction source) { m_shaderSource = std::move(source); }
+  const SourceFunction& shaderSource() const { return m_shaderSource; }
   ~ProgramCache();
   ProgramCache(const ProgramCache&) = delete;
   ProgramCache& operator=(const ProgramCache&) = delete;

@@ -3,10 +3,10 @@
 
 #include "platform/d3d9_gl/gl_buffers.h"
 
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 
+#include "platform/d3d9/shader_disassembler.h"
 #include "platform/d3d9/shared_state.h"
 #include "platform/process.h"
 
@@ -42,26 +42,6 @@ bool shaderProgramsEnabled() {
   return getEnvironment("ENGINE_D3D9_SHADERS") == "1";
 }
 
-std::string shaderListing(const DecodedShader& program, const uint32_t* tokens) {
-  std::string out;
-  char word[32];
-  std::snprintf(word, sizeof word, "%s_%u_%u", program.version.pixel ? "ps" : "vs",
-                unsigned(program.version.major), unsigned(program.version.minor));
-  out += word;
-  for (const ShaderInstruction& in : program.instructions) {
-    const char* name = shaderOpcodeName(in.opcode);
-    out += "\n  ";
-    out += name ? name : "?";
-    // The instruction token and its operands, as its length field counts them.
-    const size_t words = 1 + size_t((tokens[in.offset] >> 24) & 0x0Fu);
-    for (size_t i = 0; i < words && in.offset + i < program.tokenCount; ++i) {
-      std::snprintf(word, sizeof word, " %08x", unsigned(tokens[in.offset + i]));
-      out += word;
-    }
-  }
-  return out;
-}
-
 std::shared_ptr<const ShaderCode> ShaderLibrary::make(const uint32_t* function, bool pixel,
                                                       bool translate, std::string& error) {
   if (!function) {
@@ -92,7 +72,7 @@ std::shared_ptr<const ShaderCode> ShaderLibrary::make(const uint32_t* function, 
   auto code = std::make_shared<ShaderCode>();
   code->id = g_nextCode++;
   code->pixel = pixel;
-  code->listing = shaderListing(program, function);
+  code->listing = disassembleShader(program);
   if (translate) {
     if (!translateShader(program, code->translated, error)) {
       if (same.empty()) m_codes.erase(hash);

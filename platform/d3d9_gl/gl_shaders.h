@@ -34,10 +34,6 @@ struct ShaderCode {
   std::string listing;
 };
 
-// The listing of a decoded body for log lines: one line per instruction
-// with its token words.
-std::string shaderListing(const DecodedShader& program, const uint32_t* tokens);
-
 class ShaderLibrary {
  public:
   // Decodes the body at `function` (its end found by walking its tokens) as

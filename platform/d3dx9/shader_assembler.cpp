@@ -1,7 +1,8 @@
 // The vs_2_0 / ps_2_0 assembler: statements into tokens (version, dcl, def,
 // defi, defb, every instruction with its modifiers and operands), the
 // nesting of the static flow control, and the reader's model checks over
-// the finished body, each refusal reported at its statement's line.
+// the finished body, each refusal reported at its statement's line; and
+// the D3DX entry points over it and over the disassembler.
 #include "platform/d3dx9/shader_assembler.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <map>
 
 #include "platform/d3d9/shader_opcodes.h"
+#include "platform/d3d9/shader_disassembler.h"
 #include "platform/d3dx9/shader_preprocessor.h"
 
 namespace platform {
@@ -409,6 +411,21 @@ HRESULT D3DXAssembleShader(const char* srcData, uint32_t srcDataLen, const D3DXM
   const HRESULT r = D3DXCreateBuffer(uint32_t(tokens.size() * 4), shader);
   if (r != D3D_OK) return r;
   std::memcpy((*shader)->GetBufferPointer(), tokens.data(), tokens.size() * 4);
+  return D3D_OK;
+}
+
+HRESULT D3DXDisassembleShader(const uint32_t* shader, uint32_t bytes, bool enableColorCode,
+                              const char* comments, ID3DXBuffer** disassembly) {
+  if (!disassembly) return D3DERR_INVALIDCALL;
+  *disassembly = nullptr;
+  DecodedShader program;
+  std::string error;
+  const ShaderReadRules walk{false, true, true};
+  if (!shader || !readShader(shader, bytes / 4, walk, program, error)) return D3DXERR_INVALIDDATA;
+  const std::string text = disassembleShader(program);
+  const HRESULT r = D3DXCreateBuffer(uint32_t(text.size() + 1), disassembly);
+  if (r != D3D_OK) return r;
+  std::memcpy((*disassembly)->GetBufferPointer(), text.c_str(), text.size() + 1);
   return D3D_OK;
 }
 

@@ -4,6 +4,7 @@
 // through them, one translation per body, and the switch that reports
 // shader model 2.0 or a fixed-function device.
 #include <cstdlib>
+#include <cstring>
 
 #include "tests/platform/d3d9_gl/gl_device_shader_fixture.h"
 
@@ -167,6 +168,56 @@ TEST_F(GlDeviceShaderTest, AProgramGlRefusesIsReportedOnceWithItsListingAndItsDr
   drawRect(0, 0, 16, 16, 0.5f, 0xFF204060u);
   finish();
   EXPECT_EQ(0xFF204060u, pixel(8, 8));
+}
+
+TEST_F(GlDeviceShaderTest, AFailedTranslationIsReportedWithTheBodiesDisassembly) {
+  // Bodies the reader takes, whose program is made to fail as a
+  // translator fault would: the device's own source with a broken line.
+  device->SetVertexShader(passThrough());
+  device->SetPixelShader(pixelShader("ps_2_0\ndcl v0\ndef c3, 0.5, 1, 0, 2\n"
+                                     "mul r0, v0, c3.x\nmov r0.w, c3.y\nmov oC0, r0\n"));
+  const gl::ProgramCache::SourceFunction real = gl9().programs().shaderSource();
+  ASSERT_TRUE(real);
+  gl9().programs().setShaderSource([real](const gl::ProgramKey& key) {
+    gl::ProgramSource source = real(key);
+    source.fragment += "\nvoid broken() { notDeclaredAnywhere = 1.0; }\n";
+    return source;
+  });
+  begin(kClear);
+  const ClipVertex quad[4] = {{-1, 1, 0.5f, 1, 0xFF808080u, 0, 0, 0, 1},
+                              {1, 1, 0.5f, 1, 0xFF808080u, 1, 0, 0, 1},
+                              {-1, -1, 0.5f, 1, 0xFF808080u, 0, 1, 0, 1},
+                              {1, -1, 0.5f, 1, 0xFF808080u, 1, 1, 0, 1}};
+  void* data = nullptr;
+  ASSERT_EQ(D3D_OK, buffer->Lock(0, sizeof quad, &data, D3DLOCK_DISCARD));
+  std::memcpy(data, quad, sizeof quad);
+  buffer->Unlock();
+  device->SetVertexDeclaration(clipDeclaration);
+  device->SetStreamSource(0, buffer, 0, sizeof(ClipVertex));
+  reports.clear();
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2));
+  EXPECT_EQ(D3DERR_INVALIDCALL, device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2));
+  finish();
+  ASSERT_EQ(1u, reports.size());
+  const std::string& report = reports[0];
+  EXPECT_NE(std::string::npos, report.find("did not compile")) << report;
+  // Both bodies as assembly text, each statement on its line.
+  for (const char* line : {"vs_2_0\n", "dcl_position v0\n", "mov oPos, v0\n", "mov oT0, v2\n",
+                           "ps_2_0\n", "def c3, 0.5, 1, 0, 2\n", "mul r0, v0, c3.x\n", "mov r0.w, c3.y\n",
+                           "mov oC0, r0\n"}) {
+    EXPECT_NE(std::string::npos, report.find(line)) << line << " in " << report;
+  }
+  // GL's log names what it refused.
+  EXPECT_NE(std::string::npos, report.find("notDeclaredAnywhere")) << report;
+  // Nothing was drawn.
+  EXPECT_EQ(kClear, pixel(8, 8));
+  // With the device's source back a new pairing of the same bodies draws.
+  gl9().programs().setShaderSource(real);
+  gl9().programs().clear();
+  begin(kClear);
+  drawClipQuad(-1, -1, 1, 1, 0.5f, 0xFF808080u);
+  finish();
+  EXPECT_EQ(0xFF404040u, pixel(8, 8));
 }
 
 // The switch between a shader model 2.0 device and a fixed-function one:

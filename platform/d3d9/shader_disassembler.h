@@ -1,5 +1,5 @@
-// Shader bodies as assembly text, for test failures and package dumps: one
-// statement a line in the assembler's own syntax, so that the text of a
+// Shader bodies as assembly text, for test failures, package dumps and the
+// devices' reports of a program they could not build: one statement a line in the assembler's own syntax, so that the text of a
 // vs_2_0 or ps_2_0 body assembles back to the same tokens.
 #pragma once
 

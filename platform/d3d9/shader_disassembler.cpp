@@ -1,13 +1,12 @@
 // The disassembler: each decoded instruction written back in the
 // assembler's syntax (floats with nine digits, so a def reads back bit for
-// bit), and D3DXDisassembleShader over it.
-#include "platform/d3dx9/shader_disassembler.h"
+// bit).
+#include "platform/d3d9/shader_disassembler.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/d3d9/shader_opcodes.h"
-#include "platform/d3dx9/d3dx9_shader.h"
 
 namespace platform {
 
@@ -182,21 +181,6 @@ std::string disassembleShaderTokens(const uint32_t* tokens, size_t count) {
   const ShaderReadRules walk{false, true, true};
   if (!readShader(tokens, count, walk, program, error)) return "// " + error + "\n";
   return disassembleShader(program);
-}
-
-HRESULT D3DXDisassembleShader(const uint32_t* shader, uint32_t bytes, bool enableColorCode,
-                              const char* comments, ID3DXBuffer** disassembly) {
-  if (!disassembly) return D3DERR_INVALIDCALL;
-  *disassembly = nullptr;
-  DecodedShader program;
-  std::string error;
-  const ShaderReadRules walk{false, true, true};
-  if (!shader || !readShader(shader, bytes / 4, walk, program, error)) return D3DXERR_INVALIDDATA;
-  const std::string text = disassembleShader(program);
-  const HRESULT r = D3DXCreateBuffer(uint32_t(text.size() + 1), disassembly);
-  if (r != D3D_OK) return r;
-  std::memcpy((*disassembly)->GetBufferPointer(), text.c_str(), text.size() + 1);
-  return D3D_OK;
 }
 
 }  // namespace platform
