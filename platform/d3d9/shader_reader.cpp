@@ -344,6 +344,13 @@ bool ShaderTokenReader::checkDestination(const ShaderInstruction& in) {
   if (pixel && d.saturate && (d.type == R::ColorOut || d.type == R::DepthOut)) {
     return fail(at, "_sat on output register " + name);
   }
+  if (d.saturate && (in.opcode == D3DSIO_FRC || in.opcode == D3DSIO_SINCOS ||
+                     in.opcode == D3DSIO_TEX || in.opcode == D3DSIO_TEXKILL)) {
+    return fail(at, "_sat is not taken by " + std::string(shaderOpcodeName(in.opcode)));
+  }
+  if (in.opcode == D3DSIO_SINCOS && d.writeMask != 1 && d.writeMask != 2 && d.writeMask != 3) {
+    return fail(at, "sincos writes .x, .y or .xy");
+  }
   return true;
 }
 
@@ -397,6 +404,14 @@ bool ShaderTokenReader::checkSource(const ShaderInstruction& in, int which) {
       return fail(at, "the matrix of " + std::string(shaderOpcodeName(in.opcode)) +
                           " cannot be negated or swizzled");
     }
+  }
+  // ps_2_0 reads the identity, one component replicated or one of three
+  // rotations; any other order is a 2_x feature.
+  const uint32_t order = uint32_t(s.swizzle[0]) | uint32_t(s.swizzle[1]) << 2 |
+                         uint32_t(s.swizzle[2]) << 4 | uint32_t(s.swizzle[3]) << 6;
+  if (pixel && order != 0xE4u && order != (order & 3u) * 0x55u &&
+      order != 0xC9u && order != 0xD2u && order != 0x1Bu) {
+    return fail(at, "the swizzle of " + name + " is not part of ps_2_0");
   }
   if (s.relative.present) {
     if (pixel || s.type != R::Const) return fail(at, "relative addressing of " + name);

@@ -195,6 +195,9 @@ TEST(ShaderReader, RefusesEveryMalformedBodyWithItsReason) {
       {"parameter in place of an instruction", true, 11, 0x80000005u, 0, "parameter token"},
       {"empty write mask", true, 12, 0x80000001u, 0, "empty write mask"},
       {"a swizzled matrix", false, 19, 0xA0000000u, 0, "cannot be negated or swizzled"},
+      {"a swizzle of ps_2_x", true, 13, 0x80480001u, 0, "the swizzle of r1 is not part of ps_2_0"},
+      {"a swizzled sampler", true, 10, 0xA0480802u, 0, "the swizzle of s2 is not part"},
+      {"saturate of a texture load", true, 8, 0x801F0001u, 0, "_sat is not taken by texld"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
