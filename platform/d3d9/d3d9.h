@@ -2,6 +2,7 @@
 // modes, capability checks, device creation), the device with its state
 // setters and draws, its resources (vertex and index buffers, vertex
 // declarations, textures and cube textures with the surfaces of their levels,
+// volume textures,
 // shaders) and its queries. Each is an abstract interface with reference
 // counting, so the software device of this layer (software_*.h) can later sit
 // beside another backend.
@@ -25,6 +26,7 @@ class IDirect3DVertexDeclaration9;
 class IDirect3DBaseTexture9;
 class IDirect3DTexture9;
 class IDirect3DCubeTexture9;
+class IDirect3DVolumeTexture9;
 class IDirect3DSurface9;
 class IDirect3DVertexShader9;
 class IDirect3DPixelShader9;
@@ -119,6 +121,12 @@ class IDirect3DDevice9 : public IDirect3DUnknown {
   virtual HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
                                     D3DFORMAT format, D3DPOOL pool,
                                     IDirect3DCubeTexture9** texture, void** sharedHandle) = 0;
+  // A volume of `depth` slices, each level halving every side (at least 1);
+  // refused by a device whose caps have no D3DPTEXTURECAPS_VOLUMEMAP.
+  virtual HRESULT CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth,
+                                      uint32_t levels, uint32_t usage, D3DFORMAT format,
+                                      D3DPOOL pool, IDirect3DVolumeTexture9** texture,
+                                      void** sharedHandle) = 0;
   // The list ends with D3DDECL_END().
   virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                           IDirect3DVertexDeclaration9** declaration) = 0;
@@ -258,6 +266,15 @@ class IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
   virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, uint32_t level) = 0;
   virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, uint32_t level,
                                     IDirect3DSurface9** surface) = 0;
+};
+
+class IDirect3DVolumeTexture9 : public IDirect3DBaseTexture9 {
+ public:
+  virtual HRESULT GetLevelDesc(uint32_t level, D3DVOLUME_DESC* desc) = 0;
+  // A null box locks the whole level.
+  virtual HRESULT LockBox(uint32_t level, D3DLOCKED_BOX* locked, const D3DBOX* box,
+                          uint32_t flags) = 0;
+  virtual HRESULT UnlockBox(uint32_t level) = 0;
 };
 
 // One level of a texture (or of a cube face): its pixels under the same

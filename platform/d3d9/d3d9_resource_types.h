@@ -75,6 +75,34 @@ struct D3DINDEXBUFFER_DESC {
   uint32_t Size = 0;
 };
 
+// A box of a volume's texels: [Left, Right) x [Top, Bottom) x [Front, Back).
+struct D3DBOX {
+  uint32_t Left = 0;
+  uint32_t Top = 0;
+  uint32_t Right = 0;
+  uint32_t Bottom = 0;
+  uint32_t Front = 0;
+  uint32_t Back = 0;
+};
+
+// A locked part of a volume level: the bytes from one row to the next and
+// from one slice to the next, and the first byte.
+struct D3DLOCKED_BOX {
+  int32_t RowPitch = 0;
+  int32_t SlicePitch = 0;
+  void* pBits = nullptr;
+};
+
+struct D3DVOLUME_DESC {
+  D3DFORMAT Format = D3DFMT_UNKNOWN;
+  D3DRESOURCETYPE Type = D3DRTYPE_VOLUME;
+  uint32_t Usage = 0;
+  D3DPOOL Pool = D3DPOOL_DEFAULT;
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+  uint32_t Depth = 0;
+};
+
 // A locked part of a texture level: the bytes from one row (of blocks, for
 // the compressed formats) to the next, and the first byte.
 struct D3DLOCKED_RECT {

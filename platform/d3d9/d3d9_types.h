@@ -174,6 +174,10 @@ constexpr uint32_t D3DGETDATA_FLUSH = 0x1;
 constexpr uint32_t D3DDEVCAPS_HWTRANSFORMANDLIGHT = 0x10000;
 constexpr uint32_t D3DDEVCAPS_PUREDEVICE = 0x100000;
 
+// D3DCAPS9::TextureCaps: volume textures, and with mip levels.
+constexpr uint32_t D3DPTEXTURECAPS_VOLUMEMAP = 0x2000;
+constexpr uint32_t D3DPTEXTURECAPS_MIPVOLUMEMAP = 0x4000;
+
 // D3DCAPS9::TextureFilterCaps.
 constexpr uint32_t D3DPTFILTERCAPS_MINFPOINT = 0x100;
 constexpr uint32_t D3DPTFILTERCAPS_MINFLINEAR = 0x200;

@@ -131,6 +131,9 @@ class Device9 : public IDirect3DDevice9 {
   HRESULT CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage, D3DFORMAT format,
                             D3DPOOL pool, IDirect3DCubeTexture9** texture,
                             void** sharedHandle) override;
+  HRESULT CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth, uint32_t levels,
+                              uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DVolumeTexture9** texture, void** sharedHandle) override;
   HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
                                   IDirect3DVertexDeclaration9** declaration) override;
   HRESULT CreateVertexShader(const uint32_t* function, IDirect3DVertexShader9** shader) override;

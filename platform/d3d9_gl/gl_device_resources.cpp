@@ -8,6 +8,7 @@
 #include "platform/d3d9/texture_level.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/d3d9_gl/gl_shaders.h"
+#include "platform/d3d9_gl/gl_volume_texture.h"
 
 namespace platform {
 namespace gl {
@@ -100,6 +101,34 @@ HRESULT Device9::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_
   if (r != D3D_OK) return r;
   m_context->makeCurrent();
   auto* made = new CubeTexture9(m_context, edgeLength, levels, usage, format, pool);
+  if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool(m_defaultPool);
+  *texture = made;
+  return D3D_OK;
+}
+
+HRESULT Device9::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth,
+                                     uint32_t levels, uint32_t usage, D3DFORMAT format,
+                                     D3DPOOL pool, IDirect3DVolumeTexture9** texture,
+                                     void** sharedHandle) {
+  if (texture) *texture = nullptr;
+  const uint32_t most = m_caps.MaxVolumeExtent;
+  if (!texture || sharedHandle || width == 0 || height == 0 || depth == 0 || width > most ||
+      height > most || depth > most || pool > D3DPOOL_SCRATCH ||
+      (usage & ~(D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY)) ||
+      ((usage & D3DUSAGE_DYNAMIC) && pool == D3DPOOL_MANAGED) ||
+      levels > VolumeTexture9::fullChain(width, height, depth)) {
+    return D3DERR_INVALIDCALL;
+  }
+  if (!VolumeTexture9::formatVolumeTexels(format)) {
+    reportOnce("volume format " + std::to_string(format),
+               "OpenGL device: volume textures of format " + std::to_string(format) +
+                   " are not available");
+    return D3DERR_INVALIDCALL;
+  }
+  HRESULT r = textureCreationRefusal(0, "CreateVolumeTexture", pool, format, width, height);
+  if (r != D3D_OK) return r;
+  m_context->makeCurrent();
+  auto* made = new VolumeTexture9(m_context, width, height, depth, levels, usage, format, pool);
   if (pool == D3DPOOL_DEFAULT) made->countInDefaultPool(m_defaultPool);
   *texture = made;
   return D3D_OK;

@@ -8,6 +8,7 @@
 #include "platform/d3d9_gl/gl_conventions.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/d3d9_gl/gl_shaders.h"
+#include "platform/d3d9_gl/gl_volume_texture.h"
 
 namespace platform {
 namespace gl {
@@ -52,10 +53,16 @@ bool Device9::applyShaderInputs(StateShadow& gl, const TranslatedShader& shader,
 void Device9::applyShaderTextures(StateShadow& gl, const TranslatedShader& shader) {
   for (uint32_t n = 0; n < 16; ++n) {
     const ShaderSamplerType type = shader.samplers[n];
-    if (type != ShaderSamplerType::Texture2D && type != ShaderSamplerType::Cube) continue;
-    // A texture of another kind than the dcl says samples as none; the
-    // device makes no volume textures, so a volume sampler has none.
+    // A texture of another kind than the dcl says samples as none.
     IDirect3DBaseTexture9* t = m_textures[n];
+    if (type == ShaderSamplerType::Volume) {
+      VolumeTexture9* volume = t && t->GetType() == D3DRTYPE_VOLUMETEXTURE
+                                   ? static_cast<VolumeTexture9*>(t)
+                                   : nullptr;
+      gl.bindTexture(n, GL_TEXTURE_3D, volume ? volume->name() : 0, volume ? volume->serial() : 0);
+      continue;
+    }
+    if (type != ShaderSamplerType::Texture2D && type != ShaderSamplerType::Cube) continue;
     const bool cube = type == ShaderSamplerType::Cube;
     const TextureStore* store = nullptr;
     if (t && !cube && t->GetType() == D3DRTYPE_TEXTURE) {

@@ -74,6 +74,16 @@ std::shared_ptr<const ShaderCode> ShaderLibrary::make(const uint32_t* function, 
   code->pixel = pixel;
   code->listing = disassembleShader(program);
   if (translate) {
+    // The device draws into one target at a time (NumSimultaneousRTs 1).
+    for (const ShaderInstruction& in : program.instructions) {
+      if (in.hasDestination && in.opcode != D3DSIO_DCL &&
+          in.destination.type == ShaderRegister::ColorOut && in.destination.index > 0) {
+        error = "the body writes oC" + std::to_string(in.destination.index) +
+                ", and the device draws into one render target";
+        if (same.empty()) m_codes.erase(hash);
+        return nullptr;
+      }
+    }
     if (!translateShader(program, code->translated, error)) {
       if (same.empty()) m_codes.erase(hash);
       return nullptr;

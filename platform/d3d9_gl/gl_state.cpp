@@ -145,7 +145,8 @@ void StateShadow::pixelStore(uint32_t name, int32_t value) {
 
 void StateShadow::bindTexture(uint32_t unit, uint32_t target, uint32_t name, uint32_t serial) {
   if (unit > kUploadUnit) return;
-  if (!m_values.textures[unit][target == GL_TEXTURE_CUBE_MAP].change(serial)) return;
+  const int slot = target == GL_TEXTURE_CUBE_MAP ? 1 : target == GL_TEXTURE_3D ? 2 : 0;
+  if (!m_values.textures[unit][slot].change(serial)) return;
   if (m_values.activeUnit.change(unit)) glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(target, name);
 }

@@ -126,7 +126,7 @@ class StateShadow {
     Shadowed<int32_t> pixelStore[4];
     Shadowed<uint32_t> activeUnit;
     // Per unit: the plain and the cube binding (by serial).
-    Shadowed<uint32_t> textures[kUploadUnit + 1][2];
+    Shadowed<uint32_t> textures[kUploadUnit + 1][3];  // 2D, cube, 3D
     Shadowed<uint32_t> samplers[kDrawUnits];
     Shadowed<uint32_t> program, vertexArray;
     Shadowed<uint32_t> arrayBuffer, copyWriteBuffer;

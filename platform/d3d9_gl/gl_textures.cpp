@@ -21,6 +21,11 @@ uint32_t fullChain(uint32_t width, uint32_t height) {
 
 }  // namespace
 
+uint32_t nextTextureSerial() {
+  static std::atomic<uint32_t> serials{0};
+  return ++serials;
+}
+
 TextureStore::TextureStore(StateShadow& shadow, uint32_t width, uint32_t height, uint32_t levels,
                            uint32_t usage_, D3DFORMAT format_, D3DPOOL pool_, bool cube_)
     : info(formatInfo(format_)),
@@ -29,8 +34,7 @@ TextureStore::TextureStore(StateShadow& shadow, uint32_t width, uint32_t height,
       pool(pool_),
       cube(cube_),
       m_shadow(shadow) {
-  static std::atomic<uint32_t> serials{0};
-  m_serial = ++serials;
+  m_serial = nextTextureSerial();
   if (levels == 0) levels = fullChain(width, height);
   // A render target's content lives in GL alone: nothing locks it, and
   // what is read back goes into another surface's memory. Its levels keep

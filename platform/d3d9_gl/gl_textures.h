@@ -20,6 +20,10 @@
 namespace platform {
 namespace gl {
 
+// A serial for a new GL texture, unique among every texture of the
+// process (GL reuses names; the state shadow tells textures apart by these).
+uint32_t nextTextureSerial();
+
 class TextureStore {
  public:
   // The store binds and uploads through the upload unit of `shadow`.

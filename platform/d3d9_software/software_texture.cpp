@@ -174,6 +174,18 @@ HRESULT SoftwareLevelSurface9::UnlockRect() {
 
 // The device's cube texture creation, checked as its plain textures are.
 
+HRESULT SoftwareDevice9::CreateVolumeTexture(uint32_t width, uint32_t height, uint32_t depth,
+                                             uint32_t levels, uint32_t usage, D3DFORMAT format,
+                                             D3DPOOL pool, IDirect3DVolumeTexture9** texture,
+                                             void** sharedHandle) {
+  // The adapters' caps have no volume maps.
+  if (texture) *texture = nullptr;
+  record("CreateVolumeTexture", D3DERR_INVALIDCALL,
+         {double(width), double(height), double(depth), double(levels), double(usage),
+          double(format), double(pool)});
+  return D3DERR_INVALIDCALL;
+}
+
 HRESULT SoftwareDevice9::CreateCubeTexture(uint32_t edgeLength, uint32_t levels, uint32_t usage,
                                            D3DFORMAT format, D3DPOOL pool,
                                            IDirect3DCubeTexture9** texture,
