@@ -75,3 +75,41 @@ TEST(ShaderAssemblerMutation, DamagedSourceIsAssembledOrRefusedNeverCrashes) {
   // The loop is only worth its time when many damaged programs still assemble.
   EXPECT_GT(assembled, 200);
 }
+
+// Programs made of the language's own words in random order: the parser
+// meets every kind of statement with every kind of operand, well formed or
+// not, and either assembles it (and the body reads back) or names the line.
+TEST(ShaderAssemblerMutation, RandomStatementsAreAssembledOrRefusedWithTheirLine) {
+  static const char* const kWords[] = {
+      "mov", "add", "mad", "dp3", "dp4", "m4x4", "m3x3", "texld", "texldp", "texkill", "sincos",
+      "lit", "cmp", "dcl", "dcl_2d", "dcl_cube", "dcl_volume", "dcl_position", "dcl_texcoord3",
+      "def", "defi", "defb", "mova", "loop", "endloop", "rep", "endrep", "if", "else", "endif",
+      "call", "callnz", "label", "ret", "_sat", "_pp", "r0", "r11", "r12", "c0", "c255", "c[a0.x",
+      "+ 3]", "v0", "v15", "t0", "s0", "s15", "oC0", "oC4", "oPos", "oT7", "oD1", "oFog", "oPts",
+      "a0.x", "aL", "i0", "b0", "l0", ".x", ".xyzw", ".wzyx", ".xz", "-", ",", "1.5", "-2",
+      "1e40", "0x10", "true", "#define", "#if", "#ifdef", "#else", "#endif", "#include", "(", ")",
+      "\\", "//", "/*", "*/", ";", "\n", "\n", "\n"};
+  std::mt19937 random(20261227u);
+  int assembled = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = round % 2 ? "ps_2_0\n" : "vs_2_0\n";
+    const int words = 1 + int(random() % 40);
+    for (int w = 0; w < words; ++w) {
+      text += kWords[random() % (sizeof kWords / sizeof kWords[0])];
+      text += random() % 3 ? " " : "";
+    }
+    std::vector<uint32_t> tokens;
+    std::string errors;
+    if (!assembleShader(text.data(), text.size(), nullptr, nullptr, tokens, errors)) {
+      ASSERT_NE(std::string::npos, errors.find("): error: ")) << text << "\n" << errors;
+      continue;
+    }
+    ++assembled;
+    DecodedShader program;
+    std::string why;
+    ASSERT_TRUE(readShader(tokens.data(), tokens.size(), ShaderReadRules(), program, why))
+        << text << "\n" << why;
+  }
+  // Only worth its time when a good share of them are programs.
+  EXPECT_GT(assembled, 100);
+}
