@@ -4,11 +4,15 @@
 // by the draw, against the same draw with its constants unchanged and one
 // glUniform4fv of the same 238 registers into its program; and a set of
 // bodies decoded, translated, compiled and linked as the device does at a
-// pairing's first draw, against Mesa's compile and link of the same GLSL.
+// pairing's first draw, against Mesa's compile and link of the same GLSL;
+// and the same for every body of the sample's shader package, each linked
+// with the fixed-function half it pairs with when drawn alone.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +22,7 @@
 #include "platform/d3d9_gl/gl_shader_source.h"
 #include "platform/d3dx9/d3dx9_shader.h"
 #include "platform/window.h"
+#include "tools/shaderpack/shaderpack.h"
 
 using namespace platform;
 
@@ -302,5 +307,114 @@ void BM_TranslateAndLink_Baseline_MesaCompile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TranslateAndLink_Baseline_MesaCompile)->Unit(benchmark::kMillisecond);
+
+// Every body of the sample's shader package, built from its manifest as
+// the package tool builds it; empty when the manifest does not build.
+std::vector<std::vector<uint32_t>> sampleBodies() {
+  const std::string folder = ENGINE_SAMPLE_SHADERS_DIR;
+  std::ifstream file(folder + "/shaders.txt");
+  std::stringstream text;
+  text << file.rdbuf();
+  ShaderPackManifest manifest;
+  std::vector<ShaderPackItem> items;
+  std::ostringstream errors;
+  std::vector<std::vector<uint32_t>> bodies;
+  if (!parseShaderPackManifest(text.str(), manifest, errors) ||
+      !buildShaderPackItems(folder, manifest, items, errors)) {
+    return bodies;
+  }
+  for (const ShaderPackItem& item : items) {
+    std::vector<uint32_t> words(item.body.size() / 4);
+    std::memcpy(words.data(), item.body.data(), words.size() * 4);
+    bodies.push_back(std::move(words));
+  }
+  return bodies;
+}
+
+bool isPixelBody(const std::vector<uint32_t>& body) {
+  return !body.empty() && (body[0] >> 16) == 0xFFFFu;
+}
+
+void BM_TranslateAndLinkSample(benchmark::State& state) {
+  std::string why;
+  std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
+  const std::vector<std::vector<uint32_t>> bodies = sampleBodies();
+  if (!context || bodies.empty()) {
+    state.SkipWithError("no context or the sample's package did not build");
+    return;
+  }
+  context->makeCurrent();
+  size_t linked = 0;
+  for (auto _ : state) {
+    gl::ShaderLibrary library;
+    gl::ProgramCache cache(context->state());
+    const gl::ShaderCode* current = nullptr;
+    cache.setShaderSource([&](const gl::ProgramKey& key) {
+      return current->pixel ? gl::shaderProgramSource(key.ffp, nullptr, current)
+                            : gl::shaderProgramSource(key.ffp, current, nullptr);
+    });
+    linked = 0;
+    for (const std::vector<uint32_t>& body : bodies) {
+      const std::shared_ptr<const gl::ShaderCode> code =
+          library.make(body.data(), isPixelBody(body), true, why);
+      if (!code) continue;
+      current = code.get();
+      gl::ProgramKey key;
+      (code->pixel ? key.pixelShader : key.vertexShader) = code->id;
+      linked += cache.find(key) ? 1 : 0;
+    }
+    cache.clear();
+  }
+  state.counters["bodies"] = double(bodies.size());
+  state.counters["linked"] = double(linked);
+}
+BENCHMARK(BM_TranslateAndLinkSample)->Unit(benchmark::kMillisecond);
+
+void BM_TranslateAndLinkSample_Baseline_MesaCompile(benchmark::State& state) {
+  std::string why;
+  std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
+  const std::vector<std::vector<uint32_t>> bodies = sampleBodies();
+  if (!context || bodies.empty()) {
+    state.SkipWithError("no context or the sample's package did not build");
+    return;
+  }
+  context->makeCurrent();
+  std::vector<gl::ProgramSource> sources;
+  gl::ShaderLibrary library;
+  for (const std::vector<uint32_t>& body : bodies) {
+    const std::shared_ptr<const gl::ShaderCode> code =
+        library.make(body.data(), isPixelBody(body), true, why);
+    if (!code) continue;
+    sources.push_back(code->pixel ? gl::shaderProgramSource(gl::FfpKey(), nullptr, code.get())
+                                  : gl::shaderProgramSource(gl::FfpKey(), code.get(), nullptr));
+  }
+  auto compile = [](GLenum type, const std::string& text) {
+    const GLuint shader = glCreateShader(type);
+    const char* t = text.c_str();
+    glShaderSource(shader, 1, &t, nullptr);
+    glCompileShader(shader);
+    return shader;
+  };
+  for (auto _ : state) {
+    for (const gl::ProgramSource& s : sources) {
+      const GLuint vs = compile(GL_VERTEX_SHADER, s.vertex);
+      const GLuint fs = compile(GL_FRAGMENT_SHADER, s.fragment);
+      const GLuint program = glCreateProgram();
+      glAttachShader(program, vs);
+      glAttachShader(program, fs);
+      glBindFragDataLocation(program, 0, "fragColor");
+      glLinkProgram(program);
+      GLint ok = 0;
+      glGetProgramiv(program, GL_LINK_STATUS, &ok);
+      benchmark::DoNotOptimize(ok);
+      glDeleteShader(vs);
+      glDeleteShader(fs);
+      glDeleteProgram(program);
+    }
+  }
+  state.counters["bodies"] = double(bodies.size());
+  state.counters["linked"] = double(sources.size());
+}
+BENCHMARK(BM_TranslateAndLinkSample_Baseline_MesaCompile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

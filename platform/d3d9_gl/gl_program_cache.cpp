@@ -15,23 +15,24 @@ namespace {
 
 ProgramSource fixedFunctionSource(const ProgramKey& key) { return ffpSource(key.ffp); }
 
-GLuint compile(GLenum type, const std::string& source, std::string* log) {
+GLuint compileShader(GLenum type, const std::string& source) {
   GLuint shader = glCreateShader(type);
   const char* text = source.c_str();
   glShaderSource(shader, 1, &text, nullptr);
   glCompileShader(shader);
+  return shader;
+}
+
+// GL's log of a shader that did not compile; empty when it compiled.
+std::string compileFailure(GLuint shader) {
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> text2(size_t(length > 0 ? length : 1));
-    glGetShaderInfoLog(shader, GLsizei(text2.size()), nullptr, text2.data());
-    *log = text2.data();
-    glDeleteShader(shader);
-    return 0;
-  }
-  return shader;
+  if (ok) return std::string();
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  std::vector<char> text(size_t(length > 0 ? length : 1) + 1, '\0');
+  glGetShaderInfoLog(shader, GLsizei(text.size() - 1), nullptr, text.data());
+  return text[0] ? std::string(text.data()) : std::string("(no log)");
 }
 
 // What a failure is reported once for: the pair of shaders whatever the
@@ -107,33 +108,38 @@ std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
   // A program that fails is a fault of its generator or translator: the
   // report shows the shaders' listing and GL's log, and the draws of the
   // key are refused.
-  const std::string what = source.listing.empty()
-                               ? std::string("a fixed-function program")
-                               : "the program of the shaders\n" + source.listing + "\n";
-  std::string log;
-  GLuint vs = compile(GL_VERTEX_SHADER, source.vertex, &log);
-  GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, source.fragment, &log) : 0;
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    reportOnce(failureKind(key, "compile"), "OpenGL device: " + what + " did not compile: " + log);
-    return program;
-  }
+  auto what = [&source]() {
+    return source.listing.empty() ? std::string("a fixed-function program")
+                                  : "the program of the shaders\n" + source.listing + "\n";
+  };
+  // Both stages are compiled and linked before GL is asked how it went,
+  // so that a driver compiling in the background is waited for once.
+  const GLuint vs = compileShader(GL_VERTEX_SHADER, source.vertex);
+  const GLuint fs = compileShader(GL_FRAGMENT_SHADER, source.fragment);
   GLuint id = glCreateProgram();
   glAttachShader(id, vs);
   glAttachShader(id, fs);
   glBindFragDataLocation(id, 0, "fragColor");
   glLinkProgram(id);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
   GLint ok = 0;
   glGetProgramiv(id, GL_LINK_STATUS, &ok);
   if (!ok) {
-    char text[1024] = {};
-    glGetProgramInfoLog(id, sizeof text, nullptr, text);
-    reportOnce(failureKind(key, "link"), "OpenGL device: " + what + " did not link: " + text);
+    std::string log = compileFailure(vs);
+    if (log.empty()) log = compileFailure(fs);
+    if (!log.empty()) {
+      reportOnce(failureKind(key, "compile"), "OpenGL device: " + what() + " did not compile: " + log);
+    } else {
+      char text[1024] = {};
+      glGetProgramInfoLog(id, sizeof text, nullptr, text);
+      reportOnce(failureKind(key, "link"), "OpenGL device: " + what() + " did not link: " + text);
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
     glDeleteProgram(id);
     return program;
   }
+  glDeleteShader(vs);
+  glDeleteShader(fs);
   program->id = id;
   program->linked = true;
   ProgramUniforms& u = program->uniforms;
