@@ -6,7 +6,8 @@
 // bodies decoded, translated, compiled and linked as the device does at a
 // pairing's first draw, against Mesa's compile and link of the same GLSL;
 // and the same for every body of the sample's shader package, each linked
-// with the fixed-function half it pairs with when drawn alone.
+// with the fixed-function half it pairs with when drawn alone (and, as the
+// floor, Mesa's compile with every program kept until the set is done).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -370,7 +371,10 @@ void BM_TranslateAndLinkSample(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateAndLinkSample)->Unit(benchmark::kMillisecond);
 
-void BM_TranslateAndLinkSample_Baseline_MesaCompile(benchmark::State& state) {
+// Mesa's compile and link of the GLSL the device makes for every body;
+// with `keep`, the programs stay until the set is done, as the device keeps
+// them.
+void mesaCompileSample(benchmark::State& state, bool keep) {
   std::string why;
   std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
   const std::vector<std::vector<uint32_t>> bodies = sampleBodies();
@@ -395,6 +399,7 @@ void BM_TranslateAndLinkSample_Baseline_MesaCompile(benchmark::State& state) {
     glCompileShader(shader);
     return shader;
   };
+  std::vector<GLuint> programs;
   for (auto _ : state) {
     for (const gl::ProgramSource& s : sources) {
       const GLuint vs = compile(GL_VERTEX_SHADER, s.vertex);
@@ -409,12 +414,29 @@ void BM_TranslateAndLinkSample_Baseline_MesaCompile(benchmark::State& state) {
       benchmark::DoNotOptimize(ok);
       glDeleteShader(vs);
       glDeleteShader(fs);
-      glDeleteProgram(program);
+      if (keep) {
+        programs.push_back(program);
+      } else {
+        glDeleteProgram(program);
+      }
     }
+    for (GLuint program : programs) glDeleteProgram(program);
+    programs.clear();
   }
   state.counters["bodies"] = double(bodies.size());
   state.counters["linked"] = double(sources.size());
 }
+
+void BM_TranslateAndLinkSample_Baseline_MesaCompile(benchmark::State& state) {
+  mesaCompileSample(state, false);
+}
 BENCHMARK(BM_TranslateAndLinkSample_Baseline_MesaCompile)->Unit(benchmark::kMillisecond);
+
+// The floor: the same compiles with every program kept until the set is
+// done, as the device's cache keeps them.
+void BM_TranslateAndLinkSample_Floor_KeepPrograms(benchmark::State& state) {
+  mesaCompileSample(state, true);
+}
+BENCHMARK(BM_TranslateAndLinkSample_Floor_KeepPrograms)->Unit(benchmark::kMillisecond);
 
 }  // namespace
