@@ -8,6 +8,7 @@
 #include "core/camera_modes.h"
 #include "core/game_time.h"
 #include "input/input_system.h"
+#include "platform/window_host.h"
 #include "render/render_core.h"
 #include "render/still_frame_services.h"
 #include "render/texture_manager.h"
@@ -30,6 +31,11 @@ class ApplicationForScripts : public ScriptWorldApplication {
     if (g_app) g_app->setPause(on);
   }
   bool isFullscreen() const override { return g_mainWindow && g_mainWindow->isFullscreen(); }
+  // A window backed by a host window (the SDL backend's) is on a display.
+  bool isOnDisplay() const override {
+    return g_mainWindow && g_mainWindow->handle() &&
+           platform::nativeHostWindow(g_mainWindow->handle()) != nullptr;
+  }
   bool updateLogic() override {
     if (!g_mainLoop) return false;
     return g_mainLoop->drain();

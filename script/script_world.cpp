@@ -122,6 +122,8 @@ void ScriptWorld::setCameraMask(const char* mask) {
 
 bool ScriptWorld::isFullscreen() const { return application() && application()->isFullscreen(); }
 
+bool ScriptWorld::isOnDisplay() const { return application() && application()->isOnDisplay(); }
+
 bool ScriptWorld::paused() const { return application() && application()->paused(); }
 
 void ScriptWorld::setPaused(bool on) {

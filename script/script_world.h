@@ -29,6 +29,7 @@ class ScriptWorld {
   std::string cameraMask() const;
   void setCameraMask(const char* mask);
   bool isFullscreen() const;
+  bool isOnDisplay() const;
   bool paused() const;
   void setPaused(bool on);
 

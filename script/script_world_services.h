@@ -79,6 +79,9 @@ class ScriptWorldApplication {
   virtual bool paused() const = 0;
   virtual void setPause(bool on) = 0;
   virtual bool isFullscreen() const = 0;
+  // Whether the main window shows on a real display, where a person
+  // watches and plays; false on a headless run.
+  virtual bool isOnDisplay() const { return false; }
   // The main loop's drain once; whether any work was done.
   virtual bool updateLogic() = 0;
   // Leaves the main window's start-up mode and shows the window; false when

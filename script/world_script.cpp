@@ -73,6 +73,7 @@ void registerWorldScriptClasses(lua_State* state, ScriptWorld& world) {
           .property("camera", &ScriptWorld::cameraMode, &ScriptWorld::setCameraMode)
           .property("camera_mask", &ScriptWorld::cameraMask, &setMask)
           .property("is_fullscreen", &ScriptWorld::isFullscreen)
+          .property("is_on_display", &ScriptWorld::isOnDisplay)
           .property("is_hw_cursor", &isHwCursor)
           .property("pause", &ScriptWorld::paused, &ScriptWorld::setPaused)
           .property("picker_enable", &pickerEnabled, &setPicker)

@@ -461,7 +461,7 @@ end
 
 -- The scene's models, placed by its data file: the visitor is a
 -- second-rank NPC, which low video details hide, and "crate_far" stands
--- beyond the crate's last detail distance from the scene's camera.
+-- right of the game camera's view, where the player slides it.
 function list_models()
   local count = world:enum_obj(World.OBJ_OBJECT)
   log("scene models: ", count)
@@ -872,6 +872,15 @@ local restored = false
 local interface_wait = false
 local play_periods = -1
 local effects_periods = -1
+-- On a display a person plays: the story waits for the player where it asks
+-- for the player (the name, until RETURN applies it or Esc cancels it; the
+-- play stretch, until Esc ends it), each wait at most this many periods of
+-- the timer (30 s), so that an unattended run still ends by itself. A
+-- headless run keeps its scripted timing: one period for the name, two
+-- seconds of play.
+local player_wait_periods = 120
+local name_waits = 0
+local play_over = false
 
 function sample_quit_timer(timer)
   if quit_waits < 6 or
@@ -907,6 +916,15 @@ function sample_quit_timer(timer)
     interface_glass()
     player_name_entry()
     log("the interface takes the mouse")
+    if world.is_on_display then
+      log("the interface waits for the player's name: RETURN applies it")
+    end
+    timer:set(0.25)
+    return
+  end
+  if play_periods < 0 and world.is_on_display and unicode_edit.enabled and
+      name_waits < player_wait_periods then
+    name_waits = name_waits + 1
     timer:set(0.25)
     return
   end
@@ -914,11 +932,12 @@ function sample_quit_timer(timer)
   -- for a stretch of play the player's move keys drive crate_far.
   if play_periods < 0 then
     play_periods = 7  -- eight periods of the timer, two seconds
+    if world.is_on_display then play_periods = player_wait_periods - 1 end
     start_play()
     timer:set(0.25)
     return
   end
-  if play_periods > 0 then
+  if play_periods > 0 and not play_over then
     play_periods = play_periods - 1
     timer:set(0.25)
     return
@@ -983,6 +1002,17 @@ function start_play()
   expect_refusal("a position controller takes no target")
   log("main character crate_far again: ", tostring(world:setMainCharacter("crate_far")))
   log("the player's move keys drive crate_far")
+  if world.is_on_display then
+    input.button.onOpenMainMenu = "sample_play_over"
+    log("the play waits for the player: Esc ends it")
+  end
+end
+
+-- Esc (the main menu's key) during the play on a display.
+function sample_play_over()
+  if play_over then return end
+  play_over = true
+  log("the player ended the play")
 end
 
 -- Sent by the engine while it releases everything.

@@ -2,12 +2,14 @@
 // backend: its window shows with the engine's title and client size as the X
 // server reports them; keys, a click and typing made through the X server's
 // test extension (xdotool) reach the engine's virtual buttons, the
-// interface's button and the text input box; and SDL's file audio driver
-// receives the sample's sounds. After its screens the story hands the game
-// camera back: the scene shows again in the frames (drawn by the OpenGL
-// device, as on a desktop), and W held through the X server slides the main
-// character, crate_far, up along its position controller's axis. One run on
-// the fake clock serves every test.
+// interface's button and pane of glass (clicked in both orders) and the
+// text input box, where the story waits until a typed name is applied; and
+// SDL's file audio driver receives the sample's sounds. After its screens
+// the story hands the game camera back: the scene shows again in the frames
+// (drawn by the OpenGL device, as on a desktop), W held through the X server
+// slides the main character, crate_far, up along its position controller's
+// axis, visibly in the frames, and the story waits until Esc ends the play.
+// One run on the fake clock serves every test.
 // The built program itself, as `./run-game.sh` runs it on a desktop, tells
 // its whole story on the real clock, its sounds played at the audio
 // device's pace.
@@ -46,6 +48,8 @@
 #include "tests/support/sample_root_copy.h"
 #include "tests/support/test_support.h"
 #include "tests/support/x_server.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_script_data_item.h"
 #include "world/scene.h"
 
 namespace {
@@ -81,14 +85,36 @@ struct DesktopRun {
   bool farFound = false;
   Matrix34 farStart{1.0f};
   Vector3 farAfter;
+  // The frame presented once crate_far had settled after the release, and
+  // the camera that drew it.
+  std::vector<uint32_t> frameAfter;
+  sample_projection::CameraView cameraAfter;
+  // The frames from the interface's stage to the applied name, and the text
+  // the name's item showed once the play began.
+  int interfaceFrame = -1;
+  int nameAppliedFrame = -1;
+  std::string nameShown;
+  int frames = 0;
 };
 
 // Frames of the stretch of play: W goes down this many frames after the
 // script handed the keys over, stays down kHoldFrames and crate_far is read
 // again kSettleFrames after the release.
 constexpr int kPlayPress = 2;
-constexpr int kHoldFrames = 40;
+constexpr int kHoldFrames = 80;
 constexpr int kSettleFrames = 25;
+
+// The interface's stage: the button, the glass, the button again (each a
+// move, a press and a release, a frame apart), then the five letters of
+// the name two frames apart, and RETURN well after the timer's period of
+// 0.25 s, which a headless run waits at most.
+constexpr const char* kTypedName = "wanda";
+constexpr int kFirstLetterStep = 10;
+constexpr int kReturnStep = 40;
+
+// The items' middles in the interface's 1024 x 768 screen.
+constexpr double kButtonMiddle[2] = {512.0, 384.0};
+constexpr double kGlassMiddle[2] = {240.0, 398.0};
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -102,6 +128,19 @@ int xwininfoField(const std::string& text, const std::string& name) {
 }
 
 bool logHas(const LogCapture& log, const std::string& part) { return log.contains(part); }
+
+// `text` as one word of the shell.
+std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
 
 // The largest magnitude of raw 16-bit samples.
 int rawPeak(const std::string& raw) {
@@ -193,25 +232,47 @@ DesktopRun runOnTheDesktop(const XServer& x) {
           run.pressPumped = frame + 1;
         }
         if (frame == 12) xdo("keyup w");
-        if (interface < 0 && logHas(log, "log():the interface takes the mouse")) interface = frame;
+        if (interface < 0 && logHas(log, "log():the interface takes the mouse")) {
+          interface = frame;
+          run.interfaceFrame = frame;
+        }
+        if (run.nameAppliedFrame < 0 && logHas(log, "Unicode Edit finished")) {
+          run.nameAppliedFrame = frame;
+        }
         if (interface >= 0) {
           const int step = frame - interface;
-          const int cx = run.clientWidth / 2, cy = run.clientHeight / 2;
-          if (step == 0) {
-            xdo("mousemove --window " + run.xWindow + " " + std::to_string(cx) + " " +
-                std::to_string(cy));
+          if (step < 9) {
+            const double* at = step / 3 == 1 ? kGlassMiddle : kButtonMiddle;
+            const int phase = step % 3;
+            if (phase == 0) {
+              xdo("mousemove --window " + run.xWindow + " " +
+                  std::to_string(int(at[0] * run.clientWidth / 1024.0)) + " " +
+                  std::to_string(int(at[1] * run.clientHeight / 768.0)));
+            }
+            if (phase == 1) xdo("mousedown 1");
+            if (phase == 2) xdo("mouseup 1");
           }
-          if (step == 1) xdo("mousedown 1");
-          if (step == 2) xdo("mouseup 1");
-          if (step == 3) xdo("key a");
-          if (step == 5) xdo("key w");
-          if (step == 7) xdo("key Return");
+          const int letter = (step - kFirstLetterStep) / 2;
+          if (step >= kFirstLetterStep && (step - kFirstLetterStep) % 2 == 0 &&
+              letter < int(std::strlen(kTypedName))) {
+            xdo(std::string("key ") + kTypedName[letter]);
+          }
+          if (step == kReturnStep) xdo("key Return");
         }
         if (play < 0 && logHas(log, "log():the player's move keys drive crate_far")) play = frame;
         if (play >= 0) {
           const int step = frame - play;
           Scene* scene = currentScene();
           Model* far = scene ? scene->findModel("crate_far") : nullptr;
+          if (step == 0) {
+            StillFrameData* data = StillFrameData::current();
+            StillFrameScriptDataItem* name = data ? data->findByName("menu:player_name") : nullptr;
+            if (name) {
+              run.nameShown = name->text.narrowText.empty()
+                                  ? platform::wideToAnsi(name->text.wideText)
+                                  : name->text.narrowText;
+            }
+          }
           if (step == kPlayPress) {
             // The frames since the hand-over were drawn by the game camera.
             platform::gl::Device9* gl = platform::gl::test::currentDevice();
@@ -237,13 +298,22 @@ DesktopRun runOnTheDesktop(const XServer& x) {
           if (step == kPlayPress + kHoldFrames) xdo("keyup w");
           if (step == kPlayPress + kHoldFrames + kSettleFrames && far) {
             run.farAfter = far->worldTransform().t;
+            platform::gl::Device9* gl = platform::gl::test::currentDevice();
+            auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+            if (gl && camera) {
+              run.frameAfter = gl->frontImage();
+              run.cameraAfter = sample_projection::viewOf(*camera);
+            }
           }
+          // The player ends the play.
+          if (step == kPlayPress + kHoldFrames + kSettleFrames + 1) xdo("key Escape");
         }
         platform::test::advanceFakeClock(kSampleFrame);
         platform::mixSoundOutput();
         if (++frame == kSampleFrameCap) app.exit(0);
       });
       run.result = app.run(nullptr, nullptr, "", 1);
+      run.frames = frame;
       app.mainLoop->setStepTrace(nullptr);
       run.lineGain = platform::soundSinkLineGain();
       run.log = log.texts();
@@ -318,17 +388,34 @@ TEST_F(SampleOnTheDesktop, AKeyPressedOnTheXServerReachesTheVirtualButtonsWithin
   EXPECT_TRUE(logged("log():forward key released")) << allLog();
 }
 
-TEST_F(SampleOnTheDesktop, AClickReachesTheSamplesButtonAndTypingTheInputBox) {
-  EXPECT_TRUE(logged("log():sample button pressed: Image")) << allLog();
-  EXPECT_TRUE(logged("Unicode Edit finished")) << allLog();
+TEST_F(SampleOnTheDesktop, TheButtonAndTheGlassEachTakeTheirClickInEitherOrder) {
+  // Button, glass, button: each item's click came, in the order made.
+  const std::string button = "log():sample button pressed: Image";
+  const std::string glass = "log():sample glass pressed: Image";
+  std::vector<std::string> presses;
+  for (const std::string& t : run->log) {
+    if (t == button || t == glass) presses.push_back(t);
+  }
+  EXPECT_EQ((std::vector<std::string>{button, glass, button}), presses) << allLog();
+}
+
+TEST_F(SampleOnTheDesktop, TheStoryWaitsForTheTypedNameAndAppliesIt) {
+  EXPECT_TRUE(logged("log():the interface waits for the player's name: RETURN applies it"))
+      << allLog();
   char16_t user[1024];
   uint32_t userSize = 1024;
   const bool known = platform::GetUserNameW(user, &userSize);
   const std::string typed =
-      (known ? platform::wideToAnsi(std::u16string(user, userSize - 1)) : std::string()) + "aw";
+      (known ? platform::wideToAnsi(std::u16string(user, userSize - 1)) : std::string()) +
+      kTypedName;
+  // Every letter reached the box and none a key binding; RETURN applied it.
   EXPECT_TRUE(logged("log():player name: " + typed)) << allLog();
-  // RETURN applied the edit, before the story's play would have applied
-  // whatever stood in it.
+  EXPECT_EQ(typed, run->nameShown);
+  // The interface's stage lasted until RETURN, well past the one period of
+  // the timer (0.25 s, 12.5 frames) that a headless run gives it.
+  ASSERT_GE(run->interfaceFrame, 0) << allLog();
+  ASSERT_GE(run->nameAppliedFrame, 0) << allLog();
+  EXPECT_GE(run->nameAppliedFrame - run->interfaceFrame, kReturnStep);
   EXPECT_LT(firstAt("Unicode Edit finished"), firstAt("log():the player's move keys drive"))
       << allLog();
 }
@@ -434,6 +521,74 @@ TEST_F(SampleOnTheDesktop, WHeldOnTheXServerSlidesTheMainCharacterUp) {
   EXPECT_TRUE(logged("log():the play ends")) << allLog();
 }
 
+TEST_F(SampleOnTheDesktop, CrateFarMovesUpOnScreenByWhatItsSlideProjectsTo) {
+  ASSERT_TRUE(run->played3d && run->farFound) << allLog();
+  const int width = run->frameWidth, height = run->frameHeight;
+  ASSERT_EQ(size_t(width) * size_t(height), run->frame.size());
+  ASSERT_EQ(run->frame.size(), run->frameAfter.size());
+  const double pictureWidth = std::min(double(width), height * 4.0 / 3.0);
+  const double pictureHeight = pictureWidth * 3.0 / 4.0;
+  const double viewport[4] = {(width - pictureWidth) / 2, (height - pictureHeight) / 2,
+                              pictureWidth, pictureHeight};
+  // The crate's top outline where the column `x` crosses it: the highest
+  // point, on the frame, of its box's surface (1 x 1 x 1 on its placement)
+  // that projects into the column; -1 when none does.
+  auto outlineTop = [&](const sample_projection::CameraView& camera, const Vector3& at, int x) {
+    double top = -1.0;
+    constexpr int kSteps = 60;
+    for (int face = 0; face < 6; ++face) {
+      for (int i = 0; i <= kSteps; ++i) {
+        for (int j = 0; j <= kSteps; ++j) {
+          const float u = float(i) / kSteps - 0.5f, v = float(j) / kSteps - 0.5f;
+          const float side = face % 2 ? 0.5f : -0.5f;
+          Vector3 q = face < 2 ? Vector3(side, u, v) : face < 4 ? Vector3(u, side, v)
+                                                                : Vector3(u, v, side);
+          const sample_projection::Point p = sample_projection::project(
+              camera, 4.0 / 3.0, Vector3(at.x + q.x, at.y + 0.5f + q.y, at.z + q.z), viewport);
+          if (!p.inFront || int(std::floor(p.x)) != x) continue;
+          if (top < 0.0 || p.y < top) top = p.y;
+        }
+      }
+    }
+    return top;
+  };
+  const sample_projection::Box box =
+      sample_projection::crateBox(run->camera, 4.0 / 3.0, run->farStart.t, viewport);
+  ASSERT_TRUE(box.inFront);
+  const int x = int(std::floor(box.x0 + (box.x1 - box.x0) * 0.3));
+  ASSERT_GT(x, int(viewport[0]));
+  ASSERT_LT(x, int(viewport[0] + viewport[2]));
+  // Where the projection puts the outline in each frame, the column down
+  // from a few rows above it meets the crate.
+  auto seenTop = [&](const std::vector<uint32_t>& frame, double projected) {
+    const int from = int(std::floor(projected)) - 6;
+    for (int y = std::max(0, from); y < from + 40 && y < height; ++y) {
+      if (!isSky(frame[size_t(y) * size_t(width) + size_t(x)])) return y;
+    }
+    return -1;
+  };
+  const double before = outlineTop(run->camera, run->farStart.t, x);
+  const double after = outlineTop(run->cameraAfter, run->farAfter, x);
+  ASSERT_GE(before, 0.0);
+  ASSERT_GE(after, 0.0);
+  const int rowBefore = seenTop(run->frame, before);
+  const int rowAfter = seenTop(run->frameAfter, after);
+  // Within a few rows: the crazy lens wobbles with the camera's clock, read
+  // a frame after the one presented.
+  EXPECT_NEAR(before, rowBefore, 6.0);
+  EXPECT_NEAR(after, rowAfter, 6.0);
+  // Dozens of pixels up the frame.
+  EXPECT_GE(rowBefore - rowAfter, 20) << "from " << before << " to " << after;
+}
+
+TEST_F(SampleOnTheDesktop, TheStoryWaitsUntilEscEndsThePlay) {
+  EXPECT_TRUE(logged("log():the play waits for the player: Esc ends it")) << allLog();
+  EXPECT_LT(firstAt("log():the player ended the play"), firstAt("log():the play ends"))
+      << allLog();
+  EXPECT_EQ(0, run->result);
+  EXPECT_LT(run->frames, kSampleFrameCap);
+}
+
 // The built program on the SDL backend, as `./run-game.sh` starts it on a
 // desktop, with SDL's file audio driver.
 TEST(SampleStoryOnTheDesktop, TheProgramTellsItsStoryInAWindowWithItsSounds) {
@@ -445,10 +600,27 @@ TEST(SampleStoryOnTheDesktop, TheProgramTellsItsStoryInAWindowWithItsSounds) {
   TempDir home;
   home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
   const std::string played = home.hostPath("played.raw");
-  const int exitCode =
-      x.run("XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
-            "' ENGINE_PLATFORM=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + played + "' '" +
-            root.game() + "' >/dev/null 2>&1");
+  const std::string logFile = home.hostPath("data/fenwold/harbour lights/log/game.log");
+  // A person at the window: where the story waits (the log, written out
+  // every frame, says so) the name is typed and applied, and the play is
+  // played a moment and ended with Esc. A step waits for its line only
+  // while the game runs.
+  const std::string waitFor =
+      "until grep -qF \"$1\" '" + logFile + "' 2>/dev/null; do "
+      "kill -0 $G 2>/dev/null || return 1; sleep 0.05; done";
+  const std::string person =
+      "waitfor() { " + waitFor + "; }; "
+      "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
+      "' ENGINE_PLATFORM=sdl SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + played + "' '" +
+      root.game() + "' >/dev/null 2>&1 & G=$!; "
+      "if waitfor \"the interface waits for the player's name\"; then "
+      "W=$(xdotool search --onlyvisible --name . | head -1); "
+      "xdotool mousemove --window \"$W\" 40 40; xdotool type --delay 40 robin; "
+      "xdotool key Return; fi; "
+      "if waitfor 'Esc ends it'; then "
+      "xdotool keydown w; sleep 0.3; xdotool keyup w; xdotool key Escape; fi; "
+      "wait $G";
+  const int exitCode = x.run("bash -c " + shellQuoted(person));
   std::vector<std::string> lines;
   std::istringstream in(home.readFile("data/fenwold/harbour lights/log/game.log"));
   std::string line;
@@ -467,6 +639,14 @@ TEST(SampleStoryOnTheDesktop, TheProgramTellsItsStoryInAWindowWithItsSounds) {
   // script's end.
   EXPECT_TRUE(has("Dialog: Stopped voice [")) << all;
   EXPECT_TRUE(has("Called exit from script")) << all;
+  // The person typed the name and ended the play.
+  EXPECT_TRUE(has("log():player name: ")) << all;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](std::string l) {
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+    return l.find("log():player name: ") != std::string::npos && l.size() >= 5 &&
+           l.compare(l.size() - 5, 5, "robin") == 0;
+  })) << all;
+  EXPECT_TRUE(has("log():the player ended the play")) << all;
   const int clickPeak = clickPeakOf(lines);
   EXPECT_GT(clickPeak, 0) << all;
   const std::string raw = readHostFile(played);

@@ -229,10 +229,13 @@ int expectCrate(const Picture& picture, const CameraState& camera, double aspect
   expectNotColour(picture, cx, cy, background, step + 20, what);
   expectNotColour(picture, cx - quarter, cy, background, step + 20, what);
   expectNotColour(picture, cx + quarter, cy, background, step + 20, what);
+  // A model behind the camera covers nothing.
   std::vector<Box> others;
   for (const Vector3& m : camera.models) {
     const double d = std::abs(double(m.x) - at.x) + std::abs(double(m.z) - at.z);
-    if (d > 0.01) others.push_back(crateBox(camera, aspect, m, viewport, 1.6f));
+    if (d <= 0.01) continue;
+    const Box other = crateBox(camera, aspect, m, viewport, 1.6f);
+    if (other.inFront) others.push_back(other);
   }
   int free = 0;
   const Point probes[] = {{box.x0 - 12, cy}, {box.x1 + 12, cy}, {cx, box.y1 + 12}};

@@ -235,7 +235,9 @@ TEST(ContentgenScene, TheSampleSceneHoldsItsRecordsAndRoundTrips) {
   for (const SceneModelRecord& m : scene.models) models.push_back(m.name + ":" + m.modelName);
   EXPECT_EQ((std::vector<std::string>{"crate_1:crate", "visitor:crate", "crate_far:crate"}),
             models);
-  EXPECT_EQ(-60.0f, scene.models[2].placement.t.z);
+  EXPECT_EQ(2.5f, scene.models[2].placement.t.x);
+  EXPECT_EQ(0.0f, scene.models[2].placement.t.y);
+  EXPECT_EQ(0.5f, scene.models[2].placement.t.z);
   ASSERT_EQ(1u, scene.sprites.size());
   EXPECT_EQ("screen_1", scene.sprites[0].name);
   EXPECT_EQ("screen", scene.sprites[0].spriteName);

@@ -204,3 +204,7 @@ function test_fps_rig_members_take_numbers()
   world:set_fps_offset(4)
   check_eq(world.is_fullscreen, false, "windowed")
 end
+
+function test_a_headless_window_is_on_no_display()
+  check_eq(world.is_on_display, false, "headless")
+end
