@@ -30,6 +30,9 @@
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/support/test_support.h"
 #include "objects/model.h"
+#include "objects/particle.h"
+#include "ui/still_frame_data.h"
+#include "ui/still_frame_script_data_item.h"
 #include "world/save_game.h"
 #include "world/scene.h"
 
@@ -105,9 +108,69 @@ const Vector3 kCrate1(0.0f, 0.0f, -4.0f);
 // that shows the scene (the scene current, its camera in place and no
 // screenshot dissolve over it), with the camera that drew it, and the
 // camera and the file of the game it saved.
+// An interface item as a frame showed it: its rectangle in the virtual
+// screen and, for a text, each glyph's rectangle (0..1 of the item's
+// rectangle, as the layout makes them) with its character.
+struct ShownItem {
+  bool found = false;
+  double x = 0, y = 0, width = 0, height = 0;
+  struct Glyph {
+    double x0, y0, x1, y1;
+    char16_t character;
+  };
+  std::vector<Glyph> glyphs;
+};
+
+ShownItem shownItem(const StillFrameScriptDataItem* item) {
+  ShownItem shown;
+  if (!item) return shown;
+  shown.found = true;
+  shown.x = item->transform.x;
+  shown.y = item->transform.y;
+  shown.width = item->transform.width;
+  shown.height = item->transform.height;
+  const std::u16string wide = item->text.wideText.empty()
+                                  ? std::u16string(item->text.narrowText.begin(),
+                                                   item->text.narrowText.end())
+                                  : item->text.wideText;
+  for (size_t i = 0; i < item->text.symbols.size(); ++i) {
+    const ParticleQuad& q = item->text.symbols[i];
+    shown.glyphs.push_back({q.left, q.firstY, q.right, q.secondY,
+                            i < wide.size() ? wide[i] : char16_t(0)});
+  }
+  return shown;
+}
+
+// A glyph's rectangle in the frame (the virtual screen is the frame here).
+struct PixelRect {
+  double x0, y0, x1, y1;
+  bool holds(double x, double y, double margin) const {
+    return x >= x0 - margin && x < x1 + margin && y >= y0 - margin && y < y1 + margin;
+  }
+};
+
+PixelRect glyphRect(const ShownItem& item, const ShownItem::Glyph& g) {
+  return PixelRect{item.x + g.x0 * item.width, item.y + g.y0 * item.height,
+                   item.x + g.x1 * item.width, item.y + g.y1 * item.height};
+}
+
+// The sparks' texture is an orange and dark checker: its orange.
+bool isSparkOrange(const Rgb& c) {
+  return c.r >= 170 && c.g >= 50 && c.g <= 190 && c.b <= 90 && c.r - c.b >= 110;
+}
+
 struct SampleFrames {
   int result = -1;
   bool openGl = false;
+  // The first frame that showed the title at full strength with its text,
+  // the title then; and over the frames while the
+  // title's sparks played, how many and how many of them showed orange
+  // pixels near the title and outside the movie.
+  Picture titleFrame;
+  ShownItem title;
+  ShownItem movie;
+  int sparkFrames = 0;
+  int sparkFramesWithOrange = 0;
   Picture first;
   CameraState firstCamera;
   // The first frame after the story switched the camera to the screen
@@ -165,6 +228,34 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
                    run.first = frontPicture(*device);
                    run.firstCamera = cameraState(*camera, app.saveGame->currentScene());
                    if (!wholeStory) app.exit(0);
+                 }
+                 StillFrameData* data = StillFrameData::current();
+                 StillFrameScriptDataItem* title =
+                     data ? data->findByName("menu:sample_title") : nullptr;
+                 Particle* sparks = title ? title->particles.particle() : nullptr;
+                 if (sparks && sparks->pushed()) {
+                   const Picture frame = frontPicture(*device);
+                   const ShownItem shown = shownItem(title);
+                   const ShownItem movie = shownItem(data->findByName("menu:movie"));
+                   int orange = 0;
+                   for (int y = 0; y < frame.height; ++y) {
+                     for (int x = 0; x < frame.width; ++x) {
+                       const bool nearTitle = x > shown.x - 120 && x < shown.x + shown.width + 120 &&
+                                              y > shown.y - 100 && y < shown.y + shown.height + 100;
+                       const bool inMovie = movie.found && x > movie.x - 8 &&
+                                            x < movie.x + movie.width + 8 && y > movie.y - 8 &&
+                                            y < movie.y + movie.height + 8;
+                       if (nearTitle && !inMovie && isSparkOrange(frame.at(x, y))) ++orange;
+                     }
+                   }
+                   ++run.sparkFrames;
+                   if (orange >= 4) ++run.sparkFramesWithOrange;
+                 }
+                 if (run.titleFrame.pixels.empty() && title && title->colour[3] >= 0.999f &&
+                     !title->text.symbols.empty()) {
+                   run.titleFrame = frontPicture(*device);
+                   run.title = shownItem(title);
+                   run.movie = shownItem(data->findByName("menu:movie"));
                  }
                  if (run.screen.pixels.empty() && camera && app.cameraMode == CAMERA_MODE_2D) {
                    run.screen = frontPicture(*device);
@@ -453,6 +544,59 @@ void expectTheMenu(const Picture& frame, const Screen& screen) {
 
 TEST_F(SampleFramesTest, TheMenuAndTheIntroMovieShowInTheirPlaces) {
   expectTheMenu(s_run->first, Screen{0, 0, 1024, 768});
+}
+
+// The title's text in its font: pale, warm ink over the sky. Every ink
+// pixel lies in a glyph's rectangle of the layout, placed on the item's
+// rectangle (0..1 across and down it), and every glyph but the blank puts
+// ink in its rectangle.
+bool isTitleInk(const Rgb& c) { return c.r >= 215 && c.g >= 200 && c.b >= 150; }
+
+TEST_F(SampleFramesTest, TheTitlesInkLiesInItsGlyphRectanglesOnItsItem) {
+  const Picture& frame = s_run->titleFrame;
+  ASSERT_FALSE(frame.pixels.empty()) << "no frame showed the title at full strength";
+  const ShownItem& title = s_run->title;
+  ASSERT_EQ(14u, title.glyphs.size());
+  std::vector<PixelRect> rects;
+  for (const ShownItem::Glyph& g : title.glyphs) rects.push_back(glyphRect(title, g));
+  std::vector<int> inkOf(rects.size(), 0);
+  int ink = 0, stray = 0;
+  // Around the item: the other items' bright faces lie farther off.
+  constexpr int kAround = 30;
+  for (int y = int(title.y) - kAround; y < int(title.y + title.height) + kAround; ++y) {
+    for (int x = int(title.x) - kAround; x < int(title.x + title.width) + kAround; ++x) {
+      if (!isTitleInk(frame.at(x, y))) continue;
+      ++ink;
+      EXPECT_TRUE(x + 0.5 > title.x - 1.5 && x + 0.5 < title.x + title.width + 1.5 &&
+                  y + 0.5 > title.y - 1.5 && y + 0.5 < title.y + title.height + 1.5)
+          << "title ink at (" << x << ", " << y << ") off its item";
+      bool inside = false;
+      for (size_t i = 0; i < rects.size(); ++i) {
+        if (rects[i].holds(x + 0.5, y + 0.5, 1.5)) {
+          inside = true;
+          ++inkOf[i];
+        }
+      }
+      if (!inside) {
+        ++stray;
+        if (stray <= 5) ADD_FAILURE() << "title ink at (" << x << ", " << y << ") outside its glyphs";
+      }
+    }
+  }
+  EXPECT_GT(ink, 200);
+  EXPECT_EQ(0, stray);
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (title.glyphs[i].character == u' ') continue;
+    EXPECT_GT(inkOf[i], 5) << "glyph " << i << " at (" << rects[i].x0 << ", " << rects[i].y0
+                           << ")-(" << rects[i].x1 << ", " << rects[i].y1 << ") shows no ink";
+  }
+}
+
+TEST_F(SampleFramesTest, TheTitlesSparksShowOrangeNearItOutsideTheMovie) {
+  ASSERT_GT(s_run->sparkFrames, 10) << "the title's sparks never played";
+  // Sparks fly all the while they play, after their first moments.
+  EXPECT_GE(s_run->sparkFramesWithOrange * 2, s_run->sparkFrames)
+      << s_run->sparkFramesWithOrange << " of " << s_run->sparkFrames;
 }
 
 // With the camera's aspect free (custom/fixed_aspect_ratio = no) the
