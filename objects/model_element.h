@@ -233,6 +233,12 @@ class ModelElement : public ModelElementInstance, public MeshInstanceMember {
   // over (statically instanced elements never are) and chooses the
   // material's cull row to match.
   void applyCull(MaterialInstance& material, int32_t lod, int32_t part, const Matrix34& world);
+  // The per-draw constants of `render`: the LOD's bone matrices in their
+  // palette slots, the material's colours, and the linear fog range.
+  void setBonePalette(ShaderProgram* vertex, int32_t lod);
+  static void setMaterialColours(ShaderProgram* vertex, ShaderProgram* pixel,
+                                 const MaterialInstance& material);
+  static void setFogConstants(ShaderProgram* vertex, const MaterialInstance& material);
 };
 
 // Whether optional Info messages (hidden custom elements) are written; the

@@ -15,6 +15,9 @@
 #include "objects/model_settings.h"
 #include "render/element_pass_steps.h"
 #include "render/element_passes.h"
+#include "render/material_environment.h"
+#include "render/material_math.h"
+#include "render/material_state_block.h"
 #include "render/render_core.h"
 #include "render/render_state_cache.h"
 #include "render/shader_manager.h"
@@ -39,6 +42,19 @@ void setMatrix(ShaderProgram* program, int index, const platform::D3DMATRIX& m, 
 
 void fetchShared(ShaderProgram* program, int index, int kind) {
   if (VertexData* b = element_pass::binding(program, index)) b->fetchShared(kind);
+}
+
+void setColour(ShaderProgram* program, int index, const ARGBColor& c, float alpha) {
+  element_pass::setVector(program, index, c.r, c.g, c.b, alpha);
+}
+
+// The vertex programs hold at most this many bone matrices.
+constexpr int32_t kPaletteBones = 78;
+
+// The camera's position: the translation row of the inverse view matrix.
+Vector3 cameraPosition(const ShaderSharedValues& shared) {
+  const platform::D3DMATRIX& m = shared.viewInverse;
+  return Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
 
 }  // namespace
@@ -224,15 +240,84 @@ bool ModelElement::render(ObjectContext* context, MaterialInstance& material, in
     setVector(vertex, kFTime, time, 0.0f, 0.0f, 0.0f);
     setVector(pixel, kFTime, time, 0.0f, 0.0f, 0.0f);
   }
-  if (light >= 0 && light < lightCount()) {
-    if (ElementLight* l = lightOf(lightHandles[size_t(light)])) {
-      Matrix34 inverse;
-      inverse.setInverse(world);
-      l->setShaderConstants(vertex, pixel, inverse, subPass);
-    }
+  Matrix34 inverse;
+  inverse.setInverse(world);
+  if (g_renderCore && g_renderCore->shaderManager) {
+    Vector3 eye = cameraPosition(*g_renderCore->shaderManager->sharedValues());
+    inverse.transformPoint(eye);
+    setVector(vertex, kVObjectSpaceEyePos, eye.x, eye.y, eye.z, 1.0f);
+    setVector(pixel, kVObjectSpaceEyePos, eye.x, eye.y, eye.z, 1.0f);
+  }
+  setBonePalette(vertex, lod);
+  setMaterialColours(vertex, pixel, material);
+  setFogConstants(vertex, material);
+
+  const bool lit = light >= 0 && light < lightCount();
+  if (!lit) {
+    // Without a light the diffuse and specular colours are the material's;
+    // a light writes its own colours there.
+    setColour(pixel, kVColorDiffuse, material.diffuseColor, 1.0f);
+    setColour(pixel, kVColorSpecular, material.environmentColor, 1.0f);
+  } else if (ElementLight* l = lightOf(lightHandles[size_t(light)])) {
+    l->setShaderConstants(vertex, pixel, inverse, subPass);
   }
   material.bind(vertex, pixel, pixel, false);
   return true;
+}
+
+void ModelElement::setBonePalette(ShaderProgram* vertex, int32_t lod) {
+  using namespace element_pass;
+  VertexData* b = binding(vertex, kMBones);
+  const ZelkMesh* m = mesh(lod);
+  if (!b || !m || lod < 0 || lod >= kLods || m->bones.empty()) return;
+  const std::vector<Matrix34>& matrices = lods[lod].boneMatrices;
+  const int32_t bones = int32_t(std::min(m->bones.size(), matrices.size()));
+  const int32_t capacity = std::min<int32_t>(kPaletteBones, int32_t(b->elements));
+  // A vertex's blend indices name palette slots, not mesh bones: each bone
+  // goes to its slot, and slots no bone takes hold zero (they move nothing).
+  int32_t boneOfSlot[kPaletteBones];
+  std::fill(boneOfSlot, boneOfSlot + kPaletteBones, -1);
+  int32_t used = 0;
+  for (int32_t i = 0; i < bones; ++i) {
+    const int32_t slot = m->bones[size_t(i)].palette();
+    if (slot < 0 || slot >= capacity) continue;
+    boneOfSlot[slot] = i;
+    used = std::max(used, slot + 1);
+  }
+  const platform::D3DMATRIX none{};
+  for (int32_t slot = 0; slot < used; ++slot) {
+    const int32_t bone = boneOfSlot[slot];
+    b->setMatrixElement(slot, bone < 0 ? none : toMatrix4(matrices[size_t(bone)]));
+  }
+}
+
+void ModelElement::setMaterialColours(ShaderProgram* vertex, ShaderProgram* pixel,
+                                      const MaterialInstance& material) {
+  using namespace element_pass;
+  const ARGBColor& a = material.ambientColor;
+  const ARGBColor& o = material.ambientOffset;
+  for (ShaderProgram* program : {vertex, pixel}) {
+    setVector(program, kVColorAmbient, a.r + o.r, a.g + o.g, a.b + o.b, material.opacity);
+    setColour(program, kVColorMain, material.mainColor, material.mainColor.a);
+    setColour(program, kVColorGlobal, material.globalColor, material.globalColor.a);
+    setColour(program, kVColorEnvironment, material.environmentColor, 1.0f);
+    const float* f = material.scaleConstants;
+    setVector(program, kVFalloff, f[0], f[1], f[2], 0.0f);
+  }
+}
+
+void ModelElement::setFogConstants(ShaderProgram* vertex, const MaterialInstance& material) {
+  using namespace element_pass;
+  // The linear range for programs that fade by their own depth: start, end,
+  // 1 / (end - start) and 1 when the part draws with linear fog.
+  const MaterialEnvironment& e = materialEnvironment();
+  const bool linear = e.fogMode == MaterialStateBlock::kFogLinear && material.header.colourSet != 1;
+  if (linear) {
+    setVector(vertex, kVLinearFog, e.fogStart, e.fogEnd, inverseOrZero(e.fogEnd - e.fogStart),
+              1.0f);
+  } else {
+    setVector(vertex, kVLinearFog, 0.0f, 0.0f, 0.0f, 0.0f);
+  }
 }
 
 void ModelElement::applyCull(MaterialInstance& material, int32_t lod, int32_t part,

@@ -220,9 +220,9 @@ void ModelElementLod::updateBones(ModelElement& element, ZelkMesh& mesh, bool fo
     element.flags |= ModelElement::kLodChanged | ModelElement::kBoxesRecomputed;
     return;
   }
-  if (!animInstance) return;
-
   // A newly computed pose must reach the skin as much as a forced refresh.
+  // The programmable path draws the mesh with these matrices as its bone
+  // palette, so they follow the pose with or without a CPU-skinned copy.
   if (forced || (model.flags & Model::kPoseComputed)) {
     ModelAnimation* animation = model.animation();
     for (size_t b = 0; b < bones; ++b) {
@@ -235,6 +235,7 @@ void ModelElementLod::updateBones(ModelElement& element, ZelkMesh& mesh, bool fo
     }
     element.flags |= ModelElement::kLodChanged | ModelElement::kBoxesRecomputed;
   }
+  if (!animInstance) return;
 
   if (!(element.flags & ModelElement::kVisible) || !(model.flags & Model::kVisible) ||
       !model.shownAndPresent()) {

@@ -231,6 +231,10 @@ TEST_F(ModelElementFfpTest, ShaderDetailsSkinNothingOnTheProcessor) {
   EXPECT_EQ(nullptr, kit.element(0).lods[0].animInstance);
   EXPECT_FALSE(capture.contains("FFP optimization"));
   EXPECT_EQ(2u, kit.element(0).lods[0].boneMatrices.size());
+  // The bone matrices still follow a refresh: the shaders skin with them.
+  kit.data->elements[0]->meshes[0].bones[1].offset.t = Vector3(0.0f, 5.0f, 0.0f);
+  kit.element(0).updateBones(true);
+  EXPECT_FLOAT_EQ(5.0f, kit.element(0).lods[0].boneMatrices[1].t.y);
   kit.data->allocated = false;
 }
 
