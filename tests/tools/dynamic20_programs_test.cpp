@@ -101,7 +101,9 @@ class Dynamic20ProgramsTest : public GlDeviceShaderTest {
   Program useVertex(const Parameters& parameters) {
     Program p = build("dynamic20.vsh", parameters);
     IDirect3DVertexShader9* s = nullptr;
-    if (!p.body.empty()) EXPECT_EQ(D3D_OK, device->CreateVertexShader(p.body.data(), &s));
+    if (!p.body.empty()) {
+      EXPECT_EQ(D3D_OK, device->CreateVertexShader(p.body.data(), &s));
+    }
     if (s) owned.push_back(s);
     device->SetVertexShader(s);
     return p;
@@ -109,7 +111,9 @@ class Dynamic20ProgramsTest : public GlDeviceShaderTest {
   Program usePixel(const Parameters& parameters) {
     Program p = build("dynamic20.psh", parameters);
     IDirect3DPixelShader9* s = nullptr;
-    if (!p.body.empty()) EXPECT_EQ(D3D_OK, device->CreatePixelShader(p.body.data(), &s));
+    if (!p.body.empty()) {
+      EXPECT_EQ(D3D_OK, device->CreatePixelShader(p.body.data(), &s));
+    }
     if (s) owned.push_back(s);
     device->SetPixelShader(s);
     return p;
@@ -122,10 +126,14 @@ class Dynamic20ProgramsTest : public GlDeviceShaderTest {
   }
   void setVector(const Program& p, const char* name, float x, float y, float z, float w) {
     const D3DXVECTOR4 v{x, y, z, w};
-    if (D3DXHANDLE h = constant(p, name)) EXPECT_EQ(D3D_OK, p.table->SetVector(device, h, &v));
+    if (D3DXHANDLE h = constant(p, name)) {
+      EXPECT_EQ(D3D_OK, p.table->SetVector(device, h, &v));
+    }
   }
   void setMatrix(const Program& p, const char* name, const D3DMATRIX& m) {
-    if (D3DXHANDLE h = constant(p, name)) EXPECT_EQ(D3D_OK, p.table->SetMatrix(device, h, &m));
+    if (D3DXHANDLE h = constant(p, name)) {
+      EXPECT_EQ(D3D_OK, p.table->SetMatrix(device, h, &m));
+    }
   }
   void setPalette(const Program& p, const std::vector<D3DMATRIX>& palette) {
     if (D3DXHANDLE h = constant(p, "mBones")) {

@@ -212,19 +212,22 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
     EXPECT_EQ(p.hasSource(), p.isLoaded()) << slot;
     loaded += p.isLoaded() ? 1 : 0;
   }
-  // Every program of the source is a fixed program the manager loads, or a
-  // variant of the dynamic family, made when a material asks for it (the
-  // sample run finds those of the crate, lit by its lamp).
-  int variants = 0;
-  for (const ShaderPackProgram& program : programs) {
-    if (program.fullName.find("-dyn20") != std::string::npos) ++variants;
+  // Every program line of the source is a fixed program the manager loads;
+  // the dynamic family's variants come from its family line, made when a
+  // material asks for one.
+  EXPECT_EQ(int(programs.size()), loaded);
+  // Among them those the sample run finds for the crate, lit by its lamp:
+  // base, base with a point light (also under an adding light set) and the
+  // point light alone, each with the vertex program unskinned, on one bone,
+  // on two and on four or more (the crate's head), and the pixel program.
+  std::set<std::string> names;
+  for (const ShaderPackItem& item : items) names.insert(item.fullName);
+  for (const char* pass : {"[B]", "+P[B]", "+P[B]+A", "+P"}) {
+    for (const char* bones : {"-", "-1", "-2", "-4"}) {
+      EXPECT_EQ(1u, names.count(std::string("vs_2_0vs-dyn20") + bones + pass)) << bones << pass;
+    }
+    EXPECT_EQ(1u, names.count(std::string("ps_2_0ps-dyn20") + pass)) << pass;
   }
-  EXPECT_EQ(int(programs.size()) - variants, loaded);
-  // Base, base with a point light (also under an adding light set), point
-  // light alone: five programs each (the vertex program unskinned, on one
-  // bone, on two and on four or more (the crate's head), and the pixel
-  // program).
-  EXPECT_EQ(20, variants);
   // The passes find the constants they set.
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(49));  // mShadow
   EXPECT_NE(nullptr, manager.vertexProgram(17).binding(29));  // mBones
