@@ -6,6 +6,8 @@
 // as the engine sets them; expected pixels are worked out by hand from the
 // programs' arithmetic and Direct3D 9's rasterisation rules.
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,6 +149,37 @@ class Dynamic20ProgramsTest : public GlDeviceShaderTest {
     if (h) device->SetTexture(pixel.table->GetSamplerIndex(h), texture(1, 1, {0xFFFFFFFFu}));
   }
 
+  // A 1 x 1 texture of that texel on the program's named sampler.
+  void texel(const Program& pixel, const char* name, uint32_t argbTexel) {
+    if (D3DXHANDLE h = constant(pixel, name)) {
+      device->SetTexture(pixel.table->GetSamplerIndex(h), texture(1, 1, {argbTexel}));
+    }
+  }
+
+  // A side covering the target at z = 0.5, normal (0, 0, -1) towards the
+  // viewer, binormal (0, 1, 0), both coordinate sets 0..1.
+  void drawSurfaceQuad() {
+    if (!surfaceDeclaration) {
+      const D3DVERTEXELEMENT9 elements[] = {
+          {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0},
+          {0, 12, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_NORMAL, 0},
+          {0, 24, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+          {0, 32, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 1},
+          {0, 40, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_BINORMAL, 0},
+          D3DDECL_END()};
+      ASSERT_EQ(D3D_OK, device->CreateVertexDeclaration(elements, &surfaceDeclaration));
+      owned.push_back(surfaceDeclaration);
+    }
+    struct SurfaceVertex {
+      float x, y, z, nx, ny, nz, u, v, u1, v1, bx, by, bz;
+    };
+    const SurfaceVertex quad[4] = {{-1, 1, 0.5f, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0},
+                                   {1, 1, 0.5f, 0, 0, -1, 1, 0, 1, 0, 0, 1, 0},
+                                   {-1, -1, 0.5f, 0, 0, -1, 0, 1, 0, 1, 0, 1, 0},
+                                   {1, -1, 0.5f, 0, 0, -1, 1, 1, 1, 1, 0, 1, 0}};
+    drawStrip(quad, surfaceDeclaration);
+  }
+
   void drawSkinnedQuad(const SkinnedVertex* quad) {
     if (!skinnedDeclaration) {
       const D3DVERTEXELEMENT9 elements[] = {
@@ -162,6 +195,7 @@ class Dynamic20ProgramsTest : public GlDeviceShaderTest {
   }
 
   IDirect3DVertexDeclaration9* skinnedDeclaration = nullptr;
+  IDirect3DVertexDeclaration9* surfaceDeclaration = nullptr;
 };
 
 // A square of half size 0.2 around (0.4, 0) on up to four bones. Bone
@@ -326,5 +360,111 @@ TEST_F(Dynamic20ProgramsTest, TheDepthPassWritesTheBlurOfItsDepthIntoAlpha) {
       EXPECT_TRUE(nearColour(pixels[8 * kWidth + 12], argb(c.alpha, 0, 0, 0)));
       EXPECT_EQ(masked ? 0u : pixels[8 * kWidth + 12], pixels[8 * kWidth + 3]);
     }
+  }
+}
+
+// The material's maps on a side facing the viewer (normal (0, 0, -1)),
+// each case worked out from the pixel program's arithmetic at pixel (3, 9)
+// (clip (-0.625, -0.125), object z 0.5) with a white diffuse map unless
+// the case says otherwise.
+TEST_F(Dynamic20ProgramsTest, TheMaterialsMapsShadeAsThePixelProgramSays) {
+  const double px = 3 / 8.0 - 1.0, py = 1.0 - 9 / 8.0;
+  auto byte = [](uint32_t texel, int shift) { return double((texel >> shift) & 0xFF) / 255.0; };
+  // A normal map texel for (0.6, 0, 0.8) and its decoded, normalised z.
+  const uint32_t normalTexel = 0xFFCC80E6u;
+  const double nx = 2 * byte(normalTexel, 16) - 1, ny = 2 * byte(normalTexel, 8) - 1,
+               nz = 2 * byte(normalTexel, 0) - 1;
+  const double normalZ = nz / std::sqrt(nx * nx + ny * ny + nz * nz);
+  // Specular: the eye at (0, 0, -4), the light along (0, -0.6, 0.8) so
+  // l = (0, 0.6, -0.8); h the unit half vector of l and the unit eye vector.
+  const double ex = 0 - px, ey = 0 - py, ez = -4 - 0.5;
+  const double el = std::sqrt(ex * ex + ey * ey + ez * ez);
+  const double hx = ex / el, hy = 0.6 + ey / el, hz = -0.8 + ez / el;
+  const double nDotH = -hz / std::sqrt(hx * hx + hy * hy + hz * hz);
+  const double highlight = 0.5 * std::pow(nDotH, 16.0);
+  const double lightmap = byte(0xFF808080u, 0), coverage = byte(0x40FFFFFFu, 24);
+
+  struct Case {
+    const char* what;
+    Parameters parameters;
+    std::function<void(const Program&, const Program&)> set;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"the lightmap times the ambient colour",
+       {{"AMBIENT", 3}},
+       [this](const Program&, const Program& ps) {
+         setVector(ps, "vColorAmbient", 0.8f, 0.8f, 0.8f, 1.0f);
+         texel(ps, "sLightMap", 0xFF808080u);
+       },
+       argb(1, 0.8 * lightmap, 0.8 * lightmap, 0.8 * lightmap)},
+      {"the terrain layer where the diffuse alpha leaves it",
+       {{"AMBIENT", 1}, {"TERRAIN", 1}},
+       [this](const Program& vs, const Program& ps) {
+         setVector(vs, "vFalloff", 0.25f, 1.0f, 1.0f, 0.0f);
+         setVector(ps, "vColorAmbient", 1.0f, 1.0f, 1.0f, 1.0f);
+         texel(ps, "sDiffuseMap", 0x40FFFFFFu);
+         texel(ps, "sTerrainMap", 0xFF0000FFu);
+       },
+       argb(1, coverage, coverage, 1.0)},
+      {"a directional light on the normal map's normal",
+       {{"LIGHT", 2}, {"NORMALMAP", 1}},
+       [this](const Program& vs, const Program& ps) {
+         setVector(vs, "vLightDirection", 0.0f, 0.0f, 1.0f, 0.0f);
+         setVector(ps, "vColorAmbient", 0.0f, 0.0f, 0.0f, 1.0f);
+         setVector(ps, "vColorDiffuse", 0.5f, 0.5f, 0.5f, 1.0f);
+         texel(ps, "sNormalMap", 0xFFCC80E6u);
+       },
+       argb(1, 0.5 * normalZ, 0.5 * normalZ, 0.5 * normalZ)},
+      {"a directional light's highlight",
+       {{"LIGHT", 2}, {"SPECULAR", 1}},
+       [this](const Program& vs, const Program& ps) {
+         setVector(vs, "vLightDirection", 0.0f, -0.6f, 0.8f, 0.0f);
+         setVector(vs, "vObjectSpaceEyePos", 0.0f, 0.0f, -4.0f, 1.0f);
+         setVector(ps, "vColorAmbient", 0.0f, 0.0f, 0.0f, 1.0f);
+         setVector(ps, "vColorDiffuse", 0.25f, 0.25f, 0.25f, 1.0f);
+         setVector(ps, "vColorSpecular", 0.5f, 0.5f, 0.5f, 1.0f);
+         setVector(ps, "vColorEnvironment", 1.0f, 1.0f, 1.0f, 1.0f);
+         setVector(ps, "vLightGloss", 1.0f, 0.0f, 0.0f, 0.0f);
+       },
+       argb(1, 0.25 * 0.8 + highlight, 0.25 * 0.8 + highlight, 0.25 * 0.8 + highlight)},
+      {"the environment cube's face along the world normal",
+       {{"AMBIENT", 1}, {"ENVMAP", 1}},
+       [this](const Program& vs, const Program& ps) {
+         setMatrix(vs, "mWorld", identity());
+         setVector(ps, "vColorAmbient", 0.2f, 0.2f, 0.2f, 1.0f);
+         setVector(ps, "vColorEnvironment", 0.5f, 0.5f, 0.5f, 1.0f);
+         IDirect3DCubeTexture9* cube = nullptr;
+         ASSERT_EQ(D3D_OK, device->CreateCubeTexture(1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                       &cube, nullptr));
+         owned.push_back(cube);
+         // +x, -x, +y, -y, +z, -z
+         const uint32_t faces[6] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u,
+                                    0xFFFF0000u, 0xFFFF0000u, 0xFF00FF00u};
+         for (uint32_t f = 0; f < 6; ++f) {
+           D3DLOCKED_RECT locked;
+           ASSERT_EQ(D3D_OK, cube->LockRect(D3DCUBEMAP_FACES(f), 0, &locked, nullptr, 0));
+           std::memcpy(locked.pBits, &faces[f], 4);
+           cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
+         }
+         if (D3DXHANDLE h = constant(ps, "sCubeMap")) {
+           device->SetTexture(ps.table->GetSamplerIndex(h), cube);
+         }
+       },
+       argb(1, 0.2, 0.2 + 0.5, 0.2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Program vs = useVertex(c.parameters);
+    Program ps = usePixel(c.parameters);
+    ASSERT_FALSE(vs.body.empty() || ps.body.empty());
+    setMatrix(vs, "mWorldViewProjection", identity());
+    setVector(vs, "vTT0", 1, 1, 0, 0);
+    whiteDiffuse(ps);
+    c.set(vs, ps);
+    begin(kClear);
+    drawSurfaceQuad();
+    finish();
+    EXPECT_TRUE(nearColour(pixel(3, 9), c.expected));
   }
 }
