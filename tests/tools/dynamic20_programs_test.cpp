@@ -346,7 +346,8 @@ TEST_F(Dynamic20ProgramsTest, TheDepthPassWritesTheBlurOfItsDepthIntoAlpha) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "masked " << masked << ", z " << c.z);
       ASSERT_EQ(D3D_OK, device->SetRenderTarget(0, target));
-      ASSERT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000u, 1.0f, 0));
+      // An alpha none of the cases writes.
+      ASSERT_EQ(D3D_OK, device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xC0000000u, 1.0f, 0));
       ASSERT_EQ(D3D_OK, device->BeginScene());
       const float s = c.z;
       const LitVertex quad[4] = {{-s, s, c.z, 0, 0, -1, 0, 0, 0},
@@ -358,7 +359,7 @@ TEST_F(Dynamic20ProgramsTest, TheDepthPassWritesTheBlurOfItsDepthIntoAlpha) {
       const std::vector<uint32_t> pixels = readBack(target, kWidth, kHeight, D3DFMT_A8R8G8B8);
       ASSERT_EQ(size_t(kWidth) * kHeight, pixels.size());
       EXPECT_TRUE(nearColour(pixels[8 * kWidth + 12], argb(c.alpha, 0, 0, 0)));
-      EXPECT_EQ(masked ? 0u : pixels[8 * kWidth + 12], pixels[8 * kWidth + 3]);
+      EXPECT_EQ(masked ? 0xC0000000u : pixels[8 * kWidth + 12], pixels[8 * kWidth + 3]);
     }
   }
 }
