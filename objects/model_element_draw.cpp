@@ -44,15 +44,15 @@ void fetchShared(ShaderProgram* program, int index, int kind) {
   if (VertexData* b = element_pass::binding(program, index)) b->fetchShared(kind);
 }
 
-void setColour(ShaderProgram* program, int index, const ARGBColor& c, float alpha) {
+void setColourConstant(ShaderProgram* program, int index, const ARGBColor& c, float alpha) {
   element_pass::setVector(program, index, c.r, c.g, c.b, alpha);
 }
 
 // The vertex programs hold at most this many bone matrices.
-constexpr int32_t kPaletteBones = 78;
+constexpr int32_t kElementPaletteBones = 78;
 
 // The camera's position: the translation row of the inverse view matrix.
-Vector3 cameraPosition(const ShaderSharedValues& shared) {
+Vector3 eyeOfTheView(const ShaderSharedValues& shared) {
   const platform::D3DMATRIX& m = shared.viewInverse;
   return Vector3(m.m[3][0], m.m[3][1], m.m[3][2]);
 }
@@ -243,7 +243,7 @@ bool ModelElement::render(ObjectContext* context, MaterialInstance& material, in
   Matrix34 inverse;
   inverse.setInverse(world);
   if (g_renderCore && g_renderCore->shaderManager) {
-    Vector3 eye = cameraPosition(*g_renderCore->shaderManager->sharedValues());
+    Vector3 eye = eyeOfTheView(*g_renderCore->shaderManager->sharedValues());
     inverse.transformPoint(eye);
     setVector(vertex, kVObjectSpaceEyePos, eye.x, eye.y, eye.z, 1.0f);
     setVector(pixel, kVObjectSpaceEyePos, eye.x, eye.y, eye.z, 1.0f);
@@ -256,8 +256,8 @@ bool ModelElement::render(ObjectContext* context, MaterialInstance& material, in
   if (!lit) {
     // Without a light the diffuse and specular colours are the material's;
     // a light writes its own colours there.
-    setColour(pixel, kVColorDiffuse, material.diffuseColor, 1.0f);
-    setColour(pixel, kVColorSpecular, material.environmentColor, 1.0f);
+    setColourConstant(pixel, kVColorDiffuse, material.diffuseColor, 1.0f);
+    setColourConstant(pixel, kVColorSpecular, material.environmentColor, 1.0f);
   } else if (ElementLight* l = lightOf(lightHandles[size_t(light)])) {
     l->setShaderConstants(vertex, pixel, inverse, subPass);
   }
@@ -272,11 +272,11 @@ void ModelElement::setBonePalette(ShaderProgram* vertex, int32_t lod) {
   if (!b || !m || lod < 0 || lod >= kLods || m->bones.empty()) return;
   const std::vector<Matrix34>& matrices = lods[lod].boneMatrices;
   const int32_t bones = int32_t(std::min(m->bones.size(), matrices.size()));
-  const int32_t capacity = std::min<int32_t>(kPaletteBones, int32_t(b->elements));
+  const int32_t capacity = std::min<int32_t>(kElementPaletteBones, int32_t(b->elements));
   // A vertex's blend indices name palette slots, not mesh bones: each bone
   // goes to its slot, and slots no bone takes hold zero (they move nothing).
-  int32_t boneOfSlot[kPaletteBones];
-  std::fill(boneOfSlot, boneOfSlot + kPaletteBones, -1);
+  int32_t boneOfSlot[kElementPaletteBones];
+  std::fill(boneOfSlot, boneOfSlot + kElementPaletteBones, -1);
   int32_t used = 0;
   for (int32_t i = 0; i < bones; ++i) {
     const int32_t slot = m->bones[size_t(i)].palette();
@@ -298,9 +298,9 @@ void ModelElement::setMaterialColours(ShaderProgram* vertex, ShaderProgram* pixe
   const ARGBColor& o = material.ambientOffset;
   for (ShaderProgram* program : {vertex, pixel}) {
     setVector(program, kVColorAmbient, a.r + o.r, a.g + o.g, a.b + o.b, material.opacity);
-    setColour(program, kVColorMain, material.mainColor, material.mainColor.a);
-    setColour(program, kVColorGlobal, material.globalColor, material.globalColor.a);
-    setColour(program, kVColorEnvironment, material.environmentColor, 1.0f);
+    setColourConstant(program, kVColorMain, material.mainColor, material.mainColor.a);
+    setColourConstant(program, kVColorGlobal, material.globalColor, material.globalColor.a);
+    setColourConstant(program, kVColorEnvironment, material.environmentColor, 1.0f);
     const float* f = material.scaleConstants;
     setVector(program, kVFalloff, f[0], f[1], f[2], 0.0f);
   }
