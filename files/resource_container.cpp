@@ -1,6 +1,9 @@
 #include "files/resource_container.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/debug_switches.h"
 #include "core/field_io.h"
@@ -35,12 +38,29 @@ int32_t ResourceContainer::read(DataStream& s) {
   uint32_t count = 0;
   if (!r.count(count, kMinItemBytes)) return -1;
   std::vector<ContainerItem> items(count);
-  for (ContainerItem& item : items) {
+  // Items with the same bytes share one buffer (a package of shader
+  // variants holds many bodies that came out alike).
+  std::unordered_map<size_t, std::vector<size_t>> alike;
+  for (size_t i = 0; i < items.size(); ++i) {
+    ContainerItem& item = items[i];
     // The data length counts bytes that must be there.
     uint32_t length = 0;
     if (!r.text16(item.name, kItemNameMax).count(length, 1)) return -1;
-    item.data = std::make_unique<MemoryStream>(int32_t(length));
+    item.data = std::make_shared<MemoryStream>(int32_t(length));
     if (!r.bytes(item.data->buffer(), int32_t(length))) return -1;
+    const std::string_view bytes(reinterpret_cast<const char*>(item.data->buffer()), length);
+    std::vector<size_t>& same = alike[std::hash<std::string_view>()(bytes)];
+    bool shared = false;
+    for (size_t k : same) {
+      MemoryStream& other = *items[k].data;
+      if (uint32_t(other.size()) == length &&
+          (length == 0 || std::memcmp(other.buffer(), bytes.data(), length) == 0)) {
+        item.data = items[k].data;
+        shared = true;
+        break;
+      }
+    }
+    if (!shared) same.push_back(i);
   }
   m_items = std::move(items);
   return r.result();

@@ -16,7 +16,9 @@ constexpr uint32_t CONTAINER_CHANGED = 0x2;
 
 struct ContainerItem {
   std::string name;  // at most 127 characters
-  std::unique_ptr<MemoryStream> data;
+  // Items whose bytes are the same share one stream: read it through its
+  // buffer, not its position.
+  std::shared_ptr<MemoryStream> data;
 };
 
 class ResourceContainer {

@@ -138,3 +138,24 @@ TEST(ResourceContainerForm, GoldenItemsCutAnywhereAreRefused) {
     EXPECT_TRUE(container.items().empty()) << cut;
   }
 }
+
+TEST(ResourceContainerItems, ItemsOfTheSameBytesShareOneBuffer) {
+  const std::string file =
+      containerBytes({{"a", "XYZW"}, {"b", "XYZW"}, {"c", "XYZV"}, {"d", ""}, {"e", "XYZW"}});
+  MemoryStream in;
+  ASSERT_TRUE(in.assign(file.data(), int32_t(file.size())));
+  ResourceContainer container("render shaders", PATH_SHADER_PACKAGE);
+  ASSERT_GE(container.read(in), 0);
+  MemoryStream* a = container.find("a", false);
+  MemoryStream* c = container.find("c", false);
+  ASSERT_NE(nullptr, a);
+  ASSERT_NE(nullptr, c);
+  EXPECT_EQ(a, container.find("b", false));
+  EXPECT_EQ(a, container.find("e", false));
+  EXPECT_NE(a, c);
+  EXPECT_EQ("XYZV", bytesOf(*c));
+  // Written back, every item has its own bytes again.
+  MemoryStream out;
+  ASSERT_GE(container.write(out), 0);
+  EXPECT_EQ(file, bytesOf(out));
+}
