@@ -469,3 +469,49 @@ TEST_F(Dynamic20ProgramsTest, TheMaterialsMapsShadeAsThePixelProgramSays) {
     EXPECT_TRUE(nearColour(pixel(3, 9), c.expected));
   }
 }
+
+// A wave moves each vertex along vWaveOffset by amp * sin(dot(p, dir) *
+// scale + fTime * freq): with the direction along x, scale 0, freq 1 and
+// fTime pi / 2 every vertex rises by amp (0.5) times the offset (0, 1, 0);
+// two waves of that kind rise by both amplitudes.
+TEST_F(Dynamic20ProgramsTest, WavesLiftTheVerticesByTheirAmplitudes) {
+  const float quarterTurn = 1.57079633f;
+  for (int waves : {1, 2}) {
+    SCOPED_TRACE(waves);
+    Program vs = useVertex({{"AMBIENT", 1}, {"WAVE", waves}});
+    Program ps = usePixel({{"AMBIENT", 1}});
+    ASSERT_FALSE(vs.body.empty() || ps.body.empty());
+    setMatrix(vs, "mWorldViewProjection", identity());
+    setVector(vs, "vTT0", 1, 1, 0, 0);
+    if (D3DXHANDLE h = constant(vs, "fTime")) {
+      EXPECT_EQ(D3D_OK, vs.table->SetFloat(device, h, quarterTurn));
+    }
+    setVector(vs, "vWaveOffset", 0.0f, 1.0f, 0.0f, 0.0f);
+    setVector(vs, "vWave1Dir", 1.0f, 0.0f, 0.0f, 0.0f);
+    setVector(vs, "vWave1PowerFreqAmpScale", 0.0f, 1.0f, 0.5f, 0.0f);
+    if (waves > 1) {
+      setVector(vs, "vWave2Dir", 1.0f, 0.0f, 0.0f, 0.0f);
+      setVector(vs, "vWave2PowerFreqAmpScale", 0.0f, 1.0f, 0.25f, 0.0f);
+    }
+    setVector(ps, "vColorAmbient", 1.0f, 1.0f, 1.0f, 1.0f);
+    whiteDiffuse(ps);
+    // A square of half size 0.1 around (0, -0.5).
+    SkinnedVertex quad[4];
+    const float corners[4][2] = {{-0.1f, -0.4f}, {0.1f, -0.4f}, {-0.1f, -0.6f}, {0.1f, -0.6f}};
+    for (int i = 0; i < 4; ++i) {
+      quad[i] = {corners[i][0], corners[i][1], 0.5f, 0, 0, {0, 0, 0, 0}, {1, 0, 0, 0}};
+    }
+    begin(kClear);
+    drawSkinnedQuad(quad);
+    finish();
+    const float lift = waves > 1 ? 0.75f : 0.5f;
+    const PixelAt moved = pixelAt(0.0f, -0.5f + lift);
+    EXPECT_EQ(0xFFFFFFFFu, pixel(moved.x, moved.y));
+    const PixelAt rest = pixelAt(0.0f, -0.5f);
+    EXPECT_EQ(kClear, pixel(rest.x, rest.y));
+    if (waves > 1) {
+      const PixelAt firstOnly = pixelAt(0.0f, 0.0f);
+      EXPECT_EQ(kClear, pixel(firstOnly.x, firstOnly.y));
+    }
+  }
+}
