@@ -187,3 +187,39 @@ TEST(ShaderBuildTest, FaultsAreErrorLinesNamingFileAndLine) {
     EXPECT_TRUE(body.empty());
   }
 }
+
+TEST(ShaderBuildTest, SourcesThatPreprocessAlikeShareOneBuild) {
+  TempDir dir;
+  dir.writeFile("common.inc",
+                "constant mWorldViewProjection matrix_columns float float4 0 4\n"
+                "#define POSITION_OUT m4x4 oPos, v0, c0\n");
+  dir.writeFile("skin.vsh", kSkinned);
+  ShaderBuildCache cache;
+  struct Case {
+    std::vector<ShaderDefine> defines;
+    size_t cached;  // bodies in the cache after the build
+  } cases[] = {
+      {{{"BONES", "0"}, {"WAVE", "0"}}, 1},
+      {{{"BONES", "0"}, {"WAVE", "2"}}, 1},  // the source reads no WAVE
+      {{{"BONES", "1"}, {"WAVE", "0"}}, 2},
+      {{{"BONES", "1"}, {"WAVE", "1"}}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> cached, plain;
+    std::string errors;
+    ASSERT_TRUE(buildShaderProgram(dir.host(), "skin.vsh", withEngine(c.defines), cached, errors,
+                                   &cache))
+        << errors;
+    ASSERT_TRUE(buildShaderProgram(dir.host(), "skin.vsh", withEngine(c.defines), plain, errors));
+    EXPECT_EQ(plain, cached);
+    EXPECT_EQ(c.cached, cache.bodies.size());
+  }
+  // A fault is not kept: the same source fails again.
+  dir.writeFile("bad.vsh", "vs_2_0\nmov oPos, c0\n");
+  for (int i = 0; i < 2; ++i) {
+    std::vector<uint32_t> body;
+    std::string errors;
+    EXPECT_FALSE(buildShaderProgram(dir.host(), "bad.vsh", withEngine({}), body, errors, &cache));
+    EXPECT_NE(std::string::npos, errors.find("bad.vsh(2): error: c0 is read")) << errors;
+  }
+}

@@ -230,7 +230,8 @@ class ProgramBuilder {
   ProgramBuilder(const std::string& folder, const std::string& file, std::string& errors)
       : m_folder(folder), m_file(file), m_errors(errors) {}
 
-  bool run(const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body);
+  bool run(const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body,
+           ShaderBuildCache* cache);
   bool preprocess(const std::vector<ShaderDefine>& defines,
                   std::vector<platform::ShaderSourceLine>& lines);
 
@@ -401,9 +402,20 @@ bool ProgramBuilder::preprocess(const std::vector<ShaderDefine>& defines,
   return true;
 }
 
-bool ProgramBuilder::run(const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body) {
+bool ProgramBuilder::run(const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body,
+                         ShaderBuildCache* cache) {
   std::vector<platform::ShaderSourceLine> lines;
   if (!preprocess(defines, lines)) return false;
+  // The body depends on the preprocessed text alone.
+  std::string key;
+  if (cache) {
+    for (const platform::ShaderSourceLine& line : lines) key += line.text + "\n";
+    const auto known = cache->bodies.find(key);
+    if (known != cache->bodies.end()) {
+      body = known->second;
+      return true;
+    }
+  }
 
   // The declarations come out; the statements stay, one a line, so that
   // the assembler's line numbers lead back to their files.
@@ -460,6 +472,7 @@ bool ProgramBuilder::run(const std::vector<ShaderDefine>& defines, std::vector<u
   for (const Declaration& d : m_declarations) constants.push_back(d.constant);
   const std::vector<uint32_t> instructions(tokens.begin() + 1, tokens.end() - 1);
   body = platform::writeShaderBody(tokens[0], constants, instructions);
+  if (cache) cache->bodies.emplace(std::move(key), body);
   return true;
 }
 
@@ -533,10 +546,10 @@ std::vector<ShaderDefine> engineShaderDefines() {
 
 bool buildShaderProgram(const std::string& folder, const std::string& file,
                         const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body,
-                        std::string& errors) {
+                        std::string& errors, ShaderBuildCache* cache) {
   body.clear();
   shader_build::ProgramBuilder builder(folder, file, errors);
-  return builder.run(defines, body);
+  return builder.run(defines, body, cache);
 }
 
 bool preprocessShaderFile(const std::string& folder, const std::string& file,

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/d3dx9/shader_body_writer.h"
@@ -33,12 +34,19 @@ struct ShaderDefine {
 // (the values of a load: MAX_BONES 78, MAX_PARTICLES 61).
 std::vector<ShaderDefine> engineShaderDefines();
 
+// Bodies already built, by the preprocessed text they came from: variants
+// whose sources preprocess alike share one assembly.
+struct ShaderBuildCache {
+  std::unordered_map<std::string, std::vector<uint32_t>> bodies;
+};
+
 // Builds one program's body (token stream with its constant table) from
 // FILE under FOLDER; #include names are relative to FOLDER. False with the
-// error lines in `errors` on any fault of the source.
+// error lines in `errors` on any fault of the source. With a cache, a
+// source that preprocesses to a text built before takes that body.
 bool buildShaderProgram(const std::string& folder, const std::string& file,
                         const std::vector<ShaderDefine>& defines, std::vector<uint32_t>& body,
-                        std::string& errors);
+                        std::string& errors, ShaderBuildCache* cache = nullptr);
 
 // Reads FILE under FOLDER and preprocesses it as the build does, into its
 // lines (those of the main file name it as the file given). False with the

@@ -228,7 +228,7 @@ class JobLister {
 };
 
 bool buildJob(const std::string& folder, const ShaderPackJob& job, std::vector<uint8_t>& bytes,
-              std::ostream& err) {
+              ShaderBuildCache& cache, std::ostream& err) {
   if (job.fullName.size() > kNameMax) {
     err << "shaderpack: line " << job.line << ": the name [" << job.fullName
         << "] is longer than 127\n";
@@ -240,7 +240,7 @@ bool buildJob(const std::string& folder, const ShaderPackJob& job, std::vector<u
   }
   std::vector<uint32_t> body;
   std::string errors;
-  if (!buildShaderProgram(folder, job.file, job.defines, body, errors)) {
+  if (!buildShaderProgram(folder, job.file, job.defines, body, errors, &cache)) {
     err << errors << "shaderpack: line " << job.line << ": [" << job.fullName << "] not built\n";
     return false;
   }
@@ -347,11 +347,12 @@ bool buildShaderPackItems(const std::string& folder, const ShaderPackManifest& m
   // A fault a family's source has is met again in each of its variants:
   // the first is reported, and the family's other variants are not built.
   std::set<int> failedLines;
+  ShaderBuildCache cache;
   for (const ShaderPackJob& job : jobs) {
     if (failedLines.count(job.line)) continue;
     ShaderPackItem item;
     item.fullName = job.fullName;
-    if (!shaderpack_tool::buildJob(folder, job, item.body, err)) {
+    if (!shaderpack_tool::buildJob(folder, job, item.body, cache, err)) {
       ok = false;
       failedLines.insert(job.line);
       continue;
