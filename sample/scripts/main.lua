@@ -111,6 +111,11 @@ function __sys_support_texture_text(item, layer)
     return false
   end
   local shown = item:setText(locales:get(key), -1, "title.center")
+  -- Dark ink (colours are stored at half strength), over the button's bright
+  -- additive glass.
+  if layer.id:find("^btn_") then
+    item.red, item.green, item.blue = 0.04, 0.04, 0.07
+  end
   log("layer ", layer.id, " text ", key, ": ", tostring(shown), ", ", item.text_count, " glyphs")
   return shown
 end

@@ -163,11 +163,12 @@ struct SampleFrames {
   int result = -1;
   bool openGl = false;
   // The first frame that showed the title at full strength with its text,
-  // the title then; and over the frames while the
+  // the title and the menu's buttons' labels then; and over the frames while the
   // title's sparks played, how many and how many of them showed orange
   // pixels near the title and outside the movie.
   Picture titleFrame;
   ShownItem title;
+  std::vector<ShownItem> buttons;
   ShownItem movie;
   int sparkFrames = 0;
   int sparkFramesWithOrange = 0;
@@ -255,6 +256,9 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
                      !title->text.symbols.empty()) {
                    run.titleFrame = frontPicture(*device);
                    run.title = shownItem(title);
+                   for (const char* name : {"menu:btn_start", "menu:btn_options", "menu:btn_quit"}) {
+                     run.buttons.push_back(shownItem(data->findByName(name)));
+                   }
                    run.movie = shownItem(data->findByName("menu:movie"));
                  }
                  if (run.screen.pixels.empty() && camera && app.cameraMode == CAMERA_MODE_2D) {
@@ -597,6 +601,54 @@ TEST_F(SampleFramesTest, TheTitlesSparksShowOrangeNearItOutsideTheMovie) {
   // Sparks fly all the while they play, after their first moments.
   EXPECT_GE(s_run->sparkFramesWithOrange * 2, s_run->sparkFrames)
       << s_run->sparkFramesWithOrange << " of " << s_run->sparkFrames;
+}
+
+// A button's label reads against the face its additive glass makes: inside
+// each glyph's rectangle some pixel stands off the face's typical brightness
+// (the label's band on the button left and right of the text, where the
+// glass lies over what is behind) by a wide margin.
+double luminance(const Rgb& c) { return 0.299 * c.r + 0.587 * c.g + 0.114 * c.b; }
+
+TEST_F(SampleFramesTest, TheButtonsLabelsStandOffTheirGlassFaces) {
+  const Picture& frame = s_run->titleFrame;
+  ASSERT_FALSE(frame.pixels.empty()) << "no frame showed the menu";
+  ASSERT_EQ(3u, s_run->buttons.size());
+  for (const ShownItem& button : s_run->buttons) {
+    ASSERT_TRUE(button.found);
+    ASSERT_FALSE(button.glyphs.empty());
+    std::vector<PixelRect> rects;
+    double gx0 = 1e9, gy0 = 1e9, gx1 = -1e9, gy1 = -1e9;
+    for (const ShownItem::Glyph& g : button.glyphs) {
+      rects.push_back(glyphRect(button, g));
+      gx0 = std::min(gx0, rects.back().x0);
+      gy0 = std::min(gy0, rects.back().y0);
+      gx1 = std::max(gx1, rects.back().x1);
+      gy1 = std::max(gy1, rects.back().y1);
+    }
+    // The label is centred on its button, 320 pixels wide.
+    const double centre = button.x + button.width / 2;
+    std::vector<double> face;
+    for (int y = int(gy0); y < int(gy1); ++y) {
+      for (int x = int(centre - 150); x < int(centre + 150); ++x) {
+        if (x > gx0 - 6 && x < gx1 + 6) continue;
+        face.push_back(luminance(frame.at(x, y)));
+      }
+    }
+    ASSERT_GT(face.size(), 100u);
+    std::nth_element(face.begin(), face.begin() + face.size() / 2, face.end());
+    const double faceLum = face[face.size() / 2];
+    for (size_t i = 0; i < rects.size(); ++i) {
+      if (button.glyphs[i].character == u' ') continue;
+      double most = 0.0;
+      for (int y = int(rects[i].y0); y < int(std::ceil(rects[i].y1)); ++y) {
+        for (int x = int(rects[i].x0); x < int(std::ceil(rects[i].x1)); ++x) {
+          most = std::max(most, std::abs(luminance(frame.at(x, y)) - faceLum));
+        }
+      }
+      EXPECT_GE(most, 80.0) << "glyph " << i << " of the label at (" << button.x << ", "
+                            << button.y << "), face " << faceLum;
+    }
+  }
 }
 
 // With the camera's aspect free (custom/fixed_aspect_ratio = no) the
