@@ -21,18 +21,9 @@
 
 namespace {
 
-std::vector<ShaderPackProgram> parse(const std::string& text, std::string* errors = nullptr) {
-  std::vector<ShaderPackProgram> programs;
-  std::ostringstream err;
-  bool ok = parseShaderPackSource(text, programs, err);
-  if (errors) *errors = err.str();
-  EXPECT_TRUE(ok || errors) << err.str();
-  return programs;
-}
-
-std::string package(const std::vector<ShaderPackProgram>& programs) {
+std::string package(const std::vector<ShaderPackItem>& items) {
   MemoryStream out;
-  EXPECT_GE(writeShaderPackage(programs, out), 0);
+  EXPECT_GE(writeShaderPackage(items, out), 0);
   return bytesOf(out);
 }
 
@@ -45,74 +36,104 @@ std::string le32(uint32_t v) {
   return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
 }
 
+// Builds a manifest's programs from the sources written into `dir`.
+std::vector<ShaderPackItem> build(TempDir& dir, const std::string& manifestText,
+                                  std::string* errors = nullptr) {
+  ShaderPackManifest manifest;
+  std::ostringstream err;
+  std::vector<ShaderPackItem> items;
+  const bool ok = parseShaderPackManifest(manifestText, manifest, err) &&
+                  buildShaderPackItems(dir.hostPath(""), manifest, items, err);
+  if (errors) *errors = err.str();
+  EXPECT_TRUE(ok || errors) << err.str();
+  return items;
+}
+
 }  // namespace
 
 TEST(ShaderPackTest, PackageIsAContainerOfBodiesInNameOrder) {
-  std::vector<ShaderPackProgram> programs = parse(
-      "# two programs, out of order\n"
-      "program vs_2_0B\n"
-      "\n"
-      "program ps_2_0A   # trailing comment\r\n");
-  ASSERT_EQ(2u, programs.size());
-  std::string vs = bodyText(platform::kVertexShader20);
-  std::string ps = bodyText(platform::kPixelShader20);
+  const std::string vs = bodyText(platform::kVertexShader20);
+  const std::string ps = bodyText(platform::kPixelShader20);
   // Each body opens with its version token and closes with the end token.
   EXPECT_EQ(std::string("\x00\x02\xFE\xFF", 4), vs.substr(0, 4));
   EXPECT_EQ(std::string("\x00\x02\xFF\xFF", 4), ps.substr(0, 4));
   EXPECT_EQ(std::string("\xFF\xFF\x00\x00", 4), vs.substr(vs.size() - 4));
-  // Count, then per item: u16 name length, name, u32 data length, data.
+  // Given out of order. Count, then per item: u16 name length, name, u32
+  // data length, data.
+  const std::vector<ShaderPackItem> items = {{"vs_2_0B", {vs.begin(), vs.end()}},
+                                             {"ps_2_0A", {ps.begin(), ps.end()}}};
   std::string expected = std::string("\x02\x00\x00\x00", 4) + std::string("\x07\x00", 2) +
                          "ps_2_0A" + le32(uint32_t(ps.size())) + ps +
                          std::string("\x07\x00", 2) + "vs_2_0B" + le32(uint32_t(vs.size())) + vs;
-  EXPECT_EQ(expected, package(programs));
+  EXPECT_EQ(expected, package(items));
 }
 
 TEST(ShaderPackTest, ConstantsReadBackThroughTheEngine) {
-  std::vector<ShaderPackProgram> programs = parse(
-      "program vs_2_0VS_TEST\n"
-      "constant mWorldViewProjection matrix_columns float float4 0 4\n"
-      "constant vTT0 vector float float4 4 1\n"
-      "constant fTime scalar float float4 5 1\n"
-      "constant mBones matrix_rows float float4 8 234 rows=3 elements=78\n"
-      "constant sDiffuseMap object sampler2d sampler 2 1\n");
+  TempDir dir;
+  // A program that reads every register its declarations name: the matrix,
+  // the vector, the scalar and the bone palette (relative to its base).
+  dir.writeFile("test.vsh",
+                "; reads a position through the matrix and one bone\n"
+                "vs_2_0\n"
+                "constant mWorldViewProjection matrix_columns float float4 0 4\n"
+                "constant vTT0 vector float float4 4 1\n"
+                "constant fTime scalar float float4 5 1\n"
+                "constant mBones matrix_rows float float4 8 234 rows=3 elements=78\n"
+                "dcl_position v0\n"
+                "dcl_blendindices v1\n"
+                "mova a0.x, v1.x\n"
+                "dp4 r0.x, v0, c8[a0.x]\n"
+                "mul r0.x, r0.x, c5.x\n"
+                "dp4 oPos.x, v0, c0\n"
+                "dp4 oPos.y, v0, c1\n"
+                "dp4 oPos.z, v0, c2\n"
+                "dp4 oPos.w, v0, c3\n"
+                "mad oT0, r0.x, c4, c4\n");
+  dir.writeFile("test.psh",
+                "ps_2_0\n"
+                "constant sDiffuseMap object sampler2d sampler 2 1\n"
+                "dcl t0\n"
+                "dcl_2d s2\n"
+                "texld r0, t0, s2\n"
+                "mov oC0, r0\n");
+  const std::vector<ShaderPackItem> items =
+      build(dir, "program vs_2_0VS_TEST test.vsh\nprogram ps_2_0PS_TEST test.psh\n");
   MemoryStream stream;
-  ASSERT_GE(writeShaderPackage(programs, stream), 0);
+  ASSERT_GE(writeShaderPackage(items, stream), 0);
   stream.seekTo(0);
   ResourceContainer container("render shaders", PATH_SHADER_PACKAGE);
   ASSERT_GE(container.read(stream), 0);
-  MemoryStream* body = container.find("vs_2_0VS_TEST", false);
-  ASSERT_NE(nullptr, body);
-  platform::ID3DXConstantTable* table = nullptr;
-  ASSERT_EQ(platform::D3D_OK,
-            platform::D3DXGetShaderConstantTable(reinterpret_cast<const uint32_t*>(body->buffer()),
-                                                 uint32_t(body->size()), &table));
   struct Expect {
+    const char* program;
     const char* name;
     platform::D3DXPARAMETER_CLASS cls;
     platform::D3DXPARAMETER_TYPE type;
     platform::D3DXREGISTER_SET set;
     uint32_t index, count, rows, columns, elements;
   } expected[] = {
-      {"mWorldViewProjection", platform::D3DXPC_MATRIX_COLUMNS, platform::D3DXPT_FLOAT,
-       platform::D3DXRS_FLOAT4, 0, 4, 4, 4, 1},
-      {"vTT0", platform::D3DXPC_VECTOR, platform::D3DXPT_FLOAT, platform::D3DXRS_FLOAT4, 4, 1, 1,
-       4, 1},
-      {"fTime", platform::D3DXPC_SCALAR, platform::D3DXPT_FLOAT, platform::D3DXRS_FLOAT4, 5, 1, 1,
-       1, 1},
-      {"mBones", platform::D3DXPC_MATRIX_ROWS, platform::D3DXPT_FLOAT, platform::D3DXRS_FLOAT4, 8,
-       234, 3, 4, 78},
-      {"sDiffuseMap", platform::D3DXPC_OBJECT, platform::D3DXPT_SAMPLER2D,
+      {"vs_2_0VS_TEST", "mWorldViewProjection", platform::D3DXPC_MATRIX_COLUMNS,
+       platform::D3DXPT_FLOAT, platform::D3DXRS_FLOAT4, 0, 4, 4, 4, 1},
+      {"vs_2_0VS_TEST", "vTT0", platform::D3DXPC_VECTOR, platform::D3DXPT_FLOAT,
+       platform::D3DXRS_FLOAT4, 4, 1, 1, 4, 1},
+      {"vs_2_0VS_TEST", "fTime", platform::D3DXPC_SCALAR, platform::D3DXPT_FLOAT,
+       platform::D3DXRS_FLOAT4, 5, 1, 1, 1, 1},
+      {"vs_2_0VS_TEST", "mBones", platform::D3DXPC_MATRIX_ROWS, platform::D3DXPT_FLOAT,
+       platform::D3DXRS_FLOAT4, 8, 234, 3, 4, 78},
+      {"ps_2_0PS_TEST", "sDiffuseMap", platform::D3DXPC_OBJECT, platform::D3DXPT_SAMPLER2D,
        platform::D3DXRS_SAMPLER, 2, 1, 1, 1, 1},
   };
-  platform::D3DXCONSTANTTABLE_DESC tableDesc;
-  ASSERT_EQ(platform::D3D_OK, table->GetDesc(&tableDesc));
-  EXPECT_EQ(platform::kVertexShader20, tableDesc.Version);
-  ASSERT_EQ(5u, tableDesc.Constants);
-  for (uint32_t i = 0; i < 5; ++i) {
+  for (const Expect& e : expected) {
+    MemoryStream* body = container.find(e.program, false);
+    ASSERT_NE(nullptr, body) << e.program;
+    platform::ID3DXConstantTable* table = nullptr;
+    ASSERT_EQ(platform::D3D_OK, platform::D3DXGetShaderConstantTable(
+                                    reinterpret_cast<const uint32_t*>(body->buffer()),
+                                    uint32_t(body->size()), &table));
     platform::D3DXCONSTANT_DESC desc;
     uint32_t count = 1;
-    ASSERT_EQ(platform::D3D_OK, table->GetConstantDesc(table->GetConstant(nullptr, i), &desc, &count));
-    const Expect& e = expected[i];
+    ASSERT_EQ(platform::D3D_OK,
+              table->GetConstantDesc(table->GetConstantByName(nullptr, e.name), &desc, &count))
+        << e.name;
     EXPECT_STREQ(e.name, desc.Name);
     EXPECT_EQ(e.cls, desc.Class) << e.name;
     EXPECT_EQ(e.type, desc.Type) << e.name;
@@ -122,48 +143,74 @@ TEST(ShaderPackTest, ConstantsReadBackThroughTheEngine) {
     EXPECT_EQ(e.rows, desc.Rows) << e.name;
     EXPECT_EQ(e.columns, desc.Columns) << e.name;
     EXPECT_EQ(e.elements, desc.Elements) << e.name;
+    table->Release();
   }
-  table->Release();
 }
 
-TEST(ShaderPackTest, RefusesMalformedSources) {
+TEST(ShaderPackTest, RefusesMalformedManifests) {
   struct Case {
-    const char* source;
+    const char* manifest;
     const char* message;
   } cases[] = {
-      {"constant vTT0 vector float float4 0 1\n", "line 1: a constant before the first program"},
-      {"program vs_2_0A\nprogram vs_2_0A\n", "line 2: the program [vs_2_0A] is listed twice"},
-      {"program vs_1_1A\n", "starts with neither vs_2_0 nor ps_2_0"},
-      {"program vs_2_0\n", "starts with neither vs_2_0 nor ps_2_0"},
-      {"program\n", "a program line is: program FULLNAME"},
-      {"shader vs_2_0A\n", "unknown line [shader]"},
-      {"program vs_2_0A\nconstant x vector float float4 0\n", "a constant line is"},
-      {"program vs_2_0A\nconstant x vec float float4 0 1\n", "unknown class [vec]"},
-      {"program vs_2_0A\nconstant x vector half float4 0 1\n", "unknown type [half]"},
-      {"program vs_2_0A\nconstant x vector float float3 0 1\n", "unknown register set [float3]"},
-      {"program vs_2_0A\nconstant x vector float float4 -1 1\n", "bad register [-1]"},
-      {"program vs_2_0A\nconstant x vector float float4 70000 1\n", "bad register [70000]"},
-      {"program vs_2_0A\nconstant x vector float float4 0 1x\n", "bad count [1x]"},
-      {"program vs_2_0A\nconstant x vector float float4 0 1 depth=2\n", "unknown option [depth=2]"},
-      {"program vs_2_0A\nconstant x vector float float4 0 1 elements=0\n", "bad value in [elements=0]"},
-      {"program vs_2_0A\nconstant x vector float float4 0 1 rows\n", "bad value in [rows]"},
+      {"program vs_2_0A a.vsh\nprogram vs_2_0A a.vsh\n",
+       "line 2: the program [vs_2_0A] is listed twice"},
+      {"program vs_1_1A a.vsh\n", "starts with neither vs_2_0 nor ps_2_0"},
+      {"program vs_2_0 a.vsh\n", "starts with neither vs_2_0 nor ps_2_0"},
+      {"program\n", "a program line is: program FULLNAME FILE"},
+      // A program names its source: the form without one is gone.
+      {"program vs_2_0A\n", "line 1: a program line is: program FULLNAME FILE"},
+      {"program vs_2_0A a.vsh\nconstant vTT0 vector float float4 0 1\n",
+       "line 2: unknown line [constant]"},
+      {"shader vs_2_0A a.vsh\n", "unknown line [shader]"},
+      {"program vs_2_0A a.vsh 1X\n", "bad define [1X]"},
+      {"family Dynamic30 a.vsh a.psh\n", "unknown family [Dynamic30]"},
+      {"family Water20 a.vsh\n", "a family line is"},
   };
   for (const Case& c : cases) {
-    std::vector<ShaderPackProgram> programs;
+    ShaderPackManifest manifest;
     std::ostringstream err;
-    EXPECT_FALSE(parseShaderPackSource(c.source, programs, err)) << c.source;
-    EXPECT_NE(std::string::npos, err.str().find(c.message)) << c.source << " -> " << err.str();
+    EXPECT_FALSE(parseShaderPackManifest(c.manifest, manifest, err)) << c.manifest;
+    EXPECT_NE(std::string::npos, err.str().find(c.message)) << c.manifest << " -> " << err.str();
   }
-  std::string longName = "program vs_2_0" + std::string(122, 'x') + "\n";
-  std::vector<ShaderPackProgram> programs;
+  const std::string longName = "program vs_2_0" + std::string(122, 'x') + " a.vsh\n";
+  ShaderPackManifest manifest;
   std::ostringstream err;
-  EXPECT_FALSE(parseShaderPackSource(longName, programs, err));
+  EXPECT_FALSE(parseShaderPackManifest(longName, manifest, err));
   EXPECT_NE(std::string::npos, err.str().find("longer than 127"));
+}
+
+TEST(ShaderPackTest, RefusesMalformedDeclarations) {
+  struct Case {
+    const char* words;
+    const char* message;
+  } cases[] = {
+      {"x vector float float4 0", "a constant line is"},
+      {"x vec float float4 0 1", "unknown class [vec]"},
+      {"x vector half float4 0 1", "unknown type [half]"},
+      {"x vector float float3 0 1", "unknown register set [float3]"},
+      {"x vector float float4 -1 1", "bad register [-1]"},
+      {"x vector float float4 70000 1", "bad register [70000]"},
+      {"x vector float float4 0 1x", "bad count [1x]"},
+      {"x vector float float4 0 1 depth=2", "unknown option [depth=2]"},
+      {"x vector float float4 0 1 elements=0", "bad value in [elements=0]"},
+      {"x vector float float4 0 1 rows", "bad value in [rows]"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.words);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    platform::ShaderBodyConstant constant;
+    std::string why;
+    EXPECT_FALSE(parseShaderConstantDeclaration(words, constant, why)) << c.words;
+    EXPECT_NE(std::string::npos, why.find(c.message)) << c.words << " -> " << why;
+  }
 }
 
 TEST(ShaderPackTest, CommandLine) {
   TempDir dir;
-  dir.writeFile("in.txt", "program ps_2_0P\nconstant vTT0 vector float float4 0 1\n");
+  dir.writeFile("p.psh",
+                "ps_2_0\nconstant vTT0 vector float float4 0 1\nmov oC0, c0\n");
+  dir.writeFile("in.txt", "program ps_2_0P p.psh\n");
   std::ostringstream out, err;
   auto run = [&](std::vector<std::string> args) {
     std::vector<const char*> argv{"shaderpack"};
@@ -174,8 +221,7 @@ TEST(ShaderPackTest, CommandLine) {
   EXPECT_EQ(1, run({dir.hostPath("missing.txt"), dir.hostPath("out.sbin")}));
   EXPECT_NE(std::string::npos, err.str().find("can't read"));
   EXPECT_EQ(0, run({dir.hostPath("in.txt"), dir.hostPath("sub/out.sbin")})) << err.str();
-  EXPECT_EQ(package(parse("program ps_2_0P\nconstant vTT0 vector float float4 0 1\n")),
-            dir.readFile("sub/out.sbin"));
+  EXPECT_EQ(package(build(dir, "program ps_2_0P p.psh\n")), dir.readFile("sub/out.sbin"));
   dir.writeFile("bad.txt", "program x\n");
   EXPECT_EQ(1, run({dir.hostPath("bad.txt"), dir.hostPath("bad.sbin")}));
 }
@@ -366,10 +412,12 @@ TEST_F(SamplePackageTest, AFamilyLineBuildsEveryVariantThePassesAskFor) {
 TEST(ShaderPackTest, ProgramsFromSourcesAndTheirDump) {
   TempDir dir;
   dir.writeFile("fixed.psh", kFixed);
+  dir.writeFile("plain.vsh",
+                "vs_2_0\nconstant vTT0 vector float float4 0 1\ndcl_position v0\n"
+                "mul oPos, v0, c0\n");
   dir.writeFile("m.txt",
                 "program ps_2_0PS_A fixed.psh TINT=3\n"
-                "program vs_2_0VS_OLD\n"
-                "constant vTT0 vector float float4 0 1\n");
+                "program vs_2_0VS_PLAIN plain.vsh\n");
   std::ostringstream out, err;
   ASSERT_EQ(0, runTool({dir.hostPath("m.txt"), dir.hostPath("p.sbin")}, out, err)) << err.str();
   EXPECT_NE(std::string::npos, out.str().find("shaderpack: 2 programs, ")) << out.str();
@@ -378,10 +426,10 @@ TEST(ShaderPackTest, ProgramsFromSourcesAndTheirDump) {
       << dumpErr.str();
   EXPECT_NE(std::string::npos, dump.str().find("; ps_2_0PS_A (")) << dump.str();
   EXPECT_NE(std::string::npos, dump.str().find("mov oC0, c3")) << dump.str();
-  EXPECT_EQ(std::string::npos, dump.str().find("VS_OLD"));
+  EXPECT_EQ(std::string::npos, dump.str().find("VS_PLAIN"));
   std::ostringstream all;
   ASSERT_EQ(0, runTool({"--dump", dir.hostPath("p.sbin")}, all, dumpErr));
-  EXPECT_NE(std::string::npos, all.str().find("; vs_2_0VS_OLD (")) << all.str();
+  EXPECT_NE(std::string::npos, all.str().find("; vs_2_0VS_PLAIN (")) << all.str();
   EXPECT_NE(std::string::npos, all.str().find("vs_2_0")) << all.str();
   EXPECT_EQ(1, runTool({"--dump", dir.hostPath("p.sbin"), "ps_2_0NONE"}, all, dumpErr));
   EXPECT_NE(std::string::npos, dumpErr.str().find("no program [ps_2_0NONE]"));
@@ -409,7 +457,7 @@ TEST(ShaderPackTest, BuildFaultsStopTheToolWithTheirLines) {
       {"family Water20 a b\nfamily Water20 a b\n", "line 2: the family [Water20] is listed twice"},
       {"program ps_2_0PS_A fixed.psh 1X=2\n", "line 1: bad define [1X=2]"},
       {"program ps_2_0PS_A fixed.psh\nconstant vTT0 vector float float4 0 1\n",
-       "line 2: a constant line after a program with a source"},
+       "line 2: unknown line [constant]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.manifest);

@@ -37,7 +37,6 @@ class ManifestParser {
     if (w.empty()) return true;
     if (w[0] == "program") return program(w);
     if (w[0] == "family") return family(w);
-    if (w[0] == "constant") return constant(w);
     return fail("unknown line [" + w[0] + "]");
   }
 
@@ -48,7 +47,7 @@ class ManifestParser {
   }
 
   bool program(const std::vector<std::string>& w) {
-    if (w.size() < 2) return fail("a program line is: program FULLNAME [FILE [NAME[=VALUE] ...]]");
+    if (w.size() < 3) return fail("a program line is: program FULLNAME FILE [NAME[=VALUE] ...]");
     const std::string& name = w[1];
     if (name.size() > kNameMax) return fail("the name [" + name + "] is longer than 127");
     ShaderPackProgram p;
@@ -64,7 +63,7 @@ class ManifestParser {
     for (const ShaderPackProgram& known : m_manifest.programs) {
       if (known.fullName == name) return fail("the program [" + name + "] is listed twice");
     }
-    if (w.size() > 2) p.file = w[2];
+    p.file = w[2];
     for (size_t i = 3; i < w.size(); ++i) {
       const size_t eq = w[i].find('=');
       ShaderDefine d{w[i].substr(0, eq), eq == std::string::npos ? "" : w[i].substr(eq + 1)};
@@ -74,7 +73,6 @@ class ManifestParser {
       p.defines.push_back(d);
     }
     m_manifest.programs.push_back(p);
-    m_lastIsDeclared = p.file.empty();
     return true;
   }
 
@@ -87,26 +85,12 @@ class ManifestParser {
       if (f.name == w[1]) return fail("the family [" + w[1] + "] is listed twice");
     }
     m_manifest.families.push_back({w[1], w[2], w[3], m_line});
-    m_lastIsDeclared = false;
-    return true;
-  }
-
-  bool constant(const std::vector<std::string>& w) {
-    if (m_manifest.programs.empty()) return fail("a constant before the first program");
-    if (!m_lastIsDeclared) return fail("a constant line after a program with a source");
-    platform::ShaderBodyConstant c;
-    std::string why;
-    if (!parseShaderConstantDeclaration(std::vector<std::string>(w.begin() + 1, w.end()), c, why)) {
-      return fail(why);
-    }
-    m_manifest.programs.back().constants.push_back(c);
     return true;
   }
 
   ShaderPackManifest& m_manifest;
   std::ostream& m_err;
   int m_line = 0;
-  bool m_lastIsDeclared = false;
 };
 
 void usage(std::ostream& err) {
@@ -138,13 +122,9 @@ class JobLister {
     ShaderPackJob job;
     job.fullName = p.fullName;
     job.line = p.line;
-    if (p.file.empty()) {
-      job.declared = &p;
-    } else {
-      job.file = p.file;
-      job.defines = engineShaderDefines();
-      job.defines.insert(job.defines.end(), p.defines.begin(), p.defines.end());
-    }
+    job.file = p.file;
+    job.defines = engineShaderDefines();
+    job.defines.insert(job.defines.end(), p.defines.begin(), p.defines.end());
     if (!m_names.insert(job.fullName).second) {
       m_err << "shaderpack: line " << p.line << ": the program [" << p.fullName
             << "] is made twice\n";
@@ -234,10 +214,6 @@ bool buildJob(const std::string& folder, const ShaderPackJob& job, std::vector<u
         << "] is longer than 127\n";
     return false;
   }
-  if (job.declared) {
-    bytes = platform::writeShaderBodyBytes(job.declared->version, job.declared->constants);
-    return true;
-  }
   std::vector<uint32_t> body;
   std::string errors;
   if (!buildShaderProgram(folder, job.file, job.defines, body, errors, &cache)) {
@@ -317,14 +293,6 @@ bool parseShaderPackManifest(const std::string& text, ShaderPackManifest& manife
   return true;
 }
 
-bool parseShaderPackSource(const std::string& text, std::vector<ShaderPackProgram>& programs,
-                           std::ostream& err) {
-  ShaderPackManifest manifest;
-  if (!parseShaderPackManifest(text, manifest, err)) return false;
-  programs = std::move(manifest.programs);
-  return true;
-}
-
 bool listShaderPackJobs(const ShaderPackManifest& manifest, std::vector<ShaderPackJob>& jobs,
                         std::ostream& err) {
   jobs.clear();
@@ -374,14 +342,6 @@ int32_t writeShaderPackage(const std::vector<ShaderPackItem>& items, DataStream&
     if (!body.empty()) w.bytes(body.data(), int32_t(body.size()));
   }
   return w.result();
-}
-
-int32_t writeShaderPackage(const std::vector<ShaderPackProgram>& programs, DataStream& out) {
-  std::vector<ShaderPackItem> items;
-  for (const ShaderPackProgram& p : programs) {
-    items.push_back({p.fullName, platform::writeShaderBodyBytes(p.version, p.constants)});
-  }
-  return writeShaderPackage(items, out);
 }
 
 int shaderpackMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {

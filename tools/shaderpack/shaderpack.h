@@ -15,10 +15,7 @@
 //       FAMILY one of Dynamic20 Water20 WaterNorm20 VertexDebug: every
 //       variant the engine's passes can ask for (element_pass_variants.h;
 //       every variant of VertexDebug), each with the family's defines;
-//   program FULLNAME, then constant lines
-//       a program without source: its body is the version token, the
-//       constant table of the lines below and the end token;
-//   constant NAME CLASS TYPE SET REGISTER COUNT [rows=R] [columns=C] [elements=N]
+// A source declares its constants in lines of its own (shader_build.h).
 #pragma once
 
 #include <cstdint>
@@ -34,10 +31,7 @@ class DataStream;
 struct ShaderPackProgram {
   std::string fullName;  // at most 127 characters
   uint32_t version = 0;
-  // The declaration-only form's constants.
-  std::vector<platform::ShaderBodyConstant> constants;
-  // The source form: the file (relative to the manifest) and the line's
-  // own defines; empty for the declaration-only form.
+  // The source (relative to the manifest) and the line's own defines.
   std::string file;
   std::vector<ShaderDefine> defines;
   int line = 0;
@@ -61,11 +55,10 @@ struct ShaderPackItem {
   std::vector<uint8_t> body;
 };
 
-// One body to make: a declaration-only program's, or one from a source
-// with its defines (the engine's, then a family's or the line's own).
+// One body to make: from a source with its defines (the engine's, then a
+// family's or the line's own).
 struct ShaderPackJob {
   std::string fullName;
-  const ShaderPackProgram* declared = nullptr;
   std::string file;
   std::vector<ShaderDefine> defines;
   int line = 0;  // of the manifest
@@ -75,9 +68,6 @@ struct ShaderPackJob {
 // malformed line, an unknown word or a repeated program or family.
 bool parseShaderPackManifest(const std::string& text, ShaderPackManifest& manifest,
                              std::ostream& err);
-// The same for a manifest of programs only.
-bool parseShaderPackSource(const std::string& text, std::vector<ShaderPackProgram>& programs,
-                           std::ostream& err);
 // Every body the manifest asks for, in manifest order, each name once
 // (variants of a family that share a name share its body). False when a
 // program's name is made twice.
@@ -91,7 +81,5 @@ bool buildShaderPackItems(const std::string& folder, const ShaderPackManifest& m
 // Writes the package: the bodies as container items in byte order of their
 // names. Negative on a write failure.
 int32_t writeShaderPackage(const std::vector<ShaderPackItem>& items, DataStream& out);
-// The same for declaration-only programs.
-int32_t writeShaderPackage(const std::vector<ShaderPackProgram>& programs, DataStream& out);
 // The command line; the process exit code.
 int shaderpackMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
