@@ -24,6 +24,12 @@ if ! grep -qs "sound_log" "$SETUP"; then
   mkdir -p "$(dirname "$SETUP")"
   printf '[debug]\r\nsound_log = yes\r\n' >>"$SETUP"
 fi
+# And a first run shows every effect: settings without a video section get
+# the sample's effects profile (soft shadows, water with its reflection,
+# bloom, depth of field and the 3D sky).
+if ! grep -qs '^\[video\]' "$SETUP"; then
+  sed 's/$/\r/' sample/profiles/effects/setup.ini >>"$SETUP"
+fi
 # Without a display the frames and the sound are written to files instead.
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${ENGINE_CAPTURE:-}" ]; then
   ENGINE_CAPTURE="$BUILD_DIR/capture"

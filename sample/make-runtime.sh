@@ -56,9 +56,11 @@ cg dds "$LEVEL/p_liquid_splat.dds" --size 16 --format a8r8g8b8 --pattern gradien
   --colors c0d8ff,405070
 cg dds "$LEVEL/p_spark_tail.dds" --size 16 --format a8r8g8b8 --pattern gradient \
   --colors ffffff,6080a0
-# The water's colour map, and the 3D sky dome's layers (the clear sky, the
+# The ground's one colour, the water's colour map, and the 3D sky dome's layers (the clear sky, the
 # clouds over it, the rain sky and the fog): the dome shows them when
 # support_3d_sky is on.
+cg dds "$LEVEL/sample_ground.dds" --size 16 --format a8r8g8b8 --pattern gradient \
+  --colors 908878,908878
 cg dds "$LEVEL/sample_water.dds" --size 32 --format a8r8g8b8 --pattern gradient \
   --colors 2060a0,103050
 # The water programs' maps: "water20_normal", a normal map (blue up) whose

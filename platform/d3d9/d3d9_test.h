@@ -90,7 +90,7 @@ struct D3D9Script {
   // How many times GetData of an event query answers S_FALSE after an issue.
   int queryPolls = 1;
   // Whether the OpenGL device reports and runs vs_2_0 and ps_2_0: 1 on, 0
-  // off, -1 as ENGINE_D3D9_SHADERS says (on for "1" only).
+  // off, -1 as ENGINE_D3D9_SHADERS says (off for "0" only).
   int openGLShaders = -1;
 };
 

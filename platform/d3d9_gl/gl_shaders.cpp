@@ -39,7 +39,7 @@ bool shaderProgramsEnabled() {
     forced = d3d9::shared().script.openGLShaders;
   }
   if (forced >= 0) return forced != 0;
-  return getEnvironment("ENGINE_D3D9_SHADERS") == "1";
+  return getEnvironment("ENGINE_D3D9_SHADERS") != "0";
 }
 
 std::shared_ptr<const ShaderCode> ShaderLibrary::make(const uint32_t* function, bool pixel,

@@ -20,8 +20,8 @@ namespace platform {
 namespace gl {
 
 // Whether OpenGL devices report vs_2_0 and ps_2_0 and run shader programs:
-// what the test interface sets, else ENGINE_D3D9_SHADERS=1 in the
-// environment. Off by default for now.
+// what the test interface sets, else on unless the environment says
+// ENGINE_D3D9_SHADERS=0 (the fixed-function device).
 bool shaderProgramsEnabled();
 
 // One decoded body with its translation.

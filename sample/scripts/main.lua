@@ -957,6 +957,8 @@ function sample_quit_timer(timer)
   end
   if effects_periods > 0 then
     effects_periods = effects_periods - 1
+    -- The rain begins halfway through, over the scene drawn dry until then.
+    if effects_periods == 7 then log("effects rain shown: ", tostring(world:rain(true))) end
     timer:set(0.25)
     return
   end
@@ -971,8 +973,8 @@ end
 
 -- The effects stretch (a delayed call: a scene is never loaded from inside
 -- a script event): the scene "effects" (source/.scene/effects.txt) under
--- the game camera, in clear weather by day, with the rain falling and the
--- splash image in a corner of the menu drawn in sepia. On a device with shaders at the sample's
+-- the game camera, in clear weather by day, with the splash image in a
+-- corner of the menu drawn in sepia; halfway through, the rain begins. On a device with shaders at the sample's
 -- effects profile (sample/profiles/effects) the frames show the lamp's
 -- light on the crates, their soft shadows from "shadow_sun" on the ground,
 -- the near crate mirrored in the pond, the 3D sky's layers and fog, the
@@ -981,7 +983,6 @@ function sample_effects()
   log("effects scene loaded: ", tostring(game:load("effects")), ", scene ", game.scene)
   world.camera = World.Game
   world.weather = 0
-  log("effects rain shown: ", tostring(world:rain(true)))
   -- The scene's waypoints are read at its first frame: the cut to its
   -- camera "cam_effects" (1.7 high, 1.5 in front of the pond, looking down
   -- minus z and 15 degrees down), held to the end, waits a tenth of a second.
@@ -991,6 +992,8 @@ function sample_effects()
   local picture = menu_item("sample_sepia", 32, 32, 200, 100)
   log("sepia picture: ", tostring(picture ~= nil and picture:set("splash_screen")),
       ", effect: ", tostring(picture ~= nil and picture:setEffect("sepia")))
+  -- The effect's power (the item's field "ppower") goes to 1 at once.
+  if picture then picture:setTween("ppower", "Linear.EaseNone", 1, 0.01) end
 end
 
 -- The stretch of play: the game camera ("Game": the mouse and the move

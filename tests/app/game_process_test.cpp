@@ -111,8 +111,10 @@ TEST(GameProcess, AGameWithoutARunTimeRootIsAFailedStart) {
   std::filesystem::create_directories(program.hostPath("bin"), ec);
   std::filesystem::copy_file(std::string(testBinaryDir()) + "/bin/game", game, ec);
   ASSERT_FALSE(ec) << ec.message();
-  const std::string command = "XDG_DATA_HOME='" + home.hostPath("data") + "' XDG_RUNTIME_DIR='" +
-                              home.host() + "' '" + game +
+  // On the fixed-function device the system start needs nothing of the
+  // root (a shader device would first miss its shader package there).
+  const std::string command = "ENGINE_D3D9_SHADERS=0 XDG_DATA_HOME='" + home.hostPath("data") +
+                              "' XDG_RUNTIME_DIR='" + home.host() + "' '" + game +
                               "' 2>&1 >/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(nullptr, pipe);

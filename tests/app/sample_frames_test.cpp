@@ -22,6 +22,7 @@
 #include "core/camera_modes.h"
 #include "files/image_buffer.h"
 #include "platform/d3d9/d3d9_backend.h"
+#include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/window.h"
 #include "render/render_core.h"
@@ -183,13 +184,17 @@ struct SampleFrames {
   std::string saveFile;
 };
 
-// Puts the test programs' software device back whatever happens.
+// The OpenGL device without shaders (ENGINE_D3D9_SHADERS=0): these frames
+// are the fixed-function passes'. Puts the test programs' software device
+// back whatever happens.
 struct OpenGlForTheRun {
   OpenGlForTheRun(int width, int height) {
     platform::test::setScreenSize(width, height);
     platform::setDefaultD3D9Backend(platform::D3D9Backend::kOpenGL);
+    platform::test::d3d9Script().openGLShaders = 0;
   }
   ~OpenGlForTheRun() {
+    platform::test::d3d9Script().openGLShaders = -1;
     platform::setDefaultD3D9Backend(platform::D3D9Backend::kSoftware);
     platform::test::setScreenSize(1920, 1080);
   }

@@ -68,7 +68,11 @@ StoryRun runStory() {
   // takes by default (no ENGINE_D3D9), headless as on a machine without a
   // display, whatever an earlier test of this program left in its
   // environment (an X server's display, say).
-  home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
+  std::string settings = "[debug]\r\nsound_log = yes\r\n";
+  std::istringstream profile(
+      readHostFile(std::string(testSourceDir()) + "/sample/profiles/effects/setup.ini"));
+  for (std::string line; std::getline(profile, line);) settings += line + "\r\n";
+  home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
   const std::string command = cleanGameEnvironment() + "ENGINE_PLATFORM=headless XDG_DATA_HOME='" +
                               home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
                               "' '" + root.game() + "' >/dev/null 2>&1";
@@ -271,15 +275,21 @@ TEST_F(SampleStory, TheRunTakesTheGamesDefaultDeviceAndNamesItsAdapter) {
   ASSERT_FALSE(adapter.empty());
   const bool software = findStoryLine(run->lines, "the software device is used") >= 0;
   EXPECT_EQ(software, platform::madeD3D9Backend() == platform::D3D9Backend::kSoftware) << all();
-  EXPECT_GE(findStoryLine(run->lines, "Found Video accelerator: [" + adapter + "]"), 0) << all();
-  if (!software) {
-    const int fixed = findStoryLine(run->lines, "Try connect to fixed pipeline");
-    EXPECT_GE(fixed, 0) << all();
-    const char* connected = "DirectX render device connected to FIXED PIPELINE adapter [0:HAL]";
-    EXPECT_GT(findStoryLine(run->lines, connected, fixed), fixed) << all();
-  }
-  // The story needs its visitor on every device: no model of it is hidden.
-  EXPECT_LT(findStoryLine(run->lines, "NPC optimization: Hide object [visitor]"), 0) << all();
+  // Either device reports shaders 2.0: the engine takes the shader path
+  // at the profile's details and loads the shader package.
+  const int detected = findStoryLine(run->lines, "Detected vs2.0 and ps2.0");
+  EXPECT_GE(detected, 0) << all();
+  EXPECT_GT(findStoryLine(run->lines, "Found Video accelerator: [" + adapter + "]", detected),
+            detected)
+      << all();
+  EXPECT_GT(findStoryLine(run->lines, "DirectX render device connected to [0:HAL]", detected),
+            detected)
+      << all();
+  EXPECT_LT(findStoryLine(run->lines, "Try connect to fixed pipeline"), 0) << all();
+  EXPECT_LT(findStoryLine(run->lines, "Fail to load shaders data package"), 0) << all();
+  // The story needs its visitor on every device, and the default profile's
+  // details hide no model.
+  EXPECT_LT(findStoryLine(run->lines, "NPC optimization: Hide object"), 0) << all();
 }
 
 // The sample of a rain map's grid at a world point: the stored sub-cell's

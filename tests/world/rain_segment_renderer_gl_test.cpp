@@ -5,7 +5,9 @@
 // is handed, the higher one first, so that the depth test decides.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9_backend.h"
@@ -24,9 +26,29 @@ using namespace platform;
 namespace {
 
 // The video system the fixture makes takes the OpenGL device.
+// The OpenGL device without shaders (ENGINE_D3D9_SHADERS=0, which the
+// fixture's reset of the test interface leaves alone): the trace through
+// stage states, no programs.
 struct OpenGLChoice {
-  OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kOpenGL); }
-  ~OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kSoftware); }
+  OpenGLChoice() {
+    setDefaultD3D9Backend(D3D9Backend::kOpenGL);
+    const char* kept = std::getenv("ENGINE_D3D9_SHADERS");
+    m_had = kept != nullptr;
+    if (kept) m_kept = kept;
+    ::setenv("ENGINE_D3D9_SHADERS", "0", 1);
+  }
+  ~OpenGLChoice() {
+    if (m_had) {
+      ::setenv("ENGINE_D3D9_SHADERS", m_kept.c_str(), 1);
+    } else {
+      ::unsetenv("ENGINE_D3D9_SHADERS");
+    }
+    setDefaultD3D9Backend(D3D9Backend::kSoftware);
+  }
+
+ private:
+  bool m_had = false;
+  std::string m_kept;
 };
 
 struct QuadVertex {

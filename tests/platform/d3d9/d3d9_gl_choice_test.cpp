@@ -65,7 +65,9 @@ TEST_F(D3D9ChoiceTest, OpenGLDeviceIsMadeThroughTheLibrary) {
   ASSERT_NE(device, nullptr);
   D3DCAPS9 caps;
   ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
-  EXPECT_EQ(caps.PixelShaderVersion, 0u);
+  // Shader model 2.0 unless ENGINE_D3D9_SHADERS=0 keeps it fixed-function.
+  EXPECT_EQ(caps.PixelShaderVersion, D3DPS_VERSION(2, 0));
+  EXPECT_EQ(caps.VertexShaderVersion, D3DVS_VERSION(2, 0));
   IDirect3DSurface9* back = nullptr;
   ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
   D3DSURFACE_DESC desc;

@@ -221,7 +221,8 @@ TEST_F(GlDeviceShaderTest, AFailedTranslationIsReportedWithTheBodiesDisassembly)
 }
 
 // The switch between a shader model 2.0 device and a fixed-function one:
-// the test interface decides when it says, else ENGINE_D3D9_SHADERS.
+// the test interface decides when it says, else ENGINE_D3D9_SHADERS, whose
+// "0" alone keeps the fixed-function device.
 TEST_F(GlDeviceShaderTest, CapsReportShaderModelTwoOnlyWhenShadersAreOn) {
   struct Case {
     const char* what;
@@ -230,8 +231,9 @@ TEST_F(GlDeviceShaderTest, CapsReportShaderModelTwoOnlyWhenShadersAreOn) {
     bool on;
   };
   const Case cases[] = {
-      {"nothing said", -1, nullptr, false},
+      {"nothing said", -1, nullptr, true},
       {"the environment asks", -1, "1", true},
+      {"the environment says something else", -1, "yes", true},
       {"the environment refuses", -1, "0", false},
       {"the test interface over the environment", 1, "0", true},
       {"the test interface refuses", 0, "1", false},

@@ -1,0 +1,349 @@
+// The sample's effects stretch drawn through the OpenGL device with shader
+// programs. Where each thing of the scene "effects" lands on the frame is
+// worked out from its placements (sample/source/.scene/effects.txt) and the
+// camera that drew the frame: crate_1 at (-1.5, 0, -5) (its box 1 x 1 x 1
+// standing on its placement), the lamp at (0.5, 1.2, -5) right of it with
+// radius 2.5, the sun "shadow_sun" travelling along (-0.6, -0.8, 0), the
+// pond's top at 0.02 over x -3..3, z -4..-1, and the sepia picture at
+// (32, 32) sized 200 x 100. Two runs differ only in the bloom.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "camera/scene_camera.h"
+#include "platform/d3d9/d3d9_backend.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/d3d9_gl/gl_device.h"
+#include "platform/window.h"
+#include "tests/app/sample_camera_projection.h"
+#include "tests/app/sample_runtime_copy.h"
+#include "tests/support/test_support.h"
+#include "world/save_game.h"
+#include "world/scene.h"
+
+namespace sample_effects {
+
+using sample_projection::CameraView;
+using sample_projection::Point;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0xAARRGGBB
+  bool inside(double x, double y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+  void rgb(double x, double y, int& r, int& g, int& b) const {
+    const uint32_t v = pixels[size_t(int(y)) * size_t(width) + size_t(int(x))];
+    r = int((v >> 16) & 0xFF), g = int((v >> 8) & 0xFF), b = int(v & 0xFF);
+  }
+  // Rec. 601 luminance, 0..255.
+  double luminance(double x, double y) const {
+    int r, g, b;
+    rgb(x, y, r, g, b);
+    return 0.299 * r + 0.587 * g + 0.114 * b;
+  }
+};
+
+// Mean and standard deviation of the luminance over a square patch.
+struct PatchStats {
+  double mean = 0.0, spread = 0.0;
+  int count = 0;
+};
+
+PatchStats patch(const Picture& p, double cx, double cy, int half) {
+  PatchStats s;
+  double sum = 0.0, squares = 0.0;
+  for (int dy = -half; dy <= half; ++dy) {
+    for (int dx = -half; dx <= half; ++dx) {
+      if (!p.inside(cx + dx, cy + dy)) continue;
+      const double l = p.luminance(cx + dx, cy + dy);
+      sum += l;
+      squares += l * l;
+      ++s.count;
+    }
+  }
+  if (s.count == 0) return s;
+  s.mean = sum / s.count;
+  s.spread = std::sqrt(std::max(0.0, squares / s.count - s.mean * s.mean));
+  return s;
+}
+
+// The mean luminance of the darker half of a patch of world points: the
+// face of a crate from its centre along two directions, each offset from
+// -extent to extent. The checker's white cells saturate under any light;
+// its dark cells show how much light the face gets.
+double faceDarkMean(const Picture& p, const CameraView& camera, const Vector3& centre,
+                    const Vector3& along, const Vector3& up, float extent) {
+  const double viewport[4] = {0, 0, double(p.width), double(p.height)};
+  std::vector<double> values;
+  for (int i = -8; i <= 8; ++i) {
+    for (int j = -8; j <= 8; ++j) {
+      const float a = extent * float(i) / 8.0f, b = extent * float(j) / 8.0f;
+      const Vector3 w(centre.x + along.x * a + up.x * b, centre.y + along.y * a + up.y * b,
+                      centre.z + along.z * a + up.z * b);
+      const Point q = sample_projection::project(camera, double(p.width) / p.height, w, viewport);
+      if (!q.inFront || !p.inside(q.x, q.y)) continue;
+      values.push_back(p.luminance(q.x, q.y));
+    }
+  }
+  if (values.size() < 16) return -1.0;
+  std::sort(values.begin(), values.end());
+  double sum = 0.0;
+  for (size_t k = 0; k < values.size() / 2; ++k) sum += values[k];
+  return sum / double(values.size() / 2);
+}
+
+Point at(const Picture& p, const CameraView& camera, const Vector3& world) {
+  const double viewport[4] = {0, 0, double(p.width), double(p.height)};
+  return sample_projection::project(camera, double(p.width) / p.height, world, viewport);
+}
+
+// One run of the sample on the shader device at the effects profile with
+// the post effects as given: three frames of the effects scene under its
+// camera "cam_effects", five frames apart, before the rain, and their
+// per-channel median, the steady picture; then two frames five apart once
+// the rain falls (it begins two seconds into the stretch, 1.9 s after the
+// camera's cut).
+struct EffectsRun {
+  int result = -1;
+  Picture first, later, last, steady;
+  Picture rain, rainLater;
+  CameraView camera;
+};
+
+Picture medianOf(const Picture& a, const Picture& b, const Picture& c) {
+  Picture m = a;
+  if (b.pixels.size() != a.pixels.size() || c.pixels.size() != a.pixels.size()) return m;
+  for (size_t i = 0; i < m.pixels.size(); ++i) {
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      int v[3] = {int((a.pixels[i] >> shift) & 0xFF), int((b.pixels[i] >> shift) & 0xFF),
+                  int((c.pixels[i] >> shift) & 0xFF)};
+      std::sort(v, v + 3);
+      out |= uint32_t(v[1]) << shift;
+    }
+    m.pixels[i] = out;
+  }
+  return m;
+}
+
+struct ShaderDeviceForTheRun {
+  ShaderDeviceForTheRun() {
+    platform::test::setScreenSize(1024, 768);
+    platform::setDefaultD3D9Backend(platform::D3D9Backend::kOpenGL);
+    platform::test::d3d9Script().openGLShaders = 1;
+  }
+  ~ShaderDeviceForTheRun() {
+    platform::test::d3d9Script().openGLShaders = -1;
+    platform::setDefaultD3D9Backend(platform::D3D9Backend::kSoftware);
+    platform::test::setScreenSize(1920, 1080);
+  }
+};
+
+Picture frontPicture(const platform::gl::Device9& device) {
+  Picture p;
+  p.width = int(device.frontWidth());
+  p.height = int(device.frontHeight());
+  p.pixels = device.frontImage();
+  return p;
+}
+
+EffectsRun runEffects(bool bloom, bool depth) {
+  EffectsRun run;
+  RunSurroundings surroundings;
+  if (!copySampleRuntime(surroundings.program)) return run;
+  const std::string settings =
+      std::string("[video]\r\ndetails = high\r\nshadows = soft\r\nwater = high\r\n"
+                  "waterReflection = yes\r\npp_bloom = ") +
+      (bloom ? "yes" : "no") + "\r\npp_depth = " + (depth ? "yes" : "no") +
+      "\r\n[render]\r\nsupport_3d_sky = yes\r\n";
+  surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
+  ShaderDeviceForTheRun device;
+  Application app;
+  int last = -1;
+  int underCamera = 0;
+  run.result = runSampleOnFakeClock(app, [&](int) {
+                 platform::gl::Device9* gl = platform::gl::test::currentDevice();
+                 if (!gl || gl->presentCount() == last) return;
+                 last = gl->presentCount();
+                 Scene* scene = app.saveGame->currentScene();
+                 auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+                 if (!scene || !camera || std::string(scene->name()) != "effects") return;
+                 // The camera stands at cam_effects once the cut is made.
+                 if (std::abs(camera->pose().t.y - 1.7f) > 1e-3f ||
+                     std::abs(camera->pose().t.z - 1.5f) > 1e-3f) {
+                   return;
+                 }
+                 ++underCamera;
+                 // A second under the camera: the shadows have faded in.
+                 if (underCamera == 60) {
+                   run.first = frontPicture(*gl);
+                   run.camera = sample_projection::viewOf(*camera);
+                 }
+                 if (underCamera == 65) run.later = frontPicture(*gl);
+                 if (underCamera == 70) run.last = frontPicture(*gl);
+                 if (underCamera == 140) run.rain = frontPicture(*gl);
+                 if (underCamera == 145) run.rainLater = frontPicture(*gl);
+               }).result;
+  run.steady = medianOf(run.first, run.later, run.last);
+  return run;
+}
+
+class SampleEffectsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_plain = new EffectsRun(runEffects(false, false));
+    s_bloom = new EffectsRun(runEffects(true, false));
+  }
+  static void TearDownTestSuite() {
+    delete s_plain;
+    delete s_bloom;
+    s_plain = s_bloom = nullptr;
+  }
+  void SetUp() override {
+    for (const EffectsRun* run : {s_plain, s_bloom}) {
+      ASSERT_EQ(0, run->result);
+      ASSERT_EQ(1024, run->first.width) << "no frame of the effects scene under its camera";
+      ASSERT_EQ(1024, run->later.width);
+      ASSERT_EQ(1024, run->last.width);
+      ASSERT_EQ(1024, run->rainLater.width) << "no frame under the rain";
+    }
+  }
+  static EffectsRun* s_plain;
+  static EffectsRun* s_bloom;
+};
+
+EffectsRun* SampleEffectsTest::s_plain = nullptr;
+EffectsRun* SampleEffectsTest::s_bloom = nullptr;
+
+const Vector3 kCrate1(-1.5f, 0.0f, -5.0f);
+
+// crate_1's right face (normal +x, its centre 1.66 from the lamp, inside
+// its radius) faces the lamp (cosine 0.91) and the sun (cosine 0.6); its
+// front face (normal +z) turns from both (the lamp lies 0.5 behind its
+// plane, the sun travels across it) and shows the ambient light alone.
+// Both carry the same checker, so their dark cells differ by the light.
+TEST_F(SampleEffectsTest, TheLampsSideOfTheCrateIsBrighterThanItsOtherSide) {
+  const Picture& p = s_plain->steady;
+  const Vector3 up(0, 1, 0);
+  const Vector3 right(kCrate1.x + 0.5f, 0.5f, kCrate1.z);
+  const Vector3 front(kCrate1.x, 0.5f, kCrate1.z + 0.5f);
+  const double lit = faceDarkMean(p, s_plain->camera, right, Vector3(0, 0, 1), up, 0.35f);
+  const double unlit = faceDarkMean(p, s_plain->camera, front, Vector3(1, 0, 0), up, 0.35f);
+  ASSERT_GE(lit, 0.0);
+  ASSERT_GE(unlit, 0.0);
+  EXPECT_GT(lit, unlit + 8.0) << "lit " << lit << ", unlit " << unlit;
+  // The front face shows the crate, not the sky or the ground behind it.
+  const Point centre = at(p, s_plain->camera, front);
+  EXPECT_GT(patch(p, centre.x, centre.y, 6).spread, 10.0) << "the checker of crate_1";
+}
+
+// The pond mirrors crate_1: its point (x, y, z) shows at the pixel of
+// (x, 0.04 - y, z), the point mirrored in the water's top at 0.02. The
+// crate's front face (z -4.5) at heights 0.3 to 0.8 mirrors onto the pond
+// between z -3.6 and -2.6: there the water shows the crate's checker,
+// where beside it (x 2) it shows the sky.
+TEST_F(SampleEffectsTest, ThePondMirrorsTheCrate) {
+  const Picture& p = s_plain->steady;
+  const float front = kCrate1.z + 0.5f;
+  double mirrored = 0.0, beside = 0.0;
+  int n = 0;
+  for (float y = 0.3f; y <= 0.81f; y += 0.1f) {
+    const Point m = at(p, s_plain->camera, Vector3(kCrate1.x, 0.04f - y, front));
+    const Point o = at(p, s_plain->camera, Vector3(2.0f, 0.04f - y, front));
+    mirrored += patch(p, m.x, m.y, 5).spread;
+    beside += patch(p, o.x, o.y, 5).spread;
+    ++n;
+  }
+  mirrored /= n;
+  beside /= n;
+  EXPECT_GT(mirrored, 2.0 * beside + 4.0) << "checker in the water " << mirrored << ", beside "
+                                          << beside;
+}
+
+// Rain falls between the camera and the ground: between two frames a
+// tenth of a second apart, pixels of the ground in front of the pond (the
+// bottom rows, where nothing else moves) change under the translucent
+// drops. Before the rain the same rows hold still.
+TEST_F(SampleEffectsTest, RainDropsMoveBetweenFrames) {
+  const Picture& a = s_plain->rain;
+  const Picture& b = s_plain->rainLater;
+  int moved = 0;
+  for (int y = a.height - 60; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (std::abs(a.luminance(x, y) - b.luminance(x, y)) > 8.0) ++moved;
+    }
+  }
+  EXPECT_GE(moved, 500);
+  int changedDry = 0;
+  for (int y = a.height - 60; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      if (std::abs(s_plain->first.luminance(x, y) - s_plain->later.luminance(x, y)) > 8.0) {
+        ++changedDry;
+      }
+    }
+  }
+  EXPECT_LT(changedDry, moved / 10) << "pixels changed before the rain";
+}
+
+// Above the horizon the camera sees the 3D sky: its main layer runs from
+// 60 90 e0 at the top to d0 e0 f0 (sample/make-runtime.sh), under the day's
+// white sky colour, so the frame's top is blue, bluer than the clear
+// colour 215, 220, 230 of the horizon.
+TEST_F(SampleEffectsTest, TheSkyShowsItsLayersColours) {
+  const Picture& p = s_plain->steady;
+  for (const int x : {300, 512, 900}) {
+    int r, g, b;
+    p.rgb(x, 8, r, g, b);
+    EXPECT_GE(b - r, 25) << "at x " << x << ": " << r << " " << g << " " << b;
+    EXPECT_LE(r, 205) << "at x " << x;
+  }
+}
+
+// The picture in sepia: the splash image's greens and blues turn to tints
+// of brown, red at least as strong as green and green at least as strong
+// as blue in every pixel, and tinted, not grey.
+TEST_F(SampleEffectsTest, TheMenusPictureIsInSepia) {
+  const Picture& p = s_plain->steady;
+  int tinted = 0, checked = 0;
+  for (int y = 40; y < 124; y += 6) {
+    for (int x = 40; x < 224; x += 8) {
+      int r, g, b;
+      p.rgb(x, y, r, g, b);
+      EXPECT_GE(r + 3, g) << x << ", " << y;
+      EXPECT_GE(g + 3, b) << x << ", " << y;
+      if (r - b >= 20) ++tinted;
+      ++checked;
+    }
+  }
+  EXPECT_GT(tinted, checked / 2);
+}
+
+// Bloom adds the blurred bright pass back: below the bright horizon (the
+// sky over the dark ground, left of the pond) the ground is lighter with
+// bloom than without, most just past the edge and less further away.
+TEST_F(SampleEffectsTest, BloomSpreadsLightPastTheBrightEdgeAndFallsOff) {
+  const Picture& plain = s_plain->steady;
+  const Picture& bloom = s_bloom->steady;
+  const int x = 60;
+  int edge = -1;
+  for (int y = 100; y + 1 < plain.height; ++y) {
+    if (plain.luminance(x, y) - plain.luminance(x, y + 1) > 40.0) {
+      edge = y + 1;
+      break;
+    }
+  }
+  ASSERT_GT(edge, 0) << "no horizon in column " << x;
+  auto added = [&](int k) {
+    return patch(bloom, x, edge + k, 1).mean - patch(plain, x, edge + k, 1).mean;
+  };
+  const double near = added(3), middle = added(14), far = added(60);
+  EXPECT_GT(near, 4.0) << near;
+  EXPECT_GT(near, middle) << near << " " << middle;
+  EXPECT_GT(middle, far - 1.0) << middle << " " << far;
+  EXPECT_LT(far, near - 3.0) << near << " " << far;
+}
+
+}  // namespace sample_effects
