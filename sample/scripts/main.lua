@@ -976,8 +976,7 @@ end
 -- the game camera, in clear weather by day, with the splash image in a
 -- corner of the menu drawn in sepia; halfway through, the rain begins. On a device with shaders at the sample's
 -- effects profile (sample/profiles/effects) the frames show the lamp's
--- light on the crates, their soft shadows from "shadow_sun" on the ground,
--- the near crate mirrored in the pond, the 3D sky's layers and fog, the
+-- light on the near crate, the near crate mirrored in the pond, the 3D sky's layers and fog, the
 -- rain's drops and ripples, bloom and depth of field.
 function sample_effects()
   log("effects scene loaded: ", tostring(game:load("effects")), ", scene ", game.scene)
