@@ -5,11 +5,8 @@
 // centres on whole screen coordinates, the top-left rule).
 #include <cmath>
 
-#include "render/height_trace_stages.h"
-#include "render/proc_render_target.h"
-#include <functional>
-
 #include "tests/tools/sample_shader_fixture.h"
+#include "tests/world/top_down_height_renderer.h"
 #include "world/rain_grid.h"
 #include "world/rain_map_tracer.h"
 
@@ -17,9 +14,7 @@ using namespace platform;
 
 namespace rain_programs_test {
 
-struct Point {
-  float x, y, z;
-};
+using Point = top_down_height_test::ScenePoint;
 
 // A rectangle in x and z whose height runs linearly in x from h0 to h1.
 struct Slab {
@@ -33,135 +28,18 @@ const Slab kScene[] = {{-10, -5, 8, 5, 0, 0},    {-8, -4, -6, -2, 2.5f, 2.5f},
                        {-4, 1, -2, 4, 300, 300}, {2, 0, 6, 4, 0, 2},
                        {7, -3, 9.5f, 3, -1, -1}};
 
-// Sets the tracing programs up for a segment: the area's projection and
-// the bottom.
-using TracingPrograms = std::function<void(const D3DMATRIX& projection, float bottom)>;
+using top_down_height_test::TopDownHeightRenderer;
 
-// Draws the scene from above into a target with a depth buffer, either
-// through the height stages or through the tracing programs.
-class SlabRenderer final : public RainSegmentRenderer {
- public:
-  SlabRenderer(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer,
-               TracingPrograms programs = nullptr)
-      : m_device(device), m_buffer(buffer), m_programs(std::move(programs)) {}
-  ~SlabRenderer() override { release(); }
-
-  bool prepare(int32_t width, int32_t height) override {
-    release();
-    const D3DVERTEXELEMENT9 position[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
-    return m_device->CreateTexture(uint32_t(width), uint32_t(height), 1, D3DUSAGE_RENDERTARGET,
-                                   D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &m_target,
-                                   nullptr) == D3D_OK &&
-           m_device->CreateDepthStencilSurface(uint32_t(width), uint32_t(height), D3DFMT_D24S8,
-                                               D3DMULTISAMPLE_NONE, 0, 1, &m_depth,
-                                               nullptr) == D3D_OK &&
-           m_device->CreateVertexDeclaration(position, &m_declaration) == D3D_OK &&
-           (m_programs || m_stages.create(m_device));
+// The slabs as a triangle list.
+std::vector<Point> slabTriangles() {
+  std::vector<Point> points;
+  for (const Slab& s : kScene) {
+    const Point a{s.x0, s.h0, s.z0}, b{s.x1, s.h1, s.z0};
+    const Point c{s.x0, s.h0, s.z1}, d{s.x1, s.h1, s.z1};
+    points.insert(points.end(), {a, b, c, b, d, c});
   }
-
-  void release() override {
-    if (m_target) m_target->Release();
-    if (m_depth) m_depth->Release();
-    if (m_declaration) m_declaration->Release();
-    m_target = nullptr;
-    m_depth = nullptr;
-    m_declaration = nullptr;
-    m_stages.release();
-  }
-
-  bool renderSegment(float centreX, float centreZ, float sizeX, float sizeZ, float, float bottom,
-                     int32_t width, int32_t height, std::vector<uint8_t>& bgra) override {
-    IDirect3DSurface9* level = nullptr;
-    IDirect3DSurface9* backBuffer = nullptr;
-    IDirect3DSurface9* backDepth = nullptr;
-    if (m_target->GetSurfaceLevel(0, &level) != D3D_OK) return false;
-    m_device->GetRenderTarget(0, &backBuffer);
-    m_device->GetDepthStencilSurface(&backDepth);
-    m_device->SetRenderTarget(0, level);
-    m_device->SetDepthStencilSurface(m_depth);
-    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    m_device->BeginScene();
-    D3DMATRIX identity{};
-    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
-    const ProcRenderTarget::ShadowArea area{centreX, centreZ, sizeX, sizeZ, bottom};
-    const D3DMATRIX projection = ProcRenderTarget::topDownProjection(area);
-    m_device->SetRenderState(D3DRS_ZENABLE, 1);
-    m_device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-    m_device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    m_device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    if (m_programs) {
-      m_programs(projection, bottom);
-    } else {
-      m_device->SetVertexShader(nullptr);
-      m_device->SetPixelShader(nullptr);
-      m_device->SetTransform(D3DTS_WORLD, &identity);
-      m_device->SetTransform(D3DTS_VIEW, &identity);
-      m_device->SetTransform(D3DTS_PROJECTION, &projection);
-      m_stages.setBottom(bottom);
-      m_stages.applyToDevice(m_device);
-    }
-    bool drawn = drawSlabs();
-    m_device->EndScene();
-    m_device->SetRenderTarget(0, backBuffer);
-    m_device->SetDepthStencilSurface(backDepth);
-    if (backBuffer) backBuffer->Release();
-    if (backDepth) backDepth->Release();
-    drawn = drawn && readBack(level, width, height, bgra);
-    level->Release();
-    return drawn;
-  }
-
- private:
-  bool drawSlabs() {
-    std::vector<Point> points;
-    for (const Slab& s : kScene) {
-      const Point a{s.x0, s.h0, s.z0}, b{s.x1, s.h1, s.z0};
-      const Point c{s.x0, s.h0, s.z1}, d{s.x1, s.h1, s.z1};
-      points.insert(points.end(), {a, b, c, b, d, c});
-    }
-    void* data = nullptr;
-    const uint32_t bytes = uint32_t(points.size() * sizeof(Point));
-    if (m_buffer->Lock(0, bytes, &data, D3DLOCK_DISCARD) != D3D_OK) return false;
-    std::memcpy(data, points.data(), bytes);
-    m_buffer->Unlock();
-    m_device->SetVertexDeclaration(m_declaration);
-    m_device->SetStreamSource(0, m_buffer, 0, sizeof(Point));
-    return m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(points.size() / 3)) == D3D_OK;
-  }
-
-  bool readBack(IDirect3DSurface9* level, int32_t width, int32_t height,
-                std::vector<uint8_t>& bgra) {
-    IDirect3DSurface9* copy = nullptr;
-    if (m_device->CreateOffscreenPlainSurface(uint32_t(width), uint32_t(height), D3DFMT_A8R8G8B8,
-                                              D3DPOOL_SYSTEMMEM, &copy, nullptr) != D3D_OK) {
-      return false;
-    }
-    D3DLOCKED_RECT locked;
-    bool ok = m_device->GetRenderTargetData(level, copy) == D3D_OK &&
-              copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK;
-    if (ok) {
-      const size_t row = size_t(width) * 4;
-      bgra.assign(row * size_t(height), 0);
-      for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(bgra.data() + size_t(y) * row,
-                    static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
-                    row);
-      }
-      copy->UnlockRect();
-    }
-    copy->Release();
-    return ok;
-  }
-
-  IDirect3DDevice9* m_device;
-  IDirect3DVertexBuffer9* m_buffer;
-  TracingPrograms m_programs;
-  IDirect3DTexture9* m_target = nullptr;
-  IDirect3DSurface9* m_depth = nullptr;
-  IDirect3DVertexDeclaration9* m_declaration = nullptr;
-  HeightTraceStages m_stages;
-};
+  return points;
+}
 
 class SampleRainProgramsTest : public SampleShaderTest {};
 
@@ -178,8 +56,8 @@ TEST_F(SampleRainProgramsTest, TheTracingProgramsGiveTheHeightsOfTheFixedFunctio
 
   // The programs as the engine's top-down pass sets them: the identity
   // world and view, the area's projection, the bottom in vTT1.y.
-  SlabRenderer stages(device, buffer);
-  SlabRenderer programs(device, buffer, [this](const D3DMATRIX& projection, float bottom) {
+  TopDownHeightRenderer stages(device, buffer, slabTriangles());
+  TopDownHeightRenderer programs(device, buffer, slabTriangles(), [this](const D3DMATRIX& projection, float bottom) {
     useVertex("rain_map.vsh", {});
     usePixel("rain_map.psh", {});
     D3DMATRIX identity{};
@@ -189,7 +67,7 @@ TEST_F(SampleRainProgramsTest, TheTracingProgramsGiveTheHeightsOfTheFixedFunctio
     setVector(vertexProgram, "vTT1", 0.0f, bottom, 0.0f, 0.0f);
   });
   RainMapTracer byStages, byPrograms;
-  const std::pair<RainMapTracer*, SlabRenderer*> runs[] = {{&byStages, &stages},
+  const std::pair<RainMapTracer*, TopDownHeightRenderer*> runs[] = {{&byStages, &stages},
                                                            {&byPrograms, &programs}};
   for (const auto& run : runs) {
     ASSERT_TRUE(run.first->init(plan.pixelWidth, plan.pixelHeight, run.second));

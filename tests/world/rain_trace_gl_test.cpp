@@ -15,23 +15,19 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
-#include "render/height_trace_stages.h"
-#include "render/proc_render_target.h"
 #include "tests/platform/d3d9_gl/d3d9_gl_fixture.h"
 #include "world/rain_grid.h"
+#include "tests/world/top_down_height_renderer.h"
 #include "world/rain_map_tracer.h"
 
 using namespace platform;
 
 namespace {
 
-struct Point {
-  float x, y, z;
-};
+using Point = top_down_height_test::ScenePoint;
 
 // A piece of the scene: a rectangle in x and z whose height is a function
 // of x (flat or sloped).
@@ -56,124 +52,17 @@ const std::vector<Piece>& scenePieces() {
   return pieces;
 }
 
-// Draws the pieces from above as the engine's top-down pass does, with the
-// stages the fixed-function path writes the heights with.
-class GlPieceRenderer final : public RainSegmentRenderer {
- public:
-  GlPieceRenderer(IDirect3DDevice9* device, IDirect3DVertexBuffer9* buffer)
-      : m_device(device), m_buffer(buffer) {}
-  ~GlPieceRenderer() override { release(); }
-
-  bool prepare(int32_t width, int32_t height) override {
-    release();
-    const D3DVERTEXELEMENT9 position[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
-    return m_device->CreateTexture(uint32_t(width), uint32_t(height), 1, D3DUSAGE_RENDERTARGET,
-                                   D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &m_target,
-                                   nullptr) == D3D_OK &&
-           m_device->CreateDepthStencilSurface(uint32_t(width), uint32_t(height), D3DFMT_D24S8,
-                                               D3DMULTISAMPLE_NONE, 0, 1, &m_depth,
-                                               nullptr) == D3D_OK &&
-           m_device->CreateVertexDeclaration(position, &m_declaration) == D3D_OK &&
-           m_stages.create(m_device);
+// The pieces as a triangle list; a ramp cut into strips along x so that
+// its height varies only along its own edges.
+std::vector<Point> pieceTriangles() {
+  std::vector<Point> points;
+  for (const Piece& p : scenePieces()) {
+    const Point a{p.x0, p.height(p.x0), p.z0}, b{p.x1, p.height(p.x1), p.z0};
+    const Point c{p.x0, p.height(p.x0), p.z1}, d{p.x1, p.height(p.x1), p.z1};
+    points.insert(points.end(), {a, b, c, b, d, c});
   }
-
-  void release() override {
-    if (m_target) m_target->Release();
-    if (m_depth) m_depth->Release();
-    if (m_declaration) m_declaration->Release();
-    m_target = nullptr;
-    m_depth = nullptr;
-    m_declaration = nullptr;
-    m_stages.release();
-  }
-
-  bool renderSegment(float centreX, float centreZ, float sizeX, float sizeZ, float, float bottom,
-                     int32_t width, int32_t height, std::vector<uint8_t>& bgra) override {
-    ++segments;
-    IDirect3DSurface9* level = nullptr;
-    IDirect3DSurface9* backBuffer = nullptr;
-    IDirect3DSurface9* backDepth = nullptr;
-    if (m_target->GetSurfaceLevel(0, &level) != D3D_OK) return false;
-    m_device->GetRenderTarget(0, &backBuffer);
-    m_device->GetDepthStencilSurface(&backDepth);
-    m_device->SetRenderTarget(0, level);
-    m_device->SetDepthStencilSurface(m_depth);
-    m_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    m_device->BeginScene();
-    D3DMATRIX identity{};
-    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
-    const ProcRenderTarget::ShadowArea area{centreX, centreZ, sizeX, sizeZ, bottom};
-    const D3DMATRIX projection = ProcRenderTarget::topDownProjection(area);
-    m_device->SetTransform(D3DTS_WORLD, &identity);
-    m_device->SetTransform(D3DTS_VIEW, &identity);
-    m_device->SetTransform(D3DTS_PROJECTION, &projection);
-    m_stages.setBottom(bottom);
-    m_stages.applyToDevice(m_device);
-    bool drawn = drawPieces();
-    m_device->EndScene();
-    m_device->SetRenderTarget(0, backBuffer);
-    m_device->SetDepthStencilSurface(backDepth);
-    if (backBuffer) backBuffer->Release();
-    if (backDepth) backDepth->Release();
-    drawn = drawn && readBack(level, width, height, bgra);
-    level->Release();
-    return drawn;
-  }
-
-  int segments = 0;
-
- private:
-  // Each piece as two triangles; a ramp cut into strips along x so that
-  // its height varies only along its own edges.
-  bool drawPieces() {
-    std::vector<Point> points;
-    for (const Piece& p : scenePieces()) {
-      const Point a{p.x0, p.height(p.x0), p.z0}, b{p.x1, p.height(p.x1), p.z0};
-      const Point c{p.x0, p.height(p.x0), p.z1}, d{p.x1, p.height(p.x1), p.z1};
-      points.insert(points.end(), {a, b, c, b, d, c});
-    }
-    void* data = nullptr;
-    const uint32_t bytes = uint32_t(points.size() * sizeof(Point));
-    if (m_buffer->Lock(0, bytes, &data, D3DLOCK_DISCARD) != D3D_OK) return false;
-    std::memcpy(data, points.data(), bytes);
-    m_buffer->Unlock();
-    m_device->SetVertexDeclaration(m_declaration);
-    m_device->SetStreamSource(0, m_buffer, 0, sizeof(Point));
-    return m_device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(points.size() / 3)) == D3D_OK;
-  }
-
-  bool readBack(IDirect3DSurface9* level, int32_t width, int32_t height,
-                std::vector<uint8_t>& bgra) {
-    IDirect3DSurface9* copy = nullptr;
-    if (m_device->CreateOffscreenPlainSurface(uint32_t(width), uint32_t(height), D3DFMT_A8R8G8B8,
-                                              D3DPOOL_SYSTEMMEM, &copy, nullptr) != D3D_OK) {
-      return false;
-    }
-    D3DLOCKED_RECT locked;
-    bool ok = m_device->GetRenderTargetData(level, copy) == D3D_OK &&
-              copy->LockRect(&locked, nullptr, D3DLOCK_READONLY) == D3D_OK;
-    if (ok) {
-      const size_t row = size_t(width) * 4;
-      bgra.assign(row * size_t(height), 0);
-      for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(bgra.data() + size_t(y) * row,
-                    static_cast<const uint8_t*>(locked.pBits) + size_t(y) * size_t(locked.Pitch),
-                    row);
-      }
-      copy->UnlockRect();
-    }
-    copy->Release();
-    return ok;
-  }
-
-  IDirect3DDevice9* m_device;
-  IDirect3DVertexBuffer9* m_buffer;
-  IDirect3DTexture9* m_target = nullptr;
-  IDirect3DSurface9* m_depth = nullptr;
-  IDirect3DVertexDeclaration9* m_declaration = nullptr;
-  HeightTraceStages m_stages;
-};
+  return points;
+}
 
 // The height the trace gives at a world point, worked out from the pieces:
 // the pixel the point falls in, the highest piece at that pixel's centre
@@ -233,7 +122,7 @@ TEST_F(RainTraceGlTest, TheTracedSceneGivesTheCellsOfItsGeometry) {
   ASSERT_EQ(32, plan.pixelHeight);
   EXPECT_FLOAT_EQ(-11.0f, plan.bottom);
 
-  GlPieceRenderer renderer(device, buffer);
+  top_down_height_test::TopDownHeightRenderer renderer(device, buffer, pieceTriangles());
   RainMapTracer tracer;
   LogCapture log;
   ASSERT_TRUE(tracer.init(plan.pixelWidth, plan.pixelHeight, &renderer));
