@@ -158,20 +158,17 @@ void waterLightSetup(const PassMaterial& material, int32_t bones, bool reflectio
   s.LIGHT = p.light;
 }
 
-namespace pass_variants {
-namespace {
-
-using DynamicKey = std::array<int32_t, 12>;
-using WaterKey = std::array<int32_t, 7>;
-
-DynamicKey keyOf(const MultyShaderDynamic20::Setup& s) {
+Dynamic20VariantKey variantKey(const MultyShaderDynamic20::Setup& s) {
   return {s.DEPTH,   s.PARALLAX, s.BONES, s.TERRAIN, s.NORMALMAP, s.ENVMAP,
           s.AMBIENT, s.LIGHT,    s.LMASK, s.LMODE,   s.SPECULAR,  s.WAVE};
 }
 
-WaterKey keyOf(const WaterSetup& s) {
+WaterVariantKey variantKey(const WaterSetup& s) {
   return {s.AMBIENT, s.BONES, s.LIGHT, s.LMODE, s.SPECULAR, s.WATER, s.WAVE};
 }
+
+namespace pass_variants {
+namespace {
 
 std::array<int32_t, 10> keyOf(const PassMaterial& m) {
   return {m.type,       m.ambientMode, m.specularMode, m.terrainMode,   m.normalMapMode,
@@ -248,10 +245,10 @@ MaterialModeChoices materialModeChoices(uint32_t type, int32_t details) {
 
 VariantSweep sweepPassVariants() {
   using namespace pass_variants;
-  std::set<DynamicKey> dynamic;
-  std::set<WaterKey> water20, waterNorm20;
-  std::set<DynamicKey> seenDynamic;
-  std::set<WaterKey> seenWater20, seenWaterNorm20;
+  std::set<Dynamic20VariantKey> dynamic;
+  std::set<WaterVariantKey> water20, waterNorm20;
+  std::set<Dynamic20VariantKey> seenDynamic;
+  std::set<WaterVariantKey> seenWater20, seenWaterNorm20;
   std::vector<MultyShaderDynamic20::Setup> dynamicSetups;
   std::vector<MultyShaderWater20::Setup> water20Setups;
   std::vector<MultyShaderWaterNorm20::Setup> waterNorm20Setups;
@@ -260,12 +257,12 @@ VariantSweep sweepPassVariants() {
   // for its copies with every bone count and wave count. The sets hold
   // every setup met (valid or not), so each is looked at once.
   auto addDynamic = [&](MultyShaderDynamic20::Setup s) {
-    if (!seenDynamic.insert(keyOf(s)).second || !MultyShaderDynamic20::validSetup(s)) return;
+    if (!seenDynamic.insert(variantKey(s)).second || !MultyShaderDynamic20::validSetup(s)) return;
     for (int32_t bones = 0; bones <= kMostBones; ++bones) {
       for (int32_t waves = 0; waves <= kMostWaves; ++waves) {
         s.BONES = bones;
         s.WAVE = waves;
-        if (dynamic.insert(keyOf(s)).second) dynamicSetups.push_back(s);
+        if (dynamic.insert(variantKey(s)).second) dynamicSetups.push_back(s);
       }
     }
   };
@@ -273,18 +270,18 @@ VariantSweep sweepPassVariants() {
     if (high) {
       MultyShaderWater20::Setup s;
       static_cast<WaterSetup&>(s) = from;
-      if (!seenWater20.insert(keyOf(s)).second || !MultyShaderWater20::validSetup(s)) return;
+      if (!seenWater20.insert(variantKey(s)).second || !MultyShaderWater20::validSetup(s)) return;
       for (int32_t bones = 0; bones <= kMostBones; ++bones) {
         for (int32_t waves = 0; waves <= kMostWaves; ++waves) {
           s.BONES = bones;
           s.WAVE = waves;
-          if (water20.insert(keyOf(s)).second) water20Setups.push_back(s);
+          if (water20.insert(variantKey(s)).second) water20Setups.push_back(s);
         }
       }
     } else {
       MultyShaderWaterNorm20::Setup s;
       static_cast<WaterSetup&>(s) = from;
-      if (!seenWaterNorm20.insert(keyOf(s)).second ||
+      if (!seenWaterNorm20.insert(variantKey(s)).second ||
           !MultyShaderWaterNorm20::validSetup(s)) {
         return;
       }
@@ -292,7 +289,7 @@ VariantSweep sweepPassVariants() {
         for (int32_t waves = 0; waves <= kMostWaves; ++waves) {
           s.BONES = bones;
           s.WAVE = waves;
-          if (waterNorm20.insert(keyOf(s)).second) waterNorm20Setups.push_back(s);
+          if (waterNorm20.insert(variantKey(s)).second) waterNorm20Setups.push_back(s);
         }
       }
     }

@@ -5,6 +5,7 @@
 // engine can give them: the set of variants a shader package must hold.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,15 @@ void waterAmbientSetup(const PassMaterial& material, int32_t bones, bool reflect
                        WaterSetup& setup);
 void waterLightSetup(const PassMaterial& material, int32_t bones, bool reflection,
                      const PassLight& light, bool fixedSpecular, WaterSetup& setup);
+
+// A variant's parameters in a fixed order, to compare and sort variants by:
+// DEPTH PARALLAX BONES TERRAIN NORMALMAP ENVMAP AMBIENT LIGHT LMASK LMODE
+// SPECULAR WAVE for the dynamic family; AMBIENT BONES LIGHT LMODE SPECULAR
+// WATER WAVE for the water families.
+using Dynamic20VariantKey = std::array<int32_t, 12>;
+using WaterVariantKey = std::array<int32_t, 7>;
+Dynamic20VariantKey variantKey(const MultyShaderDynamic20::Setup& setup);
+WaterVariantKey variantKey(const WaterSetup& setup);
 
 // The values each material mode can take for a type at a details level,
 // as the material derives them from the type's features and what its

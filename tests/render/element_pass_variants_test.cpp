@@ -13,16 +13,8 @@
 
 namespace {
 
-using Key = std::array<int32_t, 12>;
-using WaterKey = std::array<int32_t, 7>;
-
-Key key(const MultyShaderDynamic20::Setup& s) {
-  return {s.DEPTH,   s.PARALLAX, s.BONES, s.TERRAIN, s.NORMALMAP, s.ENVMAP,
-          s.AMBIENT, s.LIGHT,    s.LMASK, s.LMODE,   s.SPECULAR,  s.WAVE};
-}
-WaterKey key(const WaterSetup& s) {
-  return {s.AMBIENT, s.BONES, s.LIGHT, s.LMODE, s.SPECULAR, s.WATER, s.WAVE};
-}
+using Key = Dynamic20VariantKey;
+using WaterKey = WaterVariantKey;
 
 constexpr uint32_t kBit15 = 1u << 15, kBit8 = 1u << 8, kBit9 = 1u << 9, kBit10 = 1u << 10;
 
@@ -80,13 +72,13 @@ TEST(ElementPassVariants, AnEnvironmentOfABlendedMaterialIsDrawnApart) {
   const Dynamic20Draws first = dynamic20Draws(m, 2, &light, 0, 0);
   ASSERT_EQ(2, first.count);
   EXPECT_EQ(Dynamic20DrawKind::EnvironmentApart, first.draws[0].kind);
-  EXPECT_EQ((Key{0, 0, 2, 0, 0, 0, 1, 1, 0, 0, 0, 1}), key(first.draws[0].setup));
+  EXPECT_EQ((Key{0, 0, 2, 0, 0, 0, 1, 1, 0, 0, 0, 1}), variantKey(first.draws[0].setup));
   EXPECT_EQ(Dynamic20DrawKind::Main, first.draws[1].kind);
-  EXPECT_EQ((Key{0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 1}), key(first.draws[1].setup));
+  EXPECT_EQ((Key{0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 1}), variantKey(first.draws[1].setup));
   EXPECT_TRUE(first.drawnBefore);
   const Dynamic20Draws second = dynamic20Draws(m, 2, &light, 1, 0);
   ASSERT_EQ(1, second.count);
-  EXPECT_EQ((Key{0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 1}), key(second.draws[0].setup));
+  EXPECT_EQ((Key{0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 1}), variantKey(second.draws[0].setup));
   EXPECT_TRUE(second.drawnBefore);
   // Opaque, the environment goes with the light in one draw.
   const Dynamic20Draws opaque = dynamic20Draws(material(1, 1, 0, 0, 0, 3, 0), 0, &light, 0, 0);
@@ -102,8 +94,8 @@ TEST(ElementPassVariants, LitParallaxTerrainDrawsItsAmbientFirst) {
   ASSERT_EQ(2, d.count);
   EXPECT_EQ(Dynamic20DrawKind::AmbientOnly, d.draws[0].kind);
   // Terrain drops the mask and the second light mode.
-  EXPECT_EQ((Key{0, 1, 0, 2, 1, 0, 3, 0, 0, 0, 0, 0}), key(d.draws[0].setup));
-  EXPECT_EQ((Key{0, 1, 0, 1, 1, 0, 0, 2, 0, 1, 0, 0}), key(d.draws[1].setup));
+  EXPECT_EQ((Key{0, 1, 0, 2, 1, 0, 3, 0, 0, 0, 0, 0}), variantKey(d.draws[0].setup));
+  EXPECT_EQ((Key{0, 1, 0, 1, 1, 0, 0, 2, 0, 1, 0, 0}), variantKey(d.draws[1].setup));
   EXPECT_TRUE(d.drawnBefore);
 }
 
@@ -116,39 +108,39 @@ TEST(ElementPassVariants, WaterTakesItsAmbientFromTheReflection) {
   const PassMaterial lake = material(26, 1, 2, 0, 0, 0, 0, 1);
   MultyShaderWater20::Setup s;
   waterAmbientSetup(lake, 3, true, s);
-  EXPECT_EQ((WaterKey{1, 3, 0, 0, 0, 1, 1}), key(s));
+  EXPECT_EQ((WaterKey{1, 3, 0, 0, 0, 1, 1}), variantKey(s));
   waterAmbientSetup(lake, 3, false, s);
   EXPECT_EQ(4, s.AMBIENT);
   waterLightSetup(lake, 3, false, {kBit8 | kBit9, 0}, true, s);
-  EXPECT_EQ((WaterKey{0, 3, 2, 2, 1, 1, 1}), key(s));
+  EXPECT_EQ((WaterKey{0, 3, 2, 2, 1, 1, 1}), variantKey(s));
   waterLightSetup(lake, 3, false, {kBit15, 0}, false, s);
-  EXPECT_EQ((WaterKey{0, 3, 1, 0, 2, 1, 1}), key(s));
+  EXPECT_EQ((WaterKey{0, 3, 1, 0, 2, 1, 1}), variantKey(s));
 }
 
 TEST(ElementPassVariants, TheSweepHoldsOnlyValidVariantsOnce) {
   std::set<Key> dynamic;
   for (const MultyShaderDynamic20::Setup& s : sweep().dynamic20) {
     EXPECT_TRUE(MultyShaderDynamic20::validSetup(s));
-    EXPECT_TRUE(dynamic.insert(key(s)).second);
+    EXPECT_TRUE(dynamic.insert(variantKey(s)).second);
   }
   std::set<WaterKey> water;
   for (const MultyShaderWater20::Setup& s : sweep().water20) {
     EXPECT_TRUE(MultyShaderWater20::validSetup(s));
-    EXPECT_TRUE(water.insert(key(s)).second);
+    EXPECT_TRUE(water.insert(variantKey(s)).second);
   }
   water.clear();
   for (const MultyShaderWaterNorm20::Setup& s : sweep().waterNorm20) {
     EXPECT_TRUE(MultyShaderWaterNorm20::validSetup(s));
-    EXPECT_TRUE(water.insert(key(s)).second);
+    EXPECT_TRUE(water.insert(variantKey(s)).second);
   }
 }
 
 TEST(ElementPassVariants, TheSweepHoldsWhatThePassesSelect) {
   std::set<Key> dynamic;
-  for (const auto& s : sweep().dynamic20) dynamic.insert(key(s));
+  for (const auto& s : sweep().dynamic20) dynamic.insert(variantKey(s));
   std::set<WaterKey> water20, waterNorm20;
-  for (const auto& s : sweep().water20) water20.insert(key(s));
-  for (const auto& s : sweep().waterNorm20) waterNorm20.insert(key(s));
+  for (const auto& s : sweep().water20) water20.insert(variantKey(s));
+  for (const auto& s : sweep().waterNorm20) waterNorm20.insert(variantKey(s));
 
   // Materials as the material tables make them: each type's feature bits
   // at normal and high details (modes the allocation can reach), with
@@ -171,7 +163,7 @@ TEST(ElementPassVariants, TheSweepHoldsWhatThePassesSelect) {
   }
   auto expectDynamic = [&](const MultyShaderDynamic20::Setup& s, const char* pass) {
     if (!MultyShaderDynamic20::validSetup(s)) return;  // the pass fails the material
-    EXPECT_TRUE(dynamic.count(key(s))) << pass << " PARALLAX " << s.PARALLAX << " TERRAIN "
+    EXPECT_TRUE(dynamic.count(variantKey(s))) << pass << " PARALLAX " << s.PARALLAX << " TERRAIN "
                                        << s.TERRAIN << " AMBIENT " << s.AMBIENT << " LIGHT "
                                        << s.LIGHT << " ENVMAP " << s.ENVMAP;
   };
@@ -190,13 +182,13 @@ TEST(ElementPassVariants, TheSweepHoldsWhatThePassesSelect) {
           std::set<WaterKey>& set = high ? water20 : waterNorm20;
           MultyShaderWater20::Setup s;
           waterAmbientSetup(m, bones, waterReflects(2, 1, waterSetting), s);
-          EXPECT_TRUE(set.count(key(s)));
+          EXPECT_TRUE(set.count(variantKey(s)));
           for (const PassLight& light : lights) {
             waterLightSetup(m, bones, true, light, high, s);
             const bool valid =
                 high ? MultyShaderWater20::validSetup(s) : MultyShaderWaterNorm20::validSetup(s);
             if (valid) {
-              EXPECT_TRUE(set.count(key(s))) << m.type << " " << light.flags;
+              EXPECT_TRUE(set.count(variantKey(s))) << m.type << " " << light.flags;
             }
           }
         }
