@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,32 +20,15 @@
 #include "render/shader_shared_values.h"
 #include "tests/files/package_fixture.h"
 #include "tests/objects/model_element_fixture.h"
+#include "tests/render/opengl_backend_choice.h"
 #include "tests/render/render_core_fixture.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
-#include "tools/shaderpack/shaderpack.h"
+#include "tests/tools/sample_shader_package.h"
 
 using namespace platform;
 
 namespace model_element_gl_test {
-
-struct OpenGLChoice {
-  OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kOpenGL); }
-  ~OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kSoftware); }
-};
-
-std::string samplePackage() {
-  const std::string folder = std::string(testSourceDir()) + "/sample/shaders";
-  const std::string text = readHostFile(folder + "/shaders.txt");
-  ShaderPackManifest manifest;
-  std::ostringstream err;
-  EXPECT_TRUE(parseShaderPackManifest(text, manifest, err)) << err.str();
-  std::vector<ShaderPackItem> items;
-  EXPECT_TRUE(buildShaderPackItems(folder, manifest, items, err)) << err.str();
-  MemoryStream stream;
-  EXPECT_GE(writeShaderPackage(items, stream), 0);
-  return bytesOf(stream);
-}
 
 class DeviceTexture : public DXTextureHandler {
  public:
@@ -54,7 +36,7 @@ class DeviceTexture : public DXTextureHandler {
   IDirect3DTexture9* texture = nullptr;
 };
 
-class ModelElementGlTest : private OpenGLChoice, public RenderCoreTest {
+class ModelElementGlTest : private OpenGLBackendChoice, public RenderCoreTest {
  protected:
   ModelElementGlTest() {
     test::d3d9Script().openGLShaders = 1;
@@ -62,8 +44,9 @@ class ModelElementGlTest : private OpenGLChoice, public RenderCoreTest {
   }
 
   void SetUp() override {
-    folder.writeFile("game.dat", makePackage({FixtureSection(
-                                     ".sbin", {FixtureFile("shaders_0050", samplePackage())})}));
+    folder.writeFile("game.dat",
+                     makePackage({FixtureSection(
+                         ".sbin", {FixtureFile("shaders_0050", sampleShaderPackageBytes())})}));
     ASSERT_TRUE(database.init(false));
     start();
     ASSERT_FALSE(video->device.isFixedFunction());

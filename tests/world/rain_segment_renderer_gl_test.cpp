@@ -19,6 +19,7 @@
 #include "render/shader_manager.h"
 #include "render/video_system.h"
 #include "tests/render/render_core_fixture.h"
+#include "tests/world/box_over_ground_scene.h"
 #include "world/rain_segment_renderer.h"
 
 using namespace platform;
@@ -51,9 +52,7 @@ struct OpenGLChoice {
   std::string m_kept;
 };
 
-struct QuadVertex {
-  float x, y, z;
-};
+using QuadVertex = box_over_ground_test::SceneVertex;
 
 // A top-down pass that draws, with the active stages, a box top 2 high
 // over x -1.5..1.5, z -1..1 and then the ground at 0 over x -4..4,
@@ -77,12 +76,7 @@ class QuadsContext : public TraceContext {
     const HeightTraceStages* stages = HeightTraceStages::active();
     if (!stages || !m_buffer || !m_declaration) return true;
     withStages = true;
-    const QuadVertex quads[12] = {
-        {-1.5f, 2.0f, -1.0f}, {1.5f, 2.0f, -1.0f}, {-1.5f, 2.0f, 1.0f},
-        {1.5f, 2.0f, -1.0f},  {1.5f, 2.0f, 1.0f},  {-1.5f, 2.0f, 1.0f},
-        {-4.0f, 0.0f, -2.0f}, {4.0f, 0.0f, -2.0f}, {-4.0f, 0.0f, 2.0f},
-        {4.0f, 0.0f, -2.0f},  {4.0f, 0.0f, 2.0f},  {-4.0f, 0.0f, 2.0f},
-    };
+    const auto& quads = box_over_ground_test::kBoxOverGround;
     void* data = nullptr;
     if (m_buffer->Lock(0, sizeof quads, &data, 0) != D3D_OK) return true;
     std::memcpy(data, quads, sizeof quads);
@@ -147,21 +141,8 @@ TEST_F(RainSegmentRendererGlTest, TheTargetHoldsTheHeightsOfTheHighestSurfaces) 
   EXPECT_EQ(0u, core.stateCache->stageState(0, D3DTSS_TEXCOORDINDEX));
   EXPECT_EQ(D3DTTFF_DISABLE, core.stateCache->stageState(0, D3DTSS_TEXTURETRANSFORMFLAGS));
 
-  // One pixel a unit; Direct3D puts column c's centre at x -4 + c and row
-  // r's at z -2 + r. The box covers the centres of columns 3 to 5 in rows 1
-  // and 2: 12000 mm over the bottom (47 x 255 + 15); the ground elsewhere:
-  // 10000 mm (39 x 255 + 55).
-  ASSERT_EQ(size_t(8 * 4 * 4), image.size());
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 8; ++c) {
-      const bool box = c >= 3 && c <= 5 && r >= 1 && r <= 2;
-      const uint8_t* p = &image[size_t(r * 8 + c) * 4];
-      const std::vector<int> got = {p[0], p[1], p[2], p[3]};
-      const std::vector<int> want = box ? std::vector<int>{15, 47, 0, 255}
-                                        : std::vector<int>{55, 39, 0, 255};
-      EXPECT_EQ(want, got) << c << "," << r;
-    }
-  }
+  // One pixel a unit.
+  box_over_ground_test::expectBoxOverGroundHeights(image);
   renderer.release();
   EXPECT_EQ(nullptr, renderer.heightStages().ramp());
 }

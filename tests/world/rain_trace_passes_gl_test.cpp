@@ -23,9 +23,11 @@
 #include "render/vertex_data.h"
 #include "render/video_system.h"
 #include "tests/files/package_fixture.h"
+#include "tests/render/opengl_backend_choice.h"
 #include "tests/render/render_core_fixture.h"
 #include "tests/render/shader_package_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/world/box_over_ground_scene.h"
 #include "tools/shaderpack/shader_build.h"
 #include "world/rain_segment_renderer.h"
 
@@ -33,15 +35,7 @@ using namespace platform;
 
 namespace rain_trace_passes_test {
 
-struct SlabVertex {
-  float x, y, z;
-};
-
-// The video system the fixture makes takes the OpenGL device.
-struct OpenGLChoice {
-  OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kOpenGL); }
-  ~OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kSoftware); }
-};
+using SlabVertex = box_over_ground_test::SceneVertex;
 
 // A scene element of two flat quads drawn as a model element draws: its
 // world matrices (the identity) into the programs, or its world transform
@@ -54,12 +48,7 @@ class SlabElement final : public ModelElementInstance {
     const D3DVERTEXELEMENT9 position[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
     m_device->CreateVertexDeclaration(position, &m_declaration);
-    const SlabVertex quads[12] = {
-        {-1.5f, 2.0f, -1.0f}, {1.5f, 2.0f, -1.0f}, {-1.5f, 2.0f, 1.0f},
-        {1.5f, 2.0f, -1.0f},  {1.5f, 2.0f, 1.0f},  {-1.5f, 2.0f, 1.0f},
-        {-4.0f, 0.0f, -2.0f}, {4.0f, 0.0f, -2.0f}, {-4.0f, 0.0f, 2.0f},
-        {4.0f, 0.0f, -2.0f},  {4.0f, 0.0f, 2.0f},  {-4.0f, 0.0f, 2.0f},
-    };
+    const auto& quads = box_over_ground_test::kBoxOverGround;
     m_device->CreateVertexBuffer(sizeof quads, 0, 0, D3DPOOL_MANAGED, &m_buffer, nullptr);
     void* data = nullptr;
     if (m_buffer && m_buffer->Lock(0, sizeof quads, &data, 0) == D3D_OK) {
@@ -131,7 +120,7 @@ class SlabContext final : public TraceContext {
   bool drawn = false;
 };
 
-class RainTracePassesGlTest : private OpenGLChoice, public RenderCoreTest {
+class RainTracePassesGlTest : private OpenGLBackendChoice, public RenderCoreTest {
  protected:
   // Shader programs on or off, whatever the environment says: set after the
   // fixture's reset of the device script, and the adapters detected again
@@ -158,24 +147,6 @@ class RainTracePassesGlTest : private OpenGLChoice, public RenderCoreTest {
     EXPECT_TRUE(renderer.prepare(8, 4));
     EXPECT_TRUE(renderer.renderSegment(0.0f, 0.0f, 8.0f, 4.0f, 12.0f, -10.0f, 8, 4, image));
     return image;
-  }
-
-  // Direct3D puts column c's centre at x -4 + c and row r's at z -2 + r.
-  // The box covers the centres of columns 3 to 5 in rows 1 and 2: 12000 mm
-  // over the bottom (47 x 255 + 15); the ground elsewhere: 10000 mm (39 x
-  // 255 + 55).
-  static void expectHeights(const std::vector<uint8_t>& image) {
-    ASSERT_EQ(size_t(8 * 4 * 4), image.size());
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 8; ++c) {
-        const bool box = c >= 3 && c <= 5 && r >= 1 && r <= 2;
-        const uint8_t* p = &image[size_t(r * 8 + c) * 4];
-        const std::vector<int> got = {p[0], p[1], p[2], p[3]};
-        const std::vector<int> want = box ? std::vector<int>{15, 47, 0, 255}
-                                          : std::vector<int>{55, 39, 0, 255};
-        EXPECT_EQ(want, got) << c << "," << r;
-      }
-    }
   }
 
   RainTargetRenderer renderer;
@@ -218,7 +189,7 @@ TEST_F(RainTraceStagesGlTest, TheFixedFunctionTraceWritesTheHeights) {
   SlabContext* context = nullptr;
   const std::vector<uint8_t> image = traceSegment(context);
   EXPECT_TRUE(context->drawn);
-  expectHeights(image);
+  box_over_ground_test::expectBoxOverGroundHeights(image);
 }
 
 TEST_F(RainTraceProgramsGlTest, TheTracingProgramsWriteTheSameHeights) {
@@ -235,7 +206,7 @@ TEST_F(RainTraceProgramsGlTest, TheTracingProgramsWriteTheSameHeights) {
   ASSERT_NE(nullptr, bottom);
   EXPECT_EQ(std::vector<float>(bottom->value, bottom->value + 4),
             (std::vector<float>{0.0f, -10.0f, 0.0f, 0.0f}));
-  expectHeights(image);
+  box_over_ground_test::expectBoxOverGroundHeights(image);
 }
 
 }  // namespace rain_trace_passes_test

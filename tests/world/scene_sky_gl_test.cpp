@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,10 +25,11 @@
 #include "render/texture_manager.h"
 #include "render/video_system.h"
 #include "tests/files/package_fixture.h"
+#include "tests/render/opengl_backend_choice.h"
 #include "tests/render/render_core_fixture.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
-#include "tools/shaderpack/shaderpack.h"
+#include "tests/tools/sample_shader_package.h"
 #include "world/scene_sky.h"
 #include "world/sky_system.h"
 
@@ -37,27 +37,7 @@ using namespace platform;
 
 namespace scene_sky_gl_test {
 
-struct OpenGLChoice {
-  OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kOpenGL); }
-  ~OpenGLChoice() { setDefaultD3D9Backend(D3D9Backend::kSoftware); }
-};
-
-// The sample's shader package, built from its manifest as the tool builds
-// it.
-std::string samplePackage() {
-  const std::string folder = std::string(testSourceDir()) + "/sample/shaders";
-  const std::string text = readHostFile(folder + "/shaders.txt");
-  ShaderPackManifest manifest;
-  std::ostringstream err;
-  EXPECT_TRUE(parseShaderPackManifest(text, manifest, err)) << err.str();
-  std::vector<ShaderPackItem> items;
-  EXPECT_TRUE(buildShaderPackItems(folder, manifest, items, err)) << err.str();
-  MemoryStream stream;
-  EXPECT_GE(writeShaderPackage(items, stream), 0);
-  return bytesOf(stream);
-}
-
-class SceneSkyGlTest : private OpenGLChoice, public RenderCoreTest {
+class SceneSkyGlTest : private OpenGLBackendChoice, public RenderCoreTest {
  protected:
   SceneSkyGlTest() {
     // Shader programs on, with the adapters detected again after the
@@ -67,8 +47,9 @@ class SceneSkyGlTest : private OpenGLChoice, public RenderCoreTest {
   }
 
   void SetUp() override {
-    folder.writeFile("game.dat", makePackage({FixtureSection(
-                                     ".sbin", {FixtureFile("shaders_0050", samplePackage())})}));
+    folder.writeFile("game.dat",
+                     makePackage({FixtureSection(
+                         ".sbin", {FixtureFile("shaders_0050", sampleShaderPackageBytes())})}));
     ASSERT_TRUE(database.init(false));
     auto world = std::make_unique<WorldSkySystem>();
     core.setSky(std::move(world));
