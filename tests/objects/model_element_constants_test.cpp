@@ -109,6 +109,19 @@ class ModelElementConstantsTest : public ModelDrawTest {
     bodies["vs_2_0" + family.vertexName()] = elementVertexBody();
     bodies["ps_2_0" + family.pixelName()] = elementPixelBody();
   }
+  // The shader details, the variant the draws select and the programs.
+  void useVariant(int32_t bones, int32_t light) {
+    video->profile().details = 1;
+    addVariant(variant(bones, light));
+    installBodies();
+  }
+  // Draws the element's part once and gives the one draw it records.
+  void drawOnce(ModelElement& element, std::vector<test::D3D9Draw>& draws) {
+    test::clearD3D9Calls();
+    ASSERT_TRUE(element.renderPart(0.0f, nullptr, 0, 0));
+    draws = d3d9Draws();
+    ASSERT_EQ(1u, draws.size());
+  }
   void TearDown() override {
     materialEnvironment().fogMode = 0;
     ModelDrawTest::TearDown();
@@ -119,9 +132,7 @@ class ModelElementConstantsTest : public ModelDrawTest {
 // bones' order; each bone turns a quarter about z and moves by its own
 // offset, and the registers hold the columns of that transform.
 TEST_F(ModelElementConstantsTest, BonesGoToTheirPaletteSlotsWithTheirTranslation) {
-  video->profile().details = 1;
-  addVariant(variant(3, 0));
-  installBodies();
+  useVariant(3, 0);
   ModelKit kit({skinnedElement(3)});
   kit.data->allocated = true;
   ModelElement& lid = kit.element(0);
@@ -137,12 +148,9 @@ TEST_F(ModelElementConstantsTest, BonesGoToTheirPaletteSlotsWithTheirTranslation
     m.axes.row[2] = Vector3(0.0f, 0.0f, 1.0f);
     m.t = Vector3(float(i + 1), 10.0f * float(i + 1), 0.5f);
   }
-  test::clearD3D9Calls();
 
-  ASSERT_TRUE(lid.renderPart(0.0f, nullptr, 0, 0));
-
-  const std::vector<test::D3D9Draw> draws = d3d9Draws();
-  ASSERT_EQ(1u, draws.size());
+  std::vector<test::D3D9Draw> draws;
+  ASSERT_NO_FATAL_FAILURE(drawOnce(lid, draws));
   for (int bone = 0; bone < 3; ++bone) {
     SCOPED_TRACE(bone);
     const int base = kBonesRegister + 3 * ((bone + 2) % 3);
@@ -159,9 +167,7 @@ TEST_F(ModelElementConstantsTest, BonesGoToTheirPaletteSlotsWithTheirTranslation
 // Slots up to the 78th of the palette are reached; a slot no bone takes is
 // zero, and a bone whose slot lies past the palette is left out.
 TEST_F(ModelElementConstantsTest, ThePaletteReachesItsLastSlotAndLeavesGapsZero) {
-  video->profile().details = 1;
-  addVariant(variant(3, 0));
-  installBodies();
+  useVariant(3, 0);
   ModelKit kit({skinnedElement(3)});
   kit.data->allocated = true;
   ModelElement& lid = kit.element(0);
@@ -171,12 +177,9 @@ TEST_F(ModelElementConstantsTest, ThePaletteReachesItsLastSlotAndLeavesGapsZero)
   mesh.bones[2].paletteSlot = 2;
   ASSERT_TRUE(lid.push());
   for (int i = 0; i < 3; ++i) lid.lods[0].boneMatrices[size_t(i)].t = Vector3(float(i + 1), 0, 0);
-  test::clearD3D9Calls();
 
-  ASSERT_TRUE(lid.renderPart(0.0f, nullptr, 0, 0));
-
-  const std::vector<test::D3D9Draw> draws = d3d9Draws();
-  ASSERT_EQ(1u, draws.size());
+  std::vector<test::D3D9Draw> draws;
+  ASSERT_NO_FATAL_FAILURE(drawOnce(lid, draws));
   const test::D3D9Draw& d = draws[0];
   // Slot 77 (78th): bone 0, identity axes, translation 1.
   expectVector(d.state->vertexConstant(kBonesRegister + 3 * 77), 1.0f, 0.0f, 0.0f, 1.0f);
@@ -194,9 +197,7 @@ TEST_F(ModelElementConstantsTest, ThePaletteReachesItsLastSlotAndLeavesGapsZero)
 }
 
 TEST_F(ModelElementConstantsTest, TheEyeColoursAndFogAreTheDrawsOwn) {
-  video->profile().details = 1;
-  addVariant(variant(0, 0));
-  installBodies();
+  useVariant(0, 0);
   ModelKit kit({skinnedElement(0)});
   kit.data->allocated = true;
   Matrix34 placement(1.0f);
@@ -237,10 +238,8 @@ TEST_F(ModelElementConstantsTest, TheEyeColoursAndFogAreTheDrawsOwn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m.header.colourSet = c.colourSet;
-    test::clearD3D9Calls();
-    ASSERT_TRUE(lid.renderPart(0.0f, nullptr, 0, 0));
-    const std::vector<test::D3D9Draw> draws = d3d9Draws();
-    ASSERT_EQ(1u, draws.size());
+    std::vector<test::D3D9Draw> draws;
+    ASSERT_NO_FATAL_FAILURE(drawOnce(lid, draws));
     const auto& s = *draws[0].state;
     expectVector(s.vertexConstant(kEyeRegister), 2.0f, 0.0f, 0.0f, 1.0f);
     expectVector(s.pixelConstant(kPixelEyeRegister), 2.0f, 0.0f, 0.0f, 1.0f);
@@ -257,9 +256,7 @@ TEST_F(ModelElementConstantsTest, TheEyeColoursAndFogAreTheDrawsOwn) {
 }
 
 TEST_F(ModelElementConstantsTest, ALitDrawTakesTheLightsDiffuseColour) {
-  video->profile().details = 1;
-  addVariant(variant(0, 2));
-  installBodies();
+  useVariant(0, 2);
   ModelKit kit({skinnedElement(0)});
   kit.data->allocated = true;
   ModelElement& lid = kit.element(0);
@@ -267,12 +264,9 @@ TEST_F(ModelElementConstantsTest, ALitDrawTakesTheLightsDiffuseColour) {
   lid.lods[0].materials[0]->material.diffuseColor = ARGBColor(0.1f, 0.1f, 0.1f, 1.0f);
   ColouredLight lamp;
   lid.lightHandles = {ObjectHandle(&lamp)};
-  test::clearD3D9Calls();
 
-  ASSERT_TRUE(lid.renderPart(0.0f, nullptr, 0, 0));
-
-  const std::vector<test::D3D9Draw> draws = d3d9Draws();
-  ASSERT_EQ(1u, draws.size());
+  std::vector<test::D3D9Draw> draws;
+  ASSERT_NO_FATAL_FAILURE(drawOnce(lid, draws));
   EXPECT_EQ(1, lamp.constantSets);
   expectVector(draws[0].state->pixelConstant(kDiffuseRegister), 0.9f, 0.8f, 0.7f, 1.0f);
   lid.lightHandles.clear();
