@@ -1,12 +1,14 @@
 #include "bench/bench_support.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "core/memory_stream.h"
 #include "files/package_index.h"
 #include "platform/d3d9/d3d9_test.h"
+#include "platform/d3dx9/d3dx9_shader.h"
 #include "platform/files.h"
 
 namespace {
@@ -76,3 +78,15 @@ BenchD3D9Record::BenchD3D9Record() {
 }
 
 BenchD3D9Record::~BenchD3D9Record() { platform::test::setD3D9Recording(false); }
+
+std::vector<uint32_t> benchAssembledShader(const char* text) {
+  platform::ID3DXBuffer* shader = nullptr;
+  std::vector<uint32_t> words;
+  if (platform::D3DXAssembleShader(text, uint32_t(std::strlen(text)), nullptr, nullptr, 0, &shader,
+                                   nullptr) == platform::D3D_OK) {
+    const auto* w = static_cast<const uint32_t*>(shader->GetBufferPointer());
+    words.assign(w, w + shader->GetBufferSize() / 4);
+    shader->Release();
+  }
+  return words;
+}

@@ -1,9 +1,12 @@
 // What the benchmarks share: a scratch folder that is removed at exit, a
 // quiet engine log, so that the measured paths do not write log files, and
-// the software device's record for the checks.
+// the software device's record for the checks, and shader bodies assembled
+// from their text.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/script_sources.h"
 
@@ -18,6 +21,10 @@ void benchWriteFile(const std::string& hostPath, const std::string& bytes);
 // `name` under the section key `key` (such as ".png"), stored uncompressed.
 void benchWriteOneFilePackage(const std::string& key, const std::string& name,
                               const std::string& bytes);
+
+// The token words of a Direct3D 9 assembly text; empty when it does not
+// assemble.
+std::vector<uint32_t> benchAssembledShader(const char* text);
 
 // One script source "bench" of the given text, for a benchmark's script
 // engine.

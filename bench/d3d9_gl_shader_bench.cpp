@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9_gl/gl_device.h"
@@ -197,18 +198,6 @@ const char* const kPairs[][2] = {
      "ps_2_0\ndcl v0\nrcp r0.x, v0.w\nmul r1, v0, r0.x\nmov oC0, r1\n"},
 };
 
-std::vector<uint32_t> assembled(const char* text) {
-  ID3DXBuffer* shader = nullptr;
-  std::vector<uint32_t> words;
-  if (D3DXAssembleShader(text, uint32_t(std::strlen(text)), nullptr, nullptr, 0, &shader,
-                         nullptr) == D3D_OK) {
-    const auto* w = static_cast<const uint32_t*>(shader->GetBufferPointer());
-    words.assign(w, w + shader->GetBufferSize() / 4);
-    shader->Release();
-  }
-  return words;
-}
-
 struct Bodies {
   std::vector<std::vector<uint32_t>> vertex, pixel;
   bool ok = true;
@@ -217,22 +206,32 @@ struct Bodies {
 Bodies pairBodies() {
   Bodies b;
   for (const auto& pair : kPairs) {
-    b.vertex.push_back(assembled(pair[0]));
-    b.pixel.push_back(assembled(pair[1]));
+    b.vertex.push_back(benchAssembledShader(pair[0]));
+    b.pixel.push_back(benchAssembledShader(pair[1]));
     b.ok = b.ok && !b.vertex.back().empty() && !b.pixel.back().empty();
   }
   return b;
 }
 
-void BM_TranslateAndLink(benchmark::State& state) {
+// The device's context, made current; null, with the run skipped for
+// `failure`, without one or when the run's input is not `ready`.
+std::shared_ptr<gl::Context> currentContext(benchmark::State& state, bool ready,
+                                            const char* failure) {
   std::string why;
   std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
-  const Bodies bodies = pairBodies();
-  if (!context || !bodies.ok) {
-    state.SkipWithError("no context or a body did not assemble");
-    return;
+  if (!context || !ready) {
+    state.SkipWithError(failure);
+    return nullptr;
   }
   context->makeCurrent();
+  return context;
+}
+
+void BM_TranslateAndLink(benchmark::State& state) {
+  const Bodies bodies = pairBodies();
+  const std::shared_ptr<gl::Context> context = currentContext(state, bodies.ok, "no context or a body did not assemble");
+  if (!context) return;
+  std::string why;
   for (auto _ : state) {
     // A fresh library and cache: every body decoded and translated, every
     // pairing compiled and linked, as at a scene's first frame.
@@ -262,14 +261,10 @@ void BM_TranslateAndLink(benchmark::State& state) {
 BENCHMARK(BM_TranslateAndLink)->Unit(benchmark::kMillisecond);
 
 void BM_TranslateAndLink_Baseline_MesaCompile(benchmark::State& state) {
-  std::string why;
-  std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
   const Bodies bodies = pairBodies();
-  if (!context || !bodies.ok) {
-    state.SkipWithError("no context or a body did not assemble");
-    return;
-  }
-  context->makeCurrent();
+  const std::shared_ptr<gl::Context> context = currentContext(state, bodies.ok, "no context or a body did not assemble");
+  if (!context) return;
+  std::string why;
   // The GLSL the device makes for the same pairings, made once.
   std::vector<gl::ProgramSource> sources;
   gl::ShaderLibrary library;
@@ -337,14 +332,10 @@ bool isPixelBody(const std::vector<uint32_t>& body) {
 }
 
 void BM_TranslateAndLinkSample(benchmark::State& state) {
-  std::string why;
-  std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
   const std::vector<std::vector<uint32_t>> bodies = sampleBodies();
-  if (!context || bodies.empty()) {
-    state.SkipWithError("no context or the sample's package did not build");
-    return;
-  }
-  context->makeCurrent();
+  const std::shared_ptr<gl::Context> context = currentContext(state, !bodies.empty(), "no context or the sample's package did not build");
+  if (!context) return;
+  std::string why;
   size_t linked = 0;
   for (auto _ : state) {
     gl::ShaderLibrary library;
@@ -375,14 +366,10 @@ BENCHMARK(BM_TranslateAndLinkSample)->Unit(benchmark::kMillisecond);
 // with `keep`, the programs stay until the set is done, as the device keeps
 // them.
 void mesaCompileSample(benchmark::State& state, bool keep) {
-  std::string why;
-  std::shared_ptr<gl::Context> context = gl::Context::acquire(&why);
   const std::vector<std::vector<uint32_t>> bodies = sampleBodies();
-  if (!context || bodies.empty()) {
-    state.SkipWithError("no context or the sample's package did not build");
-    return;
-  }
-  context->makeCurrent();
+  const std::shared_ptr<gl::Context> context = currentContext(state, !bodies.empty(), "no context or the sample's package did not build");
+  if (!context) return;
+  std::string why;
   std::vector<gl::ProgramSource> sources;
   gl::ShaderLibrary library;
   for (const std::vector<uint32_t>& body : bodies) {

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+#include "bench/saved_gl_state.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/d3d9_gl/gl_textures.h"
@@ -66,18 +68,6 @@ struct FrameVertex {
   float nx, ny, nz;
   uint32_t colour;
 };
-
-std::vector<uint32_t> assembledBody(const char* text) {
-  ID3DXBuffer* shader = nullptr;
-  std::vector<uint32_t> words;
-  if (D3DXAssembleShader(text, uint32_t(std::strlen(text)), nullptr, nullptr, 0, &shader,
-                         nullptr) == D3D_OK) {
-    const auto* w = static_cast<const uint32_t*>(shader->GetBufferPointer());
-    words.assign(w, w + shader->GetBufferSize() / 4);
-    shader->Release();
-  }
-  return words;
-}
 
 class ShaderScene {
  public:
@@ -138,7 +128,7 @@ class ShaderScene {
       m_textures[t]->UnlockRect(0);
     }
     for (const auto& pair : kFramePairs) {
-      const std::vector<uint32_t> vs = assembledBody(pair[0]), ps = assembledBody(pair[1]);
+      const std::vector<uint32_t> vs = benchAssembledShader(pair[0]), ps = benchAssembledShader(pair[1]);
       IDirect3DVertexShader9* v = nullptr;
       IDirect3DPixelShader9* f = nullptr;
       m_ok = m_ok && !vs.empty() && !ps.empty() &&
@@ -250,16 +240,7 @@ class ShaderScene {
  private:
   template <typename Step>
   void withBackBuffer(Step step) {
-    GLint draw = 0, read = 0, packAlignment = 4, packRowLength = 0;
-    GLboolean mask[4] = {};
-    GLfloat clear[4] = {};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &packRowLength);
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    const SavedGlState saved;
     if (!m_framebuffer) {
       IDirect3DSurface9* back = nullptr;
       if (m_device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK) return;
@@ -270,17 +251,6 @@ class ShaderScene {
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     }
     step();
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(draw));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-    glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
-    glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
-    glColorMask(mask[0], mask[1], mask[2], mask[3]);
-    glClearColor(clear[0], clear[1], clear[2], clear[3]);
-    if (scissor) {
-      glEnable(GL_SCISSOR_TEST);
-    } else {
-      glDisable(GL_SCISSOR_TEST);
-    }
   }
 
   GLuint m_framebuffer = 0;
