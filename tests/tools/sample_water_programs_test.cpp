@@ -4,6 +4,7 @@
 // camera's view.
 #include <cmath>
 
+#include "tests/platform/d3d9_gl/face_cube_texture.h"
 #include "tests/tools/sample_shader_fixture.h"
 
 using namespace platform;
@@ -317,16 +318,9 @@ TEST_F(SampleWaterTest, WithoutTheMirrorTheWaterReflectsTheEnvironmentCubeInTheW
       {"waternorm20.vsh", "waternorm20.psh", platform::identityMatrix(), 2},
       {"waternorm20.vsh", "waternorm20.psh", turned, 0},
   };
-  IDirect3DCubeTexture9* cube = nullptr;
-  ASSERT_EQ(device->CreateCubeTexture(1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
-            D3D_OK);
+  IDirect3DCubeTexture9* cube = makeFaceCube(device, faces);
+  ASSERT_NE(nullptr, cube);
   owned.push_back(cube);
-  for (uint32_t f = 0; f < 6; ++f) {
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 0, &locked, nullptr, 0), D3D_OK);
-    std::memcpy(locked.pBits, &faces[f], 4);
-    cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
-  }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.vertex) + " face " + std::to_string(c.face));
     begin(kClear);

@@ -3,6 +3,7 @@
 // alpha test Direct3D 9 applies after a ps_2_0 program, a draw into an A8
 // target, and a value written into a target's alpha alone under the colour
 // write mask.
+#include "tests/platform/d3d9_gl/face_cube_texture.h"
 #include "tests/platform/d3d9_gl/gl_device_shader_fixture.h"
 
 using namespace platform;
@@ -37,16 +38,9 @@ TEST_F(GlDeviceShaderTest, TexldSamplesTheTextureItsSamplerDeclares) {
 TEST_F(GlDeviceShaderTest, TexldOnACubeTakesTheFaceOfTheDirection) {
   const uint32_t faces[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
                              0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
-  IDirect3DCubeTexture9* cube = nullptr;
-  ASSERT_EQ(device->CreateCubeTexture(1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, nullptr),
-            D3D_OK);
+  IDirect3DCubeTexture9* cube = makeFaceCube(device, faces);
+  ASSERT_NE(nullptr, cube);
   owned.push_back(cube);
-  for (uint32_t f = 0; f < 6; ++f) {
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(f), 0, &locked, nullptr, 0), D3D_OK);
-    std::memcpy(locked.pBits, &faces[f], 4);
-    cube->UnlockRect(D3DCUBEMAP_FACES(f), 0);
-  }
   device->SetTexture(0, cube);
   // oT0 = c1, the direction.
   device->SetVertexShader(vertexShader("vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oT0, c1\n"));
