@@ -232,8 +232,15 @@ bool ProcHDR::downsampleBackBuffer() {
   if (d->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) != D3D_OK) back = nullptr;
   bool copied = false;
   if (level && back) {
+    // The picture is the camera's fitted part of the back buffer: a copy of
+    // the whole back buffer is only the picture when the camera fills it
+    // (a narrower fit would bring its bars along and squeeze the picture
+    // between them when the layers show it over the virtual screen).
+    const bool fillsBackBuffer = fitted.left == 0 && fitted.top == 0 &&
+                                 uint32_t(fitted.right) == present.BackBufferWidth &&
+                                 uint32_t(fitted.bottom) == present.BackBufferHeight;
     if (uint32_t(width) == present.BackBufferWidth &&
-        uint32_t(height) == present.BackBufferHeight) {
+        uint32_t(height) == present.BackBufferHeight && fillsBackBuffer) {
       copied = d->StretchRect(back, nullptr, level, nullptr, D3DTEXF_NONE) == D3D_OK;
     } else {
       const RECT whole{0, 0, width, height};

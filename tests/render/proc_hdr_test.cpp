@@ -13,6 +13,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9_software/software_surface.h"
 #include "render/proc_hdr.h"
+#include "render/video_services.h"
 #include "render/proc_texture_table.h"
 #include "render/render_lists.h"
 #include "render/render_settings.h"
@@ -306,6 +307,32 @@ TEST_F(ProcHdrTest, AFrameWithBloomCopiesIntoHdr3AndDrawsQuadsIntoHdr4AndHdr5) {
     EXPECT_EQ(draw.primitiveCount, 2u);
   }
   EXPECT_TRUE(hdr(ProcTextureTable::kHdr3)->state & DXTextureHandler::kStateAlpha);
+}
+
+// A camera whose aspect fits a narrower picture than the back buffer:
+// 160 pixels of bars on each side.
+class PillarboxCamera : public VideoCameraService {
+ public:
+  void fitViewportAspect(D3DVIEWPORT9& v, float, float) override {
+    v.X += 160;
+    v.Width -= 320;
+  }
+};
+
+TEST_F(ProcHdrTest, ACopyOfTheBackBufferSizeTakesOnlyTheCamerasPicture) {
+  startBloom();
+  PillarboxCamera camera;
+  VideoCameraService* was = videoServices().camera;
+  videoServices().camera = &camera;
+  clearD3D9Calls();
+  ASSERT_TRUE(hdr(ProcTextureTable::kHdr3)->downsampleBackBuffer());
+  videoServices().camera = was;
+  // The target has the back buffer's size, but the picture is the fitted
+  // part: it is stretched over the whole target, the bars left behind.
+  const std::vector<D3D9Call> copies = d3d9Calls("StretchRect");
+  ASSERT_EQ(copies.size(), 1u);
+  const std::vector<double> rects(copies[0].args.begin() + 5, copies[0].args.end());
+  EXPECT_EQ(rects, (std::vector<double>{160, 0, 1120, 1024, 0, 0, 1280, 1024}));
 }
 
 TEST_F(ProcHdrTest, ASmallerCopyTakesTheBackBufferIntoTheWholeTarget) {
