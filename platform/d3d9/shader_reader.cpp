@@ -301,6 +301,8 @@ bool ShaderTokenReader::checkDestination(const ShaderInstruction& in) {
   bool allowed;
   switch (in.opcode) {
     case D3DSIO_DCL:
+      // A declaration may say partial precision or centroid, never _sat.
+      if (d.saturate) return fail(at, "dcl takes no _sat");
       allowed = d.type == R::Input || (pixel && (d.type == R::Address || d.type == R::Sampler));
       if (allowed && d.type == R::Sampler) {
         const ShaderSamplerType s = in.declaration.samplerType;

@@ -198,6 +198,8 @@ TEST(ShaderReader, RefusesEveryMalformedBodyWithItsReason) {
       {"a swizzle of ps_2_x", true, 13, 0x80480001u, 0, "the swizzle of r1 is not part of ps_2_0"},
       {"a swizzled sampler", true, 10, 0xA0480802u, 0, "the swizzle of s2 is not part"},
       {"saturate of a texture load", true, 8, 0x801F0001u, 0, "_sat is not taken by texld"},
+      {"saturate of a sampler declaration", true, 6, 0xA01F0802u, 0, "dcl takes no _sat"},
+      {"saturate of an input declaration", true, 3, 0xB0130000u, 0, "dcl takes no _sat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
