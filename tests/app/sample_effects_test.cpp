@@ -5,7 +5,8 @@
 // standing on its placement), the lamp at (0.5, 1.2, -5) right of it with
 // radius 2.5, the sun "shadow_sun" travelling along (-0.6, -0.8, 0), the
 // pond's top at 0.02 over x -3..3, z -4..-1, and the sepia picture at
-// (32, 32) sized 200 x 100. Two runs differ only in the bloom.
+// (32, 32) sized 200 x 100. Three runs differ only in the bloom and the
+// depth of field.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,7 +159,7 @@ EffectsRun runEffects(bool bloom, bool depth) {
       std::string("[video]\r\ndetails = high\r\nshadows = soft\r\nwater = high\r\n"
                   "waterReflection = yes\r\npp_bloom = ") +
       (bloom ? "yes" : "no") + "\r\npp_depth = " + (depth ? "yes" : "no") +
-      "\r\n[render]\r\nsupport_3d_sky = yes\r\n";
+      "\r\n[render]\r\nsupport_3d_sky = yes\r\n[camera]\r\ndof_minimal_focus_distance = 6.2\r\n";
   surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
   ShaderDeviceForTheRun device;
   Application app;
@@ -196,14 +197,16 @@ class SampleEffectsTest : public ::testing::Test {
   static void SetUpTestSuite() {
     s_plain = new EffectsRun(runEffects(false, false));
     s_bloom = new EffectsRun(runEffects(true, false));
+    s_depth = new EffectsRun(runEffects(false, true));
   }
   static void TearDownTestSuite() {
     delete s_plain;
     delete s_bloom;
-    s_plain = s_bloom = nullptr;
+    delete s_depth;
+    s_plain = s_bloom = s_depth = nullptr;
   }
   void SetUp() override {
-    for (const EffectsRun* run : {s_plain, s_bloom}) {
+    for (const EffectsRun* run : {s_plain, s_bloom, s_depth}) {
       ASSERT_EQ(0, run->result);
       ASSERT_EQ(1024, run->first.width) << "no frame of the effects scene under its camera";
       ASSERT_EQ(1024, run->later.width);
@@ -213,10 +216,12 @@ class SampleEffectsTest : public ::testing::Test {
   }
   static EffectsRun* s_plain;
   static EffectsRun* s_bloom;
+  static EffectsRun* s_depth;
 };
 
 EffectsRun* SampleEffectsTest::s_plain = nullptr;
 EffectsRun* SampleEffectsTest::s_bloom = nullptr;
+EffectsRun* SampleEffectsTest::s_depth = nullptr;
 
 const Vector3 kCrate1(-1.5f, 0.0f, -5.0f);
 
@@ -344,6 +349,39 @@ TEST_F(SampleEffectsTest, BloomSpreadsLightPastTheBrightEdgeAndFallsOff) {
   EXPECT_GT(near, middle) << near << " " << middle;
   EXPECT_GT(middle, far - 1.0) << middle << " " << far;
   EXPECT_LT(far, near - 3.0) << near << " " << far;
+}
+
+// Depth of field: the effects scene has no main character, so the camera
+// focuses at its own position, clamped up to the profile's
+// dof_minimal_focus_distance 6.2; the sky's day curves then put the near
+// limit at -0.2 * 6.2^2 = -7.69 and the far limit at 4 + 0.2 * 6.2^2 =
+// 11.69. The front faces' view depths (the camera at (0, 1.7, 1.5) looking
+// 15 degrees down) are 6.11 for crate_1, 9.0 for crate_2 and 14.8 for
+// crate_3: crate_1's blur is (6.11 - 6.2) / (6.2 + 7.69) = -0.006, the far
+// crates' (z - 6.2) / 5.49 is capped at the background's 0.5, half the
+// blurred copy. So crate_1's checker keeps its contrast while the far
+// crates' falls, below its own without depth of field and below the focus
+// plane's.
+TEST_F(SampleEffectsTest, DepthOfFieldKeepsTheNearCrateSharpAndBlursTheFarOnes) {
+  const Picture& plain = s_plain->steady;
+  const Picture& depth = s_depth->steady;
+  auto contrast = [](const Picture& p, const CameraView& camera, const Vector3& w) {
+    const Point q = at(p, camera, w);
+    return q.inFront && p.inside(q.x, q.y) ? patch(p, q.x, q.y, 5).spread : -1.0;
+  };
+  const Vector3 focusFront(kCrate1.x, 0.5f, kCrate1.z + 0.5f);
+  const double focusPlain = contrast(plain, s_plain->camera, focusFront);
+  const double focusDepth = contrast(depth, s_depth->camera, focusFront);
+  ASSERT_GT(focusPlain, 10.0) << "the checker of crate_1";
+  EXPECT_GT(focusDepth, 0.9 * focusPlain) << "with " << focusDepth << ", without " << focusPlain;
+  for (const Vector3& farFront : {Vector3(2.5f, 0.5f, -7.5f), Vector3(-3.0f, 0.5f, -13.5f)}) {
+    SCOPED_TRACE(farFront.z);
+    const double farPlain = contrast(plain, s_plain->camera, farFront);
+    const double farDepth = contrast(depth, s_depth->camera, farFront);
+    ASSERT_GT(farPlain, 10.0) << "the checker of the far crate";
+    EXPECT_LT(farDepth, 0.75 * farPlain) << "with " << farDepth << ", without " << farPlain;
+    EXPECT_LT(farDepth, 0.75 * focusDepth) << "far " << farDepth << ", focus " << focusDepth;
+  }
 }
 
 }  // namespace sample_effects
