@@ -53,7 +53,7 @@ cg dds "$LEVEL/sample_sky.dds" --size 32 --format a8r8g8b8 --cube --pattern grad
   --colors ffffff,4070c0
 cg jpg "$LEVEL/sample_glass.jpg" --size 64x32 --pattern gradient --colors 3060c0,f0f0ff
 cg dds "$LEVEL/p_liquid_splat.dds" --size 16 --format a8r8g8b8 --pattern gradient \
-  --colors c0d8ff,405070
+  --colors c0d8ff,405070 --alpha radial
 cg dds "$LEVEL/p_spark_tail.dds" --size 16 --format a8r8g8b8 --pattern gradient \
   --colors ffffff,6080a0
 # The ground's one colour, the water's colour map, and the 3D sky dome's layers (the clear sky, the

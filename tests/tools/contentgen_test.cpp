@@ -220,6 +220,14 @@ TEST(Patterns, CheckerGradientAndAlpha) {
   EXPECT_EQ(255, alpha.at(1, 1).r);
   EXPECT_EQ(0, alpha.at(0, 0).r);
   EXPECT_EQ(127, alpha.at(1, 0).r);  // half the squared corner distance: 255 - 128
+  // A pattern faded by it keeps its colour and takes that alpha, scaled by
+  // its own.
+  RgbaImage spot = makePattern({PatternKind::Checker, 8, {10, 20, 30, 255}, {0, 0, 0, 255}}, 3, 3);
+  spot.at(1, 0).a = 128;
+  fadeAlphaRadially(spot);
+  EXPECT_EQ((Rgba{10, 20, 30, 255}), spot.at(1, 1));
+  EXPECT_EQ(0, spot.at(2, 2).a);
+  EXPECT_EQ(64, spot.at(1, 0).a);  // 128 x 127 / 255, rounded
   const RgbaImage halved = halveImage(checker);
   EXPECT_EQ(2u, halved.width);
   EXPECT_EQ((Rgba{1, 2, 3, 4}), halved.at(0, 0));  // one checker square each

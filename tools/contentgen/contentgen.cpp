@@ -45,6 +45,9 @@ struct Request {
   bool levelsGiven = false;
   bool sizeGiven = false;
   PatternSpec pattern;
+  // DDS only: the pattern's alpha fades out from the centre (a soft spot,
+  // as particles and drops want).
+  bool radialAlpha = false;
 };
 
 bool parseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t& out) {
@@ -93,6 +96,7 @@ bool endsWithCaseBlind(const std::string& text, const std::string& end) {
 void usage(std::ostream& err) {
   err << "usage: contentgen dds FILE --size W[xH] [--format dxt1|a8r8g8b8] [--cube] [--levels N]\n"
          "                  [--pattern checker|gradient] [--cell N] [--colors RRGGBB,RRGGBB]\n"
+         "                  [--alpha radial]\n"
          "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient] [--cell N]\n"
          "                  [--colors RRGGBB,RRGGBB]\n"
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
@@ -140,7 +144,7 @@ bool parseOptions(const std::vector<std::string>& args, Request& request, std::o
       continue;
     }
     const bool known = option == "--size" || option == "--pattern" || option == "--cell" ||
-                       option == "--colors" || (dds && (option == "--format" || option == "--levels"));
+                       option == "--colors" || (dds && (option == "--format" || option == "--levels" || option == "--alpha"));
     if (!known) {
       err << "contentgen: unknown option [" << option << "] for " << request.command << "\n";
       return false;
@@ -173,6 +177,9 @@ bool parseOptions(const std::vector<std::string>& args, Request& request, std::o
       } else {
         ok = false;
       }
+    } else if (dds && option == "--alpha") {
+      ok = value == "radial";
+      request.radialAlpha = ok;
     } else if (option == "--cell") {
       ok = parseNumber(value, 1, kMaxSide, request.pattern.cell);
     } else {
@@ -218,6 +225,7 @@ int writeDds(const Request& request, std::ostream& out, std::ostream& err) {
   std::vector<RgbaImage> faces;
   for (int face = 0; face < (layout.cube ? 6 : 1); ++face) {
     faces.push_back(makePattern(request.pattern, layout.width, layout.height, layout.cube ? face : -1));
+    if (request.radialAlpha) fadeAlphaRadially(faces.back());
   }
   const uint64_t bytes = ddsFileBytes(layout);
   if (bytes >= uint64_t(INT32_MAX)) {
@@ -281,6 +289,16 @@ std::string stemOf(const std::string& path) {
   const std::string file = fileNameOf(path);
   const size_t dot = file.rfind('.');
   return dot == std::string::npos ? file : file.substr(0, dot);
+}
+
+void fadeAlphaRadially(RgbaImage& image) {
+  const RgbaImage fade = makeRadialAlpha(image.width, image.height);
+  for (uint32_t y = 0; y < image.height; ++y) {
+    for (uint32_t x = 0; x < image.width; ++x) {
+      Rgba& p = image.at(x, y);
+      p.a = uint8_t((uint32_t(p.a) * fade.at(x, y).r + 127) / 255);
+    }
+  }
 }
 
 RgbaImage makeRadialAlpha(uint32_t width, uint32_t height) {

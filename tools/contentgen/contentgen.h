@@ -74,6 +74,8 @@ bool writeJpegWithAlpha(const RgbaImage& colour, const std::string& jpgPath,
 // The alpha picture "jpg" writes: 255 at the centre falling linearly to 0
 // at the corners.
 RgbaImage makeRadialAlpha(uint32_t width, uint32_t height);
+// Multiplies each pixel's alpha by makeRadialAlpha's value at its place.
+void fadeAlphaRadially(RgbaImage& image);
 // The command line; the process exit code (2 for a usage error, 1 when a
 // file cannot be written).
 int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
