@@ -66,7 +66,7 @@ bool SceneShadowWorld::casterLights(ObjectHandle caster, std::vector<ObjectHandl
     if (!element->shown()) continue;
     for (ObjectHandle handle : element->lightHandles) {
       const Light* light = lightOf(handle);
-      if (!light || !(light->flags() & Light::kShadow) || !light->shownAndActive()) continue;
+          if (!light || !(light->flags() & Light::kShadow) || !light->shownAndActive()) continue;
       if (std::find(lights.begin(), lights.end(), handle) == lights.end()) {
         lights.push_back(handle);
       }
@@ -129,8 +129,12 @@ bool SceneShadowWorld::drawCaster(ShadowRecord& record) {
                                         anchor.z - lightWorld.t.z);
   Vector3 fallback(1.0f, 1.0f, 1.0f);
   if (ZelkModelDefault* data = model->data()) fallback = data->computeSize();
+  // The bounds are asked for in the light's view: the caster's own space
+  // is placed in the world first.
   const ShadowBounds bounds = [model](const Matrix34& toSpace, Vector3& min, Vector3& max) {
-    return model->computeBounds(toSpace, min, max);
+    Matrix34 toView = model->worldTransform();
+    toSpace.transform(toView);
+    return model->computeBounds(toView, min, max);
   };
   computeShadowProjection(record, anchor, towards, bounds, fallback,
                           shadowSettings().extraOffset);

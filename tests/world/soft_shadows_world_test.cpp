@@ -18,6 +18,7 @@
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
 #include "world/soft_shadows.h"
+#include "world/shadow_caster.h"
 #include "world/soft_shadows_world.h"
 
 namespace {
@@ -164,6 +165,68 @@ TEST_F(SoftShadowsWorldTest, TheMainCharacterCastsNoShadowInGameModeUnlessThePla
   model->setShown(false);
   std::vector<ObjectHandle> lights;
   EXPECT_FALSE(world.casterLights(ObjectHandle(model), lights));
+  scene.pop(false);
+}
+
+// A record's projection looks at its caster where the caster stands: the
+// middle of the caster's box maps to the middle of the record's cell, for a
+// caster at the origin and for one placed away from it alike.
+TEST_F(SoftShadowsWorldTest, ARecordsProjectionCentresItsCasterWhereverItStands) {
+  ASSERT_TRUE(databaseReady);
+  Scene scene("game");
+  const struct {
+    float x, z;
+  } places[] = {{0.0f, 0.0f}, {5.0f, -3.0f}, {-7.0f, 9.0f}};
+  std::vector<Model*> models;
+  for (const auto& place : places) {
+    const std::string name = "crate_" + std::to_string(models.size());
+    Model* model = scene.createModel("crate", name.c_str(), at(place.x, 0, place.z), 0);
+    ASSERT_NE(nullptr, model);
+    models.push_back(model);
+    ZelkModelDefault* data = model->data();
+    ASSERT_NE(nullptr, data);
+    // A unit box standing on its placement.
+    for (ZelkMesh& mesh : data->elements[0]->meshes) {
+      if (!mesh.parts.empty()) continue;
+      auto part = std::make_unique<MeshPart>();
+      part->box.halfSize = Vector3(0.5f, 0.5f, 0.5f);
+      part->box.transform = Matrix34(1.0f);
+      part->box.transform.t = Vector3(0.0f, 0.5f, 0.0f);
+      mesh.parts.push_back(std::move(part));
+    }
+  }
+  Model* post = scene.createModel("post", "post_1", at(2, 6, 1), 0);
+  ASSERT_NE(nullptr, post);
+  ASSERT_TRUE(scene.push());
+  Light* bulb = dynamic_cast<Light*>(scene.findLight("post_1.bulb"));
+  ASSERT_NE(nullptr, bulb);
+  SceneShadowWorld world(&scene);
+  for (size_t n = 0; n < models.size(); ++n) {
+    const auto& place = places[n];
+    Model* model = models[n];
+    const std::string name = model->instanceName();
+    ShadowRecord record;
+    record.caster = ObjectHandle(model).value();
+    record.light = ObjectHandle(bulb).value();
+    ShadowAtlasCell cell;
+    cell.size = 64;
+    cell.number = 0;
+    cell.left = 0.0f;
+    cell.top = 0.0f;
+    cell.width = 1.0f;
+    cell.height = 1.0f;
+    record.takeCell(cell);
+    ASSERT_TRUE(world.drawCaster(record)) << name;
+    const platform::D3DMATRIX& m = record.projection;
+    const float p[3] = {place.x, 0.5f, place.z};
+    float clip[2];
+    for (int c = 0; c < 2; ++c) {
+      clip[c] = p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c];
+    }
+    EXPECT_NEAR(0.0f, clip[0], 1e-3f) << name;
+    EXPECT_NEAR(0.0f, clip[1], 1e-3f) << name;
+    EXPECT_GT(record.depthRange, 0.0f) << name;
+  }
   scene.pop(false);
 }
 
