@@ -326,6 +326,43 @@ TEST_F(SampleEffectsTest, TheMenusPictureIsInSepia) {
   EXPECT_GT(tinted, checked / 2);
 }
 
+// The mean luminance of the ground's pixels over x0..x1, z0..z1 (height 0).
+double groundMean(const Picture& p, const CameraView& camera, float x0, float x1, float z0,
+                  float z1) {
+  double sum = 0.0;
+  int n = 0;
+  for (int i = 0; i <= 6; ++i) {
+    for (int j = 0; j <= 6; ++j) {
+      const Vector3 w(x0 + (x1 - x0) * float(i) / 6.0f, 0.0f, z0 + (z1 - z0) * float(j) / 6.0f);
+      const Point q = at(p, camera, w);
+      if (!q.inFront || !p.inside(q.x, q.y)) continue;
+      sum += p.luminance(q.x, q.y);
+      ++n;
+    }
+  }
+  return n > 0 ? sum / n : -1.0;
+}
+
+// The sun travels along (-0.6, -0.8, 0): crate_1's box (x -2..-1, z
+// -5.5..-4.5, 1 high) throws its shadow onto the ground up to 0.75 left of
+// its left side, x -2.75..-2 beside it, where the camera sees it. The
+// ground further left (x -4.4..-3.4) and right of the pond's side of the
+// scene (x 3.6..4.4), at the same depth, lies in no crate's shadow (crate_2
+// at (2.5, 0, -8) and crate_3 at (-3, 0, -14) throw theirs far behind) and
+// outside the lamp's radius: it is lit alike on both sides.
+TEST_F(SampleEffectsTest, ACratesShadowDarkensTheGroundWhereTheSunProjectsItOnly) {
+  const Picture& p = s_plain->steady;
+  const CameraView& camera = s_plain->camera;
+  const double shadow = groundMean(p, camera, -2.6f, -2.2f, -5.3f, -4.7f);
+  const double left = groundMean(p, camera, -4.4f, -3.4f, -5.3f, -4.7f);
+  const double right = groundMean(p, camera, 3.6f, 4.4f, -5.3f, -4.7f);
+  ASSERT_GE(shadow, 0.0);
+  ASSERT_GE(left, 0.0);
+  ASSERT_GE(right, 0.0);
+  EXPECT_LT(shadow, 0.7 * left) << "shadow " << shadow << ", lit ground " << left;
+  EXPECT_LT(std::abs(left - right), 0.1 * left) << "lit ground " << left << " and " << right;
+}
+
 // Bloom adds the blurred bright pass back: below the bright horizon (the
 // sky over the dark ground, left of the pond) the ground is lighter with
 // bloom than without, most just past the edge and less further away.

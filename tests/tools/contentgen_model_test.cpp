@@ -201,9 +201,9 @@ TEST_F(CrateModel, TheFilesBeginAsTheFieldTablesSay) {
   EXPECT_EQ(hexOf(expected), hexOf(header.substr(0, expected.size())));
 
   // The body: the first element in data mode and its first vertex.
-  // Flags: casts and receives shadows; its bone list ("root") starts with
-  // the root bone.
-  std::string start = hex("a8 0f 19 81") + hex("03") + "box" + hex("50 00 00 00");
+  // Flags: casts shadows; its bone list ("root") starts with the root
+  // bone.
+  std::string start = hex("a8 0f 19 81") + hex("03") + "box" + hex("10 00 00 00");
   start += hex("05 65 83 73 01 00 00 00");                       // mesh magic, one stream
   start += hex("12 a0 ef 89 05 00 00 00 18 00 00 00");           // stream record, layout 5, 24
   start += floatBytes(0.5f) + floatBytes(0.0f) + floatBytes(-0.5f);  // the +x face's first corner
@@ -232,7 +232,7 @@ TEST_F(CrateModel, ReadsBackWithTheSamplesPieces) {
   ASSERT_EQ(3u, crate.elements.size());
   const ModelElementData& box = *crate.elements[0];
   EXPECT_EQ("box", box.name);
-  EXPECT_EQ(ModelElementData::kCastsShadow | ModelElementData::kReceivesShadow, box.flags)
+  EXPECT_EQ(ModelElementData::kCastsShadow, box.flags)
       << "the box hangs on the root bone alone";
   for (const ZelkMesh& mesh : box.meshes) {
     EXPECT_FALSE(mesh.emptyOrBad());
