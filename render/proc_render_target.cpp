@@ -196,6 +196,16 @@ bool ProcRenderTarget::beginRender(bool clear) {
     return false;
   }
 
+  // Everything drawn into a target writes all its channels: the frame's
+  // mask leaves alpha out while the scene is drawn, and the shadow atlas is
+  // nothing but alpha.
+  if (g_renderCore && g_renderCore->stateCache) {
+    RenderStateCache& cache = *g_renderCore->stateCache;
+    if (frameColourWrite == 0xFFFFFFFFu) frameColourWrite = cache.renderState(D3DRS_COLORWRITEENABLE);
+    cache.setRenderState(D3DRS_COLORWRITEENABLE, 15);
+    cache.flush();
+  }
+
   if (clear) {
     const uint32_t colour =
         ownClearColour ? clearColour : colorToD3DColor(renderSettings().backColor) | 0xFF000000u;
@@ -221,5 +231,9 @@ bool ProcRenderTarget::endRender() {
   }
   renderSurface->EndScene(0);
   dropDrawingSurface();
+  if (frameColourWrite != 0xFFFFFFFFu && g_renderCore && g_renderCore->stateCache) {
+    g_renderCore->stateCache->setRenderState(D3DRS_COLORWRITEENABLE, frameColourWrite);
+  }
+  frameColourWrite = 0xFFFFFFFFu;
   return true;
 }

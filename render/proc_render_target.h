@@ -81,6 +81,9 @@ class ProcRenderTarget : public ProcTexMap {
   bool dynamic = true;
   bool depthBuffer = true;
   bool renderable = true;
+  // The colour-write mask the frame had when drawing into the target began,
+  // put back when it ends; 0xFFFFFFFF while not drawing.
+  uint32_t frameColourWrite = 0xFFFFFFFFu;
 
  protected:
   void dropDrawingSurface();

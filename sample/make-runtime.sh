@@ -55,7 +55,7 @@ cg jpg "$LEVEL/sample_glass.jpg" --size 64x32 --pattern gradient --colors 3060c0
 cg dds "$LEVEL/p_liquid_splat.dds" --size 16 --format a8r8g8b8 --pattern gradient \
   --colors c0d8ff,405070 --alpha radial
 cg dds "$LEVEL/p_spark_tail.dds" --size 16 --format a8r8g8b8 --pattern gradient \
-  --colors ffffff,6080a0
+  --colors ffffff,6080a0 --alpha radial
 # The ground's one colour, the water's colour map, and the 3D sky dome's layers (the clear sky, the
 # clouds over it, the rain sky and the fog): the dome shows them when
 # support_3d_sky is on.
@@ -85,7 +85,7 @@ cg dds "$LEVEL/sky_rain.dds" --size 64 --format a8r8g8b8 --pattern gradient \
 cg dds "$LEVEL/sky_fog.dds" --size 64 --format a8r8g8b8 --pattern gradient \
   --colors c8c8c8ff,c8c8c800
 for set in sample_day sample_day-ffp game_default game_default-ffp effects_default \
-    effects_default-ffp; do
+    effects_default-ffp effects_sun effects_sun-ffp; do
   cg lightset "$SAMPLE/source/.lightset/$set.txt" "$STAGE/.lightset/$set.ls"
 done
 cg model "$SAMPLE/source/.model/crate.txt" "$STAGE/.model"

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/application.h"
@@ -349,18 +350,25 @@ double groundMean(const Picture& p, const CameraView& camera, float x0, float x1
 // ground further left (x -4.4..-3.4) and right of the pond's side of the
 // scene (x 3.6..4.4), at the same depth, lies in no crate's shadow (crate_2
 // at (2.5, 0, -8) and crate_3 at (-3, 0, -14) throw theirs far behind) and
-// outside the lamp's radius: it is lit alike on both sides.
+// outside the lamp's radius: it is lit alike on both sides. The shadow
+// stays with the post effects on, whose passes leave the frame's colour
+// mask without alpha, the one channel of the shadow atlas.
 TEST_F(SampleEffectsTest, ACratesShadowDarkensTheGroundWhereTheSunProjectsItOnly) {
-  const Picture& p = s_plain->steady;
-  const CameraView& camera = s_plain->camera;
-  const double shadow = groundMean(p, camera, -2.6f, -2.2f, -5.3f, -4.7f);
-  const double left = groundMean(p, camera, -4.4f, -3.4f, -5.3f, -4.7f);
-  const double right = groundMean(p, camera, 3.6f, 4.4f, -5.3f, -4.7f);
-  ASSERT_GE(shadow, 0.0);
-  ASSERT_GE(left, 0.0);
-  ASSERT_GE(right, 0.0);
-  EXPECT_LT(shadow, 0.7 * left) << "shadow " << shadow << ", lit ground " << left;
-  EXPECT_LT(std::abs(left - right), 0.1 * left) << "lit ground " << left << " and " << right;
+  const std::pair<const char*, const EffectsRun*> runs[] = {
+      {"plain", s_plain}, {"bloom", s_bloom}, {"depth of field", s_depth}};
+  for (const auto& [name, run] : runs) {
+    SCOPED_TRACE(name);
+    const Picture& p = run->steady;
+    const CameraView& camera = run->camera;
+    const double shadow = groundMean(p, camera, -2.6f, -2.2f, -5.3f, -4.7f);
+    const double left = groundMean(p, camera, -4.4f, -3.4f, -5.3f, -4.7f);
+    const double right = groundMean(p, camera, 3.6f, 4.4f, -5.3f, -4.7f);
+    ASSERT_GE(shadow, 0.0);
+    ASSERT_GE(left, 0.0);
+    ASSERT_GE(right, 0.0);
+    EXPECT_LT(shadow, 0.7 * left) << "shadow " << shadow << ", lit ground " << left;
+    EXPECT_LT(std::abs(left - right), 0.1 * left) << "lit ground " << left << " and " << right;
+  }
 }
 
 // Bloom adds the blurred bright pass back: below the bright horizon (the

@@ -222,3 +222,54 @@ TEST_F(ProcHdrGlTest, BloomLightsTheDarkSidePastABrightEdgeFallingOffWithDistanc
 }
 
 }  // namespace
+
+// The scene is drawn with the colour-write mask at red, green and blue, and
+// the soft-shadow atlas is an 8-bit alpha target: a pass into it after the
+// frame's scene (the atlas's blur, its casters on the next frame) still
+// writes its alpha, and the frame gets its mask back afterwards.
+TEST_F(ProcHdrGlTest, APassIntoTheShadowAtlasWritesItsAlphaWhateverTheFramesColourMask) {
+  ASSERT_NO_FATAL_FAILURE(startGl([](VideoSettings& v) {
+    v.ppDepth = 1;
+    v.ppBloom = 0;
+    v.details = 2;
+    v.shadows = 2;
+  }));
+  ProcHDR* atlas = hdr(ProcTextureTable::kShadow1);
+  ASSERT_NE(nullptr, atlas);
+  ASSERT_EQ(platform::D3DFMT_A8, atlas->format);
+  ASSERT_NO_FATAL_FAILURE(paintBackBuffer(0xFFFFFFFFu, {}));
+  ASSERT_TRUE(hdr(ProcTextureTable::kHdr3)->downsampleBackBuffer());
+
+  for (uint32_t frameMask : {7u, 15u}) {
+    core.stateCache->setRenderState(platform::D3DRS_COLORWRITEENABLE, frameMask);
+    core.stateCache->flush();
+    ASSERT_TRUE(atlas->renderGaussianBlur(slot(ProcTextureTable::kHdr3), 1.0f, 0.0f, 5.0f, 5, 0));
+    EXPECT_EQ(frameMask, core.stateCache->renderState(platform::D3DRS_COLORWRITEENABLE));
+
+    platform::IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(platform::D3D_OK,
+              static_cast<platform::IDirect3DTexture9*>(atlas->texture)->GetSurfaceLevel(0, &level));
+    platform::IDirect3DSurface9* copy = nullptr;
+    ASSERT_EQ(platform::D3D_OK,
+              device->CreateOffscreenPlainSurface(uint32_t(atlas->width), uint32_t(atlas->height),
+                                                  platform::D3DFMT_A8, platform::D3DPOOL_SYSTEMMEM,
+                                                  &copy, nullptr));
+    ASSERT_EQ(platform::D3D_OK, device->GetRenderTargetData(level, copy));
+    platform::D3DLOCKED_RECT locked;
+    ASSERT_EQ(platform::D3D_OK, copy->LockRect(&locked, nullptr, 0));
+    // The back buffer's copy is opaque white: its blur is 255 everywhere
+    // (the atlas is cleared to 0 before the pass).
+    const auto* bytes = static_cast<const uint8_t*>(locked.pBits);
+    int written = 0;
+    for (int y = 0; y < atlas->height; y += 7) {
+      for (int x = 0; x < atlas->width; x += 7) {
+        written += bytes[size_t(y) * size_t(locked.Pitch) + size_t(x)] == 255 ? 1 : 0;
+      }
+    }
+    const int probes = ((atlas->height + 6) / 7) * ((atlas->width + 6) / 7);
+    EXPECT_EQ(probes, written) << "mask " << frameMask;
+    copy->UnlockRect();
+    copy->Release();
+    level->Release();
+  }
+}
