@@ -42,7 +42,8 @@ TEST(ContentgenRain, WritesBothFilesFromTheGround) {
   TempDir dir;
   dir.writeFile("bay.txt",
                 "# a yard and a step\n"
-                "rain samples 2 density 0.5 user_max 100 100 5\n"
+                "rain samples 2 density 0.5 user_max 100 100 5 drop_size 0.03 drop_height 0.05"
+                " ripple_size 0.05 ripple_growth 3\n"
                 "box -10 -10 10 10 0\n"
                 "box 0 0 1 1 2\n");
   std::string out, errors;
@@ -63,6 +64,10 @@ TEST(ContentgenRain, WritesBothFilesFromTheGround) {
   EXPECT_EQ("bay", header.name);
   EXPECT_EQ(2, header.setup.samplesPerUnit);
   EXPECT_FLOAT_EQ(0.5f, header.setup.density);
+  EXPECT_FLOAT_EQ(0.03f, header.setup.dropConstantX);
+  EXPECT_FLOAT_EQ(0.05f, header.setup.dropConstantY);
+  EXPECT_FLOAT_EQ(0.05f, header.setup.rippleConstantX);
+  EXPECT_FLOAT_EQ(3.0f, header.setup.rippleConstantY);
 
   RainGrid grid;
   MemoryStream data;
@@ -89,6 +94,10 @@ TEST(ContentgenRain, RefusesDescriptionsItCannotUse) {
       {"rain density 1\nbox 0 0 1 1 0\n", "samples must be 1 to 12"},
       {"rain samples 2 wet 1\nbox 0 0 1 1 0\n", "unknown option [wet] for rain"},
       {"rain samples 2\nbox 1 0 1 1 0\n", "an empty box"},
+      {"rain samples 2 drop_size 0\nbox 0 0 1 1 0\n", "drop_size must be above 0"},
+      {"rain samples 2 drop_height 11\nbox 0 0 1 1 0\n", "drop_height must be above 0"},
+      {"rain samples 2 ripple_size -1\nbox 0 0 1 1 0\n", "ripple_size must be above 0"},
+      {"rain samples 2 ripple_growth 101\nbox 0 0 1 1 0\n", "ripple_growth must be 0 to 100"},
       {"rain samples 2\nbox 0 0 1 1 5000\n", "height must be between -1000 and 1000"},
       {"rain samples 2\n", "needs a rain line and at least one box"},
       {"rain samples 2\nhill 0 0 1 1 0\n", "unknown statement [hill]"},

@@ -55,10 +55,29 @@ bool parseRainDescription(const std::string& text, const std::string& label,
             else if (option == "density") ok = line.number(s.density, option);
             else if (option == "user_min") ok = line.vector(s.userMin, option);
             else if (option == "user_max") ok = line.vector(s.userMax, option);
+            else if (option == "drop_size") ok = line.number(s.dropConstantX, option);
+            else if (option == "drop_height") ok = line.number(s.dropConstantY, option);
+            else if (option == "ripple_size") ok = line.number(s.rippleConstantX, option);
+            else if (option == "ripple_growth") ok = line.number(s.rippleConstantY, option);
             else ok = line.unknownOption(option, "rain");
           }
           if (ok && (samples < 1 || samples > uint32_t(RainGrid::kMaxSamplesPerUnit))) {
             ok = line.fail("samples must be 1 to 12");
+          }
+          // A drop's width and streak scale with its size, its fall with its
+          // height per unit of its value; a splash starts at its size and
+          // grows by its growth times its size over its cycle.
+          if (ok && !(s.dropConstantX > 0.0f && s.dropConstantX <= 10.0f)) {
+            ok = line.fail("drop_size must be above 0 and at most 10");
+          }
+          if (ok && !(s.dropConstantY > 0.0f && s.dropConstantY <= 10.0f)) {
+            ok = line.fail("drop_height must be above 0 and at most 10");
+          }
+          if (ok && !(s.rippleConstantX > 0.0f && s.rippleConstantX <= 10.0f)) {
+            ok = line.fail("ripple_size must be above 0 and at most 10");
+          }
+          if (ok && !(s.rippleConstantY >= 0.0f && s.rippleConstantY <= 100.0f)) {
+            ok = line.fail("ripple_growth must be 0 to 100");
           }
           s.samplesPerUnit = int32_t(samples);
           haveRain = true;
