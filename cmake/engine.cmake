@@ -62,9 +62,9 @@ endfunction()
 function(engine_layer name below)
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
   list(FILTER _src EXCLUDE REGEX "/app/main\\.cpp$")
-  # The real backends are a library of their own (they alone link SDL2 and
+  # The real backends are a library of their own (they alone see SDL2 and
   # GL), and the registration of every backend one above it.
-  list(FILTER _src EXCLUDE REGEX "/platform/(d3d9_gl|sdl|backends)/")
+  list(FILTER _src EXCLUDE REGEX "/platform/(d3d9_gl|sdl|sdl_library|backends)/")
   if(NOT _src)
     set(_stub ${CMAKE_BINARY_DIR}/empty/${name}_empty.cpp)
     file(WRITE ${_stub} "// ${name} has no sources yet\n")

@@ -2,12 +2,13 @@
 // through the platform's reporter.
 #include "platform/d3d9_gl/gl_context.h"
 
-#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include <mutex>
 
 #include "platform/platform_backend.h"
+#include "platform/process.h"
+#include "platform/sdl_library/sdl_library.h"
 
 namespace platform {
 namespace gl {
@@ -44,43 +45,42 @@ void checkError(const char* call) {
 std::shared_ptr<Context> Context::acquire(std::string* why) {
   std::lock_guard<std::mutex> g(g_lock);
   if (g_context) return g_context;
+  if (!sdl::load(why)) return nullptr;
   // Without a display SDL draws offscreen through EGL; a display, when one
   // is named, stays SDL's choice.
-  const char* display = SDL_getenv("DISPLAY");
-  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  if ((!display || !*display) && (!wayland || !*wayland)) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (getEnvironment("DISPLAY").empty() && getEnvironment("WAYLAND_DISPLAY").empty()) {
+    sdl::api().SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
   // The process keeps its own answer to SIGINT and SIGTERM (SDL would turn
   // them into a quit event that nothing here waits for).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (why) *why = std::string("SDL video: ") + SDL_GetError();
+  sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl::api().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (why) *why = std::string("SDL video: ") + sdl::api().GetError();
     return nullptr;
   }
-  SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  sdl::api().GL_ResetAttributes();
+  sdl::api().GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  sdl::api().GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  sdl::api().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_Window* window =
-      SDL_CreateWindow("d3d9", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      sdl::api().CreateWindow("d3d9", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) {
-    if (why) *why = std::string("SDL window: ") + SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (why) *why = std::string("SDL window: ") + sdl::api().GetError();
+    sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  SDL_GLContext context = SDL_GL_CreateContext(window);
+  SDL_GLContext context = sdl::api().GL_CreateContext(window);
   if (!context) {
-    if (why) *why = std::string("OpenGL 3.3 core context: ") + SDL_GetError();
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (why) *why = std::string("OpenGL 3.3 core context: ") + sdl::api().GetError();
+    sdl::api().DestroyWindow(window);
+    sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   if (epoxy_gl_version() < 33) {
     if (why) *why = "OpenGL 3.3 is not offered";
-    SDL_GL_DeleteContext(context);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl::api().GL_DeleteContext(context);
+    sdl::api().DestroyWindow(window);
+    sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   std::shared_ptr<Context> made(new Context());
@@ -95,15 +95,16 @@ std::shared_ptr<Context> Context::acquire(std::string* why) {
 }
 
 Context::~Context() {
-  SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), nullptr);
-  SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
-  SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl::api().GL_MakeCurrent(static_cast<SDL_Window*>(m_window), nullptr);
+  sdl::api().GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+  sdl::api().DestroyWindow(static_cast<SDL_Window*>(m_window));
+  sdl::api().QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Context::makeCurrent() {
-  if (SDL_GL_GetCurrentContext() != m_context) {
-    SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window), static_cast<SDL_GLContext>(m_context));
+  if (sdl::api().GL_GetCurrentContext() != m_context) {
+    sdl::api().GL_MakeCurrent(static_cast<SDL_Window*>(m_window),
+                              static_cast<SDL_GLContext>(m_context));
   }
 }
 
@@ -111,21 +112,23 @@ bool Context::hasExtension(const char* name) const { return epoxy_has_gl_extensi
 
 bool Context::presentInto(void* window, uint32_t width, uint32_t height, int interval) {
   SDL_Window* target = static_cast<SDL_Window*>(window);
-  if (!target || !(SDL_GetWindowFlags(target) & SDL_WINDOW_OPENGL)) return false;
-  if (SDL_GL_MakeCurrent(target, static_cast<SDL_GLContext>(m_context)) != 0) {
+  if (!target || !(sdl::api().GetWindowFlags(target) & SDL_WINDOW_OPENGL)) return false;
+  if (sdl::api().GL_MakeCurrent(target, static_cast<SDL_GLContext>(m_context)) != 0) {
     reportOnce("present window", std::string("OpenGL device: the window cannot show frames: ") +
-                                     SDL_GetError());
+                                     sdl::api().GetError());
     makeCurrent();
     return false;
   }
   if (target != m_intervalWindow || interval != m_interval) {
     // A driver without the longer intervals waits one blank.
-    if (SDL_GL_SetSwapInterval(interval) != 0 && interval > 1) SDL_GL_SetSwapInterval(1);
+    if (sdl::api().GL_SetSwapInterval(interval) != 0 && interval > 1) {
+      sdl::api().GL_SetSwapInterval(1);
+    }
     m_intervalWindow = target;
     m_interval = interval;
   }
   int drawableWidth = 0, drawableHeight = 0;
-  SDL_GL_GetDrawableSize(target, &drawableWidth, &drawableHeight);
+  sdl::api().GL_GetDrawableSize(target, &drawableWidth, &drawableHeight);
   // The caller's next draw sets the scissor test and its framebuffer
   // again as it needs them (the shadow knows what this leaves).
   m_state.enable(StateShadow::kScissorTest, false);
@@ -135,7 +138,7 @@ bool Context::presentInto(void* window, uint32_t width, uint32_t height, int int
   glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, drawableHeight, drawableWidth, 0,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   checkError("presentInto");
-  SDL_GL_SwapWindow(target);
+  sdl::api().GL_SwapWindow(target);
   return true;
 }
 

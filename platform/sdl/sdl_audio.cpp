@@ -17,6 +17,7 @@
 
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl_library/sdl_library.h"
 
 namespace platform {
 
@@ -36,23 +37,28 @@ class SdlSoundOutput : public SoundOutput {
   bool open(uint32_t rate, std::string* why) override {
     std::lock_guard<std::mutex> g(m_lock);
     close();
+    std::string failed;
+    if (!sdl::load(&failed)) {
+      if (why) *why = "SDL audio: " + failed;
+      return false;
+    }
     // The process keeps its own answer to SIGINT and SIGTERM.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      if (why) *why = std::string("SDL audio: ") + SDL_GetError();
+    sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl::api().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      if (why) *why = std::string("SDL audio: ") + sdl::api().GetError();
       return false;
     }
     m_subsystem = true;
     m_device = openSdlStereoAudioDevice(rate);
     if (m_device == 0) {
-      if (why) *why = std::string("SDL audio device: ") + SDL_GetError();
+      if (why) *why = std::string("SDL audio device: ") + sdl::api().GetError();
       close();
       return false;
     }
     m_rate = rate;
     std::vector<int16_t> lead(size_t(rate * kLeadSeconds) * 2, 0);
     queue(lead.data(), lead.size() / 2);
-    SDL_PauseAudioDevice(m_device, 0);
+    sdl::api().PauseAudioDevice(m_device, 0);
     return true;
   }
 
@@ -65,7 +71,7 @@ class SdlSoundOutput : public SoundOutput {
     std::lock_guard<std::mutex> g(m_lock);
     if (m_device == 0 || !samples || frames == 0) return;
     const uint32_t most = uint32_t(m_rate * kMostQueuedSeconds) * kFrameBytes;
-    if (SDL_GetQueuedAudioSize(m_device) > most) return;
+    if (sdl::api().GetQueuedAudioSize(m_device) > most) return;
     countSilence();
     queue(samples, frames);
   }
@@ -80,7 +86,7 @@ class SdlSoundOutput : public SoundOutput {
  private:
   // Under the lock.
   void queue(const int16_t* samples, size_t frames) {
-    if (SDL_QueueAudio(m_device, samples, uint32_t(frames * kFrameBytes)) == 0) {
+    if (sdl::api().QueueAudio(m_device, samples, uint32_t(frames * kFrameBytes)) == 0) {
       m_written += frames;
       m_waitingAtCheck += frames;
     }
@@ -91,9 +97,9 @@ class SdlSoundOutput : public SoundOutput {
   // in the time since, less what was still waiting then); answers the
   // frames waiting now.
   uint64_t countSilence() const {
-    const uint64_t waiting = SDL_GetQueuedAudioSize(m_device) / kFrameBytes;
-    const uint64_t now = SDL_GetPerformanceCounter();
-    const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t waiting = sdl::api().GetQueuedAudioSize(m_device) / kFrameBytes;
+    const uint64_t now = sdl::api().GetPerformanceCounter();
+    const uint64_t frequency = sdl::api().GetPerformanceFrequency();
     if (waiting == 0 && m_checkedAt != 0 && now > m_checkedAt && frequency > 0) {
       const uint64_t ticks = now - m_checkedAt;
       const uint64_t elapsed = ticks / frequency * m_rate + ticks % frequency * m_rate / frequency;
@@ -105,14 +111,14 @@ class SdlSoundOutput : public SoundOutput {
   }
 
   void close() {
-    if (m_device != 0) SDL_CloseAudioDevice(m_device);
+    if (m_device != 0) sdl::api().CloseAudioDevice(m_device);
     m_device = 0;
     m_rate = 0;
     m_written = 0;
     m_silent = 0;
     m_checkedAt = 0;
     m_waitingAtCheck = 0;
-    if (m_subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (m_subsystem) sdl::api().QuitSubSystem(SDL_INIT_AUDIO);
     m_subsystem = false;
   }
 
@@ -131,13 +137,13 @@ class SdlSoundOutput : public SoundOutput {
 }  // namespace
 
 uint32_t openSdlStereoAudioDevice(uint32_t rate) {
-  SDL_AudioSpec want;
-  SDL_zero(want);
+  if (!sdl::load(nullptr)) return 0;
+  SDL_AudioSpec want{};
   want.freq = int(rate);
   want.format = AUDIO_S16LSB;
   want.channels = 2;
   want.samples = 1024;
-  return SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  return sdl::api().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
 }
 
 std::unique_ptr<SoundOutput> makeSdlSoundOutput() { return std::make_unique<SdlSoundOutput>(); }

@@ -8,8 +8,8 @@ namespace platform {
 
 // Opens SDL's default audio device for 16-bit little-endian stereo at
 // `rate` frames a second in periods of 1,024 frames, paused, as the SDL
-// output plays; 0 when it cannot (SDL_GetError says why). SDL's audio must
-// be started.
+// output plays; 0 when it cannot (SDL_GetError says why, unless SDL could
+// not be loaded: that is reported). SDL's audio must be started.
 uint32_t openSdlStereoAudioDevice(uint32_t rate);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/cursor.h"
 #include "platform/platform_backend.h"
+#include "platform/sdl_library/sdl_library.h"
 #include "platform/sdl/sdl_windows.h"
 #include "platform/sdl/sdl_host.h"
 
@@ -52,20 +53,20 @@ SDL_Cursor* sdlCursorOf(HCURSOR cursor) {
   CursorCache& c = cursors();
   if (const uint32_t id = systemCursorId(cursor)) {
     SDL_Cursor*& slot = c.system[id];
-    if (!slot) slot = SDL_CreateSystemCursor(systemCursorOf(id));
+    if (!slot) slot = sdl::api().CreateSystemCursor(systemCursorOf(id));
     return slot;
   }
   auto it = c.made.find(cursor);
   if (it != c.made.end()) return it->second;
   CursorImage image;
   if (!GetCursorImage(cursor, &image) || image.width <= 0 || image.height <= 0) return nullptr;
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+  SDL_Surface* surface = sdl::api().CreateRGBSurfaceWithFormatFrom(
       image.pixels.data(), image.width, image.height, 32, image.width * 4, SDL_PIXELFORMAT_BGRA32);
   if (!surface) return nullptr;
-  SDL_Cursor* made = SDL_CreateColorCursor(surface, image.hotspotX, image.hotspotY);
-  SDL_FreeSurface(surface);
+  SDL_Cursor* made = sdl::api().CreateColorCursor(surface, image.hotspotX, image.hotspotY);
+  sdl::api().FreeSurface(surface);
   if (!made) {
-    platformReportOnce("sdl cursor", std::string("SDL colour cursor: ") + SDL_GetError());
+    platformReportOnce("sdl cursor", std::string("SDL colour cursor: ") + sdl::api().GetError());
     return nullptr;
   }
   c.made[cursor] = made;
@@ -78,15 +79,15 @@ void applySdlCursor(int showCount, HCURSOR cursor) {
   if (!sdlWindowsExist()) return;
   std::lock_guard<std::mutex> g(cursors().lock);
   SDL_Cursor* shown = cursor ? sdlCursorOf(cursor) : nullptr;
-  if (shown) SDL_SetCursor(shown);
-  SDL_ShowCursor(showCount >= 0 && cursor ? SDL_ENABLE : SDL_DISABLE);
+  if (shown) sdl::api().SetCursor(shown);
+  sdl::api().ShowCursor(showCount >= 0 && cursor ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void forgetSdlCursor(HCURSOR cursor) {
   std::lock_guard<std::mutex> g(cursors().lock);
   auto it = cursors().made.find(cursor);
   if (it == cursors().made.end()) return;
-  SDL_FreeCursor(it->second);
+  sdl::api().FreeCursor(it->second);
   cursors().made.erase(it);
 }
 
@@ -99,7 +100,7 @@ bool desktopVideo() {
   static std::atomic<bool> failed{false};
   if (sdl::videoRunning()) return true;
   // Not tried again until something else started SDL's video.
-  if (failed.load() && !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  if (failed.load() && !(sdl::loaded() && sdl::api().WasInit(SDL_INIT_VIDEO))) return false;
   std::string why;
   if (sdl::startVideo(&why)) return true;
   failed.store(true);
@@ -111,12 +112,12 @@ bool desktopVideo() {
 bool sdlDesktop(HostDesktop* desktop) {
   if (!desktop || !desktopVideo()) return false;
   SDL_DisplayMode mode;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
+  if (sdl::api().GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
   desktop->width = mode.w;
   desktop->height = mode.h;
   desktop->refresh = mode.refresh_rate > 0 ? mode.refresh_rate : 60;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+  if (sdl::api().GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
     usable = SDL_Rect{0, 0, mode.w, mode.h};
   }
   desktop->workArea = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
@@ -126,10 +127,10 @@ bool sdlDesktop(HostDesktop* desktop) {
 std::vector<HostDisplayMode> sdlDisplayModes() {
   std::vector<HostDisplayMode> modes;
   if (!desktopVideo()) return modes;
-  const int count = SDL_GetNumDisplayModes(0);
+  const int count = sdl::api().GetNumDisplayModes(0);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode m;
-    if (SDL_GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
+    if (sdl::api().GetDisplayMode(0, i, &m) != 0 || m.w <= 0 || m.h <= 0) continue;
     HostDisplayMode h;
     h.width = m.w;
     h.height = m.h;
@@ -142,16 +143,16 @@ std::vector<HostDisplayMode> sdlDisplayModes() {
 }
 
 bool sdlClipboardText(std::string* utf8) {
-  if (!sdl::videoRunning() || !SDL_HasClipboardText()) return false;
-  char* text = SDL_GetClipboardText();
+  if (!sdl::videoRunning() || !sdl::api().HasClipboardText()) return false;
+  char* text = sdl::api().GetClipboardText();
   if (!text) return false;
   if (utf8) *utf8 = text;
-  SDL_free(text);
+  sdl::api().free(text);
   return true;
 }
 
 bool sdlSetClipboardText(const std::string& utf8) {
-  return sdl::videoRunning() && SDL_SetClipboardText(utf8.c_str()) == 0;
+  return sdl::videoRunning() && sdl::api().SetClipboardText(utf8.c_str()) == 0;
 }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl_library/sdl_library.h"
 
 namespace platform {
 
@@ -56,18 +57,23 @@ class SdlJoysticks : public JoystickSource {
  public:
   ~SdlJoysticks() override {
     for (auto& entry : m_open) close(entry.second);
-    if (m_started) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+    if (m_started) sdl::api().QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
   }
 
   bool start(std::string* why) {
+    std::string failed;
+    if (!sdl::load(&failed)) {
+      if (why) *why = "SDL joysticks: " + failed;
+      return false;
+    }
     // The devices' own focus decides whether a change counts; SDL would
     // drop them whenever none of its windows has the keyboard.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    sdl::api().SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // The process keeps its own answer to SIGINT and SIGTERM (the joystick
     // service starts SDL's events, which would take them).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
-      if (why) *why = std::string("SDL joysticks: ") + SDL_GetError();
+    sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl::api().InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
+      if (why) *why = std::string("SDL joysticks: ") + sdl::api().GetError();
       return false;
     }
     m_started = true;
@@ -75,11 +81,11 @@ class SdlJoysticks : public JoystickSource {
   }
 
   std::vector<Joystick> attached() override {
-    SDL_JoystickUpdate();
+    sdl::api().JoystickUpdate();
     std::vector<Joystick> out;
     std::map<int, Open> kept;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-      const int id = int(SDL_JoystickGetDeviceInstanceID(i));
+    for (int i = 0; i < sdl::api().NumJoysticks(); ++i) {
+      const int id = int(sdl::api().JoystickGetDeviceInstanceID(i));
       if (id < 0) continue;
       auto found = m_open.find(id);
       Open o;
@@ -91,10 +97,12 @@ class SdlJoysticks : public JoystickSource {
       }
       Joystick j;
       j.id = id;
-      const char* name = o.pad ? SDL_GameControllerName(o.pad) : SDL_JoystickName(o.stick);
+      const char* name =
+          o.pad ? sdl::api().GameControllerName(o.pad) : sdl::api().JoystickName(o.stick);
       j.name = name ? name : "Joystick";
-      j.axes = o.pad ? 6 : uint32_t(std::min(SDL_JoystickNumAxes(o.stick), 8));
-      j.buttons = o.pad ? 11 : uint32_t(std::min(SDL_JoystickNumButtons(o.stick), kMaxButtons));
+      j.axes = o.pad ? 6 : uint32_t(std::min(sdl::api().JoystickNumAxes(o.stick), 8));
+      j.buttons =
+          o.pad ? 11 : uint32_t(std::min(sdl::api().JoystickNumButtons(o.stick), kMaxButtons));
       o.last = readState(o);  // changes count from the listing on
       kept[id] = o;
       out.push_back(j);
@@ -106,7 +114,7 @@ class SdlJoysticks : public JoystickSource {
   }
 
   void poll(const Sink& sink) override {
-    SDL_JoystickUpdate();
+    sdl::api().JoystickUpdate();
     for (auto& entry : m_open) {
       Open& o = entry.second;
       std::vector<std::pair<uint32_t, uint32_t>> now = readState(o);
@@ -126,22 +134,22 @@ class SdlJoysticks : public JoystickSource {
   };
 
   static bool openDevice(int index, Open* o) {
-    if (SDL_IsGameController(index)) {
-      o->pad = SDL_GameControllerOpen(index);
+    if (sdl::api().IsGameController(index)) {
+      o->pad = sdl::api().GameControllerOpen(index);
       if (o->pad) {
-        o->stick = SDL_GameControllerGetJoystick(o->pad);
+        o->stick = sdl::api().GameControllerGetJoystick(o->pad);
         return true;
       }
     }
-    o->stick = SDL_JoystickOpen(index);
+    o->stick = sdl::api().JoystickOpen(index);
     return o->stick != nullptr;
   }
 
   static void close(Open& o) {
     if (o.pad) {
-      SDL_GameControllerClose(o.pad);
+      sdl::api().GameControllerClose(o.pad);
     } else if (o.stick) {
-      SDL_JoystickClose(o.stick);
+      sdl::api().JoystickClose(o.stick);
     }
     o.pad = nullptr;
     o.stick = nullptr;
@@ -151,34 +159,35 @@ class SdlJoysticks : public JoystickSource {
     std::vector<std::pair<uint32_t, uint32_t>> s;
     if (o.pad) {
       for (size_t a = 0; a < 6; ++a) {
-        const int32_t v = SDL_GameControllerGetAxis(o.pad, kPadAxes[a]);
+        const int32_t v = sdl::api().GameControllerGetAxis(o.pad, kPadAxes[a]);
         s.emplace_back(kAxisOffsets[a], uint32_t(v));
       }
-      const bool up = SDL_GameControllerGetButton(o.pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
-      const bool down = SDL_GameControllerGetButton(o.pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-      const bool left = SDL_GameControllerGetButton(o.pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-      const bool right = SDL_GameControllerGetButton(o.pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+      const bool up = sdl::api().GameControllerGetButton(o.pad, SDL_CONTROLLER_BUTTON_DPAD_UP);
+      const bool down = sdl::api().GameControllerGetButton(o.pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+      const bool left = sdl::api().GameControllerGetButton(o.pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+      const bool right =
+          sdl::api().GameControllerGetButton(o.pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
       const uint8_t bits = uint8_t((up ? SDL_HAT_UP : 0) | (down ? SDL_HAT_DOWN : 0) |
                                    (left ? SDL_HAT_LEFT : 0) | (right ? SDL_HAT_RIGHT : 0));
       s.emplace_back(kHatOffset, hatAngle(bits));
       for (size_t b = 0; b < 11; ++b) {
         s.emplace_back(kButtonOffset + uint32_t(b),
-                       buttonValue(SDL_GameControllerGetButton(o.pad, kPadButtons[b]) != 0));
+                       buttonValue(sdl::api().GameControllerGetButton(o.pad, kPadButtons[b]) != 0));
       }
       return s;
     }
-    const int axes = std::min(SDL_JoystickNumAxes(o.stick), 8);
+    const int axes = std::min(sdl::api().JoystickNumAxes(o.stick), 8);
     for (int a = 0; a < axes; ++a) {
-      s.emplace_back(kAxisOffsets[a], uint32_t(int32_t(SDL_JoystickGetAxis(o.stick, a))));
+      s.emplace_back(kAxisOffsets[a], uint32_t(int32_t(sdl::api().JoystickGetAxis(o.stick, a))));
     }
-    const int hats = std::min(SDL_JoystickNumHats(o.stick), kMaxHats);
+    const int hats = std::min(sdl::api().JoystickNumHats(o.stick), kMaxHats);
     for (int h = 0; h < hats; ++h) {
-      s.emplace_back(kHatOffset + uint32_t(h) * 4, hatAngle(SDL_JoystickGetHat(o.stick, h)));
+      s.emplace_back(kHatOffset + uint32_t(h) * 4, hatAngle(sdl::api().JoystickGetHat(o.stick, h)));
     }
-    const int buttons = std::min(SDL_JoystickNumButtons(o.stick), kMaxButtons);
+    const int buttons = std::min(sdl::api().JoystickNumButtons(o.stick), kMaxButtons);
     for (int b = 0; b < buttons; ++b) {
       s.emplace_back(kButtonOffset + uint32_t(b),
-                     buttonValue(SDL_JoystickGetButton(o.stick, b) != 0));
+                     buttonValue(sdl::api().JoystickGetButton(o.stick, b) != 0));
     }
     return s;
   }
@@ -209,14 +218,15 @@ std::unique_ptr<JoystickSource> makeSdlJoysticks(std::string* why) {
 namespace test {
 
 int attachVirtualJoystick(bool gameController, int axes, int buttons, int hats) {
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return -1;
+  if (!sdl::load(nullptr)) return -1;
+  sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl::api().InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) return -1;
   const SDL_JoystickType type =
       gameController ? SDL_JOYSTICK_TYPE_GAMECONTROLLER : SDL_JOYSTICK_TYPE_UNKNOWN;
-  const int device = SDL_JoystickAttachVirtual(type, axes, buttons, hats);
-  SDL_Joystick* stick = device >= 0 ? SDL_JoystickOpen(device) : nullptr;
+  const int device = sdl::api().JoystickAttachVirtual(type, axes, buttons, hats);
+  SDL_Joystick* stick = device >= 0 ? sdl::api().JoystickOpen(device) : nullptr;
   if (!stick) {
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+    sdl::api().QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
     return -1;
   }
   virtualJoysticks().push_back(stick);
@@ -226,29 +236,31 @@ int attachVirtualJoystick(bool gameController, int axes, int buttons, int hats) 
 void detachVirtualJoysticks() {
   auto& list = virtualJoysticks();
   if (list.empty()) return;
-  for (SDL_Joystick* stick : list) SDL_JoystickClose(stick);
+  for (SDL_Joystick* stick : list) sdl::api().JoystickClose(stick);
   // Virtual devices go by device index, so from the last one down.
-  for (int i = SDL_NumJoysticks() - 1; i >= 0; --i) {
-    if (SDL_JoystickIsVirtual(i)) SDL_JoystickDetachVirtual(i);
+  for (int i = sdl::api().NumJoysticks() - 1; i >= 0; --i) {
+    if (sdl::api().JoystickIsVirtual(i)) sdl::api().JoystickDetachVirtual(i);
   }
   for (size_t i = 0; i < list.size(); ++i) {
-    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
+    sdl::api().QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK);
   }
   list.clear();
 }
 
 void setVirtualJoystickAxis(int joystick, int axis, int16_t value) {
-  if (SDL_Joystick* s = virtualJoystick(joystick)) SDL_JoystickSetVirtualAxis(s, axis, value);
+  if (SDL_Joystick* s = virtualJoystick(joystick)) {
+    sdl::api().JoystickSetVirtualAxis(s, axis, value);
+  }
 }
 
 void setVirtualJoystickButton(int joystick, int button, bool down) {
   if (SDL_Joystick* s = virtualJoystick(joystick)) {
-    SDL_JoystickSetVirtualButton(s, button, down ? SDL_PRESSED : SDL_RELEASED);
+    sdl::api().JoystickSetVirtualButton(s, button, down ? SDL_PRESSED : SDL_RELEASED);
   }
 }
 
 void setVirtualJoystickHat(int joystick, int hat, uint8_t value) {
-  if (SDL_Joystick* s = virtualJoystick(joystick)) SDL_JoystickSetVirtualHat(s, hat, value);
+  if (SDL_Joystick* s = virtualJoystick(joystick)) sdl::api().JoystickSetVirtualHat(s, hat, value);
 }
 
 }  // namespace test

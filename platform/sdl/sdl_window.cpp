@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/platform_backend.h"
+#include "platform/sdl_library/sdl_library.h"
 #include "platform/sdl/sdl_windows.h"
 #include "platform/text.h"
 #include "platform/sdl/sdl_host.h"
@@ -42,21 +43,22 @@ std::atomic<int> g_windows{0};
 bool startVideo(std::string* why) {
   std::lock_guard<std::mutex> g(registry().lock);
   if (registry().videoStarted) return true;
+  if (!load(why)) return false;
   // The process keeps its own answer to SIGINT and SIGTERM.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // A click that activates the window is also a click in it, as on the
   // desktop the engine was made for.
-  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  sdl::api().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   // Losing the focus in full screen does not minimise the window.
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    if (why) *why = std::string("SDL video: ") + SDL_GetError();
+  sdl::api().SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (sdl::api().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (why) *why = std::string("SDL video: ") + sdl::api().GetError();
     return false;
   }
   // Video and the driver's OpenGL library stay for the life of the process
   // (as the OpenGL context does): unloading a driver's libraries under
   // their own exit handlers is what breaks, and windows come and go.
-  SDL_GL_LoadLibrary(nullptr);
+  sdl::api().GL_LoadLibrary(nullptr);
   registry().videoStarted = true;
   return true;
 }
@@ -87,7 +89,7 @@ HWND windowOfId(uint32_t id) {
   if (id == 0) return registry().order.front();
   for (HWND w : registry().order) {
     SDL_Window* native = registry().natives[w];
-    if (native && SDL_GetWindowID(native) == id) return w;
+    if (native && sdl::api().GetWindowID(native) == id) return w;
   }
   return nullptr;
 }
@@ -112,7 +114,7 @@ class SdlWindowHost : public WindowHost {
   ~SdlWindowHost() override {
     if (!m_native) return;
     sdl::unregisterWindow(m_window);
-    SDL_DestroyWindow(m_native);
+    sdl::api().DestroyWindow(m_native);
   }
 
   bool create(HWND window, const HostWindowSpec& spec, std::string* why) override {
@@ -120,19 +122,21 @@ class SdlWindowHost : public WindowHost {
     uint32_t flags = spec.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     if (spec.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const std::string title = ansiToUtf8(spec.title);
-    m_native = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                spec.clientWidth, spec.clientHeight, flags | SDL_WINDOW_OPENGL);
+    m_native = sdl::api().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                       SDL_WINDOWPOS_CENTERED, spec.clientWidth,
+                                       spec.clientHeight, flags | SDL_WINDOW_OPENGL);
     if (!m_native) {
-      const std::string glWhy = SDL_GetError();
-      m_native = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  spec.clientWidth, spec.clientHeight, flags);
+      const std::string glWhy = sdl::api().GetError();
+      m_native = sdl::api().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                         SDL_WINDOWPOS_CENTERED, spec.clientWidth,
+                                         spec.clientHeight, flags);
       if (m_native) {
         platformReportOnce("sdl window gl", "The SDL window has no OpenGL (" + glWhy +
                                                 "): frames are kept, not shown");
       }
     }
     if (!m_native) {
-      if (why) *why = std::string("SDL window: ") + SDL_GetError();
+      if (why) *why = std::string("SDL window: ") + sdl::api().GetError();
       return false;
     }
     m_window = window;
@@ -142,56 +146,56 @@ class SdlWindowHost : public WindowHost {
   }
 
   void setTitle(const std::string& title) override {
-    SDL_SetWindowTitle(m_native, ansiToUtf8(title).c_str());
+    sdl::api().SetWindowTitle(m_native, ansiToUtf8(title).c_str());
   }
 
   void place(const HostWindowSpec& spec) override {
     if (spec.fullScreen != m_fullScreen) {
-      SDL_SetWindowFullscreen(m_native, spec.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+      sdl::api().SetWindowFullscreen(m_native, spec.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
       m_fullScreen = spec.fullScreen;
     }
     if (m_fullScreen) return;
     int w = 0, h = 0;
-    SDL_GetWindowSize(m_native, &w, &h);
+    sdl::api().GetWindowSize(m_native, &w, &h);
     if (w != spec.clientWidth || h != spec.clientHeight) {
-      SDL_SetWindowSize(m_native, spec.clientWidth, spec.clientHeight);
-      SDL_SetWindowPosition(m_native, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+      sdl::api().SetWindowSize(m_native, spec.clientWidth, spec.clientHeight);
+      sdl::api().SetWindowPosition(m_native, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
   }
 
   void show(int command) override {
     switch (command) {
       case SW_HIDE:
-        SDL_HideWindow(m_native);
+        sdl::api().HideWindow(m_native);
         break;
       case SW_MINIMIZE:
       case SW_SHOWMINIMIZED:
-        SDL_MinimizeWindow(m_native);
+        sdl::api().MinimizeWindow(m_native);
         break;
       case SW_SHOWMAXIMIZED:
-        SDL_ShowWindow(m_native);
-        SDL_MaximizeWindow(m_native);
+        sdl::api().ShowWindow(m_native);
+        sdl::api().MaximizeWindow(m_native);
         break;
       case SW_RESTORE:
-        SDL_ShowWindow(m_native);
-        SDL_RestoreWindow(m_native);
+        sdl::api().ShowWindow(m_native);
+        sdl::api().RestoreWindow(m_native);
         break;
       default:
-        SDL_ShowWindow(m_native);
+        sdl::api().ShowWindow(m_native);
         break;
     }
   }
 
-  void raise() override { SDL_RaiseWindow(m_native); }
+  void raise() override { sdl::api().RaiseWindow(m_native); }
 
   void clipCursor(const RECT* r) override {
     if (!r) {
-      SDL_SetWindowMouseRect(m_native, nullptr);
+      sdl::api().SetWindowMouseRect(m_native, nullptr);
       return;
     }
     const SDL_Rect clip{r->left, r->top, std::max(0, r->right - r->left),
                         std::max(0, r->bottom - r->top)};
-    SDL_SetWindowMouseRect(m_native, &clip);
+    sdl::api().SetWindowMouseRect(m_native, &clip);
   }
 
   void* nativeWindow() const override { return m_native; }

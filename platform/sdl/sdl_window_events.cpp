@@ -29,6 +29,7 @@
 #include <mutex>
 
 #include "platform/sdl/sdl_event_translator.h"
+#include "platform/sdl_library/sdl_library.h"
 #include "platform/sdl/sdl_windows.h"
 #include "platform/sdl/sdl_host.h"
 
@@ -89,7 +90,7 @@ void EventTranslator::flushMotion() {
 POINT EventTranslator::clientPoint(HWND w, int x, int y) {
   RECT client;
   int width = 0, height = 0;
-  if (SDL_Window* native = nativeOf(w)) SDL_GetWindowSize(native, &width, &height);
+  if (SDL_Window* native = nativeOf(w)) sdl::api().GetWindowSize(native, &width, &height);
   if (!GetClientRect(w, &client) || width <= 0 || height <= 0 ||
       (width == client.right && height == client.bottom)) {
     return POINT{x, y};
@@ -210,8 +211,8 @@ void EventTranslator::followPointerOut(HWND w) {
   SDL_Window* native = nativeOf(w);
   if (!native) return;
   int gx = 0, gy = 0, wx = 0, wy = 0;
-  SDL_GetGlobalMouseState(&gx, &gy);
-  SDL_GetWindowPosition(native, &wx, &wy);
+  sdl::api().GetGlobalMouseState(&gx, &gy);
+  sdl::api().GetWindowPosition(native, &wx, &wy);
   POINT p{gx - wx, gy - wy};
   RECT client;
   if (GetClientRect(w, &client) && p.x >= 0 && p.y >= 0 && p.x < client.right &&
@@ -265,12 +266,12 @@ sdl::EventTranslator& translator() {
 void pumpSdlWindowEvents() {
   if (!sdlWindowsExist()) return;
   std::lock_guard<std::mutex> g(g_pumpLock);
-  SDL_PumpEvents();
+  sdl::api().PumpEvents();
   SDL_Event events[64];
   int read = 0;
   while (read < kMaxHostEventsPerPump) {
-    const int n = SDL_PeepEvents(events, std::min(64, kMaxHostEventsPerPump - read),
-                                 SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const int n = sdl::api().PeepEvents(events, std::min(64, kMaxHostEventsPerPump - read),
+                                        SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     if (n <= 0) break;
     for (int i = 0; i < n; ++i) translator().translate(events[i]);
     read += n;

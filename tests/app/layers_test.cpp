@@ -85,13 +85,15 @@ struct PlatformFolderRule {
 const std::vector<PlatformFolderRule> kPlatformRules = {
     {"d3d9", {"", "d3d9", "capture"}},
     {"d3d9_software", {"", "d3d9", "d3d9_software", "capture"}},
-    {"d3d9_gl", {"", "d3d9", "d3d9_gl", "capture"}},
-    {"sdl", {"", "sdl", "dsound"}},
+    {"d3d9_gl", {"", "d3d9", "d3d9_gl", "capture", "sdl_library"}},
+    {"sdl", {"", "sdl", "dsound", "sdl_library"}},
+    // SDL's library, loaded when first needed, under the two built on it.
+    {"sdl_library", {"", "sdl_library"}},
     // The registration of every backend, above them all.
     {"backends", {"", "d3d9", "d3d9_software", "d3d9_gl", "sdl", "backends"}},
 };
 
-const std::set<std::string> kPlatformBackends = {"d3d9_software", "d3d9_gl", "sdl"};
+const std::set<std::string> kPlatformBackends = {"d3d9_software", "d3d9_gl", "sdl", "sdl_library"};
 
 // Includes across the rule that are still there, each with what it is
 // waiting for; an entry goes when its include does (the test says when one
@@ -235,6 +237,12 @@ TEST(Layers, ThePlatformRuleCatchesABackendReachingAnother) {
       {"d3d9/d3d9_library.cpp", "platform/d3d9_software/software_device.h", true},
       {"sdl/sdl_audio.cpp", "platform/dsound/sound_output.h", false},
       {"sdl/sdl_audio.cpp", "platform/d3d9/d3d9.h", true},
+      {"sdl/sdl_audio.cpp", "platform/sdl_library/sdl_library.h", false},
+      {"d3d9_gl/gl_context.cpp", "platform/sdl_library/sdl_library.h", false},
+      {"d3d9_gl/gl_context.cpp", "platform/sdl/sdl_windows.h", true},
+      {"d3d9_software/software_device.cpp", "platform/sdl_library/sdl_library.h", true},
+      {"sdl_library/sdl_library.cpp", "platform/sdl/sdl_windows.h", true},
+      {"display.cpp", "platform/sdl_library/sdl_library.h", true},
       {"d3dx9/d3dx9_texture.cpp", "platform/d3d9/d3d9.h", false},
       {"d3dx9/d3dx9_texture.cpp", "platform/d3d9_software/software_texture.h", true},
       {"window.cpp", "platform/sdl/sdl_windows.h", true},
