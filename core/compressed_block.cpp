@@ -15,8 +15,6 @@
 #include "core/path_parts.h"
 #include "core/win_file_stream.h"
 
-namespace {
-
 bool checkUncompressedLength(int64_t uncompressedLength, int64_t compressedLength) {
   if (uncompressedLength < 0 || uncompressedLength > kMaxBlockLength ||
       uncompressedLength > maxUncompressedLength(compressedLength)) {
@@ -26,6 +24,8 @@ bool checkUncompressedLength(int64_t uncompressedLength, int64_t compressedLengt
   }
   return true;
 }
+
+namespace {
 
 // Inflates into `out`, which holds at least `uncompressedLength` bytes (at
 // least one); false (logged) on failure.

@@ -22,6 +22,9 @@ constexpr int64_t kMaxDeflateRatio = 1032;
 // The largest uncompressed length that `compressedLength` bytes of deflate
 // data can honestly claim.
 int64_t maxUncompressedLength(int64_t compressedLength);
+// True when a block's uncompressed length is one its stored bytes can give;
+// false, logged, otherwise.
+bool checkUncompressedLength(int64_t uncompressedLength, int64_t compressedLength);
 
 // Writes the stream as a block to a file (replaced), creating its missing
 // folders; false when the file cannot be opened or the write fails.

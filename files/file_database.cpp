@@ -12,6 +12,7 @@
 #include "core/path_table.h"
 #include "files/loose_store.h"
 #include "files/package_store.h"
+#include "files/resource_reader.h"
 #include "files/resource_rules.h"
 #include "platform/crt_random.h"
 
@@ -157,43 +158,71 @@ bool FileDatabase::readBlock(MemoryStream& target, DataStream& source, bool whol
 bool FileDatabase::readResource(MemoryStream& target, uint32_t id) {
   if (id == 0) return logResourceError("Can't load invalid file handler");
   target.releaseBuffer();
-  int32_t count = 0;
   uint32_t size = 0;
-  if (FileMapView* view = openMap(id, &size)) {
-    count = readMappedResource(target, view->data(), view->length());
-    closeMap(id);
-  } else {
-    DataStream* stream = open(id, &size, false);
-    if (!stream && size == 0) return true;
-    if (!stream) {
-      std::string path;
-      filePath(path, id, true);
-      return logResourceError("\t\tFailed load resource [%s]: READ OPENING FAILED", path.c_str());
-    }
-    // A file of 0 bytes is an empty resource: there is no block to read.
-    // Streams count in i32, so a larger file cannot be read whole.
-    if (size > uint32_t(INT32_MAX)) count = -1;
-    else if (size > 0) count = target.readBlock(false, *stream, int32_t(size));
-    close(id);
-  }
-  if (count < 0) {
-    target.releaseBuffer();
-    std::string path;
-    filePath(path, id, true);
-    return logResourceError("\t\tFailed load resource [%s]: READ FAILED", path.c_str());
-  }
+  FileMapView* view = openMap(id, &size);
+  if (!view) return readUnmappedResource(target, id);
+  const int32_t count = readMappedResource(target, view->data(), view->length());
+  closeMap(id);
+  if (count < 0) return readFailed(target, id);
   target.seekTo(0);
   return true;
 }
 
-bool FileDatabase::loadResource(MemoryStream& target, const char* extension, const char* name,
-                                const char* group) {
+bool FileDatabase::readUnmappedResource(MemoryStream& target, uint32_t id) {
+  target.releaseBuffer();
+  uint32_t size = 0;
+  DataStream* stream = open(id, &size, false);
+  if (!stream && size == 0) return true;
+  if (!stream) {
+    std::string path;
+    filePath(path, id, true);
+    return logResourceError("\t\tFailed load resource [%s]: READ OPENING FAILED", path.c_str());
+  }
+  // A file of 0 bytes is an empty resource: there is no block to read.
+  // Streams count in i32, so a larger file cannot be read whole.
+  int32_t count = 0;
+  if (size > uint32_t(INT32_MAX)) count = -1;
+  else if (size > 0) count = target.readBlock(false, *stream, int32_t(size));
+  close(id);
+  if (count < 0) return readFailed(target, id);
+  target.seekTo(0);
+  return true;
+}
+
+bool FileDatabase::readFailed(MemoryStream& target, uint32_t id) {
+  target.releaseBuffer();
+  std::string path;
+  filePath(path, id, true);
+  return logResourceError("\t\tFailed load resource [%s]: READ FAILED", path.c_str());
+}
+
+uint32_t FileDatabase::findResource(const char* extension, const char* name, const char* group) {
   uint32_t id = findFile(extension, name, group);
   if (!id) {
-    return logResourceError("\t\tFailed load resource [%s%s] with mask [%s]: NOT FOUND",
-                            name ? name : "", extension ? extension : "", group ? group : "");
+    logResourceError("\t\tFailed load resource [%s%s] with mask [%s]: NOT FOUND",
+                     name ? name : "", extension ? extension : "", group ? group : "");
   }
-  return readResource(target, id);
+  return id;
+}
+
+bool FileDatabase::loadResource(MemoryStream& target, const char* extension, const char* name,
+                                const char* group) {
+  uint32_t id = findResource(extension, name, group);
+  return id && readResource(target, id);
+}
+
+bool FileDatabase::openResource(ResourceReader& reader, uint32_t id) {
+  return reader.open(*this, id);
+}
+
+bool FileDatabase::openResource(ResourceReader& reader, const char* extension, const char* name,
+                                const char* group) {
+  uint32_t id = findResource(extension, name, group);
+  if (!id) {
+    reader.close();
+    return false;
+  }
+  return openResource(reader, id);
 }
 
 bool FileDatabase::refuseStreamSave(MemoryStream&, DataStream*, int) {

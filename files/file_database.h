@@ -21,6 +21,7 @@ class FileMapView;
 class FilePackageDBData;
 class FilePackageLinkData;
 class MemoryStream;
+class ResourceReader;
 
 class FileDatabase {
  public:
@@ -60,6 +61,11 @@ class FileDatabase {
   // findFile, then readResource; a missing file logs the NOT FOUND line.
   bool loadResource(MemoryStream& target, const char* extension, const char* name,
                     const char* group);
+  // Opens a resource to be read as a stream (see ResourceReader): false,
+  // logged as by loadResource and readResource, when it cannot be read.
+  bool openResource(ResourceReader& reader, uint32_t id);
+  bool openResource(ResourceReader& reader, const char* extension, const char* name,
+                    const char* group);
   // Reads a compressed block (or bare bytes) from `source`: the whole
   // source is the block when `wholeSource` is set, otherwise the block's own
   // header gives its length. True when something was read.
@@ -79,6 +85,15 @@ class FileDatabase {
   static uint32_t random();
 
  private:
+  friend class ResourceReader;
+  // A resource read whole without mapping it (an open stream), as
+  // readResource does when the store cannot map it.
+  bool readUnmappedResource(MemoryStream& target, uint32_t id);
+  // findFile; a missing file logs the NOT FOUND line.
+  uint32_t findResource(const char* extension, const char* name, const char* group);
+  // Logs the READ FAILED line of `id`, empties `target`; false.
+  bool readFailed(MemoryStream& target, uint32_t id);
+
   bool m_ready = false;
   std::unique_ptr<FilePackageDBData> m_packed;
   std::unique_ptr<FilePackageLinkData> m_loose;

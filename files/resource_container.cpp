@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
+#include <new>
 
 #include "core/debug_switches.h"
 #include "core/field_io.h"
@@ -12,12 +11,21 @@
 #include "core/path_table.h"
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
+#include "files/resource_reader.h"
 #include "platform/files.h"
 
 namespace {
 constexpr size_t kItemNameMax = 127;
 // An item is at least its name length, its data length and no bytes.
 constexpr int32_t kMinItemBytes = 2 + 4;
+// The item count is checked against the content's length, which a stream
+// that unpacks as it is read only claims: the list is reserved up to this
+// and grows with what is really read.
+constexpr uint32_t kReservedItems = 16384;
+// An item's bytes are read in pieces of at most this, so that a length the
+// content does not hold costs no more memory than the content.
+constexpr int32_t kReadPiece = 64 * 1024;
+
 // The container's resource address: the last component of the slot's text
 // without its extension, and that extension.
 void resourceAddress(const std::string& slotText, std::string& name, std::string& extension) {
@@ -26,6 +34,105 @@ void resourceAddress(const std::string& slotText, std::string& name, std::string
   parts.stripExtension();
   name = parts.empty() ? std::string() : parts.last();
 }
+
+// Spreads bodies over the table of alike bodies; equal bodies are found by
+// comparing their bytes, so this only has to be quick.
+uint64_t hashBytes(const uint8_t* bytes, size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + i, 8);
+    h = ((h << 29 | h >> 35) ^ word) * 0xFF51AFD7ED558CCDull;
+  }
+  uint64_t tail = 0;
+  if (i < n) std::memcpy(&tail, bytes + i, n - i);
+  h = ((h << 29 | h >> 35) ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return h ^ (h >> 32);
+}
+
+// The bytes of the item being read, kept between items.
+class ItemBytes {
+ public:
+  // Reads `length` bytes; false when the stream fails or no memory is left.
+  bool read(FieldReader& r, uint32_t length) {
+    m_size = 0;
+    while (m_size < length) {
+      const uint32_t piece = std::min<uint32_t>(length - m_size, kReadPiece);
+      if (!reserve(m_size + piece)) return false;
+      if (!r.bytes(m_bytes.get() + m_size, int32_t(piece))) return false;
+      m_size += piece;
+    }
+    return true;
+  }
+  const uint8_t* data() const { return m_bytes.get(); }
+  uint32_t size() const { return m_size; }
+
+ private:
+  bool reserve(uint32_t n) {
+    if (n <= m_capacity) return true;
+    const uint32_t capacity = std::max(n, m_capacity * 2);
+    std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[capacity]);
+    if (!grown) return false;
+    if (m_size) std::memcpy(grown.get(), m_bytes.get(), m_size);
+    m_bytes = std::move(grown);
+    m_capacity = capacity;
+    return true;
+  }
+  std::unique_ptr<uint8_t[]> m_bytes;
+  uint32_t m_capacity = 0;
+  uint32_t m_size = 0;
+};
+
+// One stream per distinct body: a package of shader variants holds many
+// bodies that came out alike. An open-addressed table of hashes, kept at
+// most half full.
+class AlikeBodies {
+ public:
+  explicit AlikeBodies(size_t expected) {
+    size_t slots = 64;
+    while (slots < expected * 2) slots *= 2;
+    m_slots.assign(slots, 0);
+  }
+  // The stream holding these bytes: an earlier one of the same bytes, or a
+  // new copy; null when no memory is left.
+  std::shared_ptr<MemoryStream> find(const ItemBytes& bytes) {
+    const uint64_t hash = hashBytes(bytes.data(), bytes.size());
+    size_t at = size_t(hash) & (m_slots.size() - 1);
+    for (; m_slots[at]; at = (at + 1) & (m_slots.size() - 1)) {
+      const Body& body = m_bodies[m_slots[at] - 1];
+      if (body.hash != hash || uint32_t(body.data->size()) != bytes.size()) continue;
+      if (bytes.size() == 0 || std::memcmp(body.data->buffer(), bytes.data(), bytes.size()) == 0) {
+        return body.data;
+      }
+    }
+    auto data = std::make_shared<MemoryStream>(int32_t(bytes.size()));
+    if (bytes.size() > 0) {
+      if (!data->buffer()) return nullptr;
+      std::memcpy(data->buffer(), bytes.data(), bytes.size());
+    }
+    m_bodies.push_back({hash, data});
+    m_slots[at] = uint32_t(m_bodies.size());
+    if (m_bodies.size() * 2 > m_slots.size()) grow();
+    return data;
+  }
+
+ private:
+  struct Body {
+    uint64_t hash;
+    std::shared_ptr<MemoryStream> data;
+  };
+  void grow() {
+    m_slots.assign(m_slots.size() * 2, 0);
+    for (size_t i = 0; i < m_bodies.size(); ++i) {
+      size_t at = size_t(m_bodies[i].hash) & (m_slots.size() - 1);
+      while (m_slots[at]) at = (at + 1) & (m_slots.size() - 1);
+      m_slots[at] = uint32_t(i + 1);
+    }
+  }
+  std::vector<uint32_t> m_slots;  // 0 empty, else a body's index + 1
+  std::vector<Body> m_bodies;
+};
 
 }  // namespace
 
@@ -37,30 +144,19 @@ int32_t ResourceContainer::read(DataStream& s) {
   FieldReader r(s);
   uint32_t count = 0;
   if (!r.count(count, kMinItemBytes)) return -1;
-  std::vector<ContainerItem> items(count);
-  // Items with the same bytes share one buffer (a package of shader
-  // variants holds many bodies that came out alike).
-  std::unordered_map<size_t, std::vector<size_t>> alike;
-  for (size_t i = 0; i < items.size(); ++i) {
-    ContainerItem& item = items[i];
+  std::vector<ContainerItem> items;
+  items.reserve(std::min(count, kReservedItems));
+  AlikeBodies alike(items.capacity());
+  ItemBytes bytes;
+  for (uint32_t i = 0; i < count; ++i) {
+    items.emplace_back();
+    ContainerItem& item = items.back();
     // The data length counts bytes that must be there.
     uint32_t length = 0;
     if (!r.text16(item.name, kItemNameMax).count(length, 1)) return -1;
-    item.data = std::make_shared<MemoryStream>(int32_t(length));
-    if (!r.bytes(item.data->buffer(), int32_t(length))) return -1;
-    const std::string_view bytes(reinterpret_cast<const char*>(item.data->buffer()), length);
-    std::vector<size_t>& same = alike[std::hash<std::string_view>()(bytes)];
-    bool shared = false;
-    for (size_t k : same) {
-      MemoryStream& other = *items[k].data;
-      if (uint32_t(other.size()) == length &&
-          (length == 0 || std::memcmp(other.buffer(), bytes.data(), length) == 0)) {
-        item.data = items[k].data;
-        shared = true;
-        break;
-      }
-    }
-    if (!shared) same.push_back(i);
+    if (!bytes.read(r, length)) return -1;
+    item.data = alike.find(bytes);
+    if (!item.data) return -1;
   }
   m_items = std::move(items);
   return r.result();
@@ -82,14 +178,20 @@ bool ResourceContainer::load() {
   const std::string& slotText = g_paths->get(m_pathSlot);
   std::string name, extension;
   resourceAddress(slotText, name, extension);
-  MemoryStream stream;
-  if (!g_fileDatabase->loadResource(stream, extension.c_str(), name.c_str(), nullptr)) {
+  m_items.clear();
+  // The items are read as the resource unpacks, so that only their names
+  // and distinct bodies are held; the reader then checks that the rest of
+  // the resource unpacks, as reading it whole would.
+  ResourceReader reader;
+  const bool opened =
+      g_fileDatabase->openResource(reader, extension.c_str(), name.c_str(), nullptr);
+  const int32_t got = opened ? read(reader.stream()) : -1;
+  if (!opened || !reader.finish()) {
+    m_items.clear();
     return logSystemError("Container %s: Can't open source file [%s]", m_name.c_str(),
                           slotText.c_str());
   }
-  m_items.clear();
-  stream.seekTo(0);
-  if (read(stream) < 0) {
+  if (got < 0) {
     return logSystemError("Container %s: Can't read data from memory file", m_name.c_str());
   }
   if (debugSwitch(DEBUG_RESOURCE_LOG)) {

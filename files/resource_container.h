@@ -1,6 +1,6 @@
-// A resource file that holds many named binary items, loaded whole through
-// the file database and searched by name (the shader manager keeps its
-// compiled programs in one). The file is a u32 item count, then per item a
+// A resource file that holds many named binary items, read item by item
+// through the file database as the resource unpacks and searched by name
+// (the shader manager keeps its compiled programs in one). The file is a u32 item count, then per item a
 // name (u16 length, at most 127 bytes), a u32 data length and the data;
 // items are expected in byte order of their names.
 #pragma once

@@ -1,0 +1,135 @@
+#include "core/inflate_stream.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/log.h"
+
+namespace {
+// Small fields are served from this much inflated data; a read at least
+// this long inflates straight into the reader's memory.
+constexpr int32_t kBufferSize = 32 * 1024;
+}  // namespace
+
+InflateStream::InflateStream(const uint8_t* packed, int32_t packedLength, int32_t length)
+    : m_zlib(std::make_unique<z_stream_s>()), m_size(length > 0 ? length : 0), m_length(m_size) {
+  static const uint8_t kNothing = 0;
+  std::memset(m_zlib.get(), 0, sizeof(z_stream_s));
+  m_zlib->next_in = const_cast<Bytef*>(packed ? packed : &kNothing);
+  m_zlib->avail_in = uInt(packed && packedLength > 0 ? packedLength : 0);
+  m_buffer.reset(new (std::nothrow) uint8_t[size_t(std::min(kBufferSize, m_size + 1))]);
+  if (!m_buffer) {
+    fail(Z_MEM_ERROR);
+    return;
+  }
+  const int rc = inflateInit(m_zlib.get());
+  if (rc != Z_OK) {
+    fail(rc);
+    return;
+  }
+  m_ready = true;
+}
+
+InflateStream::~InflateStream() {
+  if (m_ready) inflateEnd(m_zlib.get());
+}
+
+void InflateStream::fail(int code) {
+  m_failure = code;
+  // Nothing past what came is there to read.
+  m_size = m_produced;
+  logSystemError("Failed decompress memory stream (%i)", code);
+}
+
+int32_t InflateStream::inflateSome(uint8_t* out, int32_t capacity) {
+  if (!m_ready || m_ended || m_failure) return 0;
+  // At the block's length the data must end: one spare byte finds out
+  // whether it holds more.
+  uint8_t spare = 0;
+  const bool atLength = m_produced >= m_length;
+  if (atLength) {
+    out = &spare;
+    capacity = 1;
+  } else {
+    capacity = std::min(capacity, m_length - m_produced);
+  }
+  m_zlib->next_out = out;
+  m_zlib->avail_out = uInt(capacity);
+  const int rc = inflate(m_zlib.get(), Z_NO_FLUSH);
+  const int32_t got = capacity - int32_t(m_zlib->avail_out);
+  if (atLength && got > 0) {
+    fail(Z_BUF_ERROR);
+    return 0;
+  }
+  m_produced += got;
+  if (rc == Z_STREAM_END) {
+    m_ended = true;
+    m_size = m_produced;
+  } else if (rc == Z_OK || rc == Z_BUF_ERROR) {
+    // Room was left, so the input ran out before the data's end: the whole
+    // block is given, so it is cut short.
+    if (m_zlib->avail_out > 0) fail(Z_DATA_ERROR);
+  } else {
+    fail(rc == Z_NEED_DICT ? Z_DATA_ERROR : rc);
+  }
+  return got;
+}
+
+bool InflateStream::refill() {
+  m_next = m_end = 0;
+  m_end = inflateSome(m_buffer.get(), kBufferSize);
+  return m_end > 0;
+}
+
+int32_t InflateStream::read(void* buf, int32_t n) {
+  if (!buf || n < 0 || m_position >= m_size) return -1;
+  if (n == 0) return 0;
+  n = std::min(n, m_size - m_position);
+  auto* out = static_cast<uint8_t*>(buf);
+  int32_t done = 0;
+  while (done < n) {
+    if (m_next < m_end) {
+      const int32_t k = std::min(n - done, m_end - m_next);
+      std::memcpy(out + done, m_buffer.get() + m_next, size_t(k));
+      m_next += k;
+      done += k;
+    } else if (n - done >= kBufferSize) {
+      m_next = m_end = 0;
+      const int32_t got = inflateSome(out + done, n - done);
+      if (got == 0) break;
+      done += got;
+    } else if (!refill()) {
+      break;
+    }
+  }
+  m_position += done;
+  return done > 0 ? done : -1;
+}
+
+bool InflateStream::seekTo(int32_t position) {
+  if (position < 0 || position > m_size) return false;
+  if (position <= m_position) {
+    const int32_t back = m_position - position;
+    if (back > m_next) return false;
+    m_next -= back;
+    m_position = position;
+    return true;
+  }
+  while (m_position < position) {
+    if (m_next == m_end && !refill()) return false;
+    const int32_t k = std::min(position - m_position, m_end - m_next);
+    m_next += k;
+    m_position += k;
+  }
+  return true;
+}
+
+bool InflateStream::finish() {
+  while (refill()) {
+  }
+  m_position = m_produced;
+  return m_ended && !m_failure;
+}
