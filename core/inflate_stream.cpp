@@ -60,8 +60,11 @@ int32_t InflateStream::inflateSome(uint8_t* out, int32_t capacity) {
   m_zlib->avail_out = uInt(capacity);
   const int rc = inflate(m_zlib.get(), Z_NO_FLUSH);
   const int32_t got = capacity - int32_t(m_zlib->avail_out);
-  if (atLength && got > 0) {
-    fail(Z_BUF_ERROR);
+  if (atLength && rc != Z_STREAM_END) {
+    // More data, or its end not reached, with the block's length used up:
+    // the codes zlib's whole decompression gives (a block of length 0 has
+    // no room at all).
+    fail(got > 0 && m_length == 0 ? Z_DATA_ERROR : rc == Z_OK ? Z_BUF_ERROR : rc);
     return 0;
   }
   m_produced += got;

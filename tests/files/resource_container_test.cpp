@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "files/resource_container.h"
+
+#include <cstring>
 #include "tests/files/database_fixture.h"
 #include "tests/support/golden_bytes.h"
 
@@ -158,4 +160,126 @@ TEST(ResourceContainerItems, ItemsOfTheSameBytesShareOneBuffer) {
   MemoryStream out;
   ASSERT_GE(container.write(out), 0);
   EXPECT_EQ(file, bytesOf(out));
+}
+
+namespace {
+
+// A container large enough to unpack over many reads: 60 items of 3 KB,
+// every third one the same bytes as the one before it.
+std::vector<std::pair<std::string, std::string>> streamedItems() {
+  std::vector<std::pair<std::string, std::string>> items;
+  uint32_t noise = 11;
+  for (int i = 0; i < 60; ++i) {
+    std::string bytes(3000, '\0');
+    for (char& c : bytes) {
+      noise = noise * 1103515245u + 12345u;
+      c = char(noise >> 27);
+    }
+    if (i % 3 == 2) bytes = items.back().second;
+    char name[16];
+    std::snprintf(name, sizeof name, "item%02d", i);
+    items.emplace_back(name, bytes);
+  }
+  return items;
+}
+
+// `content` as a compressed block, the header's two lengths given.
+std::string blockOf(const std::string& deflated, uint32_t stored, uint32_t uncompressed) {
+  std::string block(9, '\0');
+  block[0] = 1;
+  std::memcpy(&block[1], &stored, 4);
+  std::memcpy(&block[5], &uncompressed, 4);
+  return block + deflated;
+}
+
+}  // namespace
+
+// The container is read while its resource unpacks; whatever is wrong with
+// the block or its content, the load ends as reading the whole resource
+// first would, with the same messages, and never keeps items of a failed
+// load.
+TEST_F(ResourceContainerTest, AStreamedLoadEndsAsAWholeReadWould) {
+  const auto items = streamedItems();
+  const std::string content = containerBytes(items);
+  MemoryStream packed;
+  ASSERT_TRUE(packed.assign(content.data(), int32_t(content.size())));
+  ASSERT_TRUE(packed.compress(9));
+  const std::string deflated = bytesOf(packed);
+  const uint32_t full = uint32_t(content.size());
+  MemoryStream cutContent;
+  {
+    const std::string half = content.substr(0, content.size() / 2);
+    ASSERT_TRUE(cutContent.assign(half.data(), int32_t(half.size())));
+    ASSERT_TRUE(cutContent.compress(9));
+  }
+  const std::string cut = deflated.substr(0, deflated.size() / 2);
+  std::string flipped = deflated;
+  flipped[deflated.size() / 3] ^= 0x40;
+  struct Case {
+    const char* name;
+    std::string block;
+    bool loads;
+    std::vector<std::string> messages;  // among the logged texts
+  };
+  const std::vector<Case> cases = {
+      {"whole", blockOf(deflated, uint32_t(deflated.size()), full), true, {}},
+      {"length claims more", blockOf(deflated, uint32_t(deflated.size()), full + 100), true, {}},
+      {"data cut in the middle", blockOf(cut, uint32_t(cut.size()), full), false,
+       {"Failed decompress memory stream (-3)", "Can't decompress memory stream data",
+        "\t\tFailed load resource [\\src\\data\\damaged.sbin]: READ FAILED",
+        "Container render shaders: Can't open source file [damaged.sbin]"}},
+      {"content cut in the middle",
+       blockOf(bytesOf(cutContent), uint32_t(cutContent.size()), full / 2), false,
+       {"Container render shaders: Can't read data from memory file"}},
+      {"unpacks past its length", blockOf(deflated, uint32_t(deflated.size()), full - 10), false,
+       {"Failed decompress memory stream (-5)",
+        "Container render shaders: Can't open source file [damaged.sbin]"}},
+      {"a length its bytes cannot give", blockOf(cut, uint32_t(cut.size()), 0x7FFFFFF0), false,
+       {"Failed decompress memory stream: bad length 2147483632 for " +
+            std::to_string(cut.size()) + " bytes",
+        "Container render shaders: Can't open source file [damaged.sbin]"}},
+      {"a bit flipped", blockOf(flipped, uint32_t(flipped.size()), full), false,
+       {"Container render shaders: Can't open source file [damaged.sbin]"}},
+  };
+  paths.set(PATH_SHADER_PACKAGE, "damaged.sbin");
+  for (const Case& c : cases) {
+    writePackage("game.dat", {{".sbin", {{"damaged", c.block}}}});
+    FileDatabase db;
+    ASSERT_TRUE(db.init(false));
+    g_fileDatabase = &db;
+    // What reading the whole resource first gives.
+    std::vector<std::string> wholeMessages;
+    ResourceContainer whole("render shaders", PATH_SHADER_PACKAGE);
+    bool wholeLoads = false;
+    {
+      LogCapture log;
+      MemoryStream bytes;
+      wholeLoads = db.loadResource(bytes, ".sbin", "damaged", nullptr) && whole.read(bytes) >= 0;
+      wholeMessages = log.texts();
+    }
+    ResourceContainer container("render shaders", PATH_SHADER_PACKAGE);
+    LogCapture log;
+    EXPECT_EQ(c.loads, container.load()) << c.name;
+    EXPECT_EQ(wholeLoads, c.loads) << c.name;
+    for (const std::string& m : c.messages) EXPECT_TRUE(log.has(m)) << c.name << ": " << m;
+    // The streamed load logs what the whole read logged, then its own line.
+    std::vector<std::string> texts = log.texts();
+    ASSERT_GE(texts.size(), wholeMessages.size()) << c.name;
+    EXPECT_EQ(wholeMessages, std::vector<std::string>(texts.begin(),
+                                                      texts.begin() + wholeMessages.size()))
+        << c.name;
+    if (!c.loads) {
+      EXPECT_TRUE(container.items().empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(items.size(), container.items().size()) << c.name;
+    for (size_t i = 0; i < items.size(); ++i) {
+      MemoryStream* data = container.find(items[i].first.c_str(), false);
+      ASSERT_NE(nullptr, data) << items[i].first;
+      EXPECT_EQ(items[i].second, bytesOf(*data)) << items[i].first;
+      if (i % 3 == 2) {
+        EXPECT_EQ(container.find(items[i - 1].first.c_str(), false), data);
+      }
+    }
+  }
 }

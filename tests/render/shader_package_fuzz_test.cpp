@@ -3,6 +3,7 @@
 // crash, an out-of-bounds read or a hang (run under AddressSanitizer).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -42,19 +43,38 @@ ShaderBodies richBodies() {
 
 }  // namespace
 
+// The package as the game package stores it: a compressed block, which the
+// load unpacks while it reads the items.
+std::string packedBlock(const std::string& content) {
+  MemoryStream in;
+  in.assign(content.data(), int32_t(content.size()));
+  MemoryStream out;
+  EXPECT_GT(in.writeBlock(out, true, 9), 0);
+  return bytesOf(out);
+}
+
+// Half the rounds mutate the package stored as it is, half the compressed
+// block of it (its stored length kept true when it is cut, so that the
+// unpacking runs out in the middle of the items).
 TEST_F(ShaderPackageFuzzTest, MutatedPackagesFailCleanly) {
   const std::string base = shaderContainerBytes(richBodies());
+  const std::string packedBase = packedBlock(base);
   std::mt19937 random(2207);
   int loaded = 0;
   int failed = 0;
-  for (int round = 0; round < 150; ++round) {
-    std::string bytes = base;
+  for (int round = 0; round < 300; ++round) {
+    const bool packed = (round / 4) % 2 == 1;
+    std::string bytes = packed ? packedBase : base;
     switch (round % 4) {
       case 0:  // a few flipped bytes
         for (int n = 0; n < 4; ++n) bytes[random() % bytes.size()] ^= char(1 + random() % 255);
         break;
       case 1:  // cut short
         bytes.resize(random() % bytes.size());
+        if (packed && bytes.size() > 9) {
+          const uint32_t stored = uint32_t(bytes.size() - 9);
+          std::memcpy(&bytes[1], &stored, 4);
+        }
         break;
       case 2: {  // a huge length or count somewhere
         size_t at = random() % (bytes.size() - 4);

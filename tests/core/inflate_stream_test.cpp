@@ -1,0 +1,150 @@
+// The stream that inflates a compressed block's data as it is read: the
+// bytes it gives, and its verdict on damaged data against a whole
+// decompression of the same block.
+#include "core/inflate_stream.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/compressed_block.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// 100 KB that compress well but not to nothing: runs, counters and noise.
+std::vector<uint8_t> content() {
+  std::vector<uint8_t> v(100000);
+  uint32_t noise = 7;
+  for (size_t i = 0; i < v.size(); ++i) {
+    noise = noise * 1103515245u + 12345u;
+    v[i] = (i / 1000) % 3 == 0 ? uint8_t(noise >> 24) : uint8_t(i / 37);
+  }
+  return v;
+}
+
+std::vector<uint8_t> deflated(const std::vector<uint8_t>& bytes) {
+  uLongf length = compressBound(uLong(bytes.size()));
+  std::vector<uint8_t> packed(length);
+  EXPECT_EQ(Z_OK, compress2(packed.data(), &length, bytes.data(), uLong(bytes.size()), 6));
+  packed.resize(length);
+  return packed;
+}
+
+// Reads the whole stream in pieces of the given sizes, in turn.
+std::vector<uint8_t> readAll(InflateStream& s, const std::vector<int32_t>& pieces) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0;; ++i) {
+    const int32_t n = pieces[i % pieces.size()];
+    std::vector<uint8_t> piece(static_cast<size_t>(n));
+    const int32_t got = s.read(piece.data(), n);
+    if (got <= 0) break;
+    out.insert(out.end(), piece.begin(), piece.begin() + got);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(InflateStream, GivesTheContentWhateverTheReadSizes) {
+  const std::vector<uint8_t> bytes = content();
+  const std::vector<uint8_t> packed = deflated(bytes);
+  const std::vector<std::vector<int32_t>> readings = {
+      {1}, {2, 4, 4, 127}, {40000}, {3, 70000, 5}, {100000}, {200000}};
+  for (const auto& pieces : readings) {
+    InflateStream s(packed.data(), int32_t(packed.size()), int32_t(bytes.size()));
+    EXPECT_EQ(int32_t(bytes.size()), s.size());
+    EXPECT_EQ(bytes, readAll(s, pieces)) << pieces[0];
+    EXPECT_EQ(int32_t(bytes.size()), s.tell());
+    EXPECT_EQ(0, s.remaining());
+    uint8_t more = 0;
+    EXPECT_EQ(-1, s.read(&more, 1));
+    EXPECT_TRUE(s.finish());
+    EXPECT_EQ(0, s.failure());
+  }
+}
+
+TEST(InflateStream, SeeksForwardAndBackInsideWhatIsBuffered) {
+  const std::vector<uint8_t> bytes = content();
+  const std::vector<uint8_t> packed = deflated(bytes);
+  InflateStream s(packed.data(), int32_t(packed.size()), int32_t(bytes.size()));
+  uint8_t b = 0;
+  ASSERT_TRUE(s.seekTo(50000));
+  ASSERT_EQ(1, s.read(&b, 1));
+  EXPECT_EQ(bytes[50000], b);
+  ASSERT_TRUE(s.seekTo(49990));
+  ASSERT_EQ(1, s.read(&b, 1));
+  EXPECT_EQ(bytes[49990], b);
+  // Far back is gone; the position stays.
+  EXPECT_FALSE(s.seekTo(10));
+  EXPECT_EQ(49991, s.tell());
+  EXPECT_FALSE(s.seekTo(int32_t(bytes.size()) + 1));
+  EXPECT_EQ(0, s.seek(1, 2));
+  ASSERT_EQ(1, s.read(&b, 1));
+  EXPECT_EQ(bytes.back(), b);
+  EXPECT_EQ(-1, s.write(&b, 1));
+}
+
+// Each damage is judged as `MemoryStream::decompress` judges the whole
+// block: the same verdict and the same logged code; what the stream gave
+// before it stopped is the content's beginning.
+TEST(InflateStream, DamagedDataIsJudgedAsAWholeDecompressionJudgesIt) {
+  const std::vector<uint8_t> bytes = content();
+  const std::vector<uint8_t> packed = deflated(bytes);
+  const int32_t full = int32_t(bytes.size());
+  std::vector<uint8_t> garbage(packed.size(), 0x5A);
+  std::vector<uint8_t> flipped = packed;
+  flipped[packed.size() / 2] ^= 0x10;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    int32_t length;  // the block's uncompressed length
+    bool ok;
+    int32_t readable;  // bytes the stream gives at most
+    bool intact;       // what it gives is the content's beginning
+  };
+  const std::vector<Case> cases = {
+      {"whole", packed, full, true, full, true},
+      {"cut in the middle", std::vector<uint8_t>(packed.begin(), packed.begin() + packed.size() / 2),
+       full, false, full, true},
+      {"cut before the checksum", std::vector<uint8_t>(packed.begin(), packed.end() - 4), full,
+       false, full, true},
+      {"length claims less", packed, full - 1000, false, full - 1000, true},
+      {"length claims more", packed, full + 1000, true, full, true},
+      {"length zero", packed, 0, false, 0, true},
+      {"not deflate data", garbage, full, false, full, false},
+      {"a bit flipped", flipped, full, false, full, false},
+      {"nothing", {}, 64, false, 0, true},
+  };
+  for (const Case& c : cases) {
+    std::string wholeLog;
+    bool wholeOk = false;
+    {
+      MemoryStream whole;
+      if (!c.data.empty()) whole.assign(c.data.data(), int32_t(c.data.size()));
+      LogCapture log;
+      wholeOk = whole.decompress(c.length);
+      for (const std::string& t : log.texts()) wholeLog += t + "\n";
+    }
+    LogCapture log;
+    InflateStream s(c.data.data(), int32_t(c.data.size()), c.length);
+    const std::vector<uint8_t> got = readAll(s, {1000});
+    EXPECT_LE(got.size(), size_t(c.readable)) << c.name;
+    if (c.intact) {
+      EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin())) << c.name;
+    }
+    const bool ok = s.finish();
+    EXPECT_EQ(c.ok, ok) << c.name;
+    EXPECT_EQ(wholeOk, ok) << c.name;
+    std::string streamLog;
+    for (const std::string& t : log.texts()) streamLog += t + "\n";
+    EXPECT_EQ(wholeLog, streamLog) << c.name;
+    EXPECT_EQ(ok, s.failure() == 0) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(bytes, got) << c.name;
+    }
+  }
+}
