@@ -19,13 +19,9 @@ MultyShader::~MultyShader() { destroyVariants(); }
 
 // A table is laid out when its first program is put in; until then every
 // cell is empty.
-ShaderProgram* MultyShader::vertexProgram(int cell) const {
-  return cell >= 0 && size_t(cell) < m_vertexCells.size() ? m_vertexCells[size_t(cell)] : nullptr;
-}
+ShaderProgram* MultyShader::vertexProgram(int cell) const { return m_vertexCells.at(cell); }
 
-ShaderProgram* MultyShader::pixelProgram(int cell) const {
-  return cell >= 0 && size_t(cell) < m_pixelCells.size() ? m_pixelCells[size_t(cell)] : nullptr;
-}
+ShaderProgram* MultyShader::pixelProgram(int cell) const { return m_pixelCells.at(cell); }
 
 bool MultyShader::creationFailed(bool vertex, int cell) const {
   const std::unordered_set<int>& failed = vertex ? m_failedVertexCells : m_failedPixelCells;
@@ -70,20 +66,24 @@ bool MultyShader::createVariant(int vertexCell, int pixelCell, bool force) {
       return false;
     }
   }
-  if (vertex) {
-    putInCell(m_vertexCells, m_vertexCellCount, m_usedVertexCells, vertexCell, std::move(vertex));
+  if (vertex && !putInCell(m_vertexCells, m_vertexCellCount, m_usedVertexCells, vertexCell,
+                           std::move(vertex))) {
+    return false;
   }
-  if (pixel) {
-    putInCell(m_pixelCells, m_pixelCellCount, m_usedPixelCells, pixelCell, std::move(pixel));
+  if (pixel && !putInCell(m_pixelCells, m_pixelCellCount, m_usedPixelCells, pixelCell,
+                          std::move(pixel))) {
+    return false;
   }
   m_failedVertexCells.erase(vertexCell);
   m_failedPixelCells.erase(pixelCell);
   return true;
 }
 
-void MultyShader::putInCell(std::vector<ShaderProgram*>& cells, int count, std::vector<int>& used,
-                            int cell, std::unique_ptr<ShaderProgram> program) {
-  if (cells.empty()) cells.assign(size_t(count), nullptr);
+bool MultyShader::putInCell(VariantCellTable& cells, int count, std::vector<int>& used, int cell,
+                            std::unique_ptr<ShaderProgram> program) {
+  if (cells.empty() && !cells.layOut(size_t(count))) {
+    return logError("Can't allocate %i shader variant cells", count);
+  }
   ShaderProgram*& slot = cells[size_t(cell)];
   if (slot) {
     m_manager.forgetProgram(slot);
@@ -92,6 +92,7 @@ void MultyShader::putInCell(std::vector<ShaderProgram*>& cells, int count, std::
     used.push_back(cell);
   }
   slot = program.release();
+  return true;
 }
 
 bool MultyShader::createAllVariants() {
@@ -122,7 +123,7 @@ void MultyShader::releaseDeviceShaders() {
 
 void MultyShader::destroyVariants() {
   releaseDeviceShaders();
-  for (auto* table : {&m_vertexCells, &m_pixelCells}) {
+  for (VariantCellTable* table : {&m_vertexCells, &m_pixelCells}) {
     std::vector<int>& used = table == &m_vertexCells ? m_usedVertexCells : m_usedPixelCells;
     for (int cell : used) {
       ShaderProgram*& program = (*table)[size_t(cell)];

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "render/variant_cell_table.h"
+
 class ShaderManager;
 class ShaderProgram;
 
@@ -77,8 +79,9 @@ class MultyShader {
 
  private:
   // Puts `program` into the cell, deleting the one that was there.
-  // The table is laid out (`count` empty cells) when it gets its first one.
-  void putInCell(std::vector<ShaderProgram*>& cells, int count, std::vector<int>& used, int cell,
+  // The table is laid out (`count` empty cells) when it gets its first one;
+  // false (logged, the program deleted) when there is no memory for it.
+  bool putInCell(VariantCellTable& cells, int count, std::vector<int>& used, int cell,
                  std::unique_ptr<ShaderProgram> program);
 
   int m_sourceId;
@@ -87,12 +90,12 @@ class MultyShader {
   // The cell tables own the programs in them; the used-cell lists name
   // those cells, so that the release passes and the destruction need not
   // walk the large tables (plain pointers keep building and tearing down
-  // a table of most empty cells cheap). A table stays empty until its
+  // a table of most empty cells cheap; see VariantCellTable). A table stays empty until its
   // first program, so a family nobody draws with costs no table at all.
   int m_vertexCellCount;
   int m_pixelCellCount;
-  std::vector<ShaderProgram*> m_vertexCells;
-  std::vector<ShaderProgram*> m_pixelCells;
+  VariantCellTable m_vertexCells;
+  VariantCellTable m_pixelCells;
   std::vector<int> m_usedVertexCells;
   std::vector<int> m_usedPixelCells;
   std::unordered_set<int> m_failedVertexCells;
