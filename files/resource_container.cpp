@@ -36,18 +36,31 @@ void resourceAddress(const std::string& slotText, std::string& name, std::string
 }
 
 // Spreads bodies over the table of alike bodies; equal bodies are found by
-// comparing their bytes, so this only has to be quick.
+// comparing their bytes, so this only has to be quick. Four lanes of words
+// keep the multiplications from waiting on each other.
 uint64_t hashBytes(const uint8_t* bytes, size_t n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  constexpr uint64_t kMul = 0xFF51AFD7ED558CCDull;
+  auto mix = [](uint64_t h, uint64_t word) { return ((h << 29 | h >> 35) ^ word) * kMul; };
+  uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full;
+  uint64_t c = 0x165667B19E3779F9ull, d = 0x27D4EB2F165667C5ull;
   size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    uint64_t words[4];
+    std::memcpy(words, bytes + i, 32);
+    a = mix(a, words[0]);
+    b = mix(b, words[1]);
+    c = mix(c, words[2]);
+    d = mix(d, words[3]);
+  }
+  uint64_t h = a ^ mix(b, c) ^ mix(d, 0);
   for (; i + 8 <= n; i += 8) {
     uint64_t word = 0;
     std::memcpy(&word, bytes + i, 8);
-    h = ((h << 29 | h >> 35) ^ word) * 0xFF51AFD7ED558CCDull;
+    h = mix(h, word);
   }
   uint64_t tail = 0;
   if (i < n) std::memcpy(&tail, bytes + i, n - i);
-  h = ((h << 29 | h >> 35) ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  h = mix(h, tail) * 0xC4CEB9FE1A85EC53ull;
   return h ^ (h >> 32);
 }
 
