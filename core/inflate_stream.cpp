@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/adler32.h"
 #include "core/log.h"
 
 namespace {
@@ -31,6 +32,9 @@ InflateStream::InflateStream(const uint8_t* packed, int32_t packedLength, int32_
     return;
   }
   m_ready = true;
+  // zlib checks the data's checksum a byte at a time; this stream checks
+  // it itself, sixteen bytes at a time.
+  inflateValidate(m_zlib.get(), 0);
 }
 
 InflateStream::~InflateStream() {
@@ -68,7 +72,17 @@ int32_t InflateStream::inflateSome(uint8_t* out, int32_t capacity) {
     return 0;
   }
   m_produced += got;
+  if (got > 0) m_check = adler32Update(m_check, out, size_t(got));
   if (rc == Z_STREAM_END) {
+    // The stream's last four bytes, big-endian, are the checksum of what
+    // it unpacks to (zlib reads them without checking them).
+    const uint8_t* end = m_zlib->next_in;
+    const uint32_t stored = uint32_t(end[-4]) << 24 | uint32_t(end[-3]) << 16 |
+                            uint32_t(end[-2]) << 8 | uint32_t(end[-1]);
+    if (stored != m_check) {
+      fail(Z_DATA_ERROR);
+      return got;
+    }
     m_ended = true;
     m_size = m_produced;
   } else if (rc == Z_OK || rc == Z_BUF_ERROR) {

@@ -57,6 +57,7 @@ class InflateStream final : public DataStream {
   int32_t m_length = 0;    // the block's uncompressed length
   int32_t m_produced = 0;  // bytes inflated so far
   int32_t m_position = 0;  // bytes handed to the reader (or skipped)
+  uint32_t m_check = 1;    // the checksum of the bytes inflated so far
   // Inflated bytes not yet read: [m_next, m_end) of the buffer, which ends
   // at m_produced in the content.
   std::unique_ptr<uint8_t[]> m_buffer;

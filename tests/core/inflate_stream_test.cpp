@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/adler32.h"
 #include "core/compressed_block.h"
 #include "tests/support/test_support.h"
 
@@ -98,6 +99,8 @@ TEST(InflateStream, DamagedDataIsJudgedAsAWholeDecompressionJudgesIt) {
   std::vector<uint8_t> garbage(packed.size(), 0x5A);
   std::vector<uint8_t> flipped = packed;
   flipped[packed.size() / 2] ^= 0x10;
+  std::vector<uint8_t> badChecksum = packed;
+  badChecksum.back() ^= 0x01;
   struct Case {
     const char* name;
     std::vector<uint8_t> data;
@@ -117,6 +120,7 @@ TEST(InflateStream, DamagedDataIsJudgedAsAWholeDecompressionJudgesIt) {
       {"length zero", packed, 0, false, 0, true},
       {"not deflate data", garbage, full, false, full, false},
       {"a bit flipped", flipped, full, false, full, false},
+      {"checksum damaged", badChecksum, full, false, full, true},
       {"nothing", {}, 64, false, 0, true},
   };
   for (const Case& c : cases) {
@@ -147,4 +151,21 @@ TEST(InflateStream, DamagedDataIsJudgedAsAWholeDecompressionJudgesIt) {
       EXPECT_EQ(bytes, got) << c.name;
     }
   }
+}
+
+// The checksum against zlib's over lengths around its sixteen-byte chunks
+// and its reduction runs, on bytes that push the sums highest (all 0xFF),
+// on the content and continued from a running value.
+TEST(Adler32, MatchesZlibs) {
+  const std::vector<uint8_t> bytes = content();
+  const std::vector<uint8_t> high(70000, 0xFF);
+  for (size_t n : {size_t(0), size_t(1), size_t(15), size_t(16), size_t(17), size_t(31),
+                   size_t(5551), size_t(5552), size_t(5553), size_t(5552 * 3 + 7),
+                   size_t(70000)}) {
+    EXPECT_EQ(adler32(1, high.data(), uInt(n)), adler32Update(1, high.data(), n)) << n;
+    EXPECT_EQ(adler32(1, bytes.data(), uInt(n)), adler32Update(1, bytes.data(), n)) << n;
+  }
+  const uint32_t running = adler32Update(1, bytes.data(), 1234);
+  EXPECT_EQ(adler32(adler32(1, bytes.data(), 1234), bytes.data() + 1234, 50000),
+            adler32Update(running, bytes.data() + 1234, 50000));
 }
