@@ -16,25 +16,10 @@
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/window.h"
 #include "tests/app/sample_runtime_copy.h"
+#include "tests/app/shader_device_for_the_run.h"
 #include "tests/support/test_support.h"
 
 namespace sample_details {
-
-// The OpenGL device with shader programs for one run, on the smallest
-// desktop the adapter's modes allow; the test programs' software device
-// back afterwards.
-struct ShaderDeviceForTheRun {
-  ShaderDeviceForTheRun() {
-    platform::test::setScreenSize(640, 480);
-    platform::setDefaultD3D9Backend(platform::D3D9Backend::kOpenGL);
-    platform::test::d3d9Script().openGLShaders = 1;
-  }
-  ~ShaderDeviceForTheRun() {
-    platform::test::d3d9Script().openGLShaders = -1;
-    platform::setDefaultD3D9Backend(platform::D3D9Backend::kSoftware);
-    platform::test::setScreenSize(1920, 1080);
-  }
-};
 
 struct Profile {
   const char* what;
@@ -76,7 +61,8 @@ ProfileRun runProfile(const Profile& profile) {
   if (*profile.video) settings += std::string("[video]\r\n") + profile.video;
   if (profile.sky3d) settings += "[render]\r\nsupport_3d_sky = yes\r\n";
   surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
-  ShaderDeviceForTheRun device;
+  // The smallest desktop the adapter's modes allow.
+  ShaderDeviceForTheRun device(640, 480);
   LogCapture log;
   Application app;
   run.result = runSampleOnFakeClock(app, [&](int) {

@@ -22,6 +22,7 @@
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/window.h"
 #include "tests/app/sample_camera_projection.h"
+#include "tests/app/shader_device_for_the_run.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/support/test_support.h"
 #include "world/save_game.h"
@@ -131,19 +132,6 @@ Picture medianOf(const Picture& a, const Picture& b, const Picture& c) {
   return m;
 }
 
-struct ShaderDeviceForTheRun {
-  ShaderDeviceForTheRun() {
-    platform::test::setScreenSize(1024, 768);
-    platform::setDefaultD3D9Backend(platform::D3D9Backend::kOpenGL);
-    platform::test::d3d9Script().openGLShaders = 1;
-  }
-  ~ShaderDeviceForTheRun() {
-    platform::test::d3d9Script().openGLShaders = -1;
-    platform::setDefaultD3D9Backend(platform::D3D9Backend::kSoftware);
-    platform::test::setScreenSize(1920, 1080);
-  }
-};
-
 Picture frontPicture(const platform::gl::Device9& device) {
   Picture p;
   p.width = int(device.frontWidth());
@@ -162,7 +150,7 @@ EffectsRun runEffects(bool bloom, bool depth) {
       (bloom ? "yes" : "no") + "\r\npp_depth = " + (depth ? "yes" : "no") +
       "\r\n[render]\r\nsupport_3d_sky = yes\r\n[camera]\r\ndof_minimal_focus_distance = 6.2\r\n";
   surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
-  ShaderDeviceForTheRun device;
+  ShaderDeviceForTheRun device(1024, 768);
   Application app;
   int last = -1;
   int underCamera = 0;
