@@ -16,7 +16,7 @@
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/window.h"
 #include "tests/app/sample_runtime_copy.h"
-#include "tests/app/shader_device_for_the_run.h"
+#include "tests/app/open_gl_for_the_run.h"
 #include "tests/support/test_support.h"
 
 namespace sample_details {
@@ -62,7 +62,7 @@ ProfileRun runProfile(const Profile& profile) {
   if (profile.sky3d) settings += "[render]\r\nsupport_3d_sky = yes\r\n";
   surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
   // The smallest desktop the adapter's modes allow.
-  ShaderDeviceForTheRun device(640, 480);
+  OpenGlForTheRun device(640, 480, OpenGlForTheRun::kWithShaders);
   LogCapture log;
   Application app;
   run.result = runSampleOnFakeClock(app, [&](int) {

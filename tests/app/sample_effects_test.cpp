@@ -22,7 +22,7 @@
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/window.h"
 #include "tests/app/sample_camera_projection.h"
-#include "tests/app/shader_device_for_the_run.h"
+#include "tests/app/open_gl_for_the_run.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/support/test_support.h"
 #include "world/save_game.h"
@@ -150,7 +150,7 @@ EffectsRun runEffects(bool bloom, bool depth) {
       (bloom ? "yes" : "no") + "\r\npp_depth = " + (depth ? "yes" : "no") +
       "\r\n[render]\r\nsupport_3d_sky = yes\r\n[camera]\r\ndof_minimal_focus_distance = 6.2\r\n";
   surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
-  ShaderDeviceForTheRun device(1024, 768);
+  OpenGlForTheRun device(1024, 768, OpenGlForTheRun::kWithShaders);
   Application app;
   int last = -1;
   int underCamera = 0;

@@ -27,6 +27,7 @@
 #include "platform/window.h"
 #include "render/render_core.h"
 #include "render/still_frame_services.h"
+#include "tests/app/open_gl_for_the_run.h"
 #include "tests/app/sample_camera_projection.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/support/test_support.h"
@@ -184,22 +185,6 @@ struct SampleFrames {
   std::string saveFile;
 };
 
-// The OpenGL device without shaders (ENGINE_D3D9_SHADERS=0): these frames
-// are the fixed-function passes'. Puts the test programs' software device
-// back whatever happens.
-struct OpenGlForTheRun {
-  OpenGlForTheRun(int width, int height) {
-    platform::test::setScreenSize(width, height);
-    platform::setDefaultD3D9Backend(platform::D3D9Backend::kOpenGL);
-    platform::test::d3d9Script().openGLShaders = 0;
-  }
-  ~OpenGlForTheRun() {
-    platform::test::d3d9Script().openGLShaders = -1;
-    platform::setDefaultD3D9Backend(platform::D3D9Backend::kSoftware);
-    platform::test::setScreenSize(1920, 1080);
-  }
-};
-
 // Runs the sample with a desktop of width x height (the full-screen back
 // buffer) and `settings` in the per-user setup.ini; the whole story, or
 // only up to its first scene frame.
@@ -208,7 +193,9 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
   RunSurroundings surroundings;
   if (!copySampleRuntime(surroundings.program)) return run;
   surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
-  OpenGlForTheRun openGl(width, height);
+  // Without shaders (ENGINE_D3D9_SHADERS=0): these frames are the
+  // fixed-function passes'.
+  OpenGlForTheRun openGl(width, height, OpenGlForTheRun::kFixedFunction);
   Application app;
   int lastPresent = -1;
   Application::setStateTrace([&](const std::string& step) {
