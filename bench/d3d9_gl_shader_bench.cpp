@@ -260,6 +260,31 @@ void BM_TranslateAndLink(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateAndLink)->Unit(benchmark::kMillisecond);
 
+// Mesa's compile of both stages of `source` and their link, as the device
+// makes a program; the shaders go, the program is the caller's.
+GLuint mesaCompileAndLink(const gl::ProgramSource& source) {
+  auto compile = [](GLenum type, const std::string& text) {
+    const GLuint shader = glCreateShader(type);
+    const char* t = text.c_str();
+    glShaderSource(shader, 1, &t, nullptr);
+    glCompileShader(shader);
+    return shader;
+  };
+  const GLuint vs = compile(GL_VERTEX_SHADER, source.vertex);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, source.fragment);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glBindFragDataLocation(program, 0, "fragColor");
+  glLinkProgram(program);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  benchmark::DoNotOptimize(ok);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  return program;
+}
+
 void BM_TranslateAndLink_Baseline_MesaCompile(benchmark::State& state) {
   const Bodies bodies = pairBodies();
   const std::shared_ptr<gl::Context> context = currentContext(state, bodies.ok, "no context or a body did not assemble");
@@ -278,28 +303,8 @@ void BM_TranslateAndLink_Baseline_MesaCompile(benchmark::State& state) {
     }
     sources.push_back(gl::shaderProgramSource(gl::FfpKey(), vs.get(), ps.get()));
   }
-  auto compile = [](GLenum type, const std::string& text) {
-    const GLuint shader = glCreateShader(type);
-    const char* t = text.c_str();
-    glShaderSource(shader, 1, &t, nullptr);
-    glCompileShader(shader);
-    return shader;
-  };
   for (auto _ : state) {
-    for (const gl::ProgramSource& s : sources) {
-      const GLuint vs = compile(GL_VERTEX_SHADER, s.vertex);
-      const GLuint fs = compile(GL_FRAGMENT_SHADER, s.fragment);
-      const GLuint program = glCreateProgram();
-      glAttachShader(program, vs);
-      glAttachShader(program, fs);
-      glLinkProgram(program);
-      GLint ok = 0;
-      glGetProgramiv(program, GL_LINK_STATUS, &ok);
-      benchmark::DoNotOptimize(ok);
-      glDeleteShader(vs);
-      glDeleteShader(fs);
-      glDeleteProgram(program);
-    }
+    for (const gl::ProgramSource& s : sources) glDeleteProgram(mesaCompileAndLink(s));
   }
 }
 BENCHMARK(BM_TranslateAndLink_Baseline_MesaCompile)->Unit(benchmark::kMillisecond);
@@ -379,28 +384,10 @@ void mesaCompileSample(benchmark::State& state, bool keep) {
     sources.push_back(code->pixel ? gl::shaderProgramSource(gl::FfpKey(), nullptr, code.get())
                                   : gl::shaderProgramSource(gl::FfpKey(), code.get(), nullptr));
   }
-  auto compile = [](GLenum type, const std::string& text) {
-    const GLuint shader = glCreateShader(type);
-    const char* t = text.c_str();
-    glShaderSource(shader, 1, &t, nullptr);
-    glCompileShader(shader);
-    return shader;
-  };
   std::vector<GLuint> programs;
   for (auto _ : state) {
     for (const gl::ProgramSource& s : sources) {
-      const GLuint vs = compile(GL_VERTEX_SHADER, s.vertex);
-      const GLuint fs = compile(GL_FRAGMENT_SHADER, s.fragment);
-      const GLuint program = glCreateProgram();
-      glAttachShader(program, vs);
-      glAttachShader(program, fs);
-      glBindFragDataLocation(program, 0, "fragColor");
-      glLinkProgram(program);
-      GLint ok = 0;
-      glGetProgramiv(program, GL_LINK_STATUS, &ok);
-      benchmark::DoNotOptimize(ok);
-      glDeleteShader(vs);
-      glDeleteShader(fs);
+      const GLuint program = mesaCompileAndLink(s);
       if (keep) {
         programs.push_back(program);
       } else {
