@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "geometry/light_resource.h"
 #include "geometry/zelk_light.h"
@@ -13,6 +14,7 @@
 #include "render/material_state_block.h"
 #include "render/render_state_cache.h"
 #include "render/shader_manager.h"
+#include "tests/objects/point_light_resource.h"
 #include "tests/objects/test_game_objects.h"
 #include "tests/render/element_pass_fixture.h"
 #include "tests/render/shader_test_host.h"
@@ -43,15 +45,9 @@ class LightDeviceTest : public VideoTest {
   void SetUp() override {
     makeVideo();
     ASSERT_TRUE(core.initialize(1, 0));
-    record.reset(createZelkLight(0));
-    record->colour = Vector3(1.0f, 0.5f, 0.25f);
-    Matrix34 place(1.0f);
-    place.t = Vector3(2.0f, 3.0f, 4.0f);
-    record->setWorldMatrix(place);
-    record->setRadius(5.0f);
-    resource = std::make_unique<LightResource>("crate.lamp");
-    resource->holder.resource = new ModelLightData(*record);
-    resource->holder.flags |= ResourceHolderBase::kHeaderLoaded;
+    PointLightResource lamp(Vector3(1.0f, 0.5f, 0.25f), Vector3(2.0f, 3.0f, 4.0f), 5.0f);
+    record = std::move(lamp.record);
+    resource = std::move(lamp.resource);
     light.reset(resource->createLight(nullptr, "lamp", false));
     light->relight(*record);
   }

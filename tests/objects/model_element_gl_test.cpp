@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/memory_stream.h"
@@ -20,6 +21,7 @@
 #include "render/shader_shared_values.h"
 #include "tests/files/package_fixture.h"
 #include "tests/objects/model_element_fixture.h"
+#include "tests/objects/point_light_resource.h"
 #include "tests/render/opengl_backend_choice.h"
 #include "tests/render/render_core_fixture.h"
 #include "tests/support/test_streams.h"
@@ -62,15 +64,9 @@ class ModelElementGlTest : private OpenGLBackendChoice, public RenderCoreTest {
     white.width = white.height = 1;
 
     // A point light of colour 0.5 at (0, 0, 3) with radius 10.
-    record.reset(createZelkLight(0));
-    record->colour = Vector3(0.5f, 0.5f, 0.5f);
-    Matrix34 place(1.0f);
-    place.t = Vector3(0.0f, 0.0f, 3.0f);
-    record->setWorldMatrix(place);
-    record->setRadius(10.0f);
-    resource = std::make_unique<LightResource>("crate.lamp");
-    resource->holder.resource = new ModelLightData(*record);
-    resource->holder.flags |= ResourceHolderBase::kHeaderLoaded;
+    PointLightResource lamp(Vector3(0.5f, 0.5f, 0.5f), Vector3(0.0f, 0.0f, 3.0f), 10.0f);
+    record = std::move(lamp.record);
+    resource = std::move(lamp.resource);
   }
   void TearDown() override {
     resource.reset();
