@@ -46,9 +46,7 @@ class ModelElementGlTest : private OpenGLBackendChoice, public RenderCoreTest {
   }
 
   void SetUp() override {
-    folder.writeFile("game.dat",
-                     makePackage({FixtureSection(
-                         ".sbin", {FixtureFile("shaders_0050", sampleShaderPackageBytes())})}));
+    folder.writeFile("game.dat", sampleShaderGamePackage());
     ASSERT_TRUE(database.init(false));
     start();
     ASSERT_FALSE(video->device.isFixedFunction());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/memory_stream.h"
+#include "tests/files/package_fixture.h"
 #include "tests/support/test_streams.h"
 #include "tests/support/test_support.h"
 #include "tools/shaderpack/shaderpack.h"
@@ -25,4 +26,10 @@ inline std::string sampleShaderPackageBytes() {
   MemoryStream stream;
   EXPECT_GE(writeShaderPackage(items, stream), 0);
   return bytesOf(stream);
+}
+
+// A game package ("game.dat") holding only the sample's shader package.
+inline std::string sampleShaderGamePackage() {
+  return makePackage(
+      {FixtureSection(".sbin", {FixtureFile("shaders_0050", sampleShaderPackageBytes())})});
 }

@@ -47,9 +47,7 @@ class SceneSkyGlTest : private OpenGLBackendChoice, public RenderCoreTest {
   }
 
   void SetUp() override {
-    folder.writeFile("game.dat",
-                     makePackage({FixtureSection(
-                         ".sbin", {FixtureFile("shaders_0050", sampleShaderPackageBytes())})}));
+    folder.writeFile("game.dat", sampleShaderGamePackage());
     ASSERT_TRUE(database.init(false));
     auto world = std::make_unique<WorldSkySystem>();
     core.setSky(std::move(world));
