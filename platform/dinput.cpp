@@ -202,7 +202,7 @@ void refreshJoysticks(InputState& s) {
   if (!s.joysticks) return;
   for (const JoystickSource::Joystick& j : s.joysticks->attached()) {
     Attached a;
-    a.description = {DI8DEVTYPE_JOYSTICK, j.name, j.name, j.axes, j.buttons};
+    a.description = {DI8DEVTYPE_JOYSTICK, j.name, j.name, j.axes, j.buttons, j.hats};
     a.instance = GUID{0x6F1E0000u + uint32_t(j.id), 0xD5A0, 0x11CF,
                       {0xBF, 0xC7, 0x44, 0x45, 0x53, 'J', 0, 0}};
     a.product = GUID{DI8DEVTYPE_JOYSTICK, 0, 0, {'P', 'I', 'D', 'V', 'I', 'D', 0, 0}};
@@ -285,7 +285,7 @@ class Device final : public IDirectInputDevice8A {
     caps->dwDevType = m_attached.description.devType;
     caps->dwAxes = m_attached.description.axes;
     caps->dwButtons = m_attached.description.buttons;
-    caps->dwPOVs = 0;
+    caps->dwPOVs = std::min(m_attached.description.povs, 4u);
     return DI_OK;
   }
 
@@ -576,6 +576,10 @@ class Device final : public IDirectInputDevice8A {
     }
     const uint32_t base = k == DI8DEVTYPE_MOUSE ? DIMOFS_BUTTON0
                           : k == DI8DEVTYPE_KEYBOARD ? 1 : DIJOFS_BUTTON0;
+    // A joystick's hats, each a u32 from offset 32.
+    for (uint32_t i = 0; i < d.povs && i < 4; ++i) {
+      add(DIDFT_POV, 32 + i * 4, "POV " + std::to_string(i));
+    }
     for (uint32_t i = 0; i < d.buttons && i < 255; ++i) {
       add(DIDFT_BUTTON, base + i, "Button " + std::to_string(i));
     }

@@ -75,6 +75,7 @@ constexpr int DIENUM_CONTINUE = 1;
 constexpr uint32_t DIDFT_ALL = 0;
 constexpr uint32_t DIDFT_AXIS = 0x3;
 constexpr uint32_t DIDFT_BUTTON = 0xC;
+constexpr uint32_t DIDFT_POV = 0x10;
 constexpr uint32_t DIDC_ATTACHED = 0x1;
 
 constexpr uint32_t DISCL_EXCLUSIVE = 0x1;
@@ -199,7 +200,7 @@ struct DIDEVICEINSTANCEA {
 struct DIDEVICEOBJECTINSTANCEA {
   uint32_t dwSize = sizeof(DIDEVICEOBJECTINSTANCEA);
   uint32_t dwOfs = 0;
-  uint32_t dwType = 0;  // DIDFT_AXIS or DIDFT_BUTTON
+  uint32_t dwType = 0;  // DIDFT_AXIS, DIDFT_BUTTON or DIDFT_POV
   uint32_t dwFlags = 0;
   char tszName[260] = {};
 };
@@ -328,6 +329,7 @@ struct InputDeviceDescription {
   std::string productName;
   uint32_t axes = 0;
   uint32_t buttons = 0;
+  uint32_t povs = 0;  // a joystick's hats, at most 4
 };
 
 // The attached devices in the order EnumDevices reports them.

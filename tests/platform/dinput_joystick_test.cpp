@@ -195,6 +195,54 @@ TEST_F(DirectInputJoystickTest, APadsCrossIsTheFirstHatInEveryDirection) {
   }
 }
 
+// The standard state holds four hats, each a u32 from offset 32: a joystick
+// of four gives every one, its last at 44 just before the buttons; one of
+// more gives its first four and nothing of the others, and its buttons
+// stay where they are. Either reports the four as its POVs.
+class DirectInputJoystickHatsTest : public DirectInputJoystickTest,
+                                    public ::testing::WithParamInterface<int> {};
+
+TEST_P(DirectInputJoystickHatsTest, EveryHatUpToTheLastTheStateHoldsIsRead) {
+  const int hats = GetParam();
+  const int stick = test::attachVirtualJoystick(false, 2, 4, hats);
+  ASSERT_GE(stick, 0);
+  makeWindow();
+  IDirectInputDevice8A* d = readyJoystick();
+  ASSERT_NE(nullptr, d);
+  // The capabilities and the objects name the hats the state holds.
+  DIDEVCAPS caps;
+  caps.dwSize = sizeof(DIDEVCAPS);
+  ASSERT_EQ(DI_OK, d->GetCapabilities(&caps));
+  EXPECT_EQ(4u, caps.dwPOVs);
+  std::vector<uint32_t> povs;
+  ASSERT_EQ(DI_OK, d->EnumObjects(
+                       [](const DIDEVICEOBJECTINSTANCEA* o, void* ref) {
+                         static_cast<std::vector<uint32_t>*>(ref)->push_back(o->dwOfs);
+                         return DIENUM_CONTINUE;
+                       },
+                       &povs, DIDFT_POV));
+  EXPECT_EQ((std::vector<uint32_t>{32, 36, 40, 44}), povs);
+  EXPECT_TRUE(pollRead(d).empty());
+  for (int h = 0; h < hats; ++h) {
+    test::setVirtualJoystickHat(stick, h, kHatRight);
+    const Records expected = h < 4 ? Records{{32 + 4 * uint32_t(h), 9000}} : Records{};
+    EXPECT_EQ(expected, pollRead(d)) << "hat " << h;
+  }
+  // Every hat at once back to the centre, and the first and last button.
+  for (int h = 0; h < hats; ++h) test::setVirtualJoystickHat(stick, h, kHatCentred);
+  test::setVirtualJoystickButton(stick, 0, true);
+  test::setVirtualJoystickButton(stick, 3, true);
+  EXPECT_EQ((Records{{32, 0xFFFFFFFFu},
+                     {36, 0xFFFFFFFFu},
+                     {40, 0xFFFFFFFFu},
+                     {44, 0xFFFFFFFFu},
+                     {48, 0x80},
+                     {51, 0x80}}),
+            pollRead(d));
+}
+
+INSTANTIATE_TEST_SUITE_P(HatCounts, DirectInputJoystickHatsTest, ::testing::Values(4, 6));
+
 TEST_F(DirectInputJoystickTest, AFullBufferOverflowsAndALostFocusDropsTheChanges) {
   const int stick = test::attachVirtualJoystick(false, 2, 8, 0);
   ASSERT_GE(stick, 0);
