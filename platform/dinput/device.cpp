@@ -224,14 +224,6 @@ HRESULT Device::getDeviceDataLocked(uint32_t recordSize, DIDEVICEOBJECTDATA* rec
   return overflowed ? DI_BUFFEROVERFLOW : DI_OK;
 }
 
-bool Device::quietlyAcquired(uint32_t mask, uint32_t want) const {
-  if (!m_state.calls.owned()) return false;
-  if (m_state.anyFailure.load(std::memory_order_acquire)) return false;
-  if ((m_quick.load(std::memory_order_acquire) & mask) != want) return false;
-  const HWND focus = m_focusWindow.load(std::memory_order_relaxed);
-  return !focus || GetForegroundWindow() == focus;
-}
-
 bool Device::holdsFocus() const {
   if (!(m_cooperative & DISCL_FOREGROUND) || !m_window) return true;
   return IsWindow(m_window) && GetForegroundWindow() == m_window;

@@ -81,7 +81,13 @@ class Device final : public IDirectInputDevice8A {
   // `mask` equal to `want` (kAcquired among them), and the focus still
   // held. Everything else, the loss of focus that unacquires the device
   // included, takes the locked path.
-  bool quietlyAcquired(uint32_t mask, uint32_t want) const;
+  bool quietlyAcquired(uint32_t mask, uint32_t want) const {
+    if (!m_state.calls.owned()) return false;
+    if (m_state.anyFailure.load(std::memory_order_acquire)) return false;
+    if ((m_quick.load(std::memory_order_acquire) & mask) != want) return false;
+    const HWND focus = m_focusWindow.load(std::memory_order_relaxed);
+    return !focus || GetForegroundWindow() == focus;
+  }
 
   // A foreground device takes input only while its window is the active one.
   bool holdsFocus() const;
