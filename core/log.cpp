@@ -5,13 +5,12 @@
 #include <cstring>
 #include <map>
 
-#include "core/crash_report.h"
-#include "core/folders.h"
+#include "core/data_stream.h"
 #include "core/game_time.h"
+#include "core/log_file.h"
 #include "core/path_table.h"
-#include "core/win_file_stream.h"
+#include "core/text_format.h"
 #include "platform/fault_guard.h"
-#include "platform/files.h"
 
 Log* g_log = nullptr;
 
@@ -38,22 +37,6 @@ void notify(const LogMessage& m) {
   for (auto& entry : listeners()) entry.second(m);
 }
 
-// Formats into `out` (capacity `limit` + 1); the length, cut to `limit`,
-// 0 when the format fails.
-size_t formatInto(char* out, size_t limit, const char* format, va_list args) {
-  out[0] = 0;
-  if (!format) return 0;
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(out, limit + 1, format, copy);
-  va_end(copy);
-  if (n < 0) {
-    out[0] = 0;
-    return 0;
-  }
-  return size_t(n) < limit ? size_t(n) : limit;
-}
-
 // Writes `value` in decimal, zero-padded to `width` digits, as "%0*i" does
 // for a value that is not negative; the end of the digits.
 char* putNumber(char* at, unsigned value, int width) {
@@ -69,42 +52,6 @@ char* putNumber(char* at, unsigned value, int width) {
 }
 
 }  // namespace
-
-std::string formatBounded(size_t limit, const char* format, va_list args) {
-  if (!format) return std::string();
-  // Most texts fit the stack; a longer one is formatted again at its size.
-  char local[1024];
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(local, sizeof local, format, copy);
-  va_end(copy);
-  if (n < 0) return std::string();
-  size_t length = size_t(n) < limit ? size_t(n) : limit;
-  if (size_t(n) < sizeof local) return std::string(local, length);
-  std::string out(length, '\0');
-  va_copy(copy, args);
-  std::vsnprintf(&out[0], length + 1, format, copy);
-  va_end(copy);
-  return out;
-}
-
-std::string formatText(size_t limit, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string s = formatBounded(limit, format, args);
-  va_end(args);
-  return s;
-}
-
-int32_t streamPrintf(DataStream& stream, const char* format, ...) {
-  constexpr size_t kLimit = 2047;
-  char text[kLimit + 1];
-  va_list args;
-  va_start(args, format);
-  size_t n = formatInto(text, kLimit, format, args);
-  va_end(args);
-  return stream.write(text, int32_t(n));
-}
 
 int addLogListener(LogListener listener) {
   std::lock_guard<std::mutex> g(g_listenerLock);
@@ -216,14 +163,7 @@ bool Log::openOutput() {
     m_outputFailed = true;
     return false;
   }
-  // The previous run's log may hold its only crash report: keep it aside.
-  std::string previous = path + ".prev";
-  if (fileExists(path)) {
-    platform::DeleteFileA(previous.c_str());
-    if (!platform::MoveFileA(path.c_str(), previous.c_str())) platform::DeleteFileA(path.c_str());
-  }
-  createFoldersForFile(path);
-  m_file = WinFileStream::openFileForWrite(path);
+  m_file = openLogFile(path);
   if (!m_file) {
     m_outputFailed = true;
     return false;
@@ -233,7 +173,6 @@ bool Log::openOutput() {
   platform::setFaultReportFile(path.c_str());
   m_reportsFaults = true;
   g_faultLog.store(this);
-  prepareCrashReport();
   return true;
 }
 
@@ -312,7 +251,7 @@ void Log::close() {
 void logMessageV(int kind, int level, const char* format, va_list args) {
   if (g_processClosed) return;
   char text[kLogMessageMax + 1];
-  size_t length = formatInto(text, kLogMessageMax, format, args);
+  size_t length = formatIntoBuffer(text, kLogMessageMax, format, args);
   if (g_listenerCount.load(std::memory_order_relaxed) > 0) {
     LogMessage m;
     m.kind = kind;

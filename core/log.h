@@ -47,7 +47,6 @@ struct LogMessage {
 };
 
 class DataStream;
-class WinFileStream;
 
 class Log {
  public:
@@ -98,7 +97,7 @@ class Log {
   bool m_closed = false;
   bool m_outputFailed = false;
   bool m_reportsFaults = false;  // the fault report goes to this log's file
-  std::unique_ptr<WinFileStream> m_file;
+  std::unique_ptr<DataStream> m_file;
   std::string m_outputPath;
   std::vector<LogMessage> m_queue;  // messages added before the log was enabled
   std::unique_ptr<char[]> m_buffer;  // lines not yet in the file
@@ -132,11 +131,3 @@ bool logDialogError(const char* format, ...) LOG_PRINTF(1, 2);
 bool logScriptHost(const char* format, ...) LOG_PRINTF(1, 2);
 // The common body of the entry points, for callers with a va_list.
 void logMessageV(int kind, int level, const char* format, va_list args);
-
-// Formats into a bounded text (at most `limit` characters; longer is cut).
-std::string formatBounded(size_t limit, const char* format, va_list args);
-std::string formatText(size_t limit, const char* format, ...) LOG_PRINTF(2, 3);
-
-// Formats (at most 2047 characters) and writes the text without terminator
-// to a stream; the stream's count.
-int32_t streamPrintf(DataStream& stream, const char* format, ...) LOG_PRINTF(2, 3);

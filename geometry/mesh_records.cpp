@@ -6,7 +6,8 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
-#include "geometry/record_fields.h"
+#include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "geometry/zelk_mesh.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/random.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 
 namespace {
 

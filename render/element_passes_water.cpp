@@ -42,7 +42,7 @@ void bindWaterTextures(PassTools& tools, bool reflection) {
 
 // Both water families share the pass; they differ in the specular choice
 // of the light pass.
-bool renderWater(const ElementPassArgs& args, MultyShaderWaterBase& family, WaterSetup& s,
+bool renderWater(const ElementPassArgs& args, MultyShader& family, WaterSetup& s,
                  bool fixedSpecular) {
   PassTools tools(args);
   if (!tools.ok || !g_video || args.material->opacity == 0.0f) return false;

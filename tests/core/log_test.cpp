@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/memory_stream.h"
 #include "core/path_table.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -371,14 +370,6 @@ TEST_F(LogTest, ClosingTheLogWritesEveryBufferedLine) {
     EXPECT_EQ(lines[size_t(3 + i)],
               "2026-01-04 12-00-00  Info     | buffered " + std::to_string(i));
   }
-}
-
-TEST(StreamPrintf, WritesTheFormattedTextWithoutTerminator) {
-  MemoryStream s;
-  EXPECT_EQ(streamPrintf(s, "%s = %d\r\n", "key", 12), 10);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.buffer()), size_t(s.size())), "key = 12\r\n");
-  MemoryStream big;
-  EXPECT_EQ(streamPrintf(big, "%s", std::string(5000, 'q').c_str()), 2047);
 }
 
 // The program as a person runs it: the log lands in the per-user folder and

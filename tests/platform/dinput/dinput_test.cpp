@@ -14,7 +14,7 @@
 #include "platform/clock.h"
 #include "platform/system_parameters.h"
 #include "platform/window.h"
-#include "tests/platform/dinput_fixture.h"
+#include "tests/platform/dinput/dinput_fixture.h"
 
 using namespace platform;
 

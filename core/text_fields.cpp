@@ -1,5 +1,5 @@
-// The shared record fields.
-#include "geometry/record_fields.h"
+// The bounded text fields of binary records.
+#include "core/text_fields.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "platform/dinput.h"
 #include "platform/joystick_source.h"
 #include "platform/platform_backend.h"
-#include "tests/platform/dinput_fixture.h"
+#include "tests/platform/dinput/dinput_fixture.h"
 
 using namespace platform;
 
