@@ -261,16 +261,22 @@ bool SaveGame::restore() {
   return true;
 }
 
+// The input devices' flush waits 100 ms for what is still on its way. A
+// game load spends that wait while sounds play: the scene's sounds are
+// restored before it, and the release flushes before it stops anything,
+// so the main thread's waits never leave the mix silent.
 bool SaveGame::resetInputAndRestore() {
+  const bool restored = restore();
   const TimeFrame frame = currentFrame();
   if (g_input) {
     g_input->flushDevices(frame);
     g_input->syncCameraRig(frame);
   }
-  return restore();
+  return restored;
 }
 
 bool SaveGame::releaseScenes() {
+  if (g_input) g_input->flushDevices(currentFrame());
   detachSoundScene();
   for (size_t i = 0; i < m_loadedScenes.size(); ++i) {
     if (Scene* loaded = loadedScene(int32_t(i))) {
@@ -288,7 +294,6 @@ bool SaveGame::releaseScenes() {
   save_file.clear();
   m_currentIndex = -1;
   gameCoreSubsystems().releaseOutsideScene();
-  if (g_input) g_input->flushDevices(currentFrame());
   if (SceneReleaseService* service = sceneReleaseService()) service->releaseModules(1);
   if (g_objects) g_objects->releaseAll();
   gameCoreSubsystems().clearQuestRuntime();
