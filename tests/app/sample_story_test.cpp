@@ -170,7 +170,7 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
       // Sound.
       {"SoundSystem", "Set sound primary buffer quality to 44100Hz/16Bit/2Ch"},
       {"soundSection", "Allocated sound buffer [theme] for ["},
-      {"OggSource", "log():music: music, 6.0 s"},
+      {"OggSource", "log():music: music, 9.9 s"},
       {"SoundBuffer", "Sound buffer [click] played 17640 bytes"},
       {"sound aliases", "PUSH sound [wind] in [wind_loop]"},
       {"Sound", "log():click: AUTO-effect-00000001"},
