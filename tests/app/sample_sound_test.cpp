@@ -26,6 +26,7 @@
 #include "platform/dsound/dsound.h"
 #include "sound/sound_system.h"
 #include "tests/app/sample_runtime_copy.h"
+#include "tests/support/silent_stretches.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tone_power.h"
 
@@ -295,22 +296,14 @@ TEST_F(SampleSound, NoStretchOfTheStoryIsSilentAndTheSaveAndTheLoadKeepTheMixGoi
   ASSERT_GT(loaded, save);
   ASSERT_GT(double(frames()) / kRate, loaded + 3.0) << "the capture ends before the effects";
   double longest = 0.0, longestAt = 0.0, nearSave = 0.0;
-  size_t runStart = 0, runLength = 0;
-  const std::vector<int16_t>& out = run->captured;
-  for (size_t i = 0; i <= frames(); ++i) {
-    const bool quiet = i < frames() && std::abs(out[2 * i]) <= 2 && std::abs(out[2 * i + 1]) <= 2;
-    if (quiet) {
-      if (runLength++ == 0) runStart = i;
-      continue;
+  for (const SilentStretch& quiet : silentStretches(run->captured, kRate, 0.0)) {
+    if (quiet.seconds > longest) {
+      longest = quiet.seconds;
+      longestAt = quiet.start;
     }
-    if (runLength == 0) continue;
-    const double seconds = double(runLength) / kRate, at = double(runStart) / kRate;
-    // The last frames of the run end the capture as the program ends.
-    if (i < frames()) {
-      if (seconds > longest) longest = seconds, longestAt = at;
-      if (at + seconds > save - 1.0 && at < loaded + 1.0) nearSave = std::max(nearSave, seconds);
+    if (quiet.start + quiet.seconds > save - 1.0 && quiet.start < loaded + 1.0) {
+      nearSave = std::max(nearSave, quiet.seconds);
     }
-    runLength = 0;
   }
   EXPECT_LT(longest, 0.5) << "silent from " << longestAt << " s";
   EXPECT_LT(nearSave, 0.02) << "the save at " << save << " s, the load done at " << loaded << " s";
