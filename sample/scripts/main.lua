@@ -1009,22 +1009,23 @@ end
 -- sound of the particle at the lamp (source/.particles/lamp_hum.txt), a 3D
 -- sound heard from the lamp's side, right of the camera.
 function effects_sounds()
-  local wind = soundManager:create(SoundManager.AmbientLoop, "wind", "effects_wind")
-  if wind then
-    wind.blend:start(0, 0.5)
-    wind.blend:run()
-  end
+  local wind = effects_fade_in(soundManager:create(SoundManager.AmbientLoop, "wind", "effects_wind"))
   local rain = soundManager:create(SoundManager.AmbientLoop, "rain", "effects_rain")
   log("effects sounds: wind ", tostring(wind ~= nil), ", rain ", tostring(rain ~= nil))
   sendEvent(2000, "effects_rain_sound")
 end
 
 function effects_rain_sound()
-  local rain = soundManager:get(SoundManager.AmbientLoop, "rain")
-  if rain then
-    rain.blend:start(0, 0.5)
-    rain.blend:run()
+  effects_fade_in(soundManager:get(SoundManager.AmbientLoop, "rain"))
+end
+
+-- Starts a scene sound through its envelope, fading in over half a second.
+function effects_fade_in(sound)
+  if sound then
+    sound.blend:start(0, 0.5)
+    sound.blend:run()
   end
+  return sound
 end
 
 -- The stretch of play: the game camera ("Game": the mouse and the move

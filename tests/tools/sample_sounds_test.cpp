@@ -37,32 +37,13 @@ std::string samplePackedFile(SampleRuntimeDatabase& sample, const char* extensio
   return decodeOggFile(dir.hostPath("s.ogg"), decoded);
 }
 
-// The power of the strongest bin in [low, high) Hz of 0.1 s of `s` from
-// `first`, and the whole window's power.
-struct BandPeak {
-  double peak = 0.0, total = 0.0;
+// The power spectrum of `count` samples of `s` from `first` under a Hann
+// window, and the strongest bin and the sum of the bins in [low, high) Hz.
+struct Band {
+  double peak = 0.0, power = 0.0, total = 0.0;
 };
-BandPeak bandPeak(const std::vector<float>& s, size_t first, double rate, double low, double high) {
-  constexpr size_t kSize = 8192;  // 5.4 Hz bins at 44100
-  std::vector<std::complex<double>> bins(kSize);
-  const size_t count = size_t(0.1 * rate);
-  const double pi = std::acos(-1.0);
-  for (size_t i = 0; i < count && first + i < s.size(); ++i) {
-    bins[i] = s[first + i] * (0.5 - 0.5 * std::cos(2 * pi * double(i) / double(count - 1)));
-  }
-  voice_measures_detail::fft(bins);
-  BandPeak b;
-  for (size_t k = 1; k < kSize / 2; ++k) {
-    const double hz = double(k) * rate / kSize, p = std::norm(bins[k]);
-    b.total += p;
-    if (hz >= low && hz < high) b.peak = std::max(b.peak, p);
-  }
-  return b;
-}
-
-// The power in [low, high) Hz of `count` samples of `s` from `first`.
-double bandPower(const std::vector<float>& s, size_t first, size_t count, double rate, double low,
-                 double high) {
+Band bandOf(const std::vector<float>& s, size_t first, size_t count, double rate, double low,
+            double high) {
   size_t size = 1;
   while (size < count) size <<= 1;
   std::vector<std::complex<double>> bins(size);
@@ -71,20 +52,34 @@ double bandPower(const std::vector<float>& s, size_t first, size_t count, double
     bins[i] = s[first + i] * (0.5 - 0.5 * std::cos(2 * pi * double(i) / double(count - 1)));
   }
   voice_measures_detail::fft(bins);
-  double power = 0.0;
+  Band b;
   for (size_t k = 1; k < size / 2; ++k) {
-    const double hz = double(k) * rate / double(size);
-    if (hz >= low && hz < high) power += std::norm(bins[k]);
+    const double hz = double(k) * rate / double(size), p = std::norm(bins[k]);
+    b.total += p;
+    if (hz >= low && hz < high) {
+      b.peak = std::max(b.peak, p);
+      b.power += p;
+    }
   }
-  return power;
+  return b;
 }
+
+// The built root's packages, opened for each case.
+class SampleSounds : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(sample.open()); }
+  // A packed sound decoded; false when it is not there or does not decode.
+  ::testing::AssertionResult decodeSampleSound(const char* name, const char* group,
+                                               DecodedOgg& decoded) {
+    return decodePacked(samplePackedFile(sample, ".ogg", name, group), decoded);
+  }
+  SampleRuntimeDatabase sample;
+  LogCapture log;
+};
 
 }  // namespace
 
-TEST(SampleSounds, TheVisitorsVoiceLinesAreSpeechMadeFromTheirText) {
-  SampleRuntimeDatabase sample;
-  LogCapture log;
-  ASSERT_TRUE(sample.open());
+TEST_F(SampleSounds, TheVisitorsVoiceLinesAreSpeechMadeFromTheirText) {
   for (const char* name : {"npc2_hello", "npc2_bye"}) {
     SCOPED_TRACE(name);
     const std::string packed = samplePackedFile(sample, ".ogg", name, "voice");
@@ -111,12 +106,9 @@ TEST(SampleSounds, TheVisitorsVoiceLinesAreSpeechMadeFromTheirText) {
   }
 }
 
-TEST(SampleSounds, TheFarewellsTrackLastsAsItsVoiceAndOpensTheMouthWhereItIsLoud) {
-  SampleRuntimeDatabase sample;
-  LogCapture log;
-  ASSERT_TRUE(sample.open());
+TEST_F(SampleSounds, TheFarewellsTrackLastsAsItsVoiceAndOpensTheMouthWhereItIsLoud) {
   DecodedOgg voice;
-  ASSERT_TRUE(decodePacked(samplePackedFile(sample, ".ogg", "npc2_bye", "voice"), voice));
+  ASSERT_TRUE(decodeSampleSound("npc2_bye", "voice", voice));
   const std::string lip = samplePackedFile(sample, ".lip", "npc2_bye", "");
   ASSERT_FALSE(lip.empty());
   MemoryStream stream;
@@ -152,12 +144,9 @@ TEST(SampleSounds, TheFarewellsTrackLastsAsItsVoiceAndOpensTheMouthWhereItIsLoud
   EXPECT_GT(cov / std::sqrt(vl * vo), 0.6);
 }
 
-TEST(SampleSounds, TheThemeIsAMelodyOverABassWithAnEnvelopePerNote) {
-  SampleRuntimeDatabase sample;
-  LogCapture log;
-  ASSERT_TRUE(sample.open());
+TEST_F(SampleSounds, TheThemeIsAMelodyOverABassWithAnEnvelopePerNote) {
   DecodedOgg theme;
-  ASSERT_TRUE(decodePacked(samplePackedFile(sample, ".ogg", "theme", "music"), theme));
+  ASSERT_TRUE(decodeSampleSound("theme", "music", theme));
   ASSERT_EQ(44100, theme.rate);
   const std::vector<float> mono = monoOf(theme);
   const double rate = 44100.0;
@@ -167,8 +156,9 @@ TEST(SampleSounds, TheThemeIsAMelodyOverABassWithAnEnvelopePerNote) {
   int windows = 0, both = 0;
   for (size_t first = 0; first + size_t(0.1 * rate) < mono.size(); first += size_t(0.05 * rate)) {
     ++windows;
-    const BandPeak low = bandPeak(mono, first, rate, 60.0, 200.0);
-    const BandPeak high = bandPeak(mono, first, rate, 400.0, 1500.0);
+    const size_t span = size_t(0.1 * rate);
+    const Band low = bandOf(mono, first, span, rate, 60.0, 200.0);
+    const Band high = bandOf(mono, first, span, rate, 400.0, 1500.0);
     if (low.peak > 0.02 * low.total && high.peak > 0.02 * high.total) ++both;
   }
   EXPECT_GT(both, windows * 6 / 10) << both << " of " << windows;
@@ -178,7 +168,7 @@ TEST(SampleSounds, TheThemeIsAMelodyOverABassWithAnEnvelopePerNote) {
   std::vector<double> level;
   const size_t window = size_t(0.02 * rate), step = size_t(0.005 * rate);
   for (size_t first = 0; first + window < mono.size(); first += step) {
-    level.push_back(bandPower(mono, first, window, rate, 400.0, 1500.0));
+    level.push_back(bandOf(mono, first, window, rate, 400.0, 1500.0).power);
   }
   int onsets = 0, fallsAfter = 0;
   for (size_t i = 12; i + 30 < level.size(); ++i) {
