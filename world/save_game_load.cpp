@@ -262,17 +262,19 @@ bool SaveGame::restore() {
 }
 
 // The input devices' flush waits 100 ms for what is still on its way. A
-// game load spends that wait while sounds play: the scene's sounds are
-// restored before it, and the release flushes before it stops anything,
-// so the main thread's waits never leave the mix silent.
+// game load spends that wait while sounds play: the release flushes before
+// it stops anything, and here the scene's sounds play again (their buffers
+// from the last preparation) before the wait, so the main thread's waits
+// never leave the mix silent. The restore after it, whose allocations set
+// the clocks going afresh, finds them playing and leaves them.
 bool SaveGame::resetInputAndRestore() {
-  const bool restored = restore();
   const TimeFrame frame = currentFrame();
+  if (Scene* current = currentScene()) gameCoreSubsystems().restoreSceneSounds(*current, frame);
   if (g_input) {
     g_input->flushDevices(frame);
     g_input->syncCameraRig(frame);
   }
-  return restored;
+  return restore();
 }
 
 bool SaveGame::releaseScenes() {
