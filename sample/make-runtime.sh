@@ -101,6 +101,7 @@ cg wp "$SAMPLE/source/.waypoints/effects.txt" "$STAGE/.waypoints/effects.wp"
 cg actions "$SAMPLE/source/.actions/game.txt" "$STAGE/.actions/game.as"
 cg effect "$SAMPLE/source/.particles/sparks.txt" "$STAGE/.particles/export"
 cg effect "$SAMPLE/source/.particles/glow.txt" "$STAGE/.particles/export"
+cg effect "$SAMPLE/source/.particles/lamp_hum.txt" "$STAGE/.particles/export"
 cg sf "$SAMPLE/source/.sf/particles.txt" "$STAGE/.texture/en/particles"
 cg sf "$SAMPLE/source/.sf/menu.txt" "$STAGE/.texture/en/game/.menu"
 cg anim "$SAMPLE/source/.animation/crate.lid_open.txt" "$STAGE/.animation/shared/crate.lid_open.ani4"
@@ -111,7 +112,6 @@ cg amap "$SAMPLE/source/.amap/crate.txt" "$STAGE/.amap/crate.amap"
 cg amap "$SAMPLE/source/.amap/default.txt" "$STAGE/.amap/default.amap"
 cg adb "$SAMPLE/source/.adb/crate.visitor.txt" "$STAGE/.adb/crate.visitor.adb" \
   --animations "$STAGE/.animation/shared"
-cg lip "$SAMPLE/source/.lip/npc2_bye.trk" "$STAGE/.lip/npc2_bye.lip"
 cg grid "$SAMPLE/source/.grid/grid_game.txt" "$STAGE/.grid/grid_game.grid"
 cg grid "$SAMPLE/source/.grid/grid_effects.txt" "$STAGE/.grid/grid_effects.grid"
 cg rain "$SAMPLE/source/.rain/game.txt" "$STAGE/.rain"
@@ -120,9 +120,15 @@ for sound in "effect/shared/click" "effect/shared/fs_default(male)l_1" \
     "effect/shared/fs_default(male)l_2" "effect/shared/fs_default(male)r_1" \
     "effect/shared/fs_default(male)r_2" "voice/npc2_hello" "voice/npc2_bye" \
     "ambient/shared/wind_loop" \
-    "ambient/shared/rain_loop" "ambient/shared/bird1" "ambient/shared/bird2" "music/theme"; do
+    "ambient/shared/rain_loop" "ambient/shared/rain_heavy" "ambient/shared/bird1" \
+    "ambient/shared/bird2" "music/theme" \
+    "effect/shared/lamp_hum"; do
   cg ogg "$SAMPLE/source/.sound/$sound.txt" "$STAGE/.sound/$sound.ogg"
 done
+# The visitor's lip-synced farewell: its track text is measured from the
+# spoken sound, then compiled.
+cg trk "$STAGE/.sound/voice/npc2_bye.ogg" "$STAGE/.lip/npc2_bye.trk"
+cg lip "$STAGE/.lip/npc2_bye.trk" "$STAGE/.lip/npc2_bye.lip"
 cg dialog "$SAMPLE/source/.dialog/intro.txt" "$STAGE/.text/dialogs/@intro.dlg"
 cg quest "$SAMPLE/source/.quest/main.txt" "$STAGE/.text/quests/main.quest"
 cg font "$SAMPLE/source/.font/console.txt" "$STAGE/.texture/font/en"

@@ -621,6 +621,7 @@ function sample_sound_aliases()
     alias_shared = { ogg = { ui_click = "click", theme = "theme",
                              ["visitor\\npc2_hello"] = "npc2_hello" } },
     alias_game = { ogg = { yard_wind = "wind_loop" } },
+    alias_effects = { ogg = { effects_wind = "wind_loop", effects_rain = "rain_heavy" } },
   } })
 end
 
@@ -888,8 +889,11 @@ local name_waits = 0
 local play_over = false
 
 function sample_quit_timer(timer)
+  -- (The visitor's farewell, its voice "visitor.morph", is heard out too:
+  -- a save would cut it and the restored game say it again from its start.)
+  local speaking = soundManager:test(SoundManager.Voice, "visitor.morph")
   if quit_waits < 6 or
-      (not (visitor_done and dialog_done and door_done) and quit_waits < 32) then
+      (not (visitor_done and dialog_done and door_done and not speaking) and quit_waits < 32) then
     quit_waits = quit_waits + 1
     timer:set(0.25)
     return
@@ -993,6 +997,35 @@ function sample_effects()
       ", effect: ", tostring(picture ~= nil and picture:setEffect("sepia")))
   -- The effect's power (the item's field "ppower") goes to 1 at once.
   if picture then picture:setTween("ppower", "Linear.EaseNone", 1, 0.01) end
+  effects_sounds()
+end
+
+-- The effects scene's sounds, all here: the load released the yard's, so
+-- the scene's own wind loops from its start and the rain's loop fades in
+-- when the rain begins, two seconds in (a delayed call: an envelope whose
+-- start lies ahead would wait that long again once its sound plays), both
+-- scene sounds of the ambient loop channel through the scene's aliases,
+-- started by their envelopes. The lamp's hum needs no call: it is the start
+-- sound of the particle at the lamp (source/.particles/lamp_hum.txt), a 3D
+-- sound heard from the lamp's side, right of the camera.
+function effects_sounds()
+  local wind = effects_fade_in(soundManager:create(SoundManager.AmbientLoop, "wind", "effects_wind"))
+  local rain = soundManager:create(SoundManager.AmbientLoop, "rain", "effects_rain")
+  log("effects sounds: wind ", tostring(wind ~= nil), ", rain ", tostring(rain ~= nil))
+  sendEvent(2000, "effects_rain_sound")
+end
+
+function effects_rain_sound()
+  effects_fade_in(soundManager:get(SoundManager.AmbientLoop, "rain"))
+end
+
+-- Starts a scene sound through its envelope, fading in over half a second.
+function effects_fade_in(sound)
+  if sound then
+    sound.blend:start(0, 0.5)
+    sound.blend:run()
+  end
+  return sound
 end
 
 -- The stretch of play: the game camera ("Game": the mouse and the move

@@ -29,6 +29,7 @@
 #include "tools/contentgen/sf_command.h"
 #include "tools/contentgen/sky_command.h"
 #include "tools/contentgen/sprite_command.h"
+#include "tools/contentgen/trk_command.h"
 #include "tools/contentgen/wp_command.h"
 
 namespace {
@@ -113,6 +114,7 @@ void usage(std::ostream& err) {
          "       contentgen amap TABLE.txt FILE.amap\n"
          "       contentgen adb RULES.txt FILE.adb [--animations DIR]\n"
          "       contentgen lip TRACK.trk FILE.lip\n"
+         "       contentgen trk VOICE.ogg TRACK.trk [--rate N]\n"
          "       contentgen grid MAP.txt FILE.grid\n"
          "       contentgen rain DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen ogg DESCRIPTION.txt FILE.ogg\n"
@@ -380,6 +382,7 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
   if (!args.empty() && args[0] == "adb") return adbCommand(args, out, err);
   if (!args.empty() && args[0] == "lip") return lipCommand(args, out, err);
+  if (!args.empty() && args[0] == "trk") return trkCommand(args, out, err);
   if (!args.empty() && args[0] == "ogg") return oggCommand(args, out, err);
   if (!args.empty() && args[0] == "sf") return sfCommand(args, out, err);
   if (!args.empty() && args[0] == "dialog") return dialogCommand(args, out, err);
