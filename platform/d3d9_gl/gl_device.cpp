@@ -10,8 +10,8 @@
 
 #include "platform/d3d9/d3d9_clear.h"
 #include "platform/d3d9/shared_state.h"
-#include "platform/d3d9_gl/gl_shader_source.h"
 #include "platform/d3d9_gl/gl_shaders.h"
+#include "platform/shaders/gl_shader_source.h"
 
 namespace platform {
 namespace gl {

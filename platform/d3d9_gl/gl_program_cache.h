@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/d3d9_gl/gl_ffp_key.h"
-#include "platform/d3d9_gl/gl_ffp_source.h"
 #include "platform/d3d9_gl/gl_shader_constants.h"
 #include "platform/d3d9_gl/gl_state.h"
+#include "platform/shaders/gl_ffp_key.h"
+#include "platform/shaders/gl_ffp_source.h"
 
 namespace platform {
 namespace gl {

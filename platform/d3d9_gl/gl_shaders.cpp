@@ -6,9 +6,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/d3d9/shader_disassembler.h"
 #include "platform/d3d9/shared_state.h"
 #include "platform/process.h"
+#include "platform/shaders/shader_disassembler.h"
 
 namespace platform {
 namespace gl {

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <map>
 
-#include "platform/d3d9/shader_opcodes.h"
-#include "platform/d3d9/shader_disassembler.h"
 #include "platform/d3dx9/shader_preprocessor.h"
+#include "platform/shaders/shader_disassembler.h"
+#include "platform/shaders/shader_opcodes.h"
 
 namespace platform {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
 #include "platform/d3dx9/d3dx9_shader.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/d3d9_gl/gl_context.h"
-#include "platform/d3d9_gl/gl_shader_translator.h"
+#include "platform/shaders/gl_shader_translator.h"
 
 namespace shader_harness {
 

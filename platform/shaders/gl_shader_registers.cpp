@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/d3d9_gl/gl_shader_emitter.h"
+#include "platform/shaders/gl_shader_emitter.h"
 
 namespace platform {
 namespace gl {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_disassembler.h"
-#include "platform/d3d9/shader_reader.h"
 #include "platform/d3dx9/shader_assembler.h"
+#include "platform/shaders/shader_disassembler.h"
+#include "platform/shaders/shader_reader.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 // The disassembler: a hand-made body as text, assemble -> disassemble ->
 // assemble giving the same tokens over a set of programs, and the D3DX
 // entry point over good and damaged bodies.
-#include "platform/d3d9/shader_disassembler.h"
+#include "platform/shaders/shader_disassembler.h"
 
 #include <gtest/gtest.h>
 

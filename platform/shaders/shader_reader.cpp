@@ -1,11 +1,11 @@
 // The Direct3D 9 shader token reader: walks a body by its comment and
 // instruction lengths, decodes 2.0 and later instructions, and with model
 // checks holds a 2.0 body to vs_2_0's or ps_2_0's registers and slots.
-#include "platform/d3d9/shader_reader.h"
+#include "platform/shaders/shader_reader.h"
 
 #include <cstdio>
 
-#include "platform/d3d9/shader_opcodes.h"
+#include "platform/shaders/shader_opcodes.h"
 
 namespace platform {
 

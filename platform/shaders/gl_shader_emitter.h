@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
-#include "platform/d3d9_gl/gl_shader_translator.h"
+#include "platform/shaders/gl_shader_translator.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 namespace gl {

@@ -4,7 +4,7 @@
 // clamps, sincos's mask, cmp at -0).
 #include <string>
 
-#include "platform/d3d9_gl/gl_shader_emitter.h"
+#include "platform/shaders/gl_shader_emitter.h"
 
 namespace platform {
 namespace gl {

@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 namespace gl {

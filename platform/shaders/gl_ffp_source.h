@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/d3d9_gl/gl_ffp_key.h"
+#include "platform/shaders/gl_ffp_key.h"
 
 namespace platform {
 namespace gl {

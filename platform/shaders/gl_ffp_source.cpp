@@ -1,5 +1,5 @@
 // Writes the fixed-function programs.
-#include "platform/d3d9_gl/gl_ffp_source.h"
+#include "platform/shaders/gl_ffp_source.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // register number in 0-10, type in 28-30 and 11-12, relative bit 13, write
 // mask 16-19, result modifier 20-23, swizzle 16-23, source modifier 24-27
 // and bit 31 set; comments 0xFFFE with their length in 16-30; end 0x0000FFFF.
-#include "platform/d3d9/shader_reader.h"
+#include "platform/shaders/shader_reader.h"
 
 #include <gtest/gtest.h>
 

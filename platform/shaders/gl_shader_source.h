@@ -5,8 +5,8 @@
 // fixed-function program's stage for the half without a shader.
 #pragma once
 
-#include "platform/d3d9_gl/gl_ffp_source.h"
-#include "platform/d3d9_gl/gl_shaders.h"
+#include "platform/shaders/gl_ffp_source.h"
+#include "platform/shaders/shader_code.h"
 
 namespace platform {
 namespace gl {

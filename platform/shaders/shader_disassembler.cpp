@@ -1,12 +1,12 @@
 // The disassembler: each decoded instruction written back in the
 // assembler's syntax (floats with nine digits, so a def reads back bit for
 // bit).
-#include "platform/d3d9/shader_disassembler.h"
+#include "platform/shaders/shader_disassembler.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/d3d9/shader_opcodes.h"
+#include "platform/shaders/shader_opcodes.h"
 
 namespace platform {
 

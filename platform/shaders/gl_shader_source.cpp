@@ -1,5 +1,5 @@
 // Writes the stages of shader programs around their translated parts.
-#include "platform/d3d9_gl/gl_shader_source.h"
+#include "platform/shaders/gl_shader_source.h"
 
 #include <string>
 
