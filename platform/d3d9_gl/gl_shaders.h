@@ -24,6 +24,10 @@ namespace gl {
 // ENGINE_D3D9_SHADERS=0 (the fixed-function device).
 bool shaderProgramsEnabled();
 
+// What the device takes of a body: vs_2_0 and ps_2_0 held to their models,
+// a pixel body writing the one render target the device draws into.
+ShaderReadRules shaderReadRules();
+
 class ShaderLibrary {
  public:
   // Decodes the body at `function` (its end found by walking its tokens) as

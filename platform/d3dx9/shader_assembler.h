@@ -14,10 +14,12 @@
 
 namespace platform {
 
-// Assembles `length` bytes of assembly. On failure returns false with the
-// error lines ("(LINE): error: what") in `errors`.
+// Assembles `length` bytes of assembly with the D3DXSHADER_* `flags`. On
+// failure returns false with the error lines ("(LINE): error: what") in
+// `errors`.
 bool assembleShader(const char* source, size_t length, const D3DXMACRO* defines,
-                    ID3DXInclude* include, std::vector<uint32_t>& tokens, std::string& errors);
+                    ID3DXInclude* include, std::vector<uint32_t>& tokens, std::string& errors,
+                    uint32_t flags = 0);
 
 // Operand parsing, on lower-case text without spaces. Each returns false
 // with the reason in `why`.

@@ -50,6 +50,7 @@ class ShaderEmitter {
   bool scalar(const ShaderSource& s, std::string& text);
   bool boolean(const ShaderSource& s, std::string& text);
   bool integer(const ShaderSource& s, std::string& text);
+  bool badModifier(const ShaderSource& s);
   bool write(const ShaderDestination& d, const std::string& value, uint8_t allowedMask = 0xF);
   bool readRegister(const ShaderSource& s, uint16_t rowOffset, std::string& text);
   std::string floatConstant(uint16_t index);

@@ -254,9 +254,12 @@ bool ShaderEmitter::sample(const ShaderInstruction& in) {
   const int needed = in.opcode == D3DSIO_TEXLDD ? 4 : 2;
   if (!in.hasDestination || in.sourceCount < needed) return fail("missing operands");
   const ShaderSource& sampler = in.sources[1];
-  if (sampler.type != ShaderRegister::Sampler || sampler.index >= 16 ||
-      m_out.samplers[sampler.index] == ShaderSamplerType::Unknown) {
-    return fail("texture read from an undeclared sampler");
+  if (sampler.type != ShaderRegister::Sampler) {
+    return fail("texture read through " + shaderRegisterName(true, sampler.type, sampler.index) +
+                ", which is not a sampler");
+  }
+  if (sampler.index >= 16 || m_out.samplers[sampler.index] == ShaderSamplerType::Unknown) {
+    return fail("texture read from the undeclared sampler s" + std::to_string(sampler.index));
   }
   const bool flat = m_out.samplers[sampler.index] == ShaderSamplerType::Texture2D;
   std::string coord;

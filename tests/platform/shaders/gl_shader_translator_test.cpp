@@ -71,68 +71,170 @@ TEST_F(ShaderTranslationTest, TheFloatConstantCountCoversWhatTheBodyReads) {
   }
 }
 
-TEST_F(ShaderTranslationTest, FlowTheTranslationCannotExpressIsRefused) {
-  const std::vector<uint32_t> cases[] = {
-      Body(kVs20).op(If, {src(B, 0)}).op(Mov, {dst(RastOut, 0), src(C, 0)}).end(),
-      Body(kVs20).op(EndIf, {}).end(),
-      Body(kVs20).op(Else, {}).end(),
-      Body(kVs20).op(Rep, {src(I, 0)}).op(EndLoop, {}).end(),
-      Body(kVs20).op(Loop, {src(AL, 0), src(I, 0)}).op(EndRep, {}).end(),
-      Body(kVs20).op(Call, {src(L, 3)}).op(Ret, {}).end(),
-      Body(kVs20)
-          .op(Call, {src(L, 0)})
-          .op(Ret, {})
-          .op(Label, {src(L, 0)})
-          .op(Call, {src(L, 0)})
-          .op(Ret, {})
-          .end(),
-      Body(kVs20)
-          .op(Call, {src(L, 0)})
-          .op(Ret, {})
-          .op(Label, {src(L, 0)})
-          .op(Call, {src(L, 1)})
-          .op(Ret, {})
-          .op(Label, {src(L, 1)})
-          .op(Call, {src(L, 0)})
-          .op(Ret, {})
-          .end(),
-      Body(kVs20).op(If, {src(B, 0)}).op(Label, {src(L, 0)}).op(EndIf, {}).end(),
-      Body(kVs20)
-          .op(Ret, {})
-          .op(Label, {src(L, 0)})
-          .op(Ret, {})
-          .op(Label, {src(L, 0)})
-          .op(Ret, {})
-          .end(),
-  };
-  platform::ShaderReadRules walkOnly;
-  walkOnly.checkModel = false;
-  for (const auto& tokens : cases) {
+// A body the translation refuses gives no source and one line saying what
+// it refused, with the register, label or token it names. Bodies that no
+// assembler makes are written token by token and read without the model's
+// checks, as a device that walks a body only would hand them on.
+struct Refusal {
+  const char* what;
+  std::vector<uint32_t> tokens;
+  const char* line;
+};
+
+void expectRefusals(const std::vector<Refusal>& cases,
+                    platform::ShaderReadRules rules = platform::ShaderReadRules{}) {
+  rules.checkModel = false;
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
     platform::DecodedShader program;
     std::string why;
-    ASSERT_TRUE(platform::readShader(tokens.data(), tokens.size(), walkOnly, program, why)) << why;
+    ASSERT_TRUE(platform::readShader(c.tokens.data(), c.tokens.size(), rules, program, why))
+        << why;
     platform::gl::TranslatedShader shader;
-    EXPECT_FALSE(platform::gl::translateShader(program, shader, why)) << shader.source;
-    EXPECT_FALSE(why.empty());
+    shader.source = "left over";
+    EXPECT_FALSE(platform::gl::translateShader(program, shader, why));
+    EXPECT_EQ(std::string(c.line), why);
     EXPECT_TRUE(shader.source.empty());
   }
 }
 
+TEST_F(ShaderTranslationTest, FlowTheTranslationCannotExpressIsRefused) {
+  // clang-format off
+  expectRefusals({
+      {"an if left open", Body(kVs20).op(If, {src(B, 0)}).op(Mov, {dst(RastOut, 0), src(C, 0)}).end(),
+       "flow control left open at the end"},
+      {"endif alone", Body(kVs20).op(EndIf, {}).end(), "endif without if at token 1"},
+      {"else alone", Body(kVs20).op(Else, {}).end(), "else without if at token 1"},
+      {"endloop of a rep", Body(kVs20).op(Rep, {src(I, 0)}).op(EndLoop, {}).end(),
+       "endloop without loop at token 3"},
+      {"endrep of a loop", Body(kVs20).op(Loop, {src(AL, 0), src(I, 0)}).op(EndRep, {}).end(),
+       "endrep without rep at token 4"},
+      {"a call of no label", Body(kVs20).op(Call, {src(L, 3)}).op(Ret, {}).end(),
+       "call of the undefined label l3"},
+      {"a subroutine calling itself",
+       Body(kVs20).op(Call, {src(L, 0)}).op(Ret, {}).op(Label, {src(L, 0)}).op(Call, {src(L, 0)})
+           .op(Ret, {}).end(),
+       "recursive call of l0"},
+      {"two subroutines calling each other",
+       Body(kVs20).op(Call, {src(L, 6)}).op(Ret, {}).op(Label, {src(L, 6)}).op(Call, {src(L, 9)})
+           .op(Ret, {}).op(Label, {src(L, 9)}).op(Call, {src(L, 6)}).op(Ret, {}).end(),
+       "recursive call of l6"},
+      {"a label inside an if",
+       Body(kVs20).op(If, {src(B, 0)}).op(Label, {src(L, 0)}).op(EndIf, {}).end(),
+       "label inside a block at token 3"},
+      {"a label given twice",
+       Body(kVs20).op(Ret, {}).op(Label, {src(L, 4)}).op(Ret, {}).op(Label, {src(L, 4)})
+           .op(Ret, {}).end(),
+       "label l4 defined twice at token 5"},
+      {"break outside a loop", Body(kVs20).op(Break, {}).end(), "break outside a loop at token 1"},
+      {"breakc outside a loop", Body(kVs20).op(Breakc, {src(C, 0), src(C, 1)}, 1).end(),
+       "breakc outside a loop or without a comparison at token 1"},
+      {"ifc without a comparison", Body(kVs20).op(Ifc, {src(C, 0), src(C, 1)}, 0).end(),
+       "ifc without a comparison at token 1"},
+      {"if on a float", Body(kVs20).op(If, {src(C, 7)}).op(EndIf, {}).end(),
+       "the condition c7 is not a b# register at token 1"},
+      {"loop over a float", Body(kVs20).op(Loop, {src(AL, 0), src(C, 5)}).op(EndLoop, {}).end(),
+       "the count c5 is not an i# register at token 1"},
+      {"rep over a temporary", Body(kVs20).op(Rep, {src(R, 3)}).op(EndRep, {}).end(),
+       "the count r3 is not an i# register at token 1"},
+      {"a bias on a condition", Body(kVs20).op(If, {src(B, 6, "xyzw", 2)}).op(EndIf, {}).end(),
+       "source modifier 2 on b6 at token 1"},
+      {"a call of a constant", Body(kVs20).op(Call, {src(C, 0)}).end(),
+       "call without a label at token 1"},
+      {"a label of a constant", Body(kVs20).op(Ret, {}).op(Label, {src(C, 0)}).op(Ret, {}).end(),
+       "label without a label register at token 2"},
+  });
+  // clang-format on
+  std::vector<uint32_t> deep = {kVs20};
+  for (int i = 0; i < 25; ++i) deep.insert(deep.end(), {0x01000028u, src(B, 0)});
+  for (int i = 0; i < 25; ++i) deep.push_back(0x0000002Bu);
+  deep.push_back(0x0000FFFFu);
+  expectRefusals({{"ifs nested 25 deep", deep, "flow control nested too deep at token 49"}});
+}
+
 TEST_F(ShaderTranslationTest, ReadsFromAnUndeclaredSamplerAreRefused) {
-  // Written token by token: the assembler's model checks refuse it.
-  Body b(kPs20);
-  b.dclPixelInput(T, 0)
-      .op(Tex, {dst(R, 0), src(T, 0), src(S, 4)})
-      .op(Mov, {dst(ColorOut, 0), src(R, 0)});
-  const auto tokens = b.end();
-  platform::ShaderReadRules walkOnly;
-  walkOnly.checkModel = false;
-  platform::DecodedShader program;
-  std::string why;
-  ASSERT_TRUE(platform::readShader(tokens.data(), tokens.size(), walkOnly, program, why)) << why;
-  platform::gl::TranslatedShader shader;
-  EXPECT_FALSE(platform::gl::translateShader(program, shader, why));
-  EXPECT_NE(why.find("sampler"), std::string::npos) << why;
+  // clang-format off
+  expectRefusals({
+      {"a sampler without a dcl",
+       Body(kPs20).dclPixelInput(T, 0).op(Tex, {dst(R, 0), src(T, 0), src(S, 4)})
+           .op(Mov, {dst(ColorOut, 0), src(R, 0)}).end(),
+       "texture read from the undeclared sampler s4 at token 4"},
+      {"a sampler past the sixteen",
+       Body(kPs20).dclPixelInput(T, 0).op(Tex, {dst(R, 0), src(T, 0), src(S, 17)}).end(),
+       "texture read from the undeclared sampler s17 at token 4"},
+      {"a texture read through a temporary",
+       Body(kPs20).dclSampler(2, 2).op(Tex, {dst(R, 0), src(R, 1), src(R, 2)}).end(),
+       "texture read through r2, which is not a sampler at token 4"},
+      {"a sampler declared without a type", Body(kPs20).op(Dcl, {0x80000000u, dst(S, 5)}).end(),
+       "sampler s5 declared without a texture type at token 1"},
+  });
+  // clang-format on
+}
+
+TEST_F(ShaderTranslationTest, RegistersAndInstructionsItCannotWriteAreRefusedByName) {
+  std::vector<uint32_t> predicated = Body(kVs20).op(Mov, {dst(R, 0), src(C, 0)}).end();
+  predicated[1] |= 0x10000000u;
+  // clang-format off
+  expectRefusals({
+      {"a read of r40", Body(kVs20).op(Mov, {dst(R, 0), src(R, 40)}).end(),
+       "temporary register r40 at token 1"},
+      {"a write of r33", Body(kVs20).op(Mov, {dst(R, 33), src(C, 0)}).end(),
+       "temporary register r33 at token 1"},
+      {"a row of a matrix past r31",
+       Body(kVs20).op(M4x4, {dst(R, 0), src(C, 0), src(R, 30)}).end(),
+       "temporary register r32 at token 1"},
+      {"an undeclared vertex input", Body(kVs20).dclInput(2, 0).op(Mov, {dst(R, 0), src(V, 7)}).end(),
+       "input v7 read without a dcl at token 4"},
+      {"a third colour input", Body(kPs20).op(Mov, {dst(ColorOut, 0), src(V, 3)}).end(),
+       "colour input v3 at token 1"},
+      {"texture coordinates t9", Body(kPs20).op(Mov, {dst(ColorOut, 0), src(T, 9)}).end(),
+       "texture coordinate t9 at token 1"},
+      {"a write of t2", Body(kPs20).op(Mov, {dst(T, 2), src(C, 0)}).end(), "a write to t2 at token 1"},
+      {"oT9", Body(kVs20).op(Mov, {dst(TexCrdOut, 9), src(C, 0)}).end(),
+       "texture coordinate output oT9 at token 1"},
+      {"oD2", Body(kVs20).op(Mov, {dst(AttrOut, 2), src(C, 0)}).end(),
+       "colour output oD2 at token 1"},
+      {"a fourth rasteriser output", Body(kVs20).op(Mov, {dst(RastOut, 3), src(C, 0)}).end(),
+       "rasteriser output 3 at token 1"},
+      {"oC5", Body(kPs20).op(Mov, {dst(ColorOut, 5), src(C, 0)}).end(),
+       "colour output oC5 at token 1"},
+      {"a second depth", Body(kPs20).op(Mov, {dst(DepthOut, 1), src(C, 0)}).end(),
+       "depth output at token 1"},
+      {"a source of type 12", Body(kVs20).op(Mov, {dst(R, 0), src(12, 0)}).end(),
+       "register type 12 as a source at token 1"},
+      {"a destination of type 13", Body(kVs20).op(Mov, {dst(13, 0), src(C, 0)}).end(),
+       "register type 13 as a destination at token 1"},
+      {"a temporary read relatively",
+       Body(kVs20).op(Mov, {dst(R, 0), src(R, 1) | 0x2000u, src(A, 0, "x")}).end(),
+       "relative addressing of a register other than c# at token 1"},
+      {"an address through a temporary",
+       Body(kVs20).op(Mov, {dst(R, 0), src(C, 1) | 0x2000u, src(R, 0, "x")}).end(),
+       "relative address through a register other than a0 or aL at token 1"},
+      {"a divide by z", Body(kVs20).op(Mov, {dst(R, 0), src(C, 8, "xyzw", 9)}).end(),
+       "source modifier 9 on c8 at token 1"},
+      {"the NOT of a float", Body(kVs20).op(Add, {dst(R, 0), src(C, 0), src(C, 3, "xyzw", Not)}).end(),
+       "source modifier 13 on c3 at token 1"},
+      {"a result shift of 5", Body(kPs20).op(Mov, {dst(R, 0) | (5u << 24), src(C, 0)}).end(),
+       "result shift 5 at token 1"},
+      {"a predicated instruction", predicated, "predicated instruction at token 1"},
+      {"bem", Body(kPs20).op(89, {dst(R, 0), src(R, 0), src(R, 1)}).end(),
+       "instruction bem is not translated at token 1"},
+      {"a mov without its source", Body(kVs20).op(Mov, {dst(R, 0)}).end(),
+       "missing operands at token 1"},
+      {"texld in a vertex shader",
+       Body(kVs20).op(Tex, {dst(R, 0), src(R, 0), src(S, 0)}).end(),
+       "texture sampling in a vertex shader at token 1"},
+      {"texkill in a vertex shader", Body(kVs20).op(TexKill, {dst(R, 0)}).end(),
+       "texkill in a vertex shader at token 1"},
+      {"dsx in a vertex shader", Body(kVs20).op(91, {dst(R, 0), src(R, 0)}).end(),
+       "derivatives in a vertex shader at token 1"},
+  });
+  // clang-format on
+  platform::ShaderReadRules model3;
+  model3.acceptModel3 = true;
+  expectRefusals({{"vs_3_0", {0xFFFE0300u, 0x0000FFFFu},
+                   "only vs_2_0 and ps_2_0 bodies are translated, not vs_3_0"}},
+                 model3);
 }
 
 }  // namespace shader_translation_tests
