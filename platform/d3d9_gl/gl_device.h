@@ -385,6 +385,10 @@ int liveResourceCount();
 // For code that called GL itself (a test reading a window, a benchmark's
 // replay): the devices set their whole state again at their next draw.
 void forgetGlState();
+// Whether the programs `device` makes guard what they hand the driver
+// against non-finite values (ProgramCache::setNonFiniteGuards); off only to
+// weigh the guards.
+void setNonFiniteGuards(IDirect3DDevice9* device, bool on);
 }  // namespace test
 
 }  // namespace gl

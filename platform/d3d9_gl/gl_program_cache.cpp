@@ -13,8 +13,6 @@ namespace gl {
 
 namespace {
 
-ProgramSource fixedFunctionSource(const ProgramKey& key) { return ffpSource(key.ffp); }
-
 GLuint compileShader(GLenum type, const std::string& source) {
   GLuint shader = glCreateShader(type);
   const char* text = source.c_str();
@@ -48,8 +46,13 @@ std::string failureKind(const ProgramKey& key, const char* step) {
 }  // namespace
 
 ProgramCache::ProgramCache(StateShadow& shadow, SourceFunction source)
-    : m_shadow(shadow),
-      m_source(source ? std::move(source) : SourceFunction(&fixedFunctionSource)) {}
+    : m_shadow(shadow), m_source(std::move(source)) {}
+
+void ProgramCache::setNonFiniteGuards(bool on) {
+  if (on == m_guards) return;
+  m_guards = on;
+  clear();
+}
 
 ProgramCache::~ProgramCache() { clear(); }
 
@@ -104,7 +107,9 @@ std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
   ++m_builds;
   std::unique_ptr<Program> program(new Program());
   const bool shaders = key.vertexShader || key.pixelShader;
-  const ProgramSource source = shaders && m_shaderSource ? m_shaderSource(key) : m_source(key);
+  const ProgramSource source = shaders && m_shaderSource ? m_shaderSource(key)
+                               : m_source                ? m_source(key)
+                                                         : ffpSource(key.ffp, m_guards);
   // A program that fails is a fault of its generator or translator: the
   // report shows the shaders' listing and GL's log, and the draws of the
   // key are refused.

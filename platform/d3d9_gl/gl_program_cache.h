@@ -99,6 +99,11 @@ class ProgramCache {
   uint32_t builds() const { return m_builds; }
   // Deletes every program (the context must be current).
   void clear();
+  // Whether programs hand the driver only finite sampler coordinates,
+  // positions and depths (on unless a benchmark weighs them); a change
+  // deletes every program, so that the next draws make them again.
+  bool nonFiniteGuards() const { return m_guards; }
+  void setNonFiniteGuards(bool on);
   // Forgets what every program's uniforms hold, for GL changed around them.
   void forgetValues();
 
@@ -112,6 +117,7 @@ class ProgramCache {
   ProgramKey m_lastKey;
   Program* m_last = nullptr;
   uint32_t m_builds = 0;
+  bool m_guards = true;
 };
 
 }  // namespace gl

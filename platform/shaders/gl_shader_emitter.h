@@ -62,6 +62,9 @@ class ShaderEmitter {
   bool arithmetic(const ShaderInstruction& in);
   bool matrix(const ShaderInstruction& in, int columns, int rows);
   bool sample(const ShaderInstruction& in);
+  // Whether a texture read's coordinates from `s` are finite without a
+  // guard (`projected`: divided by their w).
+  bool finiteCoordinates(const ShaderSource& s, bool projected) const;
   bool kill(const ShaderInstruction& in);
 
   // Flow control and functions (gl_shader_translator.cpp).
@@ -99,6 +102,7 @@ class ShaderEmitter {
   bool m_usesAddress = false;
   bool m_usesLoop = false;
   bool m_usesBudget = false;     // loops count their iterations in d3d_steps
+  bool m_guardsCoordinates = false;  // texture reads take guarded coordinates from d3d_tc
   uint8_t m_colorWrites = 0;     // oD0/oD1 (vertex) or oC# (pixel) written
   uint8_t m_texCoordWrites = 0;  // oT# written
 

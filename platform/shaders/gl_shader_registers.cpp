@@ -371,6 +371,7 @@ std::string ShaderEmitter::declarations() const {
   if (m_usesAddress) s += "ivec4 a0;\n";
   if (m_usesLoop) s += "int aL;\n";
   if (m_usesBudget) s += "int d3d_steps;\n";
+  if (m_guardsCoordinates) s += "vec4 d3d_tc;\n";
   return s;
 }
 

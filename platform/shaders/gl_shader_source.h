@@ -13,9 +13,12 @@ namespace gl {
 
 // `key` holds what the half without a shader needs and, for the halves
 // with one, flat shading, the clip planes (vertex), fog, the alpha test
-// and the target (pixel). Either shader may be null, not both.
+// and the target (pixel). Either shader may be null, not both. The
+// position, the texture coordinates and the point size a vertex shader
+// writes and the depth a pixel shader writes reach the driver through
+// `d3d_finite` (`guards` as ffpSource takes it).
 ProgramSource shaderProgramSource(const FfpKey& key, const ShaderCode* vertex,
-                                  const ShaderCode* pixel);
+                                  const ShaderCode* pixel, bool guards = true);
 
 }  // namespace gl
 }  // namespace platform

@@ -3,6 +3,8 @@
 // reads, the samplers by type, the float constants a body reads, and the
 // bodies whose flow or registers the translation refuses (written token by
 // token, as no assembler makes them).
+#include <limits>
+
 #include "tests/platform/shaders/shader_translation_fixture.h"
 
 namespace shader_translation_tests {
@@ -235,6 +237,55 @@ TEST_F(ShaderTranslationTest, RegistersAndInstructionsItCannotWriteAreRefusedByN
   expectRefusals({{"vs_3_0", {0xFFFE0300u, 0x0000FFFFu},
                    "only vs_2_0 and ps_2_0 bodies are translated, not vs_3_0"}},
                  model3);
+}
+
+// A texture read takes its coordinates through d3d_finite where they are
+// not known finite: a t# as interpolated is, and a def with finite
+// literals; what texldp divides by w, a temporary, a constant set from
+// outside and a def of NaN are not.
+TEST_F(ShaderTranslationTest, TextureReadsGuardOnlyTheCoordinatesNotKnownFinite) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> tokens;
+    int guards;  // texture reads that take d3d_tc
+  };
+  const std::string head = "ps_2_0\ndcl t0\ndcl t1\ndcl_2d s0\ndcl_cube s1\n";
+  const auto body = [&](const std::string& text) { return assemble(head + text + "mov oC0, r0\n"); };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Case> cases = {
+      {"texld of t0", body("texld r0, t0, s0\n"), 0},
+      {"texldb of t0 (its w the bias)", body("texldb r0, t0, s0\n"), 0},
+      {"texld of -t1 on a cube", body("texld r0, -t1, s1\n"), 0},
+      {"texldp of t0", body("texldp r0, t0, s0\n"), 1},
+      {"texld of a temporary", body("mov r1, t0\ntexld r0, r1, s0\n"), 1},
+      {"texld of a constant set from outside", body("texld r0, c3, s0\n"), 1},
+      {"texld of a finite def", body("def c2, 0.5, 0.25, 0, 1\ntexld r0, c2.wzyx, s0\n"), 0},
+      {"texldp of a finite def", body("def c2, 0.5, 0.25, 0, 2\ntexldp r0, c2, s0\n"), 0},
+      {"texldp of a def of w 0", body("def c2, 0.5, 0.25, 0, 0\ntexldp r0, c2, s0\n"), 1},
+      {"texld of a def of NaN",
+       Body(kPs20).dclSampler(0, 2).def(2, nan, 0, 0, 1).op(Tex, {dst(R, 0), src(C, 2), src(S, 0)})
+           .op(Mov, {dst(ColorOut, 0), src(R, 0)}).end(),
+       1},
+      {"a def of NaN in a component the read leaves out",
+       Body(kPs20).dclSampler(0, 2).def(2, 0.5f, nan, nan, nan)
+           .op(Tex, {dst(R, 0), src(C, 2, "x"), src(S, 0)}).op(Mov, {dst(ColorOut, 0), src(R, 0)})
+           .end(),
+       0},
+      {"two reads, one of each", body("texld r1, t0, s0\nadd r2, r1, t1\ntexld r0, r2, s1\n"), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::gl::TranslatedShader shader;
+    std::string why;
+    ASSERT_TRUE(translate(c.tokens, shader, why)) << why;
+    size_t guarded = 0;
+    for (size_t at = shader.source.find("d3d_tc = d3d_finite("); at != std::string::npos;
+         at = shader.source.find("d3d_tc = d3d_finite(", at + 1)) {
+      ++guarded;
+    }
+    EXPECT_EQ(size_t(c.guards), guarded) << shader.source;
+    EXPECT_EQ(c.guards > 0, shader.source.find("vec4 d3d_tc;") != std::string::npos);
+  }
 }
 
 }  // namespace shader_translation_tests
