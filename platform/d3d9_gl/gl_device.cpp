@@ -43,7 +43,7 @@ void forgetGlState() {
 }
 
 void setNonFiniteGuards(IDirect3DDevice9* device, bool on) {
-  if (device) static_cast<Device9*>(device)->programs().setNonFiniteGuards(on);
+  if (device) static_cast<Device9*>(device)->setNonFiniteGuards(on);
 }
 
 }  // namespace test

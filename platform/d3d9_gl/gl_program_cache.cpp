@@ -51,7 +51,7 @@ ProgramCache::ProgramCache(StateShadow& shadow, SourceFunction source)
 void ProgramCache::setNonFiniteGuards(bool on) {
   if (on == m_guards) return;
   m_guards = on;
-  clear();
+  m_last = nullptr;
 }
 
 ProgramCache::~ProgramCache() { clear(); }
@@ -76,27 +76,32 @@ bool UniformValues::change(int location, const void* data, size_t bytes) {
 }
 
 void ProgramCache::clear() {
-  for (auto& entry : m_programs) {
-    if (!entry.second->id) continue;
-    glDeleteProgram(entry.second->id);
-    m_shadow.programDeleted(entry.second->id);
+  for (Programs& programs : m_programs) {
+    for (auto& entry : programs) {
+      if (!entry.second->id) continue;
+      glDeleteProgram(entry.second->id);
+      m_shadow.programDeleted(entry.second->id);
+    }
+    programs.clear();
   }
-  m_programs.clear();
   m_last = nullptr;
 }
 
 void ProgramCache::forgetValues() {
-  for (auto& entry : m_programs) {
-    entry.second->values.forget();
-    for (uint32_t& seen : entry.second->shader.seen) seen = 0;
+  for (Programs& programs : m_programs) {
+    for (auto& entry : programs) {
+      entry.second->values.forget();
+      for (uint32_t& seen : entry.second->shader.seen) seen = 0;
+    }
   }
 }
 
 Program* ProgramCache::find(const ProgramKey& key) {
   if (m_last && key == m_lastKey) return m_last->linked ? m_last : nullptr;
-  auto it = m_programs.find(key);
-  if (it == m_programs.end()) {
-    it = m_programs.emplace(key, build(key)).first;
+  Programs& programs = current();
+  auto it = programs.find(key);
+  if (it == programs.end()) {
+    it = programs.emplace(key, build(key)).first;
   }
   m_lastKey = key;
   m_last = it->second.get();

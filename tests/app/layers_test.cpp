@@ -23,35 +23,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path inside each `#include "..."` of a source file.
-std::vector<std::string> quotedIncludes(const fs::path& file) {
+// The path inside each `#include "..."` (`close` '"') or `#include <...>`
+// (`close` '>') of a source file.
+std::vector<std::string> includesOf(const fs::path& file, char close) {
   std::vector<std::string> out;
   std::ifstream in(file);
   std::string line;
-  const std::string prefix = "#include \"";
+  const std::string prefix = std::string("#include ") + (close == '>' ? '<' : close);
   while (std::getline(in, line)) {
     if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    const size_t end = line.find('"', prefix.size());
+    const size_t end = line.find(close, prefix.size());
     if (end == std::string::npos) continue;
     out.push_back(line.substr(prefix.size(), end - prefix.size()));
   }
   return out;
 }
 
-// The path inside each `#include <...>` of a source file.
-std::vector<std::string> angledIncludes(const fs::path& file) {
-  std::vector<std::string> out;
-  std::ifstream in(file);
-  std::string line;
-  const std::string prefix = "#include <";
-  while (std::getline(in, line)) {
-    if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    const size_t end = line.find('>', prefix.size());
-    if (end == std::string::npos) continue;
-    out.push_back(line.substr(prefix.size(), end - prefix.size()));
-  }
-  return out;
-}
+std::vector<std::string> quotedIncludes(const fs::path& file) { return includesOf(file, '"'); }
 
 // Whether an include brings in GL: its headers, libepoxy's, or the OpenGL
 // device's (which include them).
@@ -303,7 +291,7 @@ TEST(Layers, TheShaderFolderAndItsTestsIncludeNoGl) {
       if (!isSource(entry.path())) continue;
       ++scanned;
       std::vector<std::string> includes = quotedIncludes(entry.path());
-      for (const std::string& path : angledIncludes(entry.path())) includes.push_back(path);
+      for (const std::string& path : includesOf(entry.path(), '>')) includes.push_back(path);
       for (const std::string& path : includes) {
         if (includesGl(path)) {
           violations.push_back(fs::relative(entry.path(), root).string() + " includes " + path);

@@ -21,7 +21,7 @@
 
 using namespace platform;
 
-namespace {
+namespace gl_device_non_finite_tests {
 
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
                    kWhite = 0xFFFFFFFFu, kYellow = 0xFFFFFF00u, kMagenta = 0xFFFF00FFu;
@@ -71,6 +71,17 @@ class GlDeviceNonFiniteTest : public GlDeviceShaderTest {
     EXPECT_EQ(D3D_OK, device->CreatePixelShader(tokens.data(), &s)) << reportLines();
     if (s) owned.push_back(s);
     return s;
+  }
+
+  // The fixed-function pixel stages: stage 0's texture alone, through the
+  // alpha test.
+  void textureStage() {
+    alphaTest();
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
   }
 
   // The alpha test puts a discard into the pixel program, as texkill does.
@@ -172,12 +183,7 @@ const std::vector<NonFiniteCase>& GlDeviceNonFiniteTest::cases() {
       {"a vertex shader's NaN coordinates over the fixed-function stages",
        [](GlDeviceNonFiniteTest& t) {
          t.bindQuadTexture(D3DTADDRESS_CLAMP);
-         t.alphaTest();
-         t.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-         t.device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-         t.device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-         t.device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-         t.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+         t.textureStage();
          t.device->SetVertexShader(
              t.vertexShader("vs_2_0\ndcl_position v0\ndef c0, 0, 0, 0, 0\nmov oPos, v0\n"
                             "rcp r0.x, c0.x\nmul oT0, r0.x, c0\n"));
@@ -191,11 +197,8 @@ const std::vector<NonFiniteCase>& GlDeviceNonFiniteTest::cases() {
       {"a fixed-function projected texture of w 0",
        [](GlDeviceNonFiniteTest& t) {
          t.bindQuadTexture(D3DTADDRESS_WRAP);
-         t.alphaTest();
-         t.device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-         t.device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+         t.textureStage();
          t.device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_PROJECTED);
-         t.device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
          t.begin(kClear);
          const float tex[4] = {0, 0, 0, 0};
          t.drawScreen(tex);
@@ -259,8 +262,6 @@ const std::vector<NonFiniteCase>& GlDeviceNonFiniteTest::cases() {
   return cases;
 }
 
-}  // namespace
-
 TEST_F(GlDeviceNonFiniteTest, BodiesMakingValuesThatAreNotFiniteDrawWithoutEndingTheProcess) {
   if (const char* name = testChildArgument()) {
     for (const NonFiniteCase& c : cases()) {
@@ -276,3 +277,31 @@ TEST_F(GlDeviceNonFiniteTest, BodiesMakingValuesThatAreNotFiniteDrawWithoutEndin
     EXPECT_TRUE(childPassed(runTestInChild(c.name, std::chrono::seconds(120))));
   }
 }
+
+// The programs made without the guards (for weighing them) are kept apart
+// from the guarded ones, and both draw finite values alike: (1.5, 0.5) / 2
+// is texel (1, 0) either way.
+TEST_F(GlDeviceNonFiniteTest, ProgramsWithoutTheGuardsAreKeptApartAndDrawFiniteValuesAlike) {
+  bindQuadTexture(D3DTADDRESS_WRAP);
+  device->SetVertexShader(passThrough());
+  device->SetPixelShader(pixelShader("ps_2_0\ndcl t0\ndcl_2d s0\ntexldp r0, t0, s0\nmov oC0, r0\n"));
+  const float tex[4] = {1.5f, 0.5f, 0, 2};
+  const auto frame = [&]() {
+    begin(kClear);
+    drawScreen(tex);
+    return centre();
+  };
+  EXPECT_EQ(kGreen, frame());
+  const uint32_t guarded = gl9().programs().builds();
+  gl::test::setNonFiniteGuards(device, false);
+  EXPECT_EQ(kGreen, frame());
+  EXPECT_EQ(guarded + 1, gl9().programs().builds());
+  gl::test::setNonFiniteGuards(device, true);
+  EXPECT_EQ(kGreen, frame());
+  gl::test::setNonFiniteGuards(device, false);
+  EXPECT_EQ(kGreen, frame());
+  EXPECT_EQ(guarded + 1, gl9().programs().builds());
+  gl::test::setNonFiniteGuards(device, true);
+}
+
+}  // namespace gl_device_non_finite_tests
