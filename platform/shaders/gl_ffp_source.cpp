@@ -1,5 +1,5 @@
 // Writes the fixed-function programs.
-#include "platform/d3d9_gl/gl_ffp_source.h"
+#include "platform/shaders/gl_ffp_source.h"
 
 #include <string>
 
@@ -73,6 +73,19 @@ vec4 d3dToGl(vec4 p) {
 }
 )";
 
+const char* kFiniteGuard = R"(// Non-finite values become finite before the driver uses them.
+vec4 d3d_finite(vec4 v) {
+  return clamp(mix(v, vec4(0.0), isnan(v)), vec4(-18446744073709551616.0), vec4(18446744073709551616.0));
+}
+float d3d_finite(float v) {
+  return clamp(isnan(v) ? 0.0 : v, -18446744073709551616.0, 18446744073709551616.0);
+}
+)";
+
+const char* kFiniteAsItIs = R"(vec4 d3d_finite(vec4 v) { return v; }
+float d3d_finite(float v) { return v; }
+)";
+
 const char* kPositionT = R"(
 // A pre-transformed vertex: pixels of the render target and depth 0..1.
 vec4 screenToGl(vec4 s) {
@@ -92,25 +105,31 @@ float fogFactor(float d, int mode) {
 }
 )";
 
-std::string vertexProgram(const FfpKey& key) {
+std::string vertexProgram(const FfpKey& key, bool guards) {
   std::string s = kVertexHead;
   s += stageVaryings(true, key.flatShade != 0);
   s += kClipSpace;
+  s += finiteGuardSource(guards);
   s += kPositionT;
   s += "void main() {\n";
+  // Sets no stage reads read as a vertex without them would, for a pixel
+  // shader that takes them.
+  s += "  for (int i = 0; i < 8; ++i) vTex[i] = vec4(0.0, 0.0, 0.0, 1.0);\n";
   s += "  vec4 diffuse = " + std::string(key.color0 ? "aColor0" : "vec4(1.0)") + ";\n";
   s += "  vec4 specular = " + std::string(key.color1 ? "aColor1" : "vec4(0.0)") + ";\n";
+  // The vertex data is content: positions, distances and coordinates reach
+  // the driver finite.
   if (key.positionT) {
-    s += "  gl_Position = screenToGl(aPosition);\n";
+    s += "  gl_Position = d3d_finite(screenToGl(aPosition));\n";
     s += "  vec4 eye = vec4(0.0, 0.0, 0.0, 1.0);\n";
   } else {
     s += "  vec4 position = vec4(aPosition.xyz, 1.0);\n";
     s += "  vec4 eye = uWorldView * position;\n";
-    s += "  gl_Position = d3dToGl(uProjection * eye);\n";
+    s += "  gl_Position = d3dToGl(d3d_finite(uProjection * eye));\n";
     for (uint32_t i = 0; i < kFfpClipPlanes; ++i) {
       if (key.clipPlanes & (1u << i)) {
-        s += "  gl_ClipDistance[" + num(i) + "] = dot(uWorld * position, uClipPlane[" + num(i) +
-             "]);\n";
+        s += "  gl_ClipDistance[" + num(i) + "] = d3d_finite(dot(uWorld * position, uClipPlane[" +
+             num(i) + "]));\n";
       }
     }
   }
@@ -193,14 +212,14 @@ std::string vertexProgram(const FfpKey& key) {
         input = texCoordInput(key, st.texCoordSet);
     }
     if (st.transformCount) {
-      s += "  vTex[" + num(i) + "] = uTexMatrix[" + num(i) + "] * " + input + ";\n";
+      s += "  vTex[" + num(i) + "] = d3d_finite(uTexMatrix[" + num(i) + "] * " + input + ");\n";
       if (st.projected) {
         // The last counted component is the one the coordinates divide by.
         const char* comp[] = {"x", "x", "y", "z", "w"};
         s += "  vTex[" + num(i) + "].w = vTex[" + num(i) + "]." + comp[st.transformCount] + ";\n";
       }
     } else {
-      s += "  vTex[" + num(i) + "] = " + input + ";\n";
+      s += "  vTex[" + num(i) + "] = d3d_finite(" + input + ");\n";
       if (st.projected) {
         // Projected without a transform divides by the set's last component.
         const uint32_t size = key.texCoordSize[st.texCoordSet];
@@ -271,13 +290,14 @@ uniform float uAlphaRef;
 out vec4 fragColor;
 )";
 
-std::string fragmentProgram(const FfpKey& key) {
+std::string fragmentProgram(const FfpKey& key, bool guards) {
   std::string s = "#version 330 core\n";
   s += stageVaryings(false, key.flatShade != 0);
   s += R"(uniform sampler2D uTexture[8];
 uniform samplerCube uCube[8];
 uniform vec4 uTFactor;
 )";
+  s += finiteGuardSource(guards);
   s += kPixelTailUniforms;
   s += "void main() {\n  vec4 current = vDiffuse;\n  vec4 temp = vec4(0.0);\n";
   s += std::string("  vec4 specular = ") +
@@ -287,8 +307,11 @@ uniform vec4 uTFactor;
     if (st.colorOp == 0 || st.colorOp == D3DTOP_DISABLE) break;
     const std::string n = num(i);
     if (st.textureKind == 1) {
+      // The interpolated coordinates are finite; their projection need
+      // not be.
       s += "  vec4 tex" + n + " = " +
-           std::string(st.projected ? "textureProj(uTexture[" + n + "], vTex[" + n + "].xyw)"
+           std::string(st.projected ? "texture(uTexture[" + n + "], d3d_finite(vTex[" + n +
+                                          "] / vTex[" + n + "].w).xy)"
                                     : "texture(uTexture[" + n + "], vTex[" + n + "].xy)") +
            ";\n";
     } else if (st.textureKind == 2) {
@@ -376,8 +399,10 @@ std::string fragmentOutput(const FfpKey& key) {
   return key.alphaTarget ? "  fragColor = current.aaaa;\n" : "  fragColor = current;\n";
 }
 
-ProgramSource ffpSource(const FfpKey& key) {
-  return {vertexProgram(key), fragmentProgram(key), {}};
+const char* finiteGuardSource(bool guards) { return guards ? kFiniteGuard : kFiniteAsItIs; }
+
+ProgramSource ffpSource(const FfpKey& key, bool guards) {
+  return {vertexProgram(key, guards), fragmentProgram(key, guards), {}};
 }
 
 }  // namespace gl

@@ -4,7 +4,7 @@
 // register number in 0-10, type in 28-30 and 11-12, relative bit 13, write
 // mask 16-19, result modifier 20-23, swizzle 16-23, source modifier 24-27
 // and bit 31 set; comments 0xFFFE with their length in 16-30; end 0x0000FFFF.
-#include "platform/d3d9/shader_reader.h"
+#include "platform/shaders/shader_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tests/platform/shaders/shader_body.h"
 
 using namespace platform;
 
@@ -38,7 +40,8 @@ const std::vector<uint32_t> kVertexBody = {
 // clang-format on
 
 // ps_2_0: dcl t0.xy; dcl_cube s2; texldp r1, t0, s2; mul_sat_pp r1.w, r1, c31;
-// cmp r0, -r1.x, v1, c0; texkill r0; mov oC0, r0; the end.
+// cmp r0, -r1.x, v1, c0; texkill r0; mov oC0, r0; dcl v1 (a declaration
+// may stand after the read); the end.
 const std::vector<uint32_t> kPixelBody = {
     0xFFFF0200u, 0x0200001Fu, 0x80000000u, 0xB0030000u,               // dcl t0.xy
     0x0200001Fu, 0x98000000u, 0xA00F0802u,                            // dcl_cube s2
@@ -47,6 +50,7 @@ const std::vector<uint32_t> kPixelBody = {
     0x04000058u, 0x800F0000u, 0x81000001u, 0x90E40001u, 0xA0E40000u,  // cmp r0, -r1.x, v1, c0
     0x01000041u, 0x800F0000u,                                         // texkill r0
     0x02000001u, 0x800F0800u, 0x80E40000u,                            // mov oC0, r0
+    0x0200001Fu, 0x80000000u, 0x900F0001u,                            // dcl v1
     0x0000FFFFu,
 };
 
@@ -119,7 +123,7 @@ TEST(ShaderReader, DecodesAPixelBodyFieldByField) {
   std::string error;
   ASSERT_TRUE(read(kPixelBody, p, error)) << error;
   EXPECT_TRUE(p.version.pixel);
-  ASSERT_EQ(7u, p.instructions.size());
+  ASSERT_EQ(8u, p.instructions.size());
   EXPECT_EQ(ShaderRegister::Address, p.instructions[0].destination.type);  // t0
   EXPECT_EQ(0x3, p.instructions[0].destination.writeMask);
   EXPECT_EQ(ShaderSamplerType::Cube, p.instructions[1].declaration.samplerType);
@@ -157,7 +161,7 @@ TEST(ShaderReader, RefusesEveryMalformedBodyWithItsReason) {
       {"model 1", false, 0, 0xFFFE0101u, 0, "shader model 1"},
       {"model 3", true, 0, 0xFFFF0300u, 0, "shader model 3"},
       {"model 2_x", false, 0, 0xFFFE0201u, 0, "only vs_2_0"},
-      {"length past the end", true, 22, 0x0F000001u, 0, "of 15 tokens runs past the 26"},
+      {"length past the end", true, 22, 0x0F000001u, 0, "of 15 tokens runs past the 29"},
       {"comment past the end", false, 13, 0x0040FFFEu, 0, "of 64 tokens runs past the 34"},
       {"missing end token", true, 0, 0, 25, "no end token"},
       {"unknown opcode", true, 11, 0x03000031u, 0, "unknown opcode 49"},
@@ -223,8 +227,8 @@ TEST(ShaderReader, RefusesBodiesPastTheModelsInstructionSlots) {
     int fit;  // how many fit
   };
   const Case cases[] = {
-      {false, 0x02000001u, {0x800F0000u, 0x90E40000u}, 256},              // mov: 1 slot of 256
-      {false, 0x03000014u, {0x800F0000u, 0x90E40000u, 0xA0E40000u}, 64},  // m4x4: 4
+      {false, 0x02000001u, {0x800F0000u, 0xA0E40000u}, 256},              // mov: 1 slot of 256
+      {false, 0x03000014u, {0x800F0000u, 0xA0E40000u, 0xA0E40000u}, 64},  // m4x4: 4
       {false, 0x04000025u, {0x80030000u, 0x80000000u, 0xA0E40000u, 0xA0E40001u}, 32},  // sincos: 8
       {true, 0x02000001u, {0x800F0000u, 0x80E40000u}, 64},               // mov: 64 arithmetic
       {true, 0x03000017u, {0x80070000u, 0x80E40000u, 0xA0E40000u}, 21},  // m3x3: 3
@@ -303,6 +307,141 @@ TEST(ShaderReader, HoldsVertexFlowControlToItsNestingAndLabels) {
     DecodedShader p;
     std::string error;
     EXPECT_EQ(ifs == 16, read(body, p, error)) << error;
+  }
+}
+
+// What the devices would refuse, refused by the reader in one line, so that
+// every user of a body agrees; and the forms of vs_2_0 it takes that look
+// like them.
+TEST(ShaderReader, RefusesWhatADeviceWouldInOneLineOfItsOwn) {
+  using namespace shader_body;
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> body;
+    const char* error;  // the whole line; empty: accepted
+    uint8_t renderTargets = 4;
+  };
+  const uint32_t one = bits(1.0f);
+  // clang-format off
+  const Case cases[] = {
+      {"a second else",
+       Body(kVs20).op(If, {src(B, 0)}).op(Else, {}).op(Else, {}).op(EndIf, {}).end(),
+       "vs_2_0 token 4: a second else in one if"},
+      {"if, else, endif, if, endif",
+       Body(kVs20).op(If, {src(B, 0)}).op(Else, {}).op(EndIf, {}).op(If, {src(B, 1)})
+           .op(EndIf, {}).end(), ""},
+      {"a subroutine calling itself",
+       Body(kVs20).op(Call, {src(L, 0)}).op(Ret, {}).op(Label, {src(L, 0)}).op(Call, {src(L, 0)})
+           .op(Ret, {}).end(),
+       "vs_2_0 token 9: recursive call of l0"},
+      {"two subroutines calling each other",
+       Body(kVs20).op(Call, {src(L, 2)}).op(Ret, {}).op(Label, {src(L, 2)}).op(Call, {src(L, 7)})
+           .op(Ret, {}).op(Label, {src(L, 7)}).op(CallNz, {src(L, 2), src(B, 0)}).op(Ret, {}).end(),
+       "vs_2_0 token 15: recursive call of l2"},
+      {"a subroutine calling another",
+       Body(kVs20).op(Call, {src(L, 2)}).op(Ret, {}).op(Label, {src(L, 2)}).op(Call, {src(L, 7)})
+           .op(Ret, {}).op(Label, {src(L, 7)}).op(Ret, {}).end(), ""},
+      {"a vertex input without a dcl",
+       Body(kVs20).dclInput(0, 0).op(Mov, {dst(RastOut, 0), src(V, 3)}).end(),
+       "vs_2_0 token 4: v3 read without a dcl"},
+      {"the first of two undeclared reads",
+       Body(kVs20).op(Mov, {dst(R, 0), src(V, 5)}).op(Mov, {dst(RastOut, 0), src(V, 2)}).end(),
+       "vs_2_0 token 1: v5 read without a dcl"},
+      {"a colour input without a dcl",
+       Body(kPs20).op(Mov, {dst(ColorOut, 0), src(V, 1)}).end(),
+       "ps_2_0 token 1: v1 read without a dcl"},
+      {"a texture coordinate killed without a dcl",
+       Body(kPs20).op(TexKill, {dst(T, 2)}).op(Mov, {dst(ColorOut, 0), src(C, 0)}).end(),
+       "ps_2_0 token 1: t2 read without a dcl"},
+      {"a sampler without a dcl",
+       Body(kPs20).dclPixelInput(T, 0).op(Tex, {dst(R, 0), src(T, 0), src(S, 4)})
+           .op(Mov, {dst(ColorOut, 0), src(R, 0)}).end(),
+       "ps_2_0 token 4: s4 read without a dcl"},
+      {"a declaration after the read",
+       Body(kPs20).op(Mov, {dst(ColorOut, 0), src(V, 0)}).dclPixelInput(V, 0).end(), ""},
+      {"an input dcl token with a reserved bit",
+       Body(kVs20).op(Dcl, {0x80000100u, dst(V, 0)}).end(),
+       "vs_2_0 token 1: reserved bits set in the dcl token 0x80000100 of v0"},
+      {"a sampler dcl token with a usage",
+       Body(kPs20).op(Dcl, {0x90000005u, dst(S, 0)}).end(),
+       "ps_2_0 token 1: reserved bits set in the dcl token 0x90000005 of s0"},
+      {"a texture coordinate dcl token with a usage",
+       Body(kPs20).op(Dcl, {0x80000005u, dst(T, 0)}).end(),
+       "ps_2_0 token 1: reserved bits set in the dcl token 0x80000005 of t0"},
+      {"a sampler dcl with a modifier",
+       Body(kPs20).op(Dcl, {0x90000000u, dst(S, 0, "xyzw", kPartial)}).end(),
+       "ps_2_0 token 1: a sampler's dcl takes no modifiers"},
+      {"a source token with bit 14",
+       Body(kVs20).op(Mov, {dst(R, 0), src(C, 0) | 0x4000u}).end(),
+       "vs_2_0 token 1: reserved bits set in the source token 0xA0E44000"},
+      {"a destination token with bit 15",
+       Body(kVs20).op(Mov, {dst(R, 0) | 0x8000u, src(C, 0)}).end(),
+       "vs_2_0 token 1: reserved bits set in the destination token 0x800F8000"},
+      {"an address token with a modifier",
+       Body(kVs20).op(Mova, {dst(A, 0, "x"), src(C, 0, "x")})
+           .op(Mov, {dst(R, 0), src(C, 0) | 0x2000u, 0xB1000000u}).end(),
+       "vs_2_0 token 4: reserved bits set in the relative address token 0xB1000000"},
+      {"an address token with its whole swizzle",
+       Body(kVs20).op(Mova, {dst(A, 0, "x"), src(C, 0, "x")})
+           .op(Mov, {dst(R, 0), src(C, 0) | 0x2000u, 0xB0E40000u}).end(), ""},
+      {"a def with a write mask",
+       Body(kVs20).op(Def, {dst(C, 4, "xy"), one, one, one, one}).end(),
+       "vs_2_0 token 1: def of c4 with a write mask or a modifier"},
+      {"a defb of 2",
+       Body(kVs20).op(Defb, {dst(B, 3), 2u}).end(),
+       "vs_2_0 token 1: defb of b3 with 2, neither true (1) nor false (0)"},
+      {"if !b0 and callnz !b1",
+       Body(kVs20).op(If, {src(B, 0, "xyzw", Not)}).op(EndIf, {})
+           .op(CallNz, {src(L, 0), src(B, 1, "xyzw", Not)}).op(Ret, {}).op(Label, {src(L, 0)})
+           .op(Ret, {}).end(), ""},
+      {"the NOT of a float",
+       Body(kVs20).op(Mov, {dst(R, 0), src(C, 1, "xyzw", Not)}).end(),
+       "vs_2_0 token 1: source modifier 13 on c1 is not part of vs_2_0"},
+      {"the NOT of a loop count",
+       Body(kVs20).op(Rep, {src(I, 2, "xyzw", Not)}).op(EndRep, {}).end(),
+       "vs_2_0 token 1: source modifier 13 on i2 is not part of vs_2_0"},
+      {"a second render target on a device of one",
+       Body(kPs20).op(Mov, {dst(ColorOut, 0), src(C, 0)}).op(Mov, {dst(ColorOut, 1), src(C, 0)})
+           .end(),
+       "ps_2_0 token 4: the body writes oC1, and the device draws into one render target", 1},
+      {"four render targets on a device of two",
+       Body(kPs20).op(Mov, {dst(ColorOut, 3), src(C, 0)}).end(),
+       "ps_2_0 token 1: the body writes oC3, and the device draws into 2 render targets", 2},
+      {"four render targets on a device of four",
+       Body(kPs20).op(Mov, {dst(ColorOut, 3), src(C, 0)}).end(), ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShaderReadRules rules;
+    rules.renderTargets = c.renderTargets;
+    DecodedShader p;
+    std::string error;
+    const bool accepted = read(c.body, p, error, rules);
+    EXPECT_EQ(std::string(c.error), error);
+    EXPECT_EQ(*c.error == '\0', accepted);
+  }
+}
+
+TEST(ShaderReader, DecodesTheWholeSwizzleOfARelativeAddress) {
+  using namespace shader_body;
+  for (const auto& [address, component] :
+       {std::pair<uint32_t, uint8_t>{0xB0E40000u, 0}, {0xB0F40000u, 0}, {0xB0550000u, 1},
+        {0xB0FF0000u, 3}, {0xF0E40800u, 0}}) {
+    SCOPED_TRACE(address);
+    const std::vector<uint32_t> body =
+        Body(kVs20).op(Mova, {dst(A, 0, "x"), src(C, 0, "x")})
+            .op(Loop, {src(AL, 0), src(I, 0)})
+            .op(Mov, {dst(R, 0), src(C, 2) | 0x2000u, address})
+            .op(EndLoop, {})
+            .end();
+    DecodedShader p;
+    std::string error;
+    ASSERT_TRUE(read(body, p, error)) << error;
+    const ShaderRelative& r = p.instructions[2].sources[0].relative;
+    EXPECT_TRUE(r.present);
+    EXPECT_EQ(uint8_t(address >> 16), r.swizzle);
+    EXPECT_EQ(component, r.component);
   }
 }
 

@@ -1,7 +1,7 @@
 // The disassembler: a hand-made body as text, assemble -> disassemble ->
 // assemble giving the same tokens over a set of programs, and the D3DX
 // entry point over good and damaged bodies.
-#include "platform/d3d9/shader_disassembler.h"
+#include "platform/shaders/shader_disassembler.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ const char* const kPrograms[] = {
     "loop aL, i0\nadd r2, r2, c[aL + 20]\nendloop\n"
     "rep i0\nadd r2.x, r2.x, c0.x\nendrep\n"
     "if b0\nmov oD0, v5\nelse\nmov oD0, -c1.zyxw\nendif\n"
-    "callnz l1, b0\n"
+    "if !b1\nmov r2, c[a0 + 3]\nadd r2, r2, c[a0.xyww + 1].y\nendif\n"
+    "callnz l1, b0\ncallnz l1, !b2\n"
     "sincos r3.xy, r2.w, c2, c3\nlit r4, r3\ndst r5, r4, r3\nsge r6, r5, -r4.x\n"
     "slt r7, r6.yzxw, r5\nexpp r8, r7.x\nlogp r9, r8.y\nfrc r10, r9\nsgn r11, r10, r9, r8\n"
     "mov oT0.xy, v4\nmov oT7, c[a0.w]\nmov oFog, r1.x\nmov oPts, r1.y\nmov oD1, v1\n"

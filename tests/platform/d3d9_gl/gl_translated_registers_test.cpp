@@ -1,14 +1,13 @@
-// The registers of translated bodies: relative addressing over a bone
-// palette and past the constant file, mova's rounding, def constants over
-// the uniform ones, matrix instructions over consecutive registers, and the
-// inputs and outputs of both stages with the metadata the device reads.
+// The registers of translated bodies run on llvmpipe: relative addressing
+// over a bone palette and past the constant file, mova's rounding, def
+// constants over the uniform ones, matrix instructions over consecutive
+// registers, and the inputs and outputs of both stages.
 #include <cmath>
 
 #include "tests/platform/d3d9_gl/gl_shader_fixture.h"
 
 namespace gl_shader_registers_tests {
 
-constexpr uint32_t kUsagePosition = 0, kUsageNormal = 3, kUsageTexCoord = 5;
 constexpr int kBones = 78;
 constexpr int kPaletteBase = 10;
 
@@ -156,43 +155,13 @@ TEST_F(GlShaderTest, MatrixInstructionsTakeTheirRowsFromConsecutiveRegisters) {
   }
 }
 
-const char* kVertexInOut = R"(vs_2_0
-dcl_position v0
-dcl_normal v3
-dcl_texcoord1 v5
-mov oPos, v0
-mov oFog, v3.y
-mov oPts, v3.z
-mov oD0, v5
-mov oD1.xy, v3
-mov oT7.xz, v5
-)";
-
 TEST_F(GlShaderTest, VertexInputsAreTheDeclaredAttributesAndOutputsTheContractsVaryings) {
-  platform::gl::TranslatedShader shader;
-  std::string why;
-  ASSERT_TRUE(translate(std::string(kVertexInOut), shader, why)) << why;
-  EXPECT_FALSE(shader.pixel);
-  ASSERT_EQ(shader.inputs.size(), 3u);
-  EXPECT_EQ(shader.inputs[0].usage, kUsagePosition);
-  EXPECT_EQ(shader.inputs[1].reg, 3);
-  EXPECT_EQ(shader.inputs[1].usage, kUsageNormal);
-  EXPECT_EQ(shader.inputs[2].reg, 5);
-  EXPECT_EQ(shader.inputs[2].usage, kUsageTexCoord);
-  EXPECT_EQ(shader.inputs[2].usageIndex, 1);
-  EXPECT_TRUE(shader.writesFog);
-  EXPECT_TRUE(shader.writesPointSize);
-  EXPECT_FALSE(shader.writesDepth);
-  EXPECT_EQ(shader.colorVaryings, 3);
-  EXPECT_EQ(shader.texCoordOutputs, 0x80);
-  EXPECT_EQ(shader.floatConstants, 0);
-
   shader_harness::Registers regs;
   regs.attributes.assign(6, Vec4{0, 0, 0, 1});
   regs.attributes[0] = {1, 2, 3, 4};
   regs.attributes[3] = {0.25f, 0.5f, 8, 0};
   regs.attributes[5] = {2, -1, 0.5f, 1};
-  const auto result = vertex(std::string(kVertexInOut), regs);
+  const auto result = vertex(std::string(shader_inout::kVertexInOut), regs);
   EXPECT_TRUE(near4(result.pos, {1, 2, 3, 4}, 0));
   EXPECT_EQ(result.fog, 0.5f);
   EXPECT_EQ(result.pointSize, 8.0f);
@@ -201,29 +170,7 @@ TEST_F(GlShaderTest, VertexInputsAreTheDeclaredAttributesAndOutputsTheContractsV
   EXPECT_TRUE(near4(result.tex[7], {2, kAny, 0.5f, kAny}, 0));
 }
 
-const char* kPixelInOut = R"(ps_2_0
-dcl v0
-dcl v1
-dcl t0
-dcl t7.xy
-mov oC0, v0
-mov oC1, v1
-mov oC2, t0
-add oC3, t7, c4
-mov oDepth, c4.w
-)";
-
 TEST_F(GlShaderTest, PixelInputsAndOutputsAreTheContractsVaryingsAndGlobals) {
-  platform::gl::TranslatedShader shader;
-  std::string why;
-  ASSERT_TRUE(translate(std::string(kPixelInOut), shader, why)) << why;
-  EXPECT_TRUE(shader.pixel);
-  EXPECT_EQ(shader.colorOutputs, 0xF);
-  EXPECT_TRUE(shader.writesDepth);
-  EXPECT_EQ(shader.colorVaryings, 3);
-  EXPECT_EQ(shader.texCoordOutputs, 0x81);
-  EXPECT_EQ(shader.floatConstants, 5);
-
   shader_harness::Registers regs;
   regs.floats.assign(5, Vec4{0, 0, 0, 0});
   regs.floats[4] = {1, 1, 0, 0.75f};
@@ -232,28 +179,12 @@ TEST_F(GlShaderTest, PixelInputsAndOutputsAreTheContractsVaryingsAndGlobals) {
   in.specular = {0.5f, 0.6f, 0.7f, 0.8f};
   in.tex[0] = {-3, 4, 5, 6};
   in.tex[7] = {0.5f, 0.25f, 0, 0};
-  const auto result = pixel(std::string(kPixelInOut), regs, in);
+  const auto result = pixel(std::string(shader_inout::kPixelInOut), regs, in);
   EXPECT_TRUE(near4(result.color[0], in.diffuse, 0));
   EXPECT_TRUE(near4(result.color[1], in.specular, 0));
   EXPECT_TRUE(near4(result.color[2], in.tex[0], 0));
   EXPECT_TRUE(near4(result.color[3], {1.5f, 1.25f, kAny, kAny}, 0));
   EXPECT_EQ(result.depth, 0.75f);
-}
-
-TEST_F(GlShaderTest, TheFloatConstantCountCoversWhatTheBodyReads) {
-  const std::pair<const char*, uint16_t> cases[] = {
-      {"vs_2_0\nadd oPos, c3, c7\n", 8},
-      {"vs_2_0\nm4x4 oPos, c0, c20\n", 24},
-      {"vs_2_0\ndef c30, 1, 1, 1, 1\nmov oPos, c30\n", 0},
-      {"vs_2_0\nmova a0.x, c0.x\nmov oPos, c[a0.x + 2]\n", 256},
-      {"ps_2_0\nmov oC0, c31\n", 32},
-  };
-  for (const auto& [text, expected] : cases) {
-    platform::gl::TranslatedShader shader;
-    std::string why;
-    ASSERT_TRUE(translate(std::string(text), shader, why)) << why;
-    EXPECT_EQ(shader.floatConstants, expected) << text;
-  }
 }
 
 }  // namespace gl_shader_registers_tests

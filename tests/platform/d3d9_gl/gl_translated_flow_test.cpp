@@ -1,7 +1,7 @@
-// vs_2_0's static flow control in translated bodies: if/else on b#, loop
-// with aL and rep over i#, subroutines, their constants from def and from
-// the set registers, the bound on loop counts, and bodies whose flow the
-// translator refuses (written token by token, as no assembler makes them).
+// vs_2_0's static flow control in translated bodies run on llvmpipe:
+// if/else on b#, loop with aL and rep over i#, subroutines, their constants
+// from def and from the set registers, and the bound on loop counts (the
+// flow the translator refuses is tested in tests/platform/shaders/).
 #include "tests/platform/d3d9_gl/gl_shader_fixture.h"
 
 namespace gl_shader_flow_tests {
@@ -138,53 +138,6 @@ label l1
   EXPECT_EQ(vertex(tokens, regs).tex[0][0], 102.0f);
   regs.bools = {false, false};
   EXPECT_EQ(vertex(tokens, regs).tex[0][0], 101.0f);
-}
-
-TEST_F(GlShaderTest, FlowTheTranslationCannotExpressIsRefused) {
-  const std::vector<uint32_t> cases[] = {
-      Body(kVs20).op(If, {src(B, 0)}).op(Mov, {dst(RastOut, 0), src(C, 0)}).end(),
-      Body(kVs20).op(EndIf, {}).end(),
-      Body(kVs20).op(Else, {}).end(),
-      Body(kVs20).op(Rep, {src(I, 0)}).op(EndLoop, {}).end(),
-      Body(kVs20).op(Loop, {src(AL, 0), src(I, 0)}).op(EndRep, {}).end(),
-      Body(kVs20).op(Call, {src(L, 3)}).op(Ret, {}).end(),
-      Body(kVs20)
-          .op(Call, {src(L, 0)})
-          .op(Ret, {})
-          .op(Label, {src(L, 0)})
-          .op(Call, {src(L, 0)})
-          .op(Ret, {})
-          .end(),
-      Body(kVs20)
-          .op(Call, {src(L, 0)})
-          .op(Ret, {})
-          .op(Label, {src(L, 0)})
-          .op(Call, {src(L, 1)})
-          .op(Ret, {})
-          .op(Label, {src(L, 1)})
-          .op(Call, {src(L, 0)})
-          .op(Ret, {})
-          .end(),
-      Body(kVs20).op(If, {src(B, 0)}).op(Label, {src(L, 0)}).op(EndIf, {}).end(),
-      Body(kVs20)
-          .op(Ret, {})
-          .op(Label, {src(L, 0)})
-          .op(Ret, {})
-          .op(Label, {src(L, 0)})
-          .op(Ret, {})
-          .end(),
-  };
-  platform::ShaderReadRules walkOnly;
-  walkOnly.checkModel = false;
-  for (const auto& tokens : cases) {
-    platform::DecodedShader program;
-    std::string why;
-    ASSERT_TRUE(platform::readShader(tokens.data(), tokens.size(), walkOnly, program, why)) << why;
-    platform::gl::TranslatedShader shader;
-    EXPECT_FALSE(platform::gl::translateShader(program, shader, why)) << shader.source;
-    EXPECT_FALSE(why.empty());
-    EXPECT_TRUE(shader.source.empty());
-  }
 }
 
 }  // namespace gl_shader_flow_tests

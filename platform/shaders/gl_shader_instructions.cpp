@@ -2,9 +2,11 @@
 // statements, each with Direct3D 9's own definition where it differs from
 // GLSL's (reciprocals and logarithms of zero, pow of a negative base, lit's
 // clamps, sincos's mask, cmp at -0).
+#include <cmath>
+#include <cstring>
 #include <string>
 
-#include "platform/d3d9_gl/gl_shader_emitter.h"
+#include "platform/shaders/gl_shader_emitter.h"
 
 namespace platform {
 namespace gl {
@@ -254,13 +256,24 @@ bool ShaderEmitter::sample(const ShaderInstruction& in) {
   const int needed = in.opcode == D3DSIO_TEXLDD ? 4 : 2;
   if (!in.hasDestination || in.sourceCount < needed) return fail("missing operands");
   const ShaderSource& sampler = in.sources[1];
-  if (sampler.type != ShaderRegister::Sampler || sampler.index >= 16 ||
-      m_out.samplers[sampler.index] == ShaderSamplerType::Unknown) {
-    return fail("texture read from an undeclared sampler");
+  if (sampler.type != ShaderRegister::Sampler) {
+    return fail("texture read through " + shaderRegisterName(true, sampler.type, sampler.index) +
+                ", which is not a sampler");
+  }
+  if (sampler.index >= 16 || m_out.samplers[sampler.index] == ShaderSamplerType::Unknown) {
+    return fail("texture read from the undeclared sampler s" + std::to_string(sampler.index));
   }
   const bool flat = m_out.samplers[sampler.index] == ShaderSamplerType::Texture2D;
+  const bool project = in.opcode == D3DSIO_TEX && (in.control & kShaderTexldProject);
   std::string coord;
   if (!source(in.sources[0], coord)) return false;
+  if (project) coord = "(" + coord + ") / (" + coord + ").w";
+  // The coordinates, and the bias or level in w, reach the sampler finite.
+  if (!finiteCoordinates(in.sources[0], project)) {
+    m_guardsCoordinates = true;
+    line("d3d_tc = d3d_finite(" + coord + ");");
+    coord = "d3d_tc";
+  }
   const std::string name = "ps" + std::to_string(sampler.index);
   const std::string at = "(" + coord + ")" + (flat ? ".xy" : ".xyz");
   const std::string w = "(" + coord + ").w";
@@ -271,9 +284,8 @@ bool ShaderEmitter::sample(const ShaderInstruction& in) {
     std::string dx, dy;
     if (!source(in.sources[2], dx) || !source(in.sources[3], dy)) return false;
     const char* part = flat ? ".xy" : ".xyz";
-    v = "textureGrad(" + name + ", " + at + ", (" + dx + ")" + part + ", (" + dy + ")" + part + ")";
-  } else if (in.control & kShaderTexldProject) {
-    v = "texture(" + name + ", " + at + " / " + w + ")";
+    v = "textureGrad(" + name + ", " + at + ", d3d_finite(" + dx + ")" + part + ", d3d_finite(" +
+        dy + ")" + part + ")";
   } else if (in.control & kShaderTexldBias) {
     v = "texture(" + name + ", " + at + ", " + w + ")";
   } else {
@@ -286,6 +298,31 @@ bool ShaderEmitter::sample(const ShaderInstruction& in) {
     for (int c = 0; c < 4; ++c) v += kComp[sw[c] & 3];
   }
   return write(in.destination, v);
+}
+
+bool ShaderEmitter::finiteCoordinates(const ShaderSource& s, bool projected) const {
+  if (s.relative.present || (s.modifier != ShaderSourceModifier::None &&
+                             s.modifier != ShaderSourceModifier::Negate)) {
+    return false;
+  }
+  // Texture coordinates come interpolated from a vertex stage that wrote
+  // them finite; only their projection can leave that.
+  if (s.type == ShaderRegister::Address) return !projected;
+  if (s.type != ShaderRegister::Const) return false;
+  // A def in force whose literals, as they are read, are finite, and stay
+  // so divided by their w.
+  const ShaderInstruction* def = nullptr;
+  for (const ShaderInstruction* d : m_floatDefs) {
+    if (d->destination.index == s.index) def = d;
+  }
+  if (!def) return false;
+  float value[4];
+  for (int c = 0; c < 4; ++c) std::memcpy(&value[c], &def->literal[s.swizzle[c] & 3], 4);
+  for (int c = 0; c < 4; ++c) {
+    const float v = projected ? value[c] / value[3] : value[c];
+    if (!std::isfinite(v) || std::fabs(v) > 1e18f) return false;
+  }
+  return true;
 }
 
 bool ShaderEmitter::kill(const ShaderInstruction& in) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
-#include "platform/d3d9_gl/gl_shader_translator.h"
+#include "platform/shaders/gl_shader_translator.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 namespace gl {
@@ -50,6 +50,7 @@ class ShaderEmitter {
   bool scalar(const ShaderSource& s, std::string& text);
   bool boolean(const ShaderSource& s, std::string& text);
   bool integer(const ShaderSource& s, std::string& text);
+  bool badModifier(const ShaderSource& s);
   bool write(const ShaderDestination& d, const std::string& value, uint8_t allowedMask = 0xF);
   bool readRegister(const ShaderSource& s, uint16_t rowOffset, std::string& text);
   std::string floatConstant(uint16_t index);
@@ -61,6 +62,9 @@ class ShaderEmitter {
   bool arithmetic(const ShaderInstruction& in);
   bool matrix(const ShaderInstruction& in, int columns, int rows);
   bool sample(const ShaderInstruction& in);
+  // Whether a texture read's coordinates from `s` are finite without a
+  // guard (`projected`: divided by their w).
+  bool finiteCoordinates(const ShaderSource& s, bool projected) const;
   bool kill(const ShaderInstruction& in);
 
   // Flow control and functions (gl_shader_translator.cpp).
@@ -98,6 +102,7 @@ class ShaderEmitter {
   bool m_usesAddress = false;
   bool m_usesLoop = false;
   bool m_usesBudget = false;     // loops count their iterations in d3d_steps
+  bool m_guardsCoordinates = false;  // texture reads take guarded coordinates from d3d_tc
   uint8_t m_colorWrites = 0;     // oD0/oD1 (vertex) or oC# (pixel) written
   uint8_t m_texCoordWrites = 0;  // oT# written
 

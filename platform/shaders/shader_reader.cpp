@@ -1,11 +1,12 @@
 // The Direct3D 9 shader token reader: walks a body by its comment and
 // instruction lengths, decodes 2.0 and later instructions, and with model
 // checks holds a 2.0 body to vs_2_0's or ps_2_0's registers and slots.
-#include "platform/d3d9/shader_reader.h"
+#include "platform/shaders/shader_reader.h"
 
+#include <cstdint>
 #include <cstdio>
 
-#include "platform/d3d9/shader_opcodes.h"
+#include "platform/shaders/shader_opcodes.h"
 
 namespace platform {
 
@@ -28,7 +29,11 @@ class ShaderTokenReader {
         m_available(available),
         m_rules(rules),
         m_program(program),
-        m_error(error) {}
+        m_error(error) {
+    for (auto& file : m_firstRead) {
+      for (size_t& at : file) at = SIZE_MAX;
+    }
+  }
 
   bool run();
   size_t errorToken() const { return m_errorToken; }
@@ -60,6 +65,17 @@ class ShaderTokenReader {
   bool countSlots(const ShaderOpcodeInfo& info, const ShaderInstruction& in);
   bool checkFlow(const ShaderInstruction& in);
   bool checkFlowAtEnd(size_t at);
+  bool checkCallsAtEnd(size_t at);
+  bool checkDeclaredAtEnd();
+  // Notes the first token of an instruction with bits the format reserves
+  // (a reader with model checks refuses it: nothing else could write it
+  // back as it is).
+  void reserved(uint32_t token, uint32_t bits, const char* what) {
+    if ((token & bits) && m_reserved.empty()) m_reserved = what + std::string(" ") + hexToken(token);
+  }
+  // The registers a body must declare (v#, t#, s#) as it reads and
+  // declares them.
+  void noteRead(ShaderRegister type, uint16_t index, size_t at);
 
   const uint32_t* m_tokens;
   size_t m_available;
@@ -76,6 +92,15 @@ class ShaderTokenReader {
   uint16_t m_previous = D3DSIO_NOP;
   uint32_t m_labels = 0;
   uint32_t m_called = 0;
+  // The subroutines each function calls: l0..l15, then the main code.
+  static constexpr int kMainCode = 16;
+  int m_function = kMainCode;
+  uint32_t m_calls[kMainCode + 1] = {};
+  // Inputs, texture coordinates and samplers declared and first read.
+  enum DeclaredFile { Inputs, Textures, Samplers, DeclaredFiles };
+  uint32_t m_declared[DeclaredFiles] = {};
+  size_t m_firstRead[DeclaredFiles][16];
+  std::string m_reserved;
 };
 
 bool ShaderTokenReader::readVersion() {
@@ -165,6 +190,7 @@ bool ShaderTokenReader::readInstruction(size_t at, uint32_t token, size_t length
   in.control = uint8_t(token >> 16);
   in.predicated = (token >> 28) & 1u;
   in.offset = at;
+  m_reserved.clear();
   const ShaderOpcodeInfo* info = shaderOpcodeInfo(in.opcode);
   if (m_check) {
     if (!info) return fail(at, "unknown opcode " + std::to_string(in.opcode));
@@ -187,6 +213,7 @@ bool ShaderTokenReader::readInstruction(size_t at, uint32_t token, size_t length
     in.control = uint8_t(token >> 16);
     in.offset = at;
   }
+  if (m_check && !m_reserved.empty()) return fail(at, "reserved bits set in " + m_reserved);
   if (m_check && (!checkInstruction(*info, in) || !countSlots(*info, in) || !checkFlow(in))) {
     return false;
   }
@@ -207,6 +234,7 @@ bool ShaderTokenReader::decodeOperands(const ShaderOpcodeInfo& info, size_t at, 
   uint32_t t = 0;
   if (in.opcode == D3DSIO_DCL) {
     if (!take(t, true)) return false;
+    in.declaration.token = t;
     in.declaration.usage = uint8_t(t & 0x1Fu);
     in.declaration.usageIndex = uint8_t((t >> 16) & 0xFu);
     in.declaration.samplerType = ShaderSamplerType((t >> 27) & 0xFu);
@@ -214,6 +242,7 @@ bool ShaderTokenReader::decodeOperands(const ShaderOpcodeInfo& info, size_t at, 
   if (info.destination) {
     if (!take(t, true)) return false;
     ShaderDestination& d = in.destination;
+    reserved(t, 0xC000u, "the destination token");
     d.type = shaderRegisterType(t);
     d.index = uint16_t(t & 0x7FFu);
     d.writeMask = uint8_t((t >> 16) & 0xFu);
@@ -241,6 +270,7 @@ bool ShaderTokenReader::decodeOperands(const ShaderOpcodeInfo& info, size_t at, 
   for (int n = 0; n < sources; ++n) {
     if (!take(t, true)) return false;
     ShaderSource& s = in.sources[n];
+    reserved(t, 0xC000u, "the source token");
     s.type = shaderRegisterType(t);
     s.index = uint16_t(t & 0x7FFu);
     for (int c = 0; c < 4; ++c) s.swizzle[c] = uint8_t((t >> (16 + 2 * c)) & 3u);
@@ -251,7 +281,11 @@ bool ShaderTokenReader::decodeOperands(const ShaderOpcodeInfo& info, size_t at, 
       s.relative.present = true;
       s.relative.type = shaderRegisterType(r);
       s.relative.index = uint16_t(r & 0x7FFu);
+      s.relative.swizzle = uint8_t(r >> 16);
       s.relative.component = uint8_t((r >> 16) & 3u);
+      // Only the type, the number and the swizzle of an address token are
+      // used.
+      reserved(r, 0x0F00E000u, "the relative address token");
     }
   }
   in.sourceCount = uint8_t(sources);
@@ -305,6 +339,7 @@ bool ShaderTokenReader::checkDestination(const ShaderInstruction& in) {
       if (d.saturate) return fail(at, "dcl takes no _sat");
       allowed = d.type == R::Input || (pixel && (d.type == R::Address || d.type == R::Sampler));
       if (allowed && d.type == R::Sampler) {
+        if (d.partialPrecision || d.centroid) return fail(at, "a sampler's dcl takes no modifiers");
         const ShaderSamplerType s = in.declaration.samplerType;
         if (s != ShaderSamplerType::Texture2D && s != ShaderSamplerType::Cube &&
             s != ShaderSamplerType::Volume) {
@@ -315,21 +350,40 @@ bool ShaderTokenReader::checkDestination(const ShaderInstruction& in) {
         return fail(
             at, "dcl of " + name + " with unknown usage " + std::to_string(in.declaration.usage));
       }
+      if (allowed) {
+        // What the declaration token holds for each kind of register: a
+        // vertex input's usage and index, a sampler's texture type, and
+        // nothing for ps_2_0's t# and v#.
+        const uint32_t used = !pixel ? 0x800F001Fu : d.type == R::Sampler ? 0xF8000000u : 0x80000000u;
+        if (in.declaration.token & ~used) {
+          return fail(at, "reserved bits set in the dcl token " + hexToken(in.declaration.token) +
+                              " of " + name);
+        }
+        const DeclaredFile file = d.type == R::Sampler ? Samplers : d.type == R::Input ? Inputs : Textures;
+        m_declared[file] |= 1u << (d.index & 15u);
+      }
       break;
     case D3DSIO_DEF:
-      allowed = d.type == R::Const;
-      break;
     case D3DSIO_DEFI:
-      allowed = d.type == R::ConstInt;
-      break;
     case D3DSIO_DEFB:
-      allowed = d.type == R::ConstBool;
+      allowed = d.type == (in.opcode == D3DSIO_DEF    ? R::Const
+                           : in.opcode == D3DSIO_DEFI ? R::ConstInt
+                                                      : R::ConstBool);
+      if (allowed && (d.writeMask != 0xF || d.saturate || d.partialPrecision || d.centroid)) {
+        return fail(at, std::string(shaderOpcodeName(in.opcode)) + " of " + name +
+                            " with a write mask or a modifier");
+      }
+      if (allowed && in.opcode == D3DSIO_DEFB && in.literal[0] > 1) {
+        return fail(at, "defb of " + name + " with " + std::to_string(in.literal[0]) +
+                            ", neither true (1) nor false (0)");
+      }
       break;
     case D3DSIO_MOVA:
       allowed = d.type == R::Address;
       break;
     case D3DSIO_TEXKILL:
       allowed = d.type == R::Temp || d.type == R::Address;
+      if (d.type == R::Address) noteRead(d.type, d.index, at);
       break;
     default:
       allowed = pixel ? d.type == R::Temp || d.type == R::ColorOut || d.type == R::DepthOut
@@ -342,6 +396,12 @@ bool ShaderTokenReader::checkDestination(const ShaderInstruction& in) {
   }
   if (d.writeMask == 0 && !(in.opcode == D3DSIO_DCL && d.type == R::Sampler)) {
     return fail(at, "empty write mask on " + name);
+  }
+  if (d.type == R::ColorOut && d.index >= m_rules.renderTargets) {
+    return fail(at, "the body writes " + name + ", and the device draws into " +
+                        (m_rules.renderTargets == 1 ? std::string("one render target")
+                                                    : std::to_string(m_rules.renderTargets) +
+                                                          " render targets"));
   }
   if (pixel && d.saturate && (d.type == R::ColorOut || d.type == R::DepthOut)) {
     return fail(at, "_sat on output register " + name);
@@ -362,11 +422,15 @@ bool ShaderTokenReader::checkSource(const ShaderInstruction& in, int which) {
   const size_t at = in.offset;
   if (!checkRegister(at, s.type, s.index)) return false;
   const std::string name = reg(s.type, s.index);
-  if (s.modifier != ShaderSourceModifier::None && s.modifier != ShaderSourceModifier::Negate) {
+  using R = ShaderRegister;
+  // The conditions of if and callnz may read a boolean negated (!b0).
+  const bool condition = s.type == R::ConstBool && !pixel &&
+                         (in.opcode == D3DSIO_IF || (in.opcode == D3DSIO_CALLNZ && which == 1));
+  if (s.modifier != ShaderSourceModifier::None && s.modifier != ShaderSourceModifier::Negate &&
+      !(s.modifier == ShaderSourceModifier::Not && condition)) {
     return fail(at, "source modifier " + std::to_string(unsigned(s.modifier)) + " on " + name +
                         " is not part of " + model());
   }
-  using R = ShaderRegister;
   R wanted = R::Temp;  // Temp: any readable register of arithmetic
   switch (in.opcode) {
     case D3DSIO_CALL:
@@ -396,6 +460,7 @@ bool ShaderTokenReader::checkSource(const ShaderInstruction& in, int which) {
   if (wanted == R::Temp ? !readable : s.type != wanted) {
     return fail(at, std::string(shaderOpcodeName(in.opcode)) + " cannot read " + name);
   }
+  noteRead(s.type, s.index, at);
   if (s.modifier == ShaderSourceModifier::Negate && wanted != R::Temp) {
     return fail(at, "negated " + name);
   }
@@ -476,8 +541,15 @@ bool ShaderTokenReader::checkFlow(const ShaderInstruction& in) {
       m_blocks.push_back(op);
       return true;
     case D3DSIO_ELSE:
-      return close(D3DSIO_IF);
+      // An if has one else: the block is the else's from here to endif.
+      if (!m_blocks.empty() && m_blocks.back() == D3DSIO_ELSE) {
+        return fail(at, "a second else in one if");
+      }
+      if (!close(D3DSIO_IF)) return false;
+      m_blocks.back() = D3DSIO_ELSE;
+      return true;
     case D3DSIO_ENDIF:
+      if (!m_blocks.empty() && m_blocks.back() == D3DSIO_ELSE) m_blocks.back() = D3DSIO_IF;
       if (!close(D3DSIO_IF)) return false;
       m_blocks.pop_back();
       return true;
@@ -495,11 +567,13 @@ bool ShaderTokenReader::checkFlow(const ShaderInstruction& in) {
       if (m_labels & bit)
         return fail(at, "label l" + std::to_string(in.sources[0].index) + " given twice");
       m_labels |= bit;
+      m_function = in.sources[0].index & 15;
       return true;
     }
     case D3DSIO_CALL:
     case D3DSIO_CALLNZ:
       m_called |= 1u << (in.sources[0].index & 15u);
+      m_calls[m_function] |= 1u << (in.sources[0].index & 15u);
       return true;
     default:
       return true;
@@ -514,7 +588,60 @@ bool ShaderTokenReader::checkFlowAtEnd(size_t at) {
   for (uint32_t n = 0; n < 16; ++n) {
     if (missing & (1u << n)) return fail(at, "call of l" + std::to_string(n) + " with no label");
   }
+  return checkCallsAtEnd(at) && checkDeclaredAtEnd();
+}
+
+bool ShaderTokenReader::checkCallsAtEnd(size_t at) {
+  // A subroutine reached again from itself: the labels each one reaches,
+  // grown until nothing changes (sixteen labels, so at most sixteen rounds).
+  uint32_t reach[kMainCode];
+  for (int n = 0; n < kMainCode; ++n) reach[n] = m_calls[n];
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (int n = 0; n < kMainCode; ++n) {
+      uint32_t more = reach[n];
+      for (int k = 0; k < kMainCode; ++k) {
+        if (reach[n] & (1u << k)) more |= reach[k];
+      }
+      grew = grew || more != reach[n];
+      reach[n] = more;
+    }
+  }
+  for (int n = 0; n < kMainCode; ++n) {
+    if (reach[n] & (1u << n)) return fail(at, "recursive call of l" + std::to_string(n));
+  }
   return true;
+}
+
+void ShaderTokenReader::noteRead(ShaderRegister type, uint16_t index, size_t at) {
+  const bool pixel = m_program.version.pixel;
+  const DeclaredFile file = type == ShaderRegister::Input                ? Inputs
+                            : pixel && type == ShaderRegister::Address   ? Textures
+                            : pixel && type == ShaderRegister::Sampler   ? Samplers
+                                                                         : DeclaredFiles;
+  if (file == DeclaredFiles || index >= 16) return;
+  size_t& first = m_firstRead[file][index];
+  if (at < first) first = at;
+}
+
+bool ShaderTokenReader::checkDeclaredAtEnd() {
+  // Declarations may stand anywhere in the body; the first read of a
+  // register no dcl names is the one reported.
+  size_t first = SIZE_MAX;
+  std::string name;
+  const ShaderRegister types[DeclaredFiles] = {ShaderRegister::Input, ShaderRegister::Address,
+                                               ShaderRegister::Sampler};
+  for (int file = 0; file < DeclaredFiles; ++file) {
+    for (uint16_t n = 0; n < 16; ++n) {
+      const size_t at = m_firstRead[file][n];
+      if (at < first && !(m_declared[file] & (1u << n))) {
+        first = at;
+        name = reg(types[file], n);
+      }
+    }
+  }
+  if (first == SIZE_MAX) return true;
+  return fail(first, name + " read without a dcl");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The translator against outside input: mutated bodies that pass the token
-// reader and random decoded programs either are refused with a reason or
-// give GLSL that compiles (constant indices stay inside their arrays, every
-// name is declared), never a crash; and translating is deterministic.
+// reader translate to GLSL that compiles, and random decoded programs
+// either are refused with a reason or do (constant indices stay inside
+// their arrays, every name is declared), never a crash; and translating is
+// deterministic.
 #include <random>
 #include <set>
 
@@ -65,10 +66,13 @@ mov oDepth, r3.x
 class GlShaderFuzzTest : public GlShaderTest {
  protected:
   // A translation that succeeds must compile; each distinct source once.
-  void check(const platform::DecodedShader& program) {
+  // A body the reader took with its model checks must translate: the
+  // device takes what the reader takes.
+  void check(const platform::DecodedShader& program, bool readerTook = false) {
     platform::gl::TranslatedShader shader;
     std::string why;
     if (!platform::gl::translateShader(program, shader, why)) {
+      EXPECT_FALSE(readerTook) << why;
       EXPECT_FALSE(why.empty());
       EXPECT_TRUE(shader.source.empty());
       return;
@@ -120,7 +124,7 @@ TEST_F(GlShaderFuzzTest, MutatedBodiesThatPassTheReaderTranslateToGlslThatCompil
                               why))
       continue;
     ++accepted;
-    check(program);
+    check(program, true);
   }
   EXPECT_GT(accepted, 0);
 }

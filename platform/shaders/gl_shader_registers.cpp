@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/d3d9_gl/gl_shader_emitter.h"
+#include "platform/shaders/gl_shader_emitter.h"
 
 namespace platform {
 namespace gl {
@@ -215,9 +215,13 @@ bool ShaderEmitter::source(const ShaderSource& s, std::string& text, uint16_t ro
     text += '.';
     for (int c = 0; c < 4; ++c) text += kComponents[w[c] & 3];
   }
-  if (!applyModifier(s.modifier, text))
-    return fail("source modifier " + std::to_string(unsigned(s.modifier)));
+  if (!applyModifier(s.modifier, text)) return badModifier(s);
   return true;
+}
+
+bool ShaderEmitter::badModifier(const ShaderSource& s) {
+  return fail("source modifier " + std::to_string(unsigned(s.modifier)) + " on " +
+              shaderRegisterName(m_pixel, s.type, s.index));
 }
 
 bool ShaderEmitter::scalar(const ShaderSource& s, std::string& text) {
@@ -225,13 +229,15 @@ bool ShaderEmitter::scalar(const ShaderSource& s, std::string& text) {
   if (!readRegister(s, 0, text)) return false;
   text += '.';
   text += kComponents[s.swizzle[0] & 3];
-  if (!applyModifier(s.modifier, text))
-    return fail("source modifier " + std::to_string(unsigned(s.modifier)));
+  if (!applyModifier(s.modifier, text)) return badModifier(s);
   return true;
 }
 
 bool ShaderEmitter::boolean(const ShaderSource& s, std::string& text) {
-  if (s.type != ShaderRegister::ConstBool) return fail("a condition that is not a b# register");
+  if (s.type != ShaderRegister::ConstBool) {
+    return fail("the condition " + shaderRegisterName(m_pixel, s.type, s.index) +
+                " is not a b# register");
+  }
   if (s.index >= kShaderBoolConstants) {
     text = "false";
   } else if (const ShaderInstruction* def = m_boolDefs[s.index]) {
@@ -242,13 +248,16 @@ bool ShaderEmitter::boolean(const ShaderSource& s, std::string& text) {
   if (s.modifier == ShaderSourceModifier::Not) {
     text = "!" + text;
   } else if (s.modifier != ShaderSourceModifier::None) {
-    return fail("source modifier " + std::to_string(unsigned(s.modifier)) + " on b#");
+    return badModifier(s);
   }
   return true;
 }
 
 bool ShaderEmitter::integer(const ShaderSource& s, std::string& text) {
-  if (s.type != ShaderRegister::ConstInt) return fail("a count that is not an i# register");
+  if (s.type != ShaderRegister::ConstInt) {
+    return fail("the count " + shaderRegisterName(m_pixel, s.type, s.index) +
+                " is not an i# register");
+  }
   if (s.index >= kShaderIntConstants) {
     text = "ivec4(0)";
   } else if (const ShaderInstruction* def = m_intDefs[s.index]) {
@@ -273,7 +282,7 @@ bool ShaderEmitter::write(const ShaderDestination& d, const std::string& value,
   std::string v = value;
   if (d.shift != 0) {
     // Shader model 1's result shift: x2, x4, x8 and /2, /4, /8.
-    if (d.shift < -3 || d.shift > 3) return fail("result shift");
+    if (d.shift < -3 || d.shift > 3) return fail("result shift " + std::to_string(d.shift));
     v = "(" + v + " * " + std::to_string(std::ldexp(1.0, d.shift)) + ")";
   }
   if (d.saturate) v = "clamp(" + v + ", 0.0, 1.0)";
@@ -362,6 +371,7 @@ std::string ShaderEmitter::declarations() const {
   if (m_usesAddress) s += "ivec4 a0;\n";
   if (m_usesLoop) s += "int aL;\n";
   if (m_usesBudget) s += "int d3d_steps;\n";
+  if (m_guardsCoordinates) s += "vec4 d3d_tc;\n";
   return s;
 }
 

@@ -1,5 +1,5 @@
 // Render and sampler states as GL state.
-#include "platform/d3d9_gl/gl_conventions.h"
+#include "platform/d3d9_gl/gl_render_states.h"
 
 #include <epoxy/gl.h>
 
@@ -103,7 +103,7 @@ void applyDepthStencil(StateShadow& gl, const uint32_t* rs, bool hasDepth) {
   const GLint ref = GLint(rs[D3DRS_STENCILREF] & 0xFF);
   const GLuint mask = rs[D3DRS_STENCILMASK];
   gl.stencilMask(rs[D3DRS_STENCILWRITEMASK]);
-  // Direct3D's clockwise faces are GL's front faces (gl_conventions.h).
+  // Direct3D's clockwise faces are GL's front faces (gl_render_states.h).
   gl.stencilFunc(false, compareFunction(rs[D3DRS_STENCILFUNC]), ref, mask);
   gl.stencilOp(false, stencilOperation(rs[D3DRS_STENCILFAIL]),
                stencilOperation(rs[D3DRS_STENCILZFAIL]), stencilOperation(rs[D3DRS_STENCILPASS]));

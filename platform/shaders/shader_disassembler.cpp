@@ -1,12 +1,12 @@
 // The disassembler: each decoded instruction written back in the
 // assembler's syntax (floats with nine digits, so a def reads back bit for
 // bit).
-#include "platform/d3d9/shader_disassembler.h"
+#include "platform/shaders/shader_disassembler.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/d3d9/shader_opcodes.h"
+#include "platform/shaders/shader_opcodes.h"
 
 namespace platform {
 
@@ -49,10 +49,16 @@ std::string sourceText(bool pixel, const ShaderSource& s) {
   using M = ShaderSourceModifier;
   std::string reg;
   if (s.relative.present) {
-    const std::string address = s.relative.type == ShaderRegister::Loop
-                                    ? std::string("aL")
-                                    : shaderRegisterName(pixel, s.relative.type, s.relative.index) +
-                                          "." + kComponentLetters[s.relative.component & 3];
+    // The address token's whole swizzle: "a0" is .xyzw, "a0.x" the x
+    // replicated, as the assembler writes them.
+    const uint8_t w = s.relative.swizzle;
+    const uint8_t swizzle[4] = {uint8_t(w & 3u), uint8_t((w >> 2) & 3u), uint8_t((w >> 4) & 3u),
+                                uint8_t(w >> 6)};
+    const std::string address =
+        (s.relative.type == ShaderRegister::Loop
+             ? std::string("aL")
+             : shaderRegisterName(pixel, s.relative.type, s.relative.index)) +
+        swizzleText(swizzle);
     reg = "c[" + address + (s.index ? " + " + std::to_string(s.index) : std::string()) + "]";
   } else {
     reg = shaderRegisterName(pixel, s.type, s.index);

@@ -1,5 +1,5 @@
 // The fixed-function key from the device state.
-#include "platform/d3d9_gl/gl_ffp_key.h"
+#include "platform/shaders/gl_ffp_key.h"
 
 namespace platform {
 namespace gl {

@@ -23,6 +23,10 @@
 //     samplers: uniform sampler2D / samplerCube / sampler3D ps<N>; (N = the s# index)
 //   vertex attributes: layout(location = N) in vec4 va<N>; for each dcl'd v<N>;
 //     the device feeds location N from the declaration element of that dcl's usage and index.
+//   the device declares vec4 d3d_finite(vec4) (gl_ffp_source.h's finiteGuardSource): a
+//     texture read whose coordinates are not known finite takes them through it. Known
+//     finite are an interpolated t# (the device's vertex stages write them finite) unless
+//     texldp divides it, and a def whose literals are.
 //
 // What the part does with them: it declares the constant arrays at those full sizes always; the outputs a
 // body writes start at (0, 0, 0, 0) in d3dShaderMain() and the others are
@@ -35,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 namespace gl {

@@ -1,12 +1,12 @@
 // Translation of decoded vs_2_0 / ps_2_0 bodies into the GLSL part the
 // device wraps: the walk over the instructions, static flow control as
 // GLSL blocks with bounded loops, and subroutines as GLSL functions.
-#include "platform/d3d9_gl/gl_shader_translator.h"
+#include "platform/shaders/gl_shader_translator.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/d3d9_gl/gl_shader_emitter.h"
+#include "platform/shaders/gl_shader_emitter.h"
 
 namespace platform {
 namespace gl {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/d3d9_gl/gl_ffp_key.h"
+#include "platform/shaders/gl_ffp_key.h"
 
 namespace platform {
 namespace gl {
@@ -22,7 +22,17 @@ struct ProgramSource {
   std::string listing;
 };
 
-ProgramSource ffpSource(const FfpKey& key);
+// `guards` false leaves the values the driver is handed unguarded (see
+// finiteGuardSource): for measuring what the guards cost, never for drawing.
+ProgramSource ffpSource(const FfpKey& key, bool guards = true);
+
+// The GLSL of `d3d_finite`, for a vec4 and a float, which every stage of a
+// program declares: a value that is not a number becomes 0 and any other
+// is held to +-2^64, so that what reaches texture sampling, the rasteriser
+// and the depth test is finite and stays so through interpolation (Mesa's
+// compiled sampling faults on coordinates that are not). Without `guards`
+// it hands its value on as it is.
+const char* finiteGuardSource(bool guards);
 
 // The pieces a shader program's stages share with the fixed-function ones:
 // the declarations of the varyings both stages of a program agree on (with

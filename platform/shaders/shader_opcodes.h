@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/d3d9/shader_reader.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 

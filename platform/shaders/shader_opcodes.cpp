@@ -1,6 +1,6 @@
 // The opcode table and register files shared by the shader token reader,
 // the assembler and the disassembler.
-#include "platform/d3d9/shader_opcodes.h"
+#include "platform/shaders/shader_opcodes.h"
 
 #include <cstring>
 

@@ -64,12 +64,14 @@ struct ShaderTokenVersion {
   uint8_t minor = 0;
 };
 
-// The relative address of a source (vs_2_0: a0 or aL with one component).
+// The relative address of a source (vs_2_0: a0 or aL). The address token
+// carries a whole swizzle; its x selects the component that addresses.
 struct ShaderRelative {
   bool present = false;
   ShaderRegister type = ShaderRegister::Address;
   uint16_t index = 0;
   uint8_t component = 0;  // 0..3: x, y, z, w
+  uint8_t swizzle = 0xE4; // bits 16..23 of the address token
 };
 
 struct ShaderDestination {
@@ -95,6 +97,7 @@ struct ShaderDeclaration {
   uint8_t usage = 0;       // D3DDECLUSAGE_*
   uint8_t usageIndex = 0;
   ShaderSamplerType samplerType = ShaderSamplerType::Unknown;
+  uint32_t token = 0;      // the whole declaration token
 };
 
 struct ShaderInstruction {
@@ -139,6 +142,9 @@ struct ShaderReadRules {
   bool checkModel = true;
   bool acceptModel1 = false;  // vs_1_1, ps_1_x
   bool acceptModel3 = false;  // vs_3_0, ps_3_0
+  // The render targets a pixel body may write (oC0..): ps_2_0's four, or
+  // what a device reports (NumSimultaneousRTs).
+  uint8_t renderTargets = 4;
 };
 
 // Decodes `available` tokens (the bound of the caller's buffer; the body
