@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,49 +166,74 @@ inline Picture frontPicture(const platform::gl::Device9& device) {
   return p;
 }
 
+// The scene camera when the device has presented a frame since `last` and
+// that frame shows the effects scene under its camera: the camera stands at
+// cam_effects (1.7 high, 1.5 in front of the pond) once the cut is made.
+inline SceneCamera* effectsCameraOfANewFrame(Application& app, int& last,
+                                            platform::gl::Device9*& gl) {
+  gl = platform::gl::test::currentDevice();
+  if (!gl || gl->presentCount() == last) return nullptr;
+  last = gl->presentCount();
+  Scene* scene = app.saveGame->currentScene();
+  auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+  if (!scene || !camera || std::string(scene->name()) != "effects") return nullptr;
+  if (std::abs(camera->pose().t.y - 1.7f) > 1e-3f || std::abs(camera->pose().t.z - 1.5f) > 1e-3f) {
+    return nullptr;
+  }
+  return camera;
+}
+
+// The frame just presented, and the saved game's screenshot drawn after it.
+inline void takeScreenshot(Application& app, const platform::gl::Device9& gl, Picture& frame,
+                           Picture& screenshot) {
+  frame = frontPicture(gl);
+  ImageBuffer image;
+  if (app.saveGame->buildScreenShot(image, false)) screenshot = pictureOf(image);
+}
+
+// One run of the sample on the OpenGL device at 1024 x 768 with the given
+// per-user settings; `onFrame` sees each new frame of the effects scene
+// under its camera with its count from 1. The application's exit code (-1
+// without the run-time root).
+using EffectsFrame = std::function<void(int, Application&, SceneCamera&, platform::gl::Device9&)>;
+inline int runEffectsStretch(const std::string& settings, OpenGlForTheRun::Shaders shaders,
+                             const EffectsFrame& onFrame) {
+  RunSurroundings surroundings;
+  if (!copySampleRuntime(surroundings.program)) return -1;
+  surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
+  OpenGlForTheRun device(1024, 768, shaders);
+  Application app;
+  int last = -1;
+  int underCamera = 0;
+  return runSampleOnFakeClock(app, [&](int) {
+           platform::gl::Device9* gl = nullptr;
+           SceneCamera* camera = effectsCameraOfANewFrame(app, last, gl);
+           if (camera) onFrame(++underCamera, app, *camera, *gl);
+         }).result;
+}
+
 inline EffectsRun runEffects(bool bloom, bool depth) {
   EffectsRun run;
-  RunSurroundings surroundings;
-  if (!copySampleRuntime(surroundings.program)) return run;
   const std::string settings =
       std::string("[video]\r\ndetails = high\r\nshadows = soft\r\nwater = high\r\n"
                   "waterReflection = yes\r\npp_bloom = ") +
       (bloom ? "yes" : "no") + "\r\npp_depth = " + (depth ? "yes" : "no") +
       "\r\n[render]\r\nsupport_3d_sky = yes\r\n[camera]\r\ndof_minimal_focus_distance = 6.2\r\n"
       "[game]\r\nuse_screenshot = yes\r\n";
-  surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
-  OpenGlForTheRun device(1024, 768, OpenGlForTheRun::kWithShaders);
-  Application app;
-  int last = -1;
-  int underCamera = 0;
-  run.result = runSampleOnFakeClock(app, [&](int) {
-                 platform::gl::Device9* gl = platform::gl::test::currentDevice();
-                 if (!gl || gl->presentCount() == last) return;
-                 last = gl->presentCount();
-                 Scene* scene = app.saveGame->currentScene();
-                 auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
-                 if (!scene || !camera || std::string(scene->name()) != "effects") return;
-                 // The camera stands at cam_effects once the cut is made.
-                 if (std::abs(camera->pose().t.y - 1.7f) > 1e-3f ||
-                     std::abs(camera->pose().t.z - 1.5f) > 1e-3f) {
-                   return;
-                 }
-                 ++underCamera;
-                 // A second under the camera: the shadows have faded in.
-                 if (underCamera == 60) {
-                   run.first = frontPicture(*gl);
-                   run.camera = sample_projection::viewOf(*camera);
-                 }
-                 if (underCamera == 65) run.later = frontPicture(*gl);
-                 if (underCamera == 70) run.last = frontPicture(*gl);
-                 if (underCamera == 75) {
-                   run.beforeScreenshot = frontPicture(*gl);
-                   ImageBuffer image;
-                   if (app.saveGame->buildScreenShot(image, false)) run.screenshot = pictureOf(image);
-                 }
-                 if (underCamera == 140) run.rain = frontPicture(*gl);
-                 if (underCamera == 145) run.rainLater = frontPicture(*gl);
-               }).result;
+  run.result = runEffectsStretch(
+      settings, OpenGlForTheRun::kWithShaders,
+      [&](int n, Application& app, SceneCamera& camera, platform::gl::Device9& gl) {
+        // A second under the camera: the shadows have faded in.
+        if (n == 60) {
+          run.first = frontPicture(gl);
+          run.camera = sample_projection::viewOf(camera);
+        }
+        if (n == 65) run.later = frontPicture(gl);
+        if (n == 70) run.last = frontPicture(gl);
+        if (n == 75) takeScreenshot(app, gl, run.beforeScreenshot, run.screenshot);
+        if (n == 140) run.rain = frontPicture(gl);
+        if (n == 145) run.rainLater = frontPicture(gl);
+      });
   run.steady = medianOf(run.first, run.later, run.last);
   return run;
 }

@@ -292,36 +292,16 @@ struct FixedRun {
 
 FixedRun runFixed() {
   FixedRun run;
-  RunSurroundings surroundings;
-  if (!copySampleRuntime(surroundings.program)) return run;
-  surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini",
-                              "[render]\r\nsupport_3d_sky = no\r\n[game]\r\nuse_screenshot = yes\r\n");
-  OpenGlForTheRun device(1024, 768, OpenGlForTheRun::kFixedFunction);
-  Application app;
-  int last = -1;
-  int underCamera = 0;
-  run.result = runSampleOnFakeClock(app, [&](int) {
-                 platform::gl::Device9* gl = platform::gl::test::currentDevice();
-                 if (!gl || gl->presentCount() == last) return;
-                 last = gl->presentCount();
-                 Scene* scene = app.saveGame->currentScene();
-                 auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
-                 if (!scene || !camera || std::string(scene->name()) != "effects") return;
-                 if (std::abs(camera->pose().t.y - 1.7f) > 1e-3f ||
-                     std::abs(camera->pose().t.z - 1.5f) > 1e-3f) {
-                   return;
-                 }
-                 ++underCamera;
-                 if (underCamera == 40) run.camera = sample_projection::viewOf(*camera);
-                 // Two seconds of frames: the water's animated texture turns
-                 // its frames twice a second.
-                 if (underCamera >= 40 && underCamera < 90) run.frames.push_back(frontPicture(*gl));
-                 if (underCamera == 95) {
-                   run.beforeScreenshot = frontPicture(*gl);
-                   ImageBuffer image;
-                   if (app.saveGame->buildScreenShot(image, false)) run.screenshot = pictureOf(image);
-                 }
-               }).result;
+  run.result = runEffectsStretch(
+      "[render]\r\nsupport_3d_sky = no\r\n[game]\r\nuse_screenshot = yes\r\n",
+      OpenGlForTheRun::kFixedFunction,
+      [&](int n, Application& app, SceneCamera& camera, platform::gl::Device9& gl) {
+        if (n == 40) run.camera = sample_projection::viewOf(camera);
+        // Two seconds of frames: the water's animated texture turns its
+        // frames twice a second.
+        if (n >= 40 && n < 90) run.frames.push_back(frontPicture(gl));
+        if (n == 95) takeScreenshot(app, gl, run.beforeScreenshot, run.screenshot);
+      });
   return run;
 }
 
