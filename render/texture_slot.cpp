@@ -62,6 +62,12 @@ void TextureSlot::set(int32_t kind, const char* name, int32_t addressU, int32_t 
   this->flag = flag;
 }
 
+int32_t TextureSlot::heldFrames() const {
+  int32_t frames = frameHandlers.count();
+  while (frames > 0 && !frameHandlers[frames - 1]) --frames;
+  return frames + 1;
+}
+
 DXTextureHandler* TextureSlot::currentHandler() const {
   if (currentFrame > 0 && currentFrame <= frameHandlers.count() &&
       frameHandlers[currentFrame - 1]) {

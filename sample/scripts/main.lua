@@ -995,8 +995,10 @@ function sample_effects()
   local picture = menu_item("sample_sepia", 32, 32, 200, 100)
   log("sepia picture: ", tostring(picture ~= nil and picture:set("splash_screen")),
       ", effect: ", tostring(picture ~= nil and picture:setEffect("sepia")))
-  -- The effect's power (the item's field "ppower") goes to 1 at once.
-  if picture then picture:setTween("ppower", "Linear.EaseNone", 1, 0.01) end
+  -- The effect's power (the item's field "ppower") is 1 from the first
+  -- frame on: a tween would start from 0 and show the picture's own colours
+  -- in the frame before it first moves.
+  if picture then picture.power = 1 end
   effects_sounds()
 end
 
