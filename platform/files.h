@@ -65,6 +65,12 @@ void SetLastError(uint32_t code);
 // written, or 0 (nothing written) for a code the layer has no text for and
 // for a buffer too small to hold the text.
 uint32_t FormatMessageA(uint32_t code, char* buffer, uint32_t capacity);
+// The host's own words for this thread's last error ("Read-only file
+// system", "No space left on device", "Permission denied"): the text of the
+// host error behind it, or for an error the layer set itself (a refused
+// argument, a test hook) the text of the nearest host error. Empty while the
+// last call succeeded.
+std::string lastErrorReason();
 
 // A file time: 100-ns intervals since 1601-01-01 (UTC), as two words.
 struct FILETIME {
@@ -174,6 +180,12 @@ void clearDeniedFiles();
 // been written by the process, as a full disk would; a negative budget
 // lifts it.
 void failWritesAfter(int64_t bytes);
+// Makes every change inside a folder (and of the folder itself) fail as on
+// a read-only mount: files created or opened for writing, folders made or
+// removed, files deleted, moved or replaced ("Read-only file system").
+// Reading stays possible. `clearReadOnlyFolders` lifts it for all.
+void makeFolderReadOnly(const std::string& enginePath);
+void clearReadOnlyFolders();
 }  // namespace test
 
 }  // namespace platform
