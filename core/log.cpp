@@ -12,6 +12,7 @@
 #include "core/win_file_stream.h"
 #include "platform/fault_guard.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 Log* g_log = nullptr;
 
@@ -222,10 +223,14 @@ bool Log::openOutput() {
     platform::DeleteFileA(previous.c_str());
     if (!platform::MoveFileA(path.c_str(), previous.c_str())) platform::DeleteFileA(path.c_str());
   }
-  createFoldersForFile(path);
+  platform::SetLastError(platform::ERROR_SUCCESS);
+  // A folder that cannot be made is the reason the file cannot be.
+  std::string reason = createFoldersForFile(path) ? std::string() : platform::lastErrorReason();
   m_file = WinFileStream::openFileForWrite(path);
   if (!m_file) {
+    if (reason.empty()) reason = platform::lastErrorReason();
     m_outputFailed = true;
+    reportUnwritable(path, reason);
     return false;
   }
   m_outputPath = path;
@@ -237,8 +242,27 @@ bool Log::openOutput() {
   return true;
 }
 
+void Log::reportUnwritable(const std::string& path, const std::string& reason) {
+  m_standardError = true;
+  const PathParts parts(path);
+  const std::string folder = parts.join(parts.count() - 1);
+  std::string line = "game: the log cannot be written in [" + platform::toHostPath(folder) + "]";
+  if (!reason.empty()) line += " (" + reason + ")";
+  // The saved games live in the same per-user folder: say so when they
+  // cannot be written either, before the player finds out by losing one.
+  const std::string saves = g_paths ? g_paths->get(PATH_SAVE_FOLDER) : std::string();
+  const std::string user = g_paths ? g_paths->get(PATH_USER_FOLDER) : std::string();
+  const std::string& savesAt = isFolder(saves) ? saves : user;
+  if (!savesAt.empty() && !platform::folderWritable(savesAt.c_str())) {
+    line += ", nor can games be saved in [" + platform::toHostPath(savesAt) + "]";
+  }
+  line += ": this run's log goes to standard error";
+  platform::writeStandardError(line);
+}
+
 void Log::appendLine(const platform::SYSTEMTIME& t, int level, const char* text, size_t length) {
-  if (!openOutput()) return;
+  const bool toFile = openOutput();
+  if (!toFile && !m_standardError) return;
   if (!text || length == 0) {
     text = kInvalidMessage;
     length = sizeof kInvalidMessage - 1;
@@ -261,6 +285,10 @@ void Log::appendLine(const platform::SYSTEMTIME& t, int level, const char* text,
   at += kLevelLabelLength;
   *at++ = ' ';
   const size_t headLength = size_t(at - head);
+  if (!toFile) {
+    platform::writeStandardError(std::string(head, headLength) + std::string(text, length));
+    return;
+  }
   // A line that fits is never split between two writes.
   if (kBufferSize - m_used < headLength + length + 2) writeBuffer();
   append(head, headLength);

@@ -604,6 +604,31 @@ uint32_t GetFileAttributesA(const char* path) {
   return attr;
 }
 
+bool folderWritable(const char* path) {
+  if (!path || !*path) {
+    setError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const std::string host = toHostPath(path);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    setErrorFromErrno();
+    return false;
+  }
+  if (refusedChange(host)) return false;
+  if (::access(host.c_str(), W_OK | X_OK) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  setError(ERROR_SUCCESS);
+  return true;
+}
+
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   if (!pattern || !data) return INVALID_HANDLE_VALUE;
   std::string pat = pattern;

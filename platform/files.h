@@ -126,6 +126,11 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists);
 // process and reports them here.
 uint32_t GetFileAttributesA(const char* path);
 
+// Whether new files can be made in an existing folder, as the host sees it
+// (a read-only mount refuses even root); false for a missing folder. The
+// last error then says why.
+bool folderWritable(const char* path);
+
 // Directory listing: the pattern is a folder joined with a name pattern of
 // '*' and '?' (matched without regard to case; "*.*" matches every name, as
 // on Windows). "." and ".." are listed first, then the other names in the

@@ -88,6 +88,25 @@ TEST_F(ReadOnlyFolder, EveryChangeInsideIsRefusedWithTheHostsReason) {
             platform::GetFileAttributesA(path("saves\\new.sav").c_str()));
 }
 
+TEST_F(ReadOnlyFolder, TheWritableCheckSeesIt) {
+  const struct {
+    const char* folder;
+    bool writable;
+    const char* reason;
+  } cases[] = {
+      {"saves", false, "Read-only file system"},
+      {"saves\\sub", false, "Read-only file system"},
+      {"outside", true, ""},
+      {"missing", false, "No such file or directory"},
+      {"outside\\free.txt", false, "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.writable, platform::folderWritable(path(c.folder).c_str())) << c.folder;
+    EXPECT_EQ(c.reason, platform::lastErrorReason()) << c.folder;
+  }
+  EXPECT_FALSE(platform::folderWritable(""));
+}
+
 TEST_F(ReadOnlyFolder, ReadingInsideAndChangesBesideItStillWork) {
   HANDLE in = platform::CreateFileA(path("saves\\old.sav").c_str(), platform::GENERIC_READ,
                                     platform::FILE_SHARE_READ, platform::OPEN_EXISTING, 0);
