@@ -194,3 +194,35 @@ TEST(SampleRuntimeFailures, ASaveFolderThatCannotTakeTheSaveKeepsTheEarlierOne) 
     EXPECT_EQ("", joined(run.errors)) << c.what;
   }
 }
+
+// A run on a device without shaders (the OpenGL device with its shader
+// programs off) plays at the lowest details, but the options file keeps the
+// player's profile, and the next run on the shader path takes it again.
+TEST(SampleRuntimeFailures, ARunWithoutShadersLeavesThePlayersOptionsForTheNext) {
+  SampleRootCopy root;
+  ASSERT_TRUE(root.ok()) << root.why();
+  TempDir home;
+  const std::string setup = std::string(kUserFolder) + "/setup.ini";
+  home.writeFile(setup, readHostFile(std::string(testSourceDir()) +
+                                     "/sample/profiles/effects/setup.ini"));
+  const auto video = [&](const std::string& key) {
+    const std::string file = home.readFile(setup);
+    const std::regex line("(^|\n)" + key + " *= *([A-Za-z]+)");
+    std::smatch match;
+    return std::regex_search(file, match, line) ? match[2].str() : std::string("<missing>");
+  };
+  const GameRun fixed = runGame(root, home, "ENGINE_D3D9_SHADERS=0; export ENGINE_D3D9_SHADERS; ");
+  EXPECT_EQ(0, fixed.code);
+  const std::string fixedLog = home.readFile(std::string(kUserFolder) + "/log/game.log");
+  ASSERT_NE(std::string::npos, fixedLog.find("Try connect to fixed pipeline")) << fixedLog;
+  for (const char* key : {"details", "water"}) EXPECT_EQ("high", video(key)) << key;
+  EXPECT_EQ("soft", video("shadows"));
+  EXPECT_EQ("yes", video("waterReflection"));
+  const GameRun shaded = runGame(root, home);
+  EXPECT_EQ(0, shaded.code);
+  const std::string shadedLog = home.readFile(std::string(kUserFolder) + "/log/game.log");
+  EXPECT_EQ(std::string::npos, shadedLog.find("Try connect to fixed pipeline")) << shadedLog;
+  EXPECT_NE(std::string::npos, shadedLog.find("Post-processing targets: bloom on, depth of field on"))
+      << shadedLog;
+  EXPECT_EQ("high", video("details"));
+}
