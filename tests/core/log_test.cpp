@@ -4,9 +4,7 @@
 #include "core/log.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -210,34 +208,6 @@ TEST_F(LogTest, APerUserFolderThatCannotBeCreatedLeavesNoLogButKeepsRunning) {
   EXPECT_EQ(platform::GetFileAttributesA(m_paths.c_str(PATH_LOG_FILE)),
             platform::INVALID_FILE_ATTRIBUTES);
 }
-
-namespace {
-
-// Standard error, while this lives, goes to a file of its own.
-class StandardErrorCapture {
- public:
-  StandardErrorCapture() : m_saved(::dup(2)) {
-    std::fflush(stderr);
-    const int file = ::open(m_dir.hostPath("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(file, 2);
-    ::close(file);
-  }
-  ~StandardErrorCapture() {
-    std::fflush(stderr);
-    ::dup2(m_saved, 2);
-    ::close(m_saved);
-  }
-  std::string text() const {
-    std::fflush(stderr);
-    return m_dir.readFile("stderr.txt");
-  }
-
- private:
-  TempDir m_dir;
-  int m_saved;
-};
-
-}  // namespace
 
 // A log whose file cannot be written says so once on standard error, with
 // the host's reason and whether games can be saved in the per-user folder,

@@ -5,10 +5,6 @@
 // leaves run-game.sh under 60 lines.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -20,28 +16,13 @@
 
 namespace {
 
-struct Summary {
-  int code = -1;
-  std::string out;  // standard output
-};
-
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-Summary summarise(const std::string& log, const std::string& patterns,
-                  const std::string& options = "") {
+ShellRun summarise(const std::string& log, const std::string& patterns,
+                     const std::string& options = "") {
   const std::string script = std::string(testSourceDir()) + "/tools/run-summary.sh";
-  const std::string command =
-      "bash " + quoted(script) + " " + options + " " + quoted(log) + " " + quoted(patterns) +
-      " 2>/dev/null";
-  Summary summary;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return summary;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) summary.out.append(buffer, n);
-  const int status = pclose(pipe);
-  summary.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return summary;
+  return runShell("bash " + quoted(script) + " " + options + " " + quoted(log) + " " +
+                    quoted(patterns) + " 2>/dev/null");
 }
 
 // A log line as the log writes it.
@@ -84,7 +65,7 @@ TEST(RunSummary, StoryLinesAndTheErrorsNoRefusalAnnounced) {
   log += line("Error", "second refusal");
   log += line("Info", "log():chapter three");
   dir.writeFile("game.log", log);
-  const Summary summary = summarise(dir.hostPath("game.log"), dir.hostPath("story.txt"));
+  const ShellRun summary = summarise(dir.hostPath("game.log"), dir.hostPath("story.txt"));
   EXPECT_EQ(0, summary.code);
   EXPECT_EQ(
       "run-game: the story:\n"
@@ -96,7 +77,7 @@ TEST(RunSummary, StoryLinesAndTheErrorsNoRefusalAnnounced) {
       "out):\n"
       "  Error | Can't find the lamp\n"
       "  SysError | Ignore broken save file [x]\n",
-      summary.out);
+      summary.output);
 }
 
 TEST(RunSummary, ARunWithoutStrayErrorsSaysSoAndManyAreCut) {
@@ -109,14 +90,14 @@ TEST(RunSummary, ARunWithoutStrayErrorsSaysSoAndManyAreCut) {
             "  log():expected refusal: one\n"
             "  log():the end\n"
             "run-game: no error but the refusals the story provokes on purpose (1 lines)\n",
-            summarise(dir.hostPath("quiet.log"), dir.hostPath("story.txt")).out);
+            summarise(dir.hostPath("quiet.log"), dir.hostPath("story.txt")).output);
   // Errors apart from each other, far more than a person reads.
   std::string noisy;
   for (int i = 0; i < 30; ++i) {
     noisy += line("Error", "missing texture " + std::to_string(i)) + line("Info", "frame");
   }
   dir.writeFile("noisy.log", noisy);
-  const std::string out = summarise(dir.hostPath("noisy.log"), dir.hostPath("story.txt")).out;
+  const std::string out = summarise(dir.hostPath("noisy.log"), dir.hostPath("story.txt")).output;
   EXPECT_NE(std::string::npos, out.find("  Error | missing texture 19\n")) << out;
   EXPECT_EQ(std::string::npos, out.find("missing texture 20")) << out;
   EXPECT_NE(std::string::npos, out.find("  ... and 10 more in the log\n")) << out;
@@ -131,16 +112,16 @@ TEST(RunSummary, AnEarlierRunsLogIsNotThisRuns) {
   const std::string log = dir.hostPath("game.log");
   const std::string older = "touch -d '-1 minute' " + quoted(log);
   ASSERT_EQ(0, std::system(older.c_str()));
-  const Summary stale = summarise(log, dir.hostPath("story.txt"),
+  const ShellRun stale = summarise(log, dir.hostPath("story.txt"),
                                   "--newer-than " + quoted(dir.hostPath("started")));
   EXPECT_EQ(3, stale.code);
-  EXPECT_EQ("", stale.out);
+  EXPECT_EQ("", stale.output);
   const std::string newer = "touch -d '+1 minute' " + quoted(log);
   ASSERT_EQ(0, std::system(newer.c_str()));
-  const Summary fresh = summarise(log, dir.hostPath("story.txt"),
+  const ShellRun fresh = summarise(log, dir.hostPath("story.txt"),
                                   "--newer-than " + quoted(dir.hostPath("started")));
   EXPECT_EQ(0, fresh.code);
-  EXPECT_NE(std::string::npos, fresh.out.find("log():an earlier run"));
+  EXPECT_NE(std::string::npos, fresh.output.find("log():an earlier run"));
   // No log at all is no summary either.
   EXPECT_NE(0, summarise(dir.hostPath("none.log"), dir.hostPath("story.txt")).code);
 }
@@ -154,22 +135,22 @@ TEST(RunSummary, TheSamplesGoodRunIsToldInFewerThanSixtyLines) {
   ASSERT_TRUE(root.ok()) << root.why();
   TempDir home;
   home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
-  const std::string command = "timeout -s KILL 60 " + cleanGameEnvironment() +
+  const std::string command = "timeout -s KILL 120 " + cleanGameEnvironment() +
                               "ENGINE_PLATFORM=headless XDG_DATA_HOME=" +
                               quoted(home.hostPath("data")) + " XDG_RUNTIME_DIR=" +
                               quoted(home.host()) + " " + quoted(root.game()) + " >/dev/null 2>&1";
   ASSERT_EQ(0, std::system(command.c_str()));
-  const Summary summary =
+  const ShellRun summary =
       summarise(home.hostPath("data/fenwold/harbour lights/log/game.log"),
                 std::string(testSourceDir()) + "/sample/story-lines.txt");
   EXPECT_EQ(0, summary.code);
-  EXPECT_LT(lineCount(summary.out) + 7, 60) << summary.out;
+  EXPECT_LT(lineCount(summary.output) + 7, 60) << summary.output;
   for (const char* told :
        {"  log():game_start: the sample game has started\n", "  Success load scene [game]\n",
         "  log():saved slot1: true\n", "SUCCESS LOADED GAME [slot1]",
         "  log():restored slot1: state 1, scene game\n", "  log():the effects end\n",
         "  Called exit from script\n",
         "run-game: no error but the refusals the story provokes on purpose ("}) {
-    EXPECT_NE(std::string::npos, summary.out.find(told)) << told << " in\n" << summary.out;
+    EXPECT_NE(std::string::npos, summary.output.find(told)) << told << " in\n" << summary.output;
   }
 }

@@ -3,9 +3,7 @@
 // the last line of output and leaves the last good run-time root in place; a
 // good build replaces the root whole.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -17,10 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScriptRun {
-  int code = -1;
-  std::string output;  // standard output and error together
-};
+// Standard output and error together.
+using ScriptRun = ShellRun;
 
 // Copies the sample's sources into `dir`/sample, with the dialog source
 // given, and runs the content build into `dir`/build (with `packages`, the
@@ -39,15 +35,7 @@ ScriptRun buildSampleRoot(const TempDir& dir, const std::string& dialog,
                               "contentgen' RESPACK='" + bin + "respack' GAME='" + bin +
                               "game' bash '" + (source / "make-runtime.sh").string() + "' '" +
                               sample.string() + "' '" + dir.hostPath("build") + "' 2>&1";
-  ScriptRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-  const int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return runShell(command);
 }
 
 std::string lastLine(const std::string& text) {
@@ -142,13 +130,7 @@ TEST(SampleRuntimeBuild, EveryFileOfTheRootIsAnOutputOfTheBuild) {
   for (const std::string& file : files) {
     const std::string query = "ninja -C '" + build.string() + "' -t query 'runtime/" + file +
                               "' 2>&1";
-    FILE* pipe = popen(query.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string out;
-    char buffer[1024];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
+    const std::string out = runShell(query).output;
     EXPECT_NE(std::string::npos, out.find("sample/make-runtime.sh")) << file << ": " << out;
   }
 }

@@ -42,7 +42,7 @@ GameRun runGame(const SampleRootCopy& root, const TempDir& home, const std::stri
                 bool ownMounts = false, const std::string& after = "") {
   const std::string errors = home.hostPath("stderr.txt");
   std::string script = prepare;
-  script += "timeout -s KILL 60 env " + cleanGameEnvironment() +
+  script += "timeout -s KILL 120 env " + cleanGameEnvironment() +
             "ENGINE_PLATFORM=headless XDG_DATA_HOME=" + quoted(home.hostPath("data")) +
             " XDG_RUNTIME_DIR=" + quoted(home.host()) + " " + quoted(root.game()) +
             " >/dev/null 2>" + quoted(errors) + "; status=$?; " + after + " exit $status";

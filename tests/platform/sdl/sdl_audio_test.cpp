@@ -3,12 +3,9 @@
 // plays into a file), and a device that cannot be opened falls back to the
 // headless sink with one report, or fails the device when the SDL backend
 // was forced.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -174,18 +171,14 @@ TEST_F(SdlAudioTest, NoAudioDeviceFallsBackToTheSinkWithOneReport) {
 TEST_F(SdlAudioTest, AlsaProbingWithoutACardStaysOffStandardError) {
   setenv("SDL_AUDIODRIVER", "alsa", 1);
   test::resetDirectSound();
-  TempDir dir;
-  const std::string errors = dir.hostPath("stderr.txt");
-  std::fflush(stderr);
-  const int saved = ::dup(2);
-  const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ::dup2(file, 2);
-  ::close(file);
   IDirectSound8* dev = nullptr;
-  const HRESULT created = DirectSoundCreate8(nullptr, &dev, nullptr);
-  std::fflush(stderr);
-  ::dup2(saved, 2);
-  ::close(saved);
+  HRESULT created = DS_OK;
+  std::string errors;
+  {
+    StandardErrorCapture capture;
+    created = DirectSoundCreate8(nullptr, &dev, nullptr);
+    errors = capture.text();
+  }
   ASSERT_EQ(DS_OK, created);
   if (dev) dev->Release();
   if (reports.empty()) GTEST_SKIP() << "an ALSA sound card is there";
@@ -193,7 +186,7 @@ TEST_F(SdlAudioTest, AlsaProbingWithoutACardStaysOffStandardError) {
   if (reports[0].find("ALSA") == std::string::npos) {
     GTEST_SKIP() << "SDL has no ALSA driver here: " << reports[0];
   }
-  EXPECT_EQ("", readHostFile(errors));
+  EXPECT_EQ("", errors);
   EXPECT_NE(std::string::npos, reports[0].find("(ALSA: ")) << reports[0];
 }
 
