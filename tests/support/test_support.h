@@ -76,6 +76,10 @@ void writeNamedList(MemoryStream& stream, uint32_t count, uint16_t nameLength);
 // Reads a whole host file ("" when missing).
 std::string readHostFile(const std::string& path);
 
+// A text as one word of a shell command (in single quotes; the text holds
+// none).
+inline std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
 // A shell command's standard output and exit code (-1 when it did not exit
 // by itself).
 struct ShellRun {

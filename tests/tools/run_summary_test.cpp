@@ -16,13 +16,11 @@
 
 namespace {
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 ShellRun summarise(const std::string& log, const std::string& patterns,
                      const std::string& options = "") {
   const std::string script = std::string(testSourceDir()) + "/tools/run-summary.sh";
-  return runShell("bash " + quoted(script) + " " + options + " " + quoted(log) + " " +
-                    quoted(patterns) + " 2>/dev/null");
+  return runShell("bash " + shellQuoted(script) + " " + options + " " + shellQuoted(log) + " " +
+                    shellQuoted(patterns) + " 2>/dev/null");
 }
 
 // A log line as the log writes it.
@@ -110,16 +108,16 @@ TEST(RunSummary, AnEarlierRunsLogIsNotThisRuns) {
   // The log was written a minute before this run started.
   dir.writeFile("started", "");
   const std::string log = dir.hostPath("game.log");
-  const std::string older = "touch -d '-1 minute' " + quoted(log);
+  const std::string older = "touch -d '-1 minute' " + shellQuoted(log);
   ASSERT_EQ(0, std::system(older.c_str()));
   const ShellRun stale = summarise(log, dir.hostPath("story.txt"),
-                                  "--newer-than " + quoted(dir.hostPath("started")));
+                                  "--newer-than " + shellQuoted(dir.hostPath("started")));
   EXPECT_EQ(3, stale.code);
   EXPECT_EQ("", stale.output);
-  const std::string newer = "touch -d '+1 minute' " + quoted(log);
+  const std::string newer = "touch -d '+1 minute' " + shellQuoted(log);
   ASSERT_EQ(0, std::system(newer.c_str()));
   const ShellRun fresh = summarise(log, dir.hostPath("story.txt"),
-                                  "--newer-than " + quoted(dir.hostPath("started")));
+                                  "--newer-than " + shellQuoted(dir.hostPath("started")));
   EXPECT_EQ(0, fresh.code);
   EXPECT_NE(std::string::npos, fresh.output.find("log():an earlier run"));
   // No log at all is no summary either.
@@ -137,8 +135,8 @@ TEST(RunSummary, TheSamplesGoodRunIsToldInFewerThanSixtyLines) {
   home.writeFile("data/fenwold/harbour lights/setup.ini", "[debug]\r\nsound_log = yes\r\n");
   const std::string command = "timeout -s KILL 120 " + cleanGameEnvironment() +
                               "ENGINE_PLATFORM=headless XDG_DATA_HOME=" +
-                              quoted(home.hostPath("data")) + " XDG_RUNTIME_DIR=" +
-                              quoted(home.host()) + " " + quoted(root.game()) + " >/dev/null 2>&1";
+                              shellQuoted(home.hostPath("data")) + " XDG_RUNTIME_DIR=" +
+                              shellQuoted(home.host()) + " " + shellQuoted(root.game()) + " >/dev/null 2>&1";
   ASSERT_EQ(0, std::system(command.c_str()));
   const ShellRun summary =
       summarise(home.hostPath("data/fenwold/harbour lights/log/game.log"),

@@ -33,8 +33,6 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 // Runs the game with its per-user folders in `home`, between `prepare` and
 // `after` (shell commands, run in a mount namespace of the run's own when
 // `ownMounts` is set), standard error kept.
@@ -43,13 +41,13 @@ GameRun runGame(const SampleRootCopy& root, const TempDir& home, const std::stri
   const std::string errors = home.hostPath("stderr.txt");
   std::string script = prepare;
   script += "timeout -s KILL 120 env " + cleanGameEnvironment() +
-            "ENGINE_PLATFORM=headless XDG_DATA_HOME=" + quoted(home.hostPath("data")) +
-            " XDG_RUNTIME_DIR=" + quoted(home.host()) + " " + quoted(root.game()) +
-            " >/dev/null 2>" + quoted(errors) + "; status=$?; " + after + " exit $status";
+            "ENGINE_PLATFORM=headless XDG_DATA_HOME=" + shellQuoted(home.hostPath("data")) +
+            " XDG_RUNTIME_DIR=" + shellQuoted(home.host()) + " " + shellQuoted(root.game()) +
+            " >/dev/null 2>" + shellQuoted(errors) + "; status=$?; " + after + " exit $status";
   // The script goes to a file: its own quotes need no escaping.
   const std::string file = home.hostPath("run.sh");
   home.writeFile("run.sh", script + "\n");
-  std::string command = (ownMounts ? "unshare -rm sh " : "sh ") + quoted(file);
+  std::string command = (ownMounts ? "unshare -rm sh " : "sh ") + shellQuoted(file);
   GameRun run;
   const int status = std::system(command.c_str());
   if (WIFEXITED(status)) {
@@ -116,7 +114,7 @@ TEST(SampleRuntimeFailures, AReadOnlyPerUserFolderIsSaidOnceAndTheLogFollowsOnSt
   ASSERT_TRUE(root.ok()) << root.why();
   TempDir home;
   home.writeFile(std::string(kUserFolder) + "/setup.ini", "[debug]\r\nsound_log = yes\r\n");
-  const std::string data = quoted(home.hostPath("data"));
+  const std::string data = shellQuoted(home.hostPath("data"));
   const GameRun run =
       runGame(root, home, "mount --bind " + data + " " + data + " && mount -o remount,ro,bind " +
                               data + " " + data + " && ", true);
@@ -167,19 +165,19 @@ TEST(SampleRuntimeFailures, ASaveFolderThatCannotTakeTheSaveKeepsTheEarlierOne) 
     home.writeFile("earlier.sav", earlier);
     std::string mount = c.mount;
     for (size_t at; (at = mount.find("%s")) != std::string::npos;) {
-      mount.replace(at, 2, quoted(home.hostPath(saves)));
+      mount.replace(at, 2, shellQuoted(home.hostPath(saves)));
     }
     for (size_t at; (at = mount.find("%e")) != std::string::npos;) {
-      mount.replace(at, 2, quoted(home.hostPath("earlier.sav")));
+      mount.replace(at, 2, shellQuoted(home.hostPath("earlier.sav")));
     }
     std::string reason = c.reason;
     const std::string file = home.enginePath(saves + "/slot1.sav");
     if (reason.find("%f") != std::string::npos) reason.replace(reason.find("%f"), 2, file);
     // What the run's own view of the folder holds once the game has ended.
-    const std::string view = "cp " + quoted(home.hostPath(saves + "/slot1.sav")) + " " +
-                             quoted(home.hostPath("after.sav")) + "; ls -A " +
-                             quoted(home.hostPath(saves)) + " > " +
-                             quoted(home.hostPath("after.ls")) + ";";
+    const std::string view = "cp " + shellQuoted(home.hostPath(saves + "/slot1.sav")) + " " +
+                             shellQuoted(home.hostPath("after.sav")) + "; ls -A " +
+                             shellQuoted(home.hostPath(saves)) + " > " +
+                             shellQuoted(home.hostPath("after.ls")) + ";";
     const GameRun run = runGame(root, home, mount + " && ", true, view);
     EXPECT_EQ(0, run.code) << c.what;
     const std::string log = home.readFile(std::string(kUserFolder) + "/log/game.log");
