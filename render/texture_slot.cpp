@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/missing_resources.h"
 #include "platform/text.h"
 #include "render/dx_texture_handler.h"
 #include "render/resource_services.h"
@@ -140,6 +141,7 @@ bool TextureSlot::allocate(int32_t quality, int32_t mipLevel, uint32_t flags,
   if (mainHandler) return true;
   if (!quiet) {
     logError(" Cannot allocate %s texture [%s]: Not found", animated ? "animated" : "", setupName);
+    noteMissingResource(setupName);
   }
   return false;
 }

@@ -7,7 +7,9 @@
 # script's output.
 #   make-runtime.sh SAMPLE_DIR BUILD_DIR
 # The tools come from the environment: LUAC, SHADERPACK, CONTENTGEN, RESPACK
-# and GAME (the engine program copied into the root).
+# and GAME (the engine program copied into the root). PACKAGES, when set,
+# names the packages the build expects (its outputs): respack must write
+# those and no other.
 set -uo pipefail
 SAMPLE=$1
 BUILD=$2
@@ -145,12 +147,29 @@ cg flash "$SAMPLE/source/.flash/intro.txt" "$STAGE/.texture/en/flash/cutscene/in
 
 mkdir -p "$NEW/bin"
 step "$RESPACK" build "$STAGE" "$NEW/bin" --extra-kinds "$SAMPLE/source/extra_kinds.txt"
+if [ -n "${PACKAGES:-}" ]; then
+  written=$(cd "$NEW/bin" && ls -1 -- *.dat 2>/dev/null | sort | tr '\n' ' ')
+  expected=$(printf '%s\n' $PACKAGES | sort | tr '\n' ' ')
+  if [ "$written" != "$expected" ]; then
+    last="sample: respack wrote the packages [${written% }], the build lists [${expected% }] (sample/CMakeLists.txt)"
+    printf '%s\n' "$last" >"$ERROR_FILE"
+    echo "$last" >&2
+    exit 1
+  fi
+fi
 step cp -r "$SAMPLE/assets" "$NEW/bin/assets"
 step cp "$SAMPLE/data.txt" "$NEW/data.txt"
 step cp "$GAME" "$NEW/bin/game"
+
+# The checksums of what the build wrote (not of what runs write into the
+# root later, such as a traced rain map): run-game.sh makes the root again
+# when one of these files no longer matches.
+(cd "$NEW" && find data.txt bin/game bin/*.dat bin/assets -type f | LC_ALL=C sort |
+  xargs -d '\n' sha256sum) >"$NEW.sha256"
 
 # The complete root takes the old one's place.
 rm -rf "$RUNTIME.old"
 if [ -e "$RUNTIME" ]; then mv "$RUNTIME" "$RUNTIME.old"; fi
 mv "$NEW" "$RUNTIME"
+mv "$NEW.sha256" "$BUILD/sample-runtime.sha256"
 rm -rf "$RUNTIME.old"
