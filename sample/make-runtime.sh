@@ -50,7 +50,7 @@ step "$SHADERPACK" "$SAMPLE/shaders/shaders.txt" "$STAGE/.shared/shaders_0050.sb
 
 cg dds "$LEVEL/sample_checker.dds" --size 64 --format dxt1 --pattern checker --cell 8
 # The materials: the crates' boards (two tones of wood, their seams and
-# grain), the yard's cobbled sand, the door the "2d" view looks at, the
+# grain), the yard's cobbled sand, the painted door the "2d" view looks at, the
 # menu's buttons and backdrop, and the plain cards the interface draws its
 # words on (a dark band under the subtitles and prompts, the name field,
 # the closing card).
@@ -59,7 +59,7 @@ cg dds "$LEVEL/sample_wood.dds" --size 64 --format a8r8g8b8 --pattern planks --c
 cg dds "$LEVEL/sample_sand.dds" --size 64 --format a8r8g8b8 --pattern stone --cell 8 \
   --colors d2bc8e,8c8070
 cg dds "$LEVEL/sample_door_view.dds" --size 128 --format a8r8g8b8 --pattern planks --cell 16 \
-  --colors 7a5030,5e3c22
+  --colors 3c6478,2c4c5c
 cg dds "$LEVEL/sample_button.dds" --size 64 --format a8r8g8b8 --pattern gradient \
   --colors f4ead2,d8c8a0
 cg dds "$LEVEL/menu_background.dds" --size 64 --format a8r8g8b8 --pattern gradient \

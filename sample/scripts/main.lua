@@ -80,7 +80,6 @@ function open_menu()
   sfmanager.scene = "menu"
   interface_items()
   sendEvent("menu_glow")
-  menu_stage(menu)
 end
 
 function menu__opened(menu)
@@ -277,6 +276,7 @@ function sample_load()
       ", scene ", game.scene)
   open_menu()
   interface_title()
+  menu_stage()
 end
 
 -- The story, once the menu's Start has closed the menu: what the start

@@ -19,15 +19,22 @@ end
 -- after half a minute, so that an unattended run still ends by itself.
 local menu_started = false
 local menu_in_options = false
-local menu_auto_start_ms = 2000
-local menu_display_start_ms = 30000
+local menu_auto_start = 2
+local menu_display_start = 30
 
--- Called once the menu module shows (open_menu in main.lua): the buttons
--- take their clicks and Esc its handler.
--- Each button's label (made from its layer, in dark ink) stands on a light
--- plate of the button's size, which takes the clicks too.
+-- Called once the scene is loaded and the menu opened (sample_load in
+-- main.lua): the buttons take their clicks and Esc its handler; each
+-- button's label (made from its layer, in dark ink) stands on a light plate
+-- of the button's size, which takes the clicks too. Without the menu
+-- module the story begins at once.
 local menu_buttons = { btn_start = 160, btn_options = 240, btn_quit = 320 }
-function menu_stage(menu)
+function menu_stage()
+  local menu = sfmanager:open("menu")
+  if not menu then
+    log("no menu: the story begins")
+    menu_start()
+    return
+  end
   for name, y in pairs(menu_buttons) do
     local plate = screen_item(menu, name .. "_plate", 40, y, 320, 64, "sample_button")
     if plate then
@@ -38,12 +45,13 @@ function menu_stage(menu)
     if button then button.onMouseDown = "menu_button_down" end
   end
   input.button.onOpenMainMenu = "menu_escape"
+  local wait = menu_auto_start
   if world.is_on_display then
     log("the menu waits for the player: Start, Options or Quit")
-    sendEvent(menu_display_start_ms, "menu_start_by_itself")
-  else
-    sendEvent(menu_auto_start_ms, "menu_start_by_itself")
+    wait = menu_display_start
   end
+  local timer = timersAPI:getGlobal():create("menu_start", wait)
+  if timer then timer:setEvent(onAction, "menu_start_by_itself") end
 end
 
 -- A click on one of the menu's buttons; the item's id is its name in the

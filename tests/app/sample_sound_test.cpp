@@ -58,14 +58,15 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
   platform::capture::test::configure(captured.host(), 0);
   LogCapture log;
   Application app;
-  // The frames at which the first sound (the click, where the capture
-  // begins) and the theme started playing.
-  int clickFrame = -1, themeFrame = -1;
+  // The frames at which the first sound (the menu's ambient rain, where the
+  // capture begins), the click and the theme started playing.
+  int firstFrame = -1, clickFrame = -1, themeFrame = -1;
   size_t logSeen = 0;
   const SampleRun run = runSampleOnFakeClock(app, [&](int frame) {
     platform::mixSoundOutput();
     for (; logSeen < log.messages().size(); ++logSeen) {
       const std::string& text = log.messages()[logSeen].text;
+      if (firstFrame < 0 && text.find("Allocated sound buffer [") == 0) firstFrame = frame;
       if (clickFrame < 0 && text.find("Allocated sound buffer [click]") == 0) clickFrame = frame;
       if (themeFrame < 0 && text.find("Allocated sound buffer [theme]") == 0) themeFrame = frame;
     }
@@ -180,9 +181,10 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
     for (int j = 1; j < 5 && held; ++j) held = noteAt(c + 0.01 * j) == k;
     if (held) onsets[k] = c;
   }
-  ASSERT_GE(clickFrame, 0);
+  ASSERT_GE(firstFrame, 0);
+  ASSERT_GE(clickFrame, firstFrame);
   ASSERT_GE(themeFrame, clickFrame);
-  const double themeStart = (themeFrame - clickFrame) * kSampleFrame;
+  const double themeStart = (themeFrame - firstFrame) * kSampleFrame;
   EXPECT_GE(onsets[0], themeStart);  // faint while it fades in over 2 s
   EXPECT_LT(onsets[0], themeStart + 0.5);
   EXPECT_NEAR(themeStart + 1.5, onsets[1], 0.05);
