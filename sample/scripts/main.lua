@@ -1,10 +1,12 @@
 -- The sample game's start script. The engine runs "game_start" when the game
 -- loop begins; it names the handlers of the forward key and of the game's
--- loading events, removes the splash, imports an image from beside the
+-- loading events, imports an image from beside the
 -- executable as a texture, then asks for the scene "game" by a delayed call
 -- (a scene is never loaded from inside a script event). Once loaded, the
--- script opens the interface module "menu", whose items hold the rest of
--- the interface (and a parent loop among them that the interface breaks);
+-- script opens the interface module "menu" over its own backdrop, which
+-- takes the splash's place, and the story waits for the menu's Start (the
+-- screens are screens.lua's); the menu's items hold the rest of the menu
+-- (and a parent loop among them that the interface breaks);
 -- the scene holds what its data file "game.ms4" places: the crates, the
 -- visitor, the screen sprite and the lamp "game.lamp". The script lists
 -- the scene's models, opens the first crate's lid through the Object
@@ -38,7 +40,6 @@ function game_start()
   input.button.onBtnFwUp = "sample_forward_released"
   input:lock()
   input:unlock()
-  world:deleteSystemSplash()
   -- An image beside the executable (not a packaged name) becomes a texture.
   local imported = world:importExternalTexture("assets\\sample_logo.tga")
   log("sample logo imported: ", tostring(imported))
@@ -270,13 +271,17 @@ function sample_initialize()
 end
 
 -- The delayed call that loads the scene, then the main menu over its own
--- backdrop (screens.lua): the story waits until Start (sample_story).
+-- backdrop (screens.lua): the story waits until Start (sample_story). The
+-- interface camera holds the scene still and gives the mouse to the menu.
 function sample_load()
   log("scene loaded: ", tostring(game:load("game")), ", state ", game:state(),
       ", scene ", game.scene)
+  world.camera = World.Stillframe
   open_menu()
   interface_title()
   menu_stage()
+  -- The splash stays until the menu is there to take its place.
+  world:deleteSystemSplash()
 end
 
 -- The story, once the menu's Start has closed the menu: what the start
@@ -1080,4 +1085,5 @@ end
 
 function intro_movie_stop(item)
   log("intro onStop")
+  menu_movie_ended()
 end

@@ -82,8 +82,19 @@ function menu_quit(how)
   world:quitGame()
 end
 
-function menu_start_by_itself()
+-- Headless, Start waits for the intro movie to end too (a few seconds at
+-- most), so that every run shows the whole menu.
+local menu_movie_done = false
+local menu_extra_waits = 0
+function menu_movie_ended() menu_movie_done = true end
+
+function menu_start_by_itself(timer)
   if menu_started or menu_in_options then return end
+  if not menu_movie_done and menu_extra_waits < 16 and timer then
+    menu_extra_waits = menu_extra_waits + 1
+    timer:set(0.25)
+    return
+  end
   log("menu: Start presses itself")
   menu_start()
 end

@@ -102,6 +102,12 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   const std::string chunk = compileLua(text, "main");
   ASSERT_FALSE(chunk.empty());
   scripts.add("main", chunk);
+  // Its screens: the menu that begins the story, the story's words.
+  const char* source = testSourceDir();
+  scripts.add("screens",
+              compileLua(readHostFile(std::string(source ? source : ".") +
+                                      "/sample/scripts/screens.lua"),
+                         "screens"));
   app.scriptEngine->setResourceReader(&scripts);
   LogCapture log;
   int frames = 0;

@@ -173,19 +173,21 @@ TEST(SampleSound, TheClickTheFootstepsTheWindAndTheMusicReachTheDevice) {
     }
     return best;
   };
+  ASSERT_GE(firstFrame, 0);
+  ASSERT_GE(clickFrame, firstFrame);
+  ASSERT_GE(themeFrame, clickFrame);
+  const double themeStart = (themeFrame - firstFrame) * kSampleFrame;
+  // From the theme's start on: the menu's birds, earlier, call in tones of
+  // their own.
   double onsets[4] = {-1.0, -1.0, -1.0, -1.0};
-  for (double c = 0.05; c + 0.1 < double(frames) / kRate; c += 0.01) {
+  for (double c = std::max(0.05, themeStart); c + 0.1 < double(frames) / kRate; c += 0.01) {
     const int k = noteAt(c);
     if (k < 0 || onsets[k] >= 0.0) continue;
     bool held = true;
     for (int j = 1; j < 5 && held; ++j) held = noteAt(c + 0.01 * j) == k;
     if (held) onsets[k] = c;
   }
-  ASSERT_GE(firstFrame, 0);
-  ASSERT_GE(clickFrame, firstFrame);
-  ASSERT_GE(themeFrame, clickFrame);
-  const double themeStart = (themeFrame - firstFrame) * kSampleFrame;
-  EXPECT_GE(onsets[0], themeStart);  // faint while it fades in over 2 s
+  ASSERT_GE(onsets[0], 0.0) << "the theme's first note never stood out";
   EXPECT_LT(onsets[0], themeStart + 0.5);
   EXPECT_NEAR(themeStart + 1.5, onsets[1], 0.05);
   if (onsets[2] >= 0.0) {  // the save may end the theme before its third note

@@ -20,10 +20,9 @@
 
 namespace {
 
-// The window at 800 x 600, which the software rasteriser draws quickly.
-constexpr const char* kWindowed =
-    "[debug]\r\nsound_log = yes\r\n[video]\r\nwindowMode = yes\r\nres_width = 800\r\n"
-    "res_height = 600\r\n";
+// The settings `./run-game.sh` gives a first run, without its effects
+// profile: the window takes the desktop.
+constexpr const char* kSettings = "[debug]\r\nsound_log = yes\r\n";
 
 // A run of the game as a person plays it: the log's lines and the exit
 // code, and the per-user "setup.ini" as the game left it.
@@ -52,8 +51,9 @@ struct PersonRun {
 // Runs the game on its own root and per-user folder with `settings`, and
 // `person` (bash, with $G the game's process) beside it. The person's
 // helpers: waitfor TEXT (until the log holds it; false once the game has
-// ended), click X Y (at a point of the interface's 1024 x 768 screen, on
-// the camera's 4:3 picture in the window) and typed TEXT.
+// ended), click X Y (a press held as a person holds it, at a point of the
+// interface's 1024 x 768 screen, on the camera's 4:3 picture in the
+// window) and typed TEXT.
 PersonRun runWithAPerson(const XServer& x, const std::string& settings,
                          const std::string& person, const std::string& extraEnvironment = "") {
   PersonRun run;
@@ -72,7 +72,8 @@ PersonRun runWithAPerson(const XServer& x, const std::string& settings,
       "eval $(xdotool getwindowgeometry --shell \"$W\"); PW=$WIDTH; "
       "if [ $((PW * 3)) -gt $((HEIGHT * 4)) ]; then PW=$((HEIGHT * 4 / 3)); fi; PH=$((PW * 3 / 4)); "
       "xdotool mousemove --window \"$W\" $(((WIDTH - PW) / 2 + $1 * PW / 1024)) "
-      "$(((HEIGHT - PH) / 2 + $2 * PH / 768)); sleep 0.2; xdotool click 1; }; "
+      "$(((HEIGHT - PH) / 2 + $2 * PH / 768)); sleep 0.2; "
+      "xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; }; "
       "typed() { W=$(xdotool search --onlyvisible --name . | head -1); "
       "xdotool mousemove --window \"$W\" 40 40; xdotool type --delay 40 \"$1\"; }; ";
   const std::string script =
@@ -129,7 +130,7 @@ TEST(SampleInAWindow, TheMenusQuitAndEscEndTheGameWithZeroBeforeTheStory) {
                         Case{"Esc", "xdotool key Escape", "log():menu: Esc ends the game"}}) {
     SCOPED_TRACE(c.how);
     const PersonRun run =
-        runWithAPerson(x, kWindowed, std::string("if ") + kMenuWaits + "; then " + c.person + "; fi");
+        runWithAPerson(x, kSettings, std::string("if ") + kMenuWaits + "; then " + c.person + "; fi");
     EXPECT_EQ(0, run.exitCode) << run.all();
     EXPECT_TRUE(run.has(c.line)) << run.all();
     EXPECT_TRUE(run.has("Called exit from script")) << run.all();
@@ -145,7 +146,7 @@ TEST(SampleInAWindow, TheOptionsChangeTheDetailsWhichSetupIniHolds) {
   // From normal details a click on the row makes them high (the OpenGL
   // device's shader path offers three levels); Back applies them, which
   // writes "setup.ini"; Quit ends the game.
-  const std::string settings = std::string(kWindowed) + "details = normal\r\n";
+  const std::string settings = std::string(kSettings) + "[video]\r\ndetails = normal\r\n";
   const PersonRun run = runWithAPerson(
       x, settings,
       std::string("if ") + kMenuWaits + "; then " + kClickOptions +
@@ -170,7 +171,7 @@ TEST(SampleInAWindow, ANameTypedInEachOfThreeRunsIsAppliedWhole) {
   for (const char* name : {"Mira Lune", "Bartholomew Finn", "Ada"}) {
     SCOPED_TRACE(name);
     const PersonRun run = runWithAPerson(
-        x, kWindowed,
+        x, kSettings,
         std::string("if ") + kMenuWaits + "; then " + kClickStart +
             "; fi; if waitfor \"the interface waits for the player's name\"; then typed '" + name +
             "'; xdotool key Return; fi; if waitfor 'Esc ends it'; then xdotool key Escape; fi");

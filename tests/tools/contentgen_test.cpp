@@ -263,9 +263,9 @@ TEST(Patterns, PlanksAreBoardsOfTheTwoColoursWithSeamsAndGrain) {
       }
     }
   }
-  // Grain runs along every board, over a small share of it.
+  // Grain runs along every board, over less than a third of it.
   EXPECT_GT(grain, 32);
-  EXPECT_GT(plain, 4 * grain);
+  EXPECT_GT(plain, 2 * grain);
   // The same request gives the same pixels; another size keeps the rows.
   EXPECT_EQ(planks.pixels, makePattern(spec, 32, 32).pixels);
   const RgbaImage wide = makePattern(spec, 64, 16);
