@@ -2,9 +2,9 @@
 -- loop begins; it names the handlers of the forward key and of the game's
 -- loading events, imports an image from beside the
 -- executable as a texture, then asks for the scene "game" by a delayed call
--- (a scene is never loaded from inside a script event). Once loaded, the
--- script opens the interface module "menu" over its own backdrop, which
--- takes the splash's place, and the story waits for the menu's Start (the
+-- (a scene is never loaded from inside a script event), removing the
+-- splash as the load begins. Once loaded, the script opens the interface
+-- module "menu" over its own backdrop, and the story waits for its Start (the
 -- screens are screens.lua's); the menu's items hold the rest of the menu
 -- (and a parent loop among them that the interface breaks);
 -- the scene holds what its data file "game.ms4" places: the crates, the
@@ -274,14 +274,15 @@ end
 -- backdrop (screens.lua): the story waits until Start (sample_story). The
 -- interface camera holds the scene still and gives the mouse to the menu.
 function sample_load()
+  -- The splash shows until the scene's load, whose frames show its
+  -- progress; the menu follows them.
+  world:deleteSystemSplash()
   log("scene loaded: ", tostring(game:load("game")), ", state ", game:state(),
       ", scene ", game.scene)
   world.camera = World.Stillframe
   open_menu()
   interface_title()
   menu_stage()
-  -- The splash stays until the menu is there to take its place.
-  world:deleteSystemSplash()
 end
 
 -- The story, once the menu's Start has closed the menu: what the start

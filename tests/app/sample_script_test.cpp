@@ -54,6 +54,13 @@ std::string sampleMenuModule() {
   return file("menu", "menu", root);
 }
 
+// The story's screen "hud", which the menu's Start opens: an empty module.
+std::string sampleHudModule() {
+  sf_bytes::Group root;
+  root.name = "hud";
+  return sf_bytes::file("hud", "hud", root);
+}
+
 std::string sampleStartScript() {
   const char* source = testSourceDir();
   return readHostFile(std::string(source ? source : ".") + "/sample/scripts/main.lua");
@@ -74,7 +81,10 @@ class SampleScriptTest : public ::testing::Test {
     // The screen sprite the start script shows.
     sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
     sections.push_back(shaderPackageSection());
-    sections.push_back(FixtureSection(".sf@ui", {FixtureFile("menu", sampleMenuModule())}));
+    // The menu, and the story's screen "hud" that its Start opens.
+    sections.push_back(FixtureSection(
+        ".sf@ui", {FixtureFile("menu", sampleMenuModule()),
+                   FixtureFile("hud", sampleHudModule())}));
     // The scene "game" the start script loads, with the sample's content,
     // its sky and its default light set.
     for (FixtureSection& section : scene_world::loadableSceneSections(
