@@ -941,6 +941,8 @@ function sample_quit_timer(timer)
   if not interface_wait then
     interface_wait = true
     world.camera = World.Stillframe
+    -- The story's screen shows again (and so do its items).
+    open_hud()
     interface_button()
     interface_glass()
     player_name_entry()

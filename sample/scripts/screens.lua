@@ -349,12 +349,13 @@ function show_name_box(variable)
   if not name then return false end
   name.order = 2
   name.auto = true
-  name:setStyle("namebox.normal")
   unicode_edit.max_length = 17
   unicode_edit.w = box.w - 16
   unicode_edit.cx = box.x + box.w / 2
   unicode_edit.cy = box.y + box.h / 2
   local bound = unicode_edit:edit("hud:player_name", variable, true)
+  -- The box shows its text in the name box's style (dark ink, centred).
+  unicode_edit.style = "namebox.normal"
   local user = unicode_edit:import_user_name()
   unicode_edit.reset_first = true
   log("player name edit: ", tostring(bound), ", user name: ", tostring(user))

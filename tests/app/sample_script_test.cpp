@@ -54,10 +54,12 @@ std::string sampleMenuModule() {
   return file("menu", "menu", root);
 }
 
-// The story's screen "hud", which the menu's Start opens: an empty module.
+// The story's screen "hud", which the menu's Start opens: its band.
 std::string sampleHudModule() {
   sf_bytes::Group root;
   root.name = "hud";
+  root.layers = {sf_bytes::frameLayer("band", "sample_band", 0, 0, 0, 0, 0)};
+  root.index = sf_bytes::identity(1);
   return sf_bytes::file("hud", "hud", root);
 }
 
@@ -250,18 +252,16 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():sample button pressed: Image"))
       << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("Called exit from script"));
-  // The name's edit began with the user's name; "a" and "w" were typed into
-  // it (the W reached no button: its handlers ran once, before) and RETURN
-  // applied it.
+  // The name's edit proposed the user's name, which the first key typed
+  // replaced: "a" and "w" were typed (the W reached no button: its handlers
+  // ran once, before) and RETURN applied them.
   char16_t user[1024];
   uint32_t userSize = 1024;
   const bool known = platform::GetUserNameW(user, &userSize);
   EXPECT_TRUE(log.contains("log():player name edit: true, user name: " +
                            std::string(known ? "true" : "false")));
   EXPECT_TRUE(log.has("Unicode Edit finished")) << ::testing::PrintToString(log.texts());
-  const std::string typed =
-      (known ? platform::wideToAnsi(std::u16string(user, userSize - 1)) : std::string()) + "aw";
-  EXPECT_TRUE(log.contains("log():player name: " + typed));
+  EXPECT_TRUE(log.has("log():player name: aw")) << ::testing::PrintToString(log.texts());
   EXPECT_EQ(1, log.count("log():forward key released"));
   // The scene "game" was made from its resource and pushed when it loaded;
   // the script made its sky cloudy; its sky data went with the release.
