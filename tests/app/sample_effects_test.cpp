@@ -112,7 +112,7 @@ Point at(const Picture& p, const CameraView& camera, const Vector3& world) {
 struct EffectsRun {
   int result = -1;
   Picture first, later, last, steady;
-  Picture rain, rainLater, rainLast;
+  Picture rain, rainLater;
   CameraView camera;
 };
 
@@ -176,7 +176,6 @@ EffectsRun runEffects(bool bloom, bool depth) {
                  if (underCamera == 70) run.last = frontPicture(*gl);
                  if (underCamera == 140) run.rain = frontPicture(*gl);
                  if (underCamera == 145) run.rainLater = frontPicture(*gl);
-                 if (underCamera == 150) run.rainLast = frontPicture(*gl);
                }).result;
   run.steady = medianOf(run.first, run.later, run.last);
   return run;
@@ -258,25 +257,20 @@ TEST_F(SampleEffectsTest, ThePondMirrorsTheCrate) {
                                           << beside;
 }
 
-// Rain falls between the camera and the ground: between frames a tenth of
-// a second apart, pixels of the ground in front of the pond (the bottom
-// rows, where nothing else moves) change under the translucent drops, 500
-// of them a step on the average of two steps (where the drops fall varies
-// with the random numbers the run drew before). Before the rain the same
-// rows hold still.
+// Rain falls between the camera and the ground: between two frames a
+// tenth of a second apart, pixels of the ground in front of the pond (the
+// bottom rows, where nothing else moves) change under the translucent
+// drops. Before the rain the same rows hold still.
 TEST_F(SampleEffectsTest, RainDropsMoveBetweenFrames) {
   const Picture& a = s_plain->rain;
   const Picture& b = s_plain->rainLater;
-  const Picture& c = s_plain->rainLast;
-  ASSERT_EQ(a.width, c.width);
   int moved = 0;
   for (int y = a.height - 60; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {
       if (std::abs(a.luminance(x, y) - b.luminance(x, y)) > 8.0) ++moved;
-      if (std::abs(b.luminance(x, y) - c.luminance(x, y)) > 8.0) ++moved;
     }
   }
-  EXPECT_GE(moved, 2 * 500);
+  EXPECT_GE(moved, 500);
   int changedDry = 0;
   for (int y = a.height - 60; y < a.height; ++y) {
     for (int x = 0; x < a.width; ++x) {

@@ -157,7 +157,9 @@ std::string readWords(const FramePixels& frame, PixelBox box) {
     std::ofstream out(image, std::ios::binary);
     out << pgm;
   }
-  const std::string command = "tesseract '" + image + "' stdout --psm 7 2>/dev/null";
+  // One thread: the machine's other work goes on meanwhile.
+  const std::string command =
+      "OMP_THREAD_LIMIT=1 tesseract '" + image + "' stdout --psm 7 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   if (!pipe) return std::string();
   std::string text;
