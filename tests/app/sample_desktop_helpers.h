@@ -1,6 +1,6 @@
-// What the sample's window tests share: a text as one word of the shell,
-// and the loudness of what a run played (SDL's file driver's raw samples,
-// the click's peak as the sound log gives it).
+// What the sample's window tests share: the loudness of what a run played
+// (SDL's file driver's raw samples, the click's peak as the sound log gives
+// it).
 #pragma once
 
 #include <algorithm>
@@ -11,18 +11,7 @@
 #include <string>
 #include <vector>
 
-// `text` as one word of the shell.
-inline std::string shellQuoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
+#include "tests/support/test_support.h"
 
 // The largest magnitude of raw 16-bit samples.
 inline int rawPeak(const std::string& raw) {
