@@ -41,19 +41,26 @@ HRESULT Query9::Issue(uint32_t flags) {
   if (m_type == D3DQUERYTYPE_TIMESTAMP) glQueryCounter(m_timer, GL_TIMESTAMP);
   if (m_fence) glDeleteSync(static_cast<GLsync>(m_fence));
   m_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  m_flushed = false;
   return D3D_OK;
 }
 
 HRESULT Query9::reached(uint32_t flags) {
   if (!m_fence) return S_OK;
-  // A flushed poll waits a little for the commands in the driver, asleep:
-  // callers poll in a loop until the query is reached, and a loop of bare
-  // polls keeps a processor busy and the driver's lock taken while the
-  // commands are drawn. An unflushed poll only asks.
+  // The first flushed poll after an issue hands the commands to the driver
+  // and only asks; a later one waits a little for them, asleep: callers
+  // poll in a loop until the query is reached, and a loop of bare polls
+  // keeps a processor busy and the driver's lock taken while the commands
+  // are drawn. An unflushed poll only asks.
   const bool flush = (flags & D3DGETDATA_FLUSH) != 0;
-  const GLuint64 waitNanoseconds = flush ? 1000000u : 0u;
-  const GLenum state = glClientWaitSync(static_cast<GLsync>(m_fence),
-                                        flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, waitNanoseconds);
+  GLuint64 waitNanoseconds = 0;
+  if (flush && !m_flushed) {
+    glFlush();
+    m_flushed = true;
+  } else if (flush) {
+    waitNanoseconds = 1000000u;
+  }
+  const GLenum state = glClientWaitSync(static_cast<GLsync>(m_fence), 0, waitNanoseconds);
   if (state == GL_TIMEOUT_EXPIRED) return S_FALSE;
   if (state == GL_WAIT_FAILED) return D3DERR_DEVICELOST;
   glDeleteSync(static_cast<GLsync>(m_fence));

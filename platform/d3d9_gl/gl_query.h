@@ -3,8 +3,10 @@
 // fence behind it; the frequency of timestamps is the GL clock's, 10^9 a
 // second, known at once; a disjoint bracket answers FALSE, since the GL
 // clock never jumps, once the commands before its end have run. Each
-// answers once the fence behind its last end is reached; a flushed poll
-// waits up to a millisecond for it in the driver, asleep.
+// answers once the fence behind its last end is reached. The first flushed
+// poll after an issue hands the commands to the driver without waiting (a
+// timestamp's issue and that poll mark where a pass ends); later flushed
+// polls wait up to a millisecond for the fence in the driver, asleep.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,7 @@ class Query9 : public Resource<IDirect3DQuery9> {
   void* m_fence = nullptr;
   uint32_t m_timer = 0;   // the GL query of a timestamp
   bool m_building = false;  // a disjoint bracket between its begin and its end
+  bool m_flushed = false;   // a flushed poll handed the commands to the driver
   uint64_t m_value = 0;     // the answer once known
 };
 
