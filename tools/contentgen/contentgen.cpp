@@ -46,9 +46,10 @@ struct Request {
   bool levelsGiven = false;
   bool sizeGiven = false;
   PatternSpec pattern;
-  // DDS only: the pattern's alpha fades out from the centre (a soft spot,
-  // as particles and drops want).
-  bool radialAlpha = false;
+  // DDS only: the shape the pattern's alpha takes: "radial" fades out from
+  // the centre (a soft spot, as particles want), "streaks" and "ring" are
+  // the rain's drops and splashes (rgba_image.h).
+  std::string alphaShape;
 };
 
 bool parseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t& out) {
@@ -96,9 +97,9 @@ bool endsWithCaseBlind(const std::string& text, const std::string& end) {
 
 void usage(std::ostream& err) {
   err << "usage: contentgen dds FILE --size W[xH] [--format dxt1|a8r8g8b8] [--cube] [--levels N]\n"
-         "                  [--pattern checker|gradient] [--cell N] [--colors RRGGBB,RRGGBB]\n"
-         "                  [--alpha radial]\n"
-         "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient] [--cell N]\n"
+         "                  [--pattern checker|gradient|wave] [--cell N] [--colors RRGGBB,RRGGBB]\n"
+         "                  [--alpha radial|streaks|ring]\n"
+         "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient|wave] [--cell N]\n"
          "                  [--colors RRGGBB,RRGGBB]\n"
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
@@ -176,12 +177,14 @@ bool parseOptions(const std::vector<std::string>& args, Request& request, std::o
         request.pattern.kind = PatternKind::Checker;
       } else if (value == "gradient") {
         request.pattern.kind = PatternKind::Gradient;
+      } else if (value == "wave") {
+        request.pattern.kind = PatternKind::Wave;
       } else {
         ok = false;
       }
     } else if (dds && option == "--alpha") {
-      ok = value == "radial";
-      request.radialAlpha = ok;
+      ok = value == "radial" || value == "streaks" || value == "ring";
+      request.alphaShape = value;
     } else if (option == "--cell") {
       ok = parseNumber(value, 1, kMaxSide, request.pattern.cell);
     } else {
@@ -227,7 +230,9 @@ int writeDds(const Request& request, std::ostream& out, std::ostream& err) {
   std::vector<RgbaImage> faces;
   for (int face = 0; face < (layout.cube ? 6 : 1); ++face) {
     faces.push_back(makePattern(request.pattern, layout.width, layout.height, layout.cube ? face : -1));
-    if (request.radialAlpha) fadeAlphaRadially(faces.back());
+    if (request.alphaShape == "radial") fadeAlphaRadially(faces.back());
+    if (request.alphaShape == "streaks") shapeAlphaAsStreaks(faces.back(), request.pattern.cell);
+    if (request.alphaShape == "ring") shapeAlphaAsRing(faces.back());
   }
   const uint64_t bytes = ddsFileBytes(layout);
   if (bytes >= uint64_t(INT32_MAX)) {
