@@ -2,8 +2,8 @@
 # Installs what is needed, builds the engine, the content tools and the
 # sample run-time root (no test or benchmark program), runs the game on that
 # root and prints what a person reads of the run: the story's lines, the
-# errors the story did not provoke on purpose, where the frames, the sound
-# and the log are, and the game's exit code. The whole log stays in its file.
+# errors the story did not provoke on purpose, how fast each scene drew,
+# where the frames, the sound and the log are, and the game's exit code. The whole log stays in its file.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
@@ -89,6 +89,7 @@ if [ -n "${ENGINE_CAPTURE:-}" ] && [ -d "$ENGINE_CAPTURE" ]; then
   fi
   if [ -f "$ENGINE_CAPTURE/sound.wav" ]; then echo "run-game: the sound in $ENGINE_CAPTURE/sound.wav"; fi
 fi
+if [ -n "$LOG" ]; then grep -a '| Frames of scene \[' "$LOG" | sed 's/\r$//; s/^.*| /run-game: /' || true; fi
 if [ "$LOG" = "$STDERR" ]; then
   echo "run-game: the log could not be written in its folder; this run's lines are in $STDERR"
 elif [ -n "$LOG" ]; then

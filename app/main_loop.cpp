@@ -18,6 +18,7 @@
 #include "script/timer_core.h"
 #include "sound/sound_system.h"
 #include "world/save_game.h"
+#include "world/scene.h"
 
 ThisMainLoop* g_mainLoop = nullptr;
 
@@ -38,6 +39,7 @@ void readMainLoopSettings() {
 }
 
 void MainLoop::release() {
+  m_frameTally.flush();
   runGuardedVoid("Exception at game release", [] { g_app->release(); });
 }
 
@@ -157,10 +159,16 @@ void ThisMainLoop::tick() {
   trace("drain");
   drain();
   if (!skip) {
+    int64_t start = 0, end = 0;
+    platform::QueryPerformanceCounter(&start);
     trace("render");
     g_video->renderFrame();
     trace("present");
     g_video->presentFrame();
+    platform::QueryPerformanceCounter(&end);
+    const Scene* scene = currentScene();
+    m_frameTally.frame(scene ? scene->serial() : 0, scene ? scene->name() : "", start,
+                       end);
   }
   // The frame's log lines reach the file once per frame.
   if (g_log) g_log->flush(true);

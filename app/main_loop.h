@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "app/frame_tally.h"
+
 struct TimeFrame;
 
 class MainLoop {
@@ -50,6 +52,8 @@ class MainLoop {
     if (m_trace) m_trace(step);
   }
 
+  // The frames drawn under each scene, logged as each scene's end.
+  FrameTally m_frameTally;
   unsigned long long m_threadId = 0;
   bool m_allowRuntimeRefresh = false;
   float m_minSimulationFps = 20.0f;

@@ -90,3 +90,26 @@ std::vector<uint32_t> benchAssembledShader(const char* text) {
   }
   return words;
 }
+
+bool benchCopySampleRoot(const std::string& program) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path from = exe.parent_path().parent_path() / "runtime" / "bin";
+  if (ec || !fs::is_regular_file(from / "game.dat", ec)) return false;
+  fs::create_directories(fs::path(program) / "bin", ec);
+  for (const auto& entry : fs::directory_iterator(from, ec)) {
+    if (entry.path().extension() != ".dat") continue;
+    fs::copy_file(entry.path(), fs::path(program) / "bin" / entry.path().filename(),
+                  fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+  }
+  fs::copy(from / "assets", fs::path(program) / "bin" / "assets",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  // The run-time root's marker, and the program's own file, whose time is
+  // the build stamp's.
+  benchWriteFile(program + "/data.txt", "sample\n");
+  benchWriteFile(program + "/bin/game", "");
+  return true;
+}

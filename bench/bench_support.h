@@ -22,6 +22,12 @@ void benchWriteFile(const std::string& hostPath, const std::string& bytes);
 void benchWriteOneFilePackage(const std::string& key, const std::string& name,
                               const std::string& bytes);
 
+// The sample's packages and loose assets (from the build's runtime/bin,
+// made by the target sample_runtime) beside a program file "bin/game" in
+// the host folder `program`, as the tests copy them; false when the build
+// has not made the root.
+bool benchCopySampleRoot(const std::string& program);
+
 // The token words of a Direct3D 9 assembly text; empty when it does not
 // assemble.
 std::vector<uint32_t> benchAssembledShader(const char* text);

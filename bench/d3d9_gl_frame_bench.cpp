@@ -131,32 +131,6 @@ BENCHMARK(BM_SceneFrame_Baseline_MinimalGl)->Unit(benchmark::kMicrosecond);
 void BM_SceneFrame_DeviceGl(benchmark::State& state) { replayFrames(state, g_frame); }
 BENCHMARK(BM_SceneFrame_DeviceGl)->Unit(benchmark::kMicrosecond);
 
-// The sample's packages and loose assets beside a program file in the
-// scratch folder, as the tests copy them; false when the build has not made
-// the root.
-bool copySampleRoot(const std::string& program) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  const fs::path from = exe.parent_path().parent_path() / "runtime" / "bin";
-  if (ec || !fs::is_regular_file(from / "game.dat", ec)) return false;
-  fs::create_directories(fs::path(program) / "bin", ec);
-  for (const auto& entry : fs::directory_iterator(from, ec)) {
-    if (entry.path().extension() != ".dat") continue;
-    fs::copy_file(entry.path(), fs::path(program) / "bin" / entry.path().filename(),
-                  fs::copy_options::overwrite_existing, ec);
-    if (ec) return false;
-  }
-  fs::copy(from / "assets", fs::path(program) / "bin" / "assets",
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
-  // The run-time root's marker, and the program's own file, whose time is
-  // the build stamp's.
-  benchWriteFile(program + "/data.txt", "sample\n");
-  benchWriteFile(program + "/bin/game", "");
-  return true;
-}
-
 // The back buffer's texture on a framebuffer of the bench's own.
 class BackBufferReader {
  public:
@@ -256,7 +230,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::string program = benchScratchFolder() + "/program";
-  if (!copySampleRoot(program)) {
+  if (!benchCopySampleRoot(program)) {
     std::fprintf(stderr, "d3d9_gl_frame_bench: the sample run-time root is made by the target "
                          "sample_runtime\n");
     return 1;

@@ -12,12 +12,11 @@
 #include <epoxy/gl.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/sample_shader_bodies.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/d3d9_gl/gl_shaders.h"
@@ -309,29 +308,6 @@ void BM_TranslateAndLink_Baseline_MesaCompile(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TranslateAndLink_Baseline_MesaCompile)->Unit(benchmark::kMillisecond);
-
-// Every body of the sample's shader package, built from its manifest as
-// the package tool builds it; empty when the manifest does not build.
-std::vector<std::vector<uint32_t>> sampleBodies() {
-  const std::string folder = ENGINE_SAMPLE_SHADERS_DIR;
-  std::ifstream file(folder + "/shaders.txt");
-  std::stringstream text;
-  text << file.rdbuf();
-  ShaderPackManifest manifest;
-  std::vector<ShaderPackItem> items;
-  std::ostringstream errors;
-  std::vector<std::vector<uint32_t>> bodies;
-  if (!parseShaderPackManifest(text.str(), manifest, errors) ||
-      !buildShaderPackItems(folder, manifest, items, errors)) {
-    return bodies;
-  }
-  for (const ShaderPackItem& item : items) {
-    std::vector<uint32_t> words(item.body.size() / 4);
-    std::memcpy(words.data(), item.body.data(), words.size() * 4);
-    bodies.push_back(std::move(words));
-  }
-  return bodies;
-}
 
 bool isPixelBody(const std::vector<uint32_t>& body) {
   return !body.empty() && (body[0] >> 16) == 0xFFFFu;

@@ -6,6 +6,8 @@
 #include "objects/object_error.h"
 
 GameObject::GameObject(const char* resourceName) : m_link(this) {
+  static uint32_t serials = 0;
+  m_serial = ++serials;
   copyToNameBuffer(m_resourceName, resourceName);
   m_handle = ObjectHandle(uint32_t(g_objects ? g_objects->registerObject(this) : 0));
 }

@@ -62,6 +62,9 @@ class GameObject {
 
   // 0 once the object has left the repository, or when it never entered.
   ObjectHandle handle() const { return m_handle; }
+  // A number no other object of the run had: an object made later in a
+  // freed one's slot (its handle) or memory is told apart by it.
+  uint32_t serial() const { return m_serial; }
   const char* resourceName() const { return m_resourceName; }
   ObjectLink& link() { return m_link; }
   const ObjectLink& link() const { return m_link; }
@@ -70,6 +73,7 @@ class GameObject {
   friend class ObjectRepository;
 
   ObjectHandle m_handle;
+  uint32_t m_serial;
   // Next to the type's table: every phase of the frame reads the link's
   // target before it runs the object.
   ObjectLink m_link;

@@ -3,6 +3,7 @@
 
 #include "core/game_time.h"
 #include "core/log.h"
+#include "render/frame_passes.h"
 #include "render/proc_hdr.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
@@ -55,6 +56,7 @@ bool ProcMirror::render() {
   if (!texture) return false;
   if (!dirty) return true;
   dirty = false;
+  FramePassScope pass(FramePass::kMirror);
   if (beginRender(true)) {
     TimeFrame frame;
     if (g_gameTime) frame.capture(*g_gameTime);

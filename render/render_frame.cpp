@@ -6,6 +6,7 @@
 #include "core/game_time.h"
 #include "core/log.h"
 #include "render/current_parts.h"
+#include "render/frame_passes.h"
 #include "render/proc_screenshot.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
@@ -53,7 +54,10 @@ bool RenderCore::renderFrame() {
     camera->prepareFrame();
     renderLists->lock();
     renderLists->prepare();
-    if (RenderSceneService* scene = renderCoreServices().scene) scene->renderSoftShadows(*camera);
+    if (RenderSceneService* scene = renderCoreServices().scene) {
+      FramePassScope pass(FramePass::kShadowAtlas);
+      scene->renderSoftShadows(*camera);
+    }
   }
   if (!device.beginFrame()) {
     // Left locked, the lists would refuse every new object from now on.
@@ -70,7 +74,10 @@ bool RenderCore::renderFrame() {
 }
 
 bool RenderCore::renderSceneWithPostEffects(RenderSceneCamera& camera) {
-  camera.drawScene();
+  {
+    FramePassScope pass(FramePass::kScene);
+    camera.drawScene();
+  }
   if (g_video && !detailsMinimum()) {
     RenderApplicationService* application = renderCoreServices().application;
     const bool allowed = !application || application->activityAllowsPostEffects();
@@ -78,6 +85,7 @@ bool RenderCore::renderSceneWithPostEffects(RenderSceneCamera& camera) {
       RenderDevice& device = g_video->device;
       VideoSettings& profile = g_video->profile();
       if (profile.ppDepth == 1) {
+        FramePassScope pass(FramePass::kDepth);
         // The depth pass writes the scene depth into the back buffer's alpha.
         stateCache->setRenderState(D3DRS_COLORWRITEENABLE, 8);
         if (device.d3dDevice) device.d3dDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
@@ -100,6 +108,7 @@ bool RenderCore::renderSceneWithPostEffects(RenderSceneCamera& camera) {
 }
 
 bool RenderCore::drawStillFrame() {
+  FramePassScope pass(FramePass::kInterface);
   if (stillFrame) stillFrame->render(1);
   if (sky && sky->hasPendingBatch()) sky->drawPendingBatch();
   if (stillFrame) stillFrame->render(0);

@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "render/dx_texture_handler.h"
+#include "render/frame_passes.h"
 #include "render/proc_hdr.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
@@ -81,9 +82,13 @@ bool RenderCore::renderHdrEffects() {
     hideBloom = hideDof = true;
   } else {
     // The back buffer's copy; its power was applied when the target was sized.
-    if (!h3 || !h3->downsampleBackBuffer()) return false;
+    {
+      FramePassScope pass(FramePass::kHdrCopy);
+      if (!h3 || !h3->downsampleBackBuffer()) return false;
+    }
 
     if (dof && h1 && h2 && pd) {
+      FramePassScope pass(FramePass::kDepthOfField);
       if (!s.hdrDisableDepthBlur && !skipBlur) {
         const int32_t power = s.hdrDepthDownscalePower;
         if (!h2->renderGaussianBlur(s3, s.hdrDepthBlurOffsetX, 0.0f, s.hdrDepthBlurGaussianCoeff,
@@ -103,6 +108,7 @@ bool RenderCore::renderHdrEffects() {
     }
 
     if (bloom && h3 && h5 && h4) {
+      FramePassScope pass(FramePass::kBloom);
       const bool blur = !s.hdrDisableBloomBlur && !skipBlur;
       const float coeff = s.hdrBloomBlurGaussianCoeff;
       if (blur) {

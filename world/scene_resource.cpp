@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "core/missing_resources.h"
 #include "files/file_database.h"
+#include "render/frame_passes.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
 #include "render/world_data_managers.h"
@@ -43,8 +44,14 @@ int32_t SceneContext::renderRange(RenderDrawBucket& bucket, int32_t index, int32
     if (entry.instance < 0 || entry.instance >= scenes.count()) continue;
     Scene* scene = scenes[entry.instance];
     if (!scene) continue;
-    if (entry.values[0] == kSkyItem && scene->sky()) scene->sky()->draw();
-    if (entry.values[0] == kRainItem && scene->rain()) scene->rain()->render(*scene);
+    if (entry.values[0] == kSkyItem && scene->sky()) {
+      FramePassScope pass(FramePass::kSky);
+      scene->sky()->draw();
+    }
+    if (entry.values[0] == kRainItem && scene->rain()) {
+      FramePassScope pass(FramePass::kRain);
+      scene->rain()->render(*scene);
+    }
   }
   return index;
 }

@@ -8,6 +8,7 @@
 #include "core/camera_modes.h"
 #include "core/log.h"
 #include "render/dx_texture_handler.h"
+#include "render/frame_passes.h"
 #include "render/proc_render_target.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
@@ -316,6 +317,7 @@ void SoftShadows::updateReceivers(Model& model) {
   if (!hasDeviceTexture(ProcTextureTable::kShadow1)) return;
   RenderApplicationService* application = renderCoreServices().application;
   if (application && application->effectiveCameraMode() == CAMERA_MODE_STILLFRAME) return;
+  FramePassScope pass(FramePass::kShadowReceive);
   for (const ShadowCaster& caster : m_casters) {
     for (const ShadowRecord& record : caster.records) {
       if (record.hasCell()) m_world->drawReceiver(model, record);

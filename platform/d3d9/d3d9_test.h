@@ -59,6 +59,11 @@ struct D3D9Adapter {
   // the reference rasteriser is not installed and no software device is
   // registered.
   HRESULT capsResult[3] = {D3D_OK, D3DERR_NOTAVAILABLE, D3DERR_INVALIDCALL};
+  // Whether the software device of this adapter offers the timestamp
+  // queries (D3DQUERYTYPE_TIMESTAMP, TIMESTAMPDISJOINT and TIMESTAMPFREQ).
+  // It does its work at each call, so a timestamp is the clock service's
+  // counter at the issue, in the counter's frequency, and never disjoint.
+  bool timestampQueries = true;
 
   // The capabilities this description gives a device type.
   D3DCAPS9 caps(uint32_t ordinal, D3DDEVTYPE type) const;
@@ -87,7 +92,8 @@ constexpr uint32_t poolBit(D3DPOOL pool) { return 1u << uint32_t(pool); }
 struct D3D9Script {
   std::vector<D3D9Adapter> adapters = std::vector<D3D9Adapter>(1);
   std::map<std::string, D3D9Failure> failures;
-  // How many times GetData of an event query answers S_FALSE after an issue.
+  // How many times GetData of a software device's query answers S_FALSE
+  // after an issue of its end.
   int queryPolls = 1;
   // Whether the OpenGL device reports and runs vs_2_0 and ps_2_0: 1 on, 0
   // off, -1 as ENGINE_D3D9_SHADERS says (off for "0" only).

@@ -9,7 +9,9 @@
 #include <mutex>
 
 #include "platform/d3d9/d3d9_clear.h"
+#include "platform/d3d9/d3d9_query_rules.h"
 #include "platform/d3d9/shared_state.h"
+#include "platform/d3d9_gl/gl_query.h"
 #include "platform/d3d9_gl/gl_shaders.h"
 #include "platform/shaders/gl_shader_source.h"
 
@@ -260,7 +262,7 @@ HRESULT Device9::GetClipPlane(uint32_t index, float* plane) {
 }
 
 HRESULT Device9::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
-  if (type != D3DQUERYTYPE_EVENT) return D3DERR_NOTAVAILABLE;
+  if (type != D3DQUERYTYPE_EVENT && !d3d9::isTimestampQuery(type)) return D3DERR_NOTAVAILABLE;
   // A null out-pointer asks whether the type is supported.
   if (!query) return D3D_OK;
   m_context->makeCurrent();

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "platform/capture/capture.h"
+#include "platform/clock.h"
 #include "platform/d3d9/d3d9_clear.h"
+#include "platform/d3d9/d3d9_query_rules.h"
 #include "platform/d3d9/shared_state.h"
 
 namespace platform {
@@ -323,8 +325,13 @@ HRESULT SoftwareDevice9::GetClipPlane(uint32_t index, float* plane) {
 }
 
 HRESULT SoftwareDevice9::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
-  HRESULT r = type == D3DQUERYTYPE_EVENT ? d3d9::scriptedFailure("CreateQuery")
-                                         : D3DERR_NOTAVAILABLE;
+  bool offered = type == D3DQUERYTYPE_EVENT;
+  if (d3d9::isTimestampQuery(type)) {
+    std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
+    const std::vector<test::D3D9Adapter>& adapters = d3d9::shared().script.adapters;
+    offered = m_adapter < adapters.size() && adapters[m_adapter].timestampQueries;
+  }
+  HRESULT r = offered ? d3d9::scriptedFailure("CreateQuery") : D3DERR_NOTAVAILABLE;
   int serial = 0;
   if (query) *query = nullptr;
   // Without an out pointer the call only asks whether the type is supported.
@@ -357,10 +364,17 @@ uint32_t SoftwareQuery9::Release() {
   return left;
 }
 
+uint32_t SoftwareQuery9::GetDataSize() { return d3d9::queryDataSize(m_type); }
+
 HRESULT SoftwareQuery9::Issue(uint32_t flags) {
-  HRESULT r = (flags & ~(D3DISSUE_END | D3DISSUE_BEGIN)) ? D3DERR_INVALIDCALL
-                                                       : d3d9::scriptedFailure("Issue");
-  if (r == D3D_OK && (flags & D3DISSUE_END)) {
+  HRESULT r = d3d9::queryIssueValid(m_type, flags) ? d3d9::scriptedFailure("Issue")
+                                                   : D3DERR_INVALIDCALL;
+  if (r == D3D_OK) m_building = flags == D3DISSUE_BEGIN;
+  if (r == D3D_OK && flags == D3DISSUE_END) {
+    int64_t counter = 0;
+    if (m_type == D3DQUERYTYPE_TIMESTAMP) QueryPerformanceCounter(&counter);
+    if (m_type == D3DQUERYTYPE_TIMESTAMPFREQ) QueryPerformanceFrequency(&counter);
+    m_value = uint64_t(counter);
     std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
     m_pending = std::max(0, d3d9::shared().script.queryPolls);
   }
@@ -369,11 +383,24 @@ HRESULT SoftwareQuery9::Issue(uint32_t flags) {
 }
 
 HRESULT SoftwareQuery9::GetData(void* data, uint32_t size, uint32_t flags) {
-  HRESULT r = (size != 0 && !data) ? D3DERR_INVALIDCALL : d3d9::scriptedFailure("GetData");
+  // A size of 0 only polls; a buffer must hold the whole answer, and a
+  // bracket still open has none.
+  HRESULT r = (size != 0 && (!data || size < GetDataSize())) || m_building
+                  ? D3DERR_INVALIDCALL
+                  : d3d9::scriptedFailure("GetData");
   if (r == D3D_OK && m_device->isLost()) r = D3DERR_DEVICELOST;
   if (r == D3D_OK && m_pending > 0) {
     --m_pending;
     r = S_FALSE;
+  }
+  if (r == D3D_OK && size != 0) {
+    if (GetDataSize() == 8) {
+      std::memcpy(data, &m_value, sizeof m_value);
+    } else {
+      // An event is reached (TRUE); a bracket is never disjoint (FALSE).
+      const uint32_t answer = m_type == D3DQUERYTYPE_EVENT ? 1u : 0u;
+      std::memcpy(data, &answer, sizeof answer);
+    }
   }
   d3d9::record(m_device->serial(), m_serial, "GetData", r, {double(size), double(flags)});
   return r;

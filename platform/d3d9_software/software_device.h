@@ -293,7 +293,7 @@ class SoftwareQuery9 : public IDirect3DQuery9 {
   uint32_t AddRef() override;
   uint32_t Release() override;
   D3DQUERYTYPE GetType() override { return m_type; }
-  uint32_t GetDataSize() override { return 0; }
+  uint32_t GetDataSize() override;
   HRESULT Issue(uint32_t flags) override;
   HRESULT GetData(void* data, uint32_t size, uint32_t flags) override;
 
@@ -308,6 +308,10 @@ class SoftwareQuery9 : public IDirect3DQuery9 {
   uint32_t m_references = 1;
   // GetData answers S_FALSE this many more times.
   int m_pending = 0;
+  // A disjoint bracket between its begin and its end.
+  bool m_building = false;
+  // A timestamp's counter at its last issue; a frequency's counter rate.
+  uint64_t m_value = 0;
 };
 
 // The library's entry point.

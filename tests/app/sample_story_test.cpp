@@ -306,6 +306,38 @@ TEST_F(SampleStory, TheRunTakesTheGamesDefaultDeviceAndNamesItsAdapter) {
   EXPECT_LT(findStoryLine(run->lines, "NPC optimization: Hide object"), 0) << all();
 }
 
+// The run says how fast it drew each scene: the game's scene up to the
+// saved game's load, the same scene loaded again up to the effects, and
+// the effects, each once, in that order, with frames and seconds drawn.
+TEST_F(SampleStory, TheRunSaysHowFastEachSceneDrew) {
+  ASSERT_FALSE(run->lines.empty());
+  const int loaded = findStoryLine(run->lines, "SUCCESS LOADED GAME [slot1]");
+  const int effects = findStoryLine(run->lines, "Success load scene [effects]");
+  ASSERT_GE(loaded, 0) << all();
+  ASSERT_GT(effects, loaded) << all();
+  const struct {
+    const char* scene;
+    int after;
+  } expected[] = {{"game", 0}, {"game", loaded}, {"effects", effects}};
+  int at = 0;
+  for (const auto& e : expected) {
+    const std::string head = std::string("Frames of scene [") + e.scene + "]: ";
+    const int found = findStoryLine(run->lines, head, at);
+    ASSERT_GE(found, e.after) << head << "\n" << all();
+    int frames = 0;
+    double seconds = 0.0, rate = 0.0;
+    const std::string& line = run->lines[size_t(found)];
+    ASSERT_EQ(3, std::sscanf(line.c_str() + line.find(head) + head.size(),
+                             "%d in %lf s (%lf a second)", &frames, &seconds, &rate))
+        << line;
+    EXPECT_GT(frames, 0) << line;
+    EXPECT_GT(seconds, 0.0) << line;
+    EXPECT_NEAR(rate, frames / seconds, 0.05 + 0.01 * rate) << line;
+    at = found + 1;
+  }
+  EXPECT_LT(findStoryLine(run->lines, "Frames of scene [", at), 0) << "a scene tallied twice";
+}
+
 // The sample of a rain map's grid at a world point: the stored sub-cell's
 // sample the point falls on, or -32000 where none is stored.
 int rainSampleAt(const RainGrid& grid, float x, float z) {

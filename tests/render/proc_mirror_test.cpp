@@ -15,6 +15,7 @@
 #include "render/texture_manager.h"
 #include "render/texture_slot.h"
 #include "tests/render/render_core_fixture.h"
+#include "tests/support/frame_pass_trace.h"
 
 using namespace platform;
 
@@ -131,9 +132,14 @@ TEST_F(ProcMirrorTest, TwoRendersWithoutANewPlaneDrawOnce) {
   EXPECT_FALSE(target->dirty);
   EXPECT_FALSE(g_renderLists->locked());
 
+  // The mirror pass is heard around a render that draws, and not at all
+  // without a new plane.
+  FramePassTrace passes;
   target->setCamera(point, normal);
   EXPECT_TRUE(target->render());
   EXPECT_EQ(cameraLines().size(), 2 * once.size());
+  EXPECT_TRUE(target->render());
+  EXPECT_EQ(passes.lines, (std::vector<std::string>{"begin mirror", "end mirror"}));
 }
 
 TEST_F(ProcMirrorTest, WithoutTextureNothingIsDrawn) {

@@ -13,6 +13,7 @@
 #include "render/render_settings.h"
 #include "render/texture_slot.h"
 #include "tests/render/proc_hdr_fixture.h"
+#include "tests/support/frame_pass_trace.h"
 
 using namespace platform;
 using namespace platform::test;
@@ -133,6 +134,26 @@ TEST_F(PostEffectsTest, BloomRunsItsBlursAroundTheBrightPass) {
   // No depth pass without depth of field.
   EXPECT_TRUE(depthClears().empty());
   EXPECT_FALSE(traced("camera.depth mask=8"));
+}
+
+// Each pass of the chain is heard around the target work it does, counted
+// by the copies and draws into targets made before its begin and its end:
+// the depth pass draws into no target, the copy makes one, the depth of
+// field three draws and the bloom five.
+TEST_F(PostEffectsTest, TheChainsPassesAreHeardAroundTheirTargetWork) {
+  effects(1, 1);
+  Lines heard;
+  {
+    FramePassTrace passes([&](const std::string& line) {
+      if (line.find("scene") != std::string::npos) return;
+      heard.push_back(line + " @" + std::to_string(targetWork().size()));
+    });
+    ASSERT_TRUE(frame());
+  }
+  EXPECT_EQ(heard, (Lines{"begin shadow atlas @0", "end shadow atlas @0", "begin depth pass @0",
+                          "end depth pass @0", "begin HDR copy @0", "end HDR copy @1",
+                          "begin depth of field @1", "end depth of field @4", "begin bloom @4",
+                          "end bloom @9", "begin interface @9", "end interface @9"}));
 }
 
 TEST_F(PostEffectsTest, BothOffAboveMinimumDeletesBothLayersWithoutDownScaling) {

@@ -11,6 +11,7 @@
 #include "render/render_core.h"
 #include "render/render_resources.h"
 #include "tests/render/render_core_fixture.h"
+#include "tests/support/frame_pass_trace.h"
 
 using namespace platform;
 using namespace platform::test;
@@ -54,6 +55,40 @@ TEST_F(RenderFrameTest, AFrameWithASceneDrawsTheSceneThenTheInterfaceAndPresents
   ASSERT_TRUE(video->presentFrame());
   EXPECT_EQ(d3d9Calls("EndScene").size(), 1u);
   EXPECT_EQ(d3d9Calls("Present").size(), 1u);
+}
+
+// An observer hears each pass begin and end around its own work: the
+// soft shadows' atlas after the lists' prepare, the scene, then the
+// interface; one that goes away inside a pass hears neither its end nor
+// anything later.
+TEST_F(RenderFrameTest, AnObserverHearsEachPassAroundItsWork) {
+  addObject("barrel");
+  video->postProcessing = false;
+  {
+    FramePassTrace passes([&](const std::string& line) { trace.add(line); });
+    ASSERT_TRUE(video->renderFrame());
+  }
+  EXPECT_EQ(trace.lines,
+            (std::vector<std::string>{"camera.prepare", "update barrel", "collect barrel",
+                                      "begin shadow atlas", "softShadows", "end shadow atlas",
+                                      "begin scene", "camera.scene locked=1",
+                                      "range barrel key 7 at 0 inst 0", "end scene",
+                                      "begin interface", "end interface"}));
+  ASSERT_TRUE(video->presentFrame());
+
+  trace.lines.clear();
+  auto* passes = new FramePassTrace([&](const std::string& line) { trace.add(line); });
+  scene.onShadows = [&] {
+    delete passes;
+    passes = nullptr;
+  };
+  ASSERT_TRUE(video->renderFrame());
+  scene.onShadows = nullptr;
+  EXPECT_EQ(passes, nullptr);
+  EXPECT_EQ(trace.lines, (std::vector<std::string>{"camera.prepare", "update barrel",
+                                                   "collect barrel", "begin shadow atlas",
+                                                   "softShadows", "camera.scene locked=1",
+                                                   "range barrel key 7 at 0 inst 0"}));
 }
 
 TEST_F(RenderFrameTest, StillFrameModeDrawsTheLastBucketsWithoutPrepareOrLock) {

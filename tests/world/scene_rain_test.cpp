@@ -10,6 +10,7 @@
 #include "render/video_system.h"
 #include "render/world_data_managers.h"
 #include "tests/support/test_support.h"
+#include "tests/support/frame_pass_trace.h"
 #include "tests/world/scene_rain_fixture.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
@@ -234,6 +235,15 @@ TEST_F(SceneRainTest, TheSceneContextFilesTheRainUnderItsOrder) {
   EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{0, SceneContext::kSkyItem},
                                                       {10000, SceneContext::kRainItem}}),
             keys());
+  {
+    // The rain's entry is drawn as the rain pass; the sky's draws nothing
+    // for a scene without a sky of its own, and is no pass.
+    ASSERT_EQ(nullptr, scene.sky());
+    FramePassTrace passes;
+    RenderDrawRow& row = g_renderLists->rows[0];
+    for (int32_t b = 0; b < row.count(); ++b) context->renderRange(row[b], 0, 1);
+    EXPECT_EQ((std::vector<std::string>{"begin rain", "end rain"}), passes.lines);
+  }
   g_video->profile().details = kDetailsMinimum;
   emptyDrawBuckets(g_renderLists->rows[0]);
   context->collect(Matrix34(1.0f));

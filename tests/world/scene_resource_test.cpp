@@ -8,10 +8,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "objects/model.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
+#include "tests/support/frame_pass_trace.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
 #include "world/scene_data.h"
@@ -231,8 +233,13 @@ TEST_F(SceneResourceTest, ThePushedSceneFilesItsSkyAndTheLastPopDropsTheContext)
   EXPECT_EQ(&resource->link, bucket.entries[0].link);
   EXPECT_EQ(SceneContext::kSkyItem, bucket.entries[0].values[0]);
   EXPECT_EQ(0, g_renderLists->rows[1].count());
-  // The run of the context's entries is drawn through the sky and passed.
-  EXPECT_EQ(1, context->renderRange(bucket, 0, 1));
+  // The run of the context's entries is drawn through the sky, as the sky
+  // pass, and passed.
+  {
+    FramePassTrace passes;
+    EXPECT_EQ(1, context->renderRange(bucket, 0, 1));
+    EXPECT_EQ((std::vector<std::string>{"begin sky", "end sky"}), passes.lines);
+  }
 
   ASSERT_TRUE(first->pop(false));
   ASSERT_EQ(context, resource->context());

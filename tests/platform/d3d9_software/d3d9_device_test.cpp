@@ -1,10 +1,12 @@
 // The software device: real pixels through Clear and Present, scene
 // brackets, viewports, gamma ramps, clip planes, loss and the held display,
-// event queries and the record of calls.
+// event and timestamp queries and the record of calls.
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/platform/d3d9/d3d9_clear_cases.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
+#include "tests/platform/d3d9/d3d9_query_cases.h"
 
 using namespace platform;
 
@@ -208,6 +210,70 @@ TEST_F(D3D9Test, EventQueriesAreBusyForTheScriptedPollsAfterEachIssue) {
   EXPECT_EQ(E_OUTOFMEMORY, other->CreateQuery(D3DQUERYTYPE_EVENT, &refused));
   EXPECT_EQ(nullptr, refused);
   other->Release();
+}
+
+TEST_F(D3D9Test, QueriesTakeTheirIssueFlagsAndAnswerTheirSizes) {
+  IDirect3DDevice9* device = createDevice(fullscreen(640, 480, 60));
+  ASSERT_NE(nullptr, device);
+  query_cases::expectTypeRules(device);
+  device->Release();
+}
+
+// The software device does its work at each call: a timestamp is the
+// clock's counter at its issue, the frequency the counter's, a bracket
+// never disjoint; each answers after the scripted busy polls. An adapter
+// described without timestamps offers none of the three.
+TEST_F(D3D9Test, TimestampQueriesReadTheClockAtTheirIssue) {
+  test::installFakeClock(3.0);
+  test::d3d9Script().queryPolls = 2;
+  IDirect3DDevice9* device = createDevice(fullscreen(640, 480, 60));
+  ASSERT_NE(nullptr, device);
+  IDirect3DQuery9* bracket = nullptr;
+  IDirect3DQuery9* first = nullptr;
+  IDirect3DQuery9* second = nullptr;
+  IDirect3DQuery9* frequency = nullptr;
+  ASSERT_EQ(D3D_OK, device->CreateQuery(D3DQUERYTYPE_TIMESTAMPDISJOINT, &bracket));
+  ASSERT_EQ(D3D_OK, device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, &first));
+  ASSERT_EQ(D3D_OK, device->CreateQuery(D3DQUERYTYPE_TIMESTAMP, &second));
+  ASSERT_EQ(D3D_OK, device->CreateQuery(D3DQUERYTYPE_TIMESTAMPFREQ, &frequency));
+  ASSERT_EQ(D3D_OK, bracket->Issue(D3DISSUE_BEGIN));
+  ASSERT_EQ(D3D_OK, first->Issue(D3DISSUE_END));
+  test::advanceFakeClock(0.25);
+  ASSERT_EQ(D3D_OK, second->Issue(D3DISSUE_END));
+  ASSERT_EQ(D3D_OK, bracket->Issue(D3DISSUE_END));
+  ASSERT_EQ(D3D_OK, frequency->Issue(D3DISSUE_END));
+  uint64_t t0 = 0, t1 = 0, hertz = 0;
+  uint32_t disjoint = 0xFFu;
+  EXPECT_EQ(S_FALSE, first->GetData(&t0, 8, D3DGETDATA_FLUSH));
+  EXPECT_EQ(S_FALSE, first->GetData(&t0, 8, D3DGETDATA_FLUSH));
+  EXPECT_EQ(S_OK, first->GetData(&t0, 8, D3DGETDATA_FLUSH));
+  ASSERT_EQ(S_OK, query_cases::pollUntilAnswered(second, &t1, 8, 3));
+  ASSERT_EQ(S_OK, query_cases::pollUntilAnswered(bracket, &disjoint, 4, 3));
+  ASSERT_EQ(S_OK, query_cases::pollUntilAnswered(frequency, &hertz, 8, 3));
+  int64_t counterRate = 0, start = 0;
+  QueryPerformanceFrequency(&counterRate);
+  EXPECT_EQ(uint64_t(counterRate), hertz);
+  EXPECT_NEAR(double(t1 - t0), 0.25 * double(counterRate), 1.0);
+  EXPECT_EQ(0u, disjoint);
+  // The clock has not moved since the second issue, which read it.
+  QueryPerformanceCounter(&start);
+  EXPECT_NEAR(double(start) - double(t1), 0.0, 1.0);
+  for (IDirect3DQuery9* q : {bracket, first, second, frequency}) q->Release();
+  device->Release();
+  test::removeFakeClock();
+
+  test::d3d9Script().adapters[0].timestampQueries = false;
+  IDirect3DDevice9* without = createDevice(fullscreen(640, 480, 60));
+  ASSERT_NE(nullptr, without);
+  for (D3DQUERYTYPE type :
+       {D3DQUERYTYPE_TIMESTAMP, D3DQUERYTYPE_TIMESTAMPDISJOINT, D3DQUERYTYPE_TIMESTAMPFREQ}) {
+    IDirect3DQuery9* query = nullptr;
+    EXPECT_EQ(D3DERR_NOTAVAILABLE, without->CreateQuery(type, nullptr)) << type;
+    EXPECT_EQ(D3DERR_NOTAVAILABLE, without->CreateQuery(type, &query)) << type;
+    EXPECT_EQ(nullptr, query);
+  }
+  EXPECT_EQ(D3D_OK, without->CreateQuery(D3DQUERYTYPE_EVENT, nullptr));
+  without->Release();
 }
 
 TEST_F(D3D9Test, EveryDeviceCallIsRecordedWithItsDevice) {
