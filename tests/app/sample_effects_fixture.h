@@ -119,6 +119,8 @@ struct EffectsRun {
   int result = -1;
   Picture first, later, last, steady;
   Picture rain, rainLater;
+  // Frames a tenth of a second apart through the rain's first second.
+  std::vector<Picture> rainFrames;
   CameraView camera;
   // The saved game's screenshot taken under the camera before the rain,
   // and the frame presented just before it.
@@ -233,6 +235,7 @@ inline EffectsRun runEffects(bool bloom, bool depth) {
         if (n == 75) takeScreenshot(app, gl, run.beforeScreenshot, run.screenshot);
         if (n == 140) run.rain = frontPicture(gl);
         if (n == 145) run.rainLater = frontPicture(gl);
+        if (n >= 120 && n <= 160 && n % 5 == 0) run.rainFrames.push_back(frontPicture(gl));
       });
   run.steady = medianOf(run.first, run.later, run.last);
   return run;

@@ -199,33 +199,39 @@ double correlation(const std::vector<std::pair<double, double>>& pairs) {
 // The pond mirrors crate_1's front face (x -2..-1, z -4.5) in the water's
 // surface, the slab's top at 0.02: the face's point at height y shows at
 // the frame's pixel of (x, 0.04 - y), moved sideways by the waves'
-// distortion (up to 0.04 here). Over a grid of the face's points the
-// mirrored pixels follow the direct ones, light where the checker is light
-// and dark where it is dark (the water's colour, the Fresnel weight and the
-// lamp's glint change them by a scale and an offset, which the correlation
-// does not see); stripes through the reflection, or a mirror about another
-// height (the model's origin, 0.02 lower), break that.
-TEST_F(SampleEffectsTest, TheReflectionFollowsTheCratesChecker) {
+// distortion (up to 0.04 here). The face's planks run across it, so its
+// light changes with the height: row by row (each row the mean of points
+// across the face, which the lamp's glint, a column in the water, shifts by
+// the same amount in every row) the mirrored rows follow the direct ones,
+// light on a plank and dark at its seams (the water's colour and the
+// Fresnel weight change them by a scale and an offset, which the
+// correlation does not see); stripes through the reflection, or a mirror
+// about another height (the model's origin, 0.02 lower), break that.
+TEST_F(SampleEffectsTest, TheReflectionFollowsTheCratesPlanks) {
   const Picture& p = s_plain->steady;
   const CameraView& camera = s_plain->camera;
   const float face = kCrate1.z + 0.5f;
   double best = -1.0;
   for (float shift = -0.04f; shift <= 0.041f; shift += 0.01f) {
-    std::vector<std::pair<double, double>> pairs;
+    std::vector<std::pair<double, double>> rows;
     double low = 255.0, high = 0.0;
-    for (int i = 0; i <= 20; ++i) {
-      for (int j = 0; j <= 10; ++j) {
-        const float x = kCrate1.x - 0.4f + 0.8f * float(i) / 20.0f;
-        const float y = 0.3f + 0.5f * float(j) / 10.0f;
+    for (int j = 0; j <= 50; ++j) {
+      const float y = 0.3f + 0.5f * float(j) / 50.0f;
+      double direct = 0.0, mirrored = 0.0;
+      constexpr int kAcross = 21;
+      for (int i = 0; i < kAcross; ++i) {
+        const float x = kCrate1.x - 0.4f + 0.8f * float(i) / float(kAcross - 1);
         const Point d = at(p, camera, Vector3(x, y, face));
         const Point m = at(p, camera, Vector3(x + shift, 0.04f - y, face));
         ASSERT_TRUE(d.inFront && p.inside(d.x, d.y) && m.inFront && p.inside(m.x, m.y));
-        pairs.emplace_back(p.luminance(d.x, d.y), p.luminance(m.x, m.y));
-        low = std::min(low, pairs.back().second), high = std::max(high, pairs.back().second);
+        direct += p.luminance(d.x, d.y);
+        mirrored += p.luminance(m.x, m.y);
+        low = std::min(low, p.luminance(m.x, m.y)), high = std::max(high, p.luminance(m.x, m.y));
       }
+      rows.emplace_back(direct / kAcross, mirrored / kAcross);
     }
-    ASSERT_GT(high - low, 60.0) << "the checker in the water";
-    best = std::max(best, correlation(pairs));
+    ASSERT_GT(high - low, 60.0) << "the crate in the water";
+    best = std::max(best, correlation(rows));
   }
   EXPECT_GT(best, 0.5);
 }

@@ -53,29 +53,29 @@ TEST_F(SampleEffectsTest, ThePondMirrorsTheCrate) {
                                           << beside;
 }
 
-// Rain falls between the camera and the ground: between two frames a
-// tenth of a second apart, pixels of the ground in front of the pond (the
-// bottom rows, where nothing else moves) change under the translucent
-// drops. Before the rain the same rows hold still.
+// Rain falls between the camera and the ground: between frames a tenth of
+// a second apart, pixels of the ground in front of the pond (the bottom
+// rows, where nothing else moves) change under the translucent drops. Where
+// the drops fall is random, and in one tenth of a second only a few may
+// cross those rows, so the changes are counted over the eight steps of the
+// rain's first second. Before the rain the same rows hold still.
 TEST_F(SampleEffectsTest, RainDropsMoveBetweenFrames) {
-  const Picture& a = s_plain->rain;
-  const Picture& b = s_plain->rainLater;
-  int moved = 0;
-  for (int y = a.height - 60; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (std::abs(a.luminance(x, y) - b.luminance(x, y)) > 8.0) ++moved;
-    }
-  }
-  EXPECT_GE(moved, 500);
-  int changedDry = 0;
-  for (int y = a.height - 60; y < a.height; ++y) {
-    for (int x = 0; x < a.width; ++x) {
-      if (std::abs(s_plain->first.luminance(x, y) - s_plain->later.luminance(x, y)) > 8.0) {
-        ++changedDry;
+  auto changed = [](const Picture& a, const Picture& b) {
+    int n = 0;
+    for (int y = a.height - 60; y < a.height; ++y) {
+      for (int x = 0; x < a.width; ++x) {
+        if (std::abs(a.luminance(x, y) - b.luminance(x, y)) > 8.0) ++n;
       }
     }
-  }
-  EXPECT_LT(changedDry, moved / 10) << "pixels changed before the rain";
+    return n;
+  };
+  const std::vector<Picture>& frames = s_plain->rainFrames;
+  ASSERT_EQ(9u, frames.size());
+  int moved = 0;
+  for (size_t i = 1; i < frames.size(); ++i) moved += changed(frames[i - 1], frames[i]);
+  EXPECT_GE(moved, 1500);
+  const int changedDry = changed(s_plain->first, s_plain->later);
+  EXPECT_LT(changedDry, moved / 80) << "pixels changed before the rain";
 }
 
 // Above the horizon the camera sees the 3D sky: its main layer runs from
