@@ -1,4 +1,4 @@
-// Buffers, declarations and queries of the OpenGL device.
+// Buffers and declarations of the OpenGL device.
 #include "platform/d3d9_gl/gl_buffers.h"
 
 #include <epoxy/gl.h>
@@ -186,47 +186,6 @@ HRESULT VertexDeclaration9::GetDeclaration(D3DVERTEXELEMENT9* elements, uint32_t
   }
   *count = n;
   return D3D_OK;
-}
-
-Query9::Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type)
-    : Resource(std::move(context)), m_type(type) {}
-
-Query9::~Query9() {
-  if (m_fence) glDeleteSync(static_cast<GLsync>(m_fence));
-}
-
-HRESULT Query9::Issue(uint32_t flags) {
-  context().makeCurrent();
-  if (!(flags & D3DISSUE_END)) return D3D_OK;
-  if (m_fence) glDeleteSync(static_cast<GLsync>(m_fence));
-  m_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-  return D3D_OK;
-}
-
-HRESULT Query9::GetData(void* data, uint32_t size, uint32_t flags) {
-  // A size of 0 only polls; a buffer must hold the whole BOOL.
-  if (size != 0 && (!data || size < GetDataSize())) return D3DERR_INVALIDCALL;
-  context().makeCurrent();
-  if (m_fence) {
-    // A flushed poll waits a little for the commands in the driver, asleep:
-    // callers poll in a loop until the event is reached, and a loop of bare
-    // polls keeps a processor busy and the driver's lock taken while the
-    // commands are drawn. An unflushed poll only asks.
-    const bool flush = (flags & D3DGETDATA_FLUSH) != 0;
-    const GLuint64 waitNanoseconds = flush ? 1000000u : 0u;
-    const GLenum state = glClientWaitSync(static_cast<GLsync>(m_fence),
-                                          flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, waitNanoseconds);
-    if (state == GL_TIMEOUT_EXPIRED) return S_FALSE;
-    if (state == GL_WAIT_FAILED) return D3DERR_DEVICELOST;
-    glDeleteSync(static_cast<GLsync>(m_fence));
-    m_fence = nullptr;
-  }
-  // The event was reached: the answer is TRUE.
-  if (size != 0) {
-    const uint32_t reached = 1;
-    std::memcpy(data, &reached, sizeof reached);
-  }
-  return S_OK;
 }
 
 }  // namespace gl

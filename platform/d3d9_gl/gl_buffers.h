@@ -4,8 +4,8 @@
 // store first, so draws still reading the old bytes are not waited for; a
 // NOOVERWRITE lock promises not to touch bytes in use and sends only its
 // range). Bytes go to GL through the copy-write binding, which no draw
-// reads and no vertex array holds. Vertex declarations, shaders (kept as byte code) and event
-// queries (GL fences) live here too.
+// reads and no vertex array holds. Vertex declarations and shaders (kept as
+// byte code) live here too; event queries are in gl_query.h.
 #pragma once
 
 #include <cstdint>
@@ -113,21 +113,6 @@ class Shader9 : public Resource<Interface> {
 };
 using VertexShader9 = Shader9<IDirect3DVertexShader9>;
 using PixelShader9 = Shader9<IDirect3DPixelShader9>;
-
-class Query9 : public Resource<IDirect3DQuery9> {
- public:
-  Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type);
-  ~Query9() override;
-  D3DQUERYTYPE GetType() override { return m_type; }
-  // An event query's data is a BOOL.
-  uint32_t GetDataSize() override { return 4; }
-  HRESULT Issue(uint32_t flags) override;
-  HRESULT GetData(void* data, uint32_t size, uint32_t flags) override;
-
- private:
-  D3DQUERYTYPE m_type;
-  void* m_fence = nullptr;
-};
 
 // How GL reads a vertex element of a declaration type.
 struct AttributeFormat {

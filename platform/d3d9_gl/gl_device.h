@@ -13,8 +13,8 @@
 // vs_2_0 and ps_2_0 and draws through programs made of the bound shaders'
 // translations (gl_shader_source.h), a fixed-function stage standing in for
 // a missing one; with them off it keeps the bodies and draws with fixed
-// function (reported once). A reset
-// makes the swap chain again once the program holds no default-pool
+// function (reported once). An event query the GPU does not reach within
+// its bound (gl_query.h) leaves the device lost. A reset makes the swap chain again once the program holds no default-pool
 // resource of the device (each counts itself in the device's ledger). What
 // the device cannot honour (an unknown state, a stage operation it does not
 // run, a draw past its streams, a format it does not make) is refused with
@@ -39,6 +39,7 @@
 #include "platform/d3d9_gl/gl_context.h"
 #include "platform/d3d9_gl/gl_device_state.h"
 #include "platform/d3d9_gl/gl_program_cache.h"
+#include "platform/d3d9_gl/gl_query.h"
 #include "platform/d3d9_gl/gl_shader_constants.h"
 #include "platform/d3d9_gl/gl_textures.h"
 
@@ -213,7 +214,9 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t shaderTranslations() const;
   uint64_t constantUploads() const { return m_constants.uploads(); }
   void markLost() { m_lost = true; }
-  bool isLost() const { return m_lost; }
+  // Lost by the program's or a test's doing, or because one of its event
+  // queries gave up on the GPU.
+  bool isLost() const { return m_lost || m_stall->stalled.load(); }
   // The adapter and window the device was made for, which a reset checks
   // its present parameters against.
   void placeOn(uint32_t adapter, HWND window) {
@@ -369,6 +372,7 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t m_frontHeight = 0;
   bool m_inScene = false;
   bool m_lost = false;
+  std::shared_ptr<GpuStall> m_stall = std::make_shared<GpuStall>();
   int m_presents = 0;
 };
 
