@@ -269,6 +269,10 @@ class Device9 : public IDirect3DDevice9 {
   bool prepareDraw();
   // Sets the uniforms of the marked groups that differ from the program's.
   void setUniforms(Program& program, uint32_t groups);
+  // With the test interface's check on: counts the prepared draw of
+  // `count` vertices from `first` against what it hands the GPU
+  // (gl_draw_inputs.cpp).
+  void checkDrawInputs(int64_t first, uint32_t count) const;
   HRESULT checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t* vertices) const;
   HRESULT createShader(const uint32_t* function, bool pixel,
                        std::shared_ptr<const ShaderCode>* code);
@@ -389,6 +393,22 @@ int liveResourceCount();
 // For code that called GL itself (a test reading a window, a benchmark's
 // replay): the devices set their whole state again at their next draw.
 void forgetGlState();
+
+// The check of what the draws of every OpenGL device hand the GPU, for
+// tests of content: while on, each draw's float vertex inputs over the
+// vertices it draws and, with shader programs, the float constants its
+// programs hold are looked at; a value that is not finite or lies beyond
+// kDrawInputBound makes the draw a bad one.
+constexpr float kDrawInputBound = 1e9f;
+struct DrawInputCheck {
+  int draws = 0;
+  int badDraws = 0;
+  // What the first bad draw held, for a test's message.
+  std::string first;
+};
+// Turning it on starts a fresh count.
+void checkDrawInputs(bool on);
+DrawInputCheck drawInputCheck();
 }  // namespace test
 
 }  // namespace gl

@@ -1,0 +1,167 @@
+// Models of shapes the sample lacks, drawn on the shader path (the OpenGL
+// device on llvmpipe): four copies of a small model whose lid of four
+// triangles is skinned to two bones, with a point light, a shadowing sun
+// and particle attachments whose data the root lacks; and models of one
+// element whose light rules, lights or normal maps name what is missing or
+// empty. Each run ends with its frames drawn and no draw handing the GPU a
+// value that is not finite or beyond the bound, at details normal and high.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "geometry/zelk_light.h"
+#include "geometry/zelk_mesh_stream.h"
+#include "tests/app/odd_content_builders.h"
+#include "tests/app/odd_content_run.h"
+#include "animation/mesh_skeleton.h"
+
+namespace odd_models {
+
+using odd_content::Files;
+
+const char* const kNormalDetails = "[video]\r\ndetails = normal\r\nshadows = yes\r\n";
+
+struct Profile {
+  const char* what;
+  std::string setup;
+};
+
+std::vector<Profile> profiles() {
+  return {{"details normal", kNormalDetails}, {"details high, every effect", everyEffectSetup()}};
+}
+
+// The lid's mesh made into two of its faces (four triangles) whose
+// vertices hang on both of its bones, the weights changing from corner to
+// corner.
+void lidOfFourTrianglesOnTwoBones(ZelkMesh& mesh) {
+  ASSERT_EQ(1u, mesh.parts.size());
+  MeshPart& part = *mesh.parts[0];
+  part.range.indexCount = 12;
+  part.range.triangleCount = 4;
+  mesh.indices.resize(12);
+  // The root takes palette slot 0, the hinge slot 1.
+  ASSERT_EQ(2u, mesh.bones.size());
+  for (MeshBone& bone : mesh.bones) {
+    const int32_t slot = bone.name == "root" ? 1 : 2;
+    const int32_t parent = mesh_skeleton::parentPosition(bone);
+    bone.paletteSlot = mesh_skeleton::boneWord(slot, parent, -1, mesh_skeleton::flagBits(bone));
+  }
+  ZelkMeshStream& stream = *mesh.streams.at(0);
+  for (int i = 0; i < stream.vertexCount(); ++i) {
+    VertexWeights weights;
+    weights.w[0] = float(i % 4) / 3.0f;
+    weights.w[1] = 1.0f - weights.w[0];
+    stream.setBlendIndices(i, 0x0100u);  // slots 0 and 1
+    stream.setBlendWeights(i, weights);
+  }
+}
+
+// The sun of the model: a directional light named as a shadow light, with
+// the light set of the day.
+std::unique_ptr<ZelkLight> shadowSun() {
+  std::unique_ptr<ZelkLight> sun(createZelkLight(1));
+  sun->name = "shadow_sun";
+  sun->colour = Vector3(0.4f, 0.38f, 0.35f);
+  sun->lightSets[1].name = "sample_day";
+  Matrix34 place(1.0f);
+  place.axes.row[0] = Vector3(0.0f, 0.0f, -1.0f);
+  place.axes.row[1] = Vector3(0.8f, -0.6f, 0.0f);
+  place.axes.row[2] = Vector3(-0.6f, -0.8f, 0.0f);
+  place.t = Vector3(6.0f, 8.0f, 0.0f);
+  static_cast<ZelkLight_DIRECT*>(sun.get())->setDirectPlacement(place, 6.0f, 20.0f);
+  return sun;
+}
+
+OddContent fourCopies(const std::string& setup) {
+  Files files;
+  std::unique_ptr<ZelkModelDefault> crate = odd_content::model(
+      "lightrule day sample_day\n"
+      "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker shadow\n"
+      "element lid lods 1 size 1 0.1 1 at 0 1.05 0 texture sample_checker bones root,hinge "
+      "skin hinge\n"
+      "bone hinge at 0 1 -0.5\n"
+      "light point lamp colour 1 0.8 0.5 radius 4 at 0 1.2 0.8 lightset day sample_day\n"
+      "attachment sparks_a effect odd_missing_a bone hinge\n"
+      "attachment sparks_b effect odd_missing_b bone root\n");
+  EXPECT_EQ(2u, crate->elements.size());
+  if (crate->elements.size() == 2) lidOfFourTrianglesOnTwoBones(crate->elements[1]->meshes[0]);
+  crate->lights.push_back(shadowSun());
+  odd_content::addModel(files, "odd_crate", *crate);
+  odd_content::addScene(files,
+                        "model c1 data odd_crate at 0 0 -4 lightrule day sample_day\n"
+                        "model c2 data odd_crate at 1.5 0 -5 lightrule day sample_day\n"
+                        "model c3 data odd_crate at -1.5 0 -5 lightrule day sample_day\n"
+                        "model c4 data odd_crate at 0 0 -7 lightrule day sample_day\n");
+  OddContent content;
+  content.sections = odd_content::sections(files);
+  content.setup = setup;
+  return content;
+}
+
+TEST(OddModelFrames, FourCopiesOfASmallModelWithItsLightsAndMissingParticlesDraw) {
+  for (const Profile& profile : profiles()) {
+    SCOPED_TRACE(profile.what);
+    const OddContentRun run = runOddContent("four copies", fourCopies(profile.setup));
+    expectOddFramesDrawn(run, 40);
+    // Each copy's two attachments are refused, the copies draw without them.
+    EXPECT_EQ(8, run.count("Cannot create particle instance [c")) << run.linesWith("particle");
+  }
+}
+
+// A model of one element (and its scene, which places two copies) given
+// the description's extra lines and extra light sets.
+struct OneElement {
+  const char* what;
+  std::string lines;
+  const char* expected;  // a line the run must log, or null
+  bool emptyLightSet;    // the package holds "odd_empty", a set of no colours
+};
+
+OddContent oneElement(const OneElement& c, const std::string& setup) {
+  Files files;
+  std::unique_ptr<ZelkModelDefault> single =
+      odd_content::model("element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker" +
+                         c.lines);
+  odd_content::addModel(files, "odd_single", *single);
+  odd_content::addScene(files,
+                        "model s1 data odd_single at 0 0 -4\n"
+                        "model s2 data odd_single at 1.5 0 -5\n");
+  if (c.emptyLightSet) odd_content::addLightSet(files, "odd_empty", "");
+  OddContent content;
+  content.sections = odd_content::sections(files);
+  content.setup = setup;
+  return content;
+}
+
+TEST(OddModelFrames, ModelsWhoseLightsAndMaterialsNameWhatIsMissingOrEmptyDraw) {
+  const OneElement cases[] = {
+      {"light rules naming a light set the root does not have",
+       "\nlightrule day odd_no_such_set\n",
+       "Cannot find lightset with name [odd_no_such_set]", false},
+      {"a type-12 material whose normal map is missing", " material 12\nlightrule day sample_day\n"
+       "light point lamp colour 1 1 1 radius 3 at 0 1.2 1 lightset day sample_day\n",
+       "Expected compressed normal map for diffuse texture [sample_checker]", false},
+      {"a light whose light sets are missing", "\nlightrule day sample_day\n"
+       "light point lamp colour 1 1 1 radius 3 at 0 1.2 1 lightset morning odd_no_such_set "
+       "lightset day odd_no_such_set lightset evening odd_no_such_set\n",
+       "odd_no_such_set", false},
+      {"a light whose light set is empty by day and missing at the other times",
+       "\nlightrule day odd_empty\n"
+       "light point lamp colour 1 1 1 radius 3 at 0 1.2 1 lightset day odd_empty "
+       "lightset morning odd_no_such_set lightset nighttime odd_no_such_set\n",
+       nullptr, true},
+  };
+  for (const OneElement& c : cases) {
+    for (const Profile& profile : profiles()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + profile.what);
+      const OddContentRun run = runOddContent(c.what, oneElement(c, profile.setup));
+      expectOddFramesDrawn(run, 40);
+      if (c.expected) {
+        EXPECT_GE(run.count(c.expected), 1) << ::testing::PrintToString(run.texts);
+      }
+    }
+  }
+}
+
+}  // namespace odd_models
