@@ -11,14 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "app/main_loop.h"
+#include "core/log.h"
 #include "platform/clock.h"
 #include "platform/d3d9_gl/gl_device.h"
+#include "platform/platform_backend.h"
 #include "tests/app/open_gl_for_the_run.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/files/package_fixture.h"
@@ -67,6 +70,8 @@ struct OddContent {
   // Lua defining odd_loaded() (and whatever it calls).
   std::string script = "function odd_loaded() end\n";
   int frames = 40;
+  // Called at the start of each frame with its number (from 1).
+  std::function<void(int)> onFrame;
 };
 
 // The seconds a frame may take before the watchdog ends the program: far
@@ -85,6 +90,11 @@ inline OddContentRun runOddContent(const std::string& what, const OddContent& co
   }
   OpenGlForTheRun device(640, 480, OpenGlForTheRun::kWithShaders);
   LogCapture log;
+  // The platform's lines go to the log, as the game's own entry point has
+  // them.
+  platform::setPlatformReporter([](const std::string& line) {
+    if (g_log) logWarning("%s", line.c_str());
+  });
   Application app;
   MemoryScripts scripts;
   scripts.add("main", compileLua(content.script +
@@ -111,7 +121,9 @@ inline OddContentRun runOddContent(const std::string& what, const OddContent& co
       run.openGl = true;
       run.shaders = d->runsShaders();
     }
-    if (++run.frames != content.frames) return;
+    ++run.frames;
+    if (content.onFrame) content.onFrame(run.frames);
+    if (run.frames != content.frames) return;
     if (platform::gl::Device9* d = platform::gl::test::currentDevice()) {
       run.presents = d->presentCount();
       const std::vector<uint32_t>& image = d->frontImage();
@@ -121,6 +133,7 @@ inline OddContentRun runOddContent(const std::string& what, const OddContent& co
   });
   run.result = app.run(nullptr, nullptr, "", 1);
   app.mainLoop->setStepTrace(nullptr);
+  platform::setPlatformReporter(nullptr);
   run.inputs = platform::gl::test::drawInputCheck();
   platform::gl::test::checkDrawInputs(false);
   run.texts = log.texts();
