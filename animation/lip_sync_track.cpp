@@ -16,6 +16,12 @@
 
 const char* const kVisemeNames[kVisemeCount] = {"A", "Z", "U", "TH", "E", "MBP", "VF", "SH"};
 
+float visemeWeight(float stored) {
+  if (std::isnan(stored)) return 0.0f;
+  if (stored > kVisemeWeightLimit) return kVisemeWeightLimit;
+  return stored < -kVisemeWeightLimit ? -kVisemeWeightLimit : stored;
+}
+
 void VisemeKey::clear() {
   for (float& w : weights) w = 0.0f;
 }
@@ -52,7 +58,10 @@ int32_t ZelkMorphAnimationDataInstance::read(DataStream& stream) {
   }
   std::vector<VisemeKey> read(static_cast<size_t>(count));
   for (VisemeKey& key : read) {
-    for (float& w : key.weights) r.f32(w);
+    for (float& w : key.weights) {
+      r.f32(w);
+      w = visemeWeight(w);
+    }
   }
   if (!r) return r.result();
   inverseDuration = inverse;
@@ -136,7 +145,7 @@ VisemeKey readKey(const std::string& line, const std::vector<int32_t>& columns) 
     if (column < columns.size() && columns[column] >= 0) {
       const std::string field = line.substr(begin, end - begin);
       const float value = std::strtof(field.c_str(), nullptr);
-      key.weights[columns[column]] = std::isfinite(value) ? value : 0.0f;
+      key.weights[columns[column]] = visemeWeight(value);
     }
     begin = end + 1;
   }

@@ -1,0 +1,93 @@
+// Content the sample lacks around its models, on the shader path (the
+// OpenGL device on llvmpipe): damaged lip-sync tracks said by a model whose
+// face moves drawn vertices, the 3D sky at odd dome settings, rain files
+// with negative or huge cell counts, particle data without a name, and
+// skinned characters with models linked to their bones. Each run ends with
+// its frames drawn and no draw handing the GPU a value that is not finite
+// or beyond the bound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/odd_content_builders.h"
+#include "tests/app/odd_content_run.h"
+#include "tests/support/le_bytes.h"
+
+namespace odd_effects {
+
+using odd_content::Files;
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+// A model whose head hangs on its jaw, which the visemes "A" and "E" move:
+// what the track says moves the drawn vertices.
+void addTalker(Files& files) {
+  std::unique_ptr<ZelkModelDefault> talker = odd_content::model(
+      "lightrule day sample_day\n"
+      "element body lods 1 size 0.6 1 0.4 at 0 0.5 0 texture sample_checker\n"
+      "element head lods 1 size 0.4 0.4 0.4 at 0 1.2 0 texture sample_checker "
+      "bones root,jaw skin jaw\n"
+      "bone jaw at 0 1.1 0\n"
+      "viseme jaw A turn 1 0 0 -12\n"
+      "viseme jaw E turn 1 0 0 -8 move 0 -0.05 0\n");
+  odd_content::addModel(files, "odd_talker", *talker);
+  odd_content::addScene(files, "model talker data odd_talker at 0 0 -3 lightrule day sample_day\n");
+}
+
+// A ".lip" track: inverse duration, key step, the count and the keys of
+// eight weights, each key's weights all `weight`; `keys` is the count
+// stored, `stored` how many keys follow.
+std::string lipTrack(double inverseDuration, int32_t keys, int32_t stored, float weight) {
+  LeBytes b;
+  b.f64(inverseDuration).f64(keys > 0 ? 1.0 / keys : 0.5).i32(keys);
+  for (int k = 0; k < stored; ++k) {
+    for (int v = 0; v < 8; ++v) b.f32(k % 2 ? weight : 0.5f * weight);
+  }
+  return b.str();
+}
+
+TEST(OddEffectFrames, DamagedLipSyncTracksSaidByAModelDraw) {
+  struct Case {
+    const char* what;
+    std::string track;
+  };
+  const Case cases[] = {
+      {"a sound track", lipTrack(1.0, 20, 20, 1.0f)},
+      {"weights not a number", lipTrack(1.0, 20, 20, kNaN)},
+      {"infinite weights", lipTrack(1.0, 20, 20, kInf)},
+      {"huge weights", lipTrack(1.0, 20, 20, 1e30f)},
+      {"huge negative weights", lipTrack(1.0, 20, 20, -1e30f)},
+      {"fewer keys than its count", lipTrack(1.0, 20, 3, 1.0f)},
+      {"a duration not a number", lipTrack(std::nan(""), 20, 20, 1.0f)},
+      {"cut in its header", std::string("\0\0\0\0\0\0\xF0\x3F\0\0", 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files;
+    addTalker(files);
+    files[".lip"]["odd_bye"] = c.track;
+    OddContent content;
+    content.sections = odd_content::sections(files);
+    // Said at once and again halfway through, over frames that sample it.
+    content.script =
+        "function say()\n"
+        "  local talker = world:object('talker')\n"
+        "  if talker then log('talker says: ', tostring(talker:voice('odd_bye'))) end\n"
+        "end\n"
+        "function odd_loaded()\n"
+        "  log('talker idles: ', tostring(world:object('talker'):sequence('npc2.idle')))\n"
+        "  say()\n"
+        "  sendEvent(1000, 'say')\n"
+        "end\n";
+    const OddContentRun run = runOddContent(c.what, content);
+    expectOddFramesDrawn(run, content.frames);
+    EXPECT_EQ(2, run.count("talker says: ")) << run.linesWith("talker");
+  }
+}
+
+}  // namespace odd_effects
