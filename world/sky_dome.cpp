@@ -1,6 +1,7 @@
 // The sky dome's rings and index list, its device buffers and its draw.
 #include "world/sky_dome.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/config_store.h"
@@ -34,10 +35,13 @@ void readSkyDomeSettings() {
   if (!g_config) return;
   SkyDomeSettings& s = skyDomeSettings();
   const char* sky = "sky";
-  // A value that is not a number would spread through every vertex.
+  // A value that is not a number would spread through every vertex, and
+  // one beyond kSkyDomeSizeLimit would put the dome's vertices out where
+  // the device cannot draw them.
   const auto finite = [&](const char* key, float def) {
     const float value = g_config->readFloat(sky, key, def);
-    return std::isfinite(value) ? value : def;
+    if (!std::isfinite(value)) return def;
+    return std::max(-kSkyDomeSizeLimit, std::min(kSkyDomeSizeLimit, value));
   };
   s.hSegments = g_config->readInt(sky, "hSegments", 30);
   s.wSegments = g_config->readInt(sky, "wSegments", 20);

@@ -91,3 +91,51 @@ TEST(OddEffectFrames, DamagedLipSyncTracksSaidByAModelDraw) {
 }
 
 }  // namespace odd_effects
+
+namespace odd_effects {
+
+// A scene of one box under the 3D sky (every effect on) with `sky` added
+// to the per-user settings.
+OddContent boxUnderTheSky(const std::string& sky) {
+  Files files;
+  std::unique_ptr<ZelkModelDefault> box = odd_content::model(
+      "lightrule day sample_day\n"
+      "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker shadow\n");
+  odd_content::addModel(files, "odd_box", *box);
+  odd_content::addScene(files, "model b1 data odd_box at 0 0 -4 lightrule day sample_day\n");
+  OddContent content;
+  content.sections = odd_content::sections(files);
+  content.setup = everyEffectSetup() + "[sky]\r\n" + sky;
+  return content;
+}
+
+TEST(OddEffectFrames, TheSkyDomeAtOddSettingsDraws) {
+  struct Case {
+    const char* what;
+    const char* sky;
+    const char* expected;  // a line the run must log, or null
+  };
+  const Case cases[] = {
+      {"no rings", "hSegments = 0\r\n", nullptr},
+      {"one ring of no points", "hSegments = 1\r\nwSegments = 0\r\n", nullptr},
+      {"negative counts", "hSegments = -5\r\nwSegments = -9\r\n", nullptr},
+      {"more vertices than 16-bit indices reach", "hSegments = 300\r\nwSegments = 300\r\n",
+       "Sky dome of 300 x 300 vertices is too large"},
+      {"a sphere of no radius", "radius = 0\r\n", nullptr},
+      {"a cap higher than the sphere", "radius = 10\r\nheight = 5000\r\n", nullptr},
+      {"a huge sphere", "radius = 1000000000000000000000000000000\r\n", nullptr},
+      {"the eye far below the top", "eyeHeight = 1000000000000000000000000000000\r\n", nullptr},
+      {"a huge jitter", "noise = 1000000000000000000000000000000\r\n", nullptr},
+      {"numbers that are not numbers", "radius = x\r\nheight = 1e30\r\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const OddContentRun run = runOddContent(c.what, boxUnderTheSky(c.sky));
+    expectOddFramesDrawn(run, 40);
+    if (c.expected) {
+      EXPECT_EQ(1, run.count(c.expected)) << run.linesWith("Sky");
+    }
+  }
+}
+
+}  // namespace odd_effects
