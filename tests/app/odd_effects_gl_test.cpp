@@ -16,6 +16,8 @@
 #include "tests/app/odd_content_builders.h"
 #include "tests/app/odd_content_run.h"
 #include "tests/support/le_bytes.h"
+#include "world/rain_grid.h"
+#include "world/rain_setup.h"
 
 namespace odd_effects {
 
@@ -134,6 +136,116 @@ TEST(OddEffectFrames, TheSkyDomeAtOddSettingsDraws) {
     expectOddFramesDrawn(run, 40);
     if (c.expected) {
       EXPECT_EQ(1, run.count(c.expected)) << run.linesWith("Sky");
+    }
+  }
+}
+
+}  // namespace odd_effects
+
+namespace odd_effects {
+
+// The scene "odd"'s rain map, the set-up and the height grid as contentgen
+// writes them from a ground of one box, then changed by the case.
+struct RainFiles {
+  RainHeader header;
+  RainGrid grid;
+};
+
+RainFiles contentgenRain() {
+  TempDir folder;
+  folder.writeFile("odd.txt", "rain samples 2 density 1\nbox -12 -20 12 4 0\n");
+  folder.writeFile("out/.keep", "");
+  const CommandRun made = runContentgen({"rain", folder.hostPath("odd.txt"), folder.hostPath("out")});
+  EXPECT_EQ(0, made.code) << made.err;
+  RainFiles files;
+  const std::string header = readHostFile(folder.hostPath("out/odd.rain"));
+  MemoryStream headerStream(header.data(), int32_t(header.size()));
+  EXPECT_EQ(int32_t(header.size()), files.header.read(headerStream));
+  const std::string grid = readHostFile(folder.hostPath("out/odd.raindata"));
+  MemoryStream gridStream(grid.data(), int32_t(grid.size()));
+  EXPECT_EQ(int32_t(grid.size()), files.grid.read(gridStream, 2));
+  return files;
+}
+
+TEST(OddEffectFrames, RainFilesWithOddCountsAndValuesDraw) {
+  struct Case {
+    const char* what;
+    void (*change)(RainFiles&);
+    const char* expected;  // a line the run must log, or null
+  };
+  const Case cases[] = {
+      {"a rain map as made", [](RainFiles&) {}, nullptr},
+      {"negative cells across", [](RainFiles& f) { f.grid.cellsX = -4; },
+       "Rain map data: invalid cell count"},
+      {"a huge count of cells down", [](RainFiles& f) { f.grid.cellsZ = 1 << 30; },
+       "Rain map data: invalid cell count"},
+      {"more cells than its lists", [](RainFiles& f) { f.grid.cellsX += 1; },
+       "Rain map data: invalid cell lists"},
+      {"negative samples per unit",
+       [](RainFiles& f) {
+         f.header.setup.samplesPerUnit = -2;
+         f.grid.samplesPerUnit = -2;
+       },
+       "Rain map data: samples per unit out of range"},
+      {"huge samples per unit",
+       [](RainFiles& f) {
+         f.header.setup.samplesPerUnit = 1 << 20;
+         f.grid.samplesPerUnit = 1 << 20;
+       },
+       "Rain map data: samples per unit out of range"},
+      {"a grid corner not a number", [](RainFiles& f) { f.grid.origin.x = kNaN; }, nullptr},
+      {"a grid corner far away", [](RainFiles& f) { f.grid.origin.z = 1e30f; }, nullptr},
+      {"set-up values not numbers",
+       [](RainFiles& f) {
+         RainSetup& s = f.header.setup;
+         s.density = s.dropRandomLow = s.dropConstantX = s.rippleConstantY = kNaN;
+         s.dropColor[1] = s.rippleColor[3] = kNaN;
+       },
+       nullptr},
+      {"huge set-up values",
+       [](RainFiles& f) {
+         RainSetup& s = f.header.setup;
+         s.density = s.dropRandomHigh = s.dropConstantY = s.rippleConstantX = 1e30f;
+         s.dropColor[0] = s.rippleColor[2] = -1e30f;
+         s.dropValueBase = s.dropValueScale = s.rippleRate = 2000000000;
+       },
+       nullptr},
+      {"no drop frames across, none at all",
+       [](RainFiles& f) {
+         f.header.setup.dropFramesAcross = 0;
+         f.header.setup.dropFrames = -3;
+         f.header.setup.dropValueBase = 0;
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RainFiles rain = contentgenRain();
+    c.change(rain);
+    Files files;
+    std::unique_ptr<ZelkModelDefault> box = odd_content::model(
+        "lightrule day sample_day\n"
+        "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker\n");
+    odd_content::addModel(files, "odd_box", *box);
+    odd_content::addScene(files, "model b1 data odd_box at 0 0 -4 lightrule day sample_day\n");
+    MemoryStream header;
+    MemoryStream grid;
+    EXPECT_GT(rain.header.write(header), 0);
+    EXPECT_GT(rain.grid.write(grid), 0);
+    files[".rain"]["odd"] = bytesOf(header);
+    files[".raindata"]["odd"] = bytesOf(grid);
+    OddContent content;
+    content.sections = odd_content::sections(files);
+    content.setup = everyEffectSetup();
+    content.script =
+        "function odd_loaded()\n"
+        "  log('odd rain shown: ', tostring(world:rain(true)))\n"
+        "end\n";
+    const OddContentRun run = runOddContent(c.what, content);
+    expectOddFramesDrawn(run, content.frames);
+    EXPECT_EQ(1, run.count("odd rain shown: ")) << run.linesWith("rain");
+    if (c.expected) {
+      EXPECT_GE(run.count(c.expected), 1) << run.linesWith("ain");
     }
   }
 }
