@@ -4,11 +4,10 @@
 // draws a known ground.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
