@@ -29,6 +29,13 @@
 #include "tests/support/frame_watchdog.h"
 #include "tests/support/test_support.h"
 
+// The lines of section [video] of a profile at details normal with
+// shadows, and (`sky3d`) the 3D sky.
+inline std::string normalDetailsSetup(bool sky3d = false) {
+  return std::string("[video]\r\ndetails = normal\r\nshadows = yes\r\n") +
+         (sky3d ? "[render]\r\nsupport_3d_sky = yes\r\n" : "");
+}
+
 // The lines of section [video] (and more) of a profile with every effect on
 // at details high, as the sample's effects profile has them.
 inline std::string everyEffectSetup() {

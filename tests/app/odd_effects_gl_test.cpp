@@ -96,8 +96,8 @@ TEST(OddEffectFrames, DamagedLipSyncTracksSaidByAModelDraw) {
 
 namespace odd_effects {
 
-// A scene of one box under the 3D sky (every effect on) with `sky` added
-// to the per-user settings.
+// A scene of one box under the 3D sky (at details normal) with `sky`
+// added to the per-user settings.
 OddContent boxUnderTheSky(const std::string& sky) {
   Files files;
   std::unique_ptr<ZelkModelDefault> box = odd_content::model(
@@ -107,7 +107,7 @@ OddContent boxUnderTheSky(const std::string& sky) {
   odd_content::addScene(files, "model b1 data odd_box at 0 0 -4 lightrule day sample_day\n");
   OddContent content;
   content.sections = odd_content::sections(files);
-  content.setup = everyEffectSetup() + "[sky]\r\n" + sky;
+  content.setup = normalDetailsSetup(true) + "[sky]\r\n" + sky;
   return content;
 }
 
@@ -236,7 +236,7 @@ TEST(OddEffectFrames, RainFilesWithOddCountsAndValuesDraw) {
     files[".raindata"]["odd"] = bytesOf(grid);
     OddContent content;
     content.sections = odd_content::sections(files);
-    content.setup = everyEffectSetup();
+    content.setup = normalDetailsSetup();
     content.script =
         "function odd_loaded()\n"
         "  log('odd rain shown: ', tostring(world:rain(true)))\n"

@@ -20,15 +20,14 @@ namespace odd_models {
 
 using odd_content::Files;
 
-const char* const kNormalDetails = "[video]\r\ndetails = normal\r\nshadows = yes\r\n";
-
 struct Profile {
   const char* what;
   std::string setup;
 };
 
 std::vector<Profile> profiles() {
-  return {{"details normal", kNormalDetails}, {"details high, every effect", everyEffectSetup()}};
+  return {{"details normal", normalDetailsSetup()},
+          {"details high, every effect", everyEffectSetup()}};
 }
 
 // The lid's mesh made into two of its faces (four triangles) whose
