@@ -135,6 +135,12 @@ inline OddContentRun runOddContent(const std::string& what, const OddContent& co
       run.presents = d->presentCount();
       const std::vector<uint32_t>& image = d->frontImage();
       run.colours = std::set<uint32_t>(image.begin(), image.end()).size();
+      if (getenv("ODD_DUMP")) {
+        FILE* f = fopen(getenv("ODD_DUMP"), "wb");
+        fprintf(f, "P6 %u %u 255\n", d->frontWidth(), d->frontHeight());
+        for (uint32_t px : image) { unsigned char c[3] = {uint8_t(px >> 16), uint8_t(px >> 8), uint8_t(px)}; fwrite(c, 1, 3, f); }
+        fclose(f);
+      }
     }
     app.exit(0);
   });

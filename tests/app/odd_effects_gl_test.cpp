@@ -10,12 +10,16 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/app/odd_content_builders.h"
 #include "tests/app/odd_content_run.h"
+#include "objects/zelk_particle_data.h"
 #include "tests/support/le_bytes.h"
+#include "tools/contentgen/effect_description.h"
+#include "tools/contentgen/effect_writer.h"
 #include "world/rain_grid.h"
 #include "world/rain_setup.h"
 
@@ -247,6 +251,116 @@ TEST(OddEffectFrames, RainFilesWithOddCountsAndValuesDraw) {
     if (c.expected) {
       EXPECT_GE(run.count(c.expected), 1) << run.linesWith("ain");
     }
+  }
+}
+
+}  // namespace odd_effects
+
+namespace odd_effects {
+
+// The sample's sparks as contentgen makes them, changed by the case and
+// written by contentgen's writer.
+std::string sparks(void (*change)(ZelkParticleData&)) {
+  ZelkParticleData data;
+  std::ostringstream err;
+  const std::string text =
+      readHostFile(std::string(testSourceDir()) + "/sample/source/.particles/sparks.txt");
+  EXPECT_TRUE(parseEffectDescription(text, "sparks", data, err)) << err.str();
+  if (data.name.empty()) data.name = "sparks";
+  change(data);
+  MemoryStream out;
+  EXPECT_GT(writeParticleData(data, out), 0);
+  return bytesOf(out);
+}
+
+void everyLayer(ZelkParticleData& data, void (*change)(ParticleLayerData&)) {
+  for (auto& layer : data.layers) change(*layer);
+}
+
+TEST(OddEffectFrames, ParticleDataWithoutANameOrWithOddValuesDraws) {
+  struct Case {
+    const char* what;
+    void (*change)(ZelkParticleData&);
+  };
+  const Case cases[] = {
+      {"the sparks as made", [](ZelkParticleData&) {}},
+      {"no name", [](ZelkParticleData& d) { d.name.clear(); }},
+      {"no name, no layer names",
+       [](ZelkParticleData& d) {
+         d.name.clear();
+         everyLayer(d, [](ParticleLayerData& l) {
+           l.emitter.name.clear();
+           l.label.clear();
+         });
+       }},
+      {"a period of no time and a negative jitter",
+       [](ZelkParticleData& d) {
+         everyLayer(d, [](ParticleLayerData& l) {
+           l.emitter.period = 0.0f;
+           l.emitter.periodJitter = -3.0f;
+         });
+       }},
+      {"values not numbers",
+       [](ZelkParticleData& d) {
+         everyLayer(d, [](ParticleLayerData& l) {
+           l.emitter.offset.x = kNaN;
+           l.emitter.velocityJitter.y = kNaN;
+           l.particles.gravity = kNaN;
+           l.emitter.lifetimeHigh.samples[40] = std::nan("");
+           l.particles.lifeCurves[ParticleLifeCurve_Size].samples[10] = std::nan("");
+         });
+       }},
+      {"huge values",
+       [](ZelkParticleData& d) {
+         everyLayer(d, [](ParticleLayerData& l) {
+           l.emitter.outerRadius = 1e30f;
+           l.emitter.velocityJitter.x = 1e30f;
+           l.particles.gravity = -1e30f;
+           l.particles.lifeCurves[ParticleLifeCurve_Size].samples[60] = 1e30;
+           for (double& s : l.emitter.emissionA.samples) s = 1e30;
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files;
+    std::unique_ptr<ZelkModelDefault> box = odd_content::model(
+        "lightrule day sample_day\n"
+        "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker\n"
+        "attachment fx effect odd_sparks bone root at 0 1.2 0\n");
+    odd_content::addModel(files, "odd_box", *box);
+    odd_content::addScene(files,
+                          "model b1 data odd_box at 0 0 -4 lightrule day sample_day\n"
+                          "model b2 data odd_box at 1.5 0 -5 lightrule day sample_day\n");
+    files[".effect"]["odd_sparks"] = sparks(c.change);
+    OddContent content;
+    content.sections = odd_content::sections(files);
+    content.setup = normalDetailsSetup();
+    // The attachments enter the scene paused; both play from the first
+    // frame. An item of the interface module "menu" shows the effect too,
+    // drawn as the interface's quads.
+    content.script =
+        "function odd_loaded()\n"
+        "  for _, name in ipairs({'b1.fx', 'b2.fx'}) do\n"
+        "    local fx = world:particle(name)\n"
+        "    if fx then fx.pause = false end\n"
+        "    log('odd particle ', name, ' plays: ', tostring(fx ~= nil and not fx.pause))\n"
+        "  end\n"
+        "  local menu = sfmanager:open('menu')\n"
+        "  if menu then menu:push() end\n"
+        "  local item = menu and menu:create('odd_fx')\n"
+        "  if not item then return end\n"
+        "  item.x, item.y, item.w, item.h = 300, 200, 100, 100\n"
+        "  log('odd item particle: ', tostring(item:setParticle('odd_sparks')))\n"
+        "end\n";
+    const OddContentRun run = runOddContent(c.what, content);
+    expectOddFramesDrawn(run, content.frames);
+    EXPECT_EQ(0, run.count("Cannot create particle instance")) << run.linesWith("article");
+    EXPECT_EQ(2, run.count("plays: true")) << run.linesWith("article");
+    EXPECT_EQ(1, run.count("odd item particle: true")) << run.linesWith("article");
+    // The item's quads came in most frames beside the boxes' one draw (the
+    // two copies are drawn as one group).
+    EXPECT_GT(run.inputs.draws, content.frames + content.frames / 2);
   }
 }
 
