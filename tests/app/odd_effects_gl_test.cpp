@@ -16,6 +16,8 @@
 
 #include "tests/app/odd_content_builders.h"
 #include "tests/app/odd_content_run.h"
+#include "animation/mesh_skeleton.h"
+#include "geometry/zelk_mesh_stream.h"
 #include "objects/zelk_particle_data.h"
 #include "tests/support/le_bytes.h"
 #include "tools/contentgen/effect_description.h"
@@ -361,6 +363,115 @@ TEST(OddEffectFrames, ParticleDataWithoutANameOrWithOddValuesDraws) {
     // The item's quads came in most frames beside the boxes' one draw (the
     // two copies are drawn as one group).
     EXPECT_GT(run.inputs.draws, content.frames + content.frames / 2);
+  }
+}
+
+}  // namespace odd_effects
+
+namespace odd_effects {
+
+// A walker: a body and a head skinned onto a character's skeleton ("bip01"
+// and the bones under it), the body's vertices spread over three bones.
+std::unique_ptr<ZelkModelDefault> walker() {
+  std::unique_ptr<ZelkModelDefault> made = odd_content::model(
+      "lightrule day sample_day\n"
+      "element body lods 3 size 0.6 1 0.4 at 0 0.6 0 texture sample_checker "
+      "bones root,bip01,bip01+spine,bip01+pelvis skin bip01+spine shadow\n"
+      "bone bip01 at 0 0.5 0\n"
+      "bone bip01+spine at 0 0.8 0\n"
+      "bone bip01+pelvis at 0 0.4 0\n"
+      "element head lods 3 size 0.3 0.3 0.3 at 0 1.3 0 texture sample_checker "
+      "bones root,bip01,bip01+head,jaw skin bip01+head\n"
+      "bone bip01+head at 0 1.25 0\n"
+      "bone jaw at 0 1.2 0.1\n"
+      "motion_bone root\n");
+  if (made->elements.empty()) return made;
+  for (ZelkMesh& mesh : made->elements[0]->meshes) {
+    if (mesh.streams.empty()) continue;
+    // Palette slots 0 to 2 for the spine, the pelvis and bip01.
+    int32_t slot = 1;
+    for (MeshBone& bone : mesh.bones) {
+      if (bone.name == "root") continue;
+      const int32_t parent = mesh_skeleton::parentPosition(bone);
+      bone.paletteSlot = mesh_skeleton::boneWord(slot++, parent, -1, mesh_skeleton::flagBits(bone));
+    }
+    ZelkMeshStream& stream = *mesh.streams[0];
+    for (int i = 0; i < stream.vertexCount(); ++i) {
+      VertexWeights weights;
+      weights.w[0] = 0.5f;
+      weights.w[1] = 0.3f;
+      weights.w[2] = 0.2f;
+      stream.setBlendIndices(i, 0x020100u);
+      stream.setBlendWeights(i, weights);
+    }
+  }
+  return made;
+}
+
+TEST(OddEffectFrames, SkinnedCharactersAndModelsOnTheirBonesDraw) {
+  struct Case {
+    const char* what;
+    void (*change)(ZelkModelDefault&);
+    const char* refusal;  // the line that refuses a damaged mesh, or null
+  };
+  const Case cases[] = {
+      {"walkers as made", [](ZelkModelDefault&) {}, nullptr},
+      {"a bone whose offset is not a number",
+       [](ZelkModelDefault& m) { m.elements[0]->meshes[0].bones.at(1).offset.t.y = kNaN; },
+       "Mesh [odd_walker.body]: bone [bip01 pelvis] has a matrix out of reach"},
+      {"a bone bound far away",
+       [](ZelkModelDefault& m) { m.elements[0]->meshes[0].bones.at(2).bind.t.x = 1e30f; },
+       "Mesh [odd_walker.body]: bone [bip01 spine] has a matrix out of reach"},
+      {"a vertex not a number",
+       [](ZelkModelDefault& m) {
+         m.elements[1]->meshes[0].streams.at(0)->setPosition(3, Vector3(kNaN, 0.0f, 0.0f));
+       },
+       "Mesh [odd_walker.head]: stream 0 vertex 3 holds a value out of reach"},
+      {"a mesh moved out of reach",
+       [](ZelkModelDefault& m) { m.elements[1]->meshes[0].transform.t.z = -1e30f; },
+       "Mesh [odd_walker.head]: its transform is out of reach"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files;
+    std::unique_ptr<ZelkModelDefault> body = walker();
+    ASSERT_EQ(2u, body->elements.size());
+    c.change(*body);
+    odd_content::addModel(files, "odd_walker", *body);
+    std::unique_ptr<ZelkModelDefault> lantern = odd_content::model(
+        "element lantern lods 1 size 0.1 0.2 0.1 at 0 0 0 texture sample_checker\n");
+    odd_content::addModel(files, "odd_lantern", *lantern);
+    odd_content::addScene(files,
+                          "model w1 data odd_walker at 0 0 -4 lightrule day sample_day\n"
+                          "model w2 data odd_walker at 1.5 0 -5 lightrule day sample_day\n"
+                          "model w3 data odd_walker at -1.5 0 -5 lightrule day sample_day\n"
+                          "model w4 data odd_walker at 0 0 -7 lightrule day sample_day\n"
+                          "model lantern data odd_lantern at 0 0 -3 lightrule day sample_day\n");
+    OddContent content;
+    content.sections = odd_content::sections(files);
+    content.setup = normalDetailsSetup();
+    // Each walker walks (its root carries it), the first under a character
+    // controller; the lantern hangs on the first one's head.
+    content.script =
+        "function odd_loaded()\n"
+        "  for _, name in ipairs({'w1', 'w2', 'w3', 'w4'}) do\n"
+        "    local w = world:object(name)\n"
+        "    log('odd walker ', name, ' walks: ', tostring(w ~= nil and w:sequence('npc2.walk')))\n"
+        "  end\n"
+        "  local first = world:object('w1')\n"
+        "  log('odd walker controlled: ', tostring(first:add_control('Character')))\n"
+        "  log('odd lantern linked: ', tostring(world:object('lantern'):link_object('w1', "
+        "'bip01 head')))\n"
+        "end\n";
+    const OddContentRun run = runOddContent(c.what, content);
+    expectOddFramesDrawn(run, content.frames);
+    EXPECT_EQ(4, run.count("walks: true")) << run.linesWith("odd walker");
+    EXPECT_EQ(1, run.count("odd lantern linked: true")) << run.linesWith("link");
+    // A damaged mesh is refused once, as its model's data is read; the
+    // walkers draw without it.
+    if (c.refusal) {
+      EXPECT_EQ(1, run.count(c.refusal)) << run.linesWith("Mesh [");
+    }
   }
 }
 
