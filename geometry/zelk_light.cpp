@@ -2,6 +2,8 @@
 // XML element, deallocation, the fixed-function base and its settings.
 #include "geometry/zelk_light.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -64,6 +66,19 @@ bool ZelkLight::deallocate() {
   return true;
 }
 
+float boundedLightValue(float stored) {
+  if (std::isnan(stored)) return 0.0f;
+  return std::max(-kLightValueLimit, std::min(kLightValueLimit, stored));
+}
+
+void keepBoundedLightValues(Matrix34& m) {
+  for (Vector3* v : {&m.axes.row[0], &m.axes.row[1], &m.axes.row[2], &m.t}) {
+    v->x = boundedLightValue(v->x);
+    v->y = boundedLightValue(v->y);
+    v->z = boundedLightValue(v->z);
+  }
+}
+
 ZelkLight* createZelkLight(int32_t kind) {
   if (kind == 0) return new ZelkLight_POINT();
   if (kind == 1) return new ZelkLight_DIRECT();
@@ -85,6 +100,9 @@ int32_t readZelkLight(DataStream& stream, ZelkLight*& out) {
   ZelkLight& light = *out;
 
   r.f32(light.colour.x).f32(light.colour.y).f32(light.colour.z).u32(light.flags);
+  for (float* channel : {&light.colour.x, &light.colour.y, &light.colour.z}) {
+    *channel = boundedLightValue(*channel);
+  }
   light.flags &= ~(ZelkLight::kPushed | ZelkLight::kAllocated | ZelkLight::kRuntimeState);
   uint8_t reserved[ZelkLight::kReservedBytes];
   r.bytes(reserved, ZelkLight::kReservedBytes);
@@ -97,6 +115,7 @@ int32_t readZelkLight(DataStream& stream, ZelkLight*& out) {
   }
   readCutText(r, 1, light.bone);
   readMatrix34(r, light.baseTransform);
+  keepBoundedLightValues(light.baseTransform);
   for (ZelkLight::LightSetEntry& entry : light.lightSets) readCutText(r, 1, entry.name);
   r.u32(light.material).u32(light.mode);
   if (r) r.add(light.readPayload(stream));

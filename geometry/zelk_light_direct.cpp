@@ -93,7 +93,8 @@ int32_t ZelkLight_DIRECT::readPayload(DataStream& stream) {
   Matrix34 world(1.0f);
   r.f32(radius).f32(distance);
   readMatrix34(r, world);
-  if (r) setDirectPlacement(world, radius, distance);
+  keepBoundedLightValues(world);
+  if (r) setDirectPlacement(world, boundedLightValue(radius), boundedLightValue(distance));
   return r.result();
 }
 

@@ -79,7 +79,8 @@ int32_t ZelkLight_POINT::readPayload(DataStream& stream) {
   float radius = 0.0f;
   readMatrix34(r, world);
   r.f32(radius);
-  if (r) setPointPlacement(world, radius);
+  keepBoundedLightValues(world);
+  if (r) setPointPlacement(world, boundedLightValue(radius));
   return r.result();
 }
 

@@ -7,6 +7,7 @@
 // value that is not finite or beyond the bound, at details normal and high.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -160,6 +161,61 @@ TEST(OddModelFrames, ModelsWhoseLightsAndMaterialsNameWhatIsMissingOrEmptyDraw) 
         EXPECT_GE(run.count(c.expected), 1) << ::testing::PrintToString(run.texts);
       }
     }
+  }
+}
+
+}  // namespace odd_models
+
+namespace odd_models {
+
+// A model of one element with a point light, changed by the case, and a
+// shadowing sun; two copies in the scene, drawn at details normal.
+TEST(OddModelFrames, ModelLightsOfOddValuesDraw) {
+  struct Case {
+    const char* what;
+    void (*change)(ZelkLight& lamp, ZelkLight& sun);
+  };
+  const Case cases[] = {
+      {"a lamp of no radius", [](ZelkLight& lamp, ZelkLight&) { lamp.setRadius(0.0f); }},
+      {"a lamp of a huge radius", [](ZelkLight& lamp, ZelkLight&) { lamp.setRadius(1e30f); }},
+      {"a lamp of a negative radius", [](ZelkLight& lamp, ZelkLight&) { lamp.setRadius(-3.0f); }},
+      {"colours not numbers",
+       [](ZelkLight& lamp, ZelkLight& sun) {
+         lamp.colour = Vector3(std::nanf(""), 1.0f, 1.0f);
+         sun.colour = Vector3(1.0f, std::nanf(""), 1.0f);
+       }},
+      {"a lamp placed nowhere",
+       [](ZelkLight& lamp, ZelkLight&) {
+         Matrix34 place(1.0f);
+         place.t = Vector3(std::nanf(""), 1.0f, 0.0f);
+         lamp.setWorldMatrix(place);
+       }},
+      {"a sun of no size and no distance",
+       [](ZelkLight&, ZelkLight& sun) {
+         sun.setRadius(0.0f);
+         sun.setDistance(0.0f);
+       }},
+      {"a sun without axes",
+       [](ZelkLight&, ZelkLight& sun) { sun.setWorldMatrix(Matrix34(0.0f)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files;
+    std::unique_ptr<ZelkModelDefault> lit = odd_content::model(
+        "lightrule day sample_day\n"
+        "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker shadow receive\n"
+        "light point lamp colour 1 0.8 0.5 radius 3 at 0 1.2 1 lightset day sample_day\n");
+    lit->lights.push_back(shadowSun());
+    c.change(*lit->lights[0], *lit->lights[1]);
+    odd_content::addModel(files, "odd_lit", *lit);
+    odd_content::addScene(files,
+                          "model l1 data odd_lit at 0 0 -4 lightrule day sample_day\n"
+                          "model l2 data odd_lit at 1.5 0 -5 lightrule day sample_day\n");
+    OddContent content;
+    content.sections = odd_content::sections(files);
+    content.setup = normalDetailsSetup();
+    const OddContentRun run = runOddContent(c.what, content);
+    expectOddFramesDrawn(run, 40);
   }
 }
 
