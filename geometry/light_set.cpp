@@ -1,6 +1,8 @@
 // The light-set record and its source-text parser.
 #include "geometry/light_set.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,7 +22,15 @@ void setNewRecordTerms(LightSetTerms& t) {
   t.env = colour(1, 1, 1);
 }
 
-void readColour(FieldReader& r, LightSetColour& c) { r.f32(c.r).f32(c.g).f32(c.b); }
+float bounded(float v) {
+  if (std::isnan(v)) return 0.0f;
+  return std::max(-kLightSetValueLimit, std::min(kLightSetValueLimit, v));
+}
+
+void readColour(FieldReader& r, LightSetColour& c) {
+  r.f32(c.r).f32(c.g).f32(c.b);
+  for (float* channel : {&c.r, &c.g, &c.b}) *channel = bounded(*channel);
+}
 void writeColour(FieldWriter& w, const LightSetColour& c) { w.f32(c.r).f32(c.g).f32(c.b); }
 
 void readTerms(FieldReader& r, LightSetTerms& t) {
@@ -92,6 +102,9 @@ int32_t LightSet::read(DataStream& stream) {
   readTerms(r, exterior);
   readTerms(r, interior);
   r.f32(shadowPower).f32(shadowDensity).f32(shadowLength).f32(shadowSoft);
+  for (float* value : {&shadowPower, &shadowDensity, &shadowLength, &shadowSoft}) {
+    *value = bounded(*value);
+  }
   readColour(r, shadowColor);
   if (r) {
     // The stored field may lack its terminator; the name stays a C text.

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "core/memory_stream.h"
+#include "geometry/light_set.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_mesh_stream.h"
 #include "tests/app/odd_content_builders.h"
@@ -214,6 +216,51 @@ TEST(OddModelFrames, ModelLightsOfOddValuesDraw) {
     OddContent content;
     content.sections = odd_content::sections(files);
     content.setup = normalDetailsSetup();
+    const OddContentRun run = runOddContent(c.what, content);
+    expectOddFramesDrawn(run, 40);
+  }
+}
+
+}  // namespace odd_models
+
+namespace odd_models {
+
+// A light set whose record holds values that are not numbers or are huge,
+// named by a model's light rule and its lamp's light set.
+TEST(OddModelFrames, ADamagedLightSetDraws) {
+  const struct {
+    const char* what;
+    float value;
+  } cases[] = {{"not numbers", std::nanf("")}, {"huge", 1e30f}, {"huge negative", -1e30f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LightSet set("odd_damaged");
+    for (LightSetTerms* terms : {&set.exterior, &set.interior}) {
+      for (LightSetColour* colour : {&terms->global, &terms->main, &terms->ambient,
+                                     &terms->diffuse, &terms->specular, &terms->env}) {
+        colour->g = c.value;
+      }
+    }
+    set.shadowPower = set.shadowDensity = set.shadowLength = set.shadowSoft = c.value;
+    set.shadowColor.r = c.value;
+    MemoryStream record;
+    ASSERT_EQ(LightSet::kRecordSize, set.write(record));
+    Files files;
+    std::unique_ptr<ZelkModelDefault> lit = odd_content::model(
+        "lightrule day odd_damaged\n"
+        "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker shadow receive\n"
+        "light point lamp colour 1 0.8 0.5 radius 3 at 0 1.2 1 lightset day odd_damaged\n");
+    odd_content::addModel(files, "odd_lit", *lit);
+    odd_content::addScene(files,
+                          "model l1 data odd_lit at 0 0 -4 lightrule day odd_damaged\n"
+                          "model l2 data odd_lit at 1.5 0 -5 lightrule day odd_damaged\n"
+                          "light direct shadow_sun colour 0.4 0.4 0.4 radius 8 distance 30 "
+                          "at 6 8 -4 axes 0 0 -1 0.8 -0.6 0 -0.6 -0.8 0 lightset day "
+                          "odd_damaged\n");
+    files[".ls"]["odd_damaged"] = bytesOf(record);
+    OddContent content;
+    content.sections = odd_content::sections(files);
+    content.setup = everyEffectSetup();
     const OddContentRun run = runOddContent(c.what, content);
     expectOddFramesDrawn(run, 40);
   }
