@@ -17,9 +17,12 @@
 #include "tests/app/odd_content_builders.h"
 #include "tests/app/odd_content_run.h"
 #include "animation/mesh_skeleton.h"
+#include "animation/zelk_anim_data.h"
 #include "geometry/zelk_mesh_stream.h"
 #include "objects/zelk_particle_data.h"
 #include "tests/support/le_bytes.h"
+#include "tools/contentgen/anim_command.h"
+#include "tools/contentgen/anim_description.h"
 #include "tools/contentgen/effect_description.h"
 #include "tools/contentgen/effect_writer.h"
 #include "world/rain_grid.h"
@@ -472,6 +475,73 @@ TEST(OddEffectFrames, SkinnedCharactersAndModelsOnTheirBonesDraw) {
     if (c.refusal) {
       EXPECT_EQ(1, run.count(c.refusal)) << run.linesWith("Mesh [");
     }
+  }
+}
+
+}  // namespace odd_effects
+
+namespace odd_effects {
+
+// The walk "odd.walk" of the walkers' bones, as contentgen makes it from a
+// description, with its key pool changed by the case.
+std::string oddWalk(void (*change)(ZelkAnimData&)) {
+  ZelkAnimData data;
+  std::ostringstream err;
+  // The walkers stay where they are: their root has no track.
+  EXPECT_TRUE(parseAnimDescription("frames 4\nflags loop\n"
+                                   "track bip01\n  rotation x keys 0 0.1 0.2 0.1\n"
+                                   "  rotation w keys 1 0.99 0.98 0.99\n"
+                                   "track jaw\n  position y keys 0 0.01 0.02 0.01\n",
+                                   "odd.walk", data, err))
+      << err.str();
+  change(data);
+  MemoryStream out;
+  EXPECT_GT(writeAnimationFile(data, out), 0);
+  return bytesOf(out);
+}
+
+TEST(OddEffectFrames, WalkersOfDamagedAnimationsDraw) {
+  struct Case {
+    const char* what;
+    void (*change)(ZelkAnimData&);
+  };
+  const Case cases[] = {
+      {"a walk as made", [](ZelkAnimData&) {}},
+      {"keys not numbers",
+       [](ZelkAnimData& d) {
+         for (int32_t i = 0; i < d.keys.count(); i += 2) d.keys[i] = kNaN;
+       }},
+      {"huge keys",
+       [](ZelkAnimData& d) {
+         for (int32_t i = 0; i < d.keys.count(); ++i) d.keys[i] = i % 2 ? 1e30f : -1e30f;
+       }},
+      {"turns of no length",
+       [](ZelkAnimData& d) {
+         for (int32_t i = 0; i < d.keys.count(); ++i) d.keys[i] = 0.0f;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files files;
+    std::unique_ptr<ZelkModelDefault> body = walker();
+    odd_content::addModel(files, "odd_walker", *body);
+    odd_content::addScene(files,
+                          "model w1 data odd_walker at 0 0 -4 lightrule day sample_day\n"
+                          "model w2 data odd_walker at 1.5 0 -5 lightrule day sample_day\n");
+    files[".ani4@shared"]["odd.walk"] = oddWalk(c.change);
+    OddContent content;
+    content.sections = odd_content::sections(files);
+    content.setup = normalDetailsSetup();
+    content.script =
+        "function odd_loaded()\n"
+        "  for _, name in ipairs({'w1', 'w2'}) do\n"
+        "    local w = world:object(name)\n"
+        "    log('odd walker ', name, ' walks: ', tostring(w ~= nil and w:sequence('odd.walk')))\n"
+        "  end\n"
+        "end\n";
+    const OddContentRun run = runOddContent(c.what, content);
+    expectOddFramesDrawn(run, content.frames);
+    EXPECT_EQ(2, run.count("walks: true")) << run.linesWith("odd walker");
   }
 }
 
