@@ -11,16 +11,13 @@
 #include "core/log.h"
 #include "core/memory_stream.h"
 #include "core/text_lines.h"
+#include "core/value_limits.h"
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
 
 const char* const kVisemeNames[kVisemeCount] = {"A", "Z", "U", "TH", "E", "MBP", "VF", "SH"};
 
-float visemeWeight(float stored) {
-  if (std::isnan(stored)) return 0.0f;
-  if (stored > kVisemeWeightLimit) return kVisemeWeightLimit;
-  return stored < -kVisemeWeightLimit ? -kVisemeWeightLimit : stored;
-}
+float visemeWeight(float stored) { return boundedValue(stored, kVisemeWeightLimit); }
 
 void VisemeKey::clear() {
   for (float& w : weights) w = 0.0f;

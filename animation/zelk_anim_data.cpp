@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/memory_stream.h"
 #include "core/quaternion.h"
+#include "core/value_limits.h"
 #include "files/file_database.h"
 
 namespace {
@@ -120,10 +121,7 @@ void sampleChannel(const KeyChannel& c, int64_t localFrame, const GrowArray<floa
 
 void PoseTransform::reset() { *this = PoseTransform(); }
 
-float animationKey(float stored) {
-  if (std::isnan(stored)) return 0.0f;
-  return std::max(-kAnimationKeyLimit, std::min(kAnimationKeyLimit, stored));
-}
+float animationKey(float stored) { return boundedValue(stored, kAnimationKeyLimit); }
 
 int32_t ZelkAnimData::readHeader(const char* name, DataStream& stream,
                                  ResourceHolder<ZelkAnimData>& holder) {

@@ -1,13 +1,12 @@
 // The light-set record and its source-text parser.
 #include "geometry/light_set.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/data_stream.h"
 #include "core/field_io.h"
+#include "core/value_limits.h"
 
 namespace {
 
@@ -22,14 +21,9 @@ void setNewRecordTerms(LightSetTerms& t) {
   t.env = colour(1, 1, 1);
 }
 
-float bounded(float v) {
-  if (std::isnan(v)) return 0.0f;
-  return std::max(-kLightSetValueLimit, std::min(kLightSetValueLimit, v));
-}
-
 void readColour(FieldReader& r, LightSetColour& c) {
   r.f32(c.r).f32(c.g).f32(c.b);
-  for (float* channel : {&c.r, &c.g, &c.b}) *channel = bounded(*channel);
+  for (float* channel : {&c.r, &c.g, &c.b}) *channel = boundedValue(*channel, kLightSetValueLimit);
 }
 void writeColour(FieldWriter& w, const LightSetColour& c) { w.f32(c.r).f32(c.g).f32(c.b); }
 
@@ -103,7 +97,7 @@ int32_t LightSet::read(DataStream& stream) {
   readTerms(r, interior);
   r.f32(shadowPower).f32(shadowDensity).f32(shadowLength).f32(shadowSoft);
   for (float* value : {&shadowPower, &shadowDensity, &shadowLength, &shadowSoft}) {
-    *value = bounded(*value);
+    *value = boundedValue(*value, kLightSetValueLimit);
   }
   readColour(r, shadowColor);
   if (r) {

@@ -1,13 +1,13 @@
 // The mesh record in both modes, its parts and bounding boxes.
 #include "geometry/mesh_records.h"
 
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/value_limits.h"
 #include "geometry/record_fields.h"
 #include "geometry/vertex_layouts.h"
 #include "geometry/zelk_mesh_stream.h"
@@ -82,14 +82,8 @@ bool partsFitData(const ZelkMesh& mesh, const char* modelName, const char* eleme
   return true;
 }
 
-bool reachable(float v) { return std::isfinite(v) && std::fabs(v) <= kMeshValueLimit; }
-
-bool reachable(const Matrix34& m) {
-  for (const Vector3* v : {&m.axes.row[0], &m.axes.row[1], &m.axes.row[2], &m.t}) {
-    if (!reachable(v->x) || !reachable(v->y) || !reachable(v->z)) return false;
-  }
-  return true;
-}
+bool reachable(float v) { return withinLimit(v, kMeshValueLimit); }
+bool reachable(const Matrix34& m) { return matrixWithinLimit(m, kMeshValueLimit); }
 
 // The float components of a layout and how many floats each holds.
 constexpr struct {

@@ -2,14 +2,13 @@
 // XML element, deallocation, the fixed-function base and its settings.
 #include "geometry/zelk_light.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "core/config_store.h"
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/value_limits.h"
 #include "core/xml_writer.h"
 #include "geometry/record_fields.h"
 #include "render/video_system.h"
@@ -66,19 +65,6 @@ bool ZelkLight::deallocate() {
   return true;
 }
 
-float boundedLightValue(float stored) {
-  if (std::isnan(stored)) return 0.0f;
-  return std::max(-kLightValueLimit, std::min(kLightValueLimit, stored));
-}
-
-void keepBoundedLightValues(Matrix34& m) {
-  for (Vector3* v : {&m.axes.row[0], &m.axes.row[1], &m.axes.row[2], &m.t}) {
-    v->x = boundedLightValue(v->x);
-    v->y = boundedLightValue(v->y);
-    v->z = boundedLightValue(v->z);
-  }
-}
-
 ZelkLight* createZelkLight(int32_t kind) {
   if (kind == 0) return new ZelkLight_POINT();
   if (kind == 1) return new ZelkLight_DIRECT();
@@ -101,7 +87,7 @@ int32_t readZelkLight(DataStream& stream, ZelkLight*& out) {
 
   r.f32(light.colour.x).f32(light.colour.y).f32(light.colour.z).u32(light.flags);
   for (float* channel : {&light.colour.x, &light.colour.y, &light.colour.z}) {
-    *channel = boundedLightValue(*channel);
+    *channel = boundedValue(*channel, kLightValueLimit);
   }
   light.flags &= ~(ZelkLight::kPushed | ZelkLight::kAllocated | ZelkLight::kRuntimeState);
   uint8_t reserved[ZelkLight::kReservedBytes];
@@ -115,7 +101,7 @@ int32_t readZelkLight(DataStream& stream, ZelkLight*& out) {
   }
   readCutText(r, 1, light.bone);
   readMatrix34(r, light.baseTransform);
-  keepBoundedLightValues(light.baseTransform);
+  boundMatrix(light.baseTransform, kLightValueLimit);
   for (ZelkLight::LightSetEntry& entry : light.lightSets) readCutText(r, 1, entry.name);
   r.u32(light.material).u32(light.mode);
   if (r) r.add(light.readPayload(stream));

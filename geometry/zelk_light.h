@@ -59,8 +59,6 @@ struct LightVolume {
 // 0, a larger one as the limit, so that a damaged record cannot hand the
 // device colours or positions it cannot draw with.
 constexpr float kLightValueLimit = 1e6f;
-float boundedLightValue(float stored);
-void keepBoundedLightValues(Matrix34& m);
 
 class ZelkLight {
  public:

@@ -4,6 +4,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/value_limits.h"
 #include "core/xml_writer.h"
 #include "geometry/record_fields.h"
 
@@ -93,8 +94,11 @@ int32_t ZelkLight_DIRECT::readPayload(DataStream& stream) {
   Matrix34 world(1.0f);
   r.f32(radius).f32(distance);
   readMatrix34(r, world);
-  keepBoundedLightValues(world);
-  if (r) setDirectPlacement(world, boundedLightValue(radius), boundedLightValue(distance));
+  boundMatrix(world, kLightValueLimit);
+  if (r) {
+    setDirectPlacement(world, boundedValue(radius, kLightValueLimit),
+                       boundedValue(distance, kLightValueLimit));
+  }
   return r.result();
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/value_limits.h"
 #include "core/xml_writer.h"
 #include "geometry/record_fields.h"
 
@@ -79,8 +80,8 @@ int32_t ZelkLight_POINT::readPayload(DataStream& stream) {
   float radius = 0.0f;
   readMatrix34(r, world);
   r.f32(radius);
-  keepBoundedLightValues(world);
-  if (r) setPointPlacement(world, boundedLightValue(radius));
+  boundMatrix(world, kLightValueLimit);
+  if (r) setPointPlacement(world, boundedValue(radius, kLightValueLimit));
   return r.result();
 }
 

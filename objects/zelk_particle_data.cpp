@@ -10,6 +10,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "core/value_limits.h"
 #include "geometry/record_fields.h"
 
 namespace {
@@ -107,10 +108,7 @@ void readTail(FieldReader& r, ParticleLayerData& layer) {
   skip(r, 3);
 }
 
-float bounded(float v) {
-  if (std::isnan(v)) return 0.0f;
-  return std::max(-kParticleValueLimit, std::min(kParticleValueLimit, v));
-}
+float bounded(float v) { return boundedValue(v, kParticleValueLimit); }
 
 void keepBounded(Vector3& v) {
   v.x = bounded(v.x);
@@ -119,10 +117,7 @@ void keepBounded(Vector3& v) {
 }
 
 void keepBounded(ParticleCurve& curve) {
-  const double limit = kParticleValueLimit;
-  for (double& sample : curve.samples) {
-    sample = std::isnan(sample) ? 0.0 : std::max(-limit, std::min(limit, sample));
-  }
+  for (double& sample : curve.samples) sample = boundedValue(sample, double(kParticleValueLimit));
 }
 
 // Every number the simulation and the draw take from a layer, held finite

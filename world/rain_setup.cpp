@@ -8,6 +8,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/record_refusal.h"
+#include "core/value_limits.h"
 
 namespace {
 
@@ -51,8 +52,7 @@ void numericFields(Io& io, Setup& s) {
 }
 
 float drawable(float value, float fresh) {
-  if (std::isnan(value)) return fresh;
-  return std::max(-kRainSetupLimit, std::min(kRainSetupLimit, value));
+  return std::isnan(value) ? fresh : boundedValue(value, kRainSetupLimit);
 }
 
 int32_t drawable(int32_t value) {

@@ -1,12 +1,12 @@
 // The sky dome's rings and index list, its device buffers and its draw.
 #include "world/sky_dome.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "core/config_store.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "core/value_limits.h"
 #include "geometry/mesh_device.h"
 #include "render/render_core.h"
 #include "render/video_system.h"
@@ -40,8 +40,7 @@ void readSkyDomeSettings() {
   // the device cannot draw them.
   const auto finite = [&](const char* key, float def) {
     const float value = g_config->readFloat(sky, key, def);
-    if (!std::isfinite(value)) return def;
-    return std::max(-kSkyDomeSizeLimit, std::min(kSkyDomeSizeLimit, value));
+    return std::isfinite(value) ? boundedValue(value, kSkyDomeSizeLimit) : def;
   };
   s.hSegments = g_config->readInt(sky, "hSegments", 30);
   s.wSegments = g_config->readInt(sky, "wSegments", 20);
