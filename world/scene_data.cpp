@@ -8,6 +8,7 @@
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/value_limits.h"
 #include "geometry/light_resource.h"
 #include "geometry/record_fields.h"
 #include "geometry/zelk_light.h"
@@ -57,6 +58,7 @@ void readModel(FieldReader& r, SceneModelRecord& record) {
   readCutText(r, 1, record.name);
   readCutText(r, 1, record.modelName);
   readMatrix34(r, record.placement);
+  boundMatrix(record.placement, kScenePlacementLimit);
   record.properties.clearEntries();
   if (r) r.add(readModelProperty(record.properties, r.stream()));
 }
@@ -65,6 +67,7 @@ void readSprite(FieldReader& r, SceneSpriteRecord& record) {
   readCutText(r, 1, record.name);
   readCutText(r, 1, record.spriteName);
   readMatrix34(r, record.placement);
+  boundMatrix(record.placement, kScenePlacementLimit);
 }
 
 void reportBroken(FieldReader& r, const std::string& scene, const char* what, uint32_t index) {

@@ -135,12 +135,6 @@ inline OddContentRun runOddContent(const std::string& what, const OddContent& co
       run.presents = d->presentCount();
       const std::vector<uint32_t>& image = d->frontImage();
       run.colours = std::set<uint32_t>(image.begin(), image.end()).size();
-      if (getenv("ODD_DUMP")) {
-        FILE* f = fopen(getenv("ODD_DUMP"), "wb");
-        fprintf(f, "P6 %u %u 255\n", d->frontWidth(), d->frontHeight());
-        for (uint32_t px : image) { unsigned char c[3] = {uint8_t(px >> 16), uint8_t(px >> 8), uint8_t(px)}; fwrite(c, 1, 3, f); }
-        fclose(f);
-      }
     }
     app.exit(0);
   });
@@ -154,10 +148,11 @@ inline OddContentRun runOddContent(const std::string& what, const OddContent& co
 }
 
 // What every run of odd content must show: the OpenGL device ran its
-// shader programs, the scene loaded, the frames went on and were drawn,
-// the device was never given up on and no draw handed the GPU a value that
-// is not finite or beyond the bound.
-inline void expectOddFramesDrawn(const OddContentRun& run, int frames) {
+// shader programs, the scene loaded, the frames went on and were drawn (the
+// last one more than one colour, unless the case puts nothing in view:
+// `picture` false), the device was never given up on and no draw handed
+// the GPU a value that is not finite or beyond the bound.
+inline void expectOddFramesDrawn(const OddContentRun& run, int frames, bool picture = true) {
   ASSERT_TRUE(run.openGl) << "the OpenGL device was not made; the sample run-time root is made "
                              "by the target sample_runtime";
   EXPECT_TRUE(run.shaders);
@@ -169,7 +164,9 @@ inline void expectOddFramesDrawn(const OddContentRun& run, int frames) {
   EXPECT_EQ(0, run.count("device made again"));
   // Every frame after the load's was presented.
   EXPECT_GE(run.presents, frames - 2);
-  EXPECT_GT(run.colours, 1u) << "the last frame is one colour";
+  if (picture) {
+    EXPECT_GT(run.colours, 1u) << "the last frame is one colour";
+  }
   EXPECT_GT(run.inputs.draws, 0);
   EXPECT_EQ(0, run.inputs.badDraws) << run.inputs.first;
 }

@@ -44,18 +44,21 @@ OddContent boxesPlacedAt(const Vector3& odd) {
 }
 
 TEST(OddWorldFrames, ModelsPlacedWhereNoNumberIsOrOutOfReachDraw) {
+  // The two copies are drawn as one group: one placed out of reach (held
+  // to the limit, a million units up) takes the group out of view.
   const struct {
     const char* what;
     Vector3 at;
+    bool picture;
   } cases[] = {
-      {"placed as they should be", {1.5f, 0, -5}},
-      {"a placement not a number", {kNaN, 0, -5}},
-      {"a placement out of reach", {1.5f, 1e30f, -5}},
+      {"placed as they should be", {1.5f, 0, -5}, true},
+      {"a placement not a number", {kNaN, 0, -5}, true},
+      {"a placement out of reach", {1.5f, 1e30f, -5}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const OddContentRun run = runOddContent(c.what, boxesPlacedAt(c.at));
-    expectOddFramesDrawn(run, 40);
+    expectOddFramesDrawn(run, 40, c.picture);
   }
 }
 
@@ -77,17 +80,20 @@ std::string poseHex(const float (&m)[12]) {
 TEST(OddWorldFrames, ACameraWaypointOfAPoseThatIsNotANumberOrOutOfReachDraws) {
   // Looking down minus z from in front of the boxes, a little down.
   const float looking[12] = {-1, 0, 0, 0, 0.9659f, -0.2588f, 0, -0.2588f, -0.9659f, 0, 1.7f, 1.5f};
+  // A camera out of reach, placed where no number is or with an axis
+  // that is not one sees nothing of the scene.
   struct Case {
     const char* what;
     int index;  // of the pose's float the case changes, -1 none
     float value;
+    bool picture;
   };
   const Case cases[] = {
-      {"a camera as it should be", -1, 0.0f},
-      {"a position not a number", 9, kNaN},
-      {"a position out of reach", 11, 1e30f},
-      {"an axis not a number", 4, kNaN},
-      {"an axis out of reach", 0, -1e30f},
+      {"a camera as it should be", -1, 0.0f, true},
+      {"a position not a number", 10, kNaN, false},
+      {"a position out of reach", 11, 1e30f, false},
+      {"an axis not a number", 4, kNaN, false},
+      {"an axis out of reach", 0, -1e30f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -97,8 +103,8 @@ TEST(OddWorldFrames, ACameraWaypointOfAPoseThatIsNotANumberOrOutOfReachDraws) {
     OddContent content = boxesPlacedAt({1.5f, 0, -5});
     Files files;
     files[".wp"]["odd"] = odd_content::contentgen(
-        "type Camera\nid cam_odd\npose " + poseHex(pose) + "\nmin_range 0000803F\n"
-        "max_range 0000C842\n",
+        "type Camera\nid cam_odd\npose " + poseHex(pose) + "\nlimit " + std::string(288, '0') +
+            "\nmin_range 0000803F\nmax_range 0000C842\npose2 " + std::string(96, '0') + "\n",
         {"wp", "IN", "OUT/odd.wp"}, "odd.wp");
     for (FixtureSection& s : odd_content::sections(files)) content.sections.push_back(s);
     // The scene's waypoints are read at its first frame: the cut waits a
@@ -111,7 +117,7 @@ TEST(OddWorldFrames, ACameraWaypointOfAPoseThatIsNotANumberOrOutOfReachDraws) {
         "  sendEvent(100, 'odd_cut')\n"
         "end\n";
     const OddContentRun run = runOddContent(c.what, content);
-    expectOddFramesDrawn(run, 40);
+    expectOddFramesDrawn(run, 40, c.picture);
     EXPECT_EQ(1, run.count("odd camera cut: ")) << run.linesWith("camera");
   }
 }
