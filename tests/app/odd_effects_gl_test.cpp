@@ -38,16 +38,15 @@ const float kInf = std::numeric_limits<float>::infinity();
 // A model whose head hangs on its jaw, which the visemes "A" and "E" move:
 // what the track says moves the drawn vertices.
 void addTalker(Files& files) {
-  std::unique_ptr<ZelkModelDefault> talker = odd_content::model(
-      "lightrule day sample_day\n"
-      "element body lods 1 size 0.6 1 0.4 at 0 0.5 0 texture sample_checker\n"
-      "element head lods 1 size 0.4 0.4 0.4 at 0 1.2 0 texture sample_checker "
-      "bones root,jaw skin jaw\n"
-      "bone jaw at 0 1.1 0\n"
-      "viseme jaw A turn 1 0 0 -12\n"
-      "viseme jaw E turn 1 0 0 -8 move 0 -0.05 0\n");
-  odd_content::addModel(files, "odd_talker", *talker);
-  odd_content::addScene(files, "model talker data odd_talker at 0 0 -3 lightrule day sample_day\n");
+  odd_content::addModel(files, "odd_talker",
+                        "lightrule day sample_day\n"
+                        "element body lods 1 size 0.6 1 0.4 at 0 0.5 0 texture sample_checker\n"
+                        "element head lods 1 size 0.4 0.4 0.4 at 0 1.2 0 texture sample_checker "
+                        "bones root,jaw skin jaw\n"
+                        "bone jaw at 0 1.1 0\n"
+                        "viseme jaw A turn 1 0 0 -12\n"
+                        "viseme jaw E turn 1 0 0 -8 move 0 -0.05 0\n");
+  odd_content::addScene(files, odd_content::placed("talker", "odd_talker", 0, -3));
 }
 
 // A ".lip" track: inverse duration, key step, the count and the keys of
@@ -82,8 +81,7 @@ TEST(OddEffectFrames, DamagedLipSyncTracksSaidByAModelDraw) {
     Files files;
     addTalker(files);
     files[".lip"]["odd_bye"] = c.track;
-    OddContent content;
-    content.sections = odd_content::sections(files);
+    OddContent content = odd_content::content(files);
     // Said at once and again halfway through, over frames that sample it.
     content.script =
         "function say()\n"
@@ -109,15 +107,9 @@ namespace odd_effects {
 // added to the per-user settings.
 OddContent boxUnderTheSky(const std::string& sky) {
   Files files;
-  std::unique_ptr<ZelkModelDefault> box = odd_content::model(
-      "lightrule day sample_day\n"
-      "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker shadow\n");
-  odd_content::addModel(files, "odd_box", *box);
-  odd_content::addScene(files, "model b1 data odd_box at 0 0 -4 lightrule day sample_day\n");
-  OddContent content;
-  content.sections = odd_content::sections(files);
-  content.setup = normalDetailsSetup(true) + "[sky]\r\n" + sky;
-  return content;
+  odd_content::addModel(files, "odd_box", odd_content::boxDescription(" shadow"));
+  odd_content::addScene(files, odd_content::placed("b1", "odd_box", 0, -4));
+  return odd_content::content(files, normalDetailsSetup(true) + "[sky]\r\n" + sky);
 }
 
 TEST(OddEffectFrames, TheSkyDomeAtOddSettingsDraws) {
@@ -164,7 +156,8 @@ RainFiles contentgenRain() {
   TempDir folder;
   folder.writeFile("odd.txt", "rain samples 2 density 1\nbox -12 -20 12 4 0\n");
   folder.writeFile("out/.keep", "");
-  const CommandRun made = runContentgen({"rain", folder.hostPath("odd.txt"), folder.hostPath("out")});
+  const CommandRun made =
+      runContentgen({"rain", folder.hostPath("odd.txt"), folder.hostPath("out")});
   EXPECT_EQ(0, made.code) << made.err;
   RainFiles files;
   const std::string header = readHostFile(folder.hostPath("out/odd.rain"));
@@ -232,20 +225,15 @@ TEST(OddEffectFrames, RainFilesWithOddCountsAndValuesDraw) {
     RainFiles rain = contentgenRain();
     c.change(rain);
     Files files;
-    std::unique_ptr<ZelkModelDefault> box = odd_content::model(
-        "lightrule day sample_day\n"
-        "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker\n");
-    odd_content::addModel(files, "odd_box", *box);
-    odd_content::addScene(files, "model b1 data odd_box at 0 0 -4 lightrule day sample_day\n");
+    odd_content::addModel(files, "odd_box", odd_content::boxDescription());
+    odd_content::addScene(files, odd_content::placed("b1", "odd_box", 0, -4));
     MemoryStream header;
     MemoryStream grid;
     EXPECT_GT(rain.header.write(header), 0);
     EXPECT_GT(rain.grid.write(grid), 0);
     files[".rain"]["odd"] = bytesOf(header);
     files[".raindata"]["odd"] = bytesOf(grid);
-    OddContent content;
-    content.sections = odd_content::sections(files);
-    content.setup = normalDetailsSetup();
+    OddContent content = odd_content::content(files, normalDetailsSetup());
     content.script =
         "function odd_loaded()\n"
         "  log('odd rain shown: ', tostring(world:rain(true)))\n"
@@ -329,18 +317,13 @@ TEST(OddEffectFrames, ParticleDataWithoutANameOrWithOddValuesDraws) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Files files;
-    std::unique_ptr<ZelkModelDefault> box = odd_content::model(
-        "lightrule day sample_day\n"
-        "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker\n"
-        "attachment fx effect odd_sparks bone root at 0 1.2 0\n");
-    odd_content::addModel(files, "odd_box", *box);
-    odd_content::addScene(files,
-                          "model b1 data odd_box at 0 0 -4 lightrule day sample_day\n"
-                          "model b2 data odd_box at 1.5 0 -5 lightrule day sample_day\n");
+    odd_content::addModel(
+        files, "odd_box",
+        odd_content::boxDescription("", "attachment fx effect odd_sparks bone root at 0 1.2 0\n"));
+    odd_content::addScene(files, odd_content::placed("b1", "odd_box", 0, -4) +
+                                     odd_content::placed("b2", "odd_box", 1.5f, -5));
     files[".effect"]["odd_sparks"] = sparks(c.change);
-    OddContent content;
-    content.sections = odd_content::sections(files);
-    content.setup = normalDetailsSetup();
+    OddContent content = odd_content::content(files, normalDetailsSetup());
     // The attachments enter the scene paused; both play from the first
     // frame. An item of the interface module "menu" shows the effect too,
     // drawn as the interface's quads.
@@ -441,18 +424,12 @@ TEST(OddEffectFrames, SkinnedCharactersAndModelsOnTheirBonesDraw) {
     ASSERT_EQ(2u, body->elements.size());
     c.change(*body);
     odd_content::addModel(files, "odd_walker", *body);
-    std::unique_ptr<ZelkModelDefault> lantern = odd_content::model(
+    odd_content::addModel(
+        files, "odd_lantern",
         "element lantern lods 1 size 0.1 0.2 0.1 at 0 0 0 texture sample_checker\n");
-    odd_content::addModel(files, "odd_lantern", *lantern);
-    odd_content::addScene(files,
-                          "model w1 data odd_walker at 0 0 -4 lightrule day sample_day\n"
-                          "model w2 data odd_walker at 1.5 0 -5 lightrule day sample_day\n"
-                          "model w3 data odd_walker at -1.5 0 -5 lightrule day sample_day\n"
-                          "model w4 data odd_walker at 0 0 -7 lightrule day sample_day\n"
-                          "model lantern data odd_lantern at 0 0 -3 lightrule day sample_day\n");
-    OddContent content;
-    content.sections = odd_content::sections(files);
-    content.setup = normalDetailsSetup();
+    odd_content::addScene(files, odd_content::fourCopies("w", "odd_walker") +
+                                     odd_content::placed("lantern", "odd_lantern", 0, -3));
+    OddContent content = odd_content::content(files, normalDetailsSetup());
     // Each walker walks (its root carries it), the first under a character
     // controller; the lantern hangs on the first one's head.
     content.script =
@@ -525,13 +502,10 @@ TEST(OddEffectFrames, WalkersOfDamagedAnimationsDraw) {
     Files files;
     std::unique_ptr<ZelkModelDefault> body = walker();
     odd_content::addModel(files, "odd_walker", *body);
-    odd_content::addScene(files,
-                          "model w1 data odd_walker at 0 0 -4 lightrule day sample_day\n"
-                          "model w2 data odd_walker at 1.5 0 -5 lightrule day sample_day\n");
+    odd_content::addScene(files, odd_content::placed("w1", "odd_walker", 0, -4) +
+                                     odd_content::placed("w2", "odd_walker", 1.5f, -5));
     files[".ani4@shared"]["odd.walk"] = oddWalk(c.change);
-    OddContent content;
-    content.sections = odd_content::sections(files);
-    content.setup = normalDetailsSetup();
+    OddContent content = odd_content::content(files, normalDetailsSetup());
     content.script =
         "function odd_loaded()\n"
         "  for _, name in ipairs({'w1', 'w2'}) do\n"

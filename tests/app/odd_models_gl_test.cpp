@@ -90,15 +90,8 @@ OddContent fourCopies(const std::string& setup) {
   if (crate->elements.size() == 2) lidOfFourTrianglesOnTwoBones(crate->elements[1]->meshes[0]);
   crate->lights.push_back(shadowSun());
   odd_content::addModel(files, "odd_crate", *crate);
-  odd_content::addScene(files,
-                        "model c1 data odd_crate at 0 0 -4 lightrule day sample_day\n"
-                        "model c2 data odd_crate at 1.5 0 -5 lightrule day sample_day\n"
-                        "model c3 data odd_crate at -1.5 0 -5 lightrule day sample_day\n"
-                        "model c4 data odd_crate at 0 0 -7 lightrule day sample_day\n");
-  OddContent content;
-  content.sections = odd_content::sections(files);
-  content.setup = setup;
-  return content;
+  odd_content::addScene(files, odd_content::fourCopies("c", "odd_crate"));
+  return odd_content::content(files, setup);
 }
 
 TEST(OddModelFrames, FourCopiesOfASmallModelWithItsLightsAndMissingParticlesDraw) {
@@ -122,18 +115,14 @@ struct OneElement {
 
 OddContent oneElement(const OneElement& c, const std::string& setup) {
   Files files;
-  std::unique_ptr<ZelkModelDefault> single =
-      odd_content::model("element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker" +
-                         c.lines);
-  odd_content::addModel(files, "odd_single", *single);
+  odd_content::addModel(files, "odd_single",
+                        "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker" +
+                            c.lines);
   odd_content::addScene(files,
                         "model s1 data odd_single at 0 0 -4\n"
                         "model s2 data odd_single at 1.5 0 -5\n");
   if (c.emptyLightSet) odd_content::addLightSet(files, "odd_empty", "");
-  OddContent content;
-  content.sections = odd_content::sections(files);
-  content.setup = setup;
-  return content;
+  return odd_content::content(files, setup);
 }
 
 TEST(OddModelFrames, ModelsWhoseLightsAndMaterialsNameWhatIsMissingOrEmptyDraw) {
@@ -203,20 +192,16 @@ TEST(OddModelFrames, ModelLightsOfOddValuesDraw) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Files files;
-    std::unique_ptr<ZelkModelDefault> lit = odd_content::model(
-        "lightrule day sample_day\n"
-        "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker shadow receive\n"
-        "light point lamp colour 1 0.8 0.5 radius 3 at 0 1.2 1 lightset day sample_day\n");
+    std::unique_ptr<ZelkModelDefault> lit = odd_content::model(odd_content::boxDescription(
+        " shadow receive",
+        "light point lamp colour 1 0.8 0.5 radius 3 at 0 1.2 1 lightset day sample_day\n"));
     lit->lights.push_back(shadowSun());
     c.change(*lit->lights[0], *lit->lights[1]);
     odd_content::addModel(files, "odd_lit", *lit);
-    odd_content::addScene(files,
-                          "model l1 data odd_lit at 0 0 -4 lightrule day sample_day\n"
-                          "model l2 data odd_lit at 1.5 0 -5 lightrule day sample_day\n");
-    OddContent content;
-    content.sections = odd_content::sections(files);
-    content.setup = normalDetailsSetup();
-    const OddContentRun run = runOddContent(c.what, content);
+    odd_content::addScene(files, odd_content::placed("l1", "odd_lit", 0, -4) +
+                                     odd_content::placed("l2", "odd_lit", 1.5f, -5));
+    const OddContentRun run =
+        runOddContent(c.what, odd_content::content(files, normalDetailsSetup()));
     expectOddFramesDrawn(run, 40);
   }
 }
@@ -258,10 +243,8 @@ TEST(OddModelFrames, ADamagedLightSetDraws) {
                           "at 6 8 -4 axes 0 0 -1 0.8 -0.6 0 -0.6 -0.8 0 lightset day "
                           "odd_damaged\n");
     files[".ls"]["odd_damaged"] = bytesOf(record);
-    OddContent content;
-    content.sections = odd_content::sections(files);
-    content.setup = everyEffectSetup();
-    const OddContentRun run = runOddContent(c.what, content);
+    const OddContentRun run =
+        runOddContent(c.what, odd_content::content(files, everyEffectSetup()));
     expectOddFramesDrawn(run, 40);
   }
 }

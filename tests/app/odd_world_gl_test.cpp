@@ -28,19 +28,16 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 // of the other odd scenes).
 OddContent boxesPlacedAt(const Vector3& odd) {
   Files files;
-  std::unique_ptr<ZelkModelDefault> box = odd_content::model(
-      "lightrule day sample_day\n"
-      "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker shadow\n"
-      "light point lamp colour 1 0.8 0.5 radius 3 at 0 1.2 1 lightset day sample_day\n");
-  odd_content::addModel(files, "odd_box", *box);
+  odd_content::addModel(
+      files, "odd_box",
+      odd_content::boxDescription(
+          " shadow",
+          "light point lamp colour 1 0.8 0.5 radius 3 at 0 1.2 1 lightset day sample_day\n"));
   odd_content::addScene(files, "");
   files[".ms4"]["odd"] = scene_world::sceneDataBytes(
       "odd", {{"b1", "odd_box", {0, 0, -4}}, {"b2", "odd_box", odd}}, {},
       {{"porch", {0, 2.5f, -4}, 6.0f}});
-  OddContent content;
-  content.sections = odd_content::sections(files);
-  content.setup = normalDetailsSetup();
-  return content;
+  return odd_content::content(files, normalDetailsSetup());
 }
 
 TEST(OddWorldFrames, ModelsPlacedWhereNoNumberIsOrOutOfReachDraw) {

@@ -15,13 +15,9 @@ namespace sync_wait_gl {
 
 TEST(SyncWaitFrames, AFrameWhoseWaitPassesTheBoundLosesTheDeviceAndTheGameGoesOn) {
   odd_content::Files files;
-  std::unique_ptr<ZelkModelDefault> box = odd_content::model(
-      "lightrule day sample_day\n"
-      "element box lods 1 size 1 1 1 at 0 0.5 0 texture sample_checker\n");
-  odd_content::addModel(files, "odd_box", *box);
-  odd_content::addScene(files, "model b1 data odd_box at 0 0 -4 lightrule day sample_day\n");
-  OddContent content;
-  content.sections = odd_content::sections(files);
+  odd_content::addModel(files, "odd_box", odd_content::boxDescription());
+  odd_content::addScene(files, odd_content::placed("b1", "odd_box", 0, -4));
+  OddContent content = odd_content::content(files);
   content.frames = 45;
   // The GPU never reaches the events issued from the 15th frame's on: the
   // present that waits for the first of them gives up on it.
