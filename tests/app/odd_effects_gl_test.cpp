@@ -99,9 +99,6 @@ TEST(OddEffectFrames, DamagedLipSyncTracksSaidByAModelDraw) {
   }
 }
 
-}  // namespace odd_effects
-
-namespace odd_effects {
 
 // A scene of one box under the 3D sky (at details normal) with `sky`
 // added to the per-user settings.
@@ -141,9 +138,6 @@ TEST(OddEffectFrames, TheSkyDomeAtOddSettingsDraws) {
   }
 }
 
-}  // namespace odd_effects
-
-namespace odd_effects {
 
 // The scene "odd"'s rain map, the set-up and the height grid as contentgen
 // writes them from a ground of one box, then changed by the case.
@@ -247,9 +241,6 @@ TEST(OddEffectFrames, RainFilesWithOddCountsAndValuesDraw) {
   }
 }
 
-}  // namespace odd_effects
-
-namespace odd_effects {
 
 // The sample's sparks as contentgen makes them, changed by the case and
 // written by contentgen's writer.
@@ -352,9 +343,6 @@ TEST(OddEffectFrames, ParticleDataWithoutANameOrWithOddValuesDraws) {
   }
 }
 
-}  // namespace odd_effects
-
-namespace odd_effects {
 
 // A walker: a body and a head skinned onto a character's skeleton ("bip01"
 // and the bones under it), the body's vertices spread over three bones.
@@ -455,9 +443,6 @@ TEST(OddEffectFrames, SkinnedCharactersAndModelsOnTheirBonesDraw) {
   }
 }
 
-}  // namespace odd_effects
-
-namespace odd_effects {
 
 // The walk "odd.walk" of the walkers' bones, as contentgen makes it from a
 // description, with its key pool changed by the case.

@@ -155,9 +155,6 @@ TEST(OddModelFrames, ModelsWhoseLightsAndMaterialsNameWhatIsMissingOrEmptyDraw) 
   }
 }
 
-}  // namespace odd_models
-
-namespace odd_models {
 
 // A model of one element with a point light, changed by the case, and a
 // shadowing sun; two copies in the scene, drawn at details normal.
@@ -206,9 +203,6 @@ TEST(OddModelFrames, ModelLightsOfOddValuesDraw) {
   }
 }
 
-}  // namespace odd_models
-
-namespace odd_models {
 
 // A light set whose record holds values that are not numbers or are huge,
 // named by a model's light rule and its lamp's light set.
