@@ -14,6 +14,8 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl-dev
   xvfb xdotool x11-utils
   libfreetype-dev fonts-dejavu-core
+  espeak-ng
+  tesseract-ocr tesseract-ocr-eng
 )
 
 SUDO=""

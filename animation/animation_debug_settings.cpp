@@ -2,6 +2,19 @@
 #include "animation/animation_debug_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
+
+namespace {
+
+// The record's own initial values are the code defaults.
+SettingTable animationDebugTable(AnimationDebugSettings& s) {
+  static const AnimationDebugSettings defaults;
+  return {{"debug",
+           {{&s.animationName, "debug_animation_name", defaults.animationName.c_str()},
+            {&s.boneName, "debug_bone_name", defaults.boneName.c_str()}}}};
+}
+
+}  // namespace
 
 AnimationDebugSettings& animationDebugSettings() {
   static AnimationDebugSettings settings;
@@ -9,9 +22,5 @@ AnimationDebugSettings& animationDebugSettings() {
 }
 
 void readAnimationDebugSettings() {
-  if (!g_config) return;
-  AnimationDebugSettings& s = animationDebugSettings();
-  const AnimationDebugSettings defaults;
-  s.animationName = g_config->readString("debug", "debug_animation_name", defaults.animationName);
-  s.boneName = g_config->readString("debug", "debug_bone_name", defaults.boneName);
+  if (g_config) readSettingTable(*g_config, animationDebugTable(animationDebugSettings()));
 }

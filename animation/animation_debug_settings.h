@@ -5,6 +5,7 @@
 
 #include <string>
 
+// The initial values are also the reader's code defaults.
 struct AnimationDebugSettings {
   std::string animationName = "npc2.idle";
   std::string boneName = "root";

@@ -2,7 +2,7 @@
 #include "animation/scene_controller_record.h"
 
 #include "core/field_io.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 
 namespace {
 

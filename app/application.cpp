@@ -24,6 +24,7 @@
 #include "camera/scene_camera.h"
 #include "characters/path_grid_data_manager.h"
 #include "core/config_store.h"
+#include "core/crash_report.h"
 #include "core/debug_switches.h"
 #include "core/log.h"
 #include "core/path_table.h"
@@ -247,6 +248,9 @@ bool Application::initSystem() {
   config->loadDefaults();
   setupDataFolder();
   reloadConfiguration();
+  // The paths are set: a fault's report can name the executable and its
+  // build from here on, in the file the log is about to open.
+  prepareCrashReport();
   log->enable();
   if (!gameSetup->load(1)) return false;
   Dwm::check();

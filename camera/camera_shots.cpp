@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "core/text_convert.h"
+#include "core/text_format.h"
 
 namespace {
 

@@ -7,27 +7,30 @@
 #include <cstdint>
 
 struct GameCameraSettings {
-  int32_t smoothCount = 3;
-  float smoothDelay = 0.9f;  // seconds, first stage
-  float smoothStep = 0.1f;   // added per further stage
-  float deadZoneLeft = 150.0f;
-  float deadZoneRight = 150.0f;
-  float deadZoneTop = 150.0f;
-  float deadZoneBottom = 150.0f;
-  float eyeOffsetCoeff = 0.0f;
-  float eyeOffsetMinRange = 1.0f;
-  float eyeOffsetMaxRange = 25.0f;
+  // Every setting at its code default (the rows of the reader).
+  GameCameraSettings();
+
+  int32_t smoothCount;
+  float smoothDelay;  // seconds, first stage
+  float smoothStep;   // added per further stage
+  float deadZoneLeft;
+  float deadZoneRight;
+  float deadZoneTop;
+  float deadZoneBottom;
+  float eyeOffsetCoeff;
+  float eyeOffsetMinRange;
+  float eyeOffsetMaxRange;
   // Read and kept; the rope follow does not use it.
-  float ropeSpringCoeff = 0.01f;
-  float ropeLength = 1.0f;
-  float flyerAngle = 0.0f;  // degrees above the eyes
-  float flyerOffset = 1.0f;
-  float flyerMaxDistance = 1.5f;
-  float flyerMinDistance = 0.8f;
-  float flyerAlignSpeed = 0.02f;
-  float flyerOffsetCoeff = 1.4f;
-  bool flyerPhysicsTest = true;
-  float flyerPhysicsOffset = 0.5f;
+  float ropeSpringCoeff;
+  float ropeLength;
+  float flyerAngle;  // degrees above the eyes
+  float flyerOffset;
+  float flyerMaxDistance;
+  float flyerMinDistance;
+  float flyerAlignSpeed;
+  float flyerOffsetCoeff;
+  bool flyerPhysicsTest;
+  float flyerPhysicsOffset;
 };
 
 GameCameraSettings& gameCameraSettings();

@@ -6,21 +6,24 @@
 #include <cstdint>
 
 struct SceneCameraSettings {
-  float clipNear = 0.15f;
-  float clipFar = 800.0f;
-  int32_t dofSmoothCount = 2;
-  float dofSmoothStart = 0.5f;
-  float dofSmoothStep = 0.2f;
-  float dofMinimalFocusDistance = 1.0f;
-  float dofMaximumFocusDistance = 20.0f;
+  // Every setting at its code default (the rows of the reader).
+  SceneCameraSettings();
+
+  float clipNear;
+  float clipFar;
+  int32_t dofSmoothCount;
+  float dofSmoothStart;
+  float dofSmoothStep;
+  float dofMinimalFocusDistance;
+  float dofMaximumFocusDistance;
   // The range and angle of the scene's focus-target search.
-  float dofMaximumFocusAimDistance = 20.0f;
-  float dofMaximumFocusAngle = 0.75f;
+  float dofMaximumFocusAimDistance;
+  float dofMaximumFocusAngle;
   // Read and kept; nothing depends on it (the viewport fit changes nothing
   // where it would apply).
-  float wideBlackHolesFix = 0.0f;
+  float wideBlackHolesFix;
   // The aspect comes from the still-frame size instead of the back buffer.
-  bool fixedAspectRatio = true;
+  bool fixedAspectRatio;
 };
 
 SceneCameraSettings& sceneCameraSettings();

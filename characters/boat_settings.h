@@ -3,24 +3,27 @@
 #pragma once
 
 struct BoatSettings {
+  // Every setting at its code default (the rows of the reader).
+  BoatSettings();
+
   // SwimNear ends below this distance; below it the destination's own
   // direction is taken.
-  float distanceClose = 0.15f;
+  float distanceClose;
   // Swim becomes SwimNear at or below this distance.
-  float distanceNear = 1.5f;
+  float distanceNear;
   // A destination nearer than this skips turning and swimming.
-  float distanceSkip = 0.25f;
+  float distanceSkip;
   // Degrees.
-  float firstAnglePrecision = 15.0f;
-  float finalAnglePrecision = 15.0f;
-  float stopAnglePrecision = 5.0f;
+  float firstAnglePrecision;
+  float finalAnglePrecision;
+  float stopAnglePrecision;
   // Read for completeness; no swimming step uses it.
-  float swimAnglePrecision = 5.0f;
-  float swimPower = 0.5f;
-  float swimNearPower = 0.25f;
-  float stayTorquePower = 4.0f;
+  float swimAnglePrecision;
+  float swimPower;
+  float swimNearPower;
+  float stayTorquePower;
   // Read for completeness; no swimming step uses it.
-  float swimTorquePower = 1.0f;
+  float swimTorquePower;
 };
 
 BoatSettings& boatSettings();

@@ -2,6 +2,27 @@
 #include "characters/character_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
+
+namespace {
+
+SettingTable characterTable(CharacterSettings& s) {
+  return {{"character",
+           {{&s.angularStay, "angular_stay", 3.0f},
+            {&s.angularStayRun, "angular_stay_run", 5.0f},
+            {&s.angularWalk, "angular_walk", 5.0f},
+            {&s.angularRun, "angular_run", 5.0f},
+            {&s.distanceNear, "distance_near", 1.2f},
+            {&s.distanceClose, "distance_close", 0.15f},
+            {&s.distanceSkip, "distance_skip", 0.25f},
+            {&s.firstAnglePrecision, "first_angle_precision", 5.0f},
+            {&s.pathfindDistance, "pathfind_distance", 30.0f},
+            {&s.pathfindCompanionDistance, "pathfind_companion_distance", 15.0f}}}};
+}
+
+}  // namespace
+
+CharacterSettings::CharacterSettings() { setSettingDefaults(characterTable(*this)); }
 
 CharacterSettings& characterSettings() {
   static CharacterSettings settings;
@@ -9,20 +30,5 @@ CharacterSettings& characterSettings() {
 }
 
 void readCharacterSettings() {
-  if (!g_config) return;
-  ConfigStore& c = *g_config;
-  CharacterSettings& s = characterSettings();
-  const CharacterSettings d;
-  s.angularStay = c.readFloat("character", "angular_stay", d.angularStay);
-  s.angularStayRun = c.readFloat("character", "angular_stay_run", d.angularStayRun);
-  s.angularWalk = c.readFloat("character", "angular_walk", d.angularWalk);
-  s.angularRun = c.readFloat("character", "angular_run", d.angularRun);
-  s.distanceNear = c.readFloat("character", "distance_near", d.distanceNear);
-  s.distanceClose = c.readFloat("character", "distance_close", d.distanceClose);
-  s.distanceSkip = c.readFloat("character", "distance_skip", d.distanceSkip);
-  s.firstAnglePrecision =
-      c.readFloat("character", "first_angle_precision", d.firstAnglePrecision);
-  s.pathfindDistance = c.readFloat("character", "pathfind_distance", d.pathfindDistance);
-  s.pathfindCompanionDistance =
-      c.readFloat("character", "pathfind_companion_distance", d.pathfindCompanionDistance);
+  if (g_config) readSettingTable(*g_config, characterTable(characterSettings()));
 }

@@ -4,17 +4,20 @@
 #pragma once
 
 struct CharacterSettings {
-  float angularStay = 3.0f;
-  float angularStayRun = 5.0f;
-  float angularWalk = 5.0f;
-  float angularRun = 5.0f;
-  float distanceNear = 1.2f;
-  float distanceClose = 0.15f;
-  float distanceSkip = 0.25f;
+  // Every setting at its code default (the rows of the reader).
+  CharacterSettings();
+
+  float angularStay;
+  float angularStayRun;
+  float angularWalk;
+  float angularRun;
+  float distanceNear;
+  float distanceClose;
+  float distanceSkip;
   // Degrees.
-  float firstAnglePrecision = 5.0f;
-  float pathfindDistance = 30.0f;
-  float pathfindCompanionDistance = 15.0f;
+  float firstAnglePrecision;
+  float pathfindDistance;
+  float pathfindCompanionDistance;
 };
 
 CharacterSettings& characterSettings();

@@ -2,6 +2,22 @@
 #include "characters/companion_trail_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
+
+namespace {
+
+SettingTable companionTable(CompanionSettings& s) {
+  return {{"companion",
+           {{&s.nearTeleportRange, "near_teleport_range", 10.0f},
+            {&s.closestTeleportLimit, "closest_teleport_limit", 2.0f},
+            {&s.deadTeleportLimit, "dead_teleport_limit", 25.0f},
+            {&s.timeDeadTeleportLimit, "time_dead_teleport_limit", 15.0f},
+            {&s.timeDeadTeleportValue, "time_dead_teleport_value", 30.0f}}}};
+}
+
+}  // namespace
+
+CompanionSettings::CompanionSettings() { setSettingDefaults(companionTable(*this)); }
 
 CompanionSettings& companionSettings() {
   static CompanionSettings settings;
@@ -9,16 +25,5 @@ CompanionSettings& companionSettings() {
 }
 
 void readCompanionSettings() {
-  if (!g_config) return;
-  ConfigStore& c = *g_config;
-  CompanionSettings& s = companionSettings();
-  const CompanionSettings defaults;
-  s.nearTeleportRange = c.readFloat("companion", "near_teleport_range", defaults.nearTeleportRange);
-  s.closestTeleportLimit =
-      c.readFloat("companion", "closest_teleport_limit", defaults.closestTeleportLimit);
-  s.deadTeleportLimit = c.readFloat("companion", "dead_teleport_limit", defaults.deadTeleportLimit);
-  s.timeDeadTeleportLimit =
-      c.readFloat("companion", "time_dead_teleport_limit", defaults.timeDeadTeleportLimit);
-  s.timeDeadTeleportValue =
-      c.readFloat("companion", "time_dead_teleport_value", defaults.timeDeadTeleportValue);
+  if (g_config) readSettingTable(*g_config, companionTable(companionSettings()));
 }

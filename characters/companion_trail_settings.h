@@ -3,15 +3,18 @@
 #pragma once
 
 struct CompanionSettings {
+  // Every setting at its code default (the rows of the reader).
+  CompanionSettings();
+
   // The farthest and nearest distance of a valid point.
-  float nearTeleportRange = 10.0f;
-  float closestTeleportLimit = 2.0f;
+  float nearTeleportRange;
+  float closestTeleportLimit;
   // Points farther than this go.
-  float deadTeleportLimit = 25.0f;
+  float deadTeleportLimit;
   // Points farther than this go once older than timeDeadTeleportValue
   // seconds.
-  float timeDeadTeleportLimit = 15.0f;
-  float timeDeadTeleportValue = 30.0f;
+  float timeDeadTeleportLimit;
+  float timeDeadTeleportValue;
 };
 
 // The settings in force: code defaults until the configuration pass; a

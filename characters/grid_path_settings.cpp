@@ -3,8 +3,37 @@
 
 #include "core/config_store.h"
 #include "core/log.h"
+#include "core/setting_rows.h"
 
 namespace {
+
+// A count below `floor` is read as `floor`, with a warning: the counts size
+// tables and index paths, and the details divide.
+int32_t keepPathCount(int32_t value, int32_t floor, const SettingRow& row) {
+  if (value >= floor) return value;
+  logWarning("Pathfind setting [%s] = %i is out of range: %i is used", row.key(), value, floor);
+  return floor;
+}
+
+int32_t keepPositiveCount(int32_t value, const SettingRow& row) {
+  return keepPathCount(value, 1, row);
+}
+
+int32_t keepNonNegativeCount(int32_t value, const SettingRow& row) {
+  return keepPathCount(value, 0, row);
+}
+
+SettingTable pathfindTable(PathfindSettings& s) {
+  return {{"pathfind",
+           {{&s.pathDetails, "path_details", 5, keepPositiveCount},
+            {&s.pathWeightCoeff, "path_weight_coeff", 0.9f},
+            {&s.pathWeightLength, "path_weight_length", 1, keepNonNegativeCount},
+            {&s.pathLockLookup, "path_lock_lookup", 2, keepNonNegativeCount},
+            {&s.pathEyeLookup, "path_eye_lookup", 4, keepNonNegativeCount},
+            {&s.pathHeadLookup, "path_head_lookup", 15, keepNonNegativeCount},
+            {&s.pathObstaclesLookup, "path_obtacles_lookup", 3, keepNonNegativeCount},
+            {&s.disablePathfind, "debug_disable_pathfind", false}}}};
+}
 
 PathfindSettings makeDefaults() {
   PathfindSettings settings;
@@ -12,16 +41,9 @@ PathfindSettings makeDefaults() {
   return settings;
 }
 
-// A count below `floor` is read as `floor`, with a warning: the counts size
-// tables and index paths, and the details divide.
-int32_t clampedCount(ConfigStore& config, const char* key, int32_t def, int32_t floor) {
-  const int32_t value = config.readInt("pathfind", key, def);
-  if (value >= floor) return value;
-  logWarning("Pathfind setting [%s] = %i is out of range: %i is used", key, value, floor);
-  return floor;
-}
-
 }  // namespace
+
+PathfindSettings::PathfindSettings() { setSettingDefaults(pathfindTable(*this)); }
 
 PathfindSettings& pathfindSettings() {
   static PathfindSettings settings = makeDefaults();
@@ -49,16 +71,6 @@ void rebuildPathWeights(PathfindSettings& settings) {
 
 void readPathfindSettings() {
   PathfindSettings& s = pathfindSettings();
-  if (g_config) {
-    ConfigStore& c = *g_config;
-    s.pathDetails = clampedCount(c, "path_details", 5, 1);
-    s.pathWeightCoeff = c.readFloat("pathfind", "path_weight_coeff", 0.9f);
-    s.pathWeightLength = clampedCount(c, "path_weight_length", 1, 0);
-    s.pathLockLookup = clampedCount(c, "path_lock_lookup", 2, 0);
-    s.pathEyeLookup = clampedCount(c, "path_eye_lookup", 4, 0);
-    s.pathHeadLookup = clampedCount(c, "path_head_lookup", 15, 0);
-    s.pathObstaclesLookup = clampedCount(c, "path_obtacles_lookup", 3, 0);
-    s.disablePathfind = c.readBool("pathfind", "debug_disable_pathfind", false);
-  }
+  if (g_config) readSettingTable(*g_config, pathfindTable(s));
   rebuildPathWeights(s);
 }

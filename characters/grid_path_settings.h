@@ -10,20 +10,23 @@
 constexpr int32_t kMaxPathWeights = 4096;
 
 struct PathfindSettings {
+  // Every setting at its code default (the rows of the reader).
+  PathfindSettings();
+
   // Smoothed points per cell size; at least 1 (it divides).
-  int32_t pathDetails = 5;
-  float pathWeightCoeff = 0.9f;
+  int32_t pathDetails;
+  float pathWeightCoeff;
   // The smoothing kernel's length in cells.
-  int32_t pathWeightLength = 1;
+  int32_t pathWeightLength;
   // Cells before the path's end at which steering heads for the aim.
-  int32_t pathLockLookup = 2;
+  int32_t pathLockLookup;
   // Cells ahead whose points average the move direction.
-  int32_t pathEyeLookup = 4;
+  int32_t pathEyeLookup;
   // Cells ahead that the walker looks at.
-  int32_t pathHeadLookup = 15;
+  int32_t pathHeadLookup;
   // Cells ahead searched for locked cells; 0 switches the search off.
-  int32_t pathObstaclesLookup = 3;
-  bool disablePathfind = false;
+  int32_t pathObstaclesLookup;
+  bool disablePathfind;
   // w[0] = 1, w[i] = w[i - 1] * coeff; pathWeightLength * pathDetails entries.
   std::vector<float> weights;
 };

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/text_convert.h"
+#include "core/text_format.h"
 #include "platform/text.h"
 
 namespace {

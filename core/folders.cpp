@@ -1,6 +1,6 @@
 #include "core/folders.h"
 
-#include "core/log.h"
+#include "core/text_format.h"
 #include "platform/files.h"
 
 using namespace platform;

@@ -44,47 +44,40 @@ InflateStream::~InflateStream() {
 void InflateStream::fail(int code) {
   m_failure = code;
   // Nothing past what came is there to read.
-  m_size = m_produced;
+  m_size = std::min(m_produced, m_length);
   logSystemError("Failed decompress memory stream (%i)", code);
+}
+
+bool InflateStream::ended() {
+  // The stream's last four bytes, big-endian, are the checksum of what it
+  // unpacks to (zlib reads them without checking them).
+  const uint8_t* end = m_zlib->next_in;
+  const uint32_t stored = uint32_t(end[-4]) << 24 | uint32_t(end[-3]) << 16 |
+                          uint32_t(end[-2]) << 8 | uint32_t(end[-1]);
+  if (stored != m_check) {
+    fail(Z_DATA_ERROR);
+    return false;
+  }
+  m_ended = true;
+  m_size = std::min(m_produced, m_length);
+  return true;
 }
 
 int32_t InflateStream::inflateSome(uint8_t* out, int32_t capacity) {
   if (!m_ready || m_ended || m_failure) return 0;
-  // At the block's length the data must end: one spare byte finds out
-  // whether it holds more.
-  uint8_t spare = 0;
-  const bool atLength = m_produced >= m_length;
-  if (atLength) {
-    out = &spare;
-    capacity = 1;
-  } else {
-    capacity = std::min(capacity, m_length - m_produced);
+  if (m_produced >= m_length) {
+    judgeEnd();
+    return 0;
   }
+  capacity = std::min(capacity, m_length - m_produced);
   m_zlib->next_out = out;
   m_zlib->avail_out = uInt(capacity);
   const int rc = inflate(m_zlib.get(), Z_NO_FLUSH);
   const int32_t got = capacity - int32_t(m_zlib->avail_out);
-  if (atLength && rc != Z_STREAM_END) {
-    // More data, or its end not reached, with the block's length used up:
-    // the codes zlib's whole decompression gives (a block of length 0 has
-    // no room at all).
-    fail(got > 0 && m_length == 0 ? Z_DATA_ERROR : rc == Z_OK ? Z_BUF_ERROR : rc);
-    return 0;
-  }
   m_produced += got;
   if (got > 0) m_check = adler32Update(m_check, out, size_t(got));
   if (rc == Z_STREAM_END) {
-    // The stream's last four bytes, big-endian, are the checksum of what
-    // it unpacks to (zlib reads them without checking them).
-    const uint8_t* end = m_zlib->next_in;
-    const uint32_t stored = uint32_t(end[-4]) << 24 | uint32_t(end[-3]) << 16 |
-                            uint32_t(end[-2]) << 8 | uint32_t(end[-1]);
-    if (stored != m_check) {
-      fail(Z_DATA_ERROR);
-      return got;
-    }
-    m_ended = true;
-    m_size = m_produced;
+    ended();
   } else if (rc == Z_OK || rc == Z_BUF_ERROR) {
     // Room was left, so the input ran out before the data's end: the whole
     // block is given, so it is cut short.
@@ -93,6 +86,36 @@ int32_t InflateStream::inflateSome(uint8_t* out, int32_t capacity) {
     fail(rc == Z_NEED_DICT ? Z_DATA_ERROR : rc);
   }
   return got;
+}
+
+// At the block's length the data must end. This is judged as zlib's whole
+// decompression judges it: the inflation goes on without room for output
+// (a block of length 0 has one byte of room, which zlib lends it), so the
+// data's end, its checksum and any damage up to the next byte it would give
+// are found alike, and so are the codes of the failures.
+void InflateStream::judgeEnd() {
+  const int32_t room = m_length > 0 ? m_length : 1;
+  uint8_t spare = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    const uInt capacity = m_produced < room ? 1u : 0u;
+    m_zlib->next_out = &spare;
+    m_zlib->avail_out = capacity;
+    rc = inflate(m_zlib.get(), Z_NO_FLUSH);
+    if (m_zlib->avail_out < capacity) {
+      ++m_produced;
+      m_check = adler32Update(m_check, &spare, 1);
+    }
+  }
+  if (rc == Z_STREAM_END) {
+    ended();
+  } else if (rc == Z_BUF_ERROR) {
+    // zlib says the data is damaged where room was left (it counts its
+    // lent byte as room), and that it needed more room where none was.
+    fail(m_length == 0 || m_produced < room ? Z_DATA_ERROR : Z_BUF_ERROR);
+  } else {
+    fail(rc == Z_NEED_DICT ? Z_DATA_ERROR : rc);
+  }
 }
 
 bool InflateStream::refill() {

@@ -45,6 +45,10 @@ class InflateStream final : public DataStream {
   // Inflates into `out` up to `capacity` bytes (at least 1) and returns how
   // many came; 0 at the end of the data or on a failure.
   int32_t inflateSome(uint8_t* out, int32_t capacity);
+  // Once the block's length is given: whether the data ends there.
+  void judgeEnd();
+  // The data's end reached: true when its checksum holds.
+  bool ended();
   // Refills the buffer; false when nothing more comes.
   bool refill();
   void fail(int code);
@@ -55,7 +59,7 @@ class InflateStream final : public DataStream {
   int m_failure = 0;
   int32_t m_size = 0;
   int32_t m_length = 0;    // the block's uncompressed length
-  int32_t m_produced = 0;  // bytes inflated so far
+  int32_t m_produced = 0;  // bytes inflated so far (past the length too)
   int32_t m_position = 0;  // bytes handed to the reader (or skipped)
   uint32_t m_check = 1;    // the checksum of the bytes inflated so far
   // Inflated bytes not yet read: [m_next, m_end) of the buffer, which ends

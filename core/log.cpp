@@ -5,13 +5,14 @@
 #include <cstring>
 #include <map>
 
-#include "core/crash_report.h"
-#include "core/folders.h"
+#include "core/data_stream.h"
 #include "core/game_time.h"
+#include "core/log_file.h"
 #include "core/path_table.h"
-#include "core/win_file_stream.h"
+#include "core/text_format.h"
 #include "platform/fault_guard.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 Log* g_log = nullptr;
 
@@ -38,22 +39,6 @@ void notify(const LogMessage& m) {
   for (auto& entry : listeners()) entry.second(m);
 }
 
-// Formats into `out` (capacity `limit` + 1); the length, cut to `limit`,
-// 0 when the format fails.
-size_t formatInto(char* out, size_t limit, const char* format, va_list args) {
-  out[0] = 0;
-  if (!format) return 0;
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(out, limit + 1, format, copy);
-  va_end(copy);
-  if (n < 0) {
-    out[0] = 0;
-    return 0;
-  }
-  return size_t(n) < limit ? size_t(n) : limit;
-}
-
 // Writes `value` in decimal, zero-padded to `width` digits, as "%0*i" does
 // for a value that is not negative; the end of the digits.
 char* putNumber(char* at, unsigned value, int width) {
@@ -69,42 +54,6 @@ char* putNumber(char* at, unsigned value, int width) {
 }
 
 }  // namespace
-
-std::string formatBounded(size_t limit, const char* format, va_list args) {
-  if (!format) return std::string();
-  // Most texts fit the stack; a longer one is formatted again at its size.
-  char local[1024];
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(local, sizeof local, format, copy);
-  va_end(copy);
-  if (n < 0) return std::string();
-  size_t length = size_t(n) < limit ? size_t(n) : limit;
-  if (size_t(n) < sizeof local) return std::string(local, length);
-  std::string out(length, '\0');
-  va_copy(copy, args);
-  std::vsnprintf(&out[0], length + 1, format, copy);
-  va_end(copy);
-  return out;
-}
-
-std::string formatText(size_t limit, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string s = formatBounded(limit, format, args);
-  va_end(args);
-  return s;
-}
-
-int32_t streamPrintf(DataStream& stream, const char* format, ...) {
-  constexpr size_t kLimit = 2047;
-  char text[kLimit + 1];
-  va_list args;
-  va_start(args, format);
-  size_t n = formatInto(text, kLimit, format, args);
-  va_end(args);
-  return stream.write(text, int32_t(n));
-}
 
 int addLogListener(LogListener listener) {
   std::lock_guard<std::mutex> g(g_listenerLock);
@@ -216,16 +165,11 @@ bool Log::openOutput() {
     m_outputFailed = true;
     return false;
   }
-  // The previous run's log may hold its only crash report: keep it aside.
-  std::string previous = path + ".prev";
-  if (fileExists(path)) {
-    platform::DeleteFileA(previous.c_str());
-    if (!platform::MoveFileA(path.c_str(), previous.c_str())) platform::DeleteFileA(path.c_str());
-  }
-  createFoldersForFile(path);
-  m_file = WinFileStream::openFileForWrite(path);
+  std::string reason;
+  m_file = openLogFile(path, &reason);
   if (!m_file) {
     m_outputFailed = true;
+    reportUnwritable(path, reason);
     return false;
   }
   m_outputPath = path;
@@ -233,12 +177,28 @@ bool Log::openOutput() {
   platform::setFaultReportFile(path.c_str());
   m_reportsFaults = true;
   g_faultLog.store(this);
-  prepareCrashReport();
   return true;
 }
 
+void Log::reportUnwritable(const std::string& path, const std::string& reason) {
+  m_standardError = true;
+  const PathParts parts(path);
+  const std::string folder = parts.join(parts.count() - 1);
+  std::string line = "game: the log cannot be written in [" + platform::toHostPath(folder) + "]";
+  if (!reason.empty()) line += " (" + reason + ")";
+  // The saved games live in the same per-user folder: say so when they
+  // cannot be written either, before the player finds out by losing one.
+  const std::string saves = g_paths ? g_paths->get(PATH_SAVE_FOLDER) : std::string();
+  const std::string user = g_paths ? g_paths->get(PATH_USER_FOLDER) : std::string();
+  const std::string savesAt = unwritableSaveFolder(saves, user);
+  if (!savesAt.empty()) line += ", nor can games be saved in [" + platform::toHostPath(savesAt) + "]";
+  line += ": this run's log goes to standard error";
+  platform::writeStandardError(line);
+}
+
 void Log::appendLine(const platform::SYSTEMTIME& t, int level, const char* text, size_t length) {
-  if (!openOutput()) return;
+  const bool toFile = openOutput();
+  if (!toFile && !m_standardError) return;
   if (!text || length == 0) {
     text = kInvalidMessage;
     length = sizeof kInvalidMessage - 1;
@@ -261,6 +221,10 @@ void Log::appendLine(const platform::SYSTEMTIME& t, int level, const char* text,
   at += kLevelLabelLength;
   *at++ = ' ';
   const size_t headLength = size_t(at - head);
+  if (!toFile) {
+    platform::writeStandardError(std::string(head, headLength) + std::string(text, length));
+    return;
+  }
   // A line that fits is never split between two writes.
   if (kBufferSize - m_used < headLength + length + 2) writeBuffer();
   append(head, headLength);
@@ -312,7 +276,7 @@ void Log::close() {
 void logMessageV(int kind, int level, const char* format, va_list args) {
   if (g_processClosed) return;
   char text[kLogMessageMax + 1];
-  size_t length = formatInto(text, kLogMessageMax, format, args);
+  size_t length = formatIntoBuffer(text, kLogMessageMax, format, args);
   if (g_listenerCount.load(std::memory_order_relaxed) > 0) {
     LogMessage m;
     m.kind = kind;

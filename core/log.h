@@ -4,7 +4,9 @@
 // then on every line goes into a write buffer of the one file per run (path
 // slot PATH_LOG_FILE). The buffer reaches the file at the end of every frame
 // (the main loop flushes), with every Error or SysError line, when it is full,
-// when the log is closed, and from the fault handler before its report.
+// when the log is closed, and from the fault handler before its report. A
+// file that cannot be written is said once on standard error, and the run's
+// lines follow it there.
 #pragma once
 
 #include <atomic>
@@ -47,7 +49,6 @@ struct LogMessage {
 };
 
 class DataStream;
-class WinFileStream;
 
 class Log {
  public:
@@ -92,13 +93,17 @@ class Log {
   void append(const char* bytes, size_t n);
   void writeBuffer();
   bool openOutput();
+  // Says once on standard error that the log's file cannot be written (and
+  // whether the saved games can), and sends the run's lines there instead.
+  void reportUnwritable(const std::string& path, const std::string& reason);
 
   mutable std::recursive_mutex m_lock;
   bool m_enabled = false;
   bool m_closed = false;
   bool m_outputFailed = false;
+  bool m_standardError = false;  // the lines go to standard error: no file
   bool m_reportsFaults = false;  // the fault report goes to this log's file
-  std::unique_ptr<WinFileStream> m_file;
+  std::unique_ptr<DataStream> m_file;
   std::string m_outputPath;
   std::vector<LogMessage> m_queue;  // messages added before the log was enabled
   std::unique_ptr<char[]> m_buffer;  // lines not yet in the file
@@ -132,11 +137,3 @@ bool logDialogError(const char* format, ...) LOG_PRINTF(1, 2);
 bool logScriptHost(const char* format, ...) LOG_PRINTF(1, 2);
 // The common body of the entry points, for callers with a va_list.
 void logMessageV(int kind, int level, const char* format, va_list args);
-
-// Formats into a bounded text (at most `limit` characters; longer is cut).
-std::string formatBounded(size_t limit, const char* format, va_list args);
-std::string formatText(size_t limit, const char* format, ...) LOG_PRINTF(2, 3);
-
-// Formats (at most 2047 characters) and writes the text without terminator
-// to a stream; the stream's count.
-int32_t streamPrintf(DataStream& stream, const char* format, ...) LOG_PRINTF(2, 3);

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/path_parts.h"
+#include "core/text_format.h"
 #include "platform/files.h"
 #include "platform/text.h"
 

@@ -1,10 +1,12 @@
 // The record line reader shared by every stream.
 #include "core/text_record.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "core/data_stream.h"
-#include "core/win_file_stream.h"
+#include "core/log.h"
+#include "core/text_format.h"
 
 int32_t readTextLine(DataStream& stream, std::string& line) {
   constexpr size_t kLineMax = 2047;
@@ -94,4 +96,12 @@ int32_t readValidData(DataStream& stream, const char* field, const char* alterna
       return -2;
     }
   }
+}
+
+bool reportLineError(DataStream& stream, const char* label, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = formatBounded(1023, format, args);
+  va_end(args);
+  return logResourceError("[%s] line %i: %s", label ? label : "", stream.line, text.c_str());
 }

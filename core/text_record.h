@@ -30,3 +30,8 @@ int32_t readTextLine(DataStream& stream, std::string& line);
 int32_t readValidData(DataStream& stream, const char* field, const char* alternative,
                       int32_t* consumed, char* out, int32_t capacity, const char* label,
                       bool allowEmpty);
+
+// Logs "[label] line N: text" (N: the stream's line counter) through
+// logResourceError; returns false.
+bool reportLineError(DataStream& stream, const char* label, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));

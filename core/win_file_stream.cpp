@@ -1,10 +1,5 @@
 #include "core/win_file_stream.h"
 
-#include <cstdarg>
-
-#include "core/log.h"
-#include "core/text_record.h"
-
 using namespace platform;
 
 WinFileStream::~WinFileStream() {
@@ -75,18 +70,3 @@ bool WinFileStream::seekTo(int32_t position) {
 
 int32_t WinFileStream::size() { return int32_t(GetFileSize(m_handle, nullptr)); }
 
-int32_t WinFileStream::readLine(std::string& line) { return readTextLine(*this, line); }
-
-int32_t WinFileStream::readValidData(const char* field, const char* alternative,
-                                     int32_t* consumed, char* out, int32_t capacity,
-                                     const char* label, bool allowEmpty) {
-  return ::readValidData(*this, field, alternative, consumed, out, capacity, label, allowEmpty);
-}
-
-bool reportLineError(DataStream& stream, const char* label, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = formatBounded(1023, format, args);
-  va_end(args);
-  return logResourceError("[%s] line %i: %s", label ? label : "", stream.line, text.c_str());
-}

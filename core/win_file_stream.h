@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/data_stream.h"
+#include "core/text_record.h"
 #include "platform/files.h"
 
 class WinFileStream : public DataStream {
@@ -28,11 +29,13 @@ class WinFileStream : public DataStream {
   bool seekTo(int32_t position) override;
   int32_t size() override;
 
-  // Reads one text record "name value" (see the implementation): the bytes
+  // Reads one text record "name value" (core/text_record.h): the bytes
   // consumed, or -2 at the end / refused empty line, -3 another field, -4 the
   // alternative field.
   int32_t readValidData(const char* field, const char* alternative, int32_t* consumed, char* out,
-                        int32_t capacity, const char* label, bool allowEmpty);
+                        int32_t capacity, const char* label, bool allowEmpty) {
+    return ::readValidData(*this, field, alternative, consumed, out, capacity, label, allowEmpty);
+  }
 
   bool writable() const { return m_writable; }
   // Puts what was written on the disk; false when the platform cannot. The
@@ -41,13 +44,8 @@ class WinFileStream : public DataStream {
 
  private:
   WinFileStream(platform::HANDLE handle, bool writable) : m_handle(handle), m_writable(writable) {}
-  int32_t readLine(std::string& line);
 
   platform::HANDLE m_handle;
   bool m_writable;
   bool m_flushed = false;
 };
-
-// Logs "[label] line N: text" through logResourceError; returns false.
-bool reportLineError(DataStream& stream, const char* label, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/folders.h"
+#include "core/text_format.h"
 #include "core/win_file_stream.h"
 #include "platform/files.h"
 #include "platform/text.h"

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/memory_stream.h"
 #include "core/path_table.h"
+#include "core/text_format.h"
 #include "files/file_database.h"
 #include "files/package_index.h"
 #include "files/resource_rules.h"

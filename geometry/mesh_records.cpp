@@ -7,8 +7,9 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "core/value_limits.h"
-#include "geometry/record_fields.h"
 #include "geometry/vertex_layouts.h"
 #include "geometry/zelk_mesh_stream.h"
 #include "geometry/zelk_mesh.h"

@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "core/field_io.h"
+#include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "geometry/mesh_records.h"
-#include "geometry/record_fields.h"
 #include "geometry/zelk_mesh.h"
 
 namespace {

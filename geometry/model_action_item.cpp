@@ -2,8 +2,9 @@
 #include "geometry/model_action_item.h"
 
 #include "core/field_io.h"
+#include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "core/xml_writer.h"
-#include "geometry/record_fields.h"
 
 int32_t readModelActionItem(ModelActionItemData& item, DataStream& stream) {
   item.name.clear();

@@ -5,8 +5,8 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/text_fields.h"
 #include "geometry/mesh_records.h"
-#include "geometry/record_fields.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_model.h"
 

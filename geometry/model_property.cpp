@@ -4,8 +4,8 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/text_fields.h"
 #include "core/xml_writer.h"
-#include "geometry/record_fields.h"
 
 namespace {
 

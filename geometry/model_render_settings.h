@@ -3,9 +3,12 @@
 #pragma once
 
 struct ModelRenderSettings {
+  // Every setting at its code default (the rows of the reader).
+  ModelRenderSettings();
+
   // Models of one key wait in a mesh's pending list until this many can
   // share a group; negative switches instancing off.
-  int minInstancesPerGroup = 2;
+  int minInstancesPerGroup;
 };
 
 ModelRenderSettings& modelRenderSettings();

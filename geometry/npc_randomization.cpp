@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/random.h"
+#include "core/text_format.h"
 #include "geometry/name_list.h"
 #include "geometry/pose_world.h"
 #include "platform/crt_random.h"

@@ -8,9 +8,10 @@
 #include "core/config_store.h"
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "core/value_limits.h"
 #include "core/xml_writer.h"
-#include "geometry/record_fields.h"
 #include "render/video_system.h"
 
 namespace {

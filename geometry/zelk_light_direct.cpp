@@ -1,12 +1,13 @@
 // The directional light: a box of light in front of it along its third
 // axis, two texture slots and a projection onto the box.
+#include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "geometry/zelk_light.h"
 
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/value_limits.h"
 #include "core/xml_writer.h"
-#include "geometry/record_fields.h"
 
 void ZelkLight_DIRECT::setDirectPlacement(const Matrix34& world, float radius, float distance) {
   m_world = world;

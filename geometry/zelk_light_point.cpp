@@ -1,11 +1,12 @@
 // The point light: a sphere of light around its position, one texture slot.
+#include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "geometry/zelk_light.h"
 
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/value_limits.h"
 #include "core/xml_writer.h"
-#include "geometry/record_fields.h"
 
 float ZelkLight_POINT::radius() const {
   return lightDetailsMinimum() ? m_radius * ffpLightSettings().touchRadiusMult : m_radius;

@@ -7,7 +7,8 @@
 
 #include "core/data_stream.h"
 #include "core/field_io.h"
-#include "geometry/record_fields.h"
+#include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "geometry/zelk_pose.h"
 
 namespace {

@@ -8,11 +8,13 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/matrix_fields.h"
 #include "core/memory_stream.h"
+#include "core/text_fields.h"
+#include "core/text_format.h"
 #include "core/text_record.h"
 #include "core/win_file_stream.h"
 #include "geometry/pose_hex.h"
-#include "geometry/record_fields.h"
 #include "geometry/zelk_pose.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // back; a volume writes none.
 #include <string>
 
-#include "core/log.h"
+#include "core/text_format.h"
 #include "core/xml_writer.h"
 #include "geometry/zelk_pose.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "modules/sf_module_call_record.h"
 #include "ui/still_frame_easing.h"
 

@@ -2,7 +2,7 @@
 #include "modules/sf_module_call_record.h"
 
 #include "core/field_io.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "modules/sf_module_delayed_call.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/record_refusal.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "modules/sf_module_script_manager.h"
 #include "objects/game_object_type.h"
 #include "objects/object_repository.h"

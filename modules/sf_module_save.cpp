@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "core/matrix_fields.h"
 #include "core/record_refusal.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "modules/sf_module.h"
 #include "modules/sf_module_call_record.h"
 #include "modules/sf_module_save_animations.h"

@@ -5,8 +5,8 @@
 
 #include "core/field_io.h"
 #include "core/matrix_fields.h"
+#include "core/text_fields.h"
 #include "geometry/light_set.h"
-#include "geometry/record_fields.h"
 #include "objects/light.h"
 
 int32_t Light::save(DataStream& stream) {

@@ -2,6 +2,20 @@
 #include "objects/light_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
+
+namespace {
+
+SettingTable lightTable(LightSettings& s) {
+  // The debug name is read for the options file's sake; nothing singles a
+  // light out by it.
+  return {{"debug", {{&s.debugLightName, "debug_light_name", ""}}},
+          {"render", {{&s.fillColorDiffuseMult, "fill_color_diffuse_mult", 0.5f}}}};
+}
+
+}  // namespace
+
+LightSettings::LightSettings() { setSettingDefaults(lightTable(*this)); }
 
 LightSettings& lightSettings() {
   static LightSettings settings;
@@ -9,9 +23,5 @@ LightSettings& lightSettings() {
 }
 
 void loadLightSettings() {
-  if (!g_config) return;
-  LightSettings& s = lightSettings();
-  // Read for the options file's sake; nothing singles a light out by it.
-  s.debugLightName = g_config->readString("debug", "debug_light_name", "");
-  s.fillColorDiffuseMult = g_config->readFloat("render", "fill_color_diffuse_mult", 0.5f);
+  if (g_config) readSettingTable(*g_config, lightTable(lightSettings()));
 }

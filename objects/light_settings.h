@@ -5,8 +5,11 @@
 #include <string>
 
 struct LightSettings {
+  // Every setting at its code default (the rows of the reader).
+  LightSettings();
+
   std::string debugLightName;
-  float fillColorDiffuseMult = 0.5f;
+  float fillColorDiffuseMult;
 };
 
 LightSettings& lightSettings();

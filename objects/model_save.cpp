@@ -7,7 +7,7 @@
 #include "core/field_io.h"
 #include "core/matrix_fields.h"
 #include "core/log.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "geometry/zelk_model.h"
 #include "objects/handle_list_fields.h"
 #include "objects/model.h"

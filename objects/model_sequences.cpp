@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/text_format.h"
 #include "objects/model.h"
 
 namespace {

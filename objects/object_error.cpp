@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "core/text_format.h"
 #include "objects/game_object.h"
 
 bool reportObjectError(GameObject* object, const char* format, ...) {

@@ -10,6 +10,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/record_refusal.h"
+#include "core/text_format.h"
 #include "objects/dead_marker.h"
 #include "objects/game_object.h"
 #include "objects/object_loading_services.h"

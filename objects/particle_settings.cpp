@@ -2,6 +2,32 @@
 #include "objects/particle_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
+
+namespace {
+
+// The pre-simulation's rate, kept as its step period; a rate below 1 (or
+// no number at all, which would leave the pre-simulation without steps)
+// counts as 1.
+double keepStepPeriod(float fps, const SettingRow&) {
+  if (!(fps >= 1.0f)) fps = 1.0f;
+  return 1.0 / double(fps);
+}
+
+SettingTable particleTable(ParticleSettings& s) {
+  return {{"particle",
+           {{&s.minParticleAabbSize, "min_particle_aabb_size", 0.05f},
+            {&s.maxParticleLayerPointsCount, "max_particle_layer_points_count", 3000},
+            {&s.bgParticleSimulationPeriod, "bg_particle_simulation_fps", 20.0f, keepStepPeriod}}},
+          {"debug",
+           {{&s.debugParticleName, "debug_particle_name", ""},
+            {&s.disableParticleUpdate, "disable_particle_update", false},
+            {&s.disableParticleRender, "disable_particle_render", false}}}};
+}
+
+}  // namespace
+
+ParticleSettings::ParticleSettings() { setSettingDefaults(particleTable(*this)); }
 
 ParticleSettings& particleSettings() {
   static ParticleSettings settings;
@@ -9,16 +35,5 @@ ParticleSettings& particleSettings() {
 }
 
 void loadParticleSettings() {
-  if (!g_config) return;
-  ConfigStore& c = *g_config;
-  ParticleSettings& s = particleSettings();
-  s.minParticleAabbSize = c.readFloat("particle", "min_particle_aabb_size", 0.05f);
-  s.maxParticleLayerPointsCount = c.readInt("particle", "max_particle_layer_points_count", 3000);
-  float fps = c.readFloat("particle", "bg_particle_simulation_fps", 20.0f);
-  // Also catches a NaN, which would leave the pre-simulation without steps.
-  if (!(fps >= 1.0f)) fps = 1.0f;
-  s.bgParticleSimulationPeriod = 1.0 / double(fps);
-  s.debugParticleName = c.readString("debug", "debug_particle_name", "");
-  s.disableParticleUpdate = c.readBool("debug", "disable_particle_update", false);
-  s.disableParticleRender = c.readBool("debug", "disable_particle_render", false);
+  if (g_config) readSettingTable(*g_config, particleTable(particleSettings()));
 }

@@ -6,17 +6,20 @@
 #include <string>
 
 struct ParticleSettings {
+  // Every setting at its code default (the rows of the reader).
+  ParticleSettings();
+
   // Half size of an empty layer's bounds and of particles whose size is
   // unusable.
-  float minParticleAabbSize = 0.05f;
+  float minParticleAabbSize;
   // Upper limit of living particles per layer.
-  int32_t maxParticleLayerPointsCount = 3000;
+  int32_t maxParticleLayerPointsCount;
   // Kept as the step period 1 / fps (fps below 1 counts as 1).
-  double bgParticleSimulationPeriod = 1.0 / 20.0;
+  double bgParticleSimulationPeriod;
   // Read for the debug tools; no particle code consults them.
   std::string debugParticleName;
-  bool disableParticleUpdate = false;
-  bool disableParticleRender = false;
+  bool disableParticleUpdate;
+  bool disableParticleRender;
 };
 
 ParticleSettings& particleSettings();

@@ -6,7 +6,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/matrix_fields.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "geometry/zelk_model_sprite.h"
 #include "objects/handle_list_fields.h"
 #include "objects/sprite.h"

@@ -2,6 +2,17 @@
 #include "objects/sprite_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
+
+namespace {
+
+SettingTable spriteTable(SpriteSettings& s) {
+  return {{"debug", {{&s.debugSpriteName, "debug_sprite_name", "c01"}}}};
+}
+
+}  // namespace
+
+SpriteSettings::SpriteSettings() { setSettingDefaults(spriteTable(*this)); }
 
 SpriteSettings& spriteSettings() {
   static SpriteSettings settings;
@@ -9,6 +20,5 @@ SpriteSettings& spriteSettings() {
 }
 
 void loadSpriteSettings() {
-  if (!g_config) return;
-  spriteSettings().debugSpriteName = g_config->readString("debug", "debug_sprite_name", "c01");
+  if (g_config) readSettingTable(*g_config, spriteTable(spriteSettings()));
 }

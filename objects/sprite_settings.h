@@ -4,8 +4,11 @@
 #include <string>
 
 struct SpriteSettings {
+  // Every setting at its code default (the rows of the reader).
+  SpriteSettings();
+
   // Read and kept; nothing uses it further.
-  std::string debugSpriteName = "c01";
+  std::string debugSpriteName;
 };
 
 SpriteSettings& spriteSettings();

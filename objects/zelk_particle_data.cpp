@@ -10,8 +10,8 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "core/text_fields.h"
 #include "core/value_limits.h"
-#include "geometry/record_fields.h"
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include "platform/clock.h"
-#include "platform/process.h"
 
 #include <atomic>
 #include <chrono>

@@ -23,6 +23,11 @@ bool QueryPerformanceCounter(int64_t* counter);
 bool QueryPerformanceFrequency(int64_t* frequency);
 void GetLocalTime(SYSTEMTIME* time);
 void Sleep(uint32_t milliseconds);
+// Gives up the processor for about that many milliseconds of real time;
+// unlike Sleep it never moves the fake clock (for the spin waits on a lock
+// another thread holds, whose length is no game time). A sleep hook set
+// under the fake clock is called instead, as for Sleep.
+void SleepOutsideClock(uint32_t milliseconds);
 // Milliseconds since an arbitrary start.
 uint32_t GetTickCount();
 

@@ -2,10 +2,12 @@
 // attached devices (one mouse and one keyboard unless a test says otherwise,
 // and on the SDL backend the game controllers and joysticks SDL finds, as
 // joysticks); a device works in buffered mode: its records come from the key
-// and mouse messages that the window pump dispatches (see
-// observeInputMessage), from the joysticks each time their device is polled,
-// or from tests, and wait in a buffer of the size the caller set, which answers
-// DI_BUFFEROVERFLOW once it had to drop records. Implemented: enumeration,
+// and mouse messages that the window pump dispatches (the devices observe
+// the window service), from the joysticks each time their device is polled,
+// or from tests, and wait in a buffer of the size the caller set, which
+// answers DI_BUFFEROVERFLOW once it had to drop records. The implementation
+// is in platform/dinput/: the object, the device, the keyboard's and the
+// mouse's records, the message feed and the test hooks. Implemented: enumeration,
 // device creation, capabilities, objects, cooperative level, the three
 // standard data formats, the buffer size, acquisition, Poll and
 // GetDeviceData. Only recorded: the cooperative level (no other program
@@ -75,6 +77,7 @@ constexpr int DIENUM_CONTINUE = 1;
 constexpr uint32_t DIDFT_ALL = 0;
 constexpr uint32_t DIDFT_AXIS = 0x3;
 constexpr uint32_t DIDFT_BUTTON = 0xC;
+constexpr uint32_t DIDFT_POV = 0x10;
 constexpr uint32_t DIDC_ATTACHED = 0x1;
 
 constexpr uint32_t DISCL_EXCLUSIVE = 0x1;
@@ -199,7 +202,7 @@ struct DIDEVICEINSTANCEA {
 struct DIDEVICEOBJECTINSTANCEA {
   uint32_t dwSize = sizeof(DIDEVICEOBJECTINSTANCEA);
   uint32_t dwOfs = 0;
-  uint32_t dwType = 0;  // DIDFT_AXIS or DIDFT_BUTTON
+  uint32_t dwType = 0;  // DIDFT_AXIS, DIDFT_BUTTON or DIDFT_POV
   uint32_t dwFlags = 0;
   char tszName[260] = {};
 };
@@ -311,15 +314,6 @@ extern const GUID IID_IDirectInput8A;
 HRESULT DirectInput8Create(void* instance, uint32_t version, const GUID& iid, void** out,
                            void* outer);
 
-// Called by the window pump for every message it dispatches: key messages
-// become keyboard records, mouse messages mouse records (relative axes, the
-// system cursor following the mouse; buttons; 120 per wheel notch).
-void observeInputMessage(const MSG& msg);
-// Called by the window service whenever the foreground window changed:
-// foreground devices of a window that lost it are unacquired at once, as
-// the system does, whether or not the program calls them meanwhile.
-void observeForegroundChange();
-
 namespace test {
 
 struct InputDeviceDescription {
@@ -328,6 +322,7 @@ struct InputDeviceDescription {
   std::string productName;
   uint32_t axes = 0;
   uint32_t buttons = 0;
+  uint32_t povs = 0;  // a joystick's hats, at most 4
 };
 
 // The attached devices in the order EnumDevices reports them.

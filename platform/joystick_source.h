@@ -20,6 +20,7 @@ class JoystickSource {
     std::string name;
     uint32_t axes = 0;
     uint32_t buttons = 0;
+    uint32_t hats = 0;
   };
   // (joystick id, offset in the standard joystick state, value): axes and
   // sliders as signed positions (-32768 .. 32767, 0 at rest), hats as

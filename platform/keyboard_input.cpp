@@ -9,7 +9,6 @@ namespace platform {
 namespace {
 
 std::atomic<bool> g_keys[256];
-thread_local const std::u16string* t_dispatched = nullptr;
 
 bool down(uint32_t vk) { return vk < 256 && g_keys[vk].load(); }
 
@@ -17,17 +16,11 @@ bool down(uint32_t vk) { return vk < 256 && g_keys[vk].load(); }
 
 int16_t GetKeyState(uint32_t virtualKey) { return down(virtualKey) ? int16_t(0x8000) : 0; }
 
-const std::u16string* setDispatchedKeyText(const std::u16string* typed) {
-  const std::u16string* previous = t_dispatched;
-  t_dispatched = typed;
-  return previous;
-}
-
 int ToUnicodeEx(uint32_t vk, uint32_t, char16_t* out, int capacity) {
   if (!out || capacity < 1) return 0;
-  if (t_dispatched) {
-    const int n = int(std::min<size_t>(t_dispatched->size(), size_t(capacity)));
-    for (int i = 0; i < n; ++i) out[i] = (*t_dispatched)[size_t(i)];
+  if (const std::u16string* typed = dispatchedKeyText()) {
+    const int n = int(std::min<size_t>(typed->size(), size_t(capacity)));
+    for (int i = 0; i < n; ++i) out[i] = (*typed)[size_t(i)];
     return n;
   }
   const bool shift = down(VK_SHIFT);

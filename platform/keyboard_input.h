@@ -12,12 +12,10 @@ namespace platform {
 
 // High bit set while the key is down.
 int16_t GetKeyState(uint32_t virtualKey);
-// The characters a key press gives under the current state; the count.
+// The characters a key press gives under the current state; the count. While
+// a host's key message is dispatched, its own characters
+// (platform/window.h's dispatchedKeyText).
 int ToUnicodeEx(uint32_t virtualKey, uint32_t scanCode, char16_t* out, int capacity);
-// The characters of the host key message being dispatched on this thread,
-// or null when none is (platform/window.cpp sets it around each dispatch);
-// answers the one it replaces, for a dispatch inside a dispatch.
-const std::u16string* setDispatchedKeyText(const std::u16string* typed);
 
 namespace test {
 void setKeyDown(uint32_t virtualKey, bool down);

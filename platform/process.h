@@ -90,11 +90,6 @@ bool CloseThread(ThreadHandle thread);
 // and the wait itself never moves the fake time (unlike Sleep), so a thread
 // waiting here cannot race a test that drives the clock.
 bool WaitForEventUntil(EventHandle event, int64_t deadline);
-// Gives up the processor for about that many milliseconds of real time;
-// unlike Sleep it never moves the fake clock (for the spin waits on a lock
-// another thread holds, whose length is no game time). A sleep hook set
-// under the fake clock is called instead, as for Sleep.
-void SleepOutsideClock(uint32_t milliseconds);
 
 namespace test {
 // Message boxes shown so far (caption and text), for tests.

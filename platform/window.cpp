@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/dinput.h"
 #include "platform/files.h"
 #include "platform/host_backend.h"
-#include "platform/keyboard_input.h"
 #include "platform/platform_backend.h"
 #include "platform/window_host.h"
 
@@ -73,6 +71,46 @@ struct WindowSystem {
   int screenWidth = 1920;
   int screenHeight = 1080;
   RECT workArea{0, 0, 1920, 1040};
+};
+
+// The pump's observers: registered at start-up (possibly from static
+// initialisers, hence storage that needs no construction), read on every
+// dispatch without a lock.
+constexpr int kMaxWindowObservers = 4;
+WindowObserver g_observers[kMaxWindowObservers];
+std::atomic<int> g_observerCount{0};
+std::mutex g_observerLock;
+
+void notifyMessage(const MSG& msg) {
+  const int n = g_observerCount.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i) {
+    if (g_observers[i].message) g_observers[i].message(msg);
+  }
+}
+
+void notifyForeground() {
+  const int n = g_observerCount.load(std::memory_order_acquire);
+  for (int i = 0; i < n; ++i) {
+    if (g_observers[i].foreground) g_observers[i].foreground();
+  }
+}
+
+// The characters of the host key message being dispatched on this thread.
+thread_local const std::u16string* t_dispatchedKeyText = nullptr;
+
+// Sets the dispatched characters for a scope, giving back the outer ones
+// (a dispatch inside a dispatch) at its end.
+class DispatchedKeyText {
+ public:
+  explicit DispatchedKeyText(const std::u16string* typed) : m_outer(t_dispatchedKeyText) {
+    t_dispatchedKeyText = typed;
+  }
+  ~DispatchedKeyText() { t_dispatchedKeyText = m_outer; }
+  DispatchedKeyText(const DispatchedKeyText&) = delete;
+  DispatchedKeyText& operator=(const DispatchedKeyText&) = delete;
+
+ private:
+  const std::u16string* m_outer;
 };
 
 uint64_t packPoint(int32_t x, int32_t y) { return uint64_t(uint32_t(y)) << 32 | uint32_t(x); }
@@ -209,7 +247,7 @@ bool DestroyWindow(HWND w) {
     if (ws().foreground == w) ws().foreground = nullptr;
     if (ws().focus == w) ws().focus = nullptr;
   }
-  observeForegroundChange();
+  notifyForeground();
   // The object stays allocated so that stale handles read as destroyed.
   return true;
 }
@@ -505,7 +543,7 @@ void setHostActivation(HWND w, bool active) {
       if (ws().focus == w) ws().focus = nullptr;
     }
   }
-  observeForegroundChange();
+  notifyForeground();
 }
 
 void setHostMinimized(HWND w, bool minimized) {
@@ -540,13 +578,11 @@ bool TranslateMessage(const MSG* msg) {
 LRESULT DispatchMessageA(const MSG* msg) {
   if (!msg || !msg->hwnd) return 0;
   // The input devices see what the pump dispatches, whatever the window does.
-  observeInputMessage(*msg);
+  notifyMessage(*msg);
   if (!msg->lPrivate) {
     // Inside a host key's dispatch, another message has no characters of it.
-    const std::u16string* outer = setDispatchedKeyText(nullptr);
-    const LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-    setDispatchedKeyText(outer);
-    return r;
+    DispatchedKeyText none(nullptr);
+    return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   }
   // A host's key message: ToUnicodeEx answers its characters while the
   // window handles it.
@@ -559,11 +595,26 @@ LRESULT DispatchMessageA(const MSG* msg) {
       ws().notes.erase(it);
     }
   }
-  const std::u16string* outer = setDispatchedKeyText(&typed);
-  const LRESULT r = SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-  setDispatchedKeyText(outer);
-  return r;
+  DispatchedKeyText dispatched(&typed);
+  return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
+
+bool addWindowObserver(const WindowObserver& observer) {
+  std::lock_guard<std::mutex> g(g_observerLock);
+  const int n = g_observerCount.load(std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i) {
+    if (g_observers[i].message == observer.message &&
+        g_observers[i].foreground == observer.foreground) {
+      return true;
+    }
+  }
+  if (n == kMaxWindowObservers) return false;
+  g_observers[n] = observer;
+  g_observerCount.store(n + 1, std::memory_order_release);
+  return true;
+}
+
+const std::u16string* dispatchedKeyText() { return t_dispatchedKeyText; }
 
 LRESULT DefWindowProcA(HWND w, uint32_t message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -703,7 +754,7 @@ void activate(HWND w, bool active) {
     old = ws().foreground;
     ws().foreground = active ? w : (old == w ? nullptr : old);
   }
-  observeForegroundChange();
+  notifyForeground();
   if (active && old && old != w) SendMessageA(old, WM_ACTIVATE, WA_INACTIVE, 0);
   SendMessageA(w, WM_ACTIVATEAPP, active ? 1 : 0, 0);
   SendMessageA(w, WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);

@@ -242,6 +242,22 @@ void setHostActivation(HWND window, bool active);
 // The host's window was minimised (true) or restored.
 void setHostMinimized(HWND window, bool minimized);
 
+// For the input devices (platform/dinput.h): observers of the pump. Each
+// `message` sees every message DispatchMessageA hands to a window, before
+// the window's procedure does; each `foreground` is called after every
+// change of the foreground window. An observer registers once (a second
+// registration of the same functions changes nothing); false when there is
+// no room for another.
+struct WindowObserver {
+  void (*message)(const MSG& msg) = nullptr;
+  void (*foreground)() = nullptr;
+};
+bool addWindowObserver(const WindowObserver& observer);
+// The characters of the host key message that DispatchMessageA is handing
+// to its window on this thread (platform/keyboard_input.h answers them from
+// ToUnicodeEx), or null while no such message is being dispatched.
+const std::u16string* dispatchedKeyText();
+
 // Test interface: what a person would see and do.
 namespace test {
 struct WindowState {

@@ -4,18 +4,21 @@
 #pragma once
 
 struct FfpSettings {
+  // Every setting at its code default (the rows of the reader).
+  FfpSettings();
+
   static constexpr int kWaveStages = 3;
 
-  float waveScale[kWaveStages] = {1.0f, 0.75f, 0.5f};
-  float waveSpeedX[kWaveStages] = {0.1f, -0.1f, 0.015f};
-  float waveSpeedY[kWaveStages] = {-0.05f, 0.1f, -0.005f};
-  float blendSpeed = 4.0f;
-  float blendAmp = 0.1f;
-  float blendBase = 0.5f;
-  bool disableOverlayRender = false;
-  bool disableLighting = false;
-  bool disableWaterAmbient = false;
-  bool disableWaterLightpass = true;
+  float waveScale[kWaveStages];
+  float waveSpeedX[kWaveStages];
+  float waveSpeedY[kWaveStages];
+  float blendSpeed;
+  float blendAmp;
+  float blendBase;
+  bool disableOverlayRender;
+  bool disableLighting;
+  bool disableWaterAmbient;
+  bool disableWaterLightpass;
 };
 
 FfpSettings& ffpSettings();

@@ -2,6 +2,17 @@
 #include "render/movie_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
+
+namespace {
+
+SettingTable movieTable(MovieSettings& s) {
+  return {{"movie", {{&s.soundFadeinTime, "sound_fadein_time", 1.0f}}}};
+}
+
+}  // namespace
+
+MovieSettings::MovieSettings() { setSettingDefaults(movieTable(*this)); }
 
 MovieSettings& movieSettings() {
   static MovieSettings settings;
@@ -14,5 +25,5 @@ void readMovieSettings() {
     s = MovieSettings();
     return;
   }
-  s.soundFadeinTime = g_config->readFloat("movie", "sound_fadein_time", 1.0f);
+  readSettingTable(*g_config, movieTable(s));
 }

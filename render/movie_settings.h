@@ -3,8 +3,11 @@
 #pragma once
 
 struct MovieSettings {
+  // Every setting at its code default (the rows of the reader).
+  MovieSettings();
+
   // Seconds over which a movie's sound fades out when the movie stops.
-  float soundFadeinTime = 1.0f;
+  float soundFadeinTime;
 };
 
 MovieSettings& movieSettings();

@@ -17,6 +17,11 @@ MultyShader::MultyShader(ShaderManager& manager, int sourceId, int vertexSourceS
 
 MultyShader::~MultyShader() { destroyVariants(); }
 
+ShaderDefineList& MultyShader::managerDefines() {
+  m_manager.writeDefines();
+  return m_manager.defines();
+}
+
 // A table is laid out when its first program is put in; until then every
 // cell is empty.
 ShaderProgram* MultyShader::vertexProgram(int cell) const { return m_vertexCells.at(cell); }

@@ -11,6 +11,7 @@
 
 #include "render/variant_cell_table.h"
 
+class ShaderDefineList;
 class ShaderManager;
 class ShaderProgram;
 
@@ -75,6 +76,9 @@ class MultyShader {
   int pixelSourceSlot() const { return m_pixelSourceSlot; }
 
  protected:
+  // The manager's own defines, written, for the family to add its own.
+  ShaderDefineList& managerDefines();
+
   ShaderManager& m_manager;
 
  private:

@@ -4,10 +4,13 @@
 #pragma once
 
 struct RenderCacheSettings {
-  float meshCacheTime = 30.0f;  // seconds
-  float skyCacheTime = 30.0f;
-  bool meshCaching = true;
-  bool skyCaching = true;
+  // Every setting at its code default (the rows of the reader).
+  RenderCacheSettings();
+
+  float meshCacheTime;  // seconds
+  float skyCacheTime;
+  bool meshCaching;
+  bool skyCaching;
 };
 
 RenderCacheSettings& renderCacheSettings();

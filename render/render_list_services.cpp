@@ -1,5 +1,6 @@
 #include "render/render_list_services.h"
 
+#include "platform/clock.h"
 #include "platform/process.h"
 
 RenderListServices& renderListServices() {

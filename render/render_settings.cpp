@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
 #include "render/ffp_settings.h"
 #include "render/material_state_block.h"
 #include "render/render_cache_settings.h"
@@ -35,7 +36,64 @@ std::function<void(const char*)>& readerTrace() {
   return trace;
 }
 
+// The configured 0..255 value, kept divided by 255.
+float keepPerByte(float value, const SettingRow&) { return value / 255.0f; }
+
+SettingTable renderTable(RenderSettings& s) {
+  return {{"render",
+           {{&s.syncQueryLength, "sync_query_length", 3},
+            {&s.progressMaxFps, "progress_max_fps", 12.0f},
+            {&s.shadowOffset, "shadow_offset", 0.007f},
+            {&s.hdrDisableBloomBlur, "HDR_disable_bloom_blur", false},
+            {&s.hdrDisableDepthBlur, "HDR_disable_depth_blur", false},
+            {&s.hdrDebugDownscale, "HDR_debug_downscale", false},
+            {&s.hdrDebugPoisson, "HDR_debug_poisson", false},
+            {&s.hdrBackBufferDownscalePower, "HDR_BB_downscale_power", 0},
+            {&s.hdrBloomDownsamplePower, "HDR_bloom_downsample_power", 1},
+            {&s.hdrBloomBlurGaussianCoeff, "HDR_bloom_blur_Gaussian_Coeff", 5.0f},
+            {&s.hdrBloomBlurOffsetX, "HDR_bloom_bloor_offsetX", 4.0f},
+            {&s.hdrBloomBlurOffsetY, "HDR_bloom_bloor_offsetY", 4.0f},
+            {&s.hdrDepthBlurGaussianCoeff, "HDR_depth_blur_Gaussian_Coeff", 5.0f},
+            {&s.hdrDepthBlurOffsetX, "HDR_depth_bloor_offsetX", 1.0f},
+            {&s.hdrDepthBlurOffsetY, "HDR_depth_bloor_offsetY", 1.0f},
+            {&s.hdrDepthDownscalePower, "HDR_depth_downscale_power", 0},
+            {&s.hdrShadowBlurGaussianCoeff, "HDR_shadow_blur_Gaussian_Coeff", 3.0f},
+            {&s.hdrTexelXOffset, "HDR_texelX_offset", -0.5f},
+            {&s.hdrTexelYOffset, "HDR_texelY_offset", -0.5f},
+            {&s.hdrPoissonDofTexelXOffset, "HDR_PoissonDOF_texelX_offset", 1.0f},
+            {&s.hdrPoissonDofTexelYOffset, "HDR_PoissonDOF_texelY_offset", 1.0f},
+            {&s.hdrDepthAlphaClip, "HDR_depth_alpha_clip", 127.0f, keepPerByte}}}};
+}
+
+// Read by its own reader, the first after the keys.
+SettingTable virtualScreenTable(RenderSettings& s) {
+  return {{"render",
+           {{&s.sfVirtualWidth, "SFVirtualWidth", 1024},
+            {&s.sfVirtualHeight, "SFVirtualHeight", 768}}}};
+}
+
+SettingTable shadowTable(ShadowSettings& s) {
+  return {{"shadow",
+           {{&s.blurDisable, "shadow_blur_disable", false},
+            {&s.blurOffset, "shadow_blur_offset", 1.5f},
+            {&s.textureMinSize, "shadow_texture_min_size", 64},
+            {&s.textureMinItem, "shadow_texture_min_item", 64},
+            {&s.textureMaxWidth, "shadow_texture_max_width", 4096},
+            {&s.textureMaxHeight, "shadow_texture_max_height", 4096},
+            {&s.softTextureMax, "shadow_soft_texture_max", 1024},
+            {&s.minItemSize1, "shadow_min_item_size1", 1.0f},
+            {&s.minItemSize2, "shadow_min_item_size2", 0.25f},
+            {&s.extraOffset, "shadow_extra_offset", 0.0f}}}};
+}
+
 }  // namespace
+
+RenderSettings::RenderSettings() {
+  setSettingDefaults(renderTable(*this));
+  setSettingDefaults(virtualScreenTable(*this));
+}
+
+ShadowSettings::ShadowSettings() { setSettingDefaults(shadowTable(*this)); }
 
 RenderSettings& renderSettings() {
   static RenderSettings settings;
@@ -48,57 +106,18 @@ ShadowSettings& shadowSettings() {
 }
 
 void readShadowSettings() {
-  if (!g_config) return;
-  ConfigStore& c = *g_config;
-  ShadowSettings& s = shadowSettings();
-  const char* section = "shadow";
-  s.blurDisable = c.readBool(section, "shadow_blur_disable", false);
-  s.blurOffset = c.readFloat(section, "shadow_blur_offset", 1.5f);
-  s.textureMinSize = c.readInt(section, "shadow_texture_min_size", 64);
-  s.textureMinItem = c.readInt(section, "shadow_texture_min_item", 64);
-  s.textureMaxWidth = c.readInt(section, "shadow_texture_max_width", 4096);
-  s.textureMaxHeight = c.readInt(section, "shadow_texture_max_height", 4096);
-  s.softTextureMax = c.readInt(section, "shadow_soft_texture_max", 1024);
-  s.minItemSize1 = c.readFloat(section, "shadow_min_item_size1", 1.0f);
-  s.minItemSize2 = c.readFloat(section, "shadow_min_item_size2", 0.25f);
-  s.extraOffset = c.readFloat(section, "shadow_extra_offset", 0.0f);
+  if (g_config) readSettingTable(*g_config, shadowTable(shadowSettings()));
 }
 
 void readVirtualScreenSettings() {
-  if (!g_config) return;
-  RenderSettings& s = renderSettings();
-  s.sfVirtualWidth = g_config->readInt("render", "SFVirtualWidth", 1024);
-  s.sfVirtualHeight = g_config->readInt("render", "SFVirtualHeight", 768);
+  if (g_config) readSettingTable(*g_config, virtualScreenTable(renderSettings()));
 }
 
 void loadRenderSettings() {
   if (g_config) {
-    ConfigStore& c = *g_config;
     RenderSettings& s = renderSettings();
-    const char* r = "render";
-    s.syncQueryLength = c.readInt(r, "sync_query_length", 3);
-    s.progressMaxFps = c.readFloat(r, "progress_max_fps", 12.0f);
-    s.shadowOffset = c.readFloat(r, "shadow_offset", 0.007f);
-    s.hdrDisableBloomBlur = c.readBool(r, "HDR_disable_bloom_blur", false);
-    s.hdrDisableDepthBlur = c.readBool(r, "HDR_disable_depth_blur", false);
-    s.hdrDebugDownscale = c.readBool(r, "HDR_debug_downscale", false);
-    s.hdrDebugPoisson = c.readBool(r, "HDR_debug_poisson", false);
-    s.hdrBackBufferDownscalePower = c.readInt(r, "HDR_BB_downscale_power", 0);
-    s.hdrBloomDownsamplePower = c.readInt(r, "HDR_bloom_downsample_power", 1);
-    s.hdrBloomBlurGaussianCoeff = c.readFloat(r, "HDR_bloom_blur_Gaussian_Coeff", 5.0f);
-    s.hdrBloomBlurOffsetX = c.readFloat(r, "HDR_bloom_bloor_offsetX", 4.0f);
-    s.hdrBloomBlurOffsetY = c.readFloat(r, "HDR_bloom_bloor_offsetY", 4.0f);
-    s.hdrDepthBlurGaussianCoeff = c.readFloat(r, "HDR_depth_blur_Gaussian_Coeff", 5.0f);
-    s.hdrDepthBlurOffsetX = c.readFloat(r, "HDR_depth_bloor_offsetX", 1.0f);
-    s.hdrDepthBlurOffsetY = c.readFloat(r, "HDR_depth_bloor_offsetY", 1.0f);
-    s.hdrDepthDownscalePower = c.readInt(r, "HDR_depth_downscale_power", 0);
-    s.hdrShadowBlurGaussianCoeff = c.readFloat(r, "HDR_shadow_blur_Gaussian_Coeff", 3.0f);
-    s.hdrTexelXOffset = c.readFloat(r, "HDR_texelX_offset", -0.5f);
-    s.hdrTexelYOffset = c.readFloat(r, "HDR_texelY_offset", -0.5f);
-    s.hdrPoissonDofTexelXOffset = c.readFloat(r, "HDR_PoissonDOF_texelX_offset", 1.0f);
-    s.hdrPoissonDofTexelYOffset = c.readFloat(r, "HDR_PoissonDOF_texelY_offset", 1.0f);
-    s.hdrDepthAlphaClip = c.readFloat(r, "HDR_depth_alpha_clip", 127.0f) / 255.0f;
-    const std::string back = c.readString(r, "back_color", "000000");
+    readSettingTable(*g_config, renderTable(s));
+    const std::string back = g_config->readString("render", "back_color", "000000");
     s.backColor.parse(back.c_str());
   }
   for (const RenderReader& reader : g_readers) {

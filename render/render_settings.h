@@ -11,34 +11,37 @@
 #include "core/argb_color.h"
 
 struct RenderSettings {
-  int syncQueryLength = 3;
-  float progressMaxFps = 12.0f;
-  float shadowOffset = 0.007f;
-  bool hdrDisableBloomBlur = false;
-  bool hdrDisableDepthBlur = false;
-  bool hdrDebugDownscale = false;
-  bool hdrDebugPoisson = false;
-  int hdrBackBufferDownscalePower = 0;
-  int hdrBloomDownsamplePower = 1;
-  float hdrBloomBlurGaussianCoeff = 5.0f;
-  float hdrBloomBlurOffsetX = 4.0f;
-  float hdrBloomBlurOffsetY = 4.0f;
-  float hdrDepthBlurGaussianCoeff = 5.0f;
-  float hdrDepthBlurOffsetX = 1.0f;
-  float hdrDepthBlurOffsetY = 1.0f;
-  int hdrDepthDownscalePower = 0;
-  float hdrShadowBlurGaussianCoeff = 3.0f;
-  float hdrTexelXOffset = -0.5f;
-  float hdrTexelYOffset = -0.5f;
-  float hdrPoissonDofTexelXOffset = 1.0f;
-  float hdrPoissonDofTexelYOffset = 1.0f;
+  // Every setting at its code default (the rows of the reader).
+  RenderSettings();
+
+  int syncQueryLength;
+  float progressMaxFps;
+  float shadowOffset;
+  bool hdrDisableBloomBlur;
+  bool hdrDisableDepthBlur;
+  bool hdrDebugDownscale;
+  bool hdrDebugPoisson;
+  int hdrBackBufferDownscalePower;
+  int hdrBloomDownsamplePower;
+  float hdrBloomBlurGaussianCoeff;
+  float hdrBloomBlurOffsetX;
+  float hdrBloomBlurOffsetY;
+  float hdrDepthBlurGaussianCoeff;
+  float hdrDepthBlurOffsetX;
+  float hdrDepthBlurOffsetY;
+  int hdrDepthDownscalePower;
+  float hdrShadowBlurGaussianCoeff;
+  float hdrTexelXOffset;
+  float hdrTexelYOffset;
+  float hdrPoissonDofTexelXOffset;
+  float hdrPoissonDofTexelYOffset;
   // The configured 0..255 value divided by 255.
-  float hdrDepthAlphaClip = 127.0f / 255.0f;
+  float hdrDepthAlphaClip;
   // The back-buffer clear colour.
   ARGBColor backColor{0.0f, 0.0f, 0.0f, 1.0f};
   // The interface's virtual screen size.
-  int sfVirtualWidth = 1024;
-  int sfVirtualHeight = 768;
+  int sfVirtualWidth;
+  int sfVirtualHeight;
 };
 
 RenderSettings& renderSettings();
@@ -46,21 +49,24 @@ RenderSettings& renderSettings();
 // The soft shadows' settings of section shadow, the shadow targets' sizes
 // among them.
 struct ShadowSettings {
-  bool blurDisable = false;
+  // Every setting at its code default (the rows of the reader).
+  ShadowSettings();
+
+  bool blurDisable;
   // Blur offset in texels when the chosen caster's light set gives none.
-  float blurOffset = 1.5f;
-  int textureMinSize = 64;
+  float blurOffset;
+  int textureMinSize;
   // Smallest atlas cell in texels.
-  int textureMinItem = 64;
-  int textureMaxWidth = 4096;
-  int textureMaxHeight = 4096;
+  int textureMinItem;
+  int textureMaxWidth;
+  int textureMaxHeight;
   // The cap of each side of the soft-shadow targets at high details.
-  int softTextureMax = 1024;
+  int softTextureMax;
   // Ranking thresholds on the squared diagonal of a caster's bounds.
-  float minItemSize1 = 1.0f;
-  float minItemSize2 = 0.25f;
+  float minItemSize1;
+  float minItemSize2;
   // Added to the depth range and to the depth of the shadow eye.
-  float extraOffset = 0.0f;
+  float extraOffset;
 };
 
 ShadowSettings& shadowSettings();

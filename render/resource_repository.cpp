@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "core/text_format.h"
+
 bool ResourceRepository::reportError(const ResourceHolderBase& holder, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -2,17 +2,23 @@
 #include "render/screenshot_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
 
 namespace {
 
 // A size from the settings: at least 1, at most a large texture's side.
-int32_t sideFrom(int value) {
-  if (value < 1) return 1;
-  if (value > 8192) return 8192;
-  return value;
+constexpr auto keepTextureSide = keepSettingBetween<1, 8192>;
+
+SettingTable screenshotTable(ScreenshotSettings& s) {
+  return {{"game",
+           {{&s.useScreenshot, "use_screenshot", false},
+            {&s.width, "screenshot_width", 320, keepTextureSide},
+            {&s.height, "screenshot_height", 240, keepTextureSide}}}};
 }
 
 }  // namespace
+
+ScreenshotSettings::ScreenshotSettings() { setSettingDefaults(screenshotTable(*this)); }
 
 ScreenshotSettings& screenshotSettings() {
   static ScreenshotSettings settings;
@@ -27,9 +33,7 @@ void readGameIniKeys() {
     s.is2d = is2d;
     return;
   }
-  s.useScreenshot = g_config->readBool("game", "use_screenshot", false);
-  s.width = sideFrom(g_config->readInt("game", "screenshot_width", 320));
-  s.height = sideFrom(g_config->readInt("game", "screenshot_height", 240));
+  readSettingTable(*g_config, screenshotTable(s));
 }
 
 void readScreenshotIs2d() {

@@ -5,9 +5,12 @@
 #include <cstdint>
 
 struct ScreenshotSettings {
-  bool useScreenshot = false;
-  int32_t width = 320;
-  int32_t height = 240;
+  // Every setting at its code default (the rows of the reader).
+  ScreenshotSettings();
+
+  bool useScreenshot;
+  int32_t width;
+  int32_t height;
   bool is2d = false;
 };
 

@@ -18,25 +18,4 @@ const char* const kWater[3] = {"-river", "-lake", "-ocean"};
 const char* const kVertexDebug[8] = {"-dTangent", "-dBinormal", "-dNormal", "-dLight",
                                      "-dEye",     "-dCT",       "-dCB",     "-dCN"};
 
-bool advance(std::initializer_list<Wheel> wheels) {
-  for (const Wheel& wheel : wheels) {
-    // A parameter left out of range by a pass restarts its wheel.
-    if (*wheel.value < 0 || ++*wheel.value >= wheel.count) {
-      *wheel.value = 0;
-      continue;
-    }
-    return true;
-  }
-  return false;
-}
-
-int cellIndex(std::initializer_list<Digit> digits) {
-  int index = 0;
-  for (const Digit& digit : digits) {
-    if (digit.value < 0 || digit.value >= digit.count) return -1;
-    index = index * digit.count + digit.value;
-  }
-  return index;
-}
-
 }  // namespace shader_family

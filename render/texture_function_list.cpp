@@ -7,6 +7,7 @@
 
 #include "core/log.h"
 #include "core/text_convert.h"
+#include "core/text_format.h"
 
 namespace {
 

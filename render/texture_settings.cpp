@@ -2,6 +2,19 @@
 #include "render/texture_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
+
+namespace {
+
+SettingTable textureTable(TextureSettings& s) {
+  return {{"render",
+           {{&s.enableTextureCaching, "enable_texture_caching", false},
+            {&s.textureRenderCacheTime, "texture_render_cache_time", 30.0f}}}};
+}
+
+}  // namespace
+
+TextureSettings::TextureSettings() { setSettingDefaults(textureTable(*this)); }
 
 TextureSettings& textureSettings() {
   static TextureSettings settings;
@@ -14,6 +27,5 @@ void loadTextureSettings() {
     s = TextureSettings();
     return;
   }
-  s.enableTextureCaching = g_config->readBool("render", "enable_texture_caching", false);
-  s.textureRenderCacheTime = g_config->readFloat("render", "texture_render_cache_time", 30.0f);
+  readSettingTable(*g_config, textureTable(s));
 }

@@ -3,11 +3,14 @@
 #pragma once
 
 struct TextureSettings {
+  // Every setting at its code default (the rows of the reader).
+  TextureSettings();
+
   // Slots load their textures at the first bind, and referenced textures
   // that were not bound for a while are released.
-  bool enableTextureCaching = false;
+  bool enableTextureCaching;
   // Seconds after the last bind at which a cached texture goes.
-  double textureRenderCacheTime = 30.0;
+  double textureRenderCacheTime;
 };
 
 TextureSettings& textureSettings();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/path_parts.h"
+#include "core/text_format.h"
 #include "script/script_engine.h"
 
 extern "C" {

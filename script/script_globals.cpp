@@ -4,6 +4,7 @@
 
 #include "core/debug_switches.h"
 #include "core/log.h"
+#include "core/text_format.h"
 #include "script/script_call.h"
 #include "script/script_context.h"
 #include "script/script_engine.h"

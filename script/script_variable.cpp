@@ -8,6 +8,7 @@
 
 #include "core/random.h"
 #include "core/text_convert.h"
+#include "core/text_format.h"
 #include "platform/crt_random.h"
 
 namespace {

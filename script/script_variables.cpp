@@ -1,6 +1,7 @@
 #include "script/script_variables.h"
 
 #include "core/config_store.h"
+#include "core/text_format.h"
 
 ScriptVariables* g_scriptVariables = nullptr;
 

@@ -11,6 +11,7 @@
 // about an optional it fills before use.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "core/text_format.h"
 #include "script/lua_binding.h"
 #include "script/script_errors.h"
 #include "script/script_variables.h"

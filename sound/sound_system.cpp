@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "objects/model_services.h"
 #include "objects/object_repository.h"
+#include "platform/clock.h"
 #include "render/resource_services.h"
 #include "render/video_services.h"
 #include "script/script_engine.h"

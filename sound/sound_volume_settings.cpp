@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
 #include "sound/sound_system.h"
 
 namespace {
@@ -12,10 +13,6 @@ namespace {
 const char* const kChannelKeys[kSoundChannelCount] = {"effect", "voice", "ambient",
                                                       "ambient_loop", "music"};
 
-SoundDefaultVolumes& defaults() {
-  static SoundDefaultVolumes volumes;
-  return volumes;
-}
 
 bool systemMixerInUse() { return g_sound && g_sound->hasSystemVolume(); }
 
@@ -39,7 +36,27 @@ void readVolume(const char* section, const char* key, float& volume) {
   volume = unitRange(value, volume);
 }
 
+float keepUnitVolume(float value, const SettingRow& row) {
+  return unitRange(value, row.floatDefault());
+}
+
+SettingTable defaultVolumesTable(SoundDefaultVolumes& d) {
+  return {{"setup-defaults",
+           {{&d.effect, "def_volume_efect", 0.6f, keepUnitVolume},
+            {&d.ambient, "def_volume_ambient", 0.6f, keepUnitVolume},
+            {&d.voice, "def_volume_voice", 0.7f, keepUnitVolume},
+            {&d.music, "def_volume_music", 0.4f, keepUnitVolume},
+            {&d.master, "def_volume_master", 0.8f, keepUnitVolume}}}};
+}
+
+SoundDefaultVolumes& defaults() {
+  static SoundDefaultVolumes volumes;
+  return volumes;
+}
+
 }  // namespace
+
+SoundDefaultVolumes::SoundDefaultVolumes() { setSettingDefaults(defaultVolumesTable(*this)); }
 
 const char* soundChannelKey(int channel) {
   return channel >= 0 && channel < kSoundChannelCount ? kChannelKeys[channel] : "";
@@ -83,11 +100,7 @@ void readSoundConfig() {
   if (!g_config) return;
   readSoundKeys();
   SoundDefaultVolumes& d = defaults();
-  d.effect = unitRange(g_config->readFloat("setup-defaults", "def_volume_efect", 0.6f), 0.6f);
-  d.ambient = unitRange(g_config->readFloat("setup-defaults", "def_volume_ambient", 0.6f), 0.6f);
-  d.voice = unitRange(g_config->readFloat("setup-defaults", "def_volume_voice", 0.7f), 0.7f);
-  d.music = unitRange(g_config->readFloat("setup-defaults", "def_volume_music", 0.4f), 0.4f);
-  d.master = unitRange(g_config->readFloat("setup-defaults", "def_volume_master", 0.8f), 0.8f);
+  readSettingTable(*g_config, defaultVolumesTable(d));
   if (!g_sound || g_sound->volumes.loaded) return;
   SoundVolumeSettings& v = g_sound->volumes;
   v.channels[SOUND_CHANNEL_EFFECT].volume = d.effect;

@@ -45,11 +45,14 @@ const char* soundChannelKey(int channel);
 
 // The def_volume_* values of section setup-defaults as last read.
 struct SoundDefaultVolumes {
-  float effect = 0.6f;
-  float ambient = 0.6f;
-  float voice = 0.7f;
-  float music = 0.4f;
-  float master = 0.8f;
+  // Every setting at its code default (the rows of the reader).
+  SoundDefaultVolumes();
+
+  float effect;
+  float ambient;
+  float voice;
+  float music;
+  float master;
 };
 const SoundDefaultVolumes& soundDefaultVolumes();
 

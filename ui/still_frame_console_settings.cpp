@@ -2,7 +2,49 @@
 #include "ui/still_frame_console_settings.h"
 
 #include "core/config_store.h"
+#include "core/setting_rows.h"
 #include "render/render_settings.h"
+
+namespace {
+
+// The bottom line's default is the virtual screen's height at that moment.
+SettingTable consoleTable(ConsoleSettings& s) {
+  return {{"console",
+           {{&s.fontSize, "font_size", 0.85f},
+            {&s.font, "font", "console"},
+            {&s.scrollPixelsPerSec, "scroll_pixels_per_sec", 300.0f},
+            {&s.hidePixelsHeight, "hide_pixels_height", 500.0f},
+            {&s.hideDuration, "hide_duration", 2.0f},
+            {&s.bottomLine, "bottom_line", float(renderSettings().sfVirtualHeight)},
+            {&s.screenLogLinesLimit, "screen_log_lines_limit", 250}}}};
+}
+
+// Read at the first pass only.
+SettingTable consoleSwitchesTable(ConsoleSettings& s) {
+  return {{"debug",
+           {{&s.enabled, "con_enable", true}, {&s.forceErrors, "con_force_errors", true}}}};
+}
+
+SettingTable sfHelperTable(SfHelperSettings& s) {
+  return {{"tools",
+           {{&s.bgColor2, "sf_helper_bg_color2", "FF8080FF"},
+            {&s.textColor2, "sf_helper_text_color2", "FFFFFF80"},
+            {&s.bgColor, "sf_helper_bg_color", "808080A0"},
+            {&s.textColor, "sf_helper_text_color", "FFFFFFFF"},
+            {&s.bgOffset, "sf_helper_bg_offset", 0},
+            {&s.textSize, "sf_helper_text_size", 1.0f},
+            {&s.borders, "sf_helper_borders", 4.0f},
+            {&s.defCount, "sf_helper_def_count", 15}}}};
+}
+
+}  // namespace
+
+ConsoleSettings::ConsoleSettings() {
+  setSettingDefaults(consoleTable(*this));
+  setSettingDefaults(consoleSwitchesTable(*this));
+}
+
+SfHelperSettings::SfHelperSettings() { setSettingDefaults(sfHelperTable(*this)); }
 
 ConsoleSettings& consoleSettings() {
   static ConsoleSettings settings;
@@ -11,20 +53,11 @@ ConsoleSettings& consoleSettings() {
 
 void readConsoleSettings() {
   if (!g_config) return;
-  ConfigStore& c = *g_config;
   ConsoleSettings& s = consoleSettings();
-  const char* section = "console";
-  s.fontSize = c.readFloat(section, "font_size", 0.85f);
-  s.font = c.readString(section, "font", "console");
-  s.scrollPixelsPerSec = c.readFloat(section, "scroll_pixels_per_sec", 300.0f);
-  s.hidePixelsHeight = c.readFloat(section, "hide_pixels_height", 500.0f);
-  s.hideDuration = c.readFloat(section, "hide_duration", 2.0f);
-  s.bottomLine = c.readFloat(section, "bottom_line", float(renderSettings().sfVirtualHeight));
-  s.screenLogLinesLimit = c.readInt(section, "screen_log_lines_limit", 250);
+  readSettingTable(*g_config, consoleTable(s));
   if (s.debugSwitchesRead) return;
   s.debugSwitchesRead = true;
-  s.enabled = c.readBool("debug", "con_enable", true);
-  s.forceErrors = c.readBool("debug", "con_force_errors", true);
+  readSettingTable(*g_config, consoleSwitchesTable(s));
 }
 
 SfHelperSettings& sfHelperSettings() {
@@ -33,16 +66,5 @@ SfHelperSettings& sfHelperSettings() {
 }
 
 void readSfHelperSettings() {
-  if (!g_config) return;
-  ConfigStore& c = *g_config;
-  SfHelperSettings& s = sfHelperSettings();
-  const char* section = "tools";
-  s.bgColor2 = c.readString(section, "sf_helper_bg_color2", "FF8080FF");
-  s.textColor2 = c.readString(section, "sf_helper_text_color2", "FFFFFF80");
-  s.bgColor = c.readString(section, "sf_helper_bg_color", "808080A0");
-  s.textColor = c.readString(section, "sf_helper_text_color", "FFFFFFFF");
-  s.bgOffset = c.readInt(section, "sf_helper_bg_offset", 0);
-  s.textSize = c.readFloat(section, "sf_helper_text_size", 1.0f);
-  s.borders = c.readFloat(section, "sf_helper_borders", 4.0f);
-  s.defCount = c.readInt(section, "sf_helper_def_count", 15);
+  if (g_config) readSettingTable(*g_config, sfHelperTable(sfHelperSettings()));
 }

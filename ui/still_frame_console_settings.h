@@ -7,17 +7,20 @@
 #include <string>
 
 struct ConsoleSettings {
-  float fontSize = 0.85f;
-  std::string font = "console";
-  float scrollPixelsPerSec = 300.0f;
-  float hidePixelsHeight = 500.0f;
-  float hideDuration = 2.0f;
+  // Every setting at its code default (the rows of the reader).
+  ConsoleSettings();
+
+  float fontSize;
+  std::string font;
+  float scrollPixelsPerSec;
+  float hidePixelsHeight;
+  float hideDuration;
   // The line the console rests on; the virtual screen's height unless set.
-  float bottomLine = 768.0f;
-  int screenLogLinesLimit = 250;
+  float bottomLine;
+  int screenLogLinesLimit;
   // Read once, at the program's first pass: later passes keep them.
-  bool enabled = true;
-  bool forceErrors = true;
+  bool enabled;
+  bool forceErrors;
   bool debugSwitchesRead = false;
 };
 
@@ -28,14 +31,17 @@ void readConsoleSettings();
 
 // Colours are texts of 8 hexadecimal digits.
 struct SfHelperSettings {
-  std::string bgColor2 = "FF8080FF";
-  std::string textColor2 = "FFFFFF80";
-  std::string bgColor = "808080A0";
-  std::string textColor = "FFFFFFFF";
-  int bgOffset = 0;
-  float textSize = 1.0f;
-  float borders = 4.0f;
-  int defCount = 15;
+  // Every setting at its code default (the rows of the reader).
+  SfHelperSettings();
+
+  std::string bgColor2;
+  std::string textColor2;
+  std::string bgColor;
+  std::string textColor;
+  int bgOffset;
+  float textSize;
+  float borders;
+  int defCount;
 };
 
 SfHelperSettings& sfHelperSettings();

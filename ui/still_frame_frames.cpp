@@ -11,7 +11,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/random.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "ui/still_frame_item_module.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_sound_service.h"

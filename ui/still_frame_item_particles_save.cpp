@@ -5,8 +5,8 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/text_fields.h"
 #include "files/image_buffer.h"
-#include "geometry/record_fields.h"
 #include "objects/particle.h"
 #include "objects/particle_resource.h"
 #include "render/targa_image_cache.h"

@@ -6,7 +6,7 @@
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/record_refusal.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "ui/still_frame_script_data_item.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "core/field_io.h"
 #include "core/game_time.h"
 #include "core/log.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "render/still_frame_draw_record.h"
 #include "script/script_errors.h"
 #include "ui/still_frame_data.h"

@@ -6,21 +6,24 @@
 #include <string>
 
 struct StillFrameSettings {
+  // Every setting at its code default (the rows of the reader).
+  StillFrameSettings();
+
   std::string debugItemName;
-  float gravitation[3] = {0.0f, -500.0f, 0.0f};
+  float gravitation[3];
   // Drag start by time (seconds) and by distance (virtual 1024x768 pixels).
-  float mouseHoldStartTime = 0.75f;
-  int mouseHoldStartDistance = 50;
-  bool supportDelayedOver = true;
-  bool supportHardwareCursor = true;
+  float mouseHoldStartTime;
+  int mouseHoldStartDistance;
+  bool supportDelayedOver;
+  bool supportHardwareCursor;
   // The held-back onMouseOver delay between these times, by cursor speed.
-  float delayedOverMinTime = 0.0f;
-  float delayedOverMaxTime = 1.0f;
-  float delayedOverMinSpeed = 50.0f;
-  float delayedOverMaxSpeed = 200.0f;
+  float delayedOverMinTime;
+  float delayedOverMaxTime;
+  float delayedOverMinSpeed;
+  float delayedOverMaxSpeed;
   // Alpha threshold of hit tests, 0..255.
-  float alphaRef = 10.0f;
-  int maxTesselateSquare = 200;
+  float alphaRef;
+  int maxTesselateSquare;
 };
 
 StillFrameSettings& stillFrameSettings();

@@ -10,7 +10,7 @@
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/log.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "script/script_variables.h"
 #include "ui/still_frame_script_data_item.h"
 #include "ui/still_frame_text_layout.h"

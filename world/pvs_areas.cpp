@@ -8,7 +8,7 @@
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/log.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 
 namespace {
 

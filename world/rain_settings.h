@@ -5,9 +5,12 @@
 #include <cstdint>
 
 struct RainMapSettings {
-  int32_t fieldX = 3;  // cells on each side of the camera's cell along x
-  int32_t fieldZ = 3;  // and along z
-  float minPower = 1.1f;
+  // Every setting at its code default (the rows of the reader).
+  RainMapSettings();
+
+  int32_t fieldX;  // cells on each side of the camera's cell along x
+  int32_t fieldZ;  // and along z
+  float minPower;
 };
 
 RainMapSettings& rainMapSettings();

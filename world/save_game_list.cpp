@@ -1,6 +1,6 @@
 // The save list handed to the scripts: one entry per save, its date, time
 // and title as cells of `saveList` named "<position>_<field>".
-#include "core/log.h"
+#include "core/text_format.h"
 #include "world/save_game.h"
 #include "world/save_list.h"
 

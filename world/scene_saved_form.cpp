@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "core/matrix_fields.h"
 #include "core/record_refusal.h"
-#include "geometry/record_fields.h"
+#include "core/text_fields.h"
 #include "geometry/zelk_pose.h"
 #include "objects/handle_list_fields.h"
 #include "script/timer_core.h"

@@ -4,17 +4,20 @@
 #pragma once
 
 struct SceneSettings {
+  // Every setting at its code default (the rows of the reader).
+  SceneSettings();
+
   // Grid keys read with their defaults; only the update period is used.
-  bool renderGridObstaclesTest = false;
-  float renderGridObstaclesOffset = 0.01f;
-  float renderGridObstaclesTestOffset = 0.005f;
-  float gridUpdatePeriod = 1.0f;
-  float gridValidateMultOffset = 1.5f;
-  float gridCollisionMultOffset = 1.5f;
-  float renderGridObstaclesHeight = 1.8f;
-  float renderGridValidateHeight = 1.5f;
+  bool renderGridObstaclesTest;
+  float renderGridObstaclesOffset;
+  float renderGridObstaclesTestOffset;
+  float gridUpdatePeriod;
+  float gridValidateMultOffset;
+  float gridCollisionMultOffset;
+  float renderGridObstaclesHeight;
+  float renderGridValidateHeight;
   // Seconds between two updates of the models' waypoint links.
-  float npcRandomizerUpdatePeriod = 2.0f;
+  float npcRandomizerUpdatePeriod;
 };
 
 SceneSettings& sceneSettings();

@@ -208,6 +208,11 @@ class Device9 : public IDirect3DDevice9 {
   const D3DPRESENT_PARAMETERS& presentParameters() const { return m_parameters; }
   const DeviceState& state() const { return m_state; }
   ProgramCache& programs() { return m_programs; }
+  // ProgramCache::setNonFiniteGuards, the next draw taking its program anew.
+  void setNonFiniteGuards(bool on) {
+    m_programs.setNonFiniteGuards(on);
+    m_dirty |= kDirtyProgram;
+  }
   // Whether the device runs shader programs (its caps report vs_2_0 and
   // ps_2_0), the bodies it translated and the constant uploads it made.
   bool runsShaders() const { return m_runsShaders; }
@@ -409,6 +414,10 @@ struct DrawInputCheck {
 // Turning it on starts a fresh count.
 void checkDrawInputs(bool on);
 DrawInputCheck drawInputCheck();
+// Whether the programs `device` makes guard what they hand the driver
+// against non-finite values (ProgramCache::setNonFiniteGuards); off only to
+// weigh the guards.
+void setNonFiniteGuards(IDirect3DDevice9* device, bool on);
 }  // namespace test
 
 }  // namespace gl

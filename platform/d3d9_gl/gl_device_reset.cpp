@@ -112,7 +112,10 @@ HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
 
 HRESULT Device9::SetScissorRect(const RECT* rect) {
   if (!rect) return D3DERR_INVALIDCALL;
+  if (std::memcmp(&m_state.scissorRect, rect, sizeof *rect) == 0) return D3D_OK;
   m_state.scissorRect = *rect;
+  // The next draw keeps to the new rectangle while the test is on.
+  m_dirty |= kDirtyScissor;
   return D3D_OK;
 }
 

@@ -103,6 +103,7 @@ class SdlJoysticks : public JoystickSource {
       j.axes = o.pad ? 6 : uint32_t(std::min(sdl::api().JoystickNumAxes(o.stick), 8));
       j.buttons =
           o.pad ? 11 : uint32_t(std::min(sdl::api().JoystickNumButtons(o.stick), kMaxButtons));
+      j.hats = o.pad ? 1 : uint32_t(std::min(sdl::api().JoystickNumHats(o.stick), kMaxHats));
       o.last = readState(o);  // changes count from the listing on
       kept[id] = o;
       out.push_back(j);

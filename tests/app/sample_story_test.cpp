@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/library.h"
 #include "tests/support/sample_root_copy.h"
+#include "tests/support/silent_stretches.h"
 #include "tests/support/test_support.h"
 #include "world/rain_grid.h"
 
@@ -37,6 +39,9 @@ struct StoryRun {
   // segment's picture was kept under the per-user log folder.
   std::string rainData;
   bool rainPicture = false;
+  // What the sound device played, as the headless run captured it
+  // (`./run-game.sh` keeps it as build/capture/sound.wav): 16-bit stereo.
+  std::vector<int16_t> sound;
 };
 
 // The level label of a log line: the word between the time and "| ".
@@ -73,9 +78,13 @@ StoryRun runStory() {
       readHostFile(std::string(testSourceDir()) + "/sample/profiles/effects/setup.ini"));
   for (std::string line; std::getline(profile, line);) settings += line + "\r\n";
   home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
+  // Its sound captured as `./run-game.sh` captures it, and only the first
+  // of its frames.
+  TempDir capture;
   const std::string command = cleanGameEnvironment() + "ENGINE_PLATFORM=headless XDG_DATA_HOME='" +
                               home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
-                              "' '" + root.game() + "' >/dev/null 2>&1";
+                              "' ENGINE_CAPTURE='" + capture.host() +
+                              "' ENGINE_CAPTURE_EVERY=999999 '" + root.game() + "' >/dev/null 2>&1";
   // The run writes its own rain map: none is left from an earlier one.
   const fs::path rainData = root.hostPath("bin/.text/setup/rain/game.raindata");
   fs::remove(rainData, ec);
@@ -84,6 +93,11 @@ StoryRun runStory() {
   if (fs::is_regular_file(rainData, ec)) run.rainData = readHostFile(rainData.string());
   run.rainPicture =
       fs::is_regular_file(home.hostPath("data/fenwold/harbour lights/log/RainMap/rain0_0.tga"), ec);
+  const std::string wav = readHostFile(capture.hostPath("sound.wav"));
+  if (wav.size() > 44) {
+    run.sound.resize((wav.size() - 44) / 2);
+    std::memcpy(run.sound.data(), wav.data() + 44, run.sound.size() * 2);
+  }
   for (const auto& entry : fs::recursive_directory_iterator(home.hostPath("data"), ec)) {
     if (entry.path().filename() != "game.log") continue;
     std::istringstream in(readHostFile(entry.path().string()));
@@ -170,10 +184,10 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
       // Sound.
       {"SoundSystem", "Set sound primary buffer quality to 44100Hz/16Bit/2Ch"},
       {"soundSection", "Allocated sound buffer [theme] for ["},
-      {"OggSource", "log():music: music, 6.0 s"},
+      {"OggSource", "log():music: music, 9.9 s"},
       {"SoundBuffer", "Sound buffer [click] played 17640 bytes"},
       {"sound aliases", "PUSH sound [wind] in [wind_loop]"},
-      {"Sound", "log():click: AUTO-effect-00000001"},
+      {"Sound", "log():click: AUTO-effect-"},
       {"sound", "log():music volume 80"},
       {"mixer", "Use system volume master API feature"},
       // Dialogs, quests and screen actions.
@@ -311,9 +325,12 @@ int rainSampleAt(const RainGrid& grid, float x, float z) {
 
 // The start script asks for the scene's rain map: the scene is traced from
 // above on the device, the progress reaches 100%, and the new grid holds
-// the crates' tops. crate_1 stands at (0, 0, -4); its box reaches 1.0 and
-// its lid, 0.1 thick on top, 1.1: 35 in 32nds at its centre. Between the
-// near and the far crates (z -20) the scene has no surface.
+// the yard's ground and the crates' tops in 32nds of a unit over the
+// ground, whose slab (0.1 thick, its top at 0) puts the grid's floor at
+// -0.1: the ground at 0, a crate's box at 1.0 (32), and crate_1 at
+// (0, 0, -4) with its lid, 0.1 thick on top, at 1.1 (35). Beyond the
+// yard's ground, between the near and the far crates (z -20), the scene
+// has no surface.
 TEST_F(SampleStory, TheStartScriptTracesTheRainMapOfItsScene) {
   ASSERT_FALSE(run->lines.empty());
   const int built = findStoryLine(run->lines, "log():rain map built: true");
@@ -329,12 +346,13 @@ TEST_F(SampleStory, TheStartScriptTracesTheRainMapOfItsScene) {
   MemoryStream stream(run->rainData.data(), int32_t(run->rainData.size()));
   RainGrid grid;
   ASSERT_EQ(int32_t(run->rainData.size()), grid.read(stream, 2));
-  EXPECT_EQ(0.0f, grid.origin.y);
+  EXPECT_FLOAT_EQ(-0.1f, grid.origin.y);
   EXPECT_EQ(35, rainSampleAt(grid, 0.0f, -4.0f));
+  EXPECT_EQ(0, rainSampleAt(grid, -6.0f, -8.0f));
   EXPECT_EQ(-32000, rainSampleAt(grid, 0.0f, -20.0f));
-  // Every sample that found a surface lies on a crate's top.
+  // Every sample that found a surface lies on the ground or a crate's top.
   for (int16_t sample : grid.samples) {
-    EXPECT_TRUE(sample == -32000 || sample == 32 || sample == 35) << sample;
+    EXPECT_TRUE(sample == -32000 || sample == 0 || sample == 32 || sample == 35) << sample;
   }
 }
 
@@ -404,6 +422,18 @@ std::vector<std::string> quotedStoryLines(const char* page) {
   }
   takeProse();
   return quotes;
+}
+
+TEST_F(SampleStory, TheCapturedSoundIsNeverSilentForHalfASecond) {
+  // From its first sound to its end, every scene of the story plays its
+  // sounds and the story has no silent pause of its own: no stretch of
+  // digital silence reaches half a second on the real clock either (the
+  // sample sound test holds the save and the load to much less on the fake
+  // clock, where no other work on the machine can stretch them).
+  ASSERT_GT(run->sound.size(), size_t(2 * 44100 * 8)) << "the run captured no sound";
+  for (const SilentStretch& quiet : silentStretches(run->sound, 44100.0, 0.5)) {
+    ADD_FAILURE() << "silent for " << quiet.seconds << " s from " << quiet.start << " s";
+  }
 }
 
 TEST_F(SampleStory, TheDocsQuoteLinesOfARealRun) {

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,36 @@ std::vector<uint8_t> readAll(InflateStream& s, const std::vector<int32_t>& piece
     out.insert(out.end(), piece.begin(), piece.begin() + got);
   }
   return out;
+}
+
+// Whether a whole decompression of `data` to `length` bytes succeeds, with
+// what it logs and gives.
+struct Verdict {
+  bool ok = false;
+  std::string log;
+  std::vector<uint8_t> content;
+};
+
+Verdict wholeVerdict(const std::vector<uint8_t>& data, int32_t length) {
+  Verdict v;
+  MemoryStream whole;
+  if (!data.empty()) whole.assign(data.data(), int32_t(data.size()));
+  LogCapture log;
+  v.ok = whole.decompress(length);
+  for (const std::string& t : log.texts()) v.log += t + "\n";
+  if (v.ok) v.content.assign(whole.buffer(), whole.buffer() + whole.size());
+  return v;
+}
+
+Verdict streamVerdict(const std::vector<uint8_t>& data, int32_t length, int32_t piece) {
+  Verdict v;
+  LogCapture log;
+  InflateStream s(data.data(), int32_t(data.size()), length);
+  v.content = readAll(s, {piece});
+  v.ok = s.finish();
+  for (const std::string& t : log.texts()) v.log += t + "\n";
+  if (!v.ok) v.content.clear();
+  return v;
 }
 
 }  // namespace
@@ -99,6 +130,8 @@ TEST(InflateStream, DamagedDataIsJudgedAsAWholeDecompressionJudgesIt) {
   std::vector<uint8_t> garbage(packed.size(), 0x5A);
   std::vector<uint8_t> flipped = packed;
   flipped[packed.size() / 2] ^= 0x10;
+  std::vector<uint8_t> withTail = packed;
+  withTail.insert(withTail.end(), {0x12, 0x34});
   std::vector<uint8_t> badChecksum = packed;
   badChecksum.back() ^= 0x01;
   struct Case {
@@ -117,6 +150,9 @@ TEST(InflateStream, DamagedDataIsJudgedAsAWholeDecompressionJudgesIt) {
        false, full, true},
       {"length claims less", packed, full - 1000, false, full - 1000, true},
       {"length claims more", packed, full + 1000, true, full, true},
+      {"length claims one less", packed, full - 1, false, full - 1, true},
+      {"length claims two less", packed, full - 2, false, full - 2, true},
+      {"bytes after the data's end", withTail, full, true, full, true},
       {"length zero", packed, 0, false, 0, true},
       {"not deflate data", garbage, full, false, full, false},
       {"a bit flipped", flipped, full, false, full, false},
@@ -151,6 +187,89 @@ TEST(InflateStream, DamagedDataIsJudgedAsAWholeDecompressionJudgesIt) {
       EXPECT_EQ(bytes, got) << c.name;
     }
   }
+}
+
+// A block of length 0 takes data that unpacks to nothing, and judges data
+// that unpacks to more as a whole decompression does (zlib lends it one
+// byte of room); it never gives a byte.
+TEST(InflateStream, ABlockOfLengthZeroIsJudgedAsAWholeDecompressionJudgesIt) {
+  for (size_t n : {size_t(0), size_t(1), size_t(2), size_t(300)}) {
+    const std::vector<uint8_t> packed = deflated(std::vector<uint8_t>(n, 0x41));
+    std::vector<uint8_t> cut = packed;
+    cut.pop_back();
+    const struct {
+      const char* name;
+      const std::vector<uint8_t>& data;
+    } datas[] = {{"whole", packed}, {"cut", cut}};
+    for (const auto& d : datas) {
+      const Verdict whole = wholeVerdict(d.data, 0);
+      const Verdict streamed = streamVerdict(d.data, 0, 16);
+      EXPECT_EQ(whole.ok, streamed.ok) << n << " " << d.name;
+      EXPECT_EQ(whole.log, streamed.log) << n << " " << d.name;
+      EXPECT_TRUE(streamed.content.empty()) << n << " " << d.name;
+    }
+    if (n == 0) {
+      EXPECT_TRUE(wholeVerdict(packed, 0).ok);
+    } else if (n >= 2) {
+      EXPECT_FALSE(wholeVerdict(packed, 0).ok) << n;
+    }
+  }
+}
+
+// Blocks whose data ends one or two bytes past their length, or whose
+// damage lies past it, cut ones and ones with bytes after the data's end:
+// the stream accepts exactly what a whole decompression accepts, gives the
+// same bytes and logs the same line.
+TEST(InflateStream, AcceptsWhatAWholeDecompressionAcceptsAroundTheLength) {
+  std::vector<uint8_t> bytes = content();
+  bytes.resize(3000);
+  const std::vector<uint8_t> packed = deflated(bytes);
+  const int32_t full = int32_t(bytes.size());
+  std::mt19937 random(20240611);
+  auto next = [&](uint32_t bound) { return bound ? uint32_t(random() % bound) : 0u; };
+  int disagreements = 0, accepted = 0;
+  const int kMutations = 1800;
+  for (int i = 0; i < kMutations && disagreements < 10; ++i) {
+    std::vector<uint8_t> data = packed;
+    int32_t length = full;
+    switch (i % 6) {
+      case 0:  // the data ends one or two bytes past the length
+        length = full - 1 - int32_t(next(2));
+        break;
+      case 1:  // and is damaged in its last bytes too
+        length = full - 1 - int32_t(next(3));
+        data[data.size() - 1 - next(12)] ^= uint8_t(1 + next(255));
+        break;
+      case 2:  // damaged in its last bytes, the length right or a little off
+        length = full + int32_t(next(5)) - 2;
+        data[data.size() - 1 - next(24)] ^= uint8_t(1 + next(255));
+        break;
+      case 3:  // cut near its end
+        data.resize(data.size() - 1 - next(12));
+        length = full + int32_t(next(3)) - 1;
+        break;
+      case 4:  // one or two bytes after the data's end
+        for (uint32_t n = 1 + next(2); n > 0; --n) data.push_back(uint8_t(next(256)));
+        length = full + int32_t(next(3)) - 1;
+        break;
+      default:  // damaged anywhere
+        data[next(uint32_t(data.size()))] ^= uint8_t(1 + next(255));
+        length = full + int32_t(next(3)) - 1;
+        break;
+    }
+    const Verdict whole = wholeVerdict(data, length);
+    const Verdict streamed = streamVerdict(data, length, i % 2 ? 700 : 1);
+    const bool same =
+        whole.ok == streamed.ok && whole.log == streamed.log && whole.content == streamed.content;
+    if (!same) ++disagreements;
+    if (whole.ok) ++accepted;
+    EXPECT_TRUE(same) << "mutation " << i << " length " << length << ": whole "
+                      << (whole.ok ? "accepts" : "refuses") << " [" << whole.log << "], stream "
+                      << (streamed.ok ? "accepts" : "refuses") << " [" << streamed.log << "]";
+  }
+  // Both verdicts come up often enough to mean something.
+  EXPECT_GT(accepted, kMutations / 10);
+  EXPECT_LT(accepted, kMutations * 9 / 10);
 }
 
 // The checksum against zlib's over lengths around its sixteen-byte chunks

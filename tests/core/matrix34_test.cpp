@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/quaternion.h"
+#include "core/text_format.h"
 #include "core/xml_writer.h"
 #include "tests/core/maths_expect.h"
 

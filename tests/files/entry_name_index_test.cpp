@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "core/text_format.h"
 #include "files/package_store.h"
 #include "tests/files/database_fixture.h"
 

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "core/text_format.h"
 #include "files/package_store.h"
 #include "tests/files/database_fixture.h"
 #include "tests/files/golden_package.h"

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "core/text_format.h"
 #include "files/package_store.h"
 #include "tests/files/database_fixture.h"
 #include "tests/files/golden_package.h"

@@ -213,6 +213,13 @@ TEST_F(ResourceContainerTest, AStreamedLoadEndsAsAWholeReadWould) {
     ASSERT_TRUE(cutContent.compress(9));
   }
   const std::string cut = deflated.substr(0, deflated.size() / 2);
+  // The last bytes of the data: the end of the deflate stream and its
+  // checksum.
+  std::string damagedEnd = deflated;
+  damagedEnd[deflated.size() - 6] ^= 0x21;
+  const std::string shortByOne = deflated.substr(0, deflated.size() - 1);
+  const std::string shortByTwo = deflated.substr(0, deflated.size() - 2);
+  const std::string withTail = deflated + "\x01\x02";
   std::string flipped = deflated;
   flipped[deflated.size() / 3] ^= 0x40;
   struct Case {
@@ -234,6 +241,35 @@ TEST_F(ResourceContainerTest, AStreamedLoadEndsAsAWholeReadWould) {
       {"unpacks past its length", blockOf(deflated, uint32_t(deflated.size()), full - 10), false,
        {"Failed decompress memory stream (-5)",
         "Container render shaders: Can't open source file [damaged.sbin]"}},
+      // The last bytes of the content lie one or two bytes past the
+      // length, with the data intact or damaged there.
+      {"unpacks one byte past its length",
+       blockOf(deflated, uint32_t(deflated.size()), full - 1), false,
+       {"Failed decompress memory stream (-5)", "Can't decompress memory stream data",
+        "\t\tFailed load resource [\\src\\data\\damaged.sbin]: READ FAILED",
+        "Container render shaders: Can't open source file [damaged.sbin]"}},
+      {"unpacks two bytes past its length",
+       blockOf(deflated, uint32_t(deflated.size()), full - 2), false,
+       {"Failed decompress memory stream (-5)",
+        "Container render shaders: Can't open source file [damaged.sbin]"}},
+      {"damaged past its length", blockOf(damagedEnd, uint32_t(damagedEnd.size()), full - 1),
+       false, {"Container render shaders: Can't open source file [damaged.sbin]"}},
+      {"the checksum cut by one byte", blockOf(shortByOne, uint32_t(shortByOne.size()), full),
+       false,
+       {"Failed decompress memory stream (-5)",
+        "Container render shaders: Can't open source file [damaged.sbin]"}},
+      {"the checksum cut by two bytes", blockOf(shortByTwo, uint32_t(shortByTwo.size()), full),
+       false, {"Container render shaders: Can't open source file [damaged.sbin]"}},
+      // Bytes after the data's end inside the block are not read; after the
+      // block they make the resource bare bytes, which are no container.
+      {"two bytes after the data's end", blockOf(withTail, uint32_t(withTail.size()), full),
+       true, {}},
+      {"one byte after the block",
+       blockOf(deflated, uint32_t(deflated.size()), full) + std::string(1, '\x5A'), false,
+       {"Container render shaders: Can't read data from memory file"}},
+      {"two bytes after the block",
+       blockOf(deflated, uint32_t(deflated.size()), full) + std::string(2, '\x5A'), false,
+       {"Container render shaders: Can't read data from memory file"}},
       {"a length its bytes cannot give", blockOf(cut, uint32_t(cut.size()), 0x7FFFFFF0), false,
        {"Failed decompress memory stream: bad length 2147483632 for " +
             std::to_string(cut.size()) + " bytes",

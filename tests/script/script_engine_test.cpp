@@ -4,6 +4,7 @@
 
 #include "core/debug_switches.h"
 #include "core/memory_stream.h"
+#include "core/text_format.h"
 #include "script/script_errors.h"
 #include "script/script_world.h"
 #include "tests/script/script_host.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/memory_stream.h"
+#include "core/text_format.h"
 #include "script/script_events.h"
 #include "script/script_world.h"
 #include "tests/script/script_host.h"

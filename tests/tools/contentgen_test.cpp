@@ -2,7 +2,10 @@
 // DXT1 block encoder, and the JPEG/PNG pair the engine's image reader takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "core/field_io.h"
 #include "core/memory_stream.h"
@@ -233,6 +236,138 @@ TEST(Patterns, CheckerGradientAndAlpha) {
   EXPECT_EQ((Rgba{1, 2, 3, 4}), halved.at(0, 0));  // one checker square each
 }
 
+// A wave runs first colour, second colour at the middle, first colour, as
+// half a cosine each way: its copies side by side meet without a step (the
+// last column leads back to the first as any two neighbours do), and it
+// reads the same both ways from the middle.
+TEST(Patterns, AWaveWrapsWithoutASeam) {
+  for (const uint32_t width : {4u, 7u, 64u}) {
+    SCOPED_TRACE(width);
+    const RgbaImage wave = makePattern({PatternKind::Wave, 1, {20, 200, 0, 255}, {220, 0, 100, 55}},
+                                       width, 2);
+    EXPECT_EQ((Rgba{20, 200, 0, 255}), wave.at(0, 0));
+    EXPECT_EQ(wave.at(0, 0), wave.at(0, 1));
+    int largestStep = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+      const Rgba& a = wave.at(x, 0);
+      const Rgba& b = wave.at((x + 1) % width, 0);
+      largestStep = std::max(largestStep, std::abs(int(a.r) - int(b.r)));
+      if (x > 0) {
+        EXPECT_EQ(a, wave.at(width - x, 0)) << x;
+      }
+    }
+    // 200 levels over half the width: a step of at most pi / 2 x 200 / (w / 2).
+    EXPECT_LE(largestStep, int(std::ceil(3.1416 * 200.0 / width)) + 1);
+  }
+  const RgbaImage even = makePattern({PatternKind::Wave, 1, {0, 0, 0, 255}, {200, 100, 50, 255}}, 4, 1);
+  EXPECT_EQ((Rgba{200, 100, 50, 255}), even.at(2, 0));  // the middle holds the second colour
+  EXPECT_EQ((Rgba{100, 50, 25, 255}), even.at(1, 0));   // a quarter of the way: half of it
+}
+
+// Streaks: in each frame of `cell` columns one thin streak, strongest on
+// the frame's middle columns, clear at the frame's edges and tapering to
+// nothing at the top and the bottom; a ring: clear at the centre, at the
+// edges' middles and in the corners, strongest at 0.65 of the half size.
+TEST(Patterns, StreakAndRingAlphaShapes) {
+  RgbaImage streaks = makePattern({PatternKind::Checker, 64, {255, 255, 255, 200}, {}}, 16, 16);
+  shapeAlphaAsStreaks(streaks, 4);
+  for (uint32_t frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    const uint32_t x0 = frame * 4;
+    // Pixel centres 0.5 and 1.5 of 4 from the frame's edge: (0.25)^2 and
+    // (0.75)^2 of the full alpha, times the half sine of the row.
+    EXPECT_EQ(streaks.at(x0 + 1, 8).a, streaks.at(x0 + 2, 8).a);
+    EXPECT_EQ(streaks.at(x0, 8).a, streaks.at(x0 + 3, 8).a);
+    EXPECT_NEAR(200 * 0.5625 * std::sin(3.14159265 * 8.5 / 16), streaks.at(x0 + 1, 8).a, 1.0);
+    EXPECT_NEAR(200 * 0.0625 * std::sin(3.14159265 * 8.5 / 16), streaks.at(x0, 8).a, 1.0);
+    EXPECT_LT(streaks.at(x0 + 1, 0).a, streaks.at(x0 + 1, 4).a);
+    EXPECT_LT(streaks.at(x0 + 1, 15).a, streaks.at(x0 + 1, 11).a);
+    EXPECT_EQ(255, streaks.at(x0 + 1, 8).r);  // the colour stays
+  }
+  RgbaImage ring = makePattern({PatternKind::Checker, 64, {255, 255, 255, 255}, {}}, 20, 20);
+  shapeAlphaAsRing(ring);
+  EXPECT_EQ(0, ring.at(9, 9).a);    // the centre
+  EXPECT_EQ(0, ring.at(0, 0).a);    // a corner
+  EXPECT_EQ(0, ring.at(0, 9).a);    // an edge's middle: the quad's square stays clear
+  EXPECT_EQ(0, ring.at(19, 10).a);
+  // Pixel centre (6.5, 0.5) from the middle of 10: 0.652 of the half size,
+  // all but full.
+  EXPECT_GE(ring.at(16, 10).a, 250);
+  EXPECT_EQ(ring.at(16, 10).a, ring.at(3, 9).a);
+}
+
+Rgba scaledBy(const Rgba& c, uint32_t quarters) {
+  return Rgba{uint8_t(c.r * quarters / 4), uint8_t(c.g * quarters / 4), uint8_t(c.b * quarters / 4),
+              c.a};
+}
+
+TEST(Patterns, PlanksAreBoardsOfTheTwoColoursWithSeamsAndGrain) {
+  const Rgba light{176, 122, 66, 255}, dark{138, 90, 48, 255};
+  const PatternSpec spec{PatternKind::Planks, 8, light, dark};
+  const RgbaImage planks = makePattern(spec, 32, 32);
+  int grain = 0, plain = 0;
+  for (uint32_t y = 0; y < 32; ++y) {
+    // Boards alternate from the top, each ending in a seam at half its
+    // colour; inside a board a pixel is its colour or its grain at three
+    // quarters of it.
+    const Rgba& board = (y / 8) % 2 == 0 ? light : dark;
+    for (uint32_t x = 0; x < 32; ++x) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      const Rgba p = planks.at(x, y);
+      if (y % 8 == 7) {
+        EXPECT_EQ(scaledBy(board, 2), p);
+      } else if (p == board) {
+        ++plain;
+      } else {
+        EXPECT_EQ(scaledBy(board, 3), p);
+        ++grain;
+      }
+    }
+  }
+  // Grain runs along every board, over less than a third of it.
+  EXPECT_GT(grain, 32);
+  EXPECT_GT(plain, 2 * grain);
+  // The same request gives the same pixels; another size keeps the rows.
+  EXPECT_EQ(planks.pixels, makePattern(spec, 32, 32).pixels);
+  const RgbaImage wide = makePattern(spec, 64, 16);
+  for (uint32_t x = 0; x < 32; ++x) EXPECT_EQ(planks.at(x, 3), wide.at(x, 3));
+}
+
+TEST(Patterns, StoneIsPatchesOfMixedColoursWithDarkerJoints) {
+  const Rgba sand{210, 188, 142, 255}, stone{140, 128, 112, 255};
+  const PatternSpec spec{PatternKind::Stone, 8, sand, stone};
+  const RgbaImage ground = makePattern(spec, 64, 64);
+  double joints = 0, inside = 0;
+  int jointCount = 0, insideCount = 0;
+  std::vector<double> patchMeans;
+  for (uint32_t py = 0; py < 8; ++py) {
+    for (uint32_t px = 0; px < 8; ++px) {
+      double sum = 0;
+      for (uint32_t y = py * 8 + 1; y < py * 8 + 8; ++y) {
+        for (uint32_t x = px * 8 + 1; x < px * 8 + 8; ++x) sum += ground.at(x, y).g;
+      }
+      patchMeans.push_back(sum / 49);
+    }
+  }
+  for (uint32_t y = 0; y < 64; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      const Rgba p = ground.at(x, y);
+      const bool joint = x % 8 == 0 || y % 8 == 0;
+      // Every pixel mixes the two colours (a joint at 7/8 of its mix).
+      EXPECT_LE(p.g, sand.g);
+      EXPECT_GE(p.g, joint ? stone.g * 7 / 8 : stone.g);
+      (joint ? joints : inside) += p.g;
+      ++(joint ? jointCount : insideCount);
+    }
+  }
+  EXPECT_LT(joints / jointCount, inside / insideCount);
+  // The patches differ from each other: they span most of the way between
+  // the two colours.
+  const auto [least, most] = std::minmax_element(patchMeans.begin(), patchMeans.end());
+  EXPECT_GT(*most - *least, 0.5 * (sand.g - stone.g));
+  EXPECT_EQ(ground.pixels, makePattern(spec, 64, 64).pixels);
+}
+
 class ContentgenCommand : public ::testing::Test {
  protected:
   int run(std::vector<std::string> args) {
@@ -301,6 +436,8 @@ TEST_F(ContentgenCommand, BadCommandLinesAreUsageErrors) {
       {{"dds", file, "--size", "4", "--colors", "ff0000,12345"}, "bad value"},
       {{"dds", file, "--size", "4", "--cell"}, "needs a value"},
       {{"dds", file, "--size", "4", "--fast", "1"}, "unknown option [--fast]"},
+      {{"dds", file, "--size", "4", "--pattern", "waves"}, "bad value [waves] for --pattern"},
+      {{"dds", file, "--size", "4", "--alpha", "streak"}, "bad value [streak] for --alpha"},
       {{"jpg", dir.hostPath("x.png"), "--size", "4"}, "named *.jpg"},
       {{"jpg", dir.hostPath("x.jpg"), "--size", "4", "--cube"}, "unknown option [--cube] for jpg"},
   };

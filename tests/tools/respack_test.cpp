@@ -6,6 +6,7 @@
 
 #include "core/memory_stream.h"
 #include "core/path_table.h"
+#include "core/text_format.h"
 #include "files/file_database.h"
 #include "files/package_store.h"
 #include "platform/files.h"

@@ -17,6 +17,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "tests/platform/d3d9/d3d9_fixture.h"
+#include "tests/support/colour_expect.h"
 
 // One pre-transformed vertex with a colour and one coordinate set.
 struct RhwVertex {
@@ -43,6 +44,7 @@ class D3D9GlTest : public D3D9Test {
     gl = platform::gl::createDirect3D9(&why);
     ASSERT_TRUE(why.empty()) << "no OpenGL context: " << why;
     auto p = windowed(kWidth, kHeight);
+    p.BackBufferFormat = backBufferFormat;
     p.AutoDepthStencilFormat = platform::D3DFMT_D24S8;
     ASSERT_EQ(gl->CreateDevice(0, platform::D3DDEVTYPE_HAL, window,
                                platform::D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &device),
@@ -196,8 +198,10 @@ class D3D9GlTest : public D3D9Test {
     return d->frontImage()[size_t(y) * d->frontWidth() + x];
   }
 
-  // Whether the device runs shader programs (set before SetUp).
+  // Whether the device runs shader programs, and its back buffer's format
+  // (set before SetUp).
   int shaderPrograms = 0;
+  platform::D3DFORMAT backBufferFormat = platform::D3DFMT_X8R8G8B8;
   static constexpr uint32_t kWidth = 16;
   static constexpr uint32_t kHeight = 16;
   platform::IDirect3D9* gl = nullptr;
@@ -207,25 +211,3 @@ class D3D9GlTest : public D3D9Test {
   platform::IDirect3DVertexBuffer9* buffer = nullptr;
   std::vector<platform::IDirect3DUnknown*> owned;
 };
-
-// Each channel of `actual` within one step of `expected`.
-inline ::testing::AssertionResult nearColour(uint32_t actual, uint32_t expected) {
-  for (int shift = 0; shift < 32; shift += 8) {
-    const int a = int((actual >> shift) & 0xFF), e = int((expected >> shift) & 0xFF);
-    if (a - e > 1 || e - a > 1) {
-      char text[64];
-      std::snprintf(text, sizeof text, "0x%08X, expected 0x%08X", actual, expected);
-      return ::testing::AssertionFailure() << text;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// A colour from channel values worked out as reals (0..1), rounded.
-inline uint32_t argb(double a, double r, double g, double b) {
-  auto c = [](double v) {
-    v = v < 0 ? 0 : v > 1 ? 1 : v;
-    return uint32_t(v * 255.0 + 0.5);
-  };
-  return (c(a) << 24) | (c(r) << 16) | (c(g) << 8) | c(b);
-}

@@ -187,6 +187,9 @@ TEST_F(D3D9GlStateTest, ADrawThatChangesOneStateMakesThatStatesCallsOnly) {
          device->SetRenderState(D3DRS_SCISSORTESTENABLE, on);
        },
        "glDrawArrays glEnable glScissor"},
+      // Without the scissor test its rectangle sets nothing.
+      {"the scissor rectangle alone", [&](bool on) { device->SetScissorRect(on ? &inner : &all); },
+       "glDrawArrays"},
       // The viewport feeds the program too (Direct3D's pixel centres).
       {"the viewport", [&](bool on) { device->SetViewport(on ? &part : &whole); },
        "glDrawArrays glUniform4f glViewport"},
