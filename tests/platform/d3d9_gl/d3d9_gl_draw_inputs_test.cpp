@@ -11,7 +11,7 @@
 
 using namespace platform;
 
-namespace {
+namespace d3d9_gl_draw_inputs {
 
 class DrawInputsTest : public GlDeviceShaderTest {
  protected:
@@ -23,8 +23,6 @@ class DrawInputsTest : public GlDeviceShaderTest {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
-
-}  // namespace
 
 TEST_F(DrawInputsTest, ADrawWithAValueThatIsNotFiniteOrBeyondTheBoundIsABadOne) {
   struct Case {
@@ -98,3 +96,5 @@ TEST_F(DrawInputsTest, OnlyTheDrawnVerticesOfACheckedDeviceCount) {
   finish();
   EXPECT_EQ(0, gl::test::drawInputCheck().draws);
 }
+
+}  // namespace d3d9_gl_draw_inputs
