@@ -11,10 +11,13 @@
 #include "core/log.h"
 #include "core/memory_stream.h"
 #include "core/text_lines.h"
+#include "core/value_limits.h"
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
 
 const char* const kVisemeNames[kVisemeCount] = {"A", "Z", "U", "TH", "E", "MBP", "VF", "SH"};
+
+float visemeWeight(float stored) { return boundedValue(stored, kVisemeWeightLimit); }
 
 void VisemeKey::clear() {
   for (float& w : weights) w = 0.0f;
@@ -52,7 +55,10 @@ int32_t ZelkMorphAnimationDataInstance::read(DataStream& stream) {
   }
   std::vector<VisemeKey> read(static_cast<size_t>(count));
   for (VisemeKey& key : read) {
-    for (float& w : key.weights) r.f32(w);
+    for (float& w : key.weights) {
+      r.f32(w);
+      w = visemeWeight(w);
+    }
   }
   if (!r) return r.result();
   inverseDuration = inverse;
@@ -136,7 +142,7 @@ VisemeKey readKey(const std::string& line, const std::vector<int32_t>& columns) 
     if (column < columns.size() && columns[column] >= 0) {
       const std::string field = line.substr(begin, end - begin);
       const float value = std::strtof(field.c_str(), nullptr);
-      key.weights[columns[column]] = std::isfinite(value) ? value : 0.0f;
+      key.weights[columns[column]] = visemeWeight(value);
     }
     begin = end + 1;
   }

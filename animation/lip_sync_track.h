@@ -17,6 +17,15 @@ class TextLines;
 constexpr int32_t kVisemeCount = 8;
 extern const char* const kVisemeNames[kVisemeCount];
 
+// A weight turns the face bone's pose towards its viseme pose (a negative
+// one away from it). The weights of a track, read or imported, are finite
+// and at most kVisemeWeightLimit either way (voice tools write 0 to 1; the
+// rest is room for exaggerated poses): a weight that is not a number counts
+// as 0 and a larger one as the limit, so that a damaged track cannot throw
+// the face's bones (and what hangs on them) out of the scene.
+constexpr float kVisemeWeightLimit = 4.0f;
+float visemeWeight(float stored);
+
 struct VisemeKey {
   float weights[kVisemeCount] = {};
 
@@ -34,9 +43,10 @@ class ZelkMorphAnimationDataInstance : public ResourceObject {
   static constexpr int32_t kKeyBytes = 4 * kVisemeCount;
 
   // ".lip", little-endian, no magic: f64 inverse duration, f64 key step, i32
-  // key count, then the keys. The inverse duration must be positive and
-  // finite, the key step within (0, 1] and the count within the bytes left;
-  // otherwise logged and negative, and the track is left empty.
+  // key count, then the keys (each weight through visemeWeight). The
+  // inverse duration must be positive and finite, the key step within
+  // (0, 1] and the count within the bytes left; otherwise logged and
+  // negative, and the track is left empty.
   int32_t read(DataStream& stream);
   int32_t write(DataStream& stream) const;
 

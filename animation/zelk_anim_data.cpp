@@ -1,6 +1,7 @@
 #include "animation/zelk_anim_data.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/log.h"
 #include "core/memory_stream.h"
 #include "core/quaternion.h"
+#include "core/value_limits.h"
 #include "files/file_database.h"
 
 namespace {
@@ -119,6 +121,8 @@ void sampleChannel(const KeyChannel& c, int64_t localFrame, const GrowArray<floa
 
 void PoseTransform::reset() { *this = PoseTransform(); }
 
+float animationKey(float stored) { return boundedValue(stored, kAnimationKeyLimit); }
+
 int32_t ZelkAnimData::readHeader(const char* name, DataStream& stream,
                                  ResourceHolder<ZelkAnimData>& holder) {
   return readZelkAnimData(name, stream, holder);
@@ -162,7 +166,10 @@ int32_t ZelkAnimData::read(DataStream& stream, const char* name) {
   keys.release();
   if (!readCount(r, 4, count, malformed)) return malformed ? invalidFile(name) : r.result();
   if (!keys.resize(count)) return invalidFile(name);
-  for (int32_t i = 0; i < count && r; ++i) r.f32(keys[i]);
+  for (int32_t i = 0; i < count && r; ++i) {
+    r.f32(keys[i]);
+    keys[i] = animationKey(keys[i]);
+  }
   if (!r) return r.result();
   for (const AnimationTrack& t : tracks) {
     if (!trackKeysValid(t, keys.count())) return invalidFile(name);

@@ -86,6 +86,13 @@ struct OpaqueRecord {
 using AnimationExtraRecord = OpaqueRecord<176>;
 using AnimationSecondAttachment = OpaqueRecord<444>;
 
+// The most a key of the pool may be either way once read: a stored key
+// that is not a number counts as 0, a larger one as the limit, so that a
+// damaged animation cannot throw its bones (and the bone palette the
+// device draws with) out of reach.
+constexpr float kAnimationKeyLimit = 1e4f;
+float animationKey(float stored);
+
 class ZelkAnimData : public ResourceObject {
  public:
   static constexpr uint32_t kLooping = 1;

@@ -6,6 +6,7 @@
 
 #include "core/data_stream.h"
 #include "core/field_io.h"
+#include "core/value_limits.h"
 
 namespace {
 
@@ -20,7 +21,10 @@ void setNewRecordTerms(LightSetTerms& t) {
   t.env = colour(1, 1, 1);
 }
 
-void readColour(FieldReader& r, LightSetColour& c) { r.f32(c.r).f32(c.g).f32(c.b); }
+void readColour(FieldReader& r, LightSetColour& c) {
+  r.f32(c.r).f32(c.g).f32(c.b);
+  for (float* channel : {&c.r, &c.g, &c.b}) *channel = boundedValue(*channel, kLightSetValueLimit);
+}
 void writeColour(FieldWriter& w, const LightSetColour& c) { w.f32(c.r).f32(c.g).f32(c.b); }
 
 void readTerms(FieldReader& r, LightSetTerms& t) {
@@ -92,6 +96,9 @@ int32_t LightSet::read(DataStream& stream) {
   readTerms(r, exterior);
   readTerms(r, interior);
   r.f32(shadowPower).f32(shadowDensity).f32(shadowLength).f32(shadowSoft);
+  for (float* value : {&shadowPower, &shadowDensity, &shadowLength, &shadowSoft}) {
+    *value = boundedValue(*value, kLightSetValueLimit);
+  }
   readColour(r, shadowColor);
   if (r) {
     // The stored field may lack its terminator; the name stays a C text.

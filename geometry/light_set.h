@@ -25,6 +25,10 @@ struct LightSetTerms {
   LightSetColour env;
 };
 
+// The most any value of a light set may be either way once read: a stored
+// value that is not a number counts as 0, a larger one as the limit.
+constexpr float kLightSetValueLimit = 1e6f;
+
 class LightSet {
  public:
   static constexpr int32_t kRecordSize = 304;
@@ -36,7 +40,8 @@ class LightSet {
 
   void setName(const char* name);
 
-  // The 304-byte record field by field; the bytes moved or a negative result.
+  // The 304-byte record field by field (each value read through the
+  // limit); the bytes moved or a negative result.
   int32_t read(DataStream& stream);
   int32_t write(DataStream& stream) const;
 

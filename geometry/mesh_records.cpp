@@ -1,6 +1,7 @@
 // The mesh record in both modes, its parts and bounding boxes.
 #include "geometry/mesh_records.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,9 @@
 #include "core/log.h"
 #include "core/matrix_fields.h"
 #include "core/text_fields.h"
+#include "core/value_limits.h"
+#include "geometry/vertex_layouts.h"
+#include "geometry/zelk_mesh_stream.h"
 #include "geometry/zelk_mesh.h"
 
 namespace {
@@ -79,6 +83,68 @@ bool partsFitData(const ZelkMesh& mesh, const char* modelName, const char* eleme
   return true;
 }
 
+bool reachable(float v) { return withinLimit(v, kMeshValueLimit); }
+bool reachable(const Matrix34& m) { return matrixWithinLimit(m, kMeshValueLimit); }
+
+// The float components of a layout and how many floats each holds.
+constexpr struct {
+  VertexComponent component;
+  int floats;
+} kFloatComponents[] = {{kVertexPosition, 3}, {kVertexNormal, 3},       {kVertexBinormal, 3},
+                        {kVertexUv, 2},       {kVertexUv2, 2},          {kVertexLightmapUv, 2},
+                        {kVertexBlendWeights, 4}};
+
+// The first vertex of `s` with a float out of reach, or -1.
+int32_t unreachableVertex(ZelkMeshStream& s) {
+  if (!isVertexLayoutId(s.layoutId())) return -1;
+  const VertexLayout& layout = vertexLayout(s.layoutId());
+  const uint8_t* bytes = s.vertexData();
+  if (!bytes) return -1;
+  for (int32_t v = 0; v < s.vertexCount(); ++v) {
+    const uint8_t* vertex = bytes + size_t(v) * size_t(layout.stride);
+    for (const auto& c : kFloatComponents) {
+      if (!layout.has(c.component)) continue;
+      for (int k = 0; k < c.floats; ++k) {
+        float value;
+        std::memcpy(&value, vertex + layout.offset[c.component] + 4 * k, sizeof value);
+        if (!reachable(value)) return v;
+      }
+    }
+  }
+  return -1;
+}
+
+// A damaged file must fail here rather than hand the device vertices or
+// bone matrices that are not numbers or lie out of its reach.
+bool valuesInReach(ZelkMesh& mesh, const char* modelName, const char* elementName) {
+  const char* model = modelName ? modelName : "NULL";
+  const char* element = elementName ? elementName : "";
+  for (size_t i = 0; i < mesh.streams.size(); ++i) {
+    if (!mesh.streams[i]) continue;
+    const int32_t vertex = unreachableVertex(*mesh.streams[i]);
+    if (vertex < 0) continue;
+    logError("Mesh [%s.%s]: stream %u vertex %i holds a value out of reach", model, element,
+             unsigned(i), int(vertex));
+    return false;
+  }
+  for (const MeshBone& bone : mesh.bones) {
+    if (reachable(bone.offset) && reachable(bone.bind)) continue;
+    logError("Mesh [%s.%s]: bone [%s] has a matrix out of reach", model, element,
+             bone.name.c_str());
+    return false;
+  }
+  for (const Matrix34& m : mesh.baked.matrices) {
+    if (reachable(m)) continue;
+    logError("Mesh [%s.%s]: its baked animation has a matrix out of reach", model, element);
+    return false;
+  }
+  if (!reachable(mesh.transform) || !reachable(mesh.skinBase)) {
+    logError("Mesh [%s.%s]: its transform is out of reach", model, element);
+    return false;
+  }
+  return true;
+}
+
 int32_t readDataMode(ZelkMesh& mesh, DataStream& stream, const char* modelName,
                      const char* elementName) {
   FieldReader r(stream);
@@ -105,7 +171,8 @@ int32_t readDataMode(ZelkMesh& mesh, DataStream& stream, const char* modelName,
   if (!r) return r.result();
   mesh.indices = std::move(indices);
 
-  if (!partsFitData(mesh, modelName, elementName)) {
+  if (!partsFitData(mesh, modelName, elementName) ||
+      !valuesInReach(mesh, modelName, elementName)) {
     mesh.flags |= ZelkMesh::kEmptyOrBad;
     return -1;
   }

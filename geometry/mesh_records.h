@@ -33,11 +33,16 @@ int32_t writeMeshBakedAnimation(const MeshBakedAnimation& baked, DataStream& str
 int32_t readMeshSkinData(ZelkMesh& mesh, DataStream& stream, bool hasBaked);
 int32_t writeMeshSkinData(const ZelkMesh& mesh, DataStream& stream, bool hasBaked);
 
+// The most a mesh's vertex floats and matrices (bones, baked animation,
+// transforms) may be either way.
+constexpr float kMeshValueLimit = 1e6f;
+
 // The header read releases the mesh first (mode 3) and marks it empty when
 // it has no parts. The data read keeps existing streams (reading their
 // records in place), then checks every part against the streams and the
-// index list: one that lies outside them logs an error naming the mesh by
-// the names given and fails the read.
+// index list, and every vertex float and matrix against kMeshValueLimit (a
+// value that is not a number is out of reach too): one that fails logs an
+// error naming the mesh by the names given and fails the read.
 int32_t readZelkMesh(ZelkMesh& mesh, DataStream& stream, bool headerMode, bool hasBaked,
                      const char* modelName = nullptr, const char* elementName = nullptr);
 // The header write first sets every part's triangle count from its index

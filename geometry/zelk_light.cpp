@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/matrix_fields.h"
 #include "core/text_fields.h"
+#include "core/value_limits.h"
 #include "core/xml_writer.h"
 #include "render/video_system.h"
 
@@ -86,6 +87,9 @@ int32_t readZelkLight(DataStream& stream, ZelkLight*& out) {
   ZelkLight& light = *out;
 
   r.f32(light.colour.x).f32(light.colour.y).f32(light.colour.z).u32(light.flags);
+  for (float* channel : {&light.colour.x, &light.colour.y, &light.colour.z}) {
+    *channel = boundedValue(*channel, kLightValueLimit);
+  }
   light.flags &= ~(ZelkLight::kPushed | ZelkLight::kAllocated | ZelkLight::kRuntimeState);
   uint8_t reserved[ZelkLight::kReservedBytes];
   r.bytes(reserved, ZelkLight::kReservedBytes);
@@ -98,6 +102,7 @@ int32_t readZelkLight(DataStream& stream, ZelkLight*& out) {
   }
   readCutText(r, 1, light.bone);
   readMatrix34(r, light.baseTransform);
+  boundMatrix(light.baseTransform, kLightValueLimit);
   for (ZelkLight::LightSetEntry& entry : light.lightSets) readCutText(r, 1, entry.name);
   r.u32(light.material).u32(light.mode);
   if (r) r.add(light.readPayload(stream));

@@ -54,6 +54,12 @@ struct LightVolume {
   Vector3 halfSizes;
 };
 
+// The most a light record's colour, placements, radius and distance may
+// be either way once read: a stored value that is not a number counts as
+// 0, a larger one as the limit, so that a damaged record cannot hand the
+// device colours or positions it cannot draw with.
+constexpr float kLightValueLimit = 1e6f;
+
 class ZelkLight {
  public:
   static constexpr uint32_t kMagic = 0xAD90DA77u;

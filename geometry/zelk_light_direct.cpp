@@ -6,6 +6,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/value_limits.h"
 #include "core/xml_writer.h"
 
 void ZelkLight_DIRECT::setDirectPlacement(const Matrix34& world, float radius, float distance) {
@@ -94,7 +95,11 @@ int32_t ZelkLight_DIRECT::readPayload(DataStream& stream) {
   Matrix34 world(1.0f);
   r.f32(radius).f32(distance);
   readMatrix34(r, world);
-  if (r) setDirectPlacement(world, radius, distance);
+  boundMatrix(world, kLightValueLimit);
+  if (r) {
+    setDirectPlacement(world, boundedValue(radius, kLightValueLimit),
+                       boundedValue(distance, kLightValueLimit));
+  }
   return r.result();
 }
 

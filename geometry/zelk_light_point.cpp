@@ -5,6 +5,7 @@
 
 #include "core/field_io.h"
 #include "core/log.h"
+#include "core/value_limits.h"
 #include "core/xml_writer.h"
 
 float ZelkLight_POINT::radius() const {
@@ -80,7 +81,8 @@ int32_t ZelkLight_POINT::readPayload(DataStream& stream) {
   float radius = 0.0f;
   readMatrix34(r, world);
   r.f32(radius);
-  if (r) setPointPlacement(world, radius);
+  boundMatrix(world, kLightValueLimit);
+  if (r) setPointPlacement(world, boundedValue(radius, kLightValueLimit));
   return r.result();
 }
 

@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "core/random.h"
 #include "core/text_fields.h"
+#include "core/value_limits.h"
 
 namespace {
 
@@ -107,6 +108,44 @@ void readTail(FieldReader& r, ParticleLayerData& layer) {
   skip(r, 3);
 }
 
+float bounded(float v) { return boundedValue(v, kParticleValueLimit); }
+
+void keepBounded(Vector3& v) {
+  v.x = bounded(v.x);
+  v.y = bounded(v.y);
+  v.z = bounded(v.z);
+}
+
+void keepBounded(ParticleCurve& curve) {
+  for (double& sample : curve.samples) sample = boundedValue(sample, double(kParticleValueLimit));
+}
+
+// Every number the simulation and the draw take from a layer, held finite
+// and within the limit.
+void keepBounded(ParticleLayerData& layer) {
+  ParticleEmitterBlock& a = layer.emitter;
+  for (Vector3* v : {&a.boxMin, &a.boxMax, &a.offset, &a.velocityJitter}) keepBounded(*v);
+  for (float* f : {&a.innerRadius, &a.outerRadius, &a.period, &a.periodJitter}) *f = bounded(*f);
+  for (ParticleCurve& c : a.velocity) keepBounded(c);
+  for (ParticleCurve* c :
+       {&a.speedLow, &a.speedHigh, &a.speedReserved, &a.lifetimeLow, &a.lifetimeHigh,
+        &a.lifetimeReserved, &a.emissionA, &a.emissionB, &a.emissionReserved, &a.sizeScaleLow,
+        &a.sizeScaleHigh, &a.sizeScaleReserved, &a.spinScaleLow, &a.spinScaleHigh,
+        &a.spinScaleReserved}) {
+    keepBounded(*c);
+  }
+  ParticleParticlesBlock& b = layer.particles;
+  for (float* f : {&b.gravity, &b.dragCoefficient, &b.frameRateLow, &b.frameRateHigh,
+                   &b.angleLow, &b.angleHigh}) {
+    *f = bounded(*f);
+  }
+  for (ParticleCurve& c : b.lifeCurves) keepBounded(c);
+  for (float& factor : layer.colourMultiplier) factor = bounded(factor);
+  for (float* f : {&layer.cameraOffset, &layer.timeScale, &layer.scale}) *f = bounded(*f);
+  keepBounded(layer.killBoxMin);
+  keepBounded(layer.killBoxMax);
+}
+
 int32_t readLayer(DataStream& stream, ParticleLayerData& layer) {
   FieldReader r(stream);
   readEmitter(r, layer.emitter);
@@ -122,6 +161,7 @@ int32_t readLayer(DataStream& stream, ParticleLayerData& layer) {
   for (float& factor : layer.colourMultiplier) r.f32(factor);
   r.u32(layer.drawWordA).u32(layer.drawWordB).u32(layer.reservedWord);
   readTail(r, layer);
+  keepBounded(layer);
   return r.result();
 }
 

@@ -79,6 +79,12 @@ double drawBetween(const ParticleCurve& lower, const ParticleCurve& upper,
 double blendBetween(const ParticleCurve& lower, const ParticleCurve& upper,
                     const ParticleCurveSample& s, double u);
 
+// The most any number of a layer may be either way once read: a stored
+// value that is not a number counts as 0, a larger one as the limit, so
+// that a damaged effect cannot put its particles out of the device's
+// reach.
+constexpr float kParticleValueLimit = 1e6f;
+
 // Block A of a layer: the emitter (14,616 stored bytes).
 struct ParticleEmitterBlock {
   static constexpr int32_t kBytes = 14616;

@@ -104,7 +104,10 @@ bool renderElementShadowReceive(const ElementPassArgs& args, const SceneShadowRe
   ShadowAnchorLight light;
   if (!scene->shadowAnchorLight(shadow, light)) light = ShadowAnchorLight();
   const float k = std::pow(light.g + shadow.e, light.n);
-  setVector(pixel, kVTT1, shadow.s * light.a * 2.0f, light.n, k == 0.0f ? 0.0f : 1.0f / k, 0.0f);
+  // A power that overflows or leaves its domain (a negative base) scales
+  // by 0, as a power of 0 does.
+  const float inverseK = k == 0.0f || !std::isfinite(1.0f / k) ? 0.0f : 1.0f / k;
+  setVector(pixel, kVTT1, shadow.s * light.a * 2.0f, light.n, inverseK, 0.0f);
   setVector(pixel, kVTT0, shadow.w, shadow.h1, shadow.o, -(shadow.h0 - 1.0f + shadow.h1));
   if (VertexData* b = binding(pixel, kVColorAmbient)) {
     const float colour[3] = {light.colour.r, light.colour.g, light.colour.b};

@@ -49,6 +49,12 @@ struct SamplerFilters {
   uint32_t magnification[2];
 };
 
+// How long a frame waits for the GPU to reach a sync query before the
+// device counts as lost (seconds of the platform clock). Devices that bound
+// their own waits answer the poll lost before (the OpenGL device after
+// 10 s).
+constexpr double kSyncQueryWaitSeconds = 15.0;
+
 // How many times CreateDevice is tried while another program holds the
 // display (50 ms apart) before the creation counts as failed.
 constexpr int kCreateDeviceAttempts = 100;
@@ -92,7 +98,9 @@ class RenderDevice {
   // switch, which the debug switch turns off).
   bool depthOfFieldActive() const;
 
-  // Frame pacing.
+  // Frame pacing. A wait that does not end in the query being reached
+  // (the device answered it lost, or kSyncQueryWaitSeconds passed) leaves
+  // the device lost: the next frame entry releases and recreates it.
   void setupSyncQueries();
   void waitSyncQuery();
   void releaseSyncQueries();
@@ -150,6 +158,11 @@ class RenderDevice {
   // Releases the render core's device data and the device (twice, as the
   // recovery does), then creates the device again.
   bool recreateDevice();
+
+  enum class SyncWait { kReached, kLost, kTimedOut };
+  static SyncWait waitFor(platform::IDirect3DQuery9* query);
+  // Logs a wait that timed out and marks the device lost.
+  void syncQueryLost(SyncWait wait);
 
   bool m_criticalReported = false;
 };

@@ -1,12 +1,15 @@
 // The render device's frame: begin and end with present, the scene restart
 // around post effects, the clear and viewport, the screen rectangle, the
 // clip plane (its switch goes through the state cache) and the event queries that keep the CPU at most n - 1 frames
-// ahead of the GPU.
+// ahead of the GPU. A wait for a query is bounded: a GPU that does not
+// reach it in kSyncQueryWaitSeconds leaves the device lost, as does a
+// device that answers the poll lost.
 #include <cmath>
 #include <cstdint>
 
 #include "core/argb_color.h"
 #include "core/log.h"
+#include "platform/clock.h"
 #include "render/render_core.h"
 #include "render/render_device.h"
 #include "render/render_settings.h"
@@ -34,13 +37,41 @@ uint32_t clearAlpha(float level) {
   return uint32_t(a * 255.0f) << 24;
 }
 
-// Polls a query until its commands are done (or it fails).
-void waitFor(IDirect3DQuery9* query) {
-  while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
-  }
+double clockSeconds() {
+  int64_t counter = 0, frequency = 1;
+  platform::QueryPerformanceCounter(&counter);
+  platform::QueryPerformanceFrequency(&frequency);
+  return double(counter) / double(frequency > 0 ? frequency : 1);
 }
 
 }  // namespace
+
+// Polls a query until its commands are done, the device answers it lost or
+// the bound passes on the platform clock.
+RenderDevice::SyncWait RenderDevice::waitFor(IDirect3DQuery9* query) {
+  double start = -1.0;
+  for (;;) {
+    const HRESULT answer = query->GetData(nullptr, 0, D3DGETDATA_FLUSH);
+    if (answer == D3DERR_DEVICELOST) return SyncWait::kLost;
+    // Another failure only ends the wait, as a reached query does.
+    if (answer != S_FALSE) return SyncWait::kReached;
+    const double now = clockSeconds();
+    if (start < 0.0) {
+      start = now;
+    } else if (now - start >= kSyncQueryWaitSeconds) {
+      return SyncWait::kTimedOut;
+    }
+  }
+}
+
+void RenderDevice::syncQueryLost(SyncWait wait) {
+  // A device that answered lost said why itself.
+  if (wait == SyncWait::kTimedOut) {
+    logError("Render: the GPU has not reached the frame's sync query in %i s: device lost",
+             int(kSyncQueryWaitSeconds));
+  }
+  if (d3dDevice && owner->state == DEVICE_READY) owner->state = DEVICE_LOST;
+}
 
 uint32_t colorToD3DColor(float red, float green, float blue) {
   return (channelByte(red) << 16) | (channelByte(green) << 8) | channelByte(blue);
@@ -163,8 +194,15 @@ void RenderDevice::setupSyncQueries() {
       return;
     }
     query->Issue(D3DISSUE_END);
-    waitFor(query);
     syncQueries.push_back(query);
+    const SyncWait wait = waitFor(query);
+    if (wait != SyncWait::kReached) {
+      // A device that answered lost is made again by the next frame's
+      // check; one whose GPU only never answered goes without pacing.
+      syncQueryLost(wait);
+      releaseSyncQueries();
+      return;
+    }
   }
   logSystem("Render: initialize query sync for %i frames", length);
 }
@@ -172,15 +210,18 @@ void RenderDevice::setupSyncQueries() {
 void RenderDevice::waitSyncQuery() {
   if (syncQueries.empty()) return;
   IDirect3DQuery9* oldest = syncQueries.front();
-  waitFor(oldest);
+  const SyncWait wait = waitFor(oldest);
+  if (wait != SyncWait::kReached) syncQueryLost(wait);
   oldest->Issue(D3DISSUE_END);
   syncQueries.erase(syncQueries.begin());
   syncQueries.push_back(oldest);
 }
 
 void RenderDevice::releaseSyncQueries() {
+  // A lost device's GPU is not waited for, nor after one wait has failed.
+  bool waiting = d3dDevice && owner->state == DEVICE_READY;
   for (IDirect3DQuery9* query : syncQueries) {
-    waitFor(query);
+    if (waiting && waitFor(query) != SyncWait::kReached) waiting = false;
     query->Release();
   }
   syncQueries.clear();

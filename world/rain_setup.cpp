@@ -2,11 +2,13 @@
 #include "world/rain_setup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/field_io.h"
 #include "core/log.h"
 #include "core/record_refusal.h"
+#include "core/value_limits.h"
 
 namespace {
 
@@ -49,6 +51,36 @@ void numericFields(Io& io, Setup& s) {
   vector3Fields(io, s);
 }
 
+float drawable(float value, float fresh) {
+  return std::isnan(value) ? fresh : boundedValue(value, kRainSetupLimit);
+}
+
+int32_t drawable(int32_t value) {
+  const int32_t limit = int32_t(kRainSetupLimit);
+  return std::max(-limit, std::min(limit, value));
+}
+
+// The drops' and ripples' values as the cells' meshes and the draw use
+// them: finite and within the limit.
+void keepDrawable(RainSetup& s) {
+  const RainSetup fresh;
+  for (float RainSetup::*field :
+       {&RainSetup::density, &RainSetup::dropRandomLow, &RainSetup::dropRandomHigh,
+        &RainSetup::dropConstantX, &RainSetup::dropConstantY, &RainSetup::reserved,
+        &RainSetup::rippleConstantX, &RainSetup::rippleConstantY, &RainSetup::rippleConstantZ}) {
+    s.*field = drawable(s.*field, fresh.*field);
+  }
+  for (int i = 0; i < 4; ++i) {
+    s.dropColor[i] = drawable(s.dropColor[i], fresh.dropColor[i]);
+    s.rippleColor[i] = drawable(s.rippleColor[i], fresh.rippleColor[i]);
+  }
+  for (int32_t RainSetup::*field :
+       {&RainSetup::dropValueBase, &RainSetup::dropFrames, &RainSetup::dropFramesAcross,
+        &RainSetup::dropValueScale, &RainSetup::rippleRate}) {
+    s.*field = drawable(s.*field);
+  }
+}
+
 }  // namespace
 
 int32_t RainSetup::read(DataStream& stream) {
@@ -57,6 +89,7 @@ int32_t RainSetup::read(DataStream& stream) {
   readTextureName(r.field("dropTexture"), dropTexture);
   readTextureName(r.field("rippleTexture"), rippleTexture);
   if (!r) logError("Can't read rain set-up: %s", readFault(r).c_str());
+  keepDrawable(*this);
   return r.result();
 }
 

@@ -10,6 +10,9 @@
 
 class DataStream;
 
+// The most a drop's or ripple's value of a set-up may be either way.
+constexpr float kRainSetupLimit = 10000.0f;
+
 struct RainSetup {
   static constexpr int32_t kBytes = 372;
   static constexpr size_t kTextureNameMax = 127;  // char[128] in the file
@@ -38,7 +41,11 @@ struct RainSetup {
 
   // The 372-byte record: the bytes moved, or a negative error. A texture
   // name is read up to its first zero byte (at most 127 characters) and
-  // written cut to 127 characters and zero-padded.
+  // written cut to 127 characters and zero-padded. The drops' and ripples'
+  // values come out of a read finite and within kRainSetupLimit either
+  // way (one that is not a number takes the new set-up's value, a larger
+  // one the limit), so that no drop is made or drawn out of reach of the
+  // device; the bounds and the samples per unit are checked by their users.
   int32_t read(DataStream& stream);
   int32_t write(DataStream& stream) const;
 };

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/matrix_fields.h"
 #include "core/text_fields.h"
+#include "core/value_limits.h"
 #include "geometry/light_resource.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_pose.h"
@@ -58,6 +59,7 @@ void readModel(FieldReader& r, SceneModelRecord& record) {
   readCutText(r, 1, record.name);
   readCutText(r, 1, record.modelName);
   readMatrix34(r, record.placement);
+  boundMatrix(record.placement, kScenePlacementLimit);
   record.properties.clearEntries();
   if (r) r.add(readModelProperty(record.properties, r.stream()));
 }
@@ -66,6 +68,7 @@ void readSprite(FieldReader& r, SceneSpriteRecord& record) {
   readCutText(r, 1, record.name);
   readCutText(r, 1, record.spriteName);
   readMatrix34(r, record.placement);
+  boundMatrix(record.placement, kScenePlacementLimit);
 }
 
 void reportBroken(FieldReader& r, const std::string& scene, const char* what, uint32_t index) {

@@ -17,6 +17,11 @@ class DataStream;
 class ZelkLight;
 class ZelkPose_Volume;
 
+// The most an entry of a model's or sprite's placement may be either way
+// once read: one that is not a number counts as 0, a larger one as the
+// limit, so that no instance is drawn out of the device's reach.
+constexpr float kScenePlacementLimit = 1e6f;
+
 // One model instance of the scene.
 struct SceneModelRecord {
   ModelProperty properties;

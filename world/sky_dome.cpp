@@ -6,6 +6,7 @@
 #include "core/config_store.h"
 #include "core/log.h"
 #include "core/random.h"
+#include "core/value_limits.h"
 #include "geometry/mesh_device.h"
 #include "render/render_core.h"
 #include "render/video_system.h"
@@ -34,10 +35,12 @@ void readSkyDomeSettings() {
   if (!g_config) return;
   SkyDomeSettings& s = skyDomeSettings();
   const char* sky = "sky";
-  // A value that is not a number would spread through every vertex.
+  // A value that is not a number would spread through every vertex, and
+  // one beyond kSkyDomeSizeLimit would put the dome's vertices out where
+  // the device cannot draw them.
   const auto finite = [&](const char* key, float def) {
     const float value = g_config->readFloat(sky, key, def);
-    return std::isfinite(value) ? value : def;
+    return std::isfinite(value) ? boundedValue(value, kSkyDomeSizeLimit) : def;
   };
   s.hSegments = g_config->readInt(sky, "hSegments", 30);
   s.wSegments = g_config->readInt(sky, "wSegments", 20);

@@ -18,6 +18,11 @@ struct SkyDomeSettings {
   float noise = 0.1f;        // jitter of the texture angle, in azimuth steps
 };
 
+// The most the radius, the height and the eye height may be either way
+// (a value beyond counts as this); a value that is not a number is the
+// default.
+constexpr float kSkyDomeSizeLimit = 1e6f;
+
 SkyDomeSettings& skyDomeSettings();
 // Reads the keys of section "sky".
 void readSkyDomeSettings();

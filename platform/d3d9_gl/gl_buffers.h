@@ -4,8 +4,8 @@
 // store first, so draws still reading the old bytes are not waited for; a
 // NOOVERWRITE lock promises not to touch bytes in use and sends only its
 // range). Bytes go to GL through the copy-write binding, which no draw
-// reads and no vertex array holds. Vertex declarations and shaders (kept as byte code) live here
-// too.
+// reads and no vertex array holds. Vertex declarations and shaders (kept as
+// byte code) live here too; event queries are in gl_query.h.
 #pragma once
 
 #include <cstdint>

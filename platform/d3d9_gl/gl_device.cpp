@@ -153,7 +153,7 @@ uint32_t Device9::Release() {
 }
 
 HRESULT Device9::TestCooperativeLevel() {
-  if (!m_lost) return D3D_OK;
+  if (!isLost()) return D3D_OK;
   std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
   return d3d9::shared().displayHeld != 0 ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
 }
@@ -266,7 +266,7 @@ HRESULT Device9::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
   // A null out-pointer asks whether the type is supported.
   if (!query) return D3D_OK;
   m_context->makeCurrent();
-  *query = new Query9(m_context, type);
+  *query = new Query9(m_context, type, m_stall);
   return D3D_OK;
 }
 

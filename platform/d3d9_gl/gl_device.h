@@ -13,8 +13,8 @@
 // vs_2_0 and ps_2_0 and draws through programs made of the bound shaders'
 // translations (gl_shader_source.h), a fixed-function stage standing in for
 // a missing one; with them off it keeps the bodies and draws with fixed
-// function (reported once). A reset
-// makes the swap chain again once the program holds no default-pool
+// function (reported once). An event query the GPU does not reach within
+// its bound (gl_query.h) leaves the device lost. A reset makes the swap chain again once the program holds no default-pool
 // resource of the device (each counts itself in the device's ledger). What
 // the device cannot honour (an unknown state, a stage operation it does not
 // run, a draw past its streams, a format it does not make) is refused with
@@ -39,6 +39,7 @@
 #include "platform/d3d9_gl/gl_context.h"
 #include "platform/d3d9_gl/gl_device_state.h"
 #include "platform/d3d9_gl/gl_program_cache.h"
+#include "platform/d3d9_gl/gl_query.h"
 #include "platform/d3d9_gl/gl_shader_constants.h"
 #include "platform/d3d9_gl/gl_textures.h"
 
@@ -218,7 +219,9 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t shaderTranslations() const;
   uint64_t constantUploads() const { return m_constants.uploads(); }
   void markLost() { m_lost = true; }
-  bool isLost() const { return m_lost; }
+  // Lost by the program's or a test's doing, or because one of its event
+  // queries gave up on the GPU.
+  bool isLost() const { return m_lost || m_stall->stalled.load(); }
   // The adapter and window the device was made for, which a reset checks
   // its present parameters against.
   void placeOn(uint32_t adapter, HWND window) {
@@ -271,6 +274,10 @@ class Device9 : public IDirect3DDevice9 {
   bool prepareDraw();
   // Sets the uniforms of the marked groups that differ from the program's.
   void setUniforms(Program& program, uint32_t groups);
+  // With the test interface's check on: counts the prepared draw of
+  // `count` vertices from `first` against what it hands the GPU
+  // (gl_draw_inputs.cpp).
+  void checkDrawInputs(int64_t first, uint32_t count) const;
   HRESULT checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t* vertices) const;
   HRESULT createShader(const uint32_t* function, bool pixel,
                        std::shared_ptr<const ShaderCode>* code);
@@ -374,6 +381,7 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t m_frontHeight = 0;
   bool m_inScene = false;
   bool m_lost = false;
+  std::shared_ptr<GpuStall> m_stall = std::make_shared<GpuStall>();
   int m_presents = 0;
 };
 
@@ -390,6 +398,22 @@ int liveResourceCount();
 // For code that called GL itself (a test reading a window, a benchmark's
 // replay): the devices set their whole state again at their next draw.
 void forgetGlState();
+
+// The check of what the draws of every OpenGL device hand the GPU, for
+// tests of content: while on, each draw's float vertex inputs over the
+// vertices it draws and, with shader programs, the float constants its
+// programs hold are looked at; a value that is not finite or lies beyond
+// kDrawInputBound makes the draw a bad one.
+constexpr float kDrawInputBound = 1e9f;
+struct DrawInputCheck {
+  int draws = 0;
+  int badDraws = 0;
+  // What the first bad draw held, for a test's message.
+  std::string first;
+};
+// Turning it on starts a fresh count.
+void checkDrawInputs(bool on);
+DrawInputCheck drawInputCheck();
 // Whether the programs `device` makes guard what they hand the driver
 // against non-finite values (ProgramCache::setNonFiniteGuards); off only to
 // weigh the guards.

@@ -322,6 +322,7 @@ HRESULT Device9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
   if (r == D3D_OK) r = checkStreams(startVertex, int64_t(startVertex) + vertices - 1);
   if (r != D3D_OK) return r;
   if (!prepareDraw()) return D3DERR_INVALIDCALL;
+  checkDrawInputs(startVertex, vertices);
   glDrawArrays(modeOf(type), GLint(startVertex), GLsizei(vertices));
   checkError("glDrawArrays");
   return D3D_OK;
@@ -344,6 +345,7 @@ HRESULT Device9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexI
     return D3DERR_INVALIDCALL;
   }
   if (!prepareDraw()) return D3DERR_INVALIDCALL;
+  checkDrawInputs(int64_t(baseVertexIndex) + minVertexIndex, numVertices);
   // The element binding is the vertex array's.
   const uint32_t serial = m_indices->store().serial();
   if (!m_elementKnown || m_elementSerial != serial) {

@@ -32,7 +32,7 @@ int swapInterval(uint32_t interval) {
 
 HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const void* dirtyRegion) {
   if (overrideWindow || dirtyRegion) return D3DERR_INVALIDCALL;
-  if (m_lost) return D3DERR_DEVICELOST;
+  if (isLost()) return D3DERR_DEVICELOST;
   m_context->makeCurrent();
   // The back buffer holds the frame until it is written again.
   m_frontInBack = true;

@@ -62,7 +62,7 @@ void Device9::unbindAll() {
 
 HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   if (!parameters) return D3DERR_INVALIDCALL;
-  if (m_lost) {
+  if (isLost()) {
     std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
     if (d3d9::shared().displayHeld != 0) return D3DERR_DEVICELOST;
   }
@@ -104,6 +104,8 @@ HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   m_constants.changedAll();
   m_inScene = false;
   m_lost = false;
+  // A reset device starts again with a GPU it waits for.
+  m_stall->stalled.store(false);
   checkError("Reset");
   return D3D_OK;
 }

@@ -1,9 +1,11 @@
-// Queries of the OpenGL device (see gl_query.h).
+// Queries of the OpenGL device and the bound on waiting for them (see
+// gl_query.h).
 #include "platform/d3d9_gl/gl_query.h"
 
 #include <epoxy/gl.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/d3d9/d3d9_query_rules.h"
 
@@ -14,10 +16,20 @@ namespace {
 
 constexpr uint64_t kGlClockFrequency = 1000000000u;  // GL timestamps are nanoseconds
 
+std::atomic<int>& neverReached() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
 }  // namespace
 
-Query9::Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type)
-    : Resource(std::move(context)), m_type(type) {
+namespace test {
+void neverReachNextEvents(int count) { neverReached().store(count > 0 ? count : 0); }
+}  // namespace test
+
+Query9::Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type,
+               std::shared_ptr<GpuStall> stall)
+    : Resource(std::move(context)), m_type(type), m_stall(std::move(stall)) {
   if (m_type == D3DQUERYTYPE_TIMESTAMP) glGenQueries(1, &m_timer);
   if (m_type == D3DQUERYTYPE_TIMESTAMPFREQ) m_value = kGlClockFrequency;
 }
@@ -42,7 +54,24 @@ HRESULT Query9::Issue(uint32_t flags) {
   if (m_fence) glDeleteSync(static_cast<GLsync>(m_fence));
   m_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   m_flushed = false;
+  m_waitedMs = 0;
+  int held = neverReached().load();
+  m_neverReached = false;
+  while (held > 0 && !neverReached().compare_exchange_weak(held, held - 1)) {
+  }
+  if (held > 0) m_neverReached = true;
   return D3D_OK;
+}
+
+HRESULT Query9::waitedInVain() {
+  m_waitedMs += kEventPollWaitMs;
+  if (m_waitedMs < kEventWaitBoundMs) return S_FALSE;
+  // Said by the query that gave up; the others of the device only answer.
+  if (!m_stall->stalled.exchange(true)) {
+    report("OpenGL device: the GPU has not reached an event query in " +
+           std::to_string(kEventWaitBoundMs / 1000) + " s; the device counts as lost");
+  }
+  return D3DERR_DEVICELOST;
 }
 
 HRESULT Query9::reached(uint32_t flags) {
@@ -51,17 +80,21 @@ HRESULT Query9::reached(uint32_t flags) {
   // and only asks; a later one waits a little for them, asleep: callers
   // poll in a loop until the query is reached, and a loop of bare polls
   // keeps a processor busy and the driver's lock taken while the commands
-  // are drawn. An unflushed poll only asks.
+  // are drawn. An unflushed poll only asks, and counts nothing toward the
+  // bound.
   const bool flush = (flags & D3DGETDATA_FLUSH) != 0;
+  if (m_neverReached) return flush ? waitedInVain() : S_FALSE;
   GLuint64 waitNanoseconds = 0;
+  bool waits = false;
   if (flush && !m_flushed) {
     glFlush();
     m_flushed = true;
   } else if (flush) {
-    waitNanoseconds = 1000000u;
+    waitNanoseconds = GLuint64(kEventPollWaitMs) * 1000000u;
+    waits = true;
   }
   const GLenum state = glClientWaitSync(static_cast<GLsync>(m_fence), 0, waitNanoseconds);
-  if (state == GL_TIMEOUT_EXPIRED) return S_FALSE;
+  if (state == GL_TIMEOUT_EXPIRED) return waits ? waitedInVain() : S_FALSE;
   if (state == GL_WAIT_FAILED) return D3DERR_DEVICELOST;
   glDeleteSync(static_cast<GLsync>(m_fence));
   m_fence = nullptr;
@@ -72,6 +105,7 @@ HRESULT Query9::GetData(void* data, uint32_t size, uint32_t flags) {
   // A size of 0 only polls; a buffer must hold the whole answer.
   const uint32_t needed = GetDataSize();
   if (size != 0 && (!data || size < needed)) return D3DERR_INVALIDCALL;
+  if (m_stall->stalled.load()) return D3DERR_DEVICELOST;
   // A bracket still open has no answer to wait for.
   if (m_building) return D3DERR_INVALIDCALL;
   context().makeCurrent();

@@ -100,6 +100,43 @@ TEST(LipSyncTrackTest, RefusesWhatSamplingCannotUse) {
   }
 }
 
+// A damaged track cannot throw a face bone away: each weight, read from a
+// ".lip" or imported from a ".trk", is finite and at most the limit either
+// way; weights within it stay as stored.
+TEST(LipSyncTrackTest, WeightsAreFiniteAndWithinTheLimitWhetherReadOrImported) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    float stored;
+    const char* text;  // the same value in a ".trk"
+    float weight;
+  } cases[] = {
+      {0.75f, "0.75", 0.75f},      {-0.5f, "-0.5", -0.5f},   {3.5f, "3.5", 3.5f},
+      {4.0f, "4", 4.0f},           {4.5f, "4.5", 4.0f},      {-7.0f, "-7", -4.0f},
+      {1e30f, "1e30", 4.0f},       {-1e30f, "-1e30", -4.0f}, {inf, "inf", 4.0f},
+      {-inf, "-inf", -4.0f},       {nan, "nan", 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<float> key = {c.stored, 0, 0, 0, 0, 0, 0, c.stored};
+    const std::string bytes = lipBytes(1.0, 1.0, 1, {key});
+    MemoryStream in(bytes.data(), int32_t(bytes.size()));
+    ZelkMorphAnimationDataInstance track;
+    ASSERT_EQ(int32_t(bytes.size()), track.read(in));
+    ASSERT_EQ(1u, track.keys.size());
+    EXPECT_EQ(c.weight, track.keys[0].weights[0]);
+    EXPECT_EQ(c.weight, track.keys[0].weights[7]);
+    EXPECT_EQ(0.0f, track.keys[0].weights[3]);
+    bool ok = false;
+    const ZelkMorphAnimationDataInstance imported =
+        parsed(std::string("[channels]\nA\n[data]\n") + c.text + "\n", ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(1u, imported.keys.size());
+    EXPECT_EQ(c.weight, imported.keys[0].weights[0]);
+  }
+  EXPECT_EQ(4.0f, kVisemeWeightLimit);
+}
+
 TEST(LipSyncTrackTest, AnEmptyTrackReads) {
   const std::string bytes = lipBytes(4.0, 1.0, 0, {});
   MemoryStream in(bytes.data(), int32_t(bytes.size()));

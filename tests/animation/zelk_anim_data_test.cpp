@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,28 @@ TEST(ZelkAnimDataTest, ReadsTheFieldTableBackFieldForField) {
   EXPECT_EQ(data.keys.capacity(), 0);
   EXPECT_EQ(data.events.count(), 0);
   EXPECT_EQ(data.secondAttachments.count(), 0);
+}
+
+// A damaged key pool comes out of the read finite and within the limit:
+// a key that is not a number counts as 0, one beyond the limit as the
+// limit; keys in range stay as stored.
+TEST(ZelkAnimDataTest, KeysAreReadFiniteAndWithinTheLimit) {
+  FixtureAnimation a = rootAnimation();
+  const float inf = std::numeric_limits<float>::infinity();
+  a.keys = {std::nanf(""), 1e30f, -inf, 0.0f, 0.5f, -2e4f, 0.25f, 9999.0f, 0.125f, 1.0f, 0.75f};
+  ZelkAnimData data;
+  const std::string bytes = ani4Bytes(a);
+  ASSERT_EQ(int32_t(bytes.size()), readBytes(bytes, data));
+  const float limit = kAnimationKeyLimit;
+  const std::vector<float> expected = {0.0f, limit,  -limit, 0.0f,   0.5f, -limit,
+                                       0.25f, 9999.0f, 0.125f, 1.0f, 0.75f};
+  ASSERT_EQ(int32_t(expected.size()), data.keys.count());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(expected[i], data.keys[int32_t(i)]) << i;
+  PoseTransform pose;
+  data.sampleTrack(data.tracks[0], 0, pose);
+  EXPECT_EQ(0.0f, pose.position[0]);
+  EXPECT_EQ(limit, pose.position[1]);
+  EXPECT_EQ(-limit, pose.position[2]);
 }
 
 TEST(ZelkAnimDataTest, OnlyTheLowestFourFlagBitsAreAccepted) {

@@ -65,6 +65,38 @@ TEST(LightSetRecord, FieldsLandAtTheirOffsets) {
   EXPECT_EQ(bytes, streamBytes(again));
 }
 
+// A damaged record's values come out of the read finite and within the
+// limit: not a number counts as 0, beyond the limit as the limit.
+TEST(LightSetRecord, ValuesAreReadFiniteAndWithinTheLimit) {
+  const float nan = std::nanf("");
+  LightSet stored("damaged");
+  stored.exterior.ambient = LightSetColour{nan, 0.5f, 1e30f};
+  stored.interior.env = LightSetColour{-1e30f, nan, 0.25f};
+  stored.shadowDensity = nan;
+  stored.shadowPower = 1e30f;
+  stored.shadowLength = 3.0f;
+  stored.shadowColor = LightSetColour{0.1f, -1e30f, nan};
+  MemoryStream stream;
+  ASSERT_EQ(LightSet::kRecordSize, stored.write(stream));
+  stream.seekTo(0);
+  LightSet back;
+  ASSERT_EQ(LightSet::kRecordSize, back.read(stream));
+  const float limit = kLightSetValueLimit;
+  EXPECT_EQ(0.0f, back.exterior.ambient.r);
+  EXPECT_EQ(0.5f, back.exterior.ambient.g);
+  EXPECT_EQ(limit, back.exterior.ambient.b);
+  EXPECT_EQ(-limit, back.interior.env.r);
+  EXPECT_EQ(0.0f, back.interior.env.g);
+  EXPECT_EQ(0.25f, back.interior.env.b);
+  EXPECT_EQ(0.0f, back.shadowDensity);
+  EXPECT_EQ(limit, back.shadowPower);
+  EXPECT_EQ(3.0f, back.shadowLength);
+  EXPECT_EQ(0.1f, back.shadowColor.r);
+  EXPECT_EQ(-limit, back.shadowColor.g);
+  EXPECT_EQ(0.0f, back.shadowColor.b);
+  EXPECT_STREQ("damaged", back.name);
+}
+
 TEST(LightSetRecord, ShortRecordFailsAndKeepsTheName) {
   std::string bytes = newRecordBytes("full", "02000000");
   MemoryStream in;

@@ -293,6 +293,75 @@ TEST(MeshRecords, DamagedDataFails) {
   }
 }
 
+// A vertex float or a matrix (bone, transform) that is not a number or lies
+// beyond the limit fails the data read with the line that names it; a value
+// at the limit reads.
+TEST(MeshRecords, ValuesOutOfReachFailTheData) {
+  const uint32_t nan = 0x7FC00000u, minusInfinity = 0xFF800000u;
+  const uint32_t huge = 0x7149F2CAu;     // 1e30
+  const uint32_t beyond = 0x49F42400u;   // 2e6
+  const uint32_t atLimit = 0x49742400u;  // 1e6
+  // Offsets: vertex v's position at 20 + 20 v, its uv at 32 + 20 v; the
+  // mesh transform at 216, the skin base at 264; the bone's offset matrix
+  // at 390 and its bind matrix at 438, each with its translation 36 on.
+  struct Case {
+    const char* name;
+    std::string header;
+    std::string data;
+    const char* message;  // null: the read succeeds
+  } cases[] = {
+      {"a position not a number", kHeaderBytes, patched(kDataBytes, 40, nan),
+       "Mesh [crate.box]: stream 0 vertex 1 holds a value out of reach"},
+      {"a huge uv", kHeaderBytes, patched(kDataBytes, 32 + 40 + 4, huge),
+       "Mesh [crate.box]: stream 0 vertex 2 holds a value out of reach"},
+      {"an infinite position", kHeaderBytes, patched(kDataBytes, 80 + 4, minusInfinity),
+       "Mesh [crate.box]: stream 0 vertex 3 holds a value out of reach"},
+      {"a bone offset not a number", patched(kHeaderBytes, 390 + 36 + 4, nan), kDataBytes,
+       "Mesh [crate.box]: bone [root] has a matrix out of reach"},
+      {"a bone bound far away", patched(kHeaderBytes, 438 + 36, huge), kDataBytes,
+       "Mesh [crate.box]: bone [root] has a matrix out of reach"},
+      {"a transform beyond the limit", patched(kHeaderBytes, 216 + 36 + 8, beyond), kDataBytes,
+       "Mesh [crate.box]: its transform is out of reach"},
+      {"a skin base not a number", patched(kHeaderBytes, 264, nan), kDataBytes,
+       "Mesh [crate.box]: its transform is out of reach"},
+      {"a position at the limit", kHeaderBytes, patched(kDataBytes, 40, atLimit), nullptr},
+      {"a transform at the limit", patched(kHeaderBytes, 216 + 36 + 8, atLimit), kDataBytes,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZelkMesh mesh;
+    ASSERT_GT(readMesh(mesh, c.header, true), 0);
+    LogCapture log;
+    const int32_t read = readMesh(mesh, c.data, false);
+    if (!c.message) {
+      EXPECT_EQ(int32_t(c.data.size()), read);
+      EXPECT_TRUE(mesh.dataLoaded());
+      EXPECT_TRUE(log.messages().empty()) << ::testing::PrintToString(log.texts());
+      continue;
+    }
+    EXPECT_LT(read, 0);
+    EXPECT_FALSE(mesh.dataLoaded());
+    EXPECT_TRUE(mesh.emptyOrBad());
+    EXPECT_EQ(1, log.count(c.message)) << ::testing::PrintToString(log.texts());
+  }
+  EXPECT_EQ(1e6f, kMeshValueLimit);
+}
+
+// A baked animation's matrices are held to the same limit.
+TEST(MeshRecords, ABakedMatrixOutOfReachFailsTheData) {
+  std::string baked = bakedBytes(2, 2, 2);
+  baked.replace(12 + 48 + 36, 4, u32le(0x7FC00000u));  // the second matrix's translation x
+  const std::string header = kHeaderBytes + baked;
+  ZelkMesh mesh;
+  ASSERT_GT(readMesh(mesh, header, true, true), 0);
+  ASSERT_EQ(2u, mesh.baked.matrices.size());
+  LogCapture log;
+  EXPECT_LT(readMesh(mesh, kDataBytes, false, true), 0);
+  EXPECT_EQ(1, log.count("Mesh [crate.box]: its baked animation has a matrix out of reach"))
+      << ::testing::PrintToString(log.texts());
+}
+
 TEST(MeshRecords, UnnamedMeshesAreNamedByWhatIsKnown) {
   ZelkMesh mesh;
   ASSERT_GT(readMesh(mesh, patched(kHeaderBytes, kPartAt, 1), true), 0);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -165,6 +166,37 @@ TEST(ZelkLightRecord, FlagRulesOnReading) {
     ASSERT_GT(readBack(bytes, back), 0);
     EXPECT_EQ(c.read, back->flags);
   }
+}
+
+// A damaged record's numbers come out of the read finite and within the
+// limit: not a number counts as 0, beyond the limit as the limit; values in
+// range stay as stored.
+TEST(ZelkLightRecord, NumbersAreReadFiniteAndWithinTheLimit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float limit = kLightValueLimit;
+  auto point = lamp(0);
+  point->colour = Vector3(nan, 2.5f, -1e30f);
+  point->baseTransform.t = Vector3(1e30f, nan, 4.0f);
+  Matrix34 place = placedAt(nan, 2.0f, 1e30f);
+  point->setPointPlacement(place, std::numeric_limits<float>::infinity());
+  std::unique_ptr<ZelkLight> back;
+  ASSERT_GT(readBack(lightBytes(*point), back), 0);
+  EXPECT_EQ(Vector3(0.0f, 2.5f, -limit), back->colour);
+  EXPECT_EQ(Vector3(limit, 0.0f, 4.0f), back->baseTransform.t);
+  EXPECT_EQ(Vector3(0.0f, 2.0f, limit), back->worldMatrix().t);
+  auto* readPoint = dynamic_cast<ZelkLight_POINT*>(back.get());
+  ASSERT_NE(nullptr, readPoint);
+  EXPECT_EQ(limit, readPoint->storedRadius());
+
+  ZelkLight_DIRECT sun;
+  sun.name = "shadow_sun";
+  Matrix34 axes(1.0f);
+  axes.axes.row[2] = Vector3(0.0f, nan, -1.0f);
+  sun.setDirectPlacement(axes, nan, -1e30f);
+  ASSERT_GT(readBack(lightBytes(sun), back), 0);
+  EXPECT_EQ(Vector3(0.0f, 0.0f, -1.0f), back->worldMatrix().axes.row[2]);
+  EXPECT_EQ(0.0f, back->radius());
+  EXPECT_EQ(-limit, back->distance());
 }
 
 TEST(ZelkLightRecord, WrongMagicOrKindMakesNothing) {

@@ -3,6 +3,8 @@
 // failing the whole effect, the header hook, and a mutation loop.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/memory_stream.h"
 #include "objects/zelk_particle_data.h"
 #include "tests/objects/particle_data_fixture.h"
@@ -183,6 +185,47 @@ TEST_F(ParticleDataRead, FieldsComeFromTheirOffsets) {
   ASSERT_EQ(l.frames.rowCount(), 1);
   EXPECT_EQ(l.frames.frame(0, 0)->flags, 0x10u);
   EXPECT_TRUE(log.messages().empty());
+}
+
+// A damaged layer's numbers come out of the read finite and within the
+// limit: not a number counts as 0, beyond the limit as the limit; the
+// fields in range beside them stay as stored.
+TEST_F(ParticleDataRead, NumbersAreReadFiniteAndWithinTheLimit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  LayerBytes layer = sampleLayer();
+  put(layer.blockA, 128, nan);                              // box minimum x
+  put(layer.blockA, 156, 1e30f);                            // outer radius
+  put(layer.blockA, 176, -inf);                             // offset z
+  put(layer.blockA, 184 + 8 * 5, 1e300);                    // velocity x, sample 5
+  put(layer.blockA, 7400 + 8 * 99, double(nan));            // emission A
+  put(layer.blockA, 9800, inf);                             // period
+  put(layer.blockB, 128, -1e30f);                           // gravity
+  put(layer.blockB, 176 + 800 * 0 + 8 * 99, double(-inf));  // size life curve
+  put(layer.middle, 4, nan);                                // colour multiplier green
+  put(layer.tail, 16, 1e30f);                               // scale
+  put(layer.tail, 64, nan);                                 // kill box maximum z
+  const std::string bytes = effectBytes("fire", "", 0, 1, {layer});
+  ASSERT_EQ(read(bytes), int32_t(bytes.size()));
+  const ParticleLayerData& l = data.layer(0);
+  const float limit = kParticleValueLimit;
+  EXPECT_EQ(Vector3(0, 0, 0), l.emitter.boxMin);
+  EXPECT_EQ(limit, l.emitter.outerRadius);
+  EXPECT_EQ(0.25f, l.emitter.innerRadius);
+  EXPECT_EQ(Vector3(0, 0, -limit), l.emitter.offset);
+  EXPECT_EQ(double(limit), l.emitter.velocity[0].samples[5]);
+  EXPECT_EQ(-2.5, l.emitter.velocity[1].samples[99]);
+  EXPECT_EQ(0.0, l.emitter.emissionA.samples[99]);
+  EXPECT_EQ(20.0, l.emitter.emissionB.samples[99]);
+  EXPECT_EQ(limit, l.emitter.period);
+  EXPECT_EQ(-limit, l.particles.gravity);
+  EXPECT_EQ(double(-limit), l.particles.life(ParticleLifeCurve_Size).samples[99]);
+  EXPECT_EQ(3.14, l.particles.life(ParticleLifeCurve_Rotation).samples[20]);
+  EXPECT_EQ(0.0f, l.colourMultiplier[1]);
+  EXPECT_EQ(1.0f, l.colourMultiplier[0]);
+  EXPECT_EQ(limit, l.scale);
+  EXPECT_EQ(Vector3(0, 0, 0), l.killBoxMax);
+  EXPECT_EQ(Vector3(-4, 0, 0), l.killBoxMin);
 }
 
 TEST_F(ParticleDataRead, ZeroLayersReadAndLeaveNothingToSimulate) {

@@ -465,22 +465,29 @@ TEST_F(ElementPassTest, TheShadowReceiverProjectsTheShadowRecord) {
     const char* name;
     bool anchored;
     float e;
+    float n, g;    // the anchor light's
     float tt1[3];  // s·a·2, n, 1/k
     float colour[3];
   };
   const Case cases[] = {
       // a 1, n 16, g 2: k = 2^16.
-      {"no light", false, 0.0f, {1.0f, 16.0f, 1.0f / 65536.0f}, {0.0f, 0.0f, 0.0f}},
+      {"no light", false, 0.0f, 2.0f, 1.0f, {1.0f, 16.0f, 1.0f / 65536.0f}, {0.0f, 0.0f, 0.0f}},
       // a 0.75, n 2, g 1 with e 1: k = 4.
-      {"anchor light", true, 1.0f, {0.75f, 2.0f, 0.25f}, {0.2f, 0.4f, 0.6f}},
+      {"anchor light", true, 1.0f, 2.0f, 1.0f, {0.75f, 2.0f, 0.25f}, {0.2f, 0.4f, 0.6f}},
+      // k = (-2)^2.5 is not a number: scaled by 0.
+      {"a power out of its domain", true, 1.0f, 2.5f, -3.0f, {0.75f, 2.5f, 0.0f},
+       {0.2f, 0.4f, 0.6f}},
+      // k = 0.001^14, 1e-42, whose inverse overflows: scaled by 0.
+      {"a power too small to invert", true, 0.0f, 14.0f, 0.001f, {0.75f, 14.0f, 0.0f},
+       {0.2f, 0.4f, 0.6f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     platform::test::clearD3D9Calls();
     elementScene.anchored = c.anchored;
     elementScene.anchor.a = 0.75f;
-    elementScene.anchor.n = 2.0f;
-    elementScene.anchor.g = 1.0f;
+    elementScene.anchor.n = c.n;
+    elementScene.anchor.g = c.g;
     elementScene.anchor.colour = ARGBColor(0.2f, 0.4f, 0.6f, 0.8f);
     record.e = c.e;
     EXPECT_FALSE(renderElementShadowReceive(args, record));

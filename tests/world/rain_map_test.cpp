@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,48 @@ TEST(RainSetupTest, FieldsSitAtTheirOffsets) {
   ASSERT_EQ(RainSetup::kBytes, back.read(in));
   EXPECT_EQ(std::string(127, 'd'), back.dropTexture);
   EXPECT_EQ(7, back.samplesPerUnit);
+}
+
+// What the drops and ripples are made and drawn from comes out of a read
+// finite and within the limit: a value that is not a number takes the new
+// set-up's, a larger one the limit; values within it, the bounds and the
+// samples per unit stay as stored.
+TEST(RainSetupTest, DropAndRippleValuesAreReadFiniteAndWithinTheLimit) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  RainSetup stored;
+  stored.density = nan;
+  stored.dropRandomLow = 0.25f;
+  stored.dropRandomHigh = 1e30f;
+  stored.dropConstantX = -inf;
+  stored.dropColor[1] = nan;
+  stored.dropColor[2] = 0.75f;
+  stored.rippleColor[3] = inf;
+  stored.rippleConstantZ = -12.0f;
+  stored.dropValueScale = 2000000000;
+  stored.dropFrames = -2000000000;
+  stored.rippleRate = 9;
+  stored.samplesPerUnit = 5;
+  stored.userMax.x = 1e30f;
+  MemoryStream stream;
+  ASSERT_EQ(RainSetup::kBytes, stored.write(stream));
+  stream.seekTo(0);
+  RainSetup back;
+  ASSERT_EQ(RainSetup::kBytes, back.read(stream));
+  const RainSetup fresh;
+  EXPECT_EQ(fresh.density, back.density);
+  EXPECT_EQ(0.25f, back.dropRandomLow);
+  EXPECT_EQ(kRainSetupLimit, back.dropRandomHigh);
+  EXPECT_EQ(-kRainSetupLimit, back.dropConstantX);
+  EXPECT_EQ(fresh.dropColor[1], back.dropColor[1]);
+  EXPECT_EQ(0.75f, back.dropColor[2]);
+  EXPECT_EQ(kRainSetupLimit, back.rippleColor[3]);
+  EXPECT_EQ(-12.0f, back.rippleConstantZ);
+  EXPECT_EQ(10000, back.dropValueScale);
+  EXPECT_EQ(-10000, back.dropFrames);
+  EXPECT_EQ(9, back.rippleRate);
+  EXPECT_EQ(5, back.samplesPerUnit);
+  EXPECT_EQ(1e30f, back.userMax.x);
 }
 
 TEST(RainSetupTest, ALongNameIsCutAndItsRestSkipped) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -133,6 +134,32 @@ TEST(SceneData, ANameOfLengthZeroStillReadsThePlacementAndProperties) {
   EXPECT_EQ("", data.models[0].modelName);
   EXPECT_EQ(Vector3(7, 8, 9), data.models[0].placement.t);
   EXPECT_EQ(5u, data.models[0].properties.textureSet);
+}
+
+// A damaged placement comes out of the read finite and within the limit:
+// an entry that is not a number counts as 0, one beyond the limit as the
+// limit, for models and sprites alike.
+TEST(SceneData, PlacementsAreReadFiniteAndWithinTheLimit) {
+  const float nan = std::nanf("");
+  const float limit = kScenePlacementLimit;
+  LeBytes b;
+  b.u32(0x9A70DE16u).text8("odd");
+  b.u32(1).text8("crate_1").text8("crate").matrix(nan, 1, 1e30f, 2, nan, -1e30f);
+  emptyProperty(b, 0);
+  b.u32(1).text8("screen_1").text8("screen").matrix(1, -1e30f, 1, nan, 3, 4);
+  b.u32(0).u32(0).raw(emptyBlock());
+  SceneData data;
+  ASSERT_EQ(int32_t(b.size()), readScene(data, b.str()));
+  ASSERT_EQ(1u, data.models.size());
+  const Matrix34& model = data.models[0].placement;
+  EXPECT_EQ(Vector3(0, 0, 0), model.axes.row[0]);
+  EXPECT_EQ(Vector3(0, 1, 0), model.axes.row[1]);
+  EXPECT_EQ(Vector3(0, 0, limit), model.axes.row[2]);
+  EXPECT_EQ(Vector3(2, 0, -limit), model.t);
+  ASSERT_EQ(1u, data.sprites.size());
+  const Matrix34& sprite = data.sprites[0].placement;
+  EXPECT_EQ(Vector3(0, -limit, 0), sprite.axes.row[1]);
+  EXPECT_EQ(Vector3(0, 3, 4), sprite.t);
 }
 
 TEST(SceneData, ANameAbove127IsCutAndTheRestOfTheRecordLinesUp) {

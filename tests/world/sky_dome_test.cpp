@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/config_store.h"
 #include "tests/support/test_support.h"
 #include "tests/world/sky_draw_fixture.h"
 #include "world/sky_dome.h"
@@ -145,6 +146,35 @@ TEST(SkyDome, SettingsOutsideTheirBoundsStillGiveADome) {
       EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
     }
   }
+}
+
+// The settings as read: a size beyond the limit either way counts as the
+// limit, one that is not a number as the default, so the dome's vertices
+// stay where the device draws them.
+TEST(SkyDome, TheSettingsReadKeepTheDomeWithinItsLimit) {
+  DomeSettingsGuard guard;
+  ConfigStore config;
+  ConfigStore* saved = g_config;
+  g_config = &config;
+  config.parseText({"[sky]", "radius = 1000000000000000000000000000000",
+                    "height = -1000000000000000000000000000000", "eyeHeight = 250000",
+                    "noise = 1000000000000000000000000000000"},
+                   true, false);
+  readSkyDomeSettings();
+  const SkyDomeSettings& s = skyDomeSettings();
+  EXPECT_EQ(kSkyDomeSizeLimit, s.radius);
+  EXPECT_EQ(-kSkyDomeSizeLimit, s.height);
+  EXPECT_EQ(250000.0f, s.eyeHeight);
+  EXPECT_EQ(kSkyDomeSizeLimit, s.noise);
+  SkyDome dome;
+  ASSERT_TRUE(dome.build());
+  for (int i = 0; i < dome.vertexCount(); ++i) {
+    const Vector3 p = position(dome, i);
+    for (float v : {p.x, p.y, p.z}) {
+      EXPECT_TRUE(std::isfinite(v) && std::fabs(v) <= 4.0f * kSkyDomeSizeLimit) << i;
+    }
+  }
+  g_config = saved;
 }
 
 TEST(SkyDome, MoreVerticesThanSixteenBitIndicesReachAreNotBuilt) {
