@@ -64,9 +64,9 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
 
 TEST_F(LightLoadingTest, WithoutASceneTheLoaderGetsNoLight) {
   LogCapture log;
-  EXPECT_EQ(nullptr, app.createLightForLoading("crate.lamp", ObjectHandle()));
+  EXPECT_EQ(nullptr, app.recreation.createLightForLoading("crate.lamp", ObjectHandle()));
   EXPECT_TRUE(log.has("Can't find parent scene for light [crate.lamp]"));
-  EXPECT_TRUE(app.findLight("crate_1.lamp", true).isNull());
+  EXPECT_TRUE(app.world.findLight("crate_1.lamp", true).isNull());
   EXPECT_TRUE(log.has("Can't find game light with name [crate_1.lamp]"));
 }
 

@@ -122,8 +122,8 @@ TEST_F(ObjectLoadingTest, ObjectsAreMadeUnlistedAndShareTheirResource) {
   ASSERT_TRUE(databaseReady);
   Scene* scene = scene_world::startOutsideScene();
   ASSERT_NE(nullptr, scene);
-  Model* first = app.createModelForLoading("crate", scene->handle());
-  Model* second = app.createModelForLoading("crate", scene->handle());
+  Model* first = app.recreation.createModelForLoading("crate", scene->handle());
+  Model* second = app.recreation.createModelForLoading("crate", scene->handle());
   ASSERT_TRUE(first && second);
   EXPECT_EQ(&first->resource(), &second->resource());
   EXPECT_EQ(scene, first->owner());
@@ -140,14 +140,14 @@ TEST_F(ObjectLoadingTest, AParticleWithoutOwnerComesBackDetached) {
   Scene* scene = scene_world::startOutsideScene();
   ASSERT_NE(nullptr, scene);
   for (ObjectHandle owner : {ObjectHandle(), ObjectHandle(0xFFFFFFFFu)}) {
-    Particle* particle = app.createParticleForLoading("sparks", owner);
+    Particle* particle = app.recreation.createParticleForLoading("sparks", owner);
     ASSERT_NE(nullptr, particle);
     EXPECT_EQ(nullptr, particle->scene());
     EXPECT_EQ(0, scene->countObjectsOfType(GameObjectType_PARTICLE));
     particle->release();
     delete particle;
   }
-  Particle* owned = app.createParticleForLoading("sparks", scene->handle());
+  Particle* owned = app.recreation.createParticleForLoading("sparks", scene->handle());
   ASSERT_NE(nullptr, owned);
   EXPECT_EQ(static_cast<ParticleScene*>(scene), owned->scene());
   owned->release();
@@ -183,7 +183,7 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   ASSERT_NE(nullptr, loaded);
   EXPECT_EQ(sceneHandle, loaded->handle().value());
   EXPECT_NE(loaded, sceneSetFromOutside());
-  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
+  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameras.cameraMode);
   EXPECT_TRUE(loaded->pushed());
   EXPECT_TRUE(loaded->isRainShown());
   // The lists hold the old handles, each resolving to its object again.
@@ -237,7 +237,7 @@ TEST_F(ObjectLoadingTest, AModelWithoutOwnerFailsTheLoad) {
   ASSERT_NE(nullptr, scene->createModel("crate", "crate_1", at(3, 0, 0), 0));
   app.scriptVariables->loadDefaults();
   MemoryStream saved;
-  ASSERT_GT(app.saveState(saved), 0);
+  ASSERT_GT(app.savedBody.saveState(saved), 0);
   std::string body = streamBytes(saved);
   // The model's record: type 1, then the owner handle, which becomes 0.
   const uint32_t ownerValue = scene->handle().value();
@@ -248,7 +248,7 @@ TEST_F(ObjectLoadingTest, AModelWithoutOwnerFailsTheLoad) {
   std::memset(&body[at + 4], 0, 4);
   MemoryStream stream(body.data(), int32_t(body.size()));
   LogCapture log;
-  EXPECT_LT(app.loadState(stream), 0);
+  EXPECT_LT(app.savedBody.loadState(stream), 0);
   EXPECT_TRUE(log.has("Can't find parent scene for model [crate]"));
 }
 

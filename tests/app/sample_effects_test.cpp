@@ -159,7 +159,7 @@ EffectsRun runEffects(bool bloom, bool depth) {
                  if (!gl || gl->presentCount() == last) return;
                  last = gl->presentCount();
                  Scene* scene = app.saveGame->currentScene();
-                 auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+                 auto* camera = dynamic_cast<SceneCamera*>(app.cameras.sceneCamera(nullptr));
                  if (!scene || !camera || std::string(scene->name()) != "effects") return;
                  // The camera stands at cam_effects once the cut is made.
                  if (std::abs(camera->pose().t.y - 1.7f) > 1e-3f ||

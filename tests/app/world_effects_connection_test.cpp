@@ -164,22 +164,22 @@ TEST_F(WorldEffectsTest, TheApplicationStartsNamedParticlesInTheCurrentScene) {
   ASSERT_TRUE(game->push());
   setCurrentScene(game);
   LogCapture log;
-  EXPECT_NE(nullptr, app.createParticleAt("sparks", "sparks_1", at(1, 2, 3)));
-  EXPECT_EQ(nullptr, app.createParticleAt("sparks", "sparks_1", at(0, 0, 0)));
-  EXPECT_EQ(nullptr, app.createParticleAt("nothing", "x", at(0, 0, 0)));
+  EXPECT_NE(nullptr, app.world.createParticleAt("sparks", "sparks_1", at(1, 2, 3)));
+  EXPECT_EQ(nullptr, app.world.createParticleAt("sparks", "sparks_1", at(0, 0, 0)));
+  EXPECT_EQ(nullptr, app.world.createParticleAt("nothing", "x", at(0, 0, 0)));
   EXPECT_TRUE(log.has("Particle with name [sparks_1] already exist: Name can't be duplicated"));
-  const ObjectHandle handle = app.findParticle("sparks_1", true);
+  const ObjectHandle handle = app.world.findParticle("sparks_1", true);
   auto* particle = dynamic_cast<Particle*>(handle.get());
   ASSERT_NE(nullptr, particle);
   EXPECT_FLOAT_EQ(3.0f, particle->worldTransform().t.z);
   EXPECT_FALSE(particle->isPaused());
   EXPECT_TRUE(particle->pushed());
-  EXPECT_EQ(1, app.countObjectsOfType(GameObjectType_PARTICLE));
+  EXPECT_EQ(1, app.world.countObjectsOfType(GameObjectType_PARTICLE));
 
   // Without a scene nothing is made.
   releaseScene();
-  EXPECT_EQ(nullptr, app.createParticleAt("sparks", "sparks_2", at(0, 0, 0)));
-  EXPECT_TRUE(app.findParticle("sparks_2", false).isNull());
+  EXPECT_EQ(nullptr, app.world.createParticleAt("sparks", "sparks_2", at(0, 0, 0)));
+  EXPECT_TRUE(app.world.findParticle("sparks_2", false).isNull());
 }
 
 // The render core's frame sets the seam camera up once per drawn frame;

@@ -151,7 +151,7 @@ TEST_F(SceneControlsTest, ScalesHoldOnlyInThe3dCameraMode) {
     SCOPED_TRACE(c.mode);
     lower->setScale(Vector3(3.0f, 3.0f, 3.0f));
     other->setScale(Vector3(3.0f, 3.0f, 3.0f));
-    app.cameraMode = c.mode;
+    app.cameras.cameraMode = c.mode;
     if (c.forcePlayer) {
       app.flags |= APP_FLAG_FORCE_PLAYER_CAMERA;
     } else {

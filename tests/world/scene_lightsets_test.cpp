@@ -287,7 +287,7 @@ TEST_F(SceneLightsetsTest, TheFacadeReportsAMissingLightSet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.mode));
     LogCapture log;
-    EXPECT_EQ(c.result, app.setSceneLightset(c.name, c.mode, c.target));
+    EXPECT_EQ(c.result, app.cameras.setSceneLightset(c.name, c.mode, c.target));
     if (c.message) {
       EXPECT_EQ(1, log.count(c.message)) << ::testing::PrintToString(log.texts());
     } else {
