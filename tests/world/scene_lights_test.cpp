@@ -60,10 +60,10 @@ TEST_F(SeamSceneLightsTest, AModelBringsItsLightLinkedToIt) {
   Scene scene("game");
   Model* model = scene.createModel("crate", "crate_1", at(0, 0, -4), 0);
   ASSERT_NE(nullptr, model);
-  ASSERT_EQ(1u, model->lightHandles.size());
+  ASSERT_EQ(1u, model->attachments.lightHandles.size());
   Light* light = lightOf(scene.findLight("crate_1.lamp"));
   ASSERT_NE(nullptr, light);
-  EXPECT_EQ(ObjectHandle(light), model->lightHandles[0]);
+  EXPECT_EQ(ObjectHandle(light), model->attachments.lightHandles[0]);
   EXPECT_STREQ("crate.lamp", light->dataName());
   EXPECT_EQ(ObjectHandle(model), light->link().target());
   EXPECT_EQ(scene.handle(), light->ownerHandle());

@@ -299,7 +299,7 @@ TEST_F(SeamParticlesTest, AModelsAttachmentsBringRunningAndWaitingParticles) {
   EXPECT_TRUE(hit->isPaused());
   EXPECT_TRUE(glow->pushed());
   EXPECT_EQ(ObjectHandle(model), glow->link().target());
-  EXPECT_EQ(2u, model->particleHandles.size());
+  EXPECT_EQ(2u, model->attachments.particleHandles.size());
 
   // The render preparation moves linked particles to their bone; it runs
   // for the particles alone, and with every object in the scene's phase.
