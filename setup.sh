@@ -14,6 +14,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libgl1-mesa-dri libegl-mesa0 libegl-dev
   xvfb xdotool x11-utils
   libfreetype-dev fonts-dejavu-core
+  espeak-ng
 )
 
 SUDO=""

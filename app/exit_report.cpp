@@ -14,15 +14,24 @@ const char* meaning(int result) {
   }
 }
 
+std::string whereTheLogIs(const std::string& logPath) {
+  return logPath.empty() ? "no log file was written" : "the log is " + logPath;
+}
+
 }  // namespace
 
 std::string exitReportLine(int result, const std::string& logPath) {
   if (result == 0) return std::string();
-  std::string line = "game: exit result " + std::to_string(result) + " (" + meaning(result) + "); ";
-  if (logPath.empty()) {
-    line += "no log file was written";
-  } else {
-    line += "the log is " + logPath;
-  }
+  return "game: exit result " + std::to_string(result) + " (" + meaning(result) + "); " +
+         whereTheLogIs(logPath);
+}
+
+std::string missingResourcesLine(size_t count, bool atLeast, const std::string& first,
+                                 const std::string& logPath) {
+  if (count == 0) return std::string();
+  std::string line = "game: ";
+  if (atLeast) line += "at least ";
+  line += std::to_string(count) + (count == 1 && !atLeast ? " resource was" : " resources were");
+  line += " not found (the first: " + first + "); " + whereTheLogIs(logPath);
   return line;
 }

@@ -1,6 +1,7 @@
-// The one line the game writes to standard error when it ends with a result
-// other than 0: what the result means and where the run's log is, since a
-// person who started the program from a terminal sees nothing else.
+// The lines the game writes to standard error as it ends, since a person who
+// started the program from a terminal sees nothing else: the result when it
+// is not 0, and the resources the run did not find, each with where the
+// run's log is.
 #pragma once
 
 #include <string>
@@ -8,3 +9,8 @@
 // Empty for 0. `logPath` is the log file's path in the host's form, empty
 // when no log was written.
 std::string exitReportLine(int result, const std::string& logPath);
+
+// Empty for a count of 0. `atLeast` when more were missing than were
+// counted apart; `first` the first missing file's name.
+std::string missingResourcesLine(size_t count, bool atLeast, const std::string& first,
+                                 const std::string& logPath);

@@ -42,7 +42,7 @@ bool camera(SaveGame&, const char* command) {
 
 bool load(SaveGame& game, const char* name) { return game.requestLoadScene(name); }
 
-void restore(SaveGame& game, const char* name) { game.restoreGame(text(name)); }
+bool restore(SaveGame& game, const char* name) { return game.restoreGame(text(name)); }
 
 int runningState(const SaveGame& game) { return int(game.isRunning()); }
 

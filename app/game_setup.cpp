@@ -59,7 +59,11 @@ bool GameSetup::apply() {
 
 bool GameSetup::save() {
   if (!g_config) return false;
-  applied.writeConfig();
+  // A device without shaders forced some options to their lowest for this
+  // run only: the file keeps what the player chose.
+  GameSetupState written = applied;
+  if (g_video) written.video = g_video->device.playerChoice(applied.video);
+  written.writeConfig();
   g_config->saveRequest = 1;
   g_config->commit();
   return true;

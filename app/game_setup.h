@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "render/render_device.h"
 #include "render/video_settings.h"
 #include "sound/sound_volume_settings.h"
 
@@ -130,6 +131,9 @@ class GameSetup {
   bool setCamera(double percent);
   // The ALT+ENTER switch: "init", the pending window mode inverted, apply.
   bool toggleFullscreen();
+  // A video option the player set during the run: one that a device without
+  // shaders had forced is written as set, not as it was before.
+  void playerChose(int32_t FixedPipelineChoice::*option);
 
   // Binds the class "GameSetup", its constants and the global "setup".
   static void registerScript(lua_State* state);

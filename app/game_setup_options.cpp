@@ -56,8 +56,13 @@ void GameSetup::defaultKeys() {
   previewVideo();
 }
 
+void GameSetup::playerChose(int32_t FixedPipelineChoice::*option) {
+  if (g_video) g_video->device.forcedOver.*option = FixedPipelineChoice::kNoChoice;
+}
+
 void GameSetup::defaultVideo() {
   pending.resetGroups(SETUP_GROUP_VIDEO);
+  if (g_video) g_video->device.forcedOver = FixedPipelineChoice();
   previewVideo();
 }
 
@@ -68,6 +73,7 @@ void GameSetup::defaultSound() {
 
 void GameSetup::defaultGame() {
   pending.resetGroups(SETUP_GROUP_ALL);
+  if (g_video) g_video->device.forcedOver = FixedPipelineChoice();
   if (g_video) pending.video.windowMode = g_video->profile().windowMode;
   previewVideo();
 }
@@ -141,7 +147,9 @@ bool GameSetup::setFrequency(double index) {
 int GameSetup::maxDetails() const { return g_video && g_video->device.fixedFunction ? 0 : 2; }
 
 bool GameSetup::setDetails(double index) {
-  return setChoice(index, 3, pending.video.details, "Invalid details index");
+  if (!setChoice(index, 3, pending.video.details, "Invalid details index")) return false;
+  playerChose(&FixedPipelineChoice::details);
+  return true;
 }
 
 bool GameSetup::setTextureQuality(double index) {
@@ -153,7 +161,9 @@ bool GameSetup::setNormalMapQuality(double index) {
 }
 
 bool GameSetup::setWaterQuality(double index) {
-  return setChoice(index, 3, pending.video.water, "Invalid water quality index");
+  if (!setChoice(index, 3, pending.video.water, "Invalid water quality index")) return false;
+  playerChose(&FixedPipelineChoice::water);
+  return true;
 }
 
 bool GameSetup::setShadows(double value) {
@@ -163,6 +173,7 @@ bool GameSetup::setShadows(double value) {
         "Invalid shadows type [%i]: use ShadowDisable, ShadowEnable or ShadowSoft", kind);
   }
   pending.video.shadows = kind;
+  playerChose(&FixedPipelineChoice::shadows);
   return true;
 }
 

@@ -43,6 +43,7 @@ bool setVSync(GameSetup& s, bool on) {
 bool getReflection(const GameSetup& s) { return s.pending.video.waterReflection != 0; }
 bool setReflection(GameSetup& s, bool on) {
   s.pending.video.waterReflection = on ? 1 : 0;
+  s.playerChose(&FixedPipelineChoice::waterReflection);
   return true;
 }
 bool getBloom(const GameSetup& s) { return s.pending.video.ppBloom == 1; }

@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/exit_report.h"
 #include "core/log.h"
+#include "core/missing_resources.h"
 #include "platform/backends/platform_backends.h"
 #include "platform/d3d9/d3d9_backend.h"
 #include "platform/files.h"
@@ -40,9 +41,14 @@ int main(int argc, char** argv) {
   // The game plays what its run-time root holds; without one it has none.
   application.requiresRunTimeRoot = true;
   int result = application.run(nullptr, nullptr, argc > 1 ? argv[1] : "", 1);
-  if (result != 0) {
-    std::string log = g_log ? g_log->outputPath() : std::string();
-    platform::writeStandardError(exitReportLine(result, log.empty() ? log : platform::toHostPath(log)));
+  std::string log = g_log ? g_log->outputPath() : std::string();
+  if (!log.empty()) log = platform::toHostPath(log);
+  // A run that goes on without its content says so where it was started.
+  const MissingResources missing = missingResources();
+  if (missing.count > 0) {
+    platform::writeStandardError(
+        missingResourcesLine(missing.count, missing.atLeast, missing.first, log));
   }
+  if (result != 0) platform::writeStandardError(exitReportLine(result, log));
   return result;
 }

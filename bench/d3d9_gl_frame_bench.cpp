@@ -15,6 +15,12 @@
 //                                      and bytes
 //   BM_SceneFrame_DeviceGl             (a reading) all the recorded calls
 //                                      made again, the redundant ones too
+//   BM_SceneFrame_Baseline_Unguarded   the same frame through the device
+//                                      with programs made without the
+//                                      guards against non-finite values
+//                                      (gl::test::setNonFiniteGuards), the
+//                                      baseline of the guards' cost
+//                                      (target: within 1.03x)
 // Target: within 1.2x. The game runs the sample's run-time root (made by the
 // target sample_runtime) with the OpenGL device on the fake clock, as the
 // sample tests do, up to the fifth frame after its scene became current
@@ -72,20 +78,40 @@ void frameCounters(benchmark::State& state) {
   state.counters["height"] = double(p.BackBufferHeight);
 }
 
-void BM_SceneFrame(benchmark::State& state) {
-  if (!g_frame) {
-    state.SkipWithError("the sample's scene was not reached");
-    return;
-  }
+// The programs made with or without the guards, found (or made) by a frame
+// before any is timed.
+void useProgramsGuarded(bool guards) {
+  platform::gl::test::setNonFiniteGuards(g_video->device.d3dDevice, guards);
+  drawFrame();
+}
+
+// A function of its own, so that a profile can take the timed frames alone
+// (valgrind --tool=callgrind --toggle-collect='*timedFrames*').
+__attribute__((noinline)) void timedFrames(benchmark::State& state) {
   for (auto _ : state) {
     if (!drawFrame()) {
       state.SkipWithError("the frame was not drawn");
       break;
     }
   }
+}
+
+void sceneFrames(benchmark::State& state, bool guards) {
+  if (!g_frame) {
+    state.SkipWithError("the sample's scene was not reached");
+    return;
+  }
+  useProgramsGuarded(guards);
+  timedFrames(state);
+  platform::gl::test::setNonFiniteGuards(g_video->device.d3dDevice, true);
   frameCounters(state);
 }
+
+void BM_SceneFrame(benchmark::State& state) { sceneFrames(state, true); }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_SceneFrame_Baseline_Unguarded(benchmark::State& state) { sceneFrames(state, false); }
+BENCHMARK(BM_SceneFrame_Baseline_Unguarded)->Unit(benchmark::kMicrosecond);
 
 // A replay leaves GL as the recorded frame did, which need not be how the
 // device's last frame left it.

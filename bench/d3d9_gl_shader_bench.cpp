@@ -19,10 +19,11 @@
 
 #include "bench/bench_support.h"
 #include "platform/d3d9/d3d9_test.h"
-#include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9_gl/gl_device.h"
-#include "platform/d3d9_gl/gl_shader_source.h"
+#include "platform/d3d9_gl/gl_shaders.h"
 #include "platform/d3dx9/d3dx9_shader.h"
+#include "platform/shaders/gl_shader_source.h"
+#include "platform/shaders/shader_reader.h"
 #include "platform/window.h"
 #include "tools/shaderpack/shaderpack.h"
 

@@ -1,6 +1,7 @@
 // The scene camera towards the screen and the renderer: world to screen and
 // back, element picking and the reach box, the view-distance test, the
 // mirror view with its clip plane, the effects, drawing and the viewport fit.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/game_time.h"
 #include "core/log.h"
 #include "input/input_system.h"
+#include "objects/intersection_obbox.h"
 #include "objects/model.h"
 #include "platform/d3dx9/d3dx9_math.h"
 #include "render/proc_mirror.h"
@@ -225,8 +227,18 @@ void SceneCamera::renderMirror() {
   if (ProcMirror* mirror = reflectionTarget()) mirror->render();
 }
 
-void SceneCamera::updateReflection(const Intersection&, const Matrix34& attachment) {
-  const float point[3] = {attachment.t.x, attachment.t.y, attachment.t.z};
+void SceneCamera::updateReflection(const Intersection& box, const Matrix34& attachment) {
+  // The mirror lies in the reflective element's surface, the top of its
+  // world box, not at its model's origin: a water slab whose origin sits
+  // under its top would mirror the scene about a plane below the water,
+  // every reflected point shown lower than the water's own image of it.
+  float height = attachment.t.y;
+  if (box.type() == IntersectionType_OBBOX) {
+    const auto& volume = static_cast<const IntersectionOBBox&>(box);
+    height = volume.corner(0).y;
+    for (int i = 1; i < 8; ++i) height = std::max(height, volume.corner(i).y);
+  }
+  const float point[3] = {attachment.t.x, height, attachment.t.z};
   const float up[3] = {0.0f, 1.0f, 0.0f};
   setMirrorCamera(point, up);
 }

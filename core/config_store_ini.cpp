@@ -143,7 +143,9 @@ std::string ConfigStore::iniText(int lock) const {
 int32_t ConfigStore::writeFile(int lock, const std::string& path) {
   if (!quiet) logInfo("Write INI file to [%s]", path.c_str());
   const std::string text = iniText(lock);
-  createFoldersForFile(path);
+  platform::SetLastError(platform::ERROR_SUCCESS);
+  // A folder that cannot be made is the reason the file cannot be.
+  std::string reason = createFoldersForFile(path) ? std::string() : platform::lastErrorReason();
   // The player's options must survive a write that fails half way: the
   // text goes to a file beside the target, which replaces it only when whole.
   const std::string temporary = path + ".tmp";
@@ -156,8 +158,10 @@ int32_t ConfigStore::writeFile(int lock, const std::string& path) {
                                     platform::MOVEFILE_REPLACE_EXISTING);
   }
   if (!written) {
+    if (reason.empty()) reason = platform::lastErrorReason();
     platform::DeleteFileA(temporary.c_str());
-    logError("Can't write configuration file to [%s]", path.c_str());
+    logError("Can't write configuration file to [%s]%s%s", path.c_str(), reason.empty() ? "" : ": ",
+             reason.c_str());
     return -1;
   }
   return int32_t(text.size());

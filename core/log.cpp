@@ -11,6 +11,8 @@
 #include "core/path_table.h"
 #include "core/text_format.h"
 #include "platform/fault_guard.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 Log* g_log = nullptr;
 
@@ -163,9 +165,11 @@ bool Log::openOutput() {
     m_outputFailed = true;
     return false;
   }
-  m_file = openLogFile(path);
+  std::string reason;
+  m_file = openLogFile(path, &reason);
   if (!m_file) {
     m_outputFailed = true;
+    reportUnwritable(path, reason);
     return false;
   }
   m_outputPath = path;
@@ -176,8 +180,25 @@ bool Log::openOutput() {
   return true;
 }
 
+void Log::reportUnwritable(const std::string& path, const std::string& reason) {
+  m_standardError = true;
+  const PathParts parts(path);
+  const std::string folder = parts.join(parts.count() - 1);
+  std::string line = "game: the log cannot be written in [" + platform::toHostPath(folder) + "]";
+  if (!reason.empty()) line += " (" + reason + ")";
+  // The saved games live in the same per-user folder: say so when they
+  // cannot be written either, before the player finds out by losing one.
+  const std::string saves = g_paths ? g_paths->get(PATH_SAVE_FOLDER) : std::string();
+  const std::string user = g_paths ? g_paths->get(PATH_USER_FOLDER) : std::string();
+  const std::string savesAt = unwritableSaveFolder(saves, user);
+  if (!savesAt.empty()) line += ", nor can games be saved in [" + platform::toHostPath(savesAt) + "]";
+  line += ": this run's log goes to standard error";
+  platform::writeStandardError(line);
+}
+
 void Log::appendLine(const platform::SYSTEMTIME& t, int level, const char* text, size_t length) {
-  if (!openOutput()) return;
+  const bool toFile = openOutput();
+  if (!toFile && !m_standardError) return;
   if (!text || length == 0) {
     text = kInvalidMessage;
     length = sizeof kInvalidMessage - 1;
@@ -200,6 +221,10 @@ void Log::appendLine(const platform::SYSTEMTIME& t, int level, const char* text,
   at += kLevelLabelLength;
   *at++ = ' ';
   const size_t headLength = size_t(at - head);
+  if (!toFile) {
+    platform::writeStandardError(std::string(head, headLength) + std::string(text, length));
+    return;
+  }
   // A line that fits is never split between two writes.
   if (kBufferSize - m_used < headLength + length + 2) writeBuffer();
   append(head, headLength);

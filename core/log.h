@@ -4,7 +4,9 @@
 // then on every line goes into a write buffer of the one file per run (path
 // slot PATH_LOG_FILE). The buffer reaches the file at the end of every frame
 // (the main loop flushes), with every Error or SysError line, when it is full,
-// when the log is closed, and from the fault handler before its report.
+// when the log is closed, and from the fault handler before its report. A
+// file that cannot be written is said once on standard error, and the run's
+// lines follow it there.
 #pragma once
 
 #include <atomic>
@@ -91,11 +93,15 @@ class Log {
   void append(const char* bytes, size_t n);
   void writeBuffer();
   bool openOutput();
+  // Says once on standard error that the log's file cannot be written (and
+  // whether the saved games can), and sends the run's lines there instead.
+  void reportUnwritable(const std::string& path, const std::string& reason);
 
   mutable std::recursive_mutex m_lock;
   bool m_enabled = false;
   bool m_closed = false;
   bool m_outputFailed = false;
+  bool m_standardError = false;  // the lines go to standard error: no file
   bool m_reportsFaults = false;  // the fault report goes to this log's file
   std::unique_ptr<DataStream> m_file;
   std::string m_outputPath;

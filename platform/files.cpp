@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/file_errors.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -34,8 +35,6 @@ struct FileObject {
 
 namespace {
 
-thread_local uint32_t g_lastError = 0;
-
 struct ViewInfo {
   void* base;
   size_t length;
@@ -46,6 +45,28 @@ std::set<std::string> g_denied;  // host paths that CreateFileA refuses (test ho
 bool denied(const std::string& host) {
   std::lock_guard<std::mutex> g(g_deniedLock);
   return !g_denied.empty() && g_denied.count(host) != 0;
+}
+
+// Host folders whose contents cannot change, as on a read-only mount (test
+// hook).
+std::vector<std::string> g_readOnly;
+
+bool underReadOnlyFolder(const std::string& host) {
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  for (const std::string& folder : g_readOnly) {
+    if (host.compare(0, folder.size(), folder) != 0) continue;
+    if (host.size() == folder.size() || host[folder.size()] == '/') return true;
+  }
+  return false;
+}
+
+// Whether a change of `host` is refused as a read-only mount refuses it;
+// the error is then the host's.
+bool refusedChange(const std::string& host) {
+  if (!underReadOnlyFolder(host)) return false;
+  errno = EROFS;
+  setErrorFromErrno();
+  return true;
 }
 
 // Bytes that may still be written before WriteFile fails (test hook); -1
@@ -88,19 +109,6 @@ uint32_t recordedAttributes(const std::string& host) {
   std::lock_guard<std::mutex> g(g_attributeLock);
   auto it = g_attributes.find(host);
   return it == g_attributes.end() ? 0 : it->second;
-}
-
-void setErrorFromErrno() {
-  switch (errno) {
-    case ENOENT: g_lastError = ERROR_FILE_NOT_FOUND; break;
-    case ENOTDIR: g_lastError = ERROR_PATH_NOT_FOUND; break;
-    case EACCES:
-    case EPERM:
-    case EROFS: g_lastError = ERROR_ACCESS_DENIED; break;
-    case EEXIST: g_lastError = ERROR_ALREADY_EXISTS; break;
-    case ENOMEM: g_lastError = ERROR_NOT_ENOUGH_MEMORY; break;
-    default: g_lastError = ERROR_INVALID_PARAMETER; break;
-  }
 }
 
 bool validFile(HANDLE h) {
@@ -230,9 +238,6 @@ std::string resolvePath(const std::string& enginePath, bool keepLast) {
 
 }  // namespace
 
-uint32_t GetLastError() { return g_lastError; }
-void SetLastError(uint32_t code) { g_lastError = code; }
-
 std::string toHostPath(const std::string& enginePath) { return resolvePath(enginePath, false); }
 
 std::string hostPathForCreate(const std::string& enginePath) {
@@ -250,7 +255,7 @@ std::string toEnginePath(const std::string& hostPath) {
 HANDLE CreateFileA(const char* path, uint32_t access, uint32_t, uint32_t disposition,
                    uint32_t flags) {
   if (!path || !*path) {
-    g_lastError = ERROR_PATH_NOT_FOUND;
+    setError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   bool write = (access & GENERIC_WRITE) != 0;
@@ -271,9 +276,10 @@ HANDLE CreateFileA(const char* path, uint32_t access, uint32_t, uint32_t disposi
     if (::stat(host.c_str(), &st) != 0) host = hostPathForCreate(path);
   }
   if (denied(host)) {
-    g_lastError = ERROR_ACCESS_DENIED;
+    setError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
+  if ((write || (mode & O_CREAT)) && refusedChange(host)) return INVALID_HANDLE_VALUE;
   int fd = ::open(host.c_str(), mode | O_CLOEXEC, 0644);
   if (fd < 0) {
     setErrorFromErrno();
@@ -282,7 +288,7 @@ HANDLE CreateFileA(const char* path, uint32_t access, uint32_t, uint32_t disposi
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    g_lastError = ERROR_ACCESS_DENIED;
+    setError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
 #ifdef POSIX_FADV_RANDOM
@@ -293,14 +299,14 @@ HANDLE CreateFileA(const char* path, uint32_t access, uint32_t, uint32_t disposi
   f->kind = ObjectKind::File;
   f->fd = fd;
   f->writable = write;
-  g_lastError = ERROR_SUCCESS;
+  setError(ERROR_SUCCESS);
   return f;
 }
 
 bool ReadFile(HANDLE file, void* buffer, uint32_t count, uint32_t* read) {
   if (read) *read = 0;
   if (!validFile(file) || (!buffer && count)) {
-    g_lastError = ERROR_INVALID_HANDLE;
+    setError(ERROR_INVALID_HANDLE);
     return false;
   }
   uint32_t done = 0;
@@ -323,7 +329,7 @@ bool ReadFile(HANDLE file, void* buffer, uint32_t count, uint32_t* read) {
 bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* written) {
   if (written) *written = 0;
   if (!validFile(file) || !file->writable || (!buffer && count)) {
-    g_lastError = ERROR_ACCESS_DENIED;
+    setError(ERROR_ACCESS_DENIED);
     return false;
   }
   uint32_t done = 0;
@@ -341,7 +347,7 @@ bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* writte
   }
   if (written) *written = done;
   if (done < count) {
-    g_lastError = ERROR_HANDLE_DISK_FULL;
+    setError(ERROR_HANDLE_DISK_FULL);
     return false;
   }
   return true;
@@ -349,25 +355,25 @@ bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* writte
 
 uint32_t SetFilePointer(HANDLE file, int32_t distance, int32_t* distanceHigh, uint32_t method) {
   if (!validFile(file)) {
-    g_lastError = ERROR_INVALID_HANDLE;
+    setError(ERROR_INVALID_HANDLE);
     return INVALID_SET_FILE_POINTER;
   }
   int64_t dist = distanceHigh ? (int64_t(*distanceHigh) << 32) | uint32_t(distance) : distance;
   int whence = method == FILE_CURRENT ? SEEK_CUR : method == FILE_END ? SEEK_END : SEEK_SET;
   off_t pos = ::lseek(file->fd, off_t(dist), whence);
   if (pos < 0) {
-    g_lastError = ERROR_INVALID_PARAMETER;
+    setError(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
   if (distanceHigh) *distanceHigh = int32_t(uint64_t(pos) >> 32);
-  g_lastError = ERROR_SUCCESS;
+  setError(ERROR_SUCCESS);
   return uint32_t(pos);
 }
 
 uint32_t GetFileSize(HANDLE file, uint32_t* high) {
   struct stat st;
   if (!validFile(file) || ::fstat(file->fd, &st) != 0) {
-    g_lastError = ERROR_INVALID_HANDLE;
+    setError(ERROR_INVALID_HANDLE);
     return INVALID_FILE_SIZE;
   }
   if (high) *high = uint32_t(uint64_t(st.st_size) >> 32);
@@ -387,7 +393,7 @@ bool SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* access,
                  const FILETIME* write) {
   (void)creation;
   if (!validFile(file)) {
-    g_lastError = ERROR_INVALID_HANDLE;
+    setError(ERROR_INVALID_HANDLE);
     return false;
   }
   auto toTimespec = [](const FILETIME* t) {
@@ -419,7 +425,7 @@ bool FlushFileBuffers(HANDLE file) {
 
 bool CloseHandle(HANDLE h) {
   if (!h || h == INVALID_HANDLE_VALUE) {
-    g_lastError = ERROR_INVALID_HANDLE;
+    setError(ERROR_INVALID_HANDLE);
     return false;
   }
   if (h->fd >= 0) ::close(h->fd);
@@ -432,9 +438,10 @@ bool DeleteFileA(const char* path) {
   std::string host = toHostPath(path);
   struct stat st;
   if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    g_lastError = ERROR_ACCESS_DENIED;
+    setError(ERROR_ACCESS_DENIED);
     return false;
   }
+  if (refusedChange(host)) return false;
   if (::unlink(host.c_str()) != 0) {
     setErrorFromErrno();
     return false;
@@ -446,6 +453,8 @@ bool DeleteFileA(const char* path) {
 bool CreateDirectoryA(const char* path) {
   if (!path) return false;
   std::string host = hostPathForCreate(path);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0 && refusedChange(host)) return false;
   if (::mkdir(host.c_str(), 0755) != 0) {
     setErrorFromErrno();
     return false;
@@ -455,7 +464,9 @@ bool CreateDirectoryA(const char* path) {
 
 bool RemoveDirectoryA(const char* path) {
   if (!path) return false;
-  if (::rmdir(toHostPath(path).c_str()) != 0) {
+  const std::string host = toHostPath(path);
+  if (refusedChange(host)) return false;
+  if (::rmdir(host.c_str()) != 0) {
     setErrorFromErrno();
     return false;
   }
@@ -467,10 +478,12 @@ bool MoveFileA(const char* from, const char* to) {
   std::string dst = hostPathForCreate(to);
   struct stat st;
   if (::stat(dst.c_str(), &st) == 0) {
-    g_lastError = ERROR_ALREADY_EXISTS;
+    setError(ERROR_ALREADY_EXISTS);
     return false;
   }
-  if (::rename(toHostPath(from).c_str(), dst.c_str()) != 0) {
+  const std::string src = toHostPath(from);
+  if (refusedChange(src) || refusedChange(dst)) return false;
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
     setErrorFromErrno();
     return false;
   }
@@ -481,7 +494,10 @@ bool MoveFileExA(const char* from, const char* to, uint32_t flags) {
   if (!(flags & MOVEFILE_REPLACE_EXISTING)) return MoveFileA(from, to);
   if (!from || !to) return false;
   // rename() replaces the target atomically on the same file system.
-  if (::rename(toHostPath(from).c_str(), hostPathForCreate(to).c_str()) != 0) {
+  const std::string src = toHostPath(from);
+  const std::string dst = hostPathForCreate(to);
+  if (refusedChange(src) || refusedChange(dst)) return false;
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
     setErrorFromErrno();
     return false;
   }
@@ -522,6 +538,31 @@ uint32_t GetFileAttributesA(const char* path) {
   if (!(st.st_mode & S_IWUSR)) attr |= FILE_ATTRIBUTE_READONLY;
   if (uint32_t extra = recordedAttributes(host)) attr = (attr & ~FILE_ATTRIBUTE_NORMAL) | extra;
   return attr;
+}
+
+bool folderWritable(const char* path) {
+  if (!path || !*path) {
+    setError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const std::string host = toHostPath(path);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    setErrorFromErrno();
+    return false;
+  }
+  if (refusedChange(host)) return false;
+  if (::access(host.c_str(), W_OK | X_OK) != 0) {
+    setErrorFromErrno();
+    return false;
+  }
+  setError(ERROR_SUCCESS);
+  return true;
 }
 
 HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
@@ -575,7 +616,7 @@ HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   }
   if (f->entries.empty()) {
     delete f;
-    g_lastError = ERROR_FILE_NOT_FOUND;
+    setError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   *data = f->entries[0];
@@ -588,7 +629,7 @@ bool FindNextFileA(HANDLE find, WIN32_FIND_DATAA* data) {
     return false;
   }
   if (find->next >= find->entries.size()) {
-    g_lastError = ERROR_NO_MORE_FILES;
+    setError(ERROR_NO_MORE_FILES);
     return false;
   }
   *data = find->entries[find->next++];
@@ -610,11 +651,11 @@ void GetSystemInfo(SYSTEM_INFO* info) {
 
 HANDLE CreateFileMappingA(HANDLE file, uint32_t protect, uint32_t sizeHigh, uint32_t sizeLow) {
   if (!validFile(file)) {
-    g_lastError = ERROR_INVALID_HANDLE;
+    setError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
   if (protect == PAGE_READWRITE && !file->writable) {
-    g_lastError = ERROR_ACCESS_DENIED;
+    setError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   struct stat st;
@@ -623,12 +664,12 @@ HANDLE CreateFileMappingA(HANDLE file, uint32_t protect, uint32_t sizeHigh, uint
   uint64_t size = want ? want : uint64_t(st.st_size);
   if (size == 0) {
     // Windows refuses to map an empty file.
-    g_lastError = ERROR_INVALID_PARAMETER;
+    setError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (size > uint64_t(st.st_size)) {
     if (protect != PAGE_READWRITE || ::ftruncate(file->fd, off_t(size)) != 0) {
-      g_lastError = ERROR_ACCESS_DENIED;
+      setError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
   }
@@ -645,22 +686,22 @@ HANDLE CreateFileMappingA(HANDLE file, uint32_t protect, uint32_t sizeHigh, uint
 void* MapViewOfFile(HANDLE mapping, uint32_t access, uint32_t offsetHigh, uint32_t offsetLow,
                     size_t size) {
   if (!mapping || mapping == INVALID_HANDLE_VALUE || mapping->kind != ObjectKind::Mapping) {
-    g_lastError = ERROR_INVALID_HANDLE;
+    setError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
   uint64_t offset = (uint64_t(offsetHigh) << 32) | offsetLow;
   if (offset % kAllocationGranularity != 0 || offset >= mapping->mapSize) {
-    g_lastError = ERROR_INVALID_PARAMETER;
+    setError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   uint64_t length = size ? size : mapping->mapSize - offset;
   if (offset + length > mapping->mapSize) {
-    g_lastError = ERROR_ACCESS_DENIED;
+    setError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   bool write = (access & FILE_MAP_WRITE) != 0;
   if (write && mapping->protect != PAGE_READWRITE) {
-    g_lastError = ERROR_ACCESS_DENIED;
+    setError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   void* p = ::mmap(nullptr, size_t(length), PROT_READ | (write ? PROT_WRITE : 0), MAP_SHARED,
@@ -690,7 +731,7 @@ bool UnmapViewOfFile(const void* view) {
 
 uint64_t MappedFileSize(HANDLE mapping) {
   if (!mapping || mapping == INVALID_HANDLE_VALUE || mapping->kind != ObjectKind::Mapping) {
-    g_lastError = ERROR_INVALID_HANDLE;
+    setError(ERROR_INVALID_HANDLE);
     return 0;
   }
   struct stat st;
@@ -714,6 +755,16 @@ void clearDeniedFiles() {
 void failWritesAfter(int64_t bytes) {
   std::lock_guard<std::mutex> g(g_writeBudgetLock);
   g_writeBudget = bytes < 0 ? -1 : bytes;
+}
+void makeFolderReadOnly(const std::string& enginePath) {
+  std::string host = toHostPath(enginePath);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  g_readOnly.push_back(host);
+}
+void clearReadOnlyFolders() {
+  std::lock_guard<std::mutex> g(g_deniedLock);
+  g_readOnly.clear();
 }
 }  // namespace test
 

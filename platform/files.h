@@ -65,6 +65,12 @@ void SetLastError(uint32_t code);
 // written, or 0 (nothing written) for a code the layer has no text for and
 // for a buffer too small to hold the text.
 uint32_t FormatMessageA(uint32_t code, char* buffer, uint32_t capacity);
+// The host's own words for this thread's last error ("Read-only file
+// system", "No space left on device", "Permission denied"): the text of the
+// host error behind it, or for an error the layer set itself (a refused
+// argument, a test hook) the text of the nearest host error. Empty while the
+// last call succeeded.
+std::string lastErrorReason();
 
 // A file time: 100-ns intervals since 1601-01-01 (UTC), as two words.
 struct FILETIME {
@@ -120,6 +126,11 @@ bool CopyFileA(const char* from, const char* to, bool failIfExists);
 // process and reports them here.
 uint32_t GetFileAttributesA(const char* path);
 
+// Whether new files can be made in an existing folder, as the host sees it
+// (a read-only mount refuses even root); false for a missing folder. The
+// last error then says why.
+bool folderWritable(const char* path);
+
 // Directory listing: the pattern is a folder joined with a name pattern of
 // '*' and '?' (matched without regard to case; "*.*" matches every name, as
 // on Windows). "." and ".." are listed first, then the other names in the
@@ -174,6 +185,12 @@ void clearDeniedFiles();
 // been written by the process, as a full disk would; a negative budget
 // lifts it.
 void failWritesAfter(int64_t bytes);
+// Makes every change inside a folder (and of the folder itself) fail as on
+// a read-only mount: files created or opened for writing, folders made or
+// removed, files deleted, moved or replaced ("Read-only file system").
+// Reading stays possible. `clearReadOnlyFolders` lifts it for all.
+void makeFolderReadOnly(const std::string& enginePath);
+void clearReadOnlyFolders();
 }  // namespace test
 
 }  // namespace platform

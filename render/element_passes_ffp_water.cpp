@@ -92,16 +92,18 @@ bool waterFrameStage(int32_t stage) {
   TextureSlot* slot = g_renderCore->procTextures->find("water_ls_x");
   if (!slot || !slot->enabled) return false;
   if (!slot->currentHandler()) slot->allocateForQuality(kAnimatedTexture);
-  const int32_t frames = slot->frameHandlers.count() + 1;
+  // Only the frames the slot holds take turns: an empty entry of its frame
+  // list would leave the stage with whatever texture the draw before bound.
+  const int32_t frames = slot->heldFrames();
   const int32_t half = frames / 2;
   const double position = double(stage) * half * 0.3 + half * realTime();
   const double wrapped = std::fmod(position, double(frames));
   // A clock far outside its range must still name an existing frame.
-  const int32_t frame = wrapped >= 0.0 && wrapped < double(frames) ? int32_t(wrapped) : 0;
+  int32_t frame = wrapped >= 0.0 && wrapped < double(frames) ? int32_t(wrapped) : 0;
+  // A frame missing between held ones shows the main texture instead.
+  if (frame > 0 && !slot->frameHandlers[frame - 1]) frame = 0;
   slot->currentFrame = frame;
-  const bool hasTexture =
-      frame == 0 ? slot->mainHandler != nullptr : slot->frameHandlers[frame - 1] != nullptr;
-  if (hasTexture) slot->bind(stage, 0, 0);
+  if (frame > 0 || slot->mainHandler) slot->bind(stage, 0, 0);
   return true;
 }
 

@@ -21,11 +21,24 @@ using namespace element_pass;
 
 namespace {
 
+// The wave and normal maps are package textures behind the procedural
+// table's slots: the first water draw loads them. Unloaded, their samplers
+// read black, which tilts every normal down (the water then mirrors the
+// scene whole, at the Fresnel weight's cap) and flattens the waves. A map
+// the packages lack is not looked for again.
+TextureSlot* waterMap(ProcTextureTable& proc, const char* name) {
+  TextureSlot* slot = proc.find(name);
+  if (slot && slot->enabled && !slot->mainHandler && !slot->allocateForQuality(0, true)) {
+    slot->enabled = false;
+  }
+  return slot;
+}
+
 void bindWaterTextures(PassTools& tools, bool reflection) {
   ShaderProgram* pixel = tools.pixel();
   ProcTextureTable& proc = *tools.procTextures;
-  bindSampler(proc.find("water20_wave"), pixel, kSLightMap);
-  bindSampler(proc.find("water20_normal"), pixel, kSNormalMap);
+  bindSampler(waterMap(proc, "water20_wave"), pixel, kSLightMap);
+  bindSampler(waterMap(proc, "water20_normal"), pixel, kSNormalMap);
   if (!reflection) {
     ElementSceneService* scene = elementSceneService();
     TextureSlot* environment = scene ? scene->environmentTexture() : nullptr;

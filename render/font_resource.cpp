@@ -3,6 +3,7 @@
 
 #include "core/game_time.h"
 #include "core/log.h"
+#include "core/missing_resources.h"
 #include "files/file_database.h"
 #include "render/render_core.h"
 
@@ -41,6 +42,7 @@ FontData::Item* requestFont(FontData& fonts, const char* name) {
       holder.flags |= ResourceHolderBase::kBusy;
       logResourceError("Fail while create %s [%s]: Resource file [%s%s] not found", kind.title,
                        holder.name(), holder.name(), kind.headerExtension);
+      noteMissingResource(std::string(holder.name()) + kind.headerExtension);
     }
   }
   if (!fonts.insert(item)) {

@@ -11,6 +11,7 @@
 #include "render/current_parts.h"
 #include "render/proc_texture_table.h"
 #include "render/render_core.h"
+#include "render/render_device.h"
 #include "render/render_lists.h"
 #include "render/render_resources.h"
 #include "render/render_scene_services.h"
@@ -18,6 +19,7 @@
 #include "render/still_frame_services.h"
 #include "render/target_slot_options.h"
 #include "render/texture_slot.h"
+#include "render/video_services.h"
 #include "render/video_system.h"
 
 using namespace platform;
@@ -69,7 +71,20 @@ bool ProcScreenShotExport::renderScreenShot(RenderSceneCamera* camera, bool with
     return logError("Can't render screenshot: RT texture [%s] not allocated", name.c_str());
   }
   if (!currentDevice()) return false;
+  // The frame clears its view to the current sky's colour before the scene
+  // (and the sky dome, where it is on) draws over it: the saved picture
+  // clears to the same colour, so that its sky is the frame's, not the
+  // background colour around the view.
+  ARGBColor sky;
+  float level = 1.0f;
+  VideoGameCoreService* gameCore = videoServices().gameCore;
+  const bool skyClears = camera && gameCore && gameCore->skyClear(sky, level);
+  const bool ownClear = ownClearColour;
+  const uint32_t ownColour = clearColour;
+  if (skyClears) setClearColour(colorToD3DColor(sky) | 0xFF000000u);
   const bool began = beginRender(true);
+  ownClearColour = ownClear;
+  clearColour = ownColour;
   if (began) {
     if (g_renderLists) {
       g_renderLists->lock();

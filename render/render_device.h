@@ -15,7 +15,21 @@
 #include "render/adapter_enumerator.h"
 
 struct ARGBColor;
+class VideoSettings;
 class VideoSystem;
+
+// The player's own values of the options that a device without shaders
+// forces to 0 for the run (details, water, water reflection, shadows), kept
+// so that the options file goes on holding them for a later run on a device
+// with shaders. kNoChoice where there is nothing to give back: the option
+// held 0 already, or the player has chosen it anew during the run.
+struct FixedPipelineChoice {
+  static constexpr int32_t kNoChoice = -1;
+  int32_t details = kNoChoice;
+  int32_t water = kNoChoice;
+  int32_t waterReflection = kNoChoice;
+  int32_t shadows = kNoChoice;
+};
 
 // The states of the device machine.
 enum DeviceState : int32_t {
@@ -101,6 +115,14 @@ class RenderDevice {
   uint32_t deviceType = platform::D3DDEVTYPE_HAL;
   platform::D3DPRESENT_PARAMETERS presentParameters;
   bool fixedFunction = false;
+  // What the fixed-function pipeline took from the player's options.
+  FixedPipelineChoice forcedOver;
+  // Forces the four options to 0 for the run, keeping the player's values.
+  void forceFixedPipelineOptions(VideoSettings& settings);
+  // The options as the player chose them: each forced field that still
+  // holds the forced 0 gets the player's value back (what "setup.ini"
+  // keeps; the run goes on with the forced ones).
+  VideoSettings playerChoice(const VideoSettings& settings) const;
   bool lowEnd = false;
   platform::IDirect3DDevice9* d3dDevice = nullptr;
   int vertexProcessing = 0;

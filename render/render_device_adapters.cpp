@@ -30,16 +30,14 @@ bool RenderDevice::findAdapter(IDirect3D9* direct3D) {
         adapterOrdinal = uint32_t(adapter.ordinal);
         deviceType = device.deviceType;
         fixedFunction = false;
+        forcedOver = FixedPipelineChoice();
         lowEnd = gpuClassFromName(adapter.identifier.Description) < 2;
         return true;
       }
     }
   }
   fixedFunction = true;
-  profile.details = 0;
-  profile.water = 0;
-  profile.waterReflection = 0;
-  profile.shadows = 0;
+  forceFixedPipelineOptions(profile);
   logInfo("Try connect to fixed pipeline");
   for (const AdapterInfo& adapter : enumerator->adapters) {
     if (adapter.ordinal != profile.adapter) continue;
@@ -56,6 +54,38 @@ bool RenderDevice::findAdapter(IDirect3D9* direct3D) {
   }
   logInfo("All devices failed");
   return false;
+}
+
+namespace {
+
+// Forces one option to 0, keeping a value the player had (a 0 gives nothing
+// back: a profile already forced keeps the choice taken the first time).
+void forceOption(int32_t& option, int32_t& kept) {
+  if (option != 0) kept = option;
+  option = 0;
+}
+
+void giveBack(int32_t& option, int32_t kept) {
+  if (option == 0 && kept != FixedPipelineChoice::kNoChoice) option = kept;
+}
+
+}  // namespace
+
+void RenderDevice::forceFixedPipelineOptions(VideoSettings& settings) {
+  forceOption(settings.details, forcedOver.details);
+  forceOption(settings.water, forcedOver.water);
+  forceOption(settings.waterReflection, forcedOver.waterReflection);
+  forceOption(settings.shadows, forcedOver.shadows);
+}
+
+VideoSettings RenderDevice::playerChoice(const VideoSettings& settings) const {
+  VideoSettings chosen = settings;
+  if (!fixedFunction) return chosen;
+  giveBack(chosen.details, forcedOver.details);
+  giveBack(chosen.water, forcedOver.water);
+  giveBack(chosen.waterReflection, forcedOver.waterReflection);
+  giveBack(chosen.shadows, forcedOver.shadows);
+  return chosen;
 }
 
 const DeviceInfo* RenderDevice::chosenDevice() const {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/missing_resources.h"
 #include "platform/text.h"
 #include "render/dx_texture_handler.h"
 #include "render/resource_services.h"
@@ -60,6 +61,12 @@ void TextureSlot::set(int32_t kind, const char* name, int32_t addressU, int32_t 
   this->addressU = addressU;
   this->addressV = addressV;
   this->flag = flag;
+}
+
+int32_t TextureSlot::heldFrames() const {
+  int32_t frames = frameHandlers.count();
+  while (frames > 0 && !frameHandlers[frames - 1]) --frames;
+  return frames + 1;
 }
 
 DXTextureHandler* TextureSlot::currentHandler() const {
@@ -134,6 +141,7 @@ bool TextureSlot::allocate(int32_t quality, int32_t mipLevel, uint32_t flags,
   if (mainHandler) return true;
   if (!quiet) {
     logError(" Cannot allocate %s texture [%s]: Not found", animated ? "animated" : "", setupName);
+    noteMissingResource(setupName);
   }
   return false;
 }

@@ -86,6 +86,10 @@ class TextureSlot {
   // The handler that binding and drawing use: frame handler n - 1 for a
   // current frame n above 0 that exists, else the main handler.
   DXTextureHandler* currentHandler() const;
+  // The frames the slot holds: the main one and its animation frames up to
+  // the last attached one (the frame list grows by doubling, so its length
+  // can run past the frames there are).
+  int32_t heldFrames() const;
 
   // Attaches the handlers of the names built from the set-up name (frame,
   // mip level and quality suffixes, falling back to normal quality and mip

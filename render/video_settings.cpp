@@ -84,12 +84,7 @@ void VideoSettings::readIni(const char* section) {
   readEnum(section, "sprite", sprite, kVideoSprite);
   readEnum(section, "pp_depth", ppDepth, kVideoNoYes);
   readEnum(section, "pp_bloom", ppBloom, kVideoNoYes);
-  if (g_video && g_video->device.fixedFunction) {
-    details = 0;
-    water = 0;
-    waterReflection = 0;
-    shadows = 0;
-  }
+  if (g_video && g_video->device.fixedFunction) g_video->device.forceFixedPipelineOptions(*this);
 }
 
 void VideoSettings::writeIni(const char* section) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/folders.h"
+#include "core/missing_resources.h"
 #include "core/win_file_stream.h"
 #include "files/file_database.h"
 #include "files/stream_file_save.h"
@@ -32,6 +33,7 @@ SkyResource* SkyDataManager::request(const char* name) {
     holder.flags |= ResourceHolderBase::kBusy;
     logResourceError("Fail while create %s [%s]: Resource file [%s%s] not found", kind.title,
                      holder.name(), holder.name(), kind.headerExtension);
+    noteMissingResource(std::string(holder.name()) + kind.headerExtension);
   }
   if (!Resources::insert(item)) {
     delete item;

@@ -7,7 +7,9 @@
 # script's output.
 #   make-runtime.sh SAMPLE_DIR BUILD_DIR
 # The tools come from the environment: LUAC, SHADERPACK, CONTENTGEN, RESPACK
-# and GAME (the engine program copied into the root).
+# and GAME (the engine program copied into the root). PACKAGES, when set,
+# names the packages the build expects (its outputs): respack must write
+# those and no other.
 set -uo pipefail
 SAMPLE=$1
 BUILD=$2
@@ -52,21 +54,27 @@ cg dds "$LEVEL/sample_checker.dds" --size 64 --format dxt1 --pattern checker --c
 cg dds "$LEVEL/sample_sky.dds" --size 32 --format a8r8g8b8 --cube --pattern gradient \
   --colors ffffff,4070c0
 cg jpg "$LEVEL/sample_glass.jpg" --size 64x32 --pattern gradient --colors 3060c0,f0f0ff
-cg dds "$LEVEL/p_liquid_splat.dds" --size 16 --format a8r8g8b8 --pattern gradient \
-  --colors c0d8ff,405070 --alpha radial
-cg dds "$LEVEL/p_spark_tail.dds" --size 16 --format a8r8g8b8 --pattern gradient \
-  --colors ffffff,6080a0 --alpha radial
+# The rain's drops and splashes: "p_liquid_splat" holds four frames side by
+# side (the rain set-up's frames across), each one thin pale streak that
+# tapers at both ends; "p_spark_tail" a soft ring, clear inside and at the
+# quad's edges, that a splash widens and fades.
+cg dds "$LEVEL/p_liquid_splat.dds" --size 32 --format a8r8g8b8 --pattern gradient \
+  --colors e0ecff,e0ecff --alpha streaks --cell 8
+cg dds "$LEVEL/p_spark_tail.dds" --size 32 --format a8r8g8b8 --pattern gradient \
+  --colors ffffff,ffffff --alpha ring
 # The ground's one colour, the water's colour map, and the 3D sky dome's layers (the clear sky, the
 # clouds over it, the rain sky and the fog): the dome shows them when
-# support_3d_sky is on.
+# support_3d_sky is on. Every picture that a surface repeats is a wave or
+# a checker, whose copies side by side meet without a seam (a gradient's
+# two edges would show as a line where the texture wraps).
 cg dds "$LEVEL/sample_ground.dds" --size 16 --format a8r8g8b8 --pattern gradient \
   --colors 908878,908878
-cg dds "$LEVEL/sample_water.dds" --size 32 --format a8r8g8b8 --pattern gradient \
+cg dds "$LEVEL/sample_water.dds" --size 32 --format a8r8g8b8 --pattern wave \
   --colors 2060a0,103050
 # The water programs' maps: "water20_normal", a normal map (blue up) whose
-# tilt turns across it, and "water20_wave", the waves' brightness about
-# mid grey.
-cg dds "$LEVEL/water20_normal.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+# tilt turns across it and back, and "water20_wave", the waves' brightness
+# about mid grey.
+cg dds "$LEVEL/water20_normal.dds" --size 64 --format a8r8g8b8 --pattern wave \
   --colors 6080f0,a080f0
 cg dds "$LEVEL/water20_wave.dds" --size 64 --format a8r8g8b8 --pattern checker --cell 8 \
   --colors a0a0a0,606060
@@ -76,13 +84,13 @@ for frame in 0 1 2 3; do
   cg dds "$LEVEL/water_ls_x000$frame.dds" --size 32 --format a8r8g8b8 --pattern checker \
     --cell $((4 + 2 * frame)) --colors 4080c080,20406040
 done
-cg dds "$LEVEL/sky_main.dds" --size 64 --format a8r8g8b8 --pattern gradient \
-  --colors 6090e0,d0e0f0
+cg dds "$LEVEL/sky_main.dds" --size 64 --format a8r8g8b8 --pattern wave \
+  --colors 5a8ad8,a8c4ec
 cg dds "$LEVEL/sky_clouds.dds" --size 64 --format a8r8g8b8 --pattern checker --cell 16 \
   --colors ffffffc0,ffffff00
-cg dds "$LEVEL/sky_rain.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+cg dds "$LEVEL/sky_rain.dds" --size 64 --format a8r8g8b8 --pattern wave \
   --colors 707880,a0a8b0
-cg dds "$LEVEL/sky_fog.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+cg dds "$LEVEL/sky_fog.dds" --size 64 --format a8r8g8b8 --pattern wave \
   --colors c8c8c8ff,c8c8c800
 for set in sample_day sample_day-ffp game_default game_default-ffp effects_default \
     effects_default-ffp effects_sun effects_sun-ffp; do
@@ -101,6 +109,7 @@ cg wp "$SAMPLE/source/.waypoints/effects.txt" "$STAGE/.waypoints/effects.wp"
 cg actions "$SAMPLE/source/.actions/game.txt" "$STAGE/.actions/game.as"
 cg effect "$SAMPLE/source/.particles/sparks.txt" "$STAGE/.particles/export"
 cg effect "$SAMPLE/source/.particles/glow.txt" "$STAGE/.particles/export"
+cg effect "$SAMPLE/source/.particles/lamp_hum.txt" "$STAGE/.particles/export"
 cg sf "$SAMPLE/source/.sf/particles.txt" "$STAGE/.texture/en/particles"
 cg sf "$SAMPLE/source/.sf/menu.txt" "$STAGE/.texture/en/game/.menu"
 cg anim "$SAMPLE/source/.animation/crate.lid_open.txt" "$STAGE/.animation/shared/crate.lid_open.ani4"
@@ -111,7 +120,6 @@ cg amap "$SAMPLE/source/.amap/crate.txt" "$STAGE/.amap/crate.amap"
 cg amap "$SAMPLE/source/.amap/default.txt" "$STAGE/.amap/default.amap"
 cg adb "$SAMPLE/source/.adb/crate.visitor.txt" "$STAGE/.adb/crate.visitor.adb" \
   --animations "$STAGE/.animation/shared"
-cg lip "$SAMPLE/source/.lip/npc2_bye.trk" "$STAGE/.lip/npc2_bye.lip"
 cg grid "$SAMPLE/source/.grid/grid_game.txt" "$STAGE/.grid/grid_game.grid"
 cg grid "$SAMPLE/source/.grid/grid_effects.txt" "$STAGE/.grid/grid_effects.grid"
 cg rain "$SAMPLE/source/.rain/game.txt" "$STAGE/.rain"
@@ -120,9 +128,15 @@ for sound in "effect/shared/click" "effect/shared/fs_default(male)l_1" \
     "effect/shared/fs_default(male)l_2" "effect/shared/fs_default(male)r_1" \
     "effect/shared/fs_default(male)r_2" "voice/npc2_hello" "voice/npc2_bye" \
     "ambient/shared/wind_loop" \
-    "ambient/shared/rain_loop" "ambient/shared/bird1" "ambient/shared/bird2" "music/theme"; do
+    "ambient/shared/rain_loop" "ambient/shared/rain_heavy" "ambient/shared/bird1" \
+    "ambient/shared/bird2" "music/theme" \
+    "effect/shared/lamp_hum"; do
   cg ogg "$SAMPLE/source/.sound/$sound.txt" "$STAGE/.sound/$sound.ogg"
 done
+# The visitor's lip-synced farewell: its track text is measured from the
+# spoken sound, then compiled.
+cg trk "$STAGE/.sound/voice/npc2_bye.ogg" "$STAGE/.lip/npc2_bye.trk"
+cg lip "$STAGE/.lip/npc2_bye.trk" "$STAGE/.lip/npc2_bye.lip"
 cg dialog "$SAMPLE/source/.dialog/intro.txt" "$STAGE/.text/dialogs/@intro.dlg"
 cg quest "$SAMPLE/source/.quest/main.txt" "$STAGE/.text/quests/main.quest"
 cg font "$SAMPLE/source/.font/console.txt" "$STAGE/.texture/font/en"
@@ -133,12 +147,29 @@ cg flash "$SAMPLE/source/.flash/intro.txt" "$STAGE/.texture/en/flash/cutscene/in
 
 mkdir -p "$NEW/bin"
 step "$RESPACK" build "$STAGE" "$NEW/bin" --extra-kinds "$SAMPLE/source/extra_kinds.txt"
+if [ -n "${PACKAGES:-}" ]; then
+  written=$(cd "$NEW/bin" && ls -1 -- *.dat 2>/dev/null | sort | tr '\n' ' ')
+  expected=$(printf '%s\n' $PACKAGES | sort | tr '\n' ' ')
+  if [ "$written" != "$expected" ]; then
+    last="sample: respack wrote the packages [${written% }], the build lists [${expected% }] (sample/CMakeLists.txt)"
+    printf '%s\n' "$last" >"$ERROR_FILE"
+    echo "$last" >&2
+    exit 1
+  fi
+fi
 step cp -r "$SAMPLE/assets" "$NEW/bin/assets"
 step cp "$SAMPLE/data.txt" "$NEW/data.txt"
 step cp "$GAME" "$NEW/bin/game"
+
+# The checksums of what the build wrote (not of what runs write into the
+# root later, such as a traced rain map): run-game.sh makes the root again
+# when one of these files no longer matches.
+(cd "$NEW" && find data.txt bin/game bin/*.dat bin/assets -type f | LC_ALL=C sort |
+  xargs -d '\n' sha256sum) >"$NEW.sha256"
 
 # The complete root takes the old one's place.
 rm -rf "$RUNTIME.old"
 if [ -e "$RUNTIME" ]; then mv "$RUNTIME" "$RUNTIME.old"; fi
 mv "$NEW" "$RUNTIME"
+mv "$NEW.sha256" "$BUILD/sample-runtime.sha256"
 rm -rf "$RUNTIME.old"

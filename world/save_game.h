@@ -141,8 +141,10 @@ class SaveGame : public ScriptGameCoreService, public ResourceGameCoreService {
   // Loads a save name or a file path; success sets bit 0.
   void loadGame(const char* name);
   // The script's "restore": the name checked, then loadGame inside the
-  // stage guard "Exception at load game".
-  void restoreGame(const char* saveName);
+  // stage guard "Exception at load game"; true when the saved game runs
+  // (bit 0), so that a script can tell a refused or damaged save from a
+  // loaded one.
+  bool restoreGame(const char* saveName);
   // The script's "delete": false when the name is refused, the file is
   // missing or cannot be deleted (each logged).
   bool deleteSave(const char* saveName);

@@ -44,22 +44,31 @@ std::string saveFilePath(const char* saveName) {
   return g_paths->get(PATH_SAVE_FILE);
 }
 
+// The host's words for the file operation that just failed, as the end of
+// its failure's line (": Read-only file system"); nothing when the failure
+// was not the host's.
+std::string hostReason() {
+  const std::string reason = platform::lastErrorReason();
+  return reason.empty() ? reason : ": " + reason;
+}
+
 // Writes header, body and trailer; the message of the first failure is
-// logged with `path`, the file the save is meant for.
+// logged with `path`, the file the save is meant for, and the reason.
 bool writeSaveFile(DataStream& file, SaveHeader& header, MemoryStream& body, MemoryStream& packed,
                    const std::u16string& title, const std::string& path) {
+  platform::SetLastError(platform::ERROR_SUCCESS);
   if (header.write(file) < 0) {
-    return logError("Can't save game header to file [%s]", path.c_str());
+    return logError("Can't save game header to file [%s]%s", path.c_str(), hostReason().c_str());
   }
   if (body.writeBlock(file, true, kBodyCompressionLevel, packed) < 0) {
-    return logError("Can't save game data to file [%s]", path.c_str());
+    return logError("Can't save game data to file [%s]%s", path.c_str(), hostReason().c_str());
   }
   // The trailer is gathered first and goes to the file in one write, not a
   // write per title unit.
   MemoryStream trailer;
   if (writeSaveTrailer(trailer, title, header.screenshotSize) < 0 ||
       file.write(trailer.buffer(), trailer.size()) != trailer.size()) {
-    return logError("Can't save game footer to file [%s]", path.c_str());
+    return logError("Can't save game footer to file [%s]%s", path.c_str(), hostReason().c_str());
   }
   return true;
 }
@@ -124,7 +133,9 @@ bool SaveGame::saveGame(const char* saveName, const ScriptVariable* titleVariabl
   logInfo("Save game [%s] with name [%s] to file [%s]", saveName,
           titleVariable ? toNarrow(title).c_str() : "null", path.c_str());
   flushLog();
-  createFoldersForFile(path);
+  // A folder that cannot be made is the reason the file cannot be.
+  platform::SetLastError(platform::ERROR_SUCCESS);
+  const std::string folderReason = createFoldersForFile(path) ? std::string() : hostReason();
 
   SaveHeader header;
   if (preparedScreenshot && preparedScreenshot->pixels()) {
@@ -154,7 +165,8 @@ bool SaveGame::saveGame(const char* saveName, const ScriptVariable* titleVariabl
   {
     std::unique_ptr<WinFileStream> file = WinFileStream::openFileForWrite(temporary);
     if (!file) {
-      logError("Fail to create file [%s]", path.c_str());
+      const std::string reason = folderReason.empty() ? hostReason() : folderReason;
+      logError("Fail to create file [%s]%s", path.c_str(), reason.c_str());
       flushLog();
       return false;
     }
@@ -162,12 +174,14 @@ bool SaveGame::saveGame(const char* saveName, const ScriptVariable* titleVariabl
     // The file is on the disk before it replaces the old one, so that a
     // crash right after the replacement cannot leave an empty save.
     if (written && !file->flushToDisk()) {
-      written = logError("Can't save game data to file [%s]", path.c_str());
+      written = logError("Can't save game data to file [%s]%s", path.c_str(), hostReason().c_str());
     }
   }
   if (written && !platform::MoveFileExA(temporary.c_str(), path.c_str(),
                                         platform::MOVEFILE_REPLACE_EXISTING)) {
-    written = logError("Can't replace save file [%s]: IO error", path.c_str());
+    const std::string reason = platform::lastErrorReason();
+    written = logError("Can't replace save file [%s]: %s", path.c_str(),
+                       reason.empty() ? "IO error" : reason.c_str());
   }
   if (!written) {
     platform::DeleteFileA(temporary.c_str());
@@ -190,8 +204,11 @@ void SaveGame::loadGame(const char* saveName) {
   detachSoundScene();
   setScriptsDisabled(true);
   sceneLoading = true;
+  // A file refused before its body is read leaves the running game as it
+  // was: its scene gets its sounds back.
   auto stop = [this] {
     sceneLoading = false;
+    setSoundScene(currentScene());
     setScriptsDisabled(false);
   };
 
@@ -200,18 +217,18 @@ void SaveGame::loadGame(const char* saveName) {
   if (!fileExists(path) && g_paths) path = g_paths->get(PATH_SAVE_FILE);
   ScratchPair scratch(m_loadFile, m_loadBody, m_loadBuffersBusy);
   MemoryStream& file = scratch.first();
+  platform::SetLastError(platform::ERROR_SUCCESS);
   if (!readWholeFile(path, file)) {
     file.releaseBuffer();
-    logError("Fail to open save file [%s]", path.c_str());
+    logError("Fail to open save file [%s]%s", path.c_str(), hostReason().c_str());
     flushLog();
     stop();
     return;
   }
   SaveHeader header;
   if (header.read(file) < 0) {
-    sceneLoading = false;
     logError("Can't load game header [%s]: Save file is broken", path.c_str());
-    setScriptsDisabled(false);
+    stop();
     return;
   }
   storedTime = header.storedTime;
@@ -233,9 +250,10 @@ void SaveGame::loadGame(const char* saveName) {
   }
   if (!bodyRead) {
     releaseUnusedData();
-    sceneLoading = false;
-    logError("Can't read save data");
-    setScriptsDisabled(false);
+    // The file is left as it is: a later look (the save list, a person)
+    // finds it as damaged as this load did.
+    logError("Can't read save data of [%s]: damaged: its data does not unpack", path.c_str());
+    stop();
     return;
   }
   body.seekTo(0);
@@ -269,9 +287,10 @@ void SaveGame::loadGame(const char* saveName) {
   stop();
 }
 
-void SaveGame::restoreGame(const char* saveName) {
-  if (!saveNameAllowed(saveName)) return;
+bool SaveGame::restoreGame(const char* saveName) {
+  if (!saveNameAllowed(saveName)) return false;
   runGuardedVoid("Exception at load game", [this, saveName] { loadGame(saveName); });
+  return isRunning();
 }
 
 bool SaveGame::deleteSave(const char* saveName) {

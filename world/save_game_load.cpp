@@ -261,8 +261,15 @@ bool SaveGame::restore() {
   return true;
 }
 
+// The input devices' flush waits 100 ms for what is still on its way. A
+// game load spends that wait while sounds play: the release flushes before
+// it stops anything, and here the scene's sounds play again (their buffers
+// from the last preparation) before the wait, so the main thread's waits
+// never leave the mix silent. The restore after it, whose allocations set
+// the clocks going afresh, finds them playing and leaves them.
 bool SaveGame::resetInputAndRestore() {
   const TimeFrame frame = currentFrame();
+  if (Scene* current = currentScene()) gameCoreSubsystems().restoreSceneSounds(*current, frame);
   if (g_input) {
     g_input->flushDevices(frame);
     g_input->syncCameraRig(frame);
@@ -271,6 +278,7 @@ bool SaveGame::resetInputAndRestore() {
 }
 
 bool SaveGame::releaseScenes() {
+  if (g_input) g_input->flushDevices(currentFrame());
   detachSoundScene();
   for (size_t i = 0; i < m_loadedScenes.size(); ++i) {
     if (Scene* loaded = loadedScene(int32_t(i))) {
@@ -288,7 +296,6 @@ bool SaveGame::releaseScenes() {
   save_file.clear();
   m_currentIndex = -1;
   gameCoreSubsystems().releaseOutsideScene();
-  if (g_input) g_input->flushDevices(currentFrame());
   if (SceneReleaseService* service = sceneReleaseService()) service->releaseModules(1);
   if (g_objects) g_objects->releaseAll();
   gameCoreSubsystems().clearQuestRuntime();

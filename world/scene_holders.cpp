@@ -3,6 +3,7 @@
 #include "world/scene_holders.h"
 
 #include "core/log.h"
+#include "core/missing_resources.h"
 #include "files/file_database.h"
 
 const ResourceKind& sceneHolderKind(SceneHolderKind kind) {
@@ -43,6 +44,7 @@ bool initSceneHolder(ResourceHolderBase& holder, const char* name, bool report) 
   if (report) {
     logResourceError("Fail while create %s [%s]: Resource file [%s%s] not found", kind.title,
                      holder.name(), holder.name(), extension);
+    noteMissingResource(std::string(holder.name()) + extension);
   }
   return false;
 }

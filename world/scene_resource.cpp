@@ -3,6 +3,7 @@
 #include "world/scene_resource.h"
 
 #include "core/log.h"
+#include "core/missing_resources.h"
 #include "files/file_database.h"
 #include "render/render_core.h"
 #include "render/render_lists.h"
@@ -86,6 +87,7 @@ void ZelkSceneDataInstance::initSceneHolder(const char* name, bool report) {
   if (report) {
     logResourceError("Fail while create %s [%s]: Resource file [%s%s] not found", kind.title,
                      holder.name(), holder.name(), extension);
+    noteMissingResource(std::string(holder.name()) + extension);
   }
 }
 

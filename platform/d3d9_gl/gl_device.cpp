@@ -10,8 +10,8 @@
 
 #include "platform/d3d9/d3d9_clear.h"
 #include "platform/d3d9/shared_state.h"
-#include "platform/d3d9_gl/gl_shader_source.h"
 #include "platform/d3d9_gl/gl_shaders.h"
+#include "platform/shaders/gl_shader_source.h"
 
 namespace platform {
 namespace gl {
@@ -42,6 +42,10 @@ void forgetGlState() {
   if (std::shared_ptr<Context> context = Context::acquire(&why)) context->state().forget();
 }
 
+void setNonFiniteGuards(IDirect3DDevice9* device, bool on) {
+  if (device) static_cast<Device9*>(device)->setNonFiniteGuards(on);
+}
+
 }  // namespace test
 
 Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
@@ -62,7 +66,7 @@ Device9::Device9(std::shared_ptr<Context> context, IDirect3D9* owner,
         key.vertexShader ? &static_cast<VertexShader9*>(m_vertexShader)->code() : nullptr;
     const ShaderCode* pixel =
         key.pixelShader ? &static_cast<PixelShader9*>(m_pixelShader)->code() : nullptr;
-    return shaderProgramSource(key.ffp, vertex, pixel);
+    return shaderProgramSource(key.ffp, vertex, pixel, m_programs.nonFiniteGuards());
   });
   for (int i = 0; i < 256; ++i) {
     const uint16_t v = uint16_t(i * 257);

@@ -207,6 +207,11 @@ class Device9 : public IDirect3DDevice9 {
   const D3DPRESENT_PARAMETERS& presentParameters() const { return m_parameters; }
   const DeviceState& state() const { return m_state; }
   ProgramCache& programs() { return m_programs; }
+  // ProgramCache::setNonFiniteGuards, the next draw taking its program anew.
+  void setNonFiniteGuards(bool on) {
+    m_programs.setNonFiniteGuards(on);
+    m_dirty |= kDirtyProgram;
+  }
   // Whether the device runs shader programs (its caps report vs_2_0 and
   // ps_2_0), the bodies it translated and the constant uploads it made.
   bool runsShaders() const { return m_runsShaders; }
@@ -385,6 +390,10 @@ int liveResourceCount();
 // For code that called GL itself (a test reading a window, a benchmark's
 // replay): the devices set their whole state again at their next draw.
 void forgetGlState();
+// Whether the programs `device` makes guard what they hand the driver
+// against non-finite values (ProgramCache::setNonFiniteGuards); off only to
+// weigh the guards.
+void setNonFiniteGuards(IDirect3DDevice9* device, bool on);
 }  // namespace test
 
 }  // namespace gl

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9_gl/gl_conventions.h"
 #include "platform/d3d9_gl/gl_device.h"
+#include "platform/d3d9_gl/gl_render_states.h"
 #include "platform/d3d9_gl/gl_shaders.h"
 
 namespace platform {

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9/texture_level.h"
 #include "platform/d3d9_gl/gl_device.h"
 #include "platform/d3d9_gl/gl_shaders.h"
 #include "platform/d3d9_gl/gl_volume_texture.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 namespace gl {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/d3d9_gl/gl_conventions.h"
 #include "platform/d3d9_gl/gl_device.h"
+#include "platform/d3d9_gl/gl_render_states.h"
 #include "platform/d3d9_gl/gl_shaders.h"
 #include "platform/d3d9_gl/gl_volume_texture.h"
 

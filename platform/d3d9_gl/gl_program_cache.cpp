@@ -13,8 +13,6 @@ namespace gl {
 
 namespace {
 
-ProgramSource fixedFunctionSource(const ProgramKey& key) { return ffpSource(key.ffp); }
-
 GLuint compileShader(GLenum type, const std::string& source) {
   GLuint shader = glCreateShader(type);
   const char* text = source.c_str();
@@ -48,8 +46,13 @@ std::string failureKind(const ProgramKey& key, const char* step) {
 }  // namespace
 
 ProgramCache::ProgramCache(StateShadow& shadow, SourceFunction source)
-    : m_shadow(shadow),
-      m_source(source ? std::move(source) : SourceFunction(&fixedFunctionSource)) {}
+    : m_shadow(shadow), m_source(std::move(source)) {}
+
+void ProgramCache::setNonFiniteGuards(bool on) {
+  if (on == m_guards) return;
+  m_guards = on;
+  m_last = nullptr;
+}
 
 ProgramCache::~ProgramCache() { clear(); }
 
@@ -73,27 +76,32 @@ bool UniformValues::change(int location, const void* data, size_t bytes) {
 }
 
 void ProgramCache::clear() {
-  for (auto& entry : m_programs) {
-    if (!entry.second->id) continue;
-    glDeleteProgram(entry.second->id);
-    m_shadow.programDeleted(entry.second->id);
+  for (Programs& programs : m_programs) {
+    for (auto& entry : programs) {
+      if (!entry.second->id) continue;
+      glDeleteProgram(entry.second->id);
+      m_shadow.programDeleted(entry.second->id);
+    }
+    programs.clear();
   }
-  m_programs.clear();
   m_last = nullptr;
 }
 
 void ProgramCache::forgetValues() {
-  for (auto& entry : m_programs) {
-    entry.second->values.forget();
-    for (uint32_t& seen : entry.second->shader.seen) seen = 0;
+  for (Programs& programs : m_programs) {
+    for (auto& entry : programs) {
+      entry.second->values.forget();
+      for (uint32_t& seen : entry.second->shader.seen) seen = 0;
+    }
   }
 }
 
 Program* ProgramCache::find(const ProgramKey& key) {
   if (m_last && key == m_lastKey) return m_last->linked ? m_last : nullptr;
-  auto it = m_programs.find(key);
-  if (it == m_programs.end()) {
-    it = m_programs.emplace(key, build(key)).first;
+  Programs& programs = current();
+  auto it = programs.find(key);
+  if (it == programs.end()) {
+    it = programs.emplace(key, build(key)).first;
   }
   m_lastKey = key;
   m_last = it->second.get();
@@ -104,7 +112,9 @@ std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
   ++m_builds;
   std::unique_ptr<Program> program(new Program());
   const bool shaders = key.vertexShader || key.pixelShader;
-  const ProgramSource source = shaders && m_shaderSource ? m_shaderSource(key) : m_source(key);
+  const ProgramSource source = shaders && m_shaderSource ? m_shaderSource(key)
+                               : m_source                ? m_source(key)
+                                                         : ffpSource(key.ffp, m_guards);
   // A program that fails is a fault of its generator or translator: the
   // report shows the shaders' listing and GL's log, and the draws of the
   // key are refused.

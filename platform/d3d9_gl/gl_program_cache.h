@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/d3d9_gl/gl_ffp_key.h"
-#include "platform/d3d9_gl/gl_ffp_source.h"
 #include "platform/d3d9_gl/gl_shader_constants.h"
 #include "platform/d3d9_gl/gl_state.h"
+#include "platform/shaders/gl_ffp_key.h"
+#include "platform/shaders/gl_ffp_source.h"
 
 namespace platform {
 namespace gl {
@@ -94,11 +94,16 @@ class ProgramCache {
   // The program of `key`, compiled and linked on first use; null when it
   // would not link (reported once per key).
   Program* find(const ProgramKey& key);
-  size_t size() const { return m_programs.size(); }
+  size_t size() const { return m_programs[0].size() + m_programs[1].size(); }
   // Programs compiled since the cache was made.
   uint32_t builds() const { return m_builds; }
   // Deletes every program (the context must be current).
   void clear();
+  // Whether programs hand the driver only finite sampler coordinates,
+  // positions and depths (on unless a benchmark weighs them). The programs
+  // made either way are kept apart, and all kept.
+  bool nonFiniteGuards() const { return m_guards; }
+  void setNonFiniteGuards(bool on);
   // Forgets what every program's uniforms hold, for GL changed around them.
   void forgetValues();
 
@@ -108,10 +113,13 @@ class ProgramCache {
   StateShadow& m_shadow;
   SourceFunction m_source;
   SourceFunction m_shaderSource;
-  std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash> m_programs;
+  using Programs = std::unordered_map<ProgramKey, std::unique_ptr<Program>, ProgramKeyHash>;
+  Programs& current() { return m_programs[m_guards ? 0 : 1]; }
+  Programs m_programs[2];  // with the guards, without
   ProgramKey m_lastKey;
   Program* m_last = nullptr;
   uint32_t m_builds = 0;
+  bool m_guards = true;
 };
 
 }  // namespace gl

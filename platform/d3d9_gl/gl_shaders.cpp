@@ -6,9 +6,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/d3d9/shader_disassembler.h"
 #include "platform/d3d9/shared_state.h"
 #include "platform/process.h"
+#include "platform/shaders/shader_disassembler.h"
 
 namespace platform {
 namespace gl {
@@ -32,6 +32,12 @@ uint32_t g_nextCode = 1;
 
 const std::vector<uint32_t>& shaderTokensOf(const ShaderCode& code) { return code.tokens; }
 
+ShaderReadRules shaderReadRules() {
+  ShaderReadRules rules;
+  rules.renderTargets = 1;  // NumSimultaneousRTs
+  return rules;
+}
+
 bool shaderProgramsEnabled() {
   int forced;
   {
@@ -54,7 +60,7 @@ std::shared_ptr<const ShaderCode> ShaderLibrary::make(const uint32_t* function, 
     return nullptr;
   }
   DecodedShader program;
-  if (!readShader(function, kShaderBodyTokenLimit, ShaderReadRules(), program, error)) {
+  if (!readShader(function, kShaderBodyTokenLimit, shaderReadRules(), program, error)) {
     return nullptr;
   }
   std::vector<uint32_t> tokens(function, function + program.tokenCount);
@@ -74,16 +80,6 @@ std::shared_ptr<const ShaderCode> ShaderLibrary::make(const uint32_t* function, 
   code->pixel = pixel;
   code->listing = disassembleShader(program);
   if (translate) {
-    // The device draws into one target at a time (NumSimultaneousRTs 1).
-    for (const ShaderInstruction& in : program.instructions) {
-      if (in.hasDestination && in.opcode != D3DSIO_DCL &&
-          in.destination.type == ShaderRegister::ColorOut && in.destination.index > 0) {
-        error = "the body writes oC" + std::to_string(in.destination.index) +
-                ", and the device draws into one render target";
-        if (same.empty()) m_codes.erase(hash);
-        return nullptr;
-      }
-    }
     if (!translateShader(program, code->translated, error)) {
       if (same.empty()) m_codes.erase(hash);
       return nullptr;

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
-#include "platform/d3d9_gl/gl_shader_translator.h"
+#include "platform/shaders/shader_code.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 namespace gl {
@@ -24,15 +24,9 @@ namespace gl {
 // ENGINE_D3D9_SHADERS=0 (the fixed-function device).
 bool shaderProgramsEnabled();
 
-// One decoded body with its translation.
-struct ShaderCode {
-  uint32_t id = 0;  // names the body in program keys; never reused
-  bool pixel = false;
-  std::vector<uint32_t> tokens;
-  TranslatedShader translated;
-  // What a log line shows of the body: its disassembly.
-  std::string listing;
-};
+// What the device takes of a body: vs_2_0 and ps_2_0 held to their models,
+// a pixel body writing the one render target the device draws into.
+ShaderReadRules shaderReadRules();
 
 class ShaderLibrary {
  public:

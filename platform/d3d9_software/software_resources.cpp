@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/shader_reader.h"
 #include "platform/d3d9/shared_state.h"
 #include "platform/d3d9_software/software_texture.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 

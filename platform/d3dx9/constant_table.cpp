@@ -15,7 +15,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/d3d9/shader_reader.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 

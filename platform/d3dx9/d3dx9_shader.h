@@ -173,12 +173,20 @@ class ID3DXInclude {
 };
 using LPD3DXINCLUDE = ID3DXInclude*;
 
-// Assembles vs_2_0 or ps_2_0 assembly of `srcDataLen` bytes into a body:
-// the version token, the instructions with their lengths, the end token
-// (assembly has no constant table, so none is written; `flags` asks for
-// nothing this assembler does). On an error returns D3DERR_INVALIDCALL and,
-// when `errorMsgs` is given, a text buffer of lines "(LINE): error: what".
-// A null `include` makes every #include an error.
+// D3DXAssembleShader's flags this assembler reads: without validation the
+// text is written as it says (a sincos with a full mask, a call of l2047),
+// the model's rules left to the device's CreateVertexShader or
+// CreatePixelShader.
+constexpr uint32_t D3DXSHADER_SKIPVALIDATION = 1u << 1;
+
+// Assembles vs_2_0 or ps_2_0 assembly (the version written vs_2_0 or
+// vs.2.0) of `srcDataLen` bytes into a body: the version token, the
+// instructions with their lengths, the end token (assembly has no constant
+// table, so none is written; of the flags only D3DXSHADER_SKIPVALIDATION
+// changes what it does). A text that does not assemble returns
+// D3DXERR_INVALIDDATA and, when `errorMsgs` is given, a text buffer of
+// lines "(LINE): error: what"; a null `srcData` or `shader`
+// D3DERR_INVALIDCALL. A null `include` makes every #include an error.
 HRESULT D3DXAssembleShader(const char* srcData, uint32_t srcDataLen, const D3DXMACRO* defines,
                            LPD3DXINCLUDE include, uint32_t flags, ID3DXBuffer** shader,
                            ID3DXBuffer** errorMsgs);

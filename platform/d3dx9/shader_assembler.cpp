@@ -13,9 +13,9 @@
 #include <cstring>
 #include <map>
 
-#include "platform/d3d9/shader_opcodes.h"
-#include "platform/d3d9/shader_disassembler.h"
 #include "platform/d3dx9/shader_preprocessor.h"
+#include "platform/shaders/shader_disassembler.h"
+#include "platform/shaders/shader_opcodes.h"
 
 namespace platform {
 
@@ -61,7 +61,9 @@ bool pixelSwizzle(uint32_t swizzle) {
 
 class ShaderAssembler {
  public:
-  explicit ShaderAssembler(std::string& errors) : m_errors(errors) {}
+  // Without `validate` the text is written as it says, the model's rules
+  // left to the device that creates the shader (D3DXSHADER_SKIPVALIDATION).
+  ShaderAssembler(std::string& errors, bool validate) : m_errors(errors), m_validate(validate) {}
 
   bool run(const std::vector<ShaderSourceLine>& lines, std::vector<uint32_t>& tokens);
 
@@ -86,6 +88,7 @@ class ShaderAssembler {
   bool flow(const ShaderSourceLine& line, uint16_t opcode, const std::vector<uint32_t>& params);
 
   std::string& m_errors;
+  const bool m_validate;
   bool m_failed = false;
   bool m_versioned = false;
   bool m_pixel = false;
@@ -107,14 +110,19 @@ bool ShaderAssembler::run(const std::vector<ShaderSourceLine>& lines,
     error(kStart, "no version statement (vs_2_0 or ps_2_0)");
   }
   for (const Open& open : m_flow) {
+    if (!m_validate) break;
     error(*open.line, std::string(shaderOpcodeName(open.opcode)) + " without its end");
   }
   for (const auto& [label, line] : m_calls) {
-    if (!m_labels.count(label))
+    if (m_validate && !m_labels.count(label))
       error(*line, "call of l" + std::to_string(label) + " with no label");
   }
   if (m_failed) return false;
   m_tokens.push_back(0x0000FFFFu);
+  if (!m_validate) {
+    tokens = m_tokens;
+    return true;
+  }
   DecodedShader program;
   std::string why;
   size_t at = 0;
@@ -134,9 +142,11 @@ bool ShaderAssembler::run(const std::vector<ShaderSourceLine>& lines,
 
 bool ShaderAssembler::version(const ShaderSourceLine& line, const std::string& mnemonic,
                               const std::string& rest) {
-  const bool named = mnemonic.size() == 6 &&
-                     (mnemonic.compare(0, 3, "vs_") == 0 || mnemonic.compare(0, 3, "ps_") == 0);
-  if (named && rest.empty() && mnemonic.substr(2) == "_2_0") {
+  // vs_2_0 or, as D3DX also takes it, vs.2.0.
+  const bool named = mnemonic.size() == 6 && (mnemonic.compare(0, 2, "vs") == 0 ||
+                                              mnemonic.compare(0, 2, "ps") == 0);
+  const std::string number = named ? mnemonic.substr(2) : std::string();
+  if (named && rest.empty() && (number == "_2_0" || number == ".2.0")) {
     m_pixel = mnemonic[0] == 'p';
     m_versioned = true;
     m_tokens.push_back(m_pixel ? 0xFFFF0200u : 0xFFFE0200u);
@@ -163,7 +173,8 @@ bool ShaderAssembler::statement(const ShaderSourceLine& line) {
   if (mnemonic.empty()) return true;
   if (!m_versioned) return version(line, mnemonic, rest);
   if (mnemonic.size() == 6 &&
-      (mnemonic.compare(0, 3, "vs_") == 0 || mnemonic.compare(0, 3, "ps_") == 0)) {
+      (mnemonic.compare(0, 3, "vs_") == 0 || mnemonic.compare(0, 3, "ps_") == 0 ||
+       mnemonic.compare(0, 3, "vs.") == 0 || mnemonic.compare(0, 3, "ps.") == 0)) {
     return error(line, "a second version statement");
   }
   const std::vector<std::string> parts = splitStatement(mnemonic, '_');
@@ -176,7 +187,7 @@ bool ShaderAssembler::statement(const ShaderSourceLine& line) {
   const ShaderOpcodeInfo* info = shaderOpcodeByName(base.c_str(), base.size());
   if (!info || info->opcode == D3DSIO_TEXCOORD) return error(line, "unknown instruction " + base);
   const char* model = m_pixel ? "ps_2_0" : "vs_2_0";
-  if ((m_pixel ? info->pixelSlots : info->vertexSlots) < 0) {
+  if (m_validate && (m_pixel ? info->pixelSlots : info->vertexSlots) < 0) {
     return error(line, base + " is not an instruction of " + model);
   }
   const std::vector<std::string> operands =
@@ -204,7 +215,8 @@ bool ShaderAssembler::statement(const ShaderSourceLine& line) {
       else
         return error(line, "unknown modifier _" + m);
     }
-    if (modifiers && (!m_pixel || !info->destination)) {
+    if (modifiers && !info->destination) return error(line, base + " takes no modifiers");
+    if (m_validate && modifiers && !m_pixel) {
       return error(line, "modifiers on " + base + " are not part of " + model);
     }
     const int sources = shaderSourceCount(*info, 2);
@@ -216,27 +228,28 @@ bool ShaderAssembler::statement(const ShaderSourceLine& line) {
       uint32_t token = 0;
       if (!parseAsmDestination(m_pixel, operands[0], token, why)) return error(line, why);
       const uint32_t mask = (token >> 16) & 0xFu;
-      if (opcode == D3DSIO_SINCOS && mask != 1 && mask != 2 && mask != 3) {
+      if (m_validate && opcode == D3DSIO_SINCOS && mask != 1 && mask != 2 && mask != 3) {
         return error(line, "sincos writes .x, .y or .xy");
       }
       params.push_back(token | modifiers << 20);
     }
-    if ((modifiers & 1) && (opcode == D3DSIO_FRC || opcode == D3DSIO_SINCOS ||
-                            opcode == D3DSIO_TEX || opcode == D3DSIO_TEXKILL)) {
+    if (m_validate && (modifiers & 1) &&
+        (opcode == D3DSIO_FRC || opcode == D3DSIO_SINCOS || opcode == D3DSIO_TEX ||
+         opcode == D3DSIO_TEXKILL)) {
       return error(line, "_sat is not taken by " + base);
     }
     for (int n = 0; n < sources; ++n) {
       const size_t at = params.size();
       const std::string& operand = operands[size_t(info->destination + n)];
       if (!parseAsmSource(m_pixel, operand, params, why)) return error(line, why);
-      if (m_pixel && !pixelSwizzle((params[at] >> 16) & 0xFFu)) {
+      if (m_validate && m_pixel && !pixelSwizzle((params[at] >> 16) & 0xFFu)) {
         return error(line, "the swizzle of " + operand +
                                " is not part of ps_2_0 (a replicate, "
                                ".yzxw, .zxyw or .wzyx)");
       }
     }
   }
-  if (!flow(line, opcode, params)) return false;
+  if (m_validate && !flow(line, opcode, params)) return false;
   m_origins.emplace_back(m_tokens.size(), &line);
   m_tokens.push_back(uint32_t(opcode) | uint32_t(control) << 16 | uint32_t(params.size()) << 24);
   m_tokens.insert(m_tokens.end(), params.begin(), params.end());
@@ -385,12 +398,13 @@ bool ShaderAssembler::flow(const ShaderSourceLine& line, uint16_t opcode,
 }  // namespace
 
 bool assembleShader(const char* source, size_t length, const D3DXMACRO* defines,
-                    ID3DXInclude* include, std::vector<uint32_t>& tokens, std::string& errors) {
+                    ID3DXInclude* include, std::vector<uint32_t>& tokens, std::string& errors,
+                    uint32_t flags) {
   std::vector<ShaderSourceLine> lines;
   errors.clear();
   tokens.clear();
   if (!preprocessShader(source, length, defines, include, lines, errors)) return false;
-  ShaderAssembler assembler(errors);
+  ShaderAssembler assembler(errors, !(flags & D3DXSHADER_SKIPVALIDATION));
   return assembler.run(lines, tokens);
 }
 
@@ -402,11 +416,11 @@ HRESULT D3DXAssembleShader(const char* srcData, uint32_t srcDataLen, const D3DXM
   *shader = nullptr;
   std::vector<uint32_t> tokens;
   std::string errors;
-  if (!assembleShader(srcData, srcDataLen, defines, include, tokens, errors)) {
+  if (!assembleShader(srcData, srcDataLen, defines, include, tokens, errors, flags)) {
     if (errorMsgs && D3DXCreateBuffer(uint32_t(errors.size() + 1), errorMsgs) == D3D_OK) {
       std::memcpy((*errorMsgs)->GetBufferPointer(), errors.c_str(), errors.size() + 1);
     }
-    return D3DERR_INVALIDCALL;
+    return D3DXERR_INVALIDDATA;
   }
   const HRESULT r = D3DXCreateBuffer(uint32_t(tokens.size() * 4), shader);
   if (r != D3D_OK) return r;

@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
 #include "platform/d3dx9/d3dx9_shader.h"
+#include "platform/shaders/shader_reader.h"
 
 namespace platform {
 
-// Assembles `length` bytes of assembly. On failure returns false with the
-// error lines ("(LINE): error: what") in `errors`.
+// Assembles `length` bytes of assembly with the D3DXSHADER_* `flags`. On
+// failure returns false with the error lines ("(LINE): error: what") in
+// `errors`.
 bool assembleShader(const char* source, size_t length, const D3DXMACRO* defines,
-                    ID3DXInclude* include, std::vector<uint32_t>& tokens, std::string& errors);
+                    ID3DXInclude* include, std::vector<uint32_t>& tokens, std::string& errors,
+                    uint32_t flags = 0);
 
 // Operand parsing, on lower-case text without spaces. Each returns false
 // with the reason in `why`.

@@ -1,6 +1,7 @@
 // The operands of vs_2_0 / ps_2_0 assembly: register names, write masks,
 // swizzles (one to four components; a short one repeats its last),
-// negation and relative addressing of the float constants through a0 or aL.
+// negation, the NOT of a boolean, and relative addressing of the float
+// constants through a0 or aL.
 #include <cctype>
 #include <cstdlib>
 
@@ -77,26 +78,23 @@ bool parseRegisterIndex(const std::string& digits, uint32_t& index) {
   return index <= kLargestRegisterIndex;
 }
 
-// An address register inside c[...]: "a0.x" (one component) or "al".
+// An address register inside c[...] with its swizzle: "a0" (.xyzw),
+// "a0.x" (x replicated), "a0.xyww", "al"; the swizzle's x is the component
+// that addresses.
 bool parseRelativeAddress(bool pixel, const std::string& text, uint32_t& token, std::string& why) {
-  if (!pixel && text == "al") {
-    token = shaderRegisterBits(ShaderRegister::Loop, 0);
-    return true;
-  }
   const size_t dot = text.find('.');
   AsmRegister reg;
   if (!parseAsmRegister(pixel, text.substr(0, dot), reg, why)) return false;
-  if (reg.type != ShaderRegister::Address || pixel) {
+  if ((reg.type != ShaderRegister::Address && reg.type != ShaderRegister::Loop) || pixel) {
     why = "relative address through " + text + " (a0.x or aL)";
     return false;
   }
-  const int c =
-      dot == std::string::npos || text.size() != dot + 2 ? -1 : componentOfLetter(text[dot + 1]);
-  if (c < 0) {
-    why = "the relative address " + text + " needs one component (a0.x)";
+  uint32_t swizzle = 0xE4;
+  if (dot != std::string::npos && !parseSourceSwizzle(text.substr(dot + 1), swizzle, why)) {
+    why = "bad swizzle of the relative address " + text;
     return false;
   }
-  token = shaderRegisterBits(ShaderRegister::Address, reg.index) | uint32_t(c * 0x55) << 16;
+  token = shaderRegisterBits(reg.type, reg.index) | swizzle << 16;
   return true;
 }
 
@@ -155,8 +153,9 @@ bool parseAsmSource(bool pixel, const std::string& text, std::vector<uint32_t>& 
                     std::string& why) {
   std::string s = text;
   uint32_t modifier = 0;
-  if (!s.empty() && s[0] == '-') {
-    modifier = uint32_t(ShaderSourceModifier::Negate);
+  if (!s.empty() && (s[0] == '-' || s[0] == '!')) {
+    // "!" is the NOT of a boolean condition (if !b0, callnz l0, !b0).
+    modifier = uint32_t(s[0] == '-' ? ShaderSourceModifier::Negate : ShaderSourceModifier::Not);
     s.erase(0, 1);
   }
   if (!s.empty() && std::isdigit(static_cast<unsigned char>(s[0]))) {

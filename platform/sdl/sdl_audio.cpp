@@ -11,8 +11,14 @@
 // frames count as taken too, so the sound's time does not fall behind the
 // device and the next mix starts where the device now is.
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/sdl_host.h"
@@ -22,6 +28,70 @@
 namespace platform {
 
 namespace {
+
+// ALSA's library prints its own lines to standard error ("ALSA lib
+// confmisc.c:855:(parse_card) cannot find card '0'") while SDL probes for a
+// card, which a machine without one answers with eight of them before SDL
+// falls back to no audio. While SDL's audio is open the library's lines come
+// here instead: the first says why in the device's failure, and none reaches
+// the terminal. The library is ALSA's own, loaded by SDL's ALSA driver
+// anyway; without it there is nothing to quiet.
+class AlsaLines {
+ public:
+  AlsaLines() {
+    m_library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!m_library) return;
+    m_setHandler = reinterpret_cast<SetHandler>(dlsym(m_library, "snd_lib_error_set_handler"));
+    if (!m_setHandler) return;
+    {
+      std::lock_guard<std::mutex> g(lock());
+      lines().clear();
+    }
+    m_setHandler(&take);
+  }
+  ~AlsaLines() {
+    // ALSA's default handler again, before the library may go.
+    if (m_setHandler) m_setHandler(nullptr);
+    if (m_library) dlclose(m_library);
+  }
+  AlsaLines(const AlsaLines&) = delete;
+  AlsaLines& operator=(const AlsaLines&) = delete;
+
+  // The first line ALSA gave since it was quieted ("" for none).
+  static std::string first() {
+    std::lock_guard<std::mutex> g(lock());
+    return lines().empty() ? std::string() : lines().front();
+  }
+
+ private:
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+
+  static std::mutex& lock() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> l;
+    return l;
+  }
+  // ALSA's handler: the message and, when ALSA gives one, its error's text.
+  static void take(const char*, int, const char*, int error, const char* format, ...) {
+    char text[512] = {};
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    va_end(args);
+    std::string line = text;
+    if (error != 0) line += std::string(": ") + std::strerror(error < 0 ? -error : error);
+    std::lock_guard<std::mutex> g(lock());
+    // A few are enough to say why; a library that keeps talking is not kept.
+    if (lines().size() < 16) lines().push_back(line);
+  }
+
+  void* m_library = nullptr;
+  SetHandler m_setHandler = nullptr;
+};
 
 constexpr double kLeadSeconds = 0.05;
 constexpr double kMostQueuedSeconds = 0.5;
@@ -44,14 +114,16 @@ class SdlSoundOutput : public SoundOutput {
     }
     // The process keeps its own answer to SIGINT and SIGTERM.
     sdl::api().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    m_alsa = std::make_unique<AlsaLines>();
     if (sdl::api().InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      if (why) *why = std::string("SDL audio: ") + sdl::api().GetError();
+      if (why) *why = std::string("SDL audio: ") + sdl::api().GetError() + alsaSaid();
+      m_alsa.reset();
       return false;
     }
     m_subsystem = true;
     m_device = openSdlStereoAudioDevice(rate);
     if (m_device == 0) {
-      if (why) *why = std::string("SDL audio device: ") + sdl::api().GetError();
+      if (why) *why = std::string("SDL audio device: ") + sdl::api().GetError() + alsaSaid();
       close();
       return false;
     }
@@ -120,6 +192,14 @@ class SdlSoundOutput : public SoundOutput {
     m_waitingAtCheck = 0;
     if (m_subsystem) sdl::api().QuitSubSystem(SDL_INIT_AUDIO);
     m_subsystem = false;
+    // Once SDL's audio has stopped (its threads with it).
+    m_alsa.reset();
+  }
+
+  // What ALSA said, as the end of a failure's reason ("" for nothing).
+  static std::string alsaSaid() {
+    const std::string first = AlsaLines::first();
+    return first.empty() ? first : " (ALSA: " + first + ")";
   }
 
   mutable std::mutex m_lock;
@@ -132,6 +212,7 @@ class SdlSoundOutput : public SoundOutput {
   mutable uint64_t m_checkedAt = 0;
   mutable uint64_t m_waitingAtCheck = 0;
   bool m_subsystem = false;
+  std::unique_ptr<AlsaLines> m_alsa;
 };
 
 }  // namespace

@@ -292,6 +292,7 @@ function sample_load()
   log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
   open_menu()
   interface_title()
+  restore_failed_notice()
   start_quit_timer()
   start_scene_timer()
 end
@@ -354,22 +355,59 @@ function start_quit_timer()
   msg("timer [", timer:id(), "] started, period ", timer.period, " s")
 end
 
+-- Whether this run's save of "slot1" went through. A save that failed (a
+-- folder that cannot be written, a full disk) leaves the slot's earlier
+-- file, if any, which holds another run's game: it is not restored as if
+-- it were this one.
+local slot1_saved = false
+-- Set when the saved game did not load: the new game that starts instead
+-- says so on the screen.
+local restore_failed = false
+
+-- A line of text in the middle of the screen (the menu's item
+-- "sample_notice"), for what the player must know: a save or a load that
+-- failed.
+function show_notice(key)
+  local notice = menu_item("sample_notice", 112, 250, 800, 40)
+  local shown = notice ~= nil and notice:setText(locales:get(key), -1, "title.center")
+  log("on the screen: ", locales:get(key).value, " (", tostring(shown), ")")
+end
+
 -- Saves the running game as "slot1" (the file "save/slot1.sav" in the
 -- per-user folder) and lists the saves; a later call loads "slot1" back,
 -- checks the door's quest state, the menu and its variable, and lists the
 -- scene's models again (delayed calls: a game is never saved or restored
--- from inside a script event).
+-- from inside a script event). A save that fails is told on the screen,
+-- and the list names the slot's file as an earlier one.
 function sample_save_game()
   local menu = sfmanager:open("menu")
   log("menu before the save: items ", menu and menu:count() or 0)
-  log("saved slot1: ", tostring(game:save("slot1", locales:get("ui.sample_save_title"))))
+  slot1_saved = game:save("slot1", locales:get("ui.sample_save_title"))
+  log("saved slot1: ", tostring(slot1_saved))
   for name, entry in pairs(game:enum_saves()) do
-    log("save [", name, "]: ", tostring(entry.player.value))
+    if name == "slot1" and not slot1_saved then
+      log("save [", name, "]: ", tostring(entry.player.value), ", an earlier save of ",
+          tostring(entry.date.value), " ", tostring(entry.time.value), ", not this game")
+    else
+      log("save [", name, "]: ", tostring(entry.player.value))
+    end
+  end
+  if not slot1_saved then
+    log("the game was not saved: there is nothing of this game to restore")
+    show_notice("ui.sample_save_failed")
   end
 end
 
+-- Whether the timer's next step restores "slot1": only a save of this run.
+function sample_restores()
+  return slot1_saved
+end
+
 function sample_restore_game()
-  game:restore("slot1")
+  if not game:restore("slot1") then
+    sample_restore_failed()
+    return
+  end
   log("restored slot1: state ", game:state(), ", scene ", game.scene)
   sample_sounds_after_restore()
   log("door after the restore: action ", quest:getAction("main", "door"))
@@ -379,6 +417,24 @@ function sample_restore_game()
   check_scene_timer()
   list_models()
   start_quit_timer()
+end
+
+-- A saved game that did not load (a damaged file, refused before anything
+-- of it was used): the game it would have replaced is ended, and a new
+-- game starts from the scene's beginning, which tells the player on the
+-- screen, rather than going on as if the save had come back.
+function sample_restore_failed()
+  log("the saved game slot1 did not load (state ", game:state(), "): a new game starts")
+  restore_failed = true
+  game:gameOver()
+  -- Ending the game gave the globals their built-in values back.
+  set_detail_ranges()
+  sendEvent("sample_load")
+end
+
+-- The new game after a saved game that did not load says so.
+function restore_failed_notice()
+  if restore_failed then show_notice("ui.sample_load_failed") end
 end
 
 -- A timer of the scene's own core (saved and restored with the scene,
@@ -621,6 +677,7 @@ function sample_sound_aliases()
     alias_shared = { ogg = { ui_click = "click", theme = "theme",
                              ["visitor\\npc2_hello"] = "npc2_hello" } },
     alias_game = { ogg = { yard_wind = "wind_loop" } },
+    alias_effects = { ogg = { effects_wind = "wind_loop", effects_rain = "rain_heavy" } },
   } })
 end
 
@@ -888,8 +945,11 @@ local name_waits = 0
 local play_over = false
 
 function sample_quit_timer(timer)
+  -- (The visitor's farewell, its voice "visitor.morph", is heard out too:
+  -- a save would cut it and the restored game say it again from its start.)
+  local speaking = soundManager:test(SoundManager.Voice, "visitor.morph")
   if quit_waits < 6 or
-      (not (visitor_done and dialog_done and door_done) and quit_waits < 32) then
+      (not (visitor_done and dialog_done and door_done and not speaking) and quit_waits < 32) then
     quit_waits = quit_waits + 1
     timer:set(0.25)
     return
@@ -902,10 +962,15 @@ function sample_quit_timer(timer)
     return
   end
   if not restored then
-    -- The restore ends the game this timer belongs to; the restored game
-    -- starts the timer again.
     restored = true
-    sendEvent("sample_restore_game")
+    -- The restore ends the game this timer belongs to; the restored game
+    -- starts the timer again. Without a save of this run the story goes on.
+    if sample_restores() then
+      sendEvent("sample_restore_game")
+      return
+    end
+    log("no restore: slot1 holds no save of this game")
+    timer:set(0.25)
     return
   end
   -- The interface camera to end with: the world holds still, the scene
@@ -991,8 +1056,39 @@ function sample_effects()
   local picture = menu_item("sample_sepia", 32, 32, 200, 100)
   log("sepia picture: ", tostring(picture ~= nil and picture:set("splash_screen")),
       ", effect: ", tostring(picture ~= nil and picture:setEffect("sepia")))
-  -- The effect's power (the item's field "ppower") goes to 1 at once.
-  if picture then picture:setTween("ppower", "Linear.EaseNone", 1, 0.01) end
+  -- The effect's power (the item's field "ppower") is 1 from the first
+  -- frame on: a tween would start from 0 and show the picture's own colours
+  -- in the frame before it first moves.
+  if picture then picture.power = 1 end
+  effects_sounds()
+end
+
+-- The effects scene's sounds, all here: the load released the yard's, so
+-- the scene's own wind loops from its start and the rain's loop fades in
+-- when the rain begins, two seconds in (a delayed call: an envelope whose
+-- start lies ahead would wait that long again once its sound plays), both
+-- scene sounds of the ambient loop channel through the scene's aliases,
+-- started by their envelopes. The lamp's hum needs no call: it is the start
+-- sound of the particle at the lamp (source/.particles/lamp_hum.txt), a 3D
+-- sound heard from the lamp's side, right of the camera.
+function effects_sounds()
+  local wind = effects_fade_in(soundManager:create(SoundManager.AmbientLoop, "wind", "effects_wind"))
+  local rain = soundManager:create(SoundManager.AmbientLoop, "rain", "effects_rain")
+  log("effects sounds: wind ", tostring(wind ~= nil), ", rain ", tostring(rain ~= nil))
+  sendEvent(2000, "effects_rain_sound")
+end
+
+function effects_rain_sound()
+  effects_fade_in(soundManager:get(SoundManager.AmbientLoop, "rain"))
+end
+
+-- Starts a scene sound through its envelope, fading in over half a second.
+function effects_fade_in(sound)
+  if sound then
+    sound.blend:start(0, 0.5)
+    sound.blend:run()
+  end
+  return sound
 end
 
 -- The stretch of play: the game camera ("Game": the mouse and the move

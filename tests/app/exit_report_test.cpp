@@ -33,4 +33,28 @@ TEST(ExitReport, NamesTheResultAndTheLog) {
   }
 }
 
+TEST(ExitReport, NamesHowManyResourcesWereMissingTheFirstAndTheLog) {
+  const struct {
+    size_t count;
+    bool atLeast;
+    const char* first;
+    const char* log;
+    const char* line;
+  } cases[] = {
+      {0, false, "", "/home/a/game.log", ""},
+      {1, false, "crate.mh4", "/home/a/game.log",
+       "game: 1 resource was not found (the first: crate.mh4); the log is /home/a/game.log"},
+      {9, false, "crate.mh4", "/home/a/game.log",
+       "game: 9 resources were not found (the first: crate.mh4); the log is /home/a/game.log"},
+      {4096, true, "sky_main", "/x/game.log",
+       "game: at least 4096 resources were not found (the first: sky_main); the log is "
+       "/x/game.log"},
+      {2, false, "pond.mh4", "",
+       "game: 2 resources were not found (the first: pond.mh4); no log file was written"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.line, missingResourcesLine(c.count, c.atLeast, c.first, c.log)) << c.count;
+  }
+}
+
 }  // namespace

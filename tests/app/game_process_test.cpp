@@ -36,14 +36,10 @@ RunResult runGame(const TempDir& home, const char* streams = "2>&1",
   for (const auto& file : root) program.writeFile(file.first, file.second);
   std::string command = environment + "XDG_DATA_HOME='" + home.hostPath("data") +
                         "' XDG_RUNTIME_DIR='" + home.host() + "' '" + game + "' " + streams;
+  const ShellRun run = runShell(command);
   RunResult r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-  int status = pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.exitCode = run.code;
+  r.output = run.output;
   return r;
 }
 

@@ -114,8 +114,7 @@ const ScriptCase kStoreCases[] = {
      "msg('save2 ', tostring(game:save('a/b', globals)))\n"
      "msg('delete ', tostring(game:delete('c:evil')))\n"
      "msg('delete2 ', tostring(game:delete('..')))\n"
-     "game:restore('\\\\rooted')\n"
-     "msg('restored')\n",
+     "msg('restored ', tostring(game:restore('\\\\rooted')))\n",
      {{"Invalid save name [..\\escape]: folder separators are not allowed", 1},
       {"Invalid save name [a/b]: folder separators are not allowed", 1},
       {"Invalid save name [c:evil]: drive prefixes are not allowed", 1},
@@ -125,7 +124,7 @@ const ScriptCase kStoreCases[] = {
       {"msg(): save2 false", 1},
       {"msg(): delete false", 1},
       {"msg(): delete2 false", 1},
-      {"msg(): restored", 1}}},
+      {"msg(): restored false", 1}}},
     {"ext_ini_missing",
      "local t = game:enum_ext_ini('nowhere')\n"
      "msg('entries ', type(t), ' ', tostring(next(t)))\n",
@@ -292,8 +291,8 @@ TEST_F(GameStoresTest, SavesListedAndRestoredFromScripts) {
              "sendEvent('restore_it')\n"
              "end\n"
              "function restore_it()\n"
-             "  game:restore('SLOT1')\n"
-             "  msg('restored state ', game:state())\n"));
+             "  msg('restored ', tostring(game:restore('SLOT1')), ' state ', game:state())\n"
+             "  msg('missing ', tostring(game:restore('slot9')), ' state ', game:state())\n"));
   const std::string texts = ::testing::PrintToString(log.texts());
   EXPECT_EQ(1, log.count("Save game [slot1] with name [null] to file [" + files.saveFolderEngine +
                          "\\slot1.sav]"))
@@ -323,7 +322,8 @@ TEST_F(GameStoresTest, SavesListedAndRestoredFromScripts) {
   EXPECT_EQ(1, log.count("----------------------------------- SUCCESS LOADED GAME [SLOT1] "
                          "---------------------------------------------"))
       << texts;
-  EXPECT_EQ(1, log.count("msg(): restored state 1")) << texts;
+  EXPECT_EQ(1, log.count("msg(): restored true state 1")) << texts;
+  EXPECT_EQ(1, log.count("msg(): missing false state 0")) << texts;
 }
 
 }  // namespace

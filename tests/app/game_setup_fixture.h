@@ -73,6 +73,7 @@ class GameSetupFixture : public ::testing::Test {
 
   // The value of a key of a section in an options file's text; "<missing>"
   // when the file lacks it.
+ public:
   static std::string settingOf(const std::string& file, const std::string& section,
                                const std::string& key) {
     std::string current;
@@ -92,6 +93,8 @@ class GameSetupFixture : public ::testing::Test {
     }
     return "<missing>";
   }
+
+ protected:
 
   // The system and engine start-up of a run.
   bool start() {

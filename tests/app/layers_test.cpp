@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,19 +23,31 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The path inside each `#include "..."` of a source file.
-std::vector<std::string> quotedIncludes(const fs::path& file) {
+// The path inside each `#include "..."` (`close` '"') or `#include <...>`
+// (`close` '>') of a source file.
+std::vector<std::string> includesOf(const fs::path& file, char close) {
   std::vector<std::string> out;
   std::ifstream in(file);
   std::string line;
-  const std::string prefix = "#include \"";
+  const std::string prefix = std::string("#include ") + (close == '>' ? '<' : close);
   while (std::getline(in, line)) {
     if (line.compare(0, prefix.size(), prefix) != 0) continue;
-    const size_t end = line.find('"', prefix.size());
+    const size_t end = line.find(close, prefix.size());
     if (end == std::string::npos) continue;
     out.push_back(line.substr(prefix.size(), end - prefix.size()));
   }
   return out;
+}
+
+std::vector<std::string> quotedIncludes(const fs::path& file) { return includesOf(file, '"'); }
+
+// Whether an include brings in GL: its headers, libepoxy's, or the OpenGL
+// device's (which include them).
+bool includesGl(const std::string& path) {
+  for (const char* prefix : {"epoxy/", "GL/", "GLES", "EGL/", "platform/d3d9_gl/"}) {
+    if (path.compare(0, std::strlen(prefix), prefix) == 0) return true;
+  }
+  return false;
 }
 
 // The first folder of every include whose first folder is a layer.
@@ -84,8 +97,10 @@ struct PlatformFolderRule {
 // the common layer sees no backend.
 const std::vector<PlatformFolderRule> kPlatformRules = {
     {"d3d9", {"", "d3d9", "capture"}},
-    {"d3d9_software", {"", "d3d9", "d3d9_software", "capture"}},
-    {"d3d9_gl", {"", "d3d9", "d3d9_gl", "capture", "sdl_library"}},
+    // Shader bytecode and its GLSL text, for every device and D3DX.
+    {"shaders", {"", "d3d9", "shaders"}},
+    {"d3d9_software", {"", "d3d9", "shaders", "d3d9_software", "capture"}},
+    {"d3d9_gl", {"", "d3d9", "shaders", "d3d9_gl", "capture", "sdl_library"}},
     {"sdl", {"", "sdl", "dsound", "sdl_library"}},
     // SDL's library, loaded when first needed, under the two built on it.
     {"sdl_library", {"", "sdl_library"}},
@@ -235,6 +250,13 @@ TEST(Layers, ThePlatformRuleCatchesABackendReachingAnother) {
       {"d3d9_software/software_device.cpp", "platform/sdl/sdl_windows.h", true},
       {"d3d9/d3d9_library.cpp", "platform/d3d9_gl/gl_device.h", true},
       {"d3d9/d3d9_library.cpp", "platform/d3d9_software/software_device.h", true},
+      {"d3d9_gl/gl_shaders.cpp", "platform/shaders/shader_reader.h", false},
+      {"d3d9_software/software_resources.cpp", "platform/shaders/shader_reader.h", false},
+      {"shaders/gl_ffp_key.h", "platform/d3d9/device_state.h", false},
+      {"shaders/gl_shader_translator.cpp", "platform/d3d9_gl/gl_context.h", true},
+      {"shaders/shader_reader.cpp", "platform/d3d9_software/software_device.h", true},
+      {"d3d9/device_state.cpp", "platform/shaders/shader_reader.h", true},
+      {"d3dx9/shader_assembler.cpp", "platform/shaders/shader_opcodes.h", false},
       {"sdl/sdl_audio.cpp", "platform/dsound/sound_output.h", false},
       {"sdl/sdl_audio.cpp", "platform/d3d9/d3d9.h", true},
       {"sdl/sdl_audio.cpp", "platform/sdl_library/sdl_library.h", false},
@@ -254,4 +276,43 @@ TEST(Layers, ThePlatformRuleCatchesABackendReachingAnother) {
     EXPECT_EQ(c.breaks ? 1u : 0u, platformRuleBreaks(c.file, {c.include}).size())
         << c.file << " includes " << c.include;
   }
+}
+
+// Shader bytecode and its translation to GLSL text are plain code: their
+// folder and its tests see no GL header, so the translator's tests run
+// without a GL context and the folder sits in the platform's own library.
+TEST(Layers, TheShaderFolderAndItsTestsIncludeNoGl) {
+  const fs::path root = testSourceDir();
+  std::vector<std::string> violations;
+  int scanned = 0;
+  for (const char* folder : {"platform/shaders", "tests/platform/shaders"}) {
+    ASSERT_TRUE(fs::is_directory(root / folder)) << folder;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      if (!isSource(entry.path())) continue;
+      ++scanned;
+      std::vector<std::string> includes = quotedIncludes(entry.path());
+      for (const std::string& path : includesOf(entry.path(), '>')) includes.push_back(path);
+      for (const std::string& path : includes) {
+        if (includesGl(path)) {
+          violations.push_back(fs::relative(entry.path(), root).string() + " includes " + path);
+        }
+      }
+    }
+  }
+  EXPECT_GT(scanned, 10);
+  EXPECT_TRUE(violations.empty()) << violationLines(violations);
+}
+
+TEST(Layers, TheGlRuleCatchesEveryWayGlComesIn) {
+  const std::pair<const char*, bool> cases[] = {
+      {"epoxy/gl.h", true},
+      {"GL/gl.h", true},
+      {"GLES3/gl3.h", true},
+      {"EGL/egl.h", true},
+      {"platform/d3d9_gl/gl_context.h", true},
+      {"platform/shaders/gl_shader_translator.h", false},
+      {"platform/d3d9/d3d9_states.h", false},
+      {"string", false},
+  };
+  for (const auto& [path, gl] : cases) EXPECT_EQ(gl, includesGl(path)) << path;
 }

@@ -76,4 +76,26 @@ TEST(LibraryLayers, NoLibraryUsesASymbolOnlyALaterOneDefines) {
   }
 }
 
+// The shader bytecode and its translation sit in the platform's own
+// library, which links no GL: the translation is there, and nothing of
+// libepoxy is.
+TEST(LibraryLayers, ThePlatformLibraryTranslatesShadersWithoutGl) {
+  const std::filesystem::path archive =
+      std::filesystem::path(testBinaryDir()) / "lib" / "libengine_platform.a";
+  LibraryLayerSymbols symbols;
+  ASSERT_TRUE(readLibraryLayerSymbols(archive.string(), symbols)) << archive;
+  bool translates = false, reads = false;
+  for (const std::string& name : symbols.defined) {
+    translates = translates || name.rfind("platform::gl::translateShader(", 0) == 0;
+    reads = reads || name.rfind("platform::readShader(", 0) == 0;
+  }
+  EXPECT_TRUE(translates);
+  EXPECT_TRUE(reads);
+  for (const std::string& name : symbols.undefined) {
+    const bool glEntry = name.size() > 2 && name.compare(0, 2, "gl") == 0 &&
+                         name[2] >= 'A' && name[2] <= 'Z';
+    EXPECT_FALSE(glEntry || name.rfind("epoxy_", 0) == 0) << name;
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 // instead of touching freed memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -385,10 +386,22 @@ TEST(ParticleSampleScript, TheSampleDrivesItsSparksThroughTheClass) {
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
   EXPECT_LT(frames, kSampleFrameCap);
   const std::string texts = ::testing::PrintToString(log.texts());
-  EXPECT_EQ(1, log.count("Success load scene [game]")) << texts;
-  EXPECT_EQ(1, log.count("Pause particle [crate_1.bg_sparks] (sparks)")) << texts;
-  EXPECT_EQ(1, log.count("Play particle [crate_1.bg_sparks] (sparks)")) << texts;
-  EXPECT_EQ(1, log.count("Script call: Hide particle [crate_1.bg_sparks] for sprite [screen_1]"))
+  // This package holds no quests, so the sample's saved game does not load
+  // back and the sample starts a new game, which does it all again: each
+  // happens once in the first game.
+  std::vector<std::string> firstGame = log.texts();
+  for (size_t i = 0; i < firstGame.size(); ++i) {
+    if (firstGame[i].rfind("log():the saved game slot1 did not load", 0) != 0) continue;
+    firstGame.resize(i);
+    break;
+  }
+  const auto once = [&](const std::string& text) {
+    return std::count(firstGame.begin(), firstGame.end(), text);
+  };
+  EXPECT_EQ(1, once("Success load scene [game]")) << texts;
+  EXPECT_EQ(1, once("Pause particle [crate_1.bg_sparks] (sparks)")) << texts;
+  EXPECT_EQ(1, once("Play particle [crate_1.bg_sparks] (sparks)")) << texts;
+  EXPECT_EQ(1, once("Script call: Hide particle [crate_1.bg_sparks] for sprite [screen_1]"))
       << texts;
   EXPECT_TRUE(log.contains("log():crate_1.bg_sparks paused: true, then paused: false")) << texts;
   EXPECT_TRUE(log.contains("log():crate_1.bg_sparks hidden behind screen_1: true")) << texts;

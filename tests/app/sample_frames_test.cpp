@@ -56,7 +56,8 @@ std::string text(const Rgb& c) {
 // script sets weather 1); its horizon colour 170, 170, 175 clears the frame.
 const Rgb kSky{170, 170, 175};
 // The frame's background outside the camera's picture and the render
-// targets' clear: render/back_color of the built-in configuration.
+// targets' clear without a sky: render/back_color of the built-in
+// configuration.
 const Rgb kBack{0, 0, 0};
 
 // A picture: 0xAARRGGBB front-image pixels or a decoded screenshot.
@@ -385,20 +386,22 @@ TEST_F(SampleFramesTest, TheSavedScreenshotShowsTheSceneThroughTheCameraOfTheSav
   Picture shot;
   ASSERT_TRUE(screenshotOf(s_run->saveFile, shot)) << "the save has no readable screenshot";
   // screenshot_width x screenshot_height by default; the target is cleared
-  // to the background colour, and the picture is JPEG (quality 60).
+  // as the frame's view is, to the current sky's horizon colour (the sky the
+  // frame shows, not the background around the view), and the picture is
+  // JPEG (quality 60).
   ASSERT_EQ(320, shot.width);
   ASSERT_EQ(240, shot.height);
   const double viewport[4] = {0, 0, 320, 240};
   const double aspect = 1024.0 / 768.0;  // the camera's fixed aspect
-  expectColour(shot, 160, 8, kBack, 8, "background, top");
-  expectColour(shot, 300, 225, kBack, 8, "background, bottom right");
+  expectColour(shot, 160, 8, kSky, 8, "sky, top");
+  expectColour(shot, 300, 225, kSky, 8, "sky, bottom right");
   const Box near2 = crateBox(s_run->saveCamera, aspect, kCrate2, viewport);
   ASSERT_GT(near2.x0, 0.0);
   ASSERT_LT(near2.x1, 320.0);
-  EXPECT_GE(expectCrate(shot, s_run->saveCamera, aspect, kCrate2, viewport, kBack, 8, "crate_2"),
+  EXPECT_GE(expectCrate(shot, s_run->saveCamera, aspect, kCrate2, viewport, kSky, 8, "crate_2"),
             2);
   const Box near1 = crateBox(s_run->saveCamera, aspect, kCrate1, viewport);
-  expectNotColour(shot, near1.centre.x, near1.centre.y, kBack, 28, "crate_1");
+  expectNotColour(shot, near1.centre.x, near1.centre.y, kSky, 28, "crate_1");
 }
 
 // The crates' diffuse pass on the fixed-function path: stage 0 MODULATE2X

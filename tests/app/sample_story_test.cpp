@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/library.h"
 #include "tests/support/sample_root_copy.h"
+#include "tests/support/silent_stretches.h"
 #include "tests/support/test_support.h"
 #include "world/rain_grid.h"
 
@@ -37,6 +39,9 @@ struct StoryRun {
   // segment's picture was kept under the per-user log folder.
   std::string rainData;
   bool rainPicture = false;
+  // What the sound device played, as the headless run captured it
+  // (`./run-game.sh` keeps it as build/capture/sound.wav): 16-bit stereo.
+  std::vector<int16_t> sound;
 };
 
 // The level label of a log line: the word between the time and "| ".
@@ -73,9 +78,13 @@ StoryRun runStory() {
       readHostFile(std::string(testSourceDir()) + "/sample/profiles/effects/setup.ini"));
   for (std::string line; std::getline(profile, line);) settings += line + "\r\n";
   home.writeFile("data/fenwold/harbour lights/setup.ini", settings);
+  // Its sound captured as `./run-game.sh` captures it, and only the first
+  // of its frames.
+  TempDir capture;
   const std::string command = cleanGameEnvironment() + "ENGINE_PLATFORM=headless XDG_DATA_HOME='" +
                               home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
-                              "' '" + root.game() + "' >/dev/null 2>&1";
+                              "' ENGINE_CAPTURE='" + capture.host() +
+                              "' ENGINE_CAPTURE_EVERY=999999 '" + root.game() + "' >/dev/null 2>&1";
   // The run writes its own rain map: none is left from an earlier one.
   const fs::path rainData = root.hostPath("bin/.text/setup/rain/game.raindata");
   fs::remove(rainData, ec);
@@ -84,6 +93,11 @@ StoryRun runStory() {
   if (fs::is_regular_file(rainData, ec)) run.rainData = readHostFile(rainData.string());
   run.rainPicture =
       fs::is_regular_file(home.hostPath("data/fenwold/harbour lights/log/RainMap/rain0_0.tga"), ec);
+  const std::string wav = readHostFile(capture.hostPath("sound.wav"));
+  if (wav.size() > 44) {
+    run.sound.resize((wav.size() - 44) / 2);
+    std::memcpy(run.sound.data(), wav.data() + 44, run.sound.size() * 2);
+  }
   for (const auto& entry : fs::recursive_directory_iterator(home.hostPath("data"), ec)) {
     if (entry.path().filename() != "game.log") continue;
     std::istringstream in(readHostFile(entry.path().string()));
@@ -170,7 +184,7 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
       // Sound.
       {"SoundSystem", "Set sound primary buffer quality to 44100Hz/16Bit/2Ch"},
       {"soundSection", "Allocated sound buffer [theme] for ["},
-      {"OggSource", "log():music: music, 6.0 s"},
+      {"OggSource", "log():music: music, 9.9 s"},
       {"SoundBuffer", "Sound buffer [click] played 17640 bytes"},
       {"sound aliases", "PUSH sound [wind] in [wind_loop]"},
       {"Sound", "log():click: AUTO-effect-00000001"},
@@ -404,6 +418,18 @@ std::vector<std::string> quotedStoryLines(const char* page) {
   }
   takeProse();
   return quotes;
+}
+
+TEST_F(SampleStory, TheCapturedSoundIsNeverSilentForHalfASecond) {
+  // From its first sound to its end, every scene of the story plays its
+  // sounds and the story has no silent pause of its own: no stretch of
+  // digital silence reaches half a second on the real clock either (the
+  // sample sound test holds the save and the load to much less on the fake
+  // clock, where no other work on the machine can stretch them).
+  ASSERT_GT(run->sound.size(), size_t(2 * 44100 * 8)) << "the run captured no sound";
+  for (const SilentStretch& quiet : silentStretches(run->sound, 44100.0, 0.5)) {
+    ADD_FAILURE() << "silent for " << quiet.seconds << " s from " << quiet.start << " s";
+  }
 }
 
 TEST_F(SampleStory, TheDocsQuoteLinesOfARealRun) {

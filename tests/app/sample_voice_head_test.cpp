@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,16 @@ TEST(SampleVoiceHead, TheVisitorSaysHelloAndTurnsItsHeadToItsNearestModel) {
   EXPECT_LT(run.frames, kSampleFrameCap) << "the start script's timer never ended the run";
 
   // The one track the sample packs, and the visitor saying it when the
-  // greeting dialog ends: the answer is the track's length (12 keys at 20 a
-  // second), and the voice and the track agree.
+  // greeting dialog ends: the answer is the track's length (a spoken
+  // sentence of a few seconds), and the voice and the track agree.
   EXPECT_TRUE(log.contains("log():morph tracks: 1, first npc2_bye"))
       << ::testing::PrintToString(log.texts());
-  EXPECT_TRUE(log.contains("log():visitor says npc2_bye: 0.60"));
+  double said = 0.0;
+  for (const std::string& text : log.texts()) {
+    std::sscanf(text.c_str(), "log():visitor says npc2_bye: %lf", &said);
+  }
+  EXPECT_GT(said, 1.0);
+  EXPECT_LT(said, 10.0);
   EXPECT_FALSE(log.contains("Can't play voice"));
   EXPECT_FALSE(log.contains("Can't play morph"));
   EXPECT_FALSE(log.contains("DIFFERENT durations"));

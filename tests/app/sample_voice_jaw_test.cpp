@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/lip_sync_track.h"
 #include "app/application.h"
+#include "core/text_lines.h"
 #include "objects/model.h"
 #include "tests/app/sample_runtime_copy.h"
 #include "tests/script/script_host.h"
@@ -18,29 +20,38 @@
 
 namespace {
 
-// The sample's track (source/.lip/npc2_bye.trk): twelve keys at 20 a
-// second of the weights of A, E, TH, U and MBP.
-constexpr int kKeys = 12;
-constexpr double kTrackSeconds = kKeys / 20.0;
-const float kTrack[kKeys][5] = {
-    {0, 0, 0, 0, 0.2f},   {0.3f, 0.1f, 0, 0, 0}, {0.2f, 0.6f, 0, 0, 0}, {0.1f, 0.9f, 0, 0, 0},
-    {0, 0.5f, 0.6f, 0, 0}, {0, 0.1f, 0.9f, 0, 0}, {0.1f, 0, 0.3f, 0.5f, 0}, {0.2f, 0, 0, 0.9f, 0},
-    {0.1f, 0, 0, 1, 0},    {0, 0, 0, 0.6f, 0},    {0, 0, 0, 0.2f, 0.3f},  {0, 0, 0, 0, 0}};
-// The jaw's turn about +X at the full weight of each of those visemes, in
-// degrees (source/.model/crate.txt).
-const float kJawTurn[5] = {-12, -9, -5, -4, 2};
+// The sample's track as the build measured it from the spoken farewell
+// (sample-source/.lip/npc2_bye.trk beside the run-time root), read through
+// the engine's import: keys of the weights of the eight visemes.
+bool readSampleTrack(ZelkMorphAnimationDataInstance& track) {
+  const std::string text =
+      readHostFile(std::string(testBinaryDir()) + "/sample-source/.lip/npc2_bye.trk");
+  TextLines lines;
+  lines.split(text, false);
+  return !text.empty() && parseLipSyncText(lines, track);
+}
+
+// The jaw's turn about +X at the full weight of each viseme, in degrees
+// (source/.model/crate.txt gives A, U, TH, E and MBP; the others leave the
+// jaw alone).
+const float kJawTurn[kVisemeCount] = {-12, 0, -4, -5, -9, 2, 0, 0};
 
 // The jaw's turn the track asks for `t` seconds after it started: the keys
 // sampled as the lip-sync player samples them, the viseme turns summed (all
 // about one axis, small enough to add).
-double expectedTurn(double t) {
-  if (t < 0.0 || t >= kTrackSeconds) return 0.0;
-  const double a = t / kTrackSeconds;
-  const int i = std::min(kKeys - 1, int(a * kKeys));
-  const int j = std::min(i + 1, kKeys - 1);
-  const double s = kKeys * (a - double(i) / kKeys);
+double expectedTurn(const ZelkMorphAnimationDataInstance& track, double t) {
+  const int keys = int(track.keys.size());
+  const double seconds = track.duration();
+  if (t < 0.0 || t >= seconds || keys == 0) return 0.0;
+  const double a = t / seconds;
+  const int i = std::min(keys - 1, int(a * keys));
+  const int j = std::min(i + 1, keys - 1);
+  const double s = keys * (a - double(i) / keys);
   double turn = 0.0;
-  for (int v = 0; v < 5; ++v) turn += ((1.0 - s) * kTrack[i][v] + s * kTrack[j][v]) * kJawTurn[v];
+  for (int v = 0; v < kVisemeCount; ++v) {
+    turn += ((1.0 - s) * track.keys[size_t(i)].weights[v] + s * track.keys[size_t(j)].weights[v]) *
+            kJawTurn[v];
+  }
   return turn;
 }
 
@@ -56,6 +67,13 @@ struct JawFrame {
 }  // namespace
 
 TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
+  ZelkMorphAnimationDataInstance track;
+  {
+    LogCapture importLog;
+    ASSERT_TRUE(readSampleTrack(track)) << "the build writes the track's text";
+  }
+  const double trackSeconds = track.duration();
+  ASSERT_GT(trackSeconds, 0.5);
   RunSurroundings surroundings;
   ASSERT_TRUE(copySampleRuntime(surroundings.program))
       << "the sample run-time root is made by the target sample_runtime";
@@ -96,8 +114,10 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
     }
   });
   EXPECT_EQ(0, run.result);
-  ASSERT_TRUE(log.contains("log():visitor says npc2_bye: 0.60"))
-      << ::testing::PrintToString(log.texts());
+  // The visitor's answer is the track's length.
+  char said[64];
+  std::snprintf(said, sizeof said, "log():visitor says npc2_bye: %.2f", trackSeconds);
+  ASSERT_TRUE(log.contains(said)) << said << " in " << ::testing::PrintToString(log.texts());
   ASSERT_GE(saidAt, 0.0);
   ASSERT_FALSE(seen.empty()) << "the visitor never had its jaw";
 
@@ -109,7 +129,7 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
   const auto last = std::find_if(seen.rbegin(), seen.rend(), moved);
   EXPECT_GE(first->time, saidAt - kSampleFrame - 1e-9);
   EXPECT_LE(first->time, saidAt + 0.1);
-  EXPECT_LE(last->time - first->time, kTrackSeconds + 1e-9) << "moved longer than the track lasts";
+  EXPECT_LE(last->time - first->time, trackSeconds + 1e-9) << "moved longer than the track lasts";
   EXPECT_LT(last->time + 0.5, seen.back().time) << "the run ended before the jaw came back";
 
   // The turns follow the track: with the track's start placed where it
@@ -118,7 +138,7 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
   double bestError = 1e9, bestStart = 0.0;
   for (double start = first->time - 0.06; start <= first->time + 1e-9; start += 0.0005) {
     double error = 0.0;
-    for (const JawFrame& f : seen) error = std::max(error, std::fabs(f.turn - expectedTurn(f.time - start)));
+    for (const JawFrame& f : seen) error = std::max(error, std::fabs(f.turn - expectedTurn(track, f.time - start)));
     if (error < bestError) {
       bestError = error;
       bestStart = start;
@@ -127,11 +147,21 @@ TEST(SampleVoiceJaw, TheVisitorsJawFollowsItsLipSyncTrackAndComesBackToRest) {
   EXPECT_LT(bestError, 0.2) << "the track fits best from " << bestStart;
 
   // It opens: at its widest the jaw's front is below where it rests, by the
-  // better part of the widest opening the keys ask for ("E" at 0.9).
+  // better part of the widest opening the keys ask for; and where the keys
+  // press the lips shut ("MBP" over the open shapes) it turns up.
+  double widestAsked = 0.0, shutAsked = 0.0;
+  for (double t = 0.0; t < trackSeconds; t += 0.005) {
+    widestAsked = std::min(widestAsked, expectedTurn(track, t));
+    shutAsked = std::max(shutAsked, expectedTurn(track, t));
+  }
+  ASSERT_LT(widestAsked, -3.0) << "the track hardly opens the mouth";
   const auto widest = std::min_element(seen.begin(), seen.end(),
                                        [](const JawFrame& a, const JawFrame& b) { return a.turn < b.turn; });
-  EXPECT_LT(widest->turn, -6.0);
+  EXPECT_LT(widest->turn, 0.8 * widestAsked);
   EXPECT_LT(widest->frontHeight, widest->restHeight - 0.005f);
-  // "MBP" at the first key presses it shut: the first move is upwards.
-  EXPECT_GT(first->turn, 0.0);
+  if (shutAsked > 0.2) {
+    const auto highest = std::max_element(seen.begin(), seen.end(),
+                                          [](const JawFrame& a, const JawFrame& b) { return a.turn < b.turn; });
+    EXPECT_GT(highest->turn, 0.5 * shutAsked);
+  }
 }

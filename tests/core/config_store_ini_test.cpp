@@ -193,7 +193,7 @@ TEST(ConfigStoreFile, AWriteThatFailsHalfWayLeavesThePreviousFile) {
   const int32_t result = store.writeFile(0, path);
   platform::test::failWritesAfter(-1);
   EXPECT_EQ(result, -1);
-  EXPECT_TRUE(log.has("Can't write configuration file to [" + path + "]"));
+  EXPECT_TRUE(log.has("Can't write configuration file to [" + path + "]: No space left on device"));
   EXPECT_EQ(dir.readFile("setup.ini"), before);
   EXPECT_EQ(readHostFile(dir.hostPath("setup.ini.tmp")), "");
 
@@ -252,7 +252,21 @@ TEST(ConfigStoreFile, UnwritablePathIsReported) {
   LogCapture log;
   const std::string path = dir.enginePath("blocker\\setup.ini");
   EXPECT_EQ(store.writeFile(0, path), -1);
-  EXPECT_TRUE(log.has("Can't write configuration file to [" + path + "]"));
+  EXPECT_TRUE(log.has("Can't write configuration file to [" + path + "]: Not a directory"));
+}
+
+TEST(ConfigStoreFile, AReadOnlyFolderIsReportedWithItsReasonAndKeepsTheFile) {
+  TempDir dir;
+  dir.writeFile("setup.ini", "[c]\r\nk = old\r\n");
+  ConfigStore store;
+  store.category("c").variable("k", 0).setText("new");
+  platform::test::makeFolderReadOnly(dir.engine());
+  LogCapture log;
+  const std::string path = dir.enginePath("setup.ini");
+  EXPECT_EQ(store.writeFile(0, path), -1);
+  platform::test::clearReadOnlyFolders();
+  EXPECT_TRUE(log.has("Can't write configuration file to [" + path + "]: Read-only file system"));
+  EXPECT_EQ("[c]\r\nk = old\r\n", dir.readFile("setup.ini"));
 }
 
 TEST(ConfigStoreFile, CommitWritesAndReloadsSlot96) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
 #include <memory>
 // GCC 12 with the sanitizers warns inside <regex> about its own temporaries.
@@ -205,6 +206,59 @@ TEST_F(LogTest, APerUserFolderThatCannotBeCreatedLeavesNoLogButKeepsRunning) {
   EXPECT_EQ(log.pendingCount(), 0u);
   EXPECT_EQ(platform::GetFileAttributesA(m_paths.c_str(PATH_LOG_FILE)),
             platform::INVALID_FILE_ATTRIBUTES);
+}
+
+// A log whose file cannot be written says so once on standard error, with
+// the host's reason and whether games can be saved in the per-user folder,
+// and the run's lines follow it there in the log's line format.
+TEST_F(LogTest, ALogThatCannotBeWrittenGoesToStandardErrorAndSaysWhyOnce) {
+  // Each case in a data folder of its own: what breaks it, under that folder.
+  const struct {
+    const char* what;
+    const char* file;      // written first ("" none)
+    const char* readOnly;  // made read-only ("" none)
+    const char* reason;
+    bool saves;  // the saved games cannot be written either
+  } cases[] = {
+      {"a read-only per-user folder", "company/app/setup.ini", "company\\app",
+       "Read-only file system", true},
+      {"a file where a folder should be", "company", "", "Not a directory", true},
+      {"a read-only log folder alone", "company/app/log/old.txt", "company\\app\\log",
+       "Read-only file system", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string data = "case" + std::to_string(n++);
+    m_paths.set(PATH_APP_DATA, m_home.enginePath(data));
+    m_home.writeFile(data + "/" + c.file, "x");
+    if (*c.readOnly) {
+      platform::test::makeFolderReadOnly(m_home.enginePath(data) + "\\" + c.readOnly);
+    }
+    const std::string user = m_home.hostPath(data + "/company/app");
+    std::string notice = "game: the log cannot be written in [" + user + "/log] (" + c.reason + ")";
+    if (c.saves) notice += ", nor can games be saved in [" + user + "]";
+    notice += ": this run's log goes to standard error";
+    std::string said;
+    {
+      StandardErrorCapture capture;
+      Log& log = makeLog();
+      log.enable();
+      logInfo("one");
+      EXPECT_FALSE(logError("two"));
+      logWarning("three");
+      EXPECT_EQ("", log.outputPath()) << c.what;
+      said = capture.text();
+      m_log.reset();
+      g_log = m_savedLog;
+    }
+    platform::test::clearReadOnlyFolders();
+    EXPECT_EQ(notice + "\n" +
+                  "2026-01-04 12-00-00  Info     | one\n"
+                  "2026-01-04 12-00-00  Error    | two\n"
+                  "2026-01-04 12-00-00  Warning  | three\n",
+              said)
+        << c.what;
+  }
 }
 
 TEST_F(LogTest, WithoutAnExecutableNameThereIsNoFile) {

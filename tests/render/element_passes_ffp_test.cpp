@@ -504,8 +504,8 @@ TEST_F(FfpPassTest, WaterBlendAlphaStaysWithinPointFourToPointSixOf255) {
 }
 
 // The animated water texture's frame follows the real clock, with a phase
-// per stage; a frame without texture binds nothing, not even the
-// material's own texture.
+// per stage; a frame without texture between held ones shows the main
+// texture, so the stage never keeps the texture of the draw before.
 TEST_F(FfpPassTest, WaterFrameStagePicksTheAnimatedFrameByRealTime) {
   TextureSlot& slot = waterSlot();
   slot.enabled = true;
@@ -529,9 +529,11 @@ TEST_F(FfpPassTest, WaterFrameStagePicksTheAnimatedFrameByRealTime) {
     SCOPED_TRACE("real time " + std::to_string(c.realTime));
     clock.real3.total = c.realTime;
     clean();
+    // Frame 2 has no texture: the main one (frame 0) stands in for it.
+    auto shown = [&](int frame) { return frames[frame] ? frame : 0; };
     for (int32_t stage = 0; stage < 3; ++stage) {
       EXPECT_TRUE(waterFrameStage(stage));
-      EXPECT_EQ(c.stageFrames[stage], slot.currentFrame) << "stage " << stage;
+      EXPECT_EQ(shown(c.stageFrames[stage]), slot.currentFrame) << "stage " << stage;
     }
     // The water pass binds the same frames.
     clean();
@@ -539,9 +541,23 @@ TEST_F(FfpPassTest, WaterFrameStagePicksTheAnimatedFrameByRealTime) {
     const std::vector<D3D9Draw> draws = d3d9Draws();
     ASSERT_EQ(1u, draws.size());
     for (uint32_t stage = 0; stage < 3; ++stage) {
-      const DeviceTextureHandler* h = frames[c.stageFrames[stage]];
-      EXPECT_EQ(h ? h->serial() : 0, draws[0].state->textures[stage]) << "stage " << stage;
+      const DeviceTextureHandler* h = frames[shown(c.stageFrames[stage])];
+      EXPECT_EQ(h->serial(), draws[0].state->textures[stage]) << "stage " << stage;
     }
+  }
+  // The frame list grows by doubling: its empty tail holds no frames. With
+  // the main texture and frames 1 and 2 in a list of four, three frames take
+  // turns (half of them 1): frame = int(stage * 0.3 + T) mod 3.
+  slot.frameHandlers.release();
+  slot.frameHandlers.append(&wave1);
+  slot.frameHandlers.append(&wave3);
+  slot.frameHandlers.append(nullptr);
+  slot.frameHandlers.append(nullptr);
+  for (const double t : {0.5, 1.5, 2.5, 3.5, 4.5, 5.5}) {
+    SCOPED_TRACE("real time " + std::to_string(t));
+    clock.real3.total = t;
+    EXPECT_TRUE(waterFrameStage(0));
+    EXPECT_EQ(int(t) % 3, slot.currentFrame);
   }
   // A disabled slot leaves the stage to the material's own texture.
   slot.enabled = false;

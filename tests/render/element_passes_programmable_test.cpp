@@ -13,6 +13,7 @@
 #include "render/render_core.h"
 #include "render/render_settings.h"
 #include "tests/render/element_pass_fixture.h"
+#include "tests/render/texture_manager_fixture.h"
 
 using namespace platform;
 using platform::test::d3d9Draws;
@@ -658,6 +659,53 @@ TEST_F(ElementPassTest, ModesOutsideTheFamilyFailTheMaterialCleanly) {
     EXPECT_TRUE(element.renderPasses(args));
     ASSERT_EQ(1u, d3d9Draws().size());
     EXPECT_EQ(dynamicShaders(plain), drawnShaders(d3d9Draws()[0]));
+  }
+}
+
+
+// The water's wave and normal maps are package textures behind the
+// procedural table's slots: the first water draw loads them, where an
+// unloaded map would leave its sampler reading black (every normal tilted
+// down). A map the packages lack is given up on, not looked for at every
+// draw.
+class WaterMapLoadingTest : public ElementPassTest {
+ protected:
+  void SetUp() override {
+    auto textures = std::make_unique<MapTextureManager>();
+    textures->files["water20_wave.dds"] = ddsFile(DdsKind::Argb, 8, 8);
+    core.textureManager = std::move(textures);
+    ElementPassTest::SetUp();
+  }
+};
+
+TEST_F(WaterMapLoadingTest, TheFirstWaterDrawLoadsTheMapsThePackagesHold) {
+  MultyShaderWater20::Setup ambientOnly;
+  ambientOnly.AMBIENT = 4;
+  ambientOnly.WATER = 1;
+  addWater(core.shaderManager->water20(), ambientOnly);
+  installBodies();
+  video->profile().water = 2;
+  video->profile().waterReflection = 0;
+  material.header.type = 26;
+  ElementPassArgs pass = args;
+  pass.lightPass = -1;
+  TextureSlot* wave = core.procTextures->find("water20_wave");
+  TextureSlot* normal = core.procTextures->find("water20_normal");
+  ASSERT_TRUE(wave && normal);
+  ASSERT_EQ(nullptr, wave->mainHandler);
+  for (int draw = 0; draw < 2; ++draw) {
+    SCOPED_TRACE(draw);
+    test::clearD3D9Calls();
+    element.renderPasses(pass);
+    const std::vector<test::D3D9Draw> draws = d3d9Draws();
+    ASSERT_EQ(1u, draws.size());
+    ASSERT_NE(nullptr, wave->mainHandler) << "the wave map is loaded";
+    EXPECT_EQ("water20_wave", wave->mainHandler->name);
+    // No "water20_normal" in the packages: nothing bound, and the slot gives
+    // up after the first draw.
+    EXPECT_EQ(nullptr, normal->mainHandler);
+    EXPECT_EQ(0, draws[0].state->textures[kNormalSampler]);
+    EXPECT_FALSE(normal->enabled);
   }
 }
 

@@ -1,5 +1,10 @@
 #include "tests/support/test_support.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +78,36 @@ std::string readHostFile(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
+}
+
+ShellRun runShell(const std::string& command) {
+  ShellRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+StandardErrorCapture::StandardErrorCapture() : m_saved(::dup(2)) {
+  std::fflush(stderr);
+  const int file = ::open(m_dir.hostPath("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(file, 2);
+  ::close(file);
+}
+
+StandardErrorCapture::~StandardErrorCapture() {
+  std::fflush(stderr);
+  ::dup2(m_saved, 2);
+  ::close(m_saved);
+}
+
+std::string StandardErrorCapture::text() const {
+  std::fflush(stderr);
+  return m_dir.readFile("stderr.txt");
 }
 
 const char* testSourceDir() { return ENGINE_TEST_SOURCE_DIR; }

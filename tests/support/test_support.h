@@ -75,3 +75,30 @@ void writeNamedList(MemoryStream& stream, uint32_t count, uint16_t nameLength);
 
 // Reads a whole host file ("" when missing).
 std::string readHostFile(const std::string& path);
+
+// A text as one word of a shell command (in single quotes; the text holds
+// none).
+inline std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+// A shell command's standard output and exit code (-1 when it did not exit
+// by itself).
+struct ShellRun {
+  int code = -1;
+  std::string output;
+};
+ShellRun runShell(const std::string& command);
+
+// Standard error, while this lives, goes to a file of its own; `text()`
+// reads what was written so far.
+class StandardErrorCapture {
+ public:
+  StandardErrorCapture();
+  ~StandardErrorCapture();
+  StandardErrorCapture(const StandardErrorCapture&) = delete;
+  StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
+  std::string text() const;
+
+ private:
+  TempDir m_dir;
+  int m_saved;
+};

@@ -4,50 +4,15 @@
 // descriptions and arguments are refused.
 #include <gtest/gtest.h>
 
-#include <vorbis/vorbisfile.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "tests/support/test_support.h"
 #include "tests/tools/contentgen_run.h"
+#include "tests/tools/ogg_decode.h"
 
 namespace {
-
-struct DecodedOgg {
-  long rate = 0;
-  int channels = 0;
-  int64_t total = -1;                       // the stream's own length in samples
-  std::vector<std::vector<float>> samples;  // by channel
-};
-
-::testing::AssertionResult decodeOggFile(const std::string& hostPath, DecodedOgg& decoded) {
-  OggVorbis_File file;
-  if (ov_fopen(hostPath.c_str(), &file) != 0) {
-    return ::testing::AssertionFailure() << "the decoder does not open [" << hostPath << "]";
-  }
-  const vorbis_info* info = ov_info(&file, -1);
-  decoded.rate = info->rate;
-  decoded.channels = info->channels;
-  decoded.total = ov_pcm_total(&file, -1);
-  decoded.samples.assign(size_t(info->channels), {});
-  int section = 0;
-  for (;;) {
-    float** pcm = nullptr;
-    const long n = ov_read_float(&file, &pcm, 4096, &section);
-    if (n < 0) {
-      ov_clear(&file);
-      return ::testing::AssertionFailure() << "decoding error " << n;
-    }
-    if (n == 0) break;
-    for (int c = 0; c < info->channels; ++c) {
-      decoded.samples[size_t(c)].insert(decoded.samples[size_t(c)].end(), pcm[c], pcm[c] + n);
-    }
-  }
-  ov_clear(&file);
-  return ::testing::AssertionSuccess();
-}
 
 // The sign changes in [first, last) of a channel.
 int oggZeroCrossings(const std::vector<float>& s, size_t first, size_t last) {

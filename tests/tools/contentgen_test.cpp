@@ -2,6 +2,8 @@
 // DXT1 block encoder, and the JPEG/PNG pair the engine's image reader takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "core/field_io.h"
@@ -233,6 +235,66 @@ TEST(Patterns, CheckerGradientAndAlpha) {
   EXPECT_EQ((Rgba{1, 2, 3, 4}), halved.at(0, 0));  // one checker square each
 }
 
+// A wave runs first colour, second colour at the middle, first colour, as
+// half a cosine each way: its copies side by side meet without a step (the
+// last column leads back to the first as any two neighbours do), and it
+// reads the same both ways from the middle.
+TEST(Patterns, AWaveWrapsWithoutASeam) {
+  for (const uint32_t width : {4u, 7u, 64u}) {
+    SCOPED_TRACE(width);
+    const RgbaImage wave = makePattern({PatternKind::Wave, 1, {20, 200, 0, 255}, {220, 0, 100, 55}},
+                                       width, 2);
+    EXPECT_EQ((Rgba{20, 200, 0, 255}), wave.at(0, 0));
+    EXPECT_EQ(wave.at(0, 0), wave.at(0, 1));
+    int largestStep = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+      const Rgba& a = wave.at(x, 0);
+      const Rgba& b = wave.at((x + 1) % width, 0);
+      largestStep = std::max(largestStep, std::abs(int(a.r) - int(b.r)));
+      if (x > 0) {
+        EXPECT_EQ(a, wave.at(width - x, 0)) << x;
+      }
+    }
+    // 200 levels over half the width: a step of at most pi / 2 x 200 / (w / 2).
+    EXPECT_LE(largestStep, int(std::ceil(3.1416 * 200.0 / width)) + 1);
+  }
+  const RgbaImage even = makePattern({PatternKind::Wave, 1, {0, 0, 0, 255}, {200, 100, 50, 255}}, 4, 1);
+  EXPECT_EQ((Rgba{200, 100, 50, 255}), even.at(2, 0));  // the middle holds the second colour
+  EXPECT_EQ((Rgba{100, 50, 25, 255}), even.at(1, 0));   // a quarter of the way: half of it
+}
+
+// Streaks: in each frame of `cell` columns one thin streak, strongest on
+// the frame's middle columns, clear at the frame's edges and tapering to
+// nothing at the top and the bottom; a ring: clear at the centre, at the
+// edges' middles and in the corners, strongest at 0.65 of the half size.
+TEST(Patterns, StreakAndRingAlphaShapes) {
+  RgbaImage streaks = makePattern({PatternKind::Checker, 64, {255, 255, 255, 200}, {}}, 16, 16);
+  shapeAlphaAsStreaks(streaks, 4);
+  for (uint32_t frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    const uint32_t x0 = frame * 4;
+    // Pixel centres 0.5 and 1.5 of 4 from the frame's edge: (0.25)^2 and
+    // (0.75)^2 of the full alpha, times the half sine of the row.
+    EXPECT_EQ(streaks.at(x0 + 1, 8).a, streaks.at(x0 + 2, 8).a);
+    EXPECT_EQ(streaks.at(x0, 8).a, streaks.at(x0 + 3, 8).a);
+    EXPECT_NEAR(200 * 0.5625 * std::sin(3.14159265 * 8.5 / 16), streaks.at(x0 + 1, 8).a, 1.0);
+    EXPECT_NEAR(200 * 0.0625 * std::sin(3.14159265 * 8.5 / 16), streaks.at(x0, 8).a, 1.0);
+    EXPECT_LT(streaks.at(x0 + 1, 0).a, streaks.at(x0 + 1, 4).a);
+    EXPECT_LT(streaks.at(x0 + 1, 15).a, streaks.at(x0 + 1, 11).a);
+    EXPECT_EQ(255, streaks.at(x0 + 1, 8).r);  // the colour stays
+  }
+  RgbaImage ring = makePattern({PatternKind::Checker, 64, {255, 255, 255, 255}, {}}, 20, 20);
+  shapeAlphaAsRing(ring);
+  EXPECT_EQ(0, ring.at(9, 9).a);    // the centre
+  EXPECT_EQ(0, ring.at(0, 0).a);    // a corner
+  EXPECT_EQ(0, ring.at(0, 9).a);    // an edge's middle: the quad's square stays clear
+  EXPECT_EQ(0, ring.at(19, 10).a);
+  // Pixel centre (6.5, 0.5) from the middle of 10: 0.652 of the half size,
+  // all but full.
+  EXPECT_GE(ring.at(16, 10).a, 250);
+  EXPECT_EQ(ring.at(16, 10).a, ring.at(3, 9).a);
+}
+
 class ContentgenCommand : public ::testing::Test {
  protected:
   int run(std::vector<std::string> args) {
@@ -301,6 +363,8 @@ TEST_F(ContentgenCommand, BadCommandLinesAreUsageErrors) {
       {{"dds", file, "--size", "4", "--colors", "ff0000,12345"}, "bad value"},
       {{"dds", file, "--size", "4", "--cell"}, "needs a value"},
       {{"dds", file, "--size", "4", "--fast", "1"}, "unknown option [--fast]"},
+      {{"dds", file, "--size", "4", "--pattern", "waves"}, "bad value [waves] for --pattern"},
+      {{"dds", file, "--size", "4", "--alpha", "streak"}, "bad value [streak] for --alpha"},
       {{"jpg", dir.hostPath("x.png"), "--size", "4"}, "named *.jpg"},
       {{"jpg", dir.hostPath("x.jpg"), "--size", "4", "--cube"}, "unknown option [--cube] for jpg"},
   };

@@ -161,7 +161,7 @@ class SampleRainBillboardTest : public SampleShaderTest {
   }
 
   // Programs and the constants every frame shares: the projection, the
-  // camera's inverse view, the pass's vTT0 and vTT1.
+  // camera's inverse view, the pass's vTT0 (splashes) and vTT1.
   void useProgram(bool splash, const std::vector<float>& tt0, const std::vector<float>& tt1) {
     useVertex("rain_drops.vsh", {{"RIPPLE", splash ? "1" : "0"}});
     D3DMATRIX projection{};
@@ -172,7 +172,8 @@ class SampleRainBillboardTest : public SampleShaderTest {
     D3DMATRIX identity{};
     for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
     setMatrix(vertexProgram, "mViewInverse", identity);
-    setVector(vertexProgram, "vTT0", tt0[0], tt0[1], tt0[2], tt0[3]);
+    // Only the splashes read vTT0 (their speed).
+    if (splash) setVector(vertexProgram, "vTT0", tt0[0], tt0[1], tt0[2], tt0[3]);
     setVector(vertexProgram, "vTT1", tt1[0], tt1[1], tt1[2], tt1[3]);
     if (!splash) setVector(vertexProgram, "vWaveOffset", 0, 0, 0, 0);
   }
@@ -226,33 +227,34 @@ class SampleRainBillboardTest : public SampleShaderTest {
 };
 
 TEST_F(SampleRainBillboardTest, ADropFallsBetweenFramesAndStartsAgainEachCycle) {
-  // Base 16; size 1, height 0.1875: a drop of value 32 falls from 6 units
-  // over the ground, a streak 1 wide and 32 / 16 = 2 long, once every 32
-  // units of time.
-  useProgram(false, {16, 1.0f / 16, 0.25f, 0}, {1, 0.1875f, 0, 0});
-  // t 8: m = 0.25, the foot 0.75 x 6 = 4.5 over the ground (y 1.5), the
-  // head at 3.5: screen rows 1 to 5, columns 7 to 9.
-  const std::vector<uint32_t> first = frameAt(8);
-  expectFrame(rect(7, 8, 1, 4, 255), first);
-  // t 16: m = 0.5, the foot 3 over the ground (y 0): rows 4 to 8.
-  expectFrame(rect(7, 8, 4, 7, 255), frameAt(16));
-  // t 40 is t 8 of the next cycle.
-  expectFrame(first, frameAt(40));
+  // Size 1, height 0.625: a drop of value 32 falls from 20 units over the
+  // ground once every 32 units of time, a streak 1 wide and a tenth of its
+  // fall, 2, long.
+  useProgram(false, {16, 1.0f / 16, 0.25f, 0}, {1, 0.625f, 0, 0});
+  // t 28: m = 0.875, the foot 0.125 x 20 = 2.5 over the ground (y -0.5,
+  // screen 9), the head at y 1.5 (screen 5): rows 5 to 8, columns 7 and 8.
+  const std::vector<uint32_t> first = frameAt(28);
+  expectFrame(rect(7, 8, 5, 8, 255), first);
+  // t 30.4: m = 0.95, the foot 1 over the ground (y -2, screen 12): rows 8
+  // to 11.
+  expectFrame(rect(7, 8, 8, 11, 255), frameAt(30.4f));
+  // t 60 is t 28 of the next cycle.
+  expectFrame(first, frameAt(60));
 }
 
 TEST_F(SampleRainBillboardTest, ADropDriftsWithTheWindByItsHeight) {
-  useProgram(false, {16, 1.0f / 16, 0.25f, 0}, {1, 0.1875f, 0, 0});
-  // A wind of 1/9 along x a unit of height: at t 8 the streak spans the
-  // same rows 1 to 4 as without wind (pixel centres y 3.5 to 2, 6.5 to 5
-  // over the ground), each row moved right by its height / 9, from 0.72
-  // (screen 8.44 to 10.44) to 0.56 (8.11 to 10.11): columns 9 and 10, where
-  // the still drop covers 7 and 8.
-  setVector(vertexProgram, "vWaveOffset", 1.0f / 9);
-  expectFrame(rect(9, 10, 1, 4, 255), frameAt(8));
+  useProgram(false, {16, 1.0f / 16, 0.25f, 0}, {1, 0.625f, 0, 0});
+  // A wind of 0.2 along x a unit of height: at t 28 the streak spans the
+  // same rows 5 to 8 as without wind (pixel centres 4.5 to 3 over the
+  // ground), each row moved right by its height x 0.2, from 0.9 (screen
+  // 8.8 to 10.8) to 0.6 (8.2 to 10.2): columns 9 and 10, where the still
+  // drop covers 7 and 8.
+  setVector(vertexProgram, "vWaveOffset", 0.2f);
+  expectFrame(rect(9, 10, 5, 8, 255), frameAt(28));
 }
 
 TEST_F(SampleRainBillboardTest, ADropTurnsToTheCamera) {
-  useProgram(false, {16, 1.0f / 16, 0.25f, 0}, {1, 0.1875f, 0, 0});
+  useProgram(false, {16, 1.0f / 16, 0.25f, 0}, {1, 0.625f, 0, 0});
   // The camera at the origin looking along +x: its right is -z (the first
   // row of its world matrix, the inverse view), and the view takes world
   // -z to camera x, so the projection gives screen x = 8 - 2 z.
@@ -261,10 +263,10 @@ TEST_F(SampleRainBillboardTest, ADropTurnsToTheCamera) {
       {{0, 0, 0, 0}, {0, 0.25f, 0, 0}, {-0.25f, 0, 0, 0}, {0, 0, 0.5f, 1}}};
   setMatrix(vertexProgram, "mViewInverse", cameraWorld);
   setMatrix(vertexProgram, "mWorldViewProjection", viewProjection);
-  // A drop 5 ahead, at t 8: the streak faces the camera, 1 wide across
-  // its right as before (columns 7 and 8), rows 1 to 4. Turned along
+  // A drop 5 ahead, at t 28: the streak faces the camera, 1 wide across
+  // its right as before (columns 7 and 8), rows 5 to 8. Turned along
   // world x it would be seen edge on and cover nothing.
-  expectFrame(rect(7, 8, 1, 4, 255), frameAt(8, 5, 0));
+  expectFrame(rect(7, 8, 5, 8, 255), frameAt(28, 5, 0));
 }
 
 TEST_F(SampleRainBillboardTest, ASplashGrowsAndFadesOverItsCycle) {

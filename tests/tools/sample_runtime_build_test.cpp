@@ -3,11 +3,11 @@
 // the last line of output and leaves the last good run-time root in place; a
 // good build replaces the root whole.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_support.h"
 
@@ -15,14 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScriptRun {
-  int code = -1;
-  std::string output;  // standard output and error together
-};
+// Standard output and error together.
+using ScriptRun = ShellRun;
 
 // Copies the sample's sources into `dir`/sample, with the dialog source
-// given, and runs the content build into `dir`/build.
-ScriptRun buildSampleRoot(const TempDir& dir, const std::string& dialog) {
+// given, and runs the content build into `dir`/build (with `packages`, the
+// packages the build expects, as the build passes them).
+ScriptRun buildSampleRoot(const TempDir& dir, const std::string& dialog,
+                          const std::string& packages = "") {
   const fs::path source = fs::path(testSourceDir()) / "sample";
   const fs::path sample = fs::path(dir.host()) / "sample";
   std::error_code ec;
@@ -30,19 +30,12 @@ ScriptRun buildSampleRoot(const TempDir& dir, const std::string& dialog) {
   if (ec) return {};
   dir.writeFile("sample/source/.dialog/intro.txt", dialog);
   const std::string bin = std::string(testBinaryDir()) + "/bin/";
-  const std::string command = "LUAC=luac5.1 SHADERPACK='" + bin + "shaderpack' CONTENTGEN='" + bin +
+  const std::string command = "PACKAGES='" + packages + "' LUAC=luac5.1 SHADERPACK='" + bin +
+                              "shaderpack' CONTENTGEN='" + bin +
                               "contentgen' RESPACK='" + bin + "respack' GAME='" + bin +
                               "game' bash '" + (source / "make-runtime.sh").string() + "' '" +
                               sample.string() + "' '" + dir.hostPath("build") + "' 2>&1";
-  ScriptRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.output.append(buf, n);
-  const int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return runShell(command);
 }
 
 std::string lastLine(const std::string& text) {
@@ -90,6 +83,56 @@ TEST(SampleRuntimeBuild, AGoodBuildReplacesTheRootWhole) {
   EXPECT_FALSE(fs::exists(dir.hostPath("build/sample-runtime.error"), ec));
   // Nothing the sample's own sources hold makes a tool complain.
   EXPECT_EQ(std::string::npos, run.output.find("SysError")) << run.output;
+  // The checksums of what it wrote, for run-game.sh to find a damaged file.
+  const std::string sums = dir.readFile("build/sample-runtime.sha256");
+  for (const char* file : {"  data.txt\n", "  bin/game\n", "  bin/game.dat\n", "  bin/art.dat\n",
+                           "  bin/assets/splash_screen.jpg\n"}) {
+    EXPECT_NE(std::string::npos, sums.find(file)) << file << " in " << sums;
+  }
+  const std::string check = "cd '" + dir.hostPath("build/runtime") +
+                            "' && sha256sum --quiet --status -c ../sample-runtime.sha256";
+  EXPECT_EQ(0, std::system(check.c_str()));
+  dir.writeFile("build/runtime/bin/art.dat", "damaged");
+  EXPECT_NE(0, std::system((check + " 2>/dev/null").c_str()));
+}
+
+// The packages respack writes are the ones the build lists as its outputs,
+// so that a deleted one is made again: a list that differs fails the step
+// with both lists and keeps the last good root.
+TEST(SampleRuntimeBuild, PackagesTheBuildDoesNotListFailTheStep) {
+  TempDir dir;
+  dir.writeFile("build/runtime/bin/game.dat", "the last good package");
+  const ScriptRun run = buildSampleRoot(dir, sampleDialog(), "game.dat music.dat");
+  EXPECT_NE(0, run.code) << run.output;
+  EXPECT_EQ("sample: respack wrote the packages [ambient.dat anim.dat art.dat game.dat music.dat "
+            "sound.dat], the build lists [game.dat music.dat] (sample/CMakeLists.txt)",
+            lastLine(run.output))
+      << run.output;
+  EXPECT_EQ(lastLine(run.output) + "\n", dir.readFile("build/sample-runtime.error"));
+  EXPECT_EQ("the last good package", dir.readFile("build/runtime/bin/game.dat"));
+}
+
+// Every file the content build writes into the root is an output of the
+// build, so that ninja makes the root again when one is gone.
+TEST(SampleRuntimeBuild, EveryFileOfTheRootIsAnOutputOfTheBuild) {
+  const fs::path build = testBinaryDir();
+  std::error_code ec;
+  if (!fs::is_regular_file(build / "build.ninja", ec)) GTEST_SKIP() << "not a Ninja build";
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(build / "runtime", ec)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), build / "runtime").string();
+    // What runs write into the root (a traced rain map) is not the build's.
+    if (relative.rfind("bin/.text/", 0) == 0) continue;
+    files.push_back(relative);
+  }
+  ASSERT_GT(files.size(), 8u);
+  for (const std::string& file : files) {
+    const std::string query = "ninja -C '" + build.string() + "' -t query 'runtime/" + file +
+                              "' 2>&1";
+    const std::string out = runShell(query).output;
+    EXPECT_NE(std::string::npos, out.find("sample/make-runtime.sh")) << file << ": " << out;
+  }
 }
 
 }  // namespace

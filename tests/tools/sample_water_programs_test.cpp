@@ -255,7 +255,7 @@ TEST_F(SampleWaterTest, APointLightShadesTheWaterAndItsHighlightLiesHalfWayToThe
   // at (-1, 1, 0) of radius 2 (inverse 0.5), red diffuse and blue specular
   // colours; the eye at (1, 1, 0). With a flat normal N = (0, 1, 0) the
   // lake's light pass gives, with L the vector to the light,
-  //   diffuse 0.25 saturate(N.L / |L|), attenuation saturate(1 - |L|^2 / 4),
+  //   diffuse 0.08 saturate(N.L / |L|), attenuation saturate(1 - |L|^2 / 4),
   //   highlight saturate(N.H)^64 with H half-way between light and eye.
   const D3DMATRIX top = {{{0.5f, 0, 0, 0}, {0, 0, 0, 0}, {0, 0.5f, 0, 0}, {0, 0, 0.5f, 1}}};
   struct Case {
@@ -266,10 +266,10 @@ TEST_F(SampleWaterTest, APointLightShadesTheWaterAndItsHighlightLiesHalfWayToThe
   const double root2 = std::sqrt(2.0);
   const Case cases[] = {
       // Half-way (x 0): |L|^2 2, N.L / |L| = 1 / sqrt 2 and H = N.
-      {0, 0, 0.25 / root2 * 0.5, 0},
-      {1, 0, 0.25 / root2 * 0.5, 0.5},
+      {0, 0, 0.08 / root2 * 0.5, 0},
+      {1, 0, 0.08 / root2 * 0.5, 0.5},
       // Under the light (x -1): |L| 1, the highlight (N.H 0.85)^64 gone.
-      {1, -1, 0.25 * 0.75, 0},
+      {1, -1, 0.08 * 0.75, 0},
       // Under the eye (x 1): |L|^2 5, past the light's radius.
       {1, 1, 0, 0},
   };

@@ -174,7 +174,7 @@ TEST(ShaderBuildTest, FaultsAreErrorLinesNamingFileAndLine) {
        "syntax.vsh(2): error: a constant line is: constant NAME CLASS TYPE SET REGISTER COUNT"},
       {"overlap.vsh",
        "vs_2_0\nconstant mWorld matrix_columns float float4 0 4\n"
-       "constant vTT0 vector float float4 2 1\nm4x4 oPos, v0, c0\n",
+       "constant vTT0 vector float float4 2 1\ndcl_position v0\nm4x4 oPos, v0, c0\n",
        "overlap.vsh(3): error: the constant [vTT0] shares c2 with [mWorld]"},
   };
   for (const Case& c : cases) {

@@ -296,10 +296,11 @@ TEST_F(SamplePackageTest, EveryFixedProgramLoadsFromTheSamplePackage) {
   }
   // The rain: the tracing program (vertex 2) with its world matrices and
   // the bottom in vTT1; the drop and splash programs (vertex 4 and 5) with
-  // the world-view-projection, the inverse view, vTT0..vTT2 and the drops'
-  // wind; the colour and the texture of their pixel program (3).
+  // the world-view-projection, the inverse view, vTT1 and vTT2, the drops'
+  // wind and the splashes' vTT0 (their speed); the colour and the texture
+  // of their pixel program (3).
   const SkyConstant rain[] = {{true, 2, 36, 0},   {true, 2, 32, 4},  {true, 2, 46, 8},
-                              {true, 4, 36, 0},   {true, 4, 35, 4},  {true, 4, 45, 8},
+                              {true, 4, 36, 0},   {true, 4, 35, 4},  {true, 5, 45, 8},
                               {true, 4, 47, 10},  {true, 4, 38, 11}, {true, 5, 46, 9},
                               {false, 3, 20, 0},  {false, 3, 0, 0}};
   for (const SkyConstant& c : rain) {

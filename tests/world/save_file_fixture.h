@@ -72,6 +72,7 @@ class SaveFileFixture : public ::testing::Test {
   ~SaveFileFixture() override {
     saveGameBodyService() = m_previous;
     platform::test::failWritesAfter(-1);
+    platform::test::clearReadOnlyFolders();
     setScreenshots(false);
   }
 

@@ -276,22 +276,62 @@ TEST_F(SaveFileTest, LoadFailuresLeaveTheGameStopped) {
     std::string file;  // empty: no file
     std::string message;
   } cases[] = {
-      {"missing", "", "Fail to open save file [" + path + "]"},
+      {"missing", "", "Fail to open save file [" + path + "]: No such file or directory"},
       {"short", valid.substr(0, 100), "Can't load game header [" + path + "]: Save file is broken"},
       // A block header that does not fit the body's room is taken as bare
       // bytes, which the body's reader then refuses.
       {"stored length", cutBody, "Fail to load game from file [" + path + "]"},
-      {"zlib data", badZlib, "Can't read save data"},
+      {"zlib data", badZlib,
+       "Can't read save data of [" + path + "]: damaged: its data does not unpack"},
   };
   for (const auto& c : cases) {
     platform::DeleteFileA(path.c_str());
     if (!c.file.empty()) dir.writeFile("user/save/slot1.sav", c.file);
     core().flags |= SaveGame::kFlagRunning;
     LogCapture log;
-    core().loadGame("slot1");
+    // The script's restore answers what the flag says.
+    EXPECT_FALSE(core().restoreGame("slot1")) << c.what;
     EXPECT_FALSE(core().isRunning()) << c.what;
     EXPECT_FALSE(core().sceneLoading) << c.what;
     EXPECT_TRUE(log.has(c.message)) << c.what << ": " << ::testing::PrintToString(log.texts());
+    // The refused file stays as it was, for a person to look at.
+    EXPECT_EQ(c.file, fileBytes("slot1.sav")) << c.what;
+  }
+  EXPECT_TRUE(core().saveGame("slot1", nullptr));
+  EXPECT_TRUE(core().restoreGame("slot1"));
+}
+
+// A save folder that cannot be written (a read-only mount, where even root
+// cannot write): the save fails with the host's reason in its line, and the
+// earlier save of the slot stays byte for byte. Whether the folder is there
+// already or has to be made in a read-only per-user folder.
+TEST_F(SaveFileTest, AReadOnlyFolderRefusesTheSaveWithItsReasonAndKeepsTheEarlierFile) {
+  const std::string path = saveFolder() + "\\slot1.sav";
+  const struct {
+    const char* what;
+    bool earlier;        // an earlier save of the slot exists
+    std::string folder;  // what is read-only
+  } cases[] = {
+      {"the save folder", true, saveFolder()},
+      {"the per-user folder, without a save folder yet", false,
+       app.paths->get(PATH_USER_FOLDER)},
+  };
+  for (const auto& c : cases) {
+    platform::test::clearReadOnlyFolders();
+    platform::DeleteFileA(path.c_str());
+    platform::RemoveDirectoryA(saveFolder().c_str());
+    if (c.earlier) {
+      ASSERT_TRUE(core().saveGame("slot1", nullptr)) << c.what;
+    }
+    const std::string before = fileBytes("slot1.sav");
+    platform::test::makeFolderReadOnly(c.folder);
+    body.bytes = save_file_test::KnownBody::noise(300);
+    LogCapture log;
+    EXPECT_FALSE(core().saveGame("slot1", nullptr)) << c.what;
+    EXPECT_TRUE(log.has("Fail to create file [" + path + "]: Read-only file system"))
+        << c.what << ": " << ::testing::PrintToString(log.texts());
+    EXPECT_EQ(before, fileBytes("slot1.sav")) << c.what;
+    EXPECT_EQ("", fileBytes("slot1.sav.tmp")) << c.what;
   }
 }
 
@@ -333,9 +373,12 @@ TEST_F(SaveFileTest, AnInterruptedWriteLeavesThePreviousSaveAsItWas) {
     EXPECT_EQ(before, fileBytes("slot1.sav")) << budget;
     EXPECT_EQ("", fileBytes("slot1.sav.tmp")) << budget;
     EXPECT_TRUE(log.contains("to file [" + saveFolder() + "\\slot1.sav]")) << budget;
+    // The line says why, in the host's words.
+    EXPECT_TRUE(log.contains("\\slot1.sav]: No space left on device")) << budget;
     // The trailer goes out in one write: a stop anywhere inside it is its failure.
     if (budget >= size - 20) {
-      EXPECT_TRUE(log.has("Can't save game footer to file [" + saveFolder() + "\\slot1.sav]"))
+      EXPECT_TRUE(log.has("Can't save game footer to file [" + saveFolder() +
+                          "\\slot1.sav]: No space left on device"))
           << budget;
     }
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -131,6 +132,52 @@ TEST_F(SaveListTest, BrokenFilesAndOtherNamesAreLeftOut) {
     EXPECT_EQ(1, log.count("Ignore broken save file [" + saveFolder() + "\\short.sav]"));
     EXPECT_EQ(1, log.count("Ignore broken save file [" + saveFolder() + "\\marker.sav]"));
   }
+}
+
+// A save whose trailer holds but whose data does not unpack (a byte changed
+// inside the deflate data, the data cut short, the block's uncompressed
+// length past what its bytes can hold) is not offered: a load would refuse
+// it. A body kept as bare bytes carries nothing to check and is listed.
+TEST_F(SaveListTest, ASaveWhoseDataDoesNotUnpackIsLeftOut) {
+  body.bytes = std::string(4000, 'a') + save_file_test::KnownBody::noise(200);
+  save("good", "Good", kSampleTime);
+  const std::string good = fileBytes("good.sav");
+  // After the marker and the stored time: flag, stored length, length.
+  uint32_t stored = 0;
+  std::memcpy(&stored, &good[13], 4);
+  ASSERT_EQ(1, good[12]);
+  ASSERT_GT(stored, 20u);
+  std::string flipped = good;
+  flipped[21 + stored / 2] = char(flipped[21 + stored / 2] ^ 0x10);
+  std::string checksum = good;
+  checksum[21 + stored - 1] = char(checksum[21 + stored - 1] ^ 0x01);
+  std::string claimsMore = good;
+  const uint32_t huge = 0x7FFFFFF0u;
+  std::memcpy(&claimsMore[17], &huge, 4);
+  std::string bare = good;
+  bare[12] = 2;  // no block header: the bytes are the body as they stand
+  const struct {
+    const char* name;
+    const std::string& bytes;
+    bool listed;
+  } cases[] = {
+      {"flipped", flipped, false},
+      {"checksum", checksum, false},
+      {"claimsmore", claimsMore, false},
+      {"bare", bare, true},
+  };
+  for (const auto& c : cases) dir.writeFile(std::string("user/save/") + c.name + ".sav", c.bytes);
+  LogCapture log;
+  SaveFileList list;
+  list.rebuild();
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.listed, list.find(c.name) != nullptr) << c.name;
+    const std::string message = "Ignore broken save file [" + saveFolder() + "\\" + c.name +
+                                ".sav]: damaged: its data does not unpack";
+    EXPECT_EQ(c.listed ? 0 : 1, log.count(message)) << c.name;
+    EXPECT_EQ(c.bytes, fileBytes(std::string(c.name) + ".sav")) << c.name;
+  }
+  EXPECT_NE(nullptr, list.find("good"));
 }
 
 TEST_F(SaveListTest, AFolderWithoutSavesScansNothing) {

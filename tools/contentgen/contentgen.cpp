@@ -29,6 +29,7 @@
 #include "tools/contentgen/sf_command.h"
 #include "tools/contentgen/sky_command.h"
 #include "tools/contentgen/sprite_command.h"
+#include "tools/contentgen/trk_command.h"
 #include "tools/contentgen/wp_command.h"
 
 namespace {
@@ -45,9 +46,10 @@ struct Request {
   bool levelsGiven = false;
   bool sizeGiven = false;
   PatternSpec pattern;
-  // DDS only: the pattern's alpha fades out from the centre (a soft spot,
-  // as particles and drops want).
-  bool radialAlpha = false;
+  // DDS only: the shape the pattern's alpha takes: "radial" fades out from
+  // the centre (a soft spot, as particles want), "streaks" and "ring" are
+  // the rain's drops and splashes (rgba_image.h).
+  std::string alphaShape;
 };
 
 bool parseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t& out) {
@@ -95,9 +97,9 @@ bool endsWithCaseBlind(const std::string& text, const std::string& end) {
 
 void usage(std::ostream& err) {
   err << "usage: contentgen dds FILE --size W[xH] [--format dxt1|a8r8g8b8] [--cube] [--levels N]\n"
-         "                  [--pattern checker|gradient] [--cell N] [--colors RRGGBB,RRGGBB]\n"
-         "                  [--alpha radial]\n"
-         "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient] [--cell N]\n"
+         "                  [--pattern checker|gradient|wave] [--cell N] [--colors RRGGBB,RRGGBB]\n"
+         "                  [--alpha radial|streaks|ring]\n"
+         "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient|wave] [--cell N]\n"
          "                  [--colors RRGGBB,RRGGBB]\n"
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
@@ -113,6 +115,7 @@ void usage(std::ostream& err) {
          "       contentgen amap TABLE.txt FILE.amap\n"
          "       contentgen adb RULES.txt FILE.adb [--animations DIR]\n"
          "       contentgen lip TRACK.trk FILE.lip\n"
+         "       contentgen trk VOICE.ogg TRACK.trk [--rate N]\n"
          "       contentgen grid MAP.txt FILE.grid\n"
          "       contentgen rain DESCRIPTION.txt OUTDIR [--name NAME]\n"
          "       contentgen ogg DESCRIPTION.txt FILE.ogg\n"
@@ -174,12 +177,14 @@ bool parseOptions(const std::vector<std::string>& args, Request& request, std::o
         request.pattern.kind = PatternKind::Checker;
       } else if (value == "gradient") {
         request.pattern.kind = PatternKind::Gradient;
+      } else if (value == "wave") {
+        request.pattern.kind = PatternKind::Wave;
       } else {
         ok = false;
       }
     } else if (dds && option == "--alpha") {
-      ok = value == "radial";
-      request.radialAlpha = ok;
+      ok = value == "radial" || value == "streaks" || value == "ring";
+      request.alphaShape = value;
     } else if (option == "--cell") {
       ok = parseNumber(value, 1, kMaxSide, request.pattern.cell);
     } else {
@@ -225,7 +230,9 @@ int writeDds(const Request& request, std::ostream& out, std::ostream& err) {
   std::vector<RgbaImage> faces;
   for (int face = 0; face < (layout.cube ? 6 : 1); ++face) {
     faces.push_back(makePattern(request.pattern, layout.width, layout.height, layout.cube ? face : -1));
-    if (request.radialAlpha) fadeAlphaRadially(faces.back());
+    if (request.alphaShape == "radial") fadeAlphaRadially(faces.back());
+    if (request.alphaShape == "streaks") shapeAlphaAsStreaks(faces.back(), request.pattern.cell);
+    if (request.alphaShape == "ring") shapeAlphaAsRing(faces.back());
   }
   const uint64_t bytes = ddsFileBytes(layout);
   if (bytes >= uint64_t(INT32_MAX)) {
@@ -380,6 +387,7 @@ int contentgenMain(int argc, const char* const* argv, std::ostream& out, std::os
   if (!args.empty() && args[0] == "amap") return amapCommand(args, out, err);
   if (!args.empty() && args[0] == "adb") return adbCommand(args, out, err);
   if (!args.empty() && args[0] == "lip") return lipCommand(args, out, err);
+  if (!args.empty() && args[0] == "trk") return trkCommand(args, out, err);
   if (!args.empty() && args[0] == "ogg") return oggCommand(args, out, err);
   if (!args.empty() && args[0] == "sf") return sfCommand(args, out, err);
   if (!args.empty() && args[0] == "dialog") return dialogCommand(args, out, err);

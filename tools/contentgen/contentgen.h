@@ -31,9 +31,13 @@
 // (amap_command.h).
 //   contentgen lip TRACK.trk FILE.lip
 // writes a lip-sync track from a voice tool's track text (lip_command.h).
+//   contentgen trk VOICE.ogg TRACK.trk [--rate N]
+// writes a voice tool's track text from the spoken sound itself, its
+// loudness and brightness moving the mouth (trk_command.h).
 //   contentgen ogg DESCRIPTION.txt FILE.ogg
-// encodes an Ogg Vorbis sound from a readable list of tones, noise and
-// silence (ogg_command.h).
+// encodes an Ogg Vorbis sound from a readable list of tones, noise,
+// silence and speech (spoken by espeak-ng), with a tune of voices mixed
+// over them (ogg_command.h, sound_description.h).
 //   contentgen dialog SOURCE.txt OUT.dlg
 //   contentgen describe FILE.dlg
 // write a compiled dialog and its XML dump (OUT.xml) from a readable

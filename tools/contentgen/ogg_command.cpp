@@ -1,5 +1,5 @@
-// The content writer's "ogg" command: the description's reader, the
-// segments' samples and the encoder's stream.
+// The content writer's "ogg" command: the segments' samples, the tune's
+// notes mixed over them, and the encoder's stream.
 #include "tools/contentgen/ogg_command.h"
 
 #include <vorbis/vorbisenc.h>
@@ -9,90 +9,15 @@
 
 #include "core/memory_stream.h"
 #include "tools/contentgen/contentgen.h"
-#include "tools/contentgen/description_lines.h"
+#include "tools/contentgen/sound_description.h"
 
 namespace {
 
 constexpr int32_t kMaxSoundDescriptionBytes = 4 * 1024 * 1024;
-constexpr uint32_t kMinSoundRate = 8000;
-constexpr uint32_t kMaxSoundRate = 192000;
-constexpr double kMaxSoundSeconds = 600.0;
-constexpr size_t kMaxSoundSegments = 100000;
 // The stream's serial number: fixed, so that a description always gives
 // the same file.
 constexpr int kOggSerial = 0x50D;
 constexpr int kSoundBlockSamples = 4096;
-
-bool parseSoundLine(DescriptionLine& line, SoundDescription& sound) {
-  std::string option;
-  while (line.option(option)) {
-    if (option == "rate") {
-      line.whole(sound.rate, option);
-      if (!line.failed() && (sound.rate < kMinSoundRate || sound.rate > kMaxSoundRate)) {
-        line.fail("the rate must lie in 8000 to 192000");
-      }
-    } else if (option == "channels") {
-      line.whole(sound.channels, option);
-      if (!line.failed() && sound.channels != 1 && sound.channels != 2) {
-        line.fail("channels must be 1 or 2");
-      }
-    } else if (option == "quality") {
-      line.number(sound.quality, option);
-      if (!line.failed() && !(sound.quality >= -0.1f && sound.quality <= 1.0f)) {
-        line.fail("the quality must lie in -0.1 to 1");
-      }
-    } else {
-      line.unknownOption(option, "sound");
-    }
-    if (line.failed()) return false;
-  }
-  if (!line.seen("rate")) return line.fail("sound needs a rate");
-  if (!line.seen("channels")) return line.fail("sound needs channels");
-  return line.finish(true, "sound");
-}
-
-// A segment statement: "tone", "noise" or "silence" with its options.
-bool parseSegmentLine(DescriptionLine& line, const std::string& statement,
-                      const SoundDescription& sound, double secondsSoFar, SoundSegment& segment) {
-  segment.kind = statement == "tone"    ? SoundSegmentKind::Tone
-                 : statement == "noise" ? SoundSegmentKind::Noise
-                                        : SoundSegmentKind::Silence;
-  const bool tone = segment.kind == SoundSegmentKind::Tone;
-  const bool noise = segment.kind == SoundSegmentKind::Noise;
-  std::string option;
-  while (line.option(option)) {
-    if (option == "length") {
-      line.number(segment.length, option);
-      if (!line.failed() && !(segment.length > 0.0f)) line.fail("the length must be positive");
-    } else if (tone && option == "frequency") {
-      line.number(segment.frequency, option);
-      if (!line.failed() && !(segment.frequency > 0.0f && segment.frequency < sound.rate / 2.0f)) {
-        line.fail("the frequency must lie above 0 and below half the rate");
-      }
-    } else if ((tone || noise) && option == "amplitude") {
-      line.number(segment.amplitude, option);
-      if (!line.failed() && !(segment.amplitude >= 0.0f && segment.amplitude <= 1.0f)) {
-        line.fail("the amplitude must lie in 0 to 1");
-      }
-    } else if (noise && option == "seed") {
-      line.whole(segment.seed, option);
-    } else {
-      line.unknownOption(option, statement);
-    }
-    if (line.failed()) return false;
-  }
-  if (!line.seen("length")) return line.fail(statement + " needs a length");
-  if (tone && !line.seen("frequency")) return line.fail("tone needs a frequency");
-  if (secondsSoFar + double(segment.length) > kMaxSoundSeconds) {
-    return line.fail("the sound would last more than 600 seconds");
-  }
-  segment.samples = uint64_t(std::llround(double(segment.length) * sound.rate));
-  if (segment.samples == 0) return line.fail("the segment is shorter than one sample");
-  if (sound.segments.size() >= kMaxSoundSegments) {
-    return line.fail("more than 100000 segments");
-  }
-  return line.finish(true, statement);
-}
 
 // The samples of the segments in order, a block at a time.
 class SoundSampler {
@@ -144,6 +69,8 @@ class SoundSampler {
         const uint64_t bits = (m_noise * 0x2545F4914F6CDD1Dull) >> 40;
         return s.amplitude * (float(bits) / float(1u << 23) - 1.0f);
       }
+      case SoundSegmentKind::Speech:
+        return s.spoken[size_t(m_position)];
       case SoundSegmentKind::Silence:
         break;
     }
@@ -154,6 +81,76 @@ class SoundSampler {
   size_t m_segment = 0;
   uint64_t m_position = 0;
   uint64_t m_noise = 1;
+};
+
+// The voices' notes, added to a block of samples from its first sample's
+// place; notes join the sounding ones as the blocks reach them.
+class TuneMixer {
+ public:
+  explicit TuneMixer(const SoundDescription& sound) : m_sound(sound) {
+    for (size_t v = 0; v < sound.voices.size(); ++v) {
+      for (size_t n = 0; n < sound.voices[v].notes.size(); ++n) m_waiting.push_back({v, n});
+    }
+    std::stable_sort(m_waiting.begin(), m_waiting.end(), [&](const Ref& a, const Ref& b) {
+      return note(a).start < note(b).start;
+    });
+  }
+
+  void add(float* out, int count, uint64_t first) {
+    const double rate = m_sound.rate;
+    const double end = double(first + uint64_t(count)) / rate;
+    while (m_next < m_waiting.size() && note(m_waiting[m_next]).start < end) {
+      m_sounding.push_back(m_waiting[m_next++]);
+    }
+    for (size_t i = 0; i < m_sounding.size();) {
+      const TuneVoice& voice = m_sound.voices[m_sounding[i].voice];
+      const TuneNote& n = note(m_sounding[i]);
+      const double stop = n.start + n.length + voice.release;
+      for (int k = 0; k < count; ++k) {
+        const double t = double(first + uint64_t(k)) / rate - n.start;
+        if (t < 0.0) continue;
+        const float level = noteEnvelope(voice, n.length, t);
+        if (level == 0.0f) continue;
+        float sum = 0.0f;
+        for (const float f : n.frequencies) sum += wave(voice.wave, double(f) * t);
+        out[k] += voice.amplitude * level * sum;
+      }
+      if (stop <= end) {
+        m_sounding[i] = m_sounding.back();
+        m_sounding.pop_back();
+      } else {
+        ++i;
+      }
+    }
+  }
+
+ private:
+  struct Ref {
+    size_t voice, note;
+  };
+  const TuneNote& note(const Ref& r) const { return m_sound.voices[r.voice].notes[r.note]; }
+
+  // One period of the wave over `cycles` (whole periods from phase 0).
+  static float wave(ToneWave shape, double cycles) {
+    constexpr double kTwoPi = 6.283185307179586;
+    const double phase = cycles - std::floor(cycles);
+    switch (shape) {
+      case ToneWave::Triangle:
+        return float(phase < 0.25 ? 4.0 * phase : phase < 0.75 ? 2.0 - 4.0 * phase : 4.0 * phase - 4.0);
+      case ToneWave::Square:
+        return phase < 0.5 ? 1.0f : -1.0f;
+      case ToneWave::Saw:
+        return float(2.0 * phase - 1.0);
+      case ToneWave::Sine:
+        break;
+    }
+    return float(std::sin(kTwoPi * phase));
+  }
+
+  const SoundDescription& m_sound;
+  std::vector<Ref> m_waiting;
+  size_t m_next = 0;
+  std::vector<Ref> m_sounding;
 };
 
 // The encoder's state, cleared in the order the library asks for.
@@ -239,9 +236,17 @@ bool encodeSound(const SoundDescription& sound, MemoryStream& content, std::stri
   }
 
   SoundSampler sampler(sound);
+  TuneMixer tune(sound);
   std::vector<float> block(kSoundBlockSamples);
-  for (;;) {
-    const int count = sampler.next(block.data(), kSoundBlockSamples);
+  const uint64_t total = sound.totalSamples();
+  for (uint64_t done = 0;;) {
+    const int count = int(std::min<uint64_t>(kSoundBlockSamples, total - done));
+    // Past the segments' end the tune goes on over silence.
+    const int made = sampler.next(block.data(), count);
+    std::fill(block.begin() + made, block.begin() + count, 0.0f);
+    tune.add(block.data(), count, done);
+    for (int k = 0; k < count; ++k) block[size_t(k)] = std::min(1.0f, std::max(-1.0f, block[size_t(k)]));
+    done += uint64_t(count);
     if (count > 0) {
       float** buffer = vorbis_analysis_buffer(&e.dsp, count);
       for (uint32_t c = 0; c < sound.channels; ++c) {
@@ -270,49 +275,6 @@ bool isOggFile(const std::string& path) {
 
 }  // namespace
 
-uint64_t SoundDescription::totalSamples() const {
-  uint64_t total = 0;
-  for (const SoundSegment& s : segments) total += s.samples;
-  return total;
-}
-
-bool parseSoundDescription(const std::string& text, const std::string& label,
-                           SoundDescription& sound, std::ostream& err) {
-  sound = SoundDescription();
-  bool header = false;
-  double seconds = 0.0;
-  const bool read = parseDescriptionLines(
-      text, label, err, [&](const std::vector<std::string>& words, std::string& error) {
-        DescriptionLine line(words);
-        bool ok = false;
-        const std::string& statement = words[0];
-        const bool segment = statement == "tone" || statement == "noise" || statement == "silence";
-        if (statement == "sound" && !header) {
-          header = true;
-          ok = parseSoundLine(line, sound);
-        } else if (segment && header) {
-          SoundSegment s;
-          ok = parseSegmentLine(line, statement, sound, seconds, s);
-          if (ok) {
-            seconds += double(s.length);
-            sound.segments.push_back(s);
-          }
-        } else if (statement == "sound" || segment) {
-          ok = line.fail("one \"sound\" line comes first, then the segments");
-        } else {
-          ok = line.fail("unknown statement [" + statement + "]");
-        }
-        if (!ok) error = line.error();
-        return ok;
-      });
-  if (!read) return false;
-  if (!header || sound.segments.empty()) {
-    err << "contentgen: " << label << ": a \"sound\" line and at least one segment are needed\n";
-    return false;
-  }
-  return true;
-}
-
 int oggCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() != 3 || !isOggFile(args[2])) {
     err << "usage: contentgen ogg DESCRIPTION.txt FILE.ogg\n";
@@ -321,7 +283,10 @@ int oggCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   std::string text;
   if (!readHostBytes(args[1], text, err, kMaxSoundDescriptionBytes)) return 1;
   SoundDescription sound;
-  if (!parseSoundDescription(text, fileNameOf(args[1]), sound, err)) return 1;
+  if (!parseSoundDescription(text, fileNameOf(args[1]), sound, err) ||
+      !speakSoundSegments(sound, fileNameOf(args[1]), err)) {
+    return 1;
+  }
   MemoryStream content;
   std::string error;
   if (!encodeSound(sound, content, error)) {

@@ -1,6 +1,8 @@
 // Pattern fills and mip halving of the content writer's pictures.
 #include "tools/contentgen/rgba_image.h"
 
+#include <cmath>
+
 namespace {
 
 // The first colours of the six cube faces in file order (+X, -X, +Y, -Y,
@@ -9,6 +11,18 @@ const Rgba kFaceColours[6] = {
     {220, 40, 40, 255}, {40, 200, 200, 255}, {40, 200, 40, 255},
     {200, 40, 200, 255}, {40, 40, 220, 255}, {220, 200, 40, 255},
 };
+
+// The share of the second colour along a wave, in 1/1024 steps: integers
+// keep the files the same on every host.
+uint32_t waveShare(uint32_t x, uint32_t width) {
+  const double angle = 6.283185307179586 * double(x) / double(width);
+  return uint32_t(std::lround((1.0 - std::cos(angle)) * 512.0));
+}
+
+uint8_t scaled(uint8_t value, double factor) {
+  const double f = factor < 0.0 ? 0.0 : factor > 1.0 ? 1.0 : factor;
+  return uint8_t(std::lround(double(value) * f));
+}
 
 uint8_t mix(uint8_t from, uint8_t to, uint32_t step, uint32_t steps) {
   // Integer rounding keeps the files the same on every host.
@@ -26,6 +40,12 @@ RgbaImage makePattern(const PatternSpec& spec, uint32_t width, uint32_t height, 
       Rgba& p = image.at(x, y);
       if (spec.kind == PatternKind::Checker) {
         p = ((x / cell + y / cell) & 1) == 0 ? first : spec.second;
+      } else if (spec.kind == PatternKind::Wave) {
+        const uint32_t share = waveShare(x, width);
+        p.r = mix(first.r, spec.second.r, share, 1024);
+        p.g = mix(first.g, spec.second.g, share, 1024);
+        p.b = mix(first.b, spec.second.b, share, 1024);
+        p.a = mix(first.a, spec.second.a, share, 1024);
       } else {
         const uint32_t steps = width > 1 ? width - 1 : 1;
         p.r = mix(first.r, spec.second.r, x, steps);
@@ -62,4 +82,30 @@ RgbaImage halveImage(const RgbaImage& image) {
     }
   }
   return out;
+}
+
+void shapeAlphaAsStreaks(RgbaImage& image, uint32_t cell) {
+  const uint32_t frame = cell == 0 || cell > image.width ? image.width : cell;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    // Pixel centres from 0 to 1 down the picture: a half sine along it.
+    const double along = std::sin(3.141592653589793 * (double(y) + 0.5) / double(image.height));
+    for (uint32_t x = 0; x < image.width; ++x) {
+      const double offset = std::fabs(double(x % frame) + 0.5 - double(frame) * 0.5);
+      const double across = 1.0 - offset / (double(frame) * 0.5);
+      Rgba& p = image.at(x, y);
+      p.a = scaled(p.a, across * across * along);
+    }
+  }
+}
+
+void shapeAlphaAsRing(RgbaImage& image) {
+  const double cx = double(image.width) * 0.5, cy = double(image.height) * 0.5;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    for (uint32_t x = 0; x < image.width; ++x) {
+      const double dx = (double(x) + 0.5 - cx) / cx, dy = (double(y) + 0.5 - cy) / cy;
+      const double r = std::sqrt(dx * dx + dy * dy);
+      Rgba& p = image.at(x, y);
+      p.a = scaled(p.a, 1.0 - std::fabs(r - 0.65) / 0.25);
+    }
+  }
 }

@@ -33,7 +33,7 @@ struct RgbaImage {
   }
 };
 
-enum class PatternKind { Checker, Gradient };
+enum class PatternKind { Checker, Gradient, Wave };
 
 struct PatternSpec {
   PatternKind kind = PatternKind::Checker;
@@ -45,10 +45,21 @@ struct PatternSpec {
 // Fills a width x height picture. A checker alternates the two colours in
 // squares of `cell` pixels starting with the first at the top left; a
 // gradient runs from the first colour at the left edge to the second at the
-// right edge. `face` 0..5 marks a cube face: its first colour is replaced
+// right edge; a wave runs from the first colour at the left edge to the
+// second at the middle and back along half a cosine each way, so that its
+// copies side by side (a texture that wraps) meet without a seam. `face` 0..5 marks a cube face: its first colour is replaced
 // by a colour of its own so that the six faces tell apart; -1 for a plain
 // picture.
 RgbaImage makePattern(const PatternSpec& spec, uint32_t width, uint32_t height, int face = -1);
+
+// Alpha shapes that multiply a picture's alpha, 0 at the picture's edges:
+// streaks are one thin vertical streak in each frame `cell` pixels wide,
+// strongest on the frame's middle column and tapering to nothing at the
+// top and the bottom (falling drops, frames side by side); a ring is a
+// soft circle of 0.4 to 0.9 of the half size around the centre, empty
+// inside and outside (a splash's ripple).
+void shapeAlphaAsStreaks(RgbaImage& image, uint32_t cell);
+void shapeAlphaAsRing(RgbaImage& image);
 
 // The next mip level: half the size (at least 1), each pixel the rounded
 // mean of the 2x2 pixels above it (1x2 or 2x1 where a side is already 1).

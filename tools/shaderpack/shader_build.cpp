@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "core/win_file_stream.h"
-#include "platform/d3d9/shader_reader.h"
 #include "platform/d3dx9/d3dx9_shader.h"
 #include "platform/d3dx9/shader_preprocessor.h"
+#include "platform/shaders/shader_reader.h"
 #include "render/shader_constant_names.h"
 #include "render/shader_define_list.h"
 #include "render/shader_manager.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
 #include "platform/platform_backend.h"
+#include "platform/shaders/shader_reader.h"
 #include "tests/platform/d3d9_gl/d3d9_gl_fixture.h"
 
 using namespace platform;

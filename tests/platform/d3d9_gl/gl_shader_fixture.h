@@ -1,6 +1,7 @@
-// A fixture for the translator tests: bodies decoded by the shared token
-// reader, translated, and run on the headless GL context; and comparisons
-// of the values read back with those Direct3D 9's definitions give.
+// A fixture for the tests of translated bodies on the driver: bodies
+// decoded by the shared token reader, translated, and run on the headless
+// GL context; and comparisons of the values read back with those
+// Direct3D 9's definitions give.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9/shader_reader.h"
-#include "platform/d3d9_gl/gl_shader_translator.h"
-#include "platform/d3dx9/d3dx9_shader.h"
 #include "tests/platform/d3d9_gl/gl_shader_harness.h"
-#include "tests/platform/d3d9_gl/shader_body.h"
+#include "tests/platform/shaders/shader_translation_fixture.h"
 
 using shader_harness::Vec4;
 
@@ -43,7 +41,7 @@ inline ::testing::AssertionResult near4(const Vec4& actual, const Vec4& expected
   return ::testing::AssertionSuccess();
 }
 
-class GlShaderTest : public ::testing::Test {
+class GlShaderTest : public ShaderTranslationTest {
  protected:
   void SetUp() override {
     std::string why;
@@ -51,40 +49,6 @@ class GlShaderTest : public ::testing::Test {
     state = std::make_unique<shader_harness::StateGuard>();
   }
   void TearDown() override { state.reset(); }
-
-  // Decodes and translates `tokens`; false with the reason in `why`.
-  static bool translate(const std::vector<uint32_t>& tokens, platform::gl::TranslatedShader& out,
-                        std::string& why,
-                        const platform::ShaderReadRules& rules = platform::ShaderReadRules{}) {
-    platform::DecodedShader program;
-    if (!platform::readShader(tokens.data(), tokens.size(), rules, program, why)) {
-      why = "reader: " + why;
-      return false;
-    }
-    return platform::gl::translateShader(program, out, why);
-  }
-
-  // The body D3DXAssembleShader makes of `text`; the test fails with the
-  // assembler's error lines when it makes none.
-  static std::vector<uint32_t> assemble(const std::string& text) {
-    platform::ID3DXBuffer* shader = nullptr;
-    platform::ID3DXBuffer* errors = nullptr;
-    const platform::HRESULT result = platform::D3DXAssembleShader(
-        text.data(), uint32_t(text.size()), nullptr, nullptr, 0, &shader, &errors);
-    std::vector<uint32_t> tokens;
-    if (shader) {
-      const auto* words = static_cast<const uint32_t*>(shader->GetBufferPointer());
-      tokens.assign(words, words + shader->GetBufferSize() / 4);
-      shader->Release();
-    }
-    std::string lines;
-    if (errors) {
-      lines = static_cast<const char*>(errors->GetBufferPointer());
-      errors->Release();
-    }
-    EXPECT_EQ(result, platform::D3D_OK) << lines << "\n" << text;
-    return tokens;
-  }
 
   // Runs a vertex body; the test fails when a step does.
   shader_harness::VertexResult vertex(
@@ -123,20 +87,6 @@ class GlShaderTest : public ::testing::Test {
                                     const std::vector<shader_harness::Texture>& textures = {},
                                     unsigned x = 0, unsigned y = 0) {
     return pixel(assemble(text), regs, in, textures, x, y);
-  }
-
-  // Assembles and translates `text`; false with the reason in `why`.
-  static bool translate(const std::string& text, platform::gl::TranslatedShader& out,
-                        std::string& why) {
-    return translate(assemble(text), out, why);
-  }
-
-  // Rules that read a body's structure without the model's limits: for
-  // bodies that go past vs_2_0 (deeper nesting, as vs_2_x allows).
-  static platform::ShaderReadRules walkOnly() {
-    platform::ShaderReadRules rules;
-    rules.checkModel = false;
-    return rules;
   }
 
   shader_harness::Harness harness;

@@ -2,8 +2,9 @@
 // part once for one vertex, its outputs caught by transform feedback, and a
 // pixel part over a small float (RGBA32F) target whose pixels are read
 // back. The harness writes around a part what the device writes (the
-// varyings and globals of the contract, a main calling d3dShaderMain) and
-// leaves the context's bindings at their defaults afterwards.
+// varyings and globals of the contract, `d3d_finite`, a main calling
+// d3dShaderMain) and leaves the context's bindings at their defaults
+// afterwards.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -14,7 +15,8 @@
 #include <vector>
 
 #include "platform/d3d9_gl/gl_context.h"
-#include "platform/d3d9_gl/gl_shader_translator.h"
+#include "platform/shaders/gl_ffp_source.h"
+#include "platform/shaders/gl_shader_translator.h"
 
 namespace shader_harness {
 
@@ -217,7 +219,7 @@ class Harness {
     return "#version 330 core\n"
            "out vec4 vDiffuse;\nout vec4 vSpecular;\nout float vFog;\nout vec4 vTex[8];\n"
            "vec4 d3d_oPos;\nfloat d3d_oPts;\n" +
-           part +
+           std::string(platform::gl::finiteGuardSource(true)) + part +
            "out vec4 hPos;\nout float hPts;\n"
            "void main() {\n"
            "  d3d_oPos = vec4(-1234.5); d3d_oPts = -1234.5; vFog = -1234.5;\n"
@@ -300,7 +302,7 @@ class Harness {
     const std::string q = interpolated ? "" : "flat ";
     return "#version 330 core\n" + q + "in vec4 vDiffuse;\n" + q + "in vec4 vSpecular;\n" + q +
            "in float vFog;\n" + q + "in vec4 vTex[8];\n" + "vec4 d3d_oC[4];\nfloat d3d_oDepth;\n" +
-           part +
+           std::string(platform::gl::finiteGuardSource(true)) + part +
            "layout(location = 0) out vec4 h0;\nlayout(location = 1) out vec4 h1;\n"
            "layout(location = 2) out vec4 h2;\nlayout(location = 3) out vec4 h3;\n"
            "layout(location = 4) out vec4 h4;\n"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/d3dx9/shader_assembler.h"
-#include "platform/d3d9/shader_disassembler.h"
+#include "platform/shaders/shader_disassembler.h"
 
 using namespace platform;
 

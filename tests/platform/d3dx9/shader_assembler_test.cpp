@@ -20,11 +20,12 @@ struct Assembled {
   std::string errors;
 };
 
-Assembled assemble(const std::string& source, const D3DXMACRO* defines = nullptr) {
+Assembled assemble(const std::string& source, const D3DXMACRO* defines = nullptr,
+                   uint32_t flags = 0) {
   Assembled a;
   ID3DXBuffer* shader = nullptr;
   ID3DXBuffer* errors = nullptr;
-  a.result = D3DXAssembleShader(source.data(), uint32_t(source.size()), defines, nullptr, 0,
+  a.result = D3DXAssembleShader(source.data(), uint32_t(source.size()), defines, nullptr, flags,
                                 &shader, &errors);
   if (shader) {
     const auto* words = static_cast<const uint32_t*>(shader->GetBufferPointer());
@@ -43,14 +44,32 @@ struct Case {
   std::vector<uint32_t> tokens;  // between the version and the end token
 };
 
-void expectTokens(bool pixel, const Case& c) {
+// Declarations of every input and sampler a case may read, put before it
+// (a body reads only what it declares); their tokens, three a dcl, are left
+// out of the comparison.
+std::string declarations(bool pixel) {
+  std::string text;
+  if (!pixel) {
+    for (int v = 0; v < 16; ++v) text += "dcl_texcoord" + std::to_string(v) + " v" + std::to_string(v) + "\n";
+    return text;
+  }
+  text = "dcl v0\ndcl v1\n";
+  for (int t = 0; t < 8; ++t) text += "dcl t" + std::to_string(t) + "\n";
+  for (int s = 0; s < 16; ++s) text += "dcl_2d s" + std::to_string(s) + "\n";
+  return text;
+}
+
+void expectTokens(bool pixel, const Case& c, uint32_t flags = 0) {
   SCOPED_TRACE(c.source);
-  const Assembled a = assemble(std::string(pixel ? "ps_2_0\n" : "vs_2_0\n") + c.source + "\n");
+  const size_t declared = pixel ? 3 * 26 : 3 * 16;
+  const Assembled a = assemble(
+      std::string(pixel ? "ps_2_0\n" : "vs_2_0\n") + declarations(pixel) + c.source + "\n",
+      nullptr, flags);
   ASSERT_EQ(D3D_OK, a.result) << a.errors;
-  ASSERT_GE(a.tokens.size(), 2u);
+  ASSERT_GE(a.tokens.size(), 2u + declared);
   EXPECT_EQ(pixel ? 0xFFFF0200u : 0xFFFE0200u, a.tokens.front());
   EXPECT_EQ(0x0000FFFFu, a.tokens.back());
-  const std::vector<uint32_t> body(a.tokens.begin() + 1, a.tokens.end() - 1);
+  const std::vector<uint32_t> body(a.tokens.begin() + 1 + long(declared), a.tokens.end() - 1);
   EXPECT_EQ(c.tokens, body);
 }
 
@@ -102,11 +121,19 @@ TEST(ShaderAssembler, VertexInstructionsBecomeTheirTokens) {
       {"mov r0, v1.xyz", {0x02000001u, 0x800F0000u, 0x90A40001u}},
       {"mov r0, v0.wx", {0x02000001u, 0x800F0000u, 0x90030000u}},
       // Relative addressing: the source has bit 13 and a token for a0 or aL
-      // follows, its swizzle naming the component.
+      // follows with the swizzle written (x replicated for a0.x, .xyzw for
+      // a bare a0 or aL), its x naming the component.
       {"mov oT0.xy, c[a0.x + 5]", {0x03000001u, 0xE0030000u, 0xA0E42005u, 0xB0000000u}},
       {"mov r0, -c[a0.y + 2].x", {0x03000001u, 0x800F0000u, 0xA1002002u, 0xB0550000u}},
       {"mov r0, c12[a0.w]", {0x03000001u, 0x800F0000u, 0xA0E4200Cu, 0xB0FF0000u}},
-      {"mov r0, c[aL + 7]", {0x03000001u, 0x800F0000u, 0xA0E42007u, 0xF0000800u}},
+      {"mov r0, c0[a0]", {0x03000001u, 0x800F0000u, 0xA0E42000u, 0xB0E40000u}},
+      {"mov r0, c0[a0.xyww]", {0x03000001u, 0x800F0000u, 0xA0E42000u, 0xB0F40000u}},
+      {"loop aL, i0\nmov r0, c[aL + 7]\nendloop",
+       {0x0200001Bu, 0xF0E40800u, 0xF0E40000u, 0x03000001u, 0x800F0000u, 0xA0E42007u,
+        0xF0E40800u, 0x0000001Du}},
+      {"loop aL, i0\nmov r0, c0[aL]\nendloop",
+       {0x0200001Bu, 0xF0E40800u, 0xF0E40000u, 0x03000001u, 0x800F0000u, 0xA0E42000u,
+        0xF0E40800u, 0x0000001Du}},
       {"dcl_position v0", {0x0200001Fu, 0x80000000u, 0x900F0000u}},
       {"dcl_blendweight v1", {0x0200001Fu, 0x80000001u, 0x900F0001u}},
       {"dcl_blendindices v2", {0x0200001Fu, 0x80000002u, 0x900F0002u}},
@@ -131,6 +158,10 @@ TEST(ShaderAssembler, VertexInstructionsBecomeTheirTokens) {
        {0x01000019u, 0xA0E41002u, 0x0000001Cu, 0x0100001Eu, 0xA0E41002u, 0x0000001Cu}},
       {"callnz l0, b2\nret\nlabel l0\nret",
        {0x0200001Au, 0xA0E41000u, 0xE0E40802u, 0x0000001Cu, 0x0100001Eu, 0xA0E41000u, 0x0000001Cu}},
+      // The NOT of a boolean condition: source modifier 13.
+      {"callnz l0, !b0\nret\nlabel l0\nret",
+       {0x0200001Au, 0xA0E41000u, 0xEDE40800u, 0x0000001Cu, 0x0100001Eu, 0xA0E41000u, 0x0000001Cu}},
+      {"if !b5\nendif", {0x01000028u, 0xEDE40805u, 0x0000002Bu}},
   };
   for (const Case& c : cases) expectTokens(false, c);
 }
@@ -181,6 +212,59 @@ TEST(ShaderAssembler, PixelInstructionsBecomeTheirTokens) {
   };
   for (const Case& c : cases) expectTokens(true, c);
 }
+
+TEST(ShaderAssembler, TakesTheVersionWithDots) {
+  for (const auto& [text, version] : {std::pair<const char*, uint32_t>{"vs.2.0\nnop\n", 0xFFFE0200u},
+                                      {"ps.2.0\nmov oC0, c0\n", 0xFFFF0200u},
+                                      {"PS.2.0\nmov oC0, c0\n", 0xFFFF0200u}}) {
+    const Assembled a = assemble(text);
+    ASSERT_EQ(D3D_OK, a.result) << text << a.errors;
+    ASSERT_FALSE(a.tokens.empty());
+    EXPECT_EQ(version, a.tokens.front()) << text;
+  }
+  for (const char* text : {"vs.3.0\n", "ps.1.4\n", "vs.2.x\n"}) {
+    const Assembled a = assemble(text);
+    EXPECT_EQ(D3DXERR_INVALIDDATA, a.result) << text;
+    EXPECT_NE(std::string::npos, a.errors.find("(1): error: only vs_2_0 and ps_2_0")) << a.errors;
+  }
+  EXPECT_NE(std::string::npos,
+            assemble("vs_2_0\nvs.2.0\n").errors.find("(2): error: a second version statement"));
+}
+
+// Without validation the words are what the text says; the device's
+// creation holds them to the model.
+TEST(ShaderAssembler, WithoutValidationWritesWhatTheTextSays) {
+  const Case vertex[] = {
+      {"sincos r0, r1.x, c0, c1",
+       {0x04000025u, 0x800F0000u, 0x80000001u, 0xA0E40000u, 0xA0E40001u}},
+      {"call l2047", {0x01000019u, 0xA0E417FFu}},
+      {"mov r12, c300", {0x02000001u, 0x800F000Cu, 0xA0E4012Cu}},
+      {"mov_sat r0, v0", {0x02000001u, 0x801F0000u, 0x90E40000u}},
+      {"loop aL, i0\nrep i1\nendrep\nendloop",
+       {0x0200001Bu, 0xF0E40800u, 0xF0E40000u, 0x01000026u, 0xF0E40001u, 0x00000027u,
+        0x0000001Du}},
+      {"endif", {0x0000002Bu}},
+      {"texkill r0", {0x01000041u, 0x800F0000u}},
+  };
+  for (const Case& c : vertex) {
+    expectTokens(false, c, D3DXSHADER_SKIPVALIDATION);
+    // Validated, each is refused.
+    EXPECT_EQ(D3DXERR_INVALIDDATA, assemble(std::string("vs_2_0\n") + c.source + "\n").result)
+        << c.source;
+  }
+  expectTokens(true, {"frc_sat r0, r1.xy", {0x02000013u, 0x801F0000u, 0x80540001u}},
+               D3DXSHADER_SKIPVALIDATION);
+  // What cannot be written at all stays an error.
+  for (const char* text : {"vs_2_0\nfoo r0\n", "vs_2_0\nmov r0\n", "vs_2_0\nmov q0, v0\n",
+                           "vs_2_0\ndef c0, 1, 2, x, 4\n"}) {
+    const Assembled a = assemble(text, nullptr, D3DXSHADER_SKIPVALIDATION);
+    EXPECT_EQ(D3DXERR_INVALIDDATA, a.result) << text;
+    EXPECT_NE(std::string::npos, a.errors.find("(2): error: ")) << a.errors;
+  }
+}
+
+// D3DX's code for a text that does not assemble.
+static_assert(uint32_t(D3DXERR_INVALIDDATA) == 0x88760B59u, "D3DXERR_INVALIDDATA");
 
 TEST(ShaderAssembler, ErrorsNameTheirLineAndWhatWasWrong) {
   struct Error {
@@ -233,7 +317,9 @@ TEST(ShaderAssembler, ErrorsNameTheirLineAndWhatWasWrong) {
       {"ps_2_0\ndefb b0, true\n", 2, "defb is not an instruction of ps_2_0"},
       {"vs_2_0\nsincos r0, r1.x, c0, c1\n", 2, "sincos writes .x, .y or .xy"},
       {"vs_2_0\nmov r0, c[r0.x]\n", 2, "relative address through r0.x"},
-      {"vs_2_0\nmov r0, c[a0]\n", 2, "needs one component"},
+      {"vs_2_0\nmov r0, c[a0.q]\n", 2, "bad swizzle of the relative address a0.q"},
+      {"vs_2_0\nmov r0, !c0\n", 2, "source modifier 13 on c0 is not part of vs_2_0"},
+      {"vs_2_0\nif -b0\nendif\n", 2, "negated b0"},
       {"vs_2_0\nmov r0, r[a0.x]\n", 2, "only the c registers"},
       {"vs_2_0\nmov r0, c[a0.x + aL]\n", 2, "two address registers"},
       {"ps_2_0\nmov r0, c[a0.x]\n", 2, "unknown register a0 in ps_2_0"},
@@ -253,7 +339,7 @@ TEST(ShaderAssembler, ErrorsNameTheirLineAndWhatWasWrong) {
   for (const Error& e : errors) {
     SCOPED_TRACE(e.source);
     const Assembled a = assemble(e.source);
-    EXPECT_EQ(D3DERR_INVALIDCALL, a.result);
+    EXPECT_EQ(D3DXERR_INVALIDDATA, a.result);
     EXPECT_TRUE(a.tokens.empty());
     // One of the lines given for that source line says what was wrong.
     const std::string place = "(" + std::to_string(e.line) + "): error: ";
@@ -273,17 +359,17 @@ TEST(ShaderAssembler, EveryBadLineIsReportedAndTheSlotLimitAtTheLineThatPassesIt
   EXPECT_NE(std::string::npos, two.errors.find("(4): error: unknown instruction bar"));
 
   std::string source = "vs_2_0\n";
-  for (int i = 0; i < 257; ++i) source += "mov r0, v0\n";
+  for (int i = 0; i < 257; ++i) source += "mov r0, c0\n";
   const Assembled many = assemble(source);
-  EXPECT_EQ(D3DERR_INVALIDCALL, many.result);
+  EXPECT_EQ(D3DXERR_INVALIDDATA, many.result);
   EXPECT_NE(std::string::npos, many.errors.find("(258): error: more than vs_2_0's 256"))
       << many.errors;
   source.erase(source.size() - 11);
   EXPECT_EQ(D3D_OK, assemble(source).result);
 
-  std::string pixel = "ps_2_0\ndcl_2d s0\n";
+  std::string pixel = "ps_2_0\ndcl_2d s0\ndcl t0\n";
   for (int i = 0; i < 33; ++i) pixel += "texld r0, t0, s0\n";
-  EXPECT_NE(std::string::npos, assemble(pixel).errors.find("(35): error: more than ps_2_0's 32"));
+  EXPECT_NE(std::string::npos, assemble(pixel).errors.find("(36): error: more than ps_2_0's 32"));
 }
 
 TEST(ShaderAssembler, CallsWithoutSourceOrOutputAreRefused) {
@@ -293,7 +379,7 @@ TEST(ShaderAssembler, CallsWithoutSourceOrOutputAreRefused) {
   EXPECT_EQ(D3DERR_INVALIDCALL,
             D3DXAssembleShader("vs_2_0", 6, nullptr, nullptr, 0, nullptr, nullptr));
   // The length bounds the text: what lies past it is not read.
-  const char text[] = "vs_2_0\nmov r0, v0\nfoo";
+  const char text[] = "vs_2_0\nmov r0, c0\nfoo";
   ASSERT_EQ(D3D_OK, D3DXAssembleShader(text, uint32_t(std::strlen(text) - 3), nullptr, nullptr, 0,
                                        &shader, nullptr));
   EXPECT_EQ(20u, shader->GetBufferSize());  // version, mov and its two operands, end

@@ -165,6 +165,31 @@ TEST_F(SdlAudioTest, NoAudioDeviceFallsBackToTheSinkWithOneReport) {
   dev->Release();
 }
 
+// SDL's ALSA driver on a machine without a sound card: ALSA's library
+// prints its lines while SDL probes; none of them reaches standard error,
+// and the fallback's one report says what ALSA said.
+TEST_F(SdlAudioTest, AlsaProbingWithoutACardStaysOffStandardError) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  test::resetDirectSound();
+  IDirectSound8* dev = nullptr;
+  HRESULT created = DS_OK;
+  std::string errors;
+  {
+    StandardErrorCapture capture;
+    created = DirectSoundCreate8(nullptr, &dev, nullptr);
+    errors = capture.text();
+  }
+  ASSERT_EQ(DS_OK, created);
+  if (dev) dev->Release();
+  if (reports.empty()) GTEST_SKIP() << "an ALSA sound card is there";
+  ASSERT_EQ(1u, reports.size());
+  if (reports[0].find("ALSA") == std::string::npos) {
+    GTEST_SKIP() << "SDL has no ALSA driver here: " << reports[0];
+  }
+  EXPECT_EQ("", errors);
+  EXPECT_NE(std::string::npos, reports[0].find("(ALSA: ")) << reports[0];
+}
+
 TEST_F(SdlAudioTest, AForcedSdlBackendWithoutAudioHasNoDevice) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   setenv("ENGINE_PLATFORM", "sdl", 1);
