@@ -48,14 +48,14 @@ SceneSound* GameWorld::createSceneSound(int32_t channel, const char* name, const
     return nullptr;
   }
   SoundSectionLock lock(g_sound ? &g_sound->soundSection() : nullptr);
-  return scene->createSound(channel, name, source, flags);
+  return scene->sounds().createSound(channel, name, source, flags);
 }
 
 bool GameWorld::deleteSceneSound(int32_t channel, const char* name) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't delete sound [%s]: Create scene first", name ? name : "");
   SoundSectionLock lock(g_sound ? &g_sound->soundSection() : nullptr);
-  return scene->deleteSound(channel, name);
+  return scene->sounds().deleteSound(channel, name);
 }
 
 bool GameWorld::playSceneSound(int32_t channel, const char* name, const char* source,
@@ -77,7 +77,7 @@ SceneSound* GameWorld::findSceneSound(int32_t channel, const char* name) {
     logError("Can't search scene sounds: Create scene first");
     return nullptr;
   }
-  return scene->soundAt(channel, name);
+  return scene->sounds().soundAt(channel, name);
 }
 
 bool GameWorld::play3dSound(const char* alias, const Vector3& position, const char* soundName) {

@@ -170,7 +170,7 @@ bool Scene::pushContent() {
     progressStep();
     progressStep();
   }
-  if (!pushSceneSounds()) ok = false;
+  if (!m_sounds.push()) ok = false;
   if (!m_triggers->pushAll()) {
     logError("Can't push scene triggers data");
     ok = false;
@@ -282,7 +282,7 @@ bool Scene::pop(bool flag) {
   if (m_sky && (m_sky->flags() & SceneSky::kPushed) && !m_sky->pop()) {
     logError("Can't pop scene [%s] sky data", name);
   }
-  const bool soundsPopped = popSceneSounds();
+  const bool soundsPopped = m_sounds.pop();
   markDirty();
   if (g_log) g_log->flush(true);
   return soundsPopped && ok;
@@ -307,7 +307,7 @@ bool Scene::release() {
   for (auto& camera : m_cameras) camera->release();
   m_cameras.clear();
   m_currentCamera = -1;
-  releaseSceneSounds();
+  m_sounds.release();
   m_triggers->releaseAll();
   if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.

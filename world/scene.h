@@ -18,6 +18,7 @@
 #include "objects/particle_scene.h"
 #include "render/resource_item.h"
 #include "world/pvs_areas.h"
+#include "world/scene_sounds.h"
 
 class Particle;
 class Sprite;
@@ -416,30 +417,10 @@ class Scene : public GameObject,
   ObjectHandle resolveDialogAlias(const char* name, int32_t argument) const;
   bool isMainDialogActive() const;
 
-  // Scene sounds (scene_sounds.cpp): five lists, one per channel 0..4.
-  static constexpr int32_t kSoundChannels = 5;
-  // A sound made on the channel (unnamed: "auto-sound-id", duplicates
-  // allowed) and listed, not pushed; null, logged, for a channel outside
-  // 0..4 or a name the list holds, and null when none is made.
-  SceneSound* createSound(int32_t channel, const char* name, const char* source,
-                          uint32_t flags);
-  // The first sound of that name deleted; a missing one is an error only
-  // while sound is audible.
-  bool deleteSound(int32_t channel, const char* name);
-  // Refused ("Sound [%s] try to delete self from our event handler") while
-  // the sound runs its own event handler; a playing sound is stopped first.
-  bool deleteSoundAt(int32_t channel, int32_t index, const char* name);
-  // The index of the first sound of that name, -1 when none; "INVALID
-  // SOUND INDEX" for a channel outside 0..4.
-  int32_t soundIndex(int32_t channel, const char* name) const;
-  SceneSound* soundAt(int32_t channel, const char* name) const;
-  // An empty list for a channel outside 0..4.
-  const std::vector<ObjectHandle>& soundList(int32_t channel) const;
-  // After a load every sound restores its playback; false at the first
-  // null entry.
-  bool restoreSounds(const TimeFrame& frame);
-  // With `keep` false every playing sound applies its volume again.
-  bool reapplySoundVolumes(bool keep);
+  // Scene sounds (scene_sounds.h): five lists, one per channel 0..4.
+  static constexpr int32_t kSoundChannels = SceneSounds::kChannels;
+  SceneSounds& sounds() { return m_sounds; }
+  const SceneSounds& sounds() const { return m_sounds; }
 
   // Controls (scene_controls.cpp): the triggers.
   // Takes the trigger out of the set (the last entry moves into its
@@ -775,15 +756,12 @@ class Scene : public GameObject,
   // -- dialogs, sounds and controls members --
   // The push and pop steps of the sounds and dialogs: false, logged, when
   // an entry is null or refused.
-  bool pushSceneSounds();
-  bool popSceneSounds();
-  void releaseSceneSounds();
   bool pushDialogs();
   bool popDialogs();
   void releaseDialogs();
   std::vector<ObjectHandle> m_dialogs;
   ObjectHandle m_mainDialog;
-  std::vector<ObjectHandle> m_soundLists[kSoundChannels];
+  SceneSounds m_sounds{m_name};
   ObjectHandle m_mainCharacter;
   // Owned; null while the scene has no rain.
   SceneRain* m_rain = nullptr;

@@ -189,7 +189,7 @@ bool Scene::runPhaseAll(const TimeFrame& frame, bool active, PhaseKind kind) {
     if (!runPhase(frame, m_sprites, m_spriteStagger, false, kind, &deferred)) ok = false;
   }
   for (int channel = 0; channel < kSoundChannels; ++channel) {
-    if (!runPhase(frame, m_soundLists[channel], m_soundStaggers[channel], false, kind,
+    if (!runPhase(frame, m_sounds.lists[channel], m_soundStaggers[channel], false, kind,
                   &deferred)) {
       ok = false;
     }
@@ -245,14 +245,14 @@ bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
     bool deleted = true;
     while (deleted) {
       deleted = false;
-      const std::vector<ObjectHandle>& list = m_soundLists[channel];
+      const std::vector<ObjectHandle>& list = m_sounds.lists[channel];
       for (size_t i = 0; i < list.size(); ++i) {
         // The sound lists hold scene sounds only (createSound).
         auto* sound = static_cast<SceneSound*>(list[i].get());
         if (!sound || !(sound->flags & SceneSound::kReleased)) continue;
         // A refused deletion would be met again at once: the scan stops.
         const std::string name = sound->instanceName();
-        deleted = deleteSoundAt(channel, int32_t(i), name.c_str());
+        deleted = m_sounds.deleteSoundAt(channel, int32_t(i), name.c_str());
         break;
       }
     }

@@ -197,7 +197,7 @@ int32_t Scene::save(DataStream& stream) {
   writeHandleList(w, m_sprites);
   writeHandleList(w, m_lights);
   writeHandleList(w, m_particles);
-  for (const auto& list : m_soundLists) writeHandleList(w, list);
+  for (const auto& list : m_sounds.lists) writeHandleList(w, list);
   w.u32(m_mainDialog.value());
   writeHandleList(w, m_dialogs);
   if (flags & kHasControllerRecords) {
@@ -352,7 +352,7 @@ int32_t Scene::load(DataStream& stream) {
   readHandleList(r.field("sprites"), m_sprites);
   readHandleList(r.field("lights"), m_lights);
   readHandleList(r.field("particles"), m_particles);
-  for (auto& list : m_soundLists) readHandleList(r.field("sound lists"), list);
+  for (auto& list : m_sounds.lists) readHandleList(r.field("sound lists"), list);
   uint32_t mainDialog = 0;
   r.field("main dialog").u32(mainDialog);
   if (r) m_mainDialog = ObjectHandle(mainDialog);
