@@ -66,7 +66,7 @@ ObjectHandle GameWorld::findLight(const char* name, bool report) {
 
 ObjectHandle GameWorld::findDialog(const char* name, bool report) {
   Scene* scene = currentScene();
-  SceneDialog* dialog = scene && name ? scene->findDialog(name) : nullptr;
+  SceneDialog* dialog = scene && name ? scene->dialogs().findDialog(name) : nullptr;
   if (dialog) return ObjectHandle(dialog);
   if (report) logError("Can't find game dialog with name [%s]", name ? name : "");
   return ObjectHandle();
@@ -155,7 +155,7 @@ bool GameWorld::collectModelsInView(Matrix34& out, bool useDialog) {
 
 bool GameWorld::isMainDialogActive() const {
   const Scene* scene = currentScene();
-  return scene && scene->isMainDialogActive();
+  return scene && scene->dialogs().isMainDialogActive();
 }
 
 bool GameWorld::isObjectAllowedOnScreen(const GameObject& object) const {

@@ -58,7 +58,7 @@ Light* GameWorld::createLight(const char* resource, const char* instanceName,
 
 SceneDialog* GameWorld::createDialog(const char* name, bool main) {
   Scene* scene = currentScene();
-  return scene ? scene->createDialog(name, main) : nullptr;
+  return scene ? scene->dialogs().createDialog(name, main) : nullptr;
 }
 
 Particle* GameWorld::createParticleAt(const char* resource, const char* instanceName,

@@ -37,7 +37,7 @@ bool GameWorldCameras::getPose(Matrix34& out, const char* name, const char* bone
   const std::string bonePart = hasBonePart ? key.substr(colon + 1) : std::string();
 
   Scene* scene = currentScene();
-  const ObjectHandle handle = scene && scene->isMainDialogActive()
+  const ObjectHandle handle = scene && scene->dialogs().isMainDialogActive()
                                   ? resolveDialogAlias(objectName.c_str(), 0)
                                   : m_world.findObject(objectName.c_str(), false);
   GameObject* object = handle.isNull() ? nullptr : handle.get();
@@ -83,7 +83,7 @@ bool GameWorldCameras::getPose(Matrix34& out, const char* name, const char* bone
 
 ObjectHandle GameWorldCameras::resolveDialogAlias(const char* name, int32_t options) {
   Scene* scene = currentScene();
-  return scene ? scene->resolveDialogAlias(name ? name : "", options) : ObjectHandle();
+  return scene ? scene->dialogs().resolveDialogAlias(name ? name : "", options) : ObjectHandle();
 }
 
 void GameWorldCameras::linkObjects(ObjectHandle slave, ObjectHandle master, const float* transform,

@@ -189,7 +189,7 @@ bool Scene::pushContent() {
     logError("Can't push scene particles");
     ok = false;
   }
-  if (!pushDialogs()) {
+  if (!m_dialogs.push()) {
     logError("Can't push scene dialogs");
     ok = false;
   }
@@ -274,7 +274,7 @@ bool Scene::pop(bool flag) {
   if (!popModels(flag)) ok = false;
   if (!popSprites(true)) ok = false;
   if (!popParticles(flag)) ok = false;
-  if (!popDialogs()) ok = false;
+  if (!m_dialogs.pop()) ok = false;
   if (!m_triggers->popAll()) {
     logError("Can't pop scene triggers data");
     ok = false;
@@ -327,7 +327,7 @@ bool Scene::release() {
   releaseParticles();
   releaseSprites();
   releaseLights();
-  releaseDialogs();
+  m_dialogs.release();
   releaseRain();
   if (m_lightsets) m_lightsets->clear();
   m_shadows->clear();

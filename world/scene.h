@@ -18,6 +18,7 @@
 #include "objects/particle_scene.h"
 #include "render/resource_item.h"
 #include "world/pvs_areas.h"
+#include "world/scene_dialogs.h"
 #include "world/scene_sounds.h"
 
 class Particle;
@@ -149,9 +150,11 @@ class Scene : public GameObject,
   // scene keeps the defaults that find none, and soft-shadow receivers
   // draw nothing.
   Model* mainCharacter() override;
-  bool mainDialogActive() const override { return isMainDialogActive(); }
-  // The main dialog's answer for the model (scene_dialogs.cpp).
-  bool mainDialogLookPosition(const Model& model, Vector3& out) override;
+  bool mainDialogActive() const override { return m_dialogs.isMainDialogActive(); }
+  // The main dialog's answer for the model.
+  bool mainDialogLookPosition(const Model& model, Vector3& out) override {
+    return m_dialogs.mainDialogLookPosition(model, out);
+  }
   Model* nearestModel(const Model& model) override { return findNearestModel(model); }
   // A free place from the scene's companion trail: the position of its
   // nearest valid point out of the camera's view.
@@ -398,24 +401,9 @@ class Scene : public GameObject,
   // -- end visibility --
 
   // -- dialogs, sounds and controls --
-  // Dialogs (scene_dialogs.cpp), named "dialog.label". A new dialog is
-  // listed, pushed with a pushed scene and, when `main`, becomes the main
-  // dialog; null, logged, when a main dialog exists already, the name is
-  // taken or invalid, or no dialog is made.
-  SceneDialog* createDialog(const char* name, bool main);
-  // The dialog of exactly that name popped, released and deleted (the last
-  // entry takes its place); false, logged, when there is none.
-  bool deleteDialog(const char* name);
-  SceneDialog* findDialog(const char* name) const;
-  // "INVALID DIALOG INDEX" outside the list, "NULL DIALOG PTR" for a null
-  // entry (neither logged).
-  std::string dialogNameAt(int32_t index) const;
-  int32_t dialogCount() const { return int32_t(m_dialogs.size()); }
-  const std::vector<ObjectHandle>& dialogs() const { return m_dialogs; }
-  SceneDialog* mainDialog() const;
-  // The main dialog's alias for the name, or none without a main dialog.
-  ObjectHandle resolveDialogAlias(const char* name, int32_t argument) const;
-  bool isMainDialogActive() const;
+  // Dialogs (scene_dialogs.h), named "dialog.label".
+  SceneDialogs& dialogs() { return m_dialogs; }
+  const SceneDialogs& dialogs() const { return m_dialogs; }
 
   // Scene sounds (scene_sounds.h): five lists, one per channel 0..4.
   static constexpr int32_t kSoundChannels = SceneSounds::kChannels;
@@ -756,11 +744,7 @@ class Scene : public GameObject,
   // -- dialogs, sounds and controls members --
   // The push and pop steps of the sounds and dialogs: false, logged, when
   // an entry is null or refused.
-  bool pushDialogs();
-  bool popDialogs();
-  void releaseDialogs();
-  std::vector<ObjectHandle> m_dialogs;
-  ObjectHandle m_mainDialog;
+  SceneDialogs m_dialogs{*this, m_name, [this] { return pushed(); }};
   SceneSounds m_sounds{m_name};
   ObjectHandle m_mainCharacter;
   // Owned; null while the scene has no rain.

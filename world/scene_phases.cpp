@@ -229,7 +229,7 @@ bool Scene::updateMotion(const TimeFrame& frame, uint32_t) {
 
 bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
   const bool active = worldActive();
-  bool ok = runPhase(frame, m_dialogs, m_dialogStagger, false, kPhaseAnimation);
+  bool ok = runPhase(frame, m_dialogs.list, m_dialogStagger, false, kPhaseAnimation);
   if (active) {
     for (auto& camera : m_cameras) {
       if (!camera->update(frame)) ok = false;
@@ -279,7 +279,7 @@ bool Scene::updateFinish(const TimeFrame& frame, uint32_t) {
   if (!m_waypointsAllocated) allocateWaypoints();
   // The companion trail follows the main character while the world runs
   // and no main dialog holds the scene.
-  if (active && !isMainDialogActive()) m_companionTrail->update(frame);
+  if (active && !m_dialogs.isMainDialogActive()) m_companionTrail->update(frame);
   if (m_sky) m_sky->update(frame);
   const bool ok = runPhaseAll(frame, active, kPhaseFinish);
   allocateModelData();

@@ -198,8 +198,8 @@ int32_t Scene::save(DataStream& stream) {
   writeHandleList(w, m_lights);
   writeHandleList(w, m_particles);
   for (const auto& list : m_sounds.lists) writeHandleList(w, list);
-  w.u32(m_mainDialog.value());
-  writeHandleList(w, m_dialogs);
+  w.u32(m_dialogs.mainHandle.value());
+  writeHandleList(w, m_dialogs.list);
   if (flags & kHasControllerRecords) {
     w.u32(uint32_t(m_controllerRecords.size()));
     for (const auto& record : m_controllerRecords) {
@@ -355,8 +355,8 @@ int32_t Scene::load(DataStream& stream) {
   for (auto& list : m_sounds.lists) readHandleList(r.field("sound lists"), list);
   uint32_t mainDialog = 0;
   r.field("main dialog").u32(mainDialog);
-  if (r) m_mainDialog = ObjectHandle(mainDialog);
-  readHandleList(r.field("dialogs"), m_dialogs);
+  if (r) m_dialogs.mainHandle = ObjectHandle(mainDialog);
+  readHandleList(r.field("dialogs"), m_dialogs.list);
   if (r && (loadedFlags & kHasControllerRecords)) loadControllerRecords(r.field("controller records"));
   if (!r) {
     return refusal.refuse(r.result(), "Can't load scene [%s] from saved game: %s", m_name.c_str(),

@@ -364,7 +364,7 @@ TEST_F(ScenePhasesTest, InStillframeOnlyDialogsAndSoundsRunAndTimersStand) {
   ASSERT_NE(nullptr, scene.addCamera("default"));
   std::vector<Model*> models = makeModels(scene, 3);
   ASSERT_NE(nullptr, scene.sounds().createSound(1, "voice", "src", 0));
-  ASSERT_NE(nullptr, scene.createDialog("talk.hello", false));
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("talk.hello", false));
   TimerItem* timer = scene.timers().core()->create("tick", 100.0f);
   ASSERT_NE(nullptr, timer);
 
