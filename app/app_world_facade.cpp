@@ -113,7 +113,7 @@ bool AppWorldFacade::updateAimPoint(const char* name) {
 
 bool AppWorldFacade::alignDynamicWaypoint(const char* a, const char* b, const char* c) {
   Scene* scene = sceneHere() ? currentScene() : nullptr;
-  return scene && scene->createDynamicWaypoint(a, b, c);
+  return scene && scene->dynamicWaypoints().createDynamicWaypoint(a, b, c);
 }
 
 bool AppWorldFacade::customizeObjectsMatching(int type, const char* text, bool show) {

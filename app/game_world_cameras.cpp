@@ -274,7 +274,7 @@ bool GameWorldCameras::setSceneLightset(const char* name, int32_t mode, const ch
   // While the view is tested directly no trigger areas are in use, so a
   // missing one is no error then.
   const bool report = (m_flags & APP_FLAG_2D_CAMERA) == 0;
-  ZelkPose* trigger = scene->findTriggerWaypoint(target, report);
+  ZelkPose* trigger = scene->dynamicWaypoints().findTriggerWaypoint(target, report);
   if (trigger && trigger->poseType() == PoseType_TRIGGER) {
     if (scene->setAreaLightset(static_cast<const ZelkPose_Trigger&>(*trigger), name, mode)) {
       return true;

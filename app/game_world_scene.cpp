@@ -37,7 +37,7 @@ ZelkPose* GameWorld::findWaypoint(int32_t kind, const char* name, bool report) {
     logError("Can't search waypoints: Create scene first");
     return nullptr;
   }
-  return scene->findWaypointByKind(kind, name, report);
+  return scene->dynamicWaypoints().findWaypointByKind(kind, name, report);
 }
 
 ZelkPose* GameWorld::findCameraWaypoint(const char* name, bool report) {
@@ -52,7 +52,7 @@ ZelkPose* GameWorld::findNearestWaypoint(const char* names, const Vector3& point
     logError("Can't search nearest waypoints: Create scene first");
     return nullptr;
   }
-  return scene->findNearestWaypointTo(names, point);
+  return scene->dynamicWaypoints().findNearestWaypointTo(names, point);
 }
 
 ZelkPose* GameWorld::findWaypointPose(const char* name, bool report) {
@@ -61,7 +61,7 @@ ZelkPose* GameWorld::findWaypointPose(const char* name, bool report) {
     logError("Can't search waypoints: Create scene first");
     return nullptr;
   }
-  return scene->findWaypointByName(name, report);
+  return scene->dynamicWaypoints().findWaypointByName(name, report);
 }
 
 SceneWaypoints* GameWorld::currentWaypoints() {

@@ -312,7 +312,7 @@ bool Scene::release() {
   if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.
   releaseWaypoints();
-  releaseDynamicWaypoints();
+  m_dynamicWaypoints.releaseDynamicWaypoints();
   // Deleting a model may reach back into the scene's sets (its lights and
   // particles), so the list is taken over first.
   std::vector<ObjectHandle> models;

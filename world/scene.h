@@ -19,6 +19,7 @@
 #include "render/resource_item.h"
 #include "world/pvs_areas.h"
 #include "world/scene_dialogs.h"
+#include "world/scene_dynamic_waypoints.h"
 #include "world/scene_sounds.h"
 
 class Particle;
@@ -534,29 +535,10 @@ class Scene : public GameObject,
   SceneWaypoints* waypointData() const {
     return m_waypointsAllocated ? m_waypoints.get() : nullptr;
   }
-  // The static waypoint of that name (whatever its type: the caller checks
-  // it); "Can't find waypoint [%s] in scene [%s]" when `report` and none.
-  ZelkPose* findTriggerWaypoint(const char* name, bool report);
-  // A dynamic waypoint of that exact name, else the static waypoint of that
-  // name (any type).
-  ZelkPose* findWaypointByName(const char* name, bool report);
-  // For kind 0 (point) or 7 (any) a dynamic waypoint first; otherwise, or
-  // when none, the static waypoint of that name (the set does not filter
-  // by kind).
-  ZelkPose* findWaypointByKind(int32_t kind, const char* name, bool report);
-  // A dynamic waypoint of that exact name, else the static point or model
-  // waypoint whose name begins with `name` nearest to the position (the
-  // first by name among equals).
-  ZelkPose* findNearestWaypointTo(const char* name, const Vector3& position);
-  // The dynamic waypoint of that exact name, or null.
-  ZelkPose_Point* findDynamicWaypoint(const char* name) const;
-  // Makes (or moves) the dynamic waypoint `name` so that it faces the
-  // target of `targetSpec` ("+", "-" offsets of half a unit, "~" facing
-  // away, then the target's name) from `fromName` (null or empty: the
-  // main character, else the origin). False, logged where the name is taken by
-  // a static waypoint, when the target or origin is missing or they share
-  // their horizontal place.
-  bool createDynamicWaypoint(const char* name, const char* targetSpec, const char* fromName);
+  // The waypoint lookups and the dynamic waypoints
+  // (scene_dynamic_waypoints.h).
+  SceneDynamicWaypoints& dynamicWaypoints() { return m_dynamicWaypoints; }
+  const SceneDynamicWaypoints& dynamicWaypoints() const { return m_dynamicWaypoints; }
   // The aim point (scene_aim_point.cpp).
   // Places the dynamic waypoint `name` where the pointer's ray hits the
   // world, on a free grid cell when the grid has one, facing away from the
@@ -566,11 +548,6 @@ class Scene : public GameObject,
   // hit point as translation and the hit normal as second row. False
   // without a camera or when nothing is hit within the ray's length.
   bool pointerRay(Matrix34& out);
-  const std::vector<std::unique_ptr<ZelkPose_Point>>& dynamicWaypoints() const {
-    return m_dynamicWaypoints;
-  }
-  // Deletes every dynamic waypoint (the scene's release does it).
-  void releaseDynamicWaypoints();
   // Grid helpers (scene_grid_helpers.cpp). The scene's path grid
   // ("grid_" and the scene name) from navigation; the reload mark 0x1000000
   // is taken here and drops the grid's loaded data. Null while navigation
@@ -755,15 +732,7 @@ class Scene : public GameObject,
   int32_t lightsetMode(int32_t mode) const;
   std::unique_ptr<SceneLightsets> m_lightsets;
   // -- end lightsets and lookups members --
-  // -- dynamic waypoints members --
-  // Steps 1 and 2 of a dynamic waypoint's creation: null, logged, when a
-  // static point or model waypoint has the name; else the existing or a
-  // new (identity) dynamic waypoint.
-  ZelkPose_Point* dynamicWaypointFor(const char* name);
-  // A target or origin: the model's world transform, else the waypoint's.
-  bool namedTransform(const char* name, Matrix34& out);
-  std::vector<std::unique_ptr<ZelkPose_Point>> m_dynamicWaypoints;
-  // -- end dynamic waypoints members --
+  SceneDynamicWaypoints m_dynamicWaypoints{*this, [this] { return waypointData(); }};
   // -- content and initialisation members --
   // The scene data when it is there or can be read now; null for a scene
   // made without its data file.

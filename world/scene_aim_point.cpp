@@ -56,7 +56,7 @@ bool Scene::pointerRay(Matrix34& out) {
 }
 
 bool Scene::updateAimPoint(const char* name) {
-  ZelkPose_Point* waypoint = dynamicWaypointFor(name);
+  ZelkPose_Point* waypoint = m_dynamicWaypoints.dynamicWaypointFor(name);
   if (!waypoint) return false;
   Matrix34 ray(1.0f);
   if (!pointerRay(ray)) return false;

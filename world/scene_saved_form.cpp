@@ -179,8 +179,8 @@ int32_t Scene::save(DataStream& stream) {
       w.f32(0.0f).f32(0.0f).u32(0).i32(0).i32(0);
     }
   }
-  w.u32(uint32_t(m_dynamicWaypoints.size()));
-  for (const auto& pose : m_dynamicWaypoints) {
+  w.u32(uint32_t(m_dynamicWaypoints.poses.size()));
+  for (const auto& pose : m_dynamicWaypoints.poses) {
     if (!w) break;
     w.add(pose->saveBinary(stream));
   }
@@ -265,7 +265,7 @@ void Scene::loadCameras(FieldReader& r) {
 }
 
 void Scene::loadDynamicWaypoints(FieldReader& r) {
-  m_dynamicWaypoints.clear();
+  m_dynamicWaypoints.poses.clear();
   uint32_t count = 0;
   r.count(count, kMinPoseBytes);
   for (uint32_t i = 0; i < count && r; ++i) {
@@ -279,7 +279,7 @@ void Scene::loadDynamicWaypoints(FieldReader& r) {
     }
     auto pose = std::make_unique<ZelkPose_Point>();
     if (r) r.add(pose->readPoseBody(r.stream()));
-    if (r) m_dynamicWaypoints.push_back(std::move(pose));
+    if (r) m_dynamicWaypoints.poses.push_back(std::move(pose));
   }
 }
 

@@ -43,14 +43,14 @@ void Scene::releaseWaypoints() {
 }
 
 bool Scene::findWaypoint(const char* name, Matrix34& out) {
-  const ZelkPose* pose = findWaypointByKind(PoseType_ANY, name, false);
+  const ZelkPose* pose = m_dynamicWaypoints.findWaypointByKind(PoseType_ANY, name, false);
   if (!pose) return false;
   out = pose->transform;
   return true;
 }
 
 ZelkPose* Scene::findWaypointPose(const char* name, int32_t kind, bool report) {
-  return findWaypointByKind(kind, name, report);
+  return m_dynamicWaypoints.findWaypointByKind(kind, name, report);
 }
 
 ObjectHandle Scene::findTrigger(const char* key) const { return m_triggers->find(key); }

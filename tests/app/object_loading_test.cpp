@@ -163,7 +163,7 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   GameObject* light = scene->createLight("crate.lamp", "extra", at(5, 0, 0));
   Particle* particle = scene->createParticleAt("sparks", "fire", at(0, 1, 0));
   ASSERT_TRUE(model && sprite && light && particle);
-  ASSERT_TRUE(scene->createDynamicWaypoint("beacon", "crate_1", nullptr));
+  ASSERT_TRUE(scene->dynamicWaypoints().createDynamicWaypoint("beacon", "crate_1", nullptr));
   LightArea& area = scene->lightsets().areaNamed("porch");
   area.setName("porch");
   area.box.setupHalfSizes(at(1, 0, 1), Vector3(2, 2, 2));
@@ -198,7 +198,7 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   EXPECT_NE(nullptr, loaded->findSprite("screen_1"));
   EXPECT_NE(nullptr, loaded->findLight("extra"));
   EXPECT_NE(nullptr, loaded->findParticle("fire"));
-  EXPECT_NE(nullptr, loaded->findDynamicWaypoint("beacon"));
+  EXPECT_NE(nullptr, loaded->dynamicWaypoints().findDynamicWaypoint("beacon"));
   ASSERT_NE(nullptr, loaded->lightsets().findArea("porch"));
   EXPECT_TRUE(loaded->lightsets().findArea("porch")->contains(Vector3(1, 1, 1)));
   EXPECT_EQ(1, loaded->timers().count());

@@ -88,7 +88,7 @@ class SceneSavedFormTest : public SceneLightsetsWorldTest {
     scene->timers().core()->create("tick", 2.5f);
     // The waypoint faces a model that is gone again before the save.
     Model* table = scene->createModel("crate", "table", at(3, 0, 0), 0);
-    EXPECT_TRUE(scene->createDynamicWaypoint("beacon", "table", nullptr));
+    EXPECT_TRUE(scene->dynamicWaypoints().createDynamicWaypoint("beacon", "table", nullptr));
     if (table) scene->removeModel(table);
     scene->addControllerRecord(record(0x70007, {"wave", "nod"}));
     if (rain) {
@@ -168,9 +168,9 @@ TEST_F(SceneSavedFormTest, TheSceneStateComesBackInAFreshScene) {
     EXPECT_FLOAT_EQ(3.0f, topCamera->blender().item(0).shot.delay);
     EXPECT_EQ(scene->currentCameraIndex(), back->currentCameraIndex());
     ASSERT_EQ(1, back->timers().count());
-    ASSERT_NE(nullptr, back->findDynamicWaypoint("beacon"));
-    EXPECT_EQ(scene->findDynamicWaypoint("beacon")->transform.t.x,
-              back->findDynamicWaypoint("beacon")->transform.t.x);
+    ASSERT_NE(nullptr, back->dynamicWaypoints().findDynamicWaypoint("beacon"));
+    EXPECT_EQ(scene->dynamicWaypoints().findDynamicWaypoint("beacon")->transform.t.x,
+              back->dynamicWaypoints().findDynamicWaypoint("beacon")->transform.t.x);
     ASSERT_EQ(1, back->controllerRecordCount());
     auto* loaded = dynamic_cast<SceneControllerRecord*>(back->controllerRecordAt(0));
     ASSERT_NE(nullptr, loaded);
