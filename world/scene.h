@@ -137,7 +137,7 @@ class Scene : public GameObject,
   // and deletes it; false ("Can't find particle object [%s] in scene
   // [%s]") when the scene does not hold it.
   bool removeParticle(GameObject* particle) override;
-  // Lights (scene_lights.cpp). A new light is named, placed and
+  // Lights (scene_lightsets.cpp). A new light is named, placed and
   // pushed with a pushed scene; null, logged, when the name is taken.
   GameObject* createLight(const char* resource, const char* instanceName,
                           const Matrix34& placement) override;
@@ -204,7 +204,7 @@ class Scene : public GameObject,
   // light with name [%s]" when `report`).
   ObjectHandle findLightHandle(const char* name, bool report);
 
-  // Sprites (scene_sprites.cpp). A new sprite is named, placed and
+  // Sprites (scene_content.cpp). A new sprite is named, placed and
   // hidden; one for the saved-game loader is unnamed (its payload names
   // it). Null, logged, on failure.
   Sprite* createSprite(const char* resource, const char* name, const Matrix34& placement);
@@ -254,7 +254,7 @@ class Scene : public GameObject,
   void setShowsPathGrid(bool on) { m_showGrid = on; }
   void setLightPassLimit(int32_t lod, uint32_t limit);
 
-  // Waypoints (scene_waypoints.cpp). The set is made with the scene over
+  // Waypoints (scene_content.cpp). The set is made with the scene over
   // the waypoint resource of the scene's name ("<scene>.wp") and loaded
   // once, when the scene is initialised (else at its first frame). A scene
   // restored from a saved game already holds the poses' objects: its set
@@ -527,7 +527,7 @@ class Scene : public GameObject,
   ZelkSceneActionData* actionsData();
   // -- end screen actions and scale --
   // -- dynamic waypoints, aim point, grid helpers --
-  // Waypoints that see both kinds (scene_dynamic_waypoints.cpp): the
+  // Waypoints that see both kinds (scene_dynamic_waypoints.h): the
   // dynamic ones, named point poses made at run time and kept sorted by
   // name (exact byte order), and the static ones of the waypoint set.
   // The scene's waypoint set once loaded (before that a lookup would load
@@ -539,7 +539,7 @@ class Scene : public GameObject,
   // (scene_dynamic_waypoints.h).
   SceneDynamicWaypoints& dynamicWaypoints() { return m_dynamicWaypoints; }
   const SceneDynamicWaypoints& dynamicWaypoints() const { return m_dynamicWaypoints; }
-  // The aim point (scene_aim_point.cpp).
+  // The aim point (scene_content.cpp).
   // Places the dynamic waypoint `name` where the pointer's ray hits the
   // world, on a free grid cell when the grid has one, facing away from the
   // main character. False without a camera or a hit.
@@ -548,7 +548,7 @@ class Scene : public GameObject,
   // hit point as translation and the hit normal as second row. False
   // without a camera or when nothing is hit within the ray's length.
   bool pointerRay(Matrix34& out);
-  // Grid helpers (scene_grid_helpers.cpp). The scene's path grid
+  // Grid helpers (scene_lookups.cpp). The scene's path grid
   // ("grid_" and the scene name) from navigation; the reload mark 0x1000000
   // is taken here and drops the grid's loaded data. Null while navigation
   // gives none.
@@ -622,7 +622,7 @@ class Scene : public GameObject,
   bool popModels(bool flag);
   // The content's push steps after the scene data (steps 7 to 18).
   bool pushContent();
-  // The lights' share of push, pop and release (scene_lights.cpp).
+  // The lights' share of push, pop and release (scene_lightsets.cpp).
   bool pushLights();
   bool popLights(bool flag);
   void releaseLights();
