@@ -53,6 +53,10 @@ Scene* currentScene() {
 }
 void setCurrentScene(Scene* scene) { g_currentScene = scene; }
 Scene* sceneSetFromOutside() { return g_currentScene; }
+SceneCameraView* currentSceneCamera() {
+  Scene* scene = currentScene();
+  return scene ? scene->currentCamera() : nullptr;
+}
 
 Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
     : GameObject(resource ? resource->name() : ""),
@@ -62,7 +66,7 @@ Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
   m_triggers = std::make_unique<SceneTriggers>(*this);
   m_companionTrail = createSceneCompanionTrail(*this);
-  m_shadows = std::make_unique<SoftShadows>(this);
+  m_shadows = std::make_unique<SoftShadows>(this, m_name);
   m_actions = createSceneActions(sceneDataManagers().actions, this, m_name.c_str());
   createWaypointSet();
   // Every scene, a debug scene too, has its camera "default".
@@ -73,7 +77,7 @@ Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
   m_triggers = std::make_unique<SceneTriggers>(*this);
   m_companionTrail = createSceneCompanionTrail(*this);
-  m_shadows = std::make_unique<SoftShadows>(this);
+  m_shadows = std::make_unique<SoftShadows>(this, m_name);
   m_actions = createSceneActions(nullptr, this, m_name.c_str());
   createWaypointSet();
 }

@@ -17,6 +17,7 @@
 #include "objects/model_services.h"
 #include "objects/particle_scene.h"
 #include "render/resource_item.h"
+#include "world/current_scene.h"
 #include "world/pvs_areas.h"
 #include "world/scene_dialogs.h"
 #include "world/scene_dynamic_waypoints.h"
@@ -765,11 +766,6 @@ class Scene : public GameObject,
 bool vector3HasNaN(const Vector3& v);
 bool matrixHasNaN(const Matrix34& m);
 
-// The scene current since the game loop began, or null.
-Scene* currentScene();
-void setCurrentScene(Scene* scene);
-// The scene set through setCurrentScene, whatever the game core holds.
-Scene* sceneSetFromOutside();
 
 // The World's "sprite" in the scene: pushes the script object of the
 // named sprite (an empty name: the current screen); false, logged, when
@@ -780,7 +776,7 @@ bool pushSceneSprite(lua_State* state, Scene& scene, const char* name);
 bool pushSceneLight(lua_State* state, Scene& scene, const char* name);
 // The scene's particle of that name as a script "Particle"; false, with
 // "Can't find particle with name [%s]", when there is none.
-bool pushSceneParticle(lua_State* state, Scene& scene, const char* name);
+bool pushSceneParticle(lua_State* state, ModelScene& scene, const char* name);
 // Connects the sprites' world service to the scene, and disconnects it.
 void connectSceneSpriteServices();
 void disconnectSceneSpriteServices();

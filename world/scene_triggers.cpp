@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "objects/game_object_type.h"
-#include "world/scene.h"
+#include "objects/model_services.h"
 
 std::string makeTriggerKey(const char* name) {
   constexpr size_t kKeyCapacity = 511;

@@ -13,7 +13,6 @@
 #include "render/render_core.h"
 #include "render/render_settings.h"
 #include "render/video_system.h"
-#include "world/scene.h"
 #include "world/soft_shadows_world.h"
 
 namespace {
@@ -95,8 +94,8 @@ class SoftShadows::RecordDraw : public RenderShadowCaster {
   size_t m_record;
 };
 
-SoftShadows::SoftShadows(Scene* scene)
-    : m_scene(scene), m_world(std::make_unique<SceneShadowWorld>(scene)) {}
+SoftShadows::SoftShadows(Scene* scene, const std::string& sceneName)
+    : m_scene(scene), m_sceneName(sceneName), m_world(std::make_unique<SceneShadowWorld>(scene)) {}
 
 SoftShadows::~SoftShadows() = default;
 
@@ -125,7 +124,7 @@ ShadowCaster* SoftShadows::findCaster(ObjectHandle handle) {
 bool SoftShadows::addCaster(ObjectHandle handle) {
   if (findCaster(handle)) {
     logSystemError("Shadow: Can't add shadow caster object [%s] to scene [%s]: Already registered",
-                   m_world->objectName(handle).c_str(), m_scene ? m_scene->name() : "");
+                   m_world->objectName(handle).c_str(), m_sceneName.c_str());
     return false;
   }
   m_casters.insert(m_casters.begin() + std::ptrdiff_t(casterPlace(handle.value())),
@@ -144,7 +143,7 @@ bool SoftShadows::addReceiver(ObjectHandle handle) {
   if (std::find(m_receivers.begin(), m_receivers.end(), handle) != m_receivers.end()) {
     logSystemError(
         "Shadow: Can't add shadow receiver object [%s] to scene [%s]: Already registered",
-        m_world->objectName(handle).c_str(), m_scene ? m_scene->name() : "");
+        m_world->objectName(handle).c_str(), m_sceneName.c_str());
     return false;
   }
   m_receivers.push_back(handle);
