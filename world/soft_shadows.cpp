@@ -99,6 +99,11 @@ SoftShadows::SoftShadows(Scene* scene, const std::string& sceneName)
 
 SoftShadows::~SoftShadows() = default;
 
+const std::string& SoftShadows::noSceneName() {
+  static const std::string none;
+  return none;
+}
+
 void SoftShadows::setWorld(std::unique_ptr<ShadowWorld> world) {
   m_world = world ? std::move(world) : std::make_unique<SceneShadowWorld>(m_scene);
 }

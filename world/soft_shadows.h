@@ -28,8 +28,9 @@ class SoftShadows {
   static constexpr double kLoadedFadeDuration = 0.1;
 
   // `scene` gives the world the shadows use; `sceneName` names them in
-  // messages.
-  SoftShadows(Scene* scene, const std::string& sceneName);
+  // messages (a set without a scene has no name).
+  explicit SoftShadows(Scene* scene, const std::string& sceneName = noSceneName());
+  static const std::string& noSceneName();
   ~SoftShadows();
   SoftShadows(const SoftShadows&) = delete;
   SoftShadows& operator=(const SoftShadows&) = delete;
