@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xdotool x11-utils
   libfreetype-dev fonts-dejavu-core
   espeak-ng
+  tesseract-ocr tesseract-ocr-eng
 )
 
 SUDO=""

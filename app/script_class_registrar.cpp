@@ -28,8 +28,8 @@
 
 namespace {
 
-// Registrations of subsystems that are not built yet. Each keeps its step's
-// place in the order; the owning subsystem's registration replaces it.
+// Registrations that reach the interface's and the modules' libraries through
+// the services they connect, each in its step's place in the order.
 // "StillFrame", "UnicodeEdit", "Texture" and their globals: the interface's.
 void registerStillFrameScript(lua_State* state) {
   if (StillFrameSystem* system = stillFrameSystem()) system->registerScriptClasses(state);

@@ -51,6 +51,27 @@ done < <(cd "$SAMPLE/scripts" && find . -name '*.lua' | sed 's|^\./||' | sort)
 step "$SHADERPACK" "$SAMPLE/shaders/shaders.txt" "$STAGE/.shared/shaders_0050.sbin"
 
 cg dds "$LEVEL/sample_checker.dds" --size 64 --format dxt1 --pattern checker --cell 8
+# The materials: the crates' boards (two tones of wood, their seams and
+# grain), the yard's cobbled sand, the painted door the "2d" view looks at, the
+# menu's buttons and backdrop, and the plain cards the interface draws its
+# words on (a dark band under the subtitles and prompts, the name field,
+# the closing card).
+cg dds "$LEVEL/sample_wood.dds" --size 64 --format a8r8g8b8 --pattern planks --cell 8 \
+  --colors b07a42,8a5a30
+cg dds "$LEVEL/sample_sand.dds" --size 64 --format a8r8g8b8 --pattern stone --cell 8 \
+  --colors d2bc8e,8c8070
+cg dds "$LEVEL/sample_door_view.dds" --size 128 --format a8r8g8b8 --pattern planks --cell 16 \
+  --colors 3c6478,2c4c5c
+cg dds "$LEVEL/sample_button.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+  --colors f4ead2,d8c8a0
+cg dds "$LEVEL/menu_background.dds" --size 64 --format a8r8g8b8 --pattern gradient \
+  --colors 0c1428,1a3444
+cg dds "$LEVEL/sample_band.dds" --size 16 --format a8r8g8b8 --pattern gradient \
+  --colors 0c1018e8,0c1018e8
+cg dds "$LEVEL/sample_field.dds" --size 16 --format a8r8g8b8 --pattern gradient \
+  --colors f6f2e8,f6f2e8
+cg dds "$LEVEL/sample_card.dds" --size 16 --format a8r8g8b8 --pattern gradient \
+  --colors 080a10,080a10
 cg dds "$LEVEL/sample_sky.dds" --size 32 --format a8r8g8b8 --cube --pattern gradient \
   --colors ffffff,4070c0
 cg jpg "$LEVEL/sample_glass.jpg" --size 64x32 --pattern gradient --colors 3060c0,f0f0ff
@@ -98,6 +119,7 @@ for set in sample_day sample_day-ffp game_default game_default-ffp effects_defau
 done
 cg model "$SAMPLE/source/.model/crate.txt" "$STAGE/.model"
 cg model "$SAMPLE/source/.model/ground.txt" "$STAGE/.model"
+cg model "$SAMPLE/source/.model/yard_ground.txt" "$STAGE/.model"
 cg model "$SAMPLE/source/.model/pond.txt" "$STAGE/.model"
 cg sprite "$SAMPLE/source/.sprite/screen.txt" "$STAGE/.sprite"
 cg scene "$SAMPLE/source/.scene/game.txt" "$STAGE/.scene"
@@ -112,6 +134,8 @@ cg effect "$SAMPLE/source/.particles/glow.txt" "$STAGE/.particles/export"
 cg effect "$SAMPLE/source/.particles/lamp_hum.txt" "$STAGE/.particles/export"
 cg sf "$SAMPLE/source/.sf/particles.txt" "$STAGE/.texture/en/particles"
 cg sf "$SAMPLE/source/.sf/menu.txt" "$STAGE/.texture/en/game/.menu"
+cg sf "$SAMPLE/source/.sf/options.txt" "$STAGE/.texture/en/game/.menu"
+cg sf "$SAMPLE/source/.sf/hud.txt" "$STAGE/.texture/en/game/.menu"
 cg anim "$SAMPLE/source/.animation/crate.lid_open.txt" "$STAGE/.animation/shared/crate.lid_open.ani4"
 cg anim "$SAMPLE/source/.animation/npc2.idle.txt" "$STAGE/.animation/shared/npc2.idle.ani4"
 cg anim "$SAMPLE/source/.animation/npc2.walk.txt" "$STAGE/.animation/shared/npc2.walk.ani4" \

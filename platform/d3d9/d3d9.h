@@ -4,8 +4,8 @@
 // declarations, textures and cube textures with the surfaces of their levels,
 // volume textures,
 // shaders) and its queries. Each is an abstract interface with reference
-// counting, so the software device of this layer (software_*.h) can later sit
-// beside another backend.
+// counting; the backends implement them beside this common layer (the
+// software device in d3d9_software/, the OpenGL one in d3d9_gl/).
 // The library "d3d9.dll" with its entry "Direct3DCreate9" is present by
 // default through LoadLibraryA (d3d9_test.h can take it away).
 #pragma once

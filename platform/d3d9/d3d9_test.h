@@ -1,5 +1,5 @@
-// The test interface of the software Direct3D 9: the adapters that the
-// Direct3D object describes (names, shader versions, capability bits, modes,
+// The test interface of the Direct3D 9 layer, common to its devices: the
+// adapters that the Direct3D object describes (names, shader versions, capability bits, modes,
 // formats, multisample types), failures scripted per call, device loss, the
 // presence of the library and its entry, the record of every call and the
 // record of every draw with the state it was drawn in (kept only while
@@ -149,7 +149,8 @@ std::vector<D3D9Draw> d3d9Draws();
 // released, of all devices.
 int liveD3D9ResourceCount();
 
-// Every live software device is lost; the display stays held by "another program"
+// Every live software device is lost (the OpenGL devices have their own
+// hook, gl::test::loseDevices in d3d9_gl/gl_device.h); the display stays held by "another program"
 // for the next `heldCreates` CreateDevice calls, which answer
 // D3DERR_DEVICELOST (-1: until restoreD3D9Display).
 void loseD3D9Devices(int heldCreates);

@@ -1,10 +1,12 @@
 -- The sample game's start script. The engine runs "game_start" when the game
 -- loop begins; it names the handlers of the forward key and of the game's
--- loading events, removes the splash, imports an image from beside the
+-- loading events, imports an image from beside the
 -- executable as a texture, then asks for the scene "game" by a delayed call
--- (a scene is never loaded from inside a script event). Once loaded, the
--- script opens the interface module "menu", whose items hold the rest of
--- the interface (and a parent loop among them that the interface breaks);
+-- (a scene is never loaded from inside a script event), removing the
+-- splash as the load begins. Once loaded, the script opens the interface
+-- module "menu" over its own backdrop, and the story waits for its Start (the
+-- screens are screens.lua's); the menu's items hold the rest of the menu
+-- (and a parent loop among them that the interface breaks);
 -- the scene holds what its data file "game.ms4" places: the crates, the
 -- visitor, the screen sprite and the lamp "game.lamp". The script lists
 -- the scene's models, opens the first crate's lid through the Object
@@ -38,7 +40,6 @@ function game_start()
   input.button.onBtnFwUp = "sample_forward_released"
   input:lock()
   input:unlock()
-  world:deleteSystemSplash()
   -- An image beside the executable (not a packaged name) becomes a texture.
   local imported = world:importExternalTexture("assets\\sample_logo.tga")
   log("sample logo imported: ", tostring(imported))
@@ -60,6 +61,9 @@ function open_menu()
   local menu = sfmanager:open("menu")
   if not menu then return end
   menu:push()
+  -- The menu's own backdrop over the whole screen.
+  local backdrop = menu:layer("background")
+  if backdrop then backdrop:create(menu) end
   local made = 0
   for _, layer in ipairs(menu:map_layers("buttons.*")) do
     if layer:create(menu) then made = made + 1 end
@@ -167,9 +171,13 @@ function interface_title()
   -- ease there from where they were by the style's tw_green and tw_blue
   -- tweens, whose ends fire onAction too.
   log("title style: ", tostring(title:setStyle("title.normal")))
-  -- Sparks fly from the title: the particle effect "sparks", placed at the
-  -- item and drawn in the interface's order.
-  log("title sparks: ", tostring(title:setParticle("sparks")))
+  -- Sparks fly beside the title, never over its letters: the particle
+  -- effect "sparks" at two small items left and right of the words, drawn
+  -- in the interface's order.
+  local left = menu_item("sample_title_sparks_left", 320, 60, 16, 16)
+  local right = menu_item("sample_title_sparks_right", 688, 60, 16, 16)
+  log("title sparks: ", tostring(left ~= nil and right ~= nil and left:setParticle("sparks") and
+                                 right:setParticle("sparks")))
   log(string.format("title colour at the start: %.3f %.3f %.3f", title.red, title.green,
                     title.blue))
 end
@@ -179,9 +187,10 @@ function sample_title_tween_done(item, field)
 end
 
 -- A button in the middle of the screen showing the splash image, whose press
--- logs; an item of the menu, made once the game it keeps is back.
+-- logs; an item of the story's screen (module "hud"), made once the game
+-- it keeps is back.
 function interface_button()
-  local button = menu_item("sample_button", 412, 334, 200, 100)
+  local button = hud_item("sample_button", 412, 334, 200, 100)
   if not button then return end
   button.onMouseDown = "sample_button_down"
   log("button image: ", tostring(button:set("splash_screen")),
@@ -198,7 +207,7 @@ end
 -- the middle logs. A copy of it (made through the item record, without its
 -- handler) stands below it.
 function interface_glass()
-  local glass = menu_item("sample_glass", 112, 334, 256, 128)
+  local glass = hud_item("sample_glass", 112, 334, 256, 128)
   if not glass then return end
   glass.alpha_test = true
   glass.onMouseDown = "sample_glass_down"
@@ -214,18 +223,16 @@ function sample_glass_down(item)
   log("sample glass pressed: ", item:classof())
 end
 
--- The player's name: the menu's item "player_name" is bound to the text input box
--- over the scratch variable locales_temp1, starting from the user's name;
--- what the player types goes on from there (clicks still reach the
--- interface meanwhile) and RETURN applies the edit, whose onFinish logs the
--- name the variable holds.
+-- The player's name: the story's item "hud:player_name" is bound to the
+-- text input box over the scratch variable locales_temp1 and proposes the
+-- user's name, which the first key typed replaces (screens.lua:
+-- show_name_box); clicks still reach the interface meanwhile, and RETURN
+-- applies the edit, whose onFinish logs the name the variable holds.
 function player_name_entry()
-  menu_item("player_name", 362, 600, 300, 40)
   local name = locales_temp1
   name.value = ""
   unicode_edit.onFinish = "player_name_entered"
-  log("player name edit: ", tostring(unicode_edit:edit("menu:player_name", name, true)),
-      ", user name: ", tostring(unicode_edit:import_user_name()))
+  show_name_box(name)
 end
 
 function player_name_entered()
@@ -263,11 +270,24 @@ function sample_initialize()
   if game.scene == "game" then report_initialized_waypoints() end
 end
 
--- The delayed call that loads the scene, then what the start script shows
--- in it.
+-- The delayed call that loads the scene, then the main menu over its own
+-- backdrop (screens.lua): the story waits until Start (sample_story). The
+-- interface camera holds the scene still and gives the mouse to the menu.
 function sample_load()
+  -- The splash shows until the scene's load, whose frames show its
+  -- progress; the menu follows them.
+  world:deleteSystemSplash()
   log("scene loaded: ", tostring(game:load("game")), ", state ", game:state(),
       ", scene ", game.scene)
+  world.camera = World.Stillframe
+  open_menu()
+  interface_title()
+  menu_stage()
+end
+
+-- The story, once the menu's Start has closed the menu: what the start
+-- script shows in the scene.
+function sample_story()
   world.camera = World.Game
   -- The fixed view and back to the game view (the camera log shows both).
   world.camera = World.Fixed
@@ -290,11 +310,11 @@ function sample_load()
   world.weather = 1
   log("weather ", tostring(world.weather))
   log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
-  open_menu()
-  interface_title()
   restore_failed_notice()
   start_quit_timer()
   start_scene_timer()
+  -- The visitor greets as the story begins.
+  sendEvent("visitor_greets")
 end
 
 -- Camera shots on the scene's camera: a cut to the camera waypoint "cam1"
@@ -363,15 +383,6 @@ local slot1_saved = false
 -- Set when the saved game did not load: the new game that starts instead
 -- says so on the screen.
 local restore_failed = false
-
--- A line of text in the middle of the screen (the menu's item
--- "sample_notice"), for what the player must know: a save or a load that
--- failed.
-function show_notice(key)
-  local notice = menu_item("sample_notice", 112, 250, 800, 40)
-  local shown = notice ~= nil and notice:setText(locales:get(key), -1, "title.center")
-  log("on the screen: ", locales:get(key).value, " (", tostring(shown), ")")
-end
 
 -- Saves the running game as "slot1" (the file "save/slot1.sav" in the
 -- per-user folder) and lists the saves; a later call loads "slot1" back,
@@ -756,12 +767,20 @@ end
 -- name moves the visitor's face; the answer is the track's length in
 -- seconds. The greeting itself, "npc2_hello", is the dialog's voice line
 -- alone, so that it plays once. The crate model the visitor borrows has a
--- head (see source/.model/crate.txt).
+-- head (see source/.model/crate.txt). Its words show as a subtitle while
+-- the voice lasts.
 function visitor_says_bye()
   local visitor = world:object("visitor")
   if not visitor then return end
-  log("visitor says npc2_bye: ", string.format("%.2f", visitor:voice("npc2_bye")))
+  local length = visitor:voice("npc2_bye")
+  log("visitor says npc2_bye: ", string.format("%.2f", length))
+  if length > 0 then
+    show_subtitle("npc2_bye")
+    sendEvent(math.floor(length * 1000 + 0.5), "visitor_bye_said")
+  end
 end
+
+function visitor_bye_said() hide_subtitle("npc2_bye") end
 
 local visitor_done = false
 local dialog_done = false
@@ -777,6 +796,8 @@ function door_pointer()
   actions.screen = "screen_1"
   log("actions screen: ", actions.screen)
   world.camera = World.Sprite
+  -- The camera shows no scene meanwhile: the door is a picture.
+  show_door_picture()
   -- With a window the pointer takes the system cursor's place every frame,
   -- within the pointer's box: the box is held to the door's corner (300,
   -- 240), the grid cell (75, 60), until the door answers.
@@ -800,16 +821,9 @@ end
 
 -- The menu's movie calls the game: "game" in the movie runs this at once
 -- with four texts (a number in the movie arrives as ""). Its first frame
--- says "movie_started": the visitor's greeting, the scene's main dialog
--- "intro.start", plays then, by a delayed call (the call comes from inside
--- the interface's drawing).
-local greeting_started = false
+-- says "movie_started".
 function quest_flash_cmd(command, first, second, third)
   log("quest_flash_cmd(", command, ", ", first, ", ", second, ", ", third, ")")
-  if command == "movie_started" and not greeting_started then
-    greeting_started = true
-    sendEvent("visitor_greets")
-  end
 end
 
 -- The dialog "intro" (source/.dialog/intro.txt): its label "start" cuts to
@@ -853,11 +867,14 @@ function dialog_phrase_started(name)
   log("dialog [", name, "] phrase ", phrases_started[name], " started")
 end
 function dialog_phrase_finished(name) log("dialog [", name, "] phrase finished") end
+-- A voice's words show from its start to its end (screens.lua).
 function dialog_subtitle_started(name, folder, voice)
   log("dialog [", name, "] subtitle ", folder, "\\", voice)
+  show_subtitle(voice)
 end
 function dialog_subtitle_finished(name, folder, voice)
   log("dialog [", name, "] subtitle ", folder, "\\", voice, " done")
+  hide_subtitle(voice)
 end
 -- The greeting's end begins the quest "main" and fires its event, whose
 -- commands open the door (see quest_open_door).
@@ -934,6 +951,7 @@ local restored = false
 local interface_wait = false
 local play_periods = -1
 local effects_periods = -1
+local closing_periods = -1
 -- On a display a person plays: the story waits for the player where it asks
 -- for the player (the name, until RETURN applies it or Esc cancels it; the
 -- play stretch, until Esc ends it), each wait at most this many periods of
@@ -979,9 +997,8 @@ function sample_quit_timer(timer)
   if not interface_wait then
     interface_wait = true
     world.camera = World.Stillframe
-    -- The menu shows again (and so do its items).
-    local menu = sfmanager:open("menu")
-    if menu then menu:push() end
+    -- The story's screen shows again (and so do its items).
+    open_hud()
     interface_button()
     interface_glass()
     player_name_entry()
@@ -1014,6 +1031,7 @@ function sample_quit_timer(timer)
   end
   if effects_periods < 0 then
     log("the play ends")
+    hide_prompt()
     -- The effects stretch: the scene "effects" for four seconds.
     effects_periods = 15
     sendEvent("sample_effects")
@@ -1027,7 +1045,20 @@ function sample_quit_timer(timer)
     timer:set(0.25)
     return
   end
-  log("the effects end")
+  -- The closing card, a fade of its words, and the end.
+  if closing_periods < 0 then
+    log("the effects end")
+    closing_periods = 6
+    show_closing_card()
+    timer:set(0.25)
+    return
+  end
+  if closing_periods > 0 then
+    closing_periods = closing_periods - 1
+    if closing_periods == 2 then fade_closing_card() end
+    timer:set(0.25)
+    return
+  end
   log("timer [", timer:id(), "] fired: quitting")
   world:quitGame()
 end
@@ -1053,7 +1084,7 @@ function sample_effects()
   sendEvent(100, "effects_camera")
   -- The load deleted every interface item; the menu makes a new one, the
   -- splash image drawn in sepia in the frame's top left corner.
-  local picture = menu_item("sample_sepia", 32, 32, 200, 100)
+  local picture = hud_item("sample_sepia", 32, 32, 200, 100)
   log("sepia picture: ", tostring(picture ~= nil and picture:set("splash_screen")),
       ", effect: ", tostring(picture ~= nil and picture:setEffect("sepia")))
   -- The effect's power (the item's field "ppower") is 1 from the first
@@ -1099,12 +1130,15 @@ function start_play()
   -- A name still being typed is taken as it stands, so that the keys are
   -- the game's again.
   if unicode_edit.enabled then unicode_edit:apply() end
+  hide_name_box()
+  hide_door_picture()
   world.camera = World.Game
   -- Becoming the main character asks the controller to stay where it is,
   -- which a position controller, having no targets, refuses.
   expect_refusal("a position controller takes no target")
   log("main character crate_far again: ", tostring(world:setMainCharacter("crate_far")))
   log("the player's move keys drive crate_far")
+  show_prompt("prompt.play")
   if world.is_on_display then
     input.button.onOpenMainMenu = "sample_play_over"
     log("the play waits for the player: Esc ends it")
@@ -1141,4 +1175,5 @@ end
 
 function intro_movie_stop(item)
   log("intro onStop")
+  menu_movie_ended()
 end

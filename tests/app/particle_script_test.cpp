@@ -368,6 +368,11 @@ TEST(ParticleSampleScript, TheSampleDrivesItsSparksThroughTheClass) {
   MemoryScripts scripts;
   Application app;
   scripts.add("main", compileLua(text, "main"));
+  // Its screens: the menu that begins the story.
+  scripts.add("screens",
+              compileLua(readHostFile(std::string(sourceDir ? sourceDir : ".") +
+                                      "/sample/scripts/screens.lua"),
+                         "screens"));
   app.scriptEngine->setResourceReader(&scripts);
   int frames = 0;
   size_t hiddenParticles = 0;

@@ -237,11 +237,20 @@ TEST_F(SampleEffectsTest, TheReflectionFollowsTheCratesChecker) {
 // covering at most half of the way to white.
 TEST_F(SampleEffectsTest, RainFallsAsThinTranslucentStreaksAndSmallSplashes) {
   const Picture& dry = s_plain->steady;
-  const Picture& wet = s_plain->rain;
+  // Both frames under the rain: where the drops fall is random, so one
+  // frame alone may hold only a few in the sky.
   int opaque = 0, changed = 0;
-  const std::vector<Blob> sky = changedBlobs(dry, wet, 240, wet.width, 0, 190, &opaque, &changed);
-  const std::vector<Blob> ground =
-      changedBlobs(dry, wet, 0, wet.width, wet.height - 128, wet.height, &opaque, &changed);
+  std::vector<Blob> sky, ground;
+  for (const Picture* wet : {&s_plain->rain, &s_plain->rainLater}) {
+    for (const Blob& b : changedBlobs(dry, *wet, 240, wet->width, 0, 190, &opaque, &changed)) {
+      sky.push_back(b);
+    }
+    for (const Blob& b : changedBlobs(dry, *wet, 0, wet->width, wet->height - 128, wet->height,
+                                      &opaque, &changed)) {
+      ground.push_back(b);
+    }
+  }
+  const Picture& wet = s_plain->rain;
   ASSERT_GE(sky.size(), 4u) << "drops in the sky";
   int streaks = 0;
   for (const Blob& b : sky) streaks += b.height() >= 3 * b.width() ? 1 : 0;

@@ -1,12 +1,14 @@
-// The sample drawn through the OpenGL device: the first frame that shows the
-// scene, the saved game's screenshot, and the interface with the intro movie
-// at two back-buffer sizes. Where a crate must appear is worked out from the
+// The sample drawn through the OpenGL device: the menu over its backdrop
+// with the intro movie at two back-buffer sizes, the first frame that shows
+// the scene once the story has begun, the saved game's screenshot, and the
+// door's picture while the camera shows no scene. Where a crate must appear is worked out from the
 // scene's placements (the crates' boxes) and the camera's pose and lens, as
 // the camera defines them: view space from the pose (the camera looks along
 // its minus z axis), x scale 1 / tan(fov / 2), y scale the x scale times the
 // aspect, or the crazy lens's wobbling terms at the camera's time. The sky
-// is the frame's clear in the current sky's horizon colour; the interface
-// items' places come from the menu module's source.
+// is the frame's clear in the current sky's horizon colour, the yard's
+// ground and the crates' boards their textures under the pass's factor;
+// the interface items' places come from the menu module's source.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +61,18 @@ const Rgb kSky{170, 170, 175};
 // targets' clear without a sky: render/back_color of the built-in
 // configuration.
 const Rgb kBack{0, 0, 0};
+
+// The yard's ground under the fixed-function pass: stage 0 MODULATE2X of
+// its texels and the texture factor (64, 64, 72, as for the crates below).
+// Its texels mix its sand (210, 188, 142) and its stone (140, 128, 112), a
+// joint at 7/8 of its mix, so red lies between 61 and 106 and blue over
+// red between 0.75 and 0.9, well off the crates' boards (about 0.4), the
+// sky and the background.
+bool isGround(const Rgb& c) {
+  if (c.r < 55 || c.r > 110) return false;
+  const double ratio = double(c.b) / double(c.r);
+  return ratio > 0.68 && ratio < 0.98;
+}
 
 // A picture: 0xAARRGGBB front-image pixels or a decoded screenshot.
 struct Picture {
@@ -175,9 +189,11 @@ struct SampleFrames {
   ShownItem movie;
   int sparkFrames = 0;
   int sparkFramesWithOrange = 0;
+  // Orange pixels inside the title's glyph rectangles, over those frames.
+  int sparkPixelsOverTheTitle = 0;
   Picture first;
   CameraState firstCamera;
-  // The first frame after the story switched the camera to the screen
+  // The fifth frame after the story switched the camera to the screen
   // sprite's 2d mode.
   Picture screen;
   CameraState screenCamera;
@@ -197,8 +213,11 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
   // Without shaders (ENGINE_D3D9_SHADERS=0): these frames are the
   // fixed-function passes'.
   OpenGlForTheRun openGl(width, height, OpenGlForTheRun::kFixedFunction);
+  LogCapture log;
   Application app;
   int lastPresent = -1;
+  bool begun = false;  // the menu's Start has begun the story
+  int screenFrames = 0;  // frames presented in the 2d mode
   SavedGameBody::setStateTrace([&](const std::string& step) {
     // The body is written after the header's screenshot: the camera still
     // holds the pose the screenshot was drawn with.
@@ -217,8 +236,9 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
                  const bool dissolving =
                      g_renderCore && g_renderCore->stillFrame &&
                      g_renderCore->stillFrame->findItem(CameraBlender::kDissolveItem);
-                 if (run.first.pixels.empty() && camera && app.saveGame->currentScene() &&
-                     !dissolving) {
+                 if (!begun) begun = log.has("log():menu: Start begins the story");
+                 if (run.first.pixels.empty() && begun && camera &&
+                     app.saveGame->currentScene() && !dissolving) {
                    run.first = frontPicture(*device);
                    run.firstCamera = cameraState(*camera, app.saveGame->currentScene());
                    if (!wholeStory) app.exit(0);
@@ -226,14 +246,22 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
                  StillFrameData* data = StillFrameData::current();
                  StillFrameScriptDataItem* title =
                      data ? data->findByName("menu:sample_title") : nullptr;
-                 Particle* sparks = title ? title->particles.particle() : nullptr;
-                 if (sparks && sparks->pushed()) {
+                 StillFrameScriptDataItem* emitter =
+                     data ? data->findByName("menu:sample_title_sparks_left") : nullptr;
+                 Particle* sparks = emitter ? emitter->particles.particle() : nullptr;
+                 if (title && !begun && sparks && sparks->pushed()) {
                    const Picture frame = frontPicture(*device);
                    const ShownItem shown = shownItem(title);
                    const ShownItem movie = shownItem(data->findByName("menu:movie"));
                    int orange = 0;
                    for (int y = 0; y < frame.height; ++y) {
                      for (int x = 0; x < frame.width; ++x) {
+                       if (!isSparkOrange(frame.at(x, y))) continue;
+                       for (const ShownItem::Glyph& g : shown.glyphs) {
+                         if (g.character != u' ' && glyphRect(shown, g).holds(x + 0.5, y + 0.5, 0)) {
+                           ++run.sparkPixelsOverTheTitle;
+                         }
+                       }
                        const bool nearTitle = x > shown.x - 120 && x < shown.x + shown.width + 120 &&
                                               y > shown.y - 100 && y < shown.y + shown.height + 100;
                        const bool inMovie = movie.found && x > movie.x - 8 &&
@@ -254,7 +282,9 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
                    }
                    run.movie = shownItem(data->findByName("menu:movie"));
                  }
-                 if (run.screen.pixels.empty() && camera && app.cameras.cameraMode == CAMERA_MODE_2D) {
+                 if (camera && app.cameras.cameraMode == CAMERA_MODE_2D) ++screenFrames;
+                 // A few frames into the 2d mode, once the door's picture shows.
+                 if (run.screen.pixels.empty() && camera && screenFrames == 5) {
                    run.screen = frontPicture(*device);
                    run.screenCamera = cameraState(*camera, app.saveGame->currentScene());
                  }
@@ -304,19 +334,22 @@ void expectNotColour(const Picture& picture, double x, double y, const Rgb& colo
   EXPECT_FALSE(within(c, colour, step)) << what << " at (" << x << ", " << y << "): " << text(c);
 }
 
-// A crate's box: its middle shows the crate, and 12 pixels beyond the
-// rectangle of its corners to the left, the right and below lies the
-// background, unless another model (in front or behind) stands there.
-// Returns how many of those three probes were free to look.
+// A crate's box: its middle shows the crate (neither the background nor the
+// ground), and 12 pixels beyond the rectangle of its corners to the left,
+// the right and below lies the background or the ground, unless another
+// model (in front or behind) stands there. Returns how many of those three
+// probes were free to look.
 int expectCrate(const Picture& picture, const CameraState& camera, double aspect,
                 const Vector3& at, const double viewport[4], const Rgb& background, int step,
                 const char* what) {
   const Box box = crateBox(camera, aspect, at, viewport);
   const double cx = box.centre.x, cy = box.centre.y;
   const double quarter = (box.x1 - box.x0) * 0.3;
-  expectNotColour(picture, cx, cy, background, step + 20, what);
-  expectNotColour(picture, cx - quarter, cy, background, step + 20, what);
-  expectNotColour(picture, cx + quarter, cy, background, step + 20, what);
+  for (double x : {cx - quarter, cx, cx + quarter}) {
+    expectNotColour(picture, x, cy, background, step + 20, what);
+    EXPECT_FALSE(isGround(picture.at(x, cy)))
+        << what << " at (" << x << ", " << cy << ") shows the ground: " << text(picture.at(x, cy));
+  }
   // A model behind the camera covers nothing.
   std::vector<Box> others;
   for (const Vector3& m : camera.models) {
@@ -328,11 +361,16 @@ int expectCrate(const Picture& picture, const CameraState& camera, double aspect
   int free = 0;
   const Point probes[] = {{box.x0 - 12, cy}, {box.x1 + 12, cy}, {cx, box.y1 + 12}};
   for (const Point& p : probes) {
-    bool covered = false;
+    // The subtitles' band (virtual rows 656 to 728) may cover the probe.
+    const double vy = (p.y - viewport[1]) * 768.0 / viewport[3];
+    bool covered = vy > 650.0 && vy < 734.0;
     for (const Box& o : others) covered = covered || o.holds(p.x, p.y, 4.0);
     if (covered) continue;
     ++free;
-    expectColour(picture, p.x, p.y, background, step, what);
+    const Rgb c = picture.at(p.x, p.y);
+    EXPECT_TRUE(within(c, background, step) || isGround(c))
+        << what << ": beside it at (" << p.x << ", " << p.y << ") " << text(c)
+        << " is neither the background " << text(background) << " nor the ground";
   }
   return free;
 }
@@ -367,9 +405,10 @@ TEST_F(SampleFramesTest, TheFirstSceneFrameShowsTheSkyAndTheCratesWhereTheCamera
   const double viewport[4] = {0, 0, 1024, 768};
   const double aspect = 1024.0 / 768.0;
   // The top row looks above everything the scene holds; the bottom right
-  // corner below it, past the crates.
+  // corner below it, past the crates, at the sky or the yard's ground.
   expectColour(frame, 1000, 20, kSky, 1, "sky, top right");
-  expectColour(frame, 1010, 750, kSky, 1, "sky, bottom right");
+  const Rgb corner = frame.at(1010, 750);
+  EXPECT_TRUE(within(corner, kSky, 1) || isGround(corner)) << "bottom right " << text(corner);
   const Box near2 = crateBox(s_run->firstCamera, aspect, kCrate2, viewport);
   ASSERT_GT(near2.x0, 0.0);
   ASSERT_LT(near2.x1, 1024.0);
@@ -394,7 +433,8 @@ TEST_F(SampleFramesTest, TheSavedScreenshotShowsTheSceneThroughTheCameraOfTheSav
   const double viewport[4] = {0, 0, 320, 240};
   const double aspect = 1024.0 / 768.0;  // the camera's fixed aspect
   expectColour(shot, 160, 8, kSky, 8, "sky, top");
-  expectColour(shot, 300, 225, kSky, 8, "sky, bottom right");
+  const Rgb corner = shot.at(300, 225);
+  EXPECT_TRUE(within(corner, kSky, 8) || isGround(corner)) << "bottom right " << text(corner);
   const Box near2 = crateBox(s_run->saveCamera, aspect, kCrate2, viewport);
   ASSERT_GT(near2.x0, 0.0);
   ASSERT_LT(near2.x1, 320.0);
@@ -405,71 +445,77 @@ TEST_F(SampleFramesTest, TheSavedScreenshotShowsTheSceneThroughTheCameraOfTheSav
 }
 
 // The crates' diffuse pass on the fixed-function path: stage 0 MODULATE2X
-// of the checker's texels and the texture factor, half the material's
+// of the boards' texels and the texture factor, half the material's
 // ambient colour, which is the light set's exterior ambient doubled
 // (sample_day-ffp: 64, 64, 72), so the factor's bytes are 64, 64, 72. The
-// checker's white cells (255) give 128, 128, 144; its dark ones (64, which
-// DXT1 keeps as 66, 65, 66) give 33, 33, 37. Nothing on a crate is
-// brighter than its white cells: no blend adds the crate to what lies
-// behind it. Across the middle of the near crate both cells show.
-const Rgb kCheckerWhite{128, 128, 144};
-const Rgb kCheckerDark{33, 33, 37};
+// light boards (176, 122, 66) give 88, 61, 37; the dark ones (138, 90, 48)
+// give 69, 45, 27; their grain and seams, at three quarters and half of
+// them, less. Nothing on a crate is brighter than its light boards: no
+// blend adds the crate to what lies behind it. Across the middle of the
+// near crate (along and across its boards) both tones show.
+const Rgb kBoardLight{88, 61, 37};
+const Rgb kBoardDark{69, 45, 27};
 
 struct CrateLine {
   Rgb brightest{0, 0, 0};
   Rgb mean{0, 0, 0};
-  bool white = false, dark = false;
+  bool light = false, dark = false;
 };
 
 // The pixels across the middle of a crate's box, from 30% left of its
-// centre to 30% right of it.
+// centre to 30% right of it and from 30% above it to 30% below it.
 CrateLine crateLine(const Picture& picture, const CameraState& camera, double aspect,
                     const Vector3& at, const double viewport[4]) {
   const Box box = crateBox(camera, aspect, at, viewport);
-  const double quarter = (box.x1 - box.x0) * 0.3;
+  const double across = (box.x1 - box.x0) * 0.3, down = (box.y1 - box.y0) * 0.3;
   CrateLine line;
   int n = 0;
   Rgb sum{0, 0, 0};
-  for (double x = box.centre.x - quarter; x <= box.centre.x + quarter; x += 1.0) {
-    const Rgb c = picture.at(x, box.centre.y);
+  auto take = [&](double x, double y) {
+    const Rgb c = picture.at(x, y);
     line.brightest = Rgb{std::max(line.brightest.r, c.r), std::max(line.brightest.g, c.g),
                          std::max(line.brightest.b, c.b)};
     sum = Rgb{sum.r + c.r, sum.g + c.g, sum.b + c.b};
     ++n;
-    line.white = line.white || within(c, kCheckerWhite, 2);
-    line.dark = line.dark || within(c, kCheckerDark, 2);
+    line.light = line.light || within(c, kBoardLight, 2);
+    line.dark = line.dark || within(c, kBoardDark, 2);
+  };
+  for (double x = box.centre.x - across; x <= box.centre.x + across; x += 1.0) {
+    take(x, box.centre.y);
   }
+  for (double y = box.centre.y - down; y <= box.centre.y + down; y += 1.0) take(box.centre.x, y);
   if (n > 0) line.mean = Rgb{sum.r / n, sum.g / n, sum.b / n};
   return line;
 }
 
-TEST_F(SampleFramesTest, TheCratesShowTheirCheckerUnderTheAmbientFactorAndNoBrighter) {
+TEST_F(SampleFramesTest, TheCratesShowTheirBoardsUnderTheAmbientFactorAndNoBrighter) {
   const double viewport[4] = {0, 0, 1024, 768};
   const CrateLine frame =
       crateLine(s_run->first, s_run->firstCamera, 1024.0 / 768.0, kCrate2, viewport);
-  EXPECT_LE(frame.brightest.r, kCheckerWhite.r + 1) << text(frame.brightest);
-  EXPECT_LE(frame.brightest.g, kCheckerWhite.g + 1) << text(frame.brightest);
-  EXPECT_LE(frame.brightest.b, kCheckerWhite.b + 1) << text(frame.brightest);
-  EXPECT_TRUE(frame.white) << "no white cell on crate_2";
-  EXPECT_TRUE(frame.dark) << "no dark cell on crate_2";
-  // The screenshot is a small JPEG: across the crate its cells average out
-  // near the mean of the two cells' colours.
+  EXPECT_LE(frame.brightest.r, kBoardLight.r + 1) << text(frame.brightest);
+  EXPECT_LE(frame.brightest.g, kBoardLight.g + 1) << text(frame.brightest);
+  EXPECT_LE(frame.brightest.b, kBoardLight.b + 1) << text(frame.brightest);
+  EXPECT_TRUE(frame.light) << "no light board on crate_2";
+  EXPECT_TRUE(frame.dark) << "no dark board on crate_2";
+  // The screenshot is a small JPEG: across the crate its boards average out
+  // near the mean of the two tones.
   Picture shot;
   ASSERT_TRUE(screenshotOf(s_run->saveFile, shot));
   const double small[4] = {0, 0, 320, 240};
   const CrateLine saved = crateLine(shot, s_run->saveCamera, 1024.0 / 768.0, kCrate2, small);
-  const Rgb mean{(kCheckerWhite.r + kCheckerDark.r) / 2, (kCheckerWhite.g + kCheckerDark.g) / 2,
-                 (kCheckerWhite.b + kCheckerDark.b) / 2};
+  const Rgb mean{(kBoardLight.r + kBoardDark.r) / 2, (kBoardLight.g + kBoardDark.g) / 2,
+                 (kBoardLight.b + kBoardDark.b) / 2};
   EXPECT_TRUE(within(saved.mean, mean, 24))
       << text(saved.mean) << ", expected about " << text(mean);
 }
 
 // In the 2d mode the camera stands at the screen sprite, whose elements
-// draw nothing, and the scene's geometry is not drawn: where the crates
-// stand in its view the frame shows the sky's clear, and the interface
-// stays over it. (This is the grey that covers the sample's frames from
-// its door test on.)
-TEST_F(SampleFramesTest, TheScreenSpritesModeDrawsNoSceneGeometry) {
+// draw nothing, and the scene's geometry is not drawn; the story shows the
+// door it looks at as a picture over the whole screen instead: its painted
+// boards (60, 100, 120 and 44, 76, 92, their grain and seams darker), blue
+// over red wherever a crate would have stood, neither a crate's brown nor
+// the sky's grey, and no flat colour.
+TEST_F(SampleFramesTest, TheScreenSpritesModeShowsTheDoorsPictureInsteadOfTheScene) {
   const Picture& frame = s_run->screen;
   ASSERT_FALSE(frame.pixels.empty()) << "the story never took the 2d mode";
   const double viewport[4] = {0, 0, 1024, 768};
@@ -483,19 +529,20 @@ TEST_F(SampleFramesTest, TheScreenSpritesModeDrawsNoSceneGeometry) {
                             {box.centre.x, box.centre.y - dy},
                             {box.centre.x, box.centre.y + dy}};
     for (const Point& p : probes) {
-      if (p.x < 0 || p.x >= 1024 || p.y < 0 || p.y >= 768) continue;
-      // Clear of the menu's buttons and of its movie (stopped on its last
-      // frame, still shown).
-      const bool onButtons = p.x < 380 && p.y > 150 && p.y < 394;
-      const bool onMovie = p.x > 430 && p.x < 770 && p.y > 150 && p.y < 410;
-      if (onButtons || onMovie) continue;
+      if (p.x < 0 || p.x >= 1024 || p.y < 0 || p.y >= 650) continue;  // clear of the subtitles
       ++seen;
-      expectColour(frame, p.x, p.y, kSky, 1, "where a crate stands");
+      const Rgb c = frame.at(p.x, p.y);
+      EXPECT_GT(c.b, c.r + 15) << "where a crate stands, (" << p.x << ", " << p.y << "): " << text(c);
+      EXPECT_LE(c.b, 120 + 2) << text(c);
     }
   }
   EXPECT_GT(seen, 0) << "no crate stands in the screen camera's view";
-  const Point button{200, 192};
-  expectNotColour(frame, button.x, button.y, kSky, 10, "the start button");
+  // Board after board down the picture: the tones change along a column.
+  int changes = 0;
+  for (int y = 1; y < 640; ++y) {
+    if (!within(frame.at(512, y), frame.at(512, y - 1), 3)) ++changes;
+  }
+  EXPECT_GE(changes, 8);
 }
 
 // The menu module's start button (40, 160, 320 x 64 virtual pixels) and its
@@ -515,16 +562,34 @@ struct Screen {
   Point at(double vx, double vy) const { return Point{x + vx * w / 1024.0, y + vy * h / 768.0}; }
 };
 
+// The menu's backdrop over the whole virtual screen: its 64-texel
+// gradient from 12, 20, 40 on the left to 26, 52, 68 on the right (texel i
+// is i / 63 of the way, rounded), drawn unchanged (the item's colour is at
+// half strength) and filtered linearly across its texel centres.
+Rgb backdropAt(double vx) {
+  const int first[3] = {0x0c, 0x14, 0x28}, second[3] = {0x1a, 0x34, 0x44};
+  auto texel = [&](int i, int c) {
+    i = std::max(0, std::min(63, i));
+    return double((first[c] * (63 - i) + second[c] * i + 31) / 63);
+  };
+  const double t = std::max(0.0, std::min(63.0, vx / 1024.0 * 64.0 - 0.5));
+  const int i = int(std::floor(t));
+  const double f = t - i;
+  int out[3];
+  for (int c = 0; c < 3; ++c) out[c] = int(std::lround(texel(i, c) * (1 - f) + texel(i + 1, c) * f));
+  return Rgb{out[0], out[1], out[2]};
+}
+
 void expectTheMenu(const Picture& frame, const Screen& screen) {
   const VirtualRect& b = kStartButton;
   const double mid = b.y + b.h / 2;
   for (double x : {b.x + 4, b.x + b.w / 2, b.x + b.w - 4}) {
     const Point p = screen.at(x, mid);
-    expectNotColour(frame, p.x, p.y, kSky, 10, "start button");
+    expectNotColour(frame, p.x, p.y, backdropAt(x), 10, "start button");
   }
   for (double x : {b.x - 4, b.x + b.w + 4}) {
     const Point p = screen.at(x, mid);
-    expectColour(frame, p.x, p.y, kSky, 1, "beside the start button");
+    expectColour(frame, p.x, p.y, backdropAt(x), 2, "beside the start button");
   }
   const VirtualRect& m = kMovie;
   const Point left = screen.at(m.x + 0.1 * m.w, m.y + 0.2 * m.h);
@@ -537,12 +602,13 @@ void expectTheMenu(const Picture& frame, const Screen& screen) {
   EXPECT_GT(c.r, c.b + 60) << "the movie's bar: " << text(c);
   for (double x : {m.x - 10, m.x + m.w + 10}) {
     const Point p = screen.at(x, m.y + m.h / 2);
-    expectColour(frame, p.x, p.y, kSky, 1, "beside the movie");
+    expectColour(frame, p.x, p.y, backdropAt(x), 2, "beside the movie");
   }
 }
 
 TEST_F(SampleFramesTest, TheMenuAndTheIntroMovieShowInTheirPlaces) {
-  expectTheMenu(s_run->first, Screen{0, 0, 1024, 768});
+  ASSERT_FALSE(s_run->titleFrame.pixels.empty()) << "no frame showed the menu";
+  expectTheMenu(s_run->titleFrame, Screen{0, 0, 1024, 768});
 }
 
 // The title's text in its font: pale, warm ink over the sky. Every ink
@@ -656,8 +722,10 @@ TEST(SampleFramesAtTwoSizes, AnInterfaceItemCoversTheSameFractionOfBothFrames) {
   ASSERT_FALSE(wide.first.pixels.empty()) << "no frame showed the scene";
   ASSERT_EQ(1280, wide.first.width);
   ASSERT_EQ(720, wide.first.height);
-  expectTheMenu(wide.first, Screen{0, 0, 1280, 720});
-  expectColour(wide.first, 4, 700, kSky, 1, "sky to the left edge");
+  ASSERT_FALSE(wide.titleFrame.pixels.empty()) << "no frame showed the menu";
+  expectTheMenu(wide.titleFrame, Screen{0, 0, 1280, 720});
+  expectColour(wide.titleFrame, 4, 700, backdropAt(4 * 1024.0 / 1280.0), 2,
+               "the backdrop to the left edge");
 }
 
 // With the camera's fixed aspect (the default) a back buffer wider than the
@@ -674,8 +742,10 @@ TEST(SampleFramesAtTwoSizes, TheFixedAspectNarrowsAWideFrameToItsMiddle) {
     expectColour(wide.first, 1121, y, kBack, 0, "right bar");
     expectColour(wide.first, 1278, y, kBack, 0, "right bar");
   }
-  expectColour(wide.first, 162, 700, kSky, 1, "sky inside the picture");
-  expectTheMenu(wide.first, Screen{160, 0, 960, 720});
+  ASSERT_FALSE(wide.titleFrame.pixels.empty()) << "no frame showed the menu";
+  expectColour(wide.titleFrame, 162, 700, backdropAt(2 * 1024.0 / 960.0), 2,
+               "the backdrop inside the picture");
+  expectTheMenu(wide.titleFrame, Screen{160, 0, 960, 720});
   // The scene through the same lens over the picture's viewport.
   const double viewport[4] = {160, 0, 960, 720};
   EXPECT_GE(expectCrate(wide.first, wide.firstCamera, 1024.0 / 768.0, kCrate2, viewport, kSky, 1,

@@ -126,9 +126,12 @@ class SampleLogic : public ::testing::Test {
         }
         queue.connect();
         StillFrameData* data = StillFrameData::current();
-        StillFrameScriptDataItem* title = data ? data->findByName("menu:sample_title") : nullptr;
-        Particle* sparks = title ? title->particles.particle() : nullptr;
-        if (sparks && sparks->pushed()) sparksPushed = true;
+        // The title's sparks fly from two items beside it.
+        for (const char* name : {"menu:sample_title_sparks_left", "menu:sample_title_sparks_right"}) {
+          StillFrameScriptDataItem* emitter = data ? data->findByName(name) : nullptr;
+          Particle* sparks = emitter ? emitter->particles.particle() : nullptr;
+          if (sparks && sparks->pushed()) ++sparksPushed;
+        }
       });
       queue.disconnect();
       result = run.result;
@@ -142,12 +145,12 @@ class SampleLogic : public ::testing::Test {
 
   static int result;
   static std::unique_ptr<std::vector<std::string>> texts;
-  static bool sparksPushed;
+  static int sparksPushed;  // frames times emitters whose sparks were pushed
   static int sparkRecords;
 };
 
 int SampleLogic::result = -1;
-bool SampleLogic::sparksPushed = false;
+int SampleLogic::sparksPushed = 0;
 int SampleLogic::sparkRecords = 0;
 std::unique_ptr<std::vector<std::string>> SampleLogic::texts;
 
@@ -246,7 +249,7 @@ TEST_F(SampleLogic, TheTitleIsLaidOutInItsFontFadesInByATweenAndTakesItsStyle) {
 TEST_F(SampleLogic, TheTitlesSparksArePushedAndTheirQuadsReachTheDrawQueue) {
   ASSERT_TRUE(texts);
   EXPECT_TRUE(contains("log():title sparks: true"));
-  EXPECT_TRUE(sparksPushed);
+  EXPECT_GT(sparksPushed, 0);
   EXPECT_GT(sparkRecords, 0);
   EXPECT_FALSE(contains("->setParticle: Can't")) << ::testing::PrintToString(*texts);
 }

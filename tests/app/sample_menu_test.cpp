@@ -126,4 +126,48 @@ TEST(SampleMenu, TheButtonsShowTheLocaleTextsTheirLayersName) {
   EXPECT_EQ(std::u16string(u"Start"), buttons[0].shown);
 }
 
+// The story's words follow the option "subtitles" of section [game] that
+// the options screen writes: on (the default) each voice shows its words
+// and hides them at its end; off, none shows. Headless, the menu's Start
+// presses itself, after the intro movie, and the run ends on the closing
+// card.
+TEST(SampleScreens, TheSubtitlesOptionShowsOrHidesTheVoicesWords) {
+  struct Case {
+    const char* settings;
+    bool shown;
+  };
+  for (const Case& c : {Case{"", true}, Case{"[game]\r\nsubtitles = no\r\n", false}}) {
+    SCOPED_TRACE(c.settings);
+    RunSurroundings surroundings;
+    ASSERT_TRUE(copySampleRuntime(surroundings.program))
+        << "the sample run-time root is made by the target sample_runtime";
+    surroundings.home.writeFile("data/fenwold/harbour lights/setup.ini", c.settings);
+    LogCapture log;
+    Application app;
+    const SampleRun run = runSampleOnFakeClock(app, nullptr);
+    EXPECT_EQ(0, run.result);
+    EXPECT_LT(run.frames, kSampleFrameCap);
+    const std::vector<std::string> texts = log.texts();
+    const std::string all = ::testing::PrintToString(texts);
+    EXPECT_LT(smtFind(texts, "log():intro onStop"), smtFind(texts, "log():menu: Start presses itself"))
+        << all;
+    const int hello = smtFind(texts, "log():subtitle shown: Hello there! Is anyone at home?");
+    const int bye = smtFind(texts, "log():subtitle shown: Goodbye, then. See you at the harbour.");
+    if (c.shown) {
+      EXPECT_GE(hello, 0) << all;
+      EXPECT_GT(smtFind(texts, "log():subtitle hidden: npc2_hello"), hello) << all;
+      EXPECT_GT(smtFind(texts, "log():subtitle hidden: npc2_bye"), bye) << all;
+      EXPECT_GE(bye, 0) << all;
+    } else {
+      EXPECT_LT(hello, 0) << all;
+      EXPECT_LT(bye, 0) << all;
+      EXPECT_GE(smtFind(texts, "log():subtitle npc2_hello not shown: subtitles are off"), 0) << all;
+    }
+    EXPECT_LT(smtFind(texts, "log():closing card: The End"),
+              smtFind(texts, "Called exit from script"))
+        << all;
+    EXPECT_GE(smtFind(texts, "log():closing card: The End"), 0) << all;
+  }
+}
+
 }  // namespace

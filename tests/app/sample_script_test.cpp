@@ -54,6 +54,15 @@ std::string sampleMenuModule() {
   return file("menu", "menu", root);
 }
 
+// The story's screen "hud", which the menu's Start opens: its band.
+std::string sampleHudModule() {
+  sf_bytes::Group root;
+  root.name = "hud";
+  root.layers = {sf_bytes::frameLayer("band", "sample_band", 0, 0, 0, 0, 0)};
+  root.index = sf_bytes::identity(1);
+  return sf_bytes::file("hud", "hud", root);
+}
+
 std::string sampleStartScript() {
   const char* source = testSourceDir();
   return readHostFile(std::string(source ? source : ".") + "/sample/scripts/main.lua");
@@ -74,7 +83,10 @@ class SampleScriptTest : public ::testing::Test {
     // The screen sprite the start script shows.
     sections.push_back(scene_world::spriteSection("screen", {"background", "bg-sky", "door"}));
     sections.push_back(shaderPackageSection());
-    sections.push_back(FixtureSection(".sf@ui", {FixtureFile("menu", sampleMenuModule())}));
+    // The menu, and the story's screen "hud" that its Start opens.
+    sections.push_back(FixtureSection(
+        ".sf@ui", {FixtureFile("menu", sampleMenuModule()),
+                   FixtureFile("hud", sampleHudModule())}));
     // The scene "game" the start script loads, with the sample's content,
     // its sky and its default light set.
     for (FixtureSection& section : scene_world::loadableSceneSections(
@@ -102,6 +114,12 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   const std::string chunk = compileLua(text, "main");
   ASSERT_FALSE(chunk.empty());
   scripts.add("main", chunk);
+  // Its screens: the menu that begins the story, the story's words.
+  const char* source = testSourceDir();
+  scripts.add("screens",
+              compileLua(readHostFile(std::string(source ? source : ".") +
+                                      "/sample/scripts/screens.lua"),
+                         "screens"));
   app.scriptEngine->setResourceReader(&scripts);
   LogCapture log;
   int frames = 0;
@@ -234,18 +252,16 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   EXPECT_TRUE(log.contains("log():sample button pressed: Image"))
       << ::testing::PrintToString(log.texts());
   EXPECT_TRUE(log.has("Called exit from script"));
-  // The name's edit began with the user's name; "a" and "w" were typed into
-  // it (the W reached no button: its handlers ran once, before) and RETURN
-  // applied it.
+  // The name's edit proposed the user's name, which the first key typed
+  // replaced: "a" and "w" were typed (the W reached no button: its handlers
+  // ran once, before) and RETURN applied them.
   char16_t user[1024];
   uint32_t userSize = 1024;
   const bool known = platform::GetUserNameW(user, &userSize);
   EXPECT_TRUE(log.contains("log():player name edit: true, user name: " +
                            std::string(known ? "true" : "false")));
   EXPECT_TRUE(log.has("Unicode Edit finished")) << ::testing::PrintToString(log.texts());
-  const std::string typed =
-      (known ? platform::wideToAnsi(std::u16string(user, userSize - 1)) : std::string()) + "aw";
-  EXPECT_TRUE(log.contains("log():player name: " + typed));
+  EXPECT_TRUE(log.has("log():player name: aw")) << ::testing::PrintToString(log.texts());
   EXPECT_EQ(1, log.count("log():forward key released"));
   // The scene "game" was made from its resource and pushed when it loaded;
   // the script made its sky cloudy; its sky data went with the release.

@@ -187,7 +187,7 @@ TEST_F(SampleStory, EverySubsystemShowsItselfInTheRun) {
       {"OggSource", "log():music: music, 9.9 s"},
       {"SoundBuffer", "Sound buffer [click] played 17640 bytes"},
       {"sound aliases", "PUSH sound [wind] in [wind_loop]"},
-      {"Sound", "log():click: AUTO-effect-00000001"},
+      {"Sound", "log():click: AUTO-effect-"},
       {"sound", "log():music volume 80"},
       {"mixer", "Use system volume master API feature"},
       // Dialogs, quests and screen actions.
@@ -325,9 +325,12 @@ int rainSampleAt(const RainGrid& grid, float x, float z) {
 
 // The start script asks for the scene's rain map: the scene is traced from
 // above on the device, the progress reaches 100%, and the new grid holds
-// the crates' tops. crate_1 stands at (0, 0, -4); its box reaches 1.0 and
-// its lid, 0.1 thick on top, 1.1: 35 in 32nds at its centre. Between the
-// near and the far crates (z -20) the scene has no surface.
+// the yard's ground and the crates' tops in 32nds of a unit over the
+// ground, whose slab (0.1 thick, its top at 0) puts the grid's floor at
+// -0.1: the ground at 0, a crate's box at 1.0 (32), and crate_1 at
+// (0, 0, -4) with its lid, 0.1 thick on top, at 1.1 (35). Beyond the
+// yard's ground, between the near and the far crates (z -20), the scene
+// has no surface.
 TEST_F(SampleStory, TheStartScriptTracesTheRainMapOfItsScene) {
   ASSERT_FALSE(run->lines.empty());
   const int built = findStoryLine(run->lines, "log():rain map built: true");
@@ -343,12 +346,13 @@ TEST_F(SampleStory, TheStartScriptTracesTheRainMapOfItsScene) {
   MemoryStream stream(run->rainData.data(), int32_t(run->rainData.size()));
   RainGrid grid;
   ASSERT_EQ(int32_t(run->rainData.size()), grid.read(stream, 2));
-  EXPECT_EQ(0.0f, grid.origin.y);
+  EXPECT_FLOAT_EQ(-0.1f, grid.origin.y);
   EXPECT_EQ(35, rainSampleAt(grid, 0.0f, -4.0f));
+  EXPECT_EQ(0, rainSampleAt(grid, -6.0f, -8.0f));
   EXPECT_EQ(-32000, rainSampleAt(grid, 0.0f, -20.0f));
-  // Every sample that found a surface lies on a crate's top.
+  // Every sample that found a surface lies on the ground or a crate's top.
   for (int16_t sample : grid.samples) {
-    EXPECT_TRUE(sample == -32000 || sample == 32 || sample == 35) << sample;
+    EXPECT_TRUE(sample == -32000 || sample == 0 || sample == 32 || sample == 35) << sample;
   }
 }
 

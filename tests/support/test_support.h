@@ -76,9 +76,13 @@ void writeNamedList(MemoryStream& stream, uint32_t count, uint16_t nameLength);
 // Reads a whole host file ("" when missing).
 std::string readHostFile(const std::string& path);
 
-// A text as one word of a shell command (in single quotes; the text holds
-// none).
-inline std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+// A text as one word of a shell command (in single quotes, each quote of
+// the text closed, escaped and opened again).
+inline std::string shellQuoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
 
 // A shell command's standard output and exit code (-1 when it did not exit
 // by itself).

@@ -237,7 +237,7 @@ TEST_F(CrateModel, ReadsBackWithTheSamplesPieces) {
   for (const ZelkMesh& mesh : box.meshes) {
     EXPECT_FALSE(mesh.emptyOrBad());
     ASSERT_EQ(1, mesh.partCount());
-    EXPECT_STREQ("sample_checker", mesh.parts[0]->material.sources[MaterialData::kDiffuse].name);
+    EXPECT_STREQ("sample_wood", mesh.parts[0]->material.sources[MaterialData::kDiffuse].name);
     EXPECT_EQ(36u, mesh.indices.size());
   }
   const ModelElementData& lid = *crate.elements[1];

@@ -233,7 +233,8 @@ TEST(ContentgenScene, TheSampleSceneHoldsItsRecordsAndRoundTrips) {
   EXPECT_EQ("game", scene.name);
   std::vector<std::string> models;
   for (const SceneModelRecord& m : scene.models) models.push_back(m.name + ":" + m.modelName);
-  EXPECT_EQ((std::vector<std::string>{"crate_1:crate", "visitor:crate", "crate_far:crate"}),
+  EXPECT_EQ((std::vector<std::string>{"crate_1:crate", "visitor:crate", "crate_far:crate",
+                                      "yard:yard_ground"}),
             models);
   EXPECT_EQ(2.5f, scene.models[2].placement.t.x);
   EXPECT_EQ(0.0f, scene.models[2].placement.t.y);

@@ -140,7 +140,7 @@ TEST(ContentgenSf, TheSampleParticleModuleFramesTheEffects) {
   for (const char* frame : {"0_0", "0_1", "1_0"}) {
     const ZelkSFLayer* layer = sparks->findLayer(frame);
     ASSERT_NE(layer, nullptr) << frame;
-    EXPECT_EQ(layer->mainImage.texture, "sample_checker");
+    EXPECT_EQ(layer->mainImage.texture, "p_spark_tail");
     EXPECT_EQ(layer->mainImage.atlasFlags, 1u);
   }
   ASSERT_NE(glow->findLayer("0_0"), nullptr);
@@ -165,6 +165,30 @@ TEST(ContentgenSf, TheSampleMenuHasItsParts) {
     EXPECT_TRUE(button->overlayImage.present());
     EXPECT_FALSE(button->hitArea.name.empty());
     EXPECT_STREQ(button->valueAfter("btn_*"), button->id.c_str() + 4);
+    // A button is a light plate under its label, hit by the plate's image.
+    EXPECT_EQ(button->mainImage.texture, "sample_button");
+  }
+  // The backdrop covers the whole interface screen.
+  EXPECT_EQ(data.root->findLayer("background")->mainImage.texture, "menu_background");
+}
+
+// The options screen and the story's screen: modules of their own classes
+// whose items the start script makes, each with its dark card.
+TEST(ContentgenSf, TheSampleScreensAreModulesOfTheirOwn) {
+  struct Case {
+    const char* file;
+    const char* className;
+    const char* layer;
+  };
+  for (const Case& c : {Case{"game/.menu/options.sf", "options", "panel"},
+                        Case{"game/.menu/hud.sf", "hud", "band"}}) {
+    SCOPED_TRACE(c.file);
+    const SFModuleDataHeader data = readSampleModule(c.file);
+    EXPECT_EQ(data.className, c.className);
+    EXPECT_EQ(data.codeName, c.className);
+    const ZelkSFLayer* layer = data.root->findLayer(c.layer);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->mainImage.texture, "sample_band");
   }
 }
 

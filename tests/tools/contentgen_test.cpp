@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <vector>
 
 #include "core/field_io.h"
 #include "core/memory_stream.h"
@@ -293,6 +294,78 @@ TEST(Patterns, StreakAndRingAlphaShapes) {
   // all but full.
   EXPECT_GE(ring.at(16, 10).a, 250);
   EXPECT_EQ(ring.at(16, 10).a, ring.at(3, 9).a);
+}
+
+Rgba scaledBy(const Rgba& c, uint32_t quarters) {
+  return Rgba{uint8_t(c.r * quarters / 4), uint8_t(c.g * quarters / 4), uint8_t(c.b * quarters / 4),
+              c.a};
+}
+
+TEST(Patterns, PlanksAreBoardsOfTheTwoColoursWithSeamsAndGrain) {
+  const Rgba light{176, 122, 66, 255}, dark{138, 90, 48, 255};
+  const PatternSpec spec{PatternKind::Planks, 8, light, dark};
+  const RgbaImage planks = makePattern(spec, 32, 32);
+  int grain = 0, plain = 0;
+  for (uint32_t y = 0; y < 32; ++y) {
+    // Boards alternate from the top, each ending in a seam at half its
+    // colour; inside a board a pixel is its colour or its grain at three
+    // quarters of it.
+    const Rgba& board = (y / 8) % 2 == 0 ? light : dark;
+    for (uint32_t x = 0; x < 32; ++x) {
+      SCOPED_TRACE(testing::Message() << x << ", " << y);
+      const Rgba p = planks.at(x, y);
+      if (y % 8 == 7) {
+        EXPECT_EQ(scaledBy(board, 2), p);
+      } else if (p == board) {
+        ++plain;
+      } else {
+        EXPECT_EQ(scaledBy(board, 3), p);
+        ++grain;
+      }
+    }
+  }
+  // Grain runs along every board, over less than a third of it.
+  EXPECT_GT(grain, 32);
+  EXPECT_GT(plain, 2 * grain);
+  // The same request gives the same pixels; another size keeps the rows.
+  EXPECT_EQ(planks.pixels, makePattern(spec, 32, 32).pixels);
+  const RgbaImage wide = makePattern(spec, 64, 16);
+  for (uint32_t x = 0; x < 32; ++x) EXPECT_EQ(planks.at(x, 3), wide.at(x, 3));
+}
+
+TEST(Patterns, StoneIsPatchesOfMixedColoursWithDarkerJoints) {
+  const Rgba sand{210, 188, 142, 255}, stone{140, 128, 112, 255};
+  const PatternSpec spec{PatternKind::Stone, 8, sand, stone};
+  const RgbaImage ground = makePattern(spec, 64, 64);
+  double joints = 0, inside = 0;
+  int jointCount = 0, insideCount = 0;
+  std::vector<double> patchMeans;
+  for (uint32_t py = 0; py < 8; ++py) {
+    for (uint32_t px = 0; px < 8; ++px) {
+      double sum = 0;
+      for (uint32_t y = py * 8 + 1; y < py * 8 + 8; ++y) {
+        for (uint32_t x = px * 8 + 1; x < px * 8 + 8; ++x) sum += ground.at(x, y).g;
+      }
+      patchMeans.push_back(sum / 49);
+    }
+  }
+  for (uint32_t y = 0; y < 64; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      const Rgba p = ground.at(x, y);
+      const bool joint = x % 8 == 0 || y % 8 == 0;
+      // Every pixel mixes the two colours (a joint at 7/8 of its mix).
+      EXPECT_LE(p.g, sand.g);
+      EXPECT_GE(p.g, joint ? stone.g * 7 / 8 : stone.g);
+      (joint ? joints : inside) += p.g;
+      ++(joint ? jointCount : insideCount);
+    }
+  }
+  EXPECT_LT(joints / jointCount, inside / insideCount);
+  // The patches differ from each other: they span most of the way between
+  // the two colours.
+  const auto [least, most] = std::minmax_element(patchMeans.begin(), patchMeans.end());
+  EXPECT_GT(*most - *least, 0.5 * (sand.g - stone.g));
+  EXPECT_EQ(ground.pixels, makePattern(spec, 64, 64).pixels);
 }
 
 class ContentgenCommand : public ::testing::Test {

@@ -21,9 +21,11 @@ std::string findFile(const std::string& folder, const char* name) {
   return std::string();
 }
 
-// Runs the built game on `root`, its copy of the run-time root.
+// Runs the built game on `root`, its copy of the run-time root; a run that
+// never ends is killed after two minutes (the whole story, its menu and its
+// closing card included, takes well under one even under the sanitizers).
 int runSample(const SampleRootCopy& root, const TempDir& home) {
-  const std::string command = "timeout -s KILL 30 env XDG_DATA_HOME='" + home.hostPath("data") +
+  const std::string command = "timeout -s KILL 120 env XDG_DATA_HOME='" + home.hostPath("data") +
                               "' XDG_RUNTIME_DIR='" + home.host() + "' '" + root.game() +
                               "' >/dev/null 2>&1";
   const int status = std::system(command.c_str());

@@ -97,9 +97,9 @@ bool endsWithCaseBlind(const std::string& text, const std::string& end) {
 
 void usage(std::ostream& err) {
   err << "usage: contentgen dds FILE --size W[xH] [--format dxt1|a8r8g8b8] [--cube] [--levels N]\n"
-         "                  [--pattern checker|gradient|wave] [--cell N] [--colors RRGGBB,RRGGBB]\n"
-         "                  [--alpha radial|streaks|ring]\n"
-         "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient|wave] [--cell N]\n"
+         "                  [--pattern checker|gradient|wave|planks|stone] [--cell N]\n"
+         "                  [--colors RRGGBB,RRGGBB] [--alpha radial|streaks|ring]\n"
+         "       contentgen jpg FILE.jpg --size W[xH] [--pattern checker|gradient|wave|planks|stone] [--cell N]\n"
          "                  [--colors RRGGBB,RRGGBB]\n"
          "       contentgen lightset SOURCE.txt FILE.ls [--name NAME]\n"
          "       contentgen model DESCRIPTION.txt OUTDIR [--name NAME]\n"
@@ -179,6 +179,10 @@ bool parseOptions(const std::vector<std::string>& args, Request& request, std::o
         request.pattern.kind = PatternKind::Gradient;
       } else if (value == "wave") {
         request.pattern.kind = PatternKind::Wave;
+      } else if (value == "planks") {
+        request.pattern.kind = PatternKind::Planks;
+      } else if (value == "stone") {
+        request.pattern.kind = PatternKind::Stone;
       } else {
         ok = false;
       }

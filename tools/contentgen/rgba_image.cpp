@@ -1,6 +1,7 @@
 // Pattern fills and mip halving of the content writer's pictures.
 #include "tools/contentgen/rgba_image.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,57 @@ uint8_t mix(uint8_t from, uint8_t to, uint32_t step, uint32_t steps) {
   return uint8_t((uint32_t(from) * (steps - step) + uint32_t(to) * step + steps / 2) / steps);
 }
 
+// A well-mixed 32-bit hash of a position (no state, the same on every host).
+uint32_t positionHash(uint32_t x, uint32_t y, uint32_t salt) {
+  uint32_t h = x * 0x8DA6B343u ^ y * 0xD8163841u ^ salt * 0xCB1AB31Fu;
+  h ^= h >> 13;
+  h *= 0x5BD1E995u;
+  h ^= h >> 15;
+  return h;
+}
+
+// `c` scaled by num / 4, per colour channel (alpha kept).
+Rgba shaded(const Rgba& c, uint32_t num) {
+  return Rgba{uint8_t(c.r * num / 4), uint8_t(c.g * num / 4), uint8_t(c.b * num / 4), c.a};
+}
+
+Rgba plankPixel(const PatternSpec& spec, const Rgba& first, uint32_t x, uint32_t y,
+                uint32_t cell) {
+  const uint32_t board = y / cell, row = y % cell;
+  const Rgba& base = (board & 1) == 0 ? first : spec.second;
+  if (row == cell - 1) return shaded(base, 2);
+  // Two grain lines per board, each wandering a row up or down every few
+  // pixels along it; boards are offset from each other.
+  const uint32_t along = x + board * 23u;
+  for (uint32_t line = 0; line < 2 && cell > 3; ++line) {
+    const uint32_t home = 1 + (line * (cell - 2)) / 2 + (positionHash(board, line, 7) % 2);
+    const uint32_t wander = positionHash(along / 5, board * 2 + line, 11) % 3;
+    const uint32_t at = home + wander > 0 ? home + wander - 1 : 0;
+    if (row == at && positionHash(along, board * 2 + line, 13) % 8 != 0) return shaded(base, 3);
+  }
+  return base;
+}
+
+Rgba stonePixel(const PatternSpec& spec, const Rgba& first, uint32_t x, uint32_t y,
+                uint32_t cell) {
+  // The patch: its own weight of the second colour, 0..255.
+  const uint32_t patch = positionHash(x / cell, y / cell, 3) % 256;
+  // The grain: -24..24 on that weight.
+  const int grain = int(positionHash(x, y, 5) % 49) - 24;
+  const int weight = std::max(0, std::min(255, int(patch) + grain));
+  auto channel = [weight](uint8_t a, uint8_t b) {
+    return uint8_t((uint32_t(a) * uint32_t(255 - weight) + uint32_t(b) * uint32_t(weight) + 127) /
+                   255);
+  };
+  Rgba p{channel(first.r, spec.second.r), channel(first.g, spec.second.g),
+         channel(first.b, spec.second.b), channel(first.a, spec.second.a)};
+  // The joints between patches, a little darker.
+  if (cell > 2 && (x % cell == 0 || y % cell == 0)) {
+    p = Rgba{uint8_t(p.r * 7 / 8), uint8_t(p.g * 7 / 8), uint8_t(p.b * 7 / 8), p.a};
+  }
+  return p;
+}
+
 }  // namespace
 
 RgbaImage makePattern(const PatternSpec& spec, uint32_t width, uint32_t height, int face) {
@@ -46,6 +98,10 @@ RgbaImage makePattern(const PatternSpec& spec, uint32_t width, uint32_t height, 
         p.g = mix(first.g, spec.second.g, share, 1024);
         p.b = mix(first.b, spec.second.b, share, 1024);
         p.a = mix(first.a, spec.second.a, share, 1024);
+      } else if (spec.kind == PatternKind::Planks) {
+        p = plankPixel(spec, first, x, y, cell);
+      } else if (spec.kind == PatternKind::Stone) {
+        p = stonePixel(spec, first, x, y, cell);
       } else {
         const uint32_t steps = width > 1 ? width - 1 : 1;
         p.r = mix(first.r, spec.second.r, x, steps);

@@ -33,7 +33,7 @@ struct RgbaImage {
   }
 };
 
-enum class PatternKind { Checker, Gradient, Wave };
+enum class PatternKind { Checker, Gradient, Wave, Planks, Stone };
 
 struct PatternSpec {
   PatternKind kind = PatternKind::Checker;
@@ -47,7 +47,14 @@ struct PatternSpec {
 // gradient runs from the first colour at the left edge to the second at the
 // right edge; a wave runs from the first colour at the left edge to the
 // second at the middle and back along half a cosine each way, so that its
-// copies side by side (a texture that wraps) meet without a seam. `face` 0..5 marks a cube face: its first colour is replaced
+// copies side by side (a texture that wraps) meet without a seam. Planks
+// are boards `cell` pixels high running across the picture, alternately of the first and the second colour, each board's
+// last row a seam at half its colour and its grain (wavy lines along the
+// board) at three quarters of it. Stone is a cobbled ground: patches about
+// `cell` pixels across, each of its own mix of the two colours, with a
+// grain of single pixels a little lighter or darker. Both are made from
+// the pixel position alone, so the same request gives the same bytes.
+// `face` 0..5 marks a cube face: its first colour is replaced
 // by a colour of its own so that the six faces tell apart; -1 for a plain
 // picture.
 RgbaImage makePattern(const PatternSpec& spec, uint32_t width, uint32_t height, int face = -1);
