@@ -267,7 +267,7 @@ bool GameWorldCameras::setSceneLightset(const char* name, int32_t mode, const ch
   // not hold is reported here.
   const bool modeKnown = mode == 5 || (mode >= 0 && mode < SceneLightsets::kModes);
   if (!target) {
-    if (scene->setDefaultLightset(name, mode)) return true;
+    if (scene->lightsets().setDefault(name, mode)) return true;
     if (modeKnown) logError("Can't set default scene lightset to [%s]: LightSet not found", text);
     return false;
   }
@@ -276,13 +276,13 @@ bool GameWorldCameras::setSceneLightset(const char* name, int32_t mode, const ch
   const bool report = (m_flags & APP_FLAG_2D_CAMERA) == 0;
   ZelkPose* trigger = scene->dynamicWaypoints().findTriggerWaypoint(target, report);
   if (trigger && trigger->poseType() == PoseType_TRIGGER) {
-    if (scene->setAreaLightset(static_cast<const ZelkPose_Trigger&>(*trigger), name, mode)) {
+    if (scene->lightsets().setArea(static_cast<const ZelkPose_Trigger&>(*trigger), name, mode)) {
       return true;
     }
     if (modeKnown) logError("Can't set area scene lightset to [%s]: LightSet not found", text);
     return false;
   }
-  if (scene->setCameraLightset(target, name, mode)) return true;
+  if (scene->lightsets().setCamera(target, name, mode)) return true;
   if (modeKnown) {
     logError("Can't set camera [%s] scene lightset to [%s]: LightSet not found", target, text);
   }

@@ -12,6 +12,7 @@
 #include "world/scene.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
+#include "world/scene_triggers.h"
 
 namespace {
 
@@ -29,28 +30,28 @@ std::string lowerCut(const char* text) {
 
 ObjectHandle GameWorld::findModelTrigger(const char* key) {
   Scene* scene = currentScene();
-  return scene ? scene->findTrigger(key) : ObjectHandle();
+  return scene ? scene->triggers().find(key) : ObjectHandle();
 }
 
 const char* GameWorld::triggerKey(const char* name) {
   static std::string key;
   Scene* scene = currentScene();
-  key = scene ? scene->triggerKey(name) : std::string();
+  key = scene ? makeTriggerKey(name) : std::string();
   return key.c_str();
 }
 
 GameObject* GameWorld::objectForModelPose(ZelkPose_Model& pose) {
   Scene* scene = currentScene();
-  return scene ? scene->objectForModelPose(pose) : nullptr;
+  return scene ? scene->triggers().addModelTrigger(pose) : nullptr;
 }
 
 GameObject* GameWorld::objectForTriggerPose(ZelkPose_Trigger& pose) {
   Scene* scene = currentScene();
-  return scene ? scene->objectForTriggerPose(pose) : nullptr;
+  return scene ? scene->triggers().addTrigger(pose) : nullptr;
 }
 
 ObjectHandle GameWorld::findParticle(const char* name, bool report) {
-  if (Scene* scene = currentScene()) return scene->findParticleHandle(name, report);
+  if (Scene* scene = currentScene()) return scene->particles().findHandle(name, report);
   // Without a scene the lookup leaves only an empty error line.
   logError("%s", "");
   return ObjectHandle();
@@ -59,7 +60,7 @@ ObjectHandle GameWorld::findParticle(const char* name, bool report) {
 // The lookups below report a missing object whether or not a scene is
 // current.
 ObjectHandle GameWorld::findLight(const char* name, bool report) {
-  if (Scene* scene = currentScene()) return scene->findLightHandle(name, report);
+  if (Scene* scene = currentScene()) return scene->lights().findHandle(name, report);
   if (report) logError("Can't find game light with name [%s]", name ? name : "");
   return ObjectHandle();
 }
@@ -94,7 +95,7 @@ const std::vector<ObjectHandle>* GameWorld::objectListOfType(int32_t type) const
   const Scene* scene = currentScene();
   if (!scene) return nullptr;
   switch (type) {
-    case GameObjectType_PARTICLE: return &scene->particles();
+    case GameObjectType_PARTICLE: return &scene->particles().list;
     case GameObjectType_MODEL: return &scene->models();
     case GameObjectType_SPRITE: return &scene->sprites();
     default: return nullptr;

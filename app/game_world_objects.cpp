@@ -64,7 +64,7 @@ SceneDialog* GameWorld::createDialog(const char* name, bool main) {
 Particle* GameWorld::createParticleAt(const char* resource, const char* instanceName,
                                         const Matrix34& placement) {
   Scene* scene = currentScene();
-  return scene ? scene->createParticleAt(resource, instanceName, placement) : nullptr;
+  return scene ? scene->particles().createAt(resource, instanceName, placement) : nullptr;
 }
 
 // The scene's one-shot particle carries the release-when-finished flag.
@@ -73,7 +73,7 @@ bool GameWorld::play3dParticle(const char* resource, const Matrix34& transform) 
   if (!scene) {
     return logError("Can't play 3d particle [%s]: scene not loaded", resource ? resource : "");
   }
-  return scene->play3dParticle(resource, transform) != nullptr;
+  return scene->particles().play3d(resource, transform) != nullptr;
 }
 
 bool GameWorld::teleportObject(ObjectHandle handle, const char* destination, float distance) {

@@ -21,14 +21,14 @@
 bool GameWorld::generateRainMap() {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't generate rain map: load scene first");
-  if (!scene->generateRainMap()) return logError("Fail to generate rain map");
+  if (!scene->rain().generateMap()) return logError("Fail to generate rain map");
   return true;
 }
 
 bool GameWorld::showRain(bool shown) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't change rain visibility: load scene first");
-  return scene->showRain(shown);
+  return scene->rain().show(shown);
 }
 
 ZelkPose* GameWorld::findWaypoint(int32_t kind, const char* name, bool report) {

@@ -27,6 +27,7 @@
 #include "world/scene_grid_service.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
+#include "world/scene_triggers.h"
 
 namespace {
 
@@ -201,5 +202,5 @@ GameObject* ObjectRecreation::createSfModuleForLoading(const char* resource) {
 bool ObjectRecreation::deleteTrigger(GameObject* trigger) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't find trigger to delete");
-  return scene->removeTrigger(trigger);
+  return scene->triggers().remove(trigger);
 }

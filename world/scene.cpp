@@ -87,10 +87,10 @@ Scene::~Scene() {
   if (!m_models.empty()) {
     logSystemError(" Scene [%s] required call release() before destructor (models)", name);
   }
-  if (!m_particles.empty()) {
+  if (!m_particles.list.empty()) {
     logSystemError(" Scene [%s] required call release() before destructor (particles)", name);
   }
-  if (!m_lights.empty()) {
+  if (!m_lights.list.empty()) {
     logSystemError(" Scene [%s] required call release() before destructor (lights)", name);
   }
   // What was not released would be lost with the scene (and its models
@@ -180,7 +180,7 @@ bool Scene::pushContent() {
     ok = false;
   }
   progressStep();
-  if (!pushLights()) logError("Can't right push scene lights");
+  if (!m_lights.push()) logError("Can't right push scene lights");
   if (!pushModels()) {
     logError("Can't push scene models");
     ok = false;
@@ -189,7 +189,7 @@ bool Scene::pushContent() {
     logError("Can't push scene sprites");
     ok = false;
   }
-  if (!pushParticles()) {
+  if (!m_particles.push()) {
     logError("Can't push scene particles");
     ok = false;
   }
@@ -271,13 +271,13 @@ bool Scene::pop(bool flag) {
   }
   // The rain is made again when it is shown next, the shadow atlas at the
   // next frame.
-  releaseRain();
+  m_rain.release();
   m_shadows->releaseAtlas();
   for (auto& camera : m_cameras) camera->pop();
-  bool ok = popLights(false);
+  bool ok = m_lights.pop(false);
   if (!popModels(flag)) ok = false;
   if (!popSprites(true)) ok = false;
-  if (!popParticles(flag)) ok = false;
+  if (!m_particles.pop(flag)) ok = false;
   if (!m_dialogs.pop()) ok = false;
   if (!m_triggers->popAll()) {
     logError("Can't pop scene triggers data");
@@ -328,11 +328,11 @@ bool Scene::release() {
     model->release();
     delete model;
   }
-  releaseParticles();
+  m_particles.release();
   releaseSprites();
-  releaseLights();
+  m_lights.release();
   m_dialogs.release();
-  releaseRain();
+  m_rain.release();
   if (m_lightsets) m_lightsets->clear();
   m_shadows->clear();
   if (m_timers) m_timers->deleteAll();
@@ -425,7 +425,7 @@ Model* Scene::createModel(const char* resource, const char* instanceName,
   }
   if (record) model->applyPoseData(*record);
   // The default light set of the current light mode.
-  const int32_t slot = lightsetMode(5);
+  const int32_t slot = lightsets().modeSlot(5);
   const char* lightset = slot >= 0 ? lightsets().defaults[slot].name : "";
   if (!*lightset) {
     logSystemError("Try to set model [%s] lightset to %s", name, "NULL");
@@ -453,7 +453,7 @@ Model* Scene::createModelForLoading(const char* resource) {
 
 const std::vector<ObjectHandle>* Scene::listOf(int32_t type) const {
   switch (type) {
-    case GameObjectType_PARTICLE: return &m_particles;
+    case GameObjectType_PARTICLE: return &m_particles.list;
     case GameObjectType_MODEL: return &m_models;
     case GameObjectType_SPRITE: return &m_sprites;
     default: return nullptr;

@@ -21,6 +21,9 @@
 #include "world/pvs_areas.h"
 #include "world/scene_dialogs.h"
 #include "world/scene_dynamic_waypoints.h"
+#include "world/scene_lights.h"
+#include "world/scene_particles.h"
+#include "world/scene_rain_control.h"
 #include "world/scene_sounds.h"
 
 class Particle;
@@ -35,7 +38,6 @@ class SceneLightsets;
 class SceneScreenActions;
 class ZelkSceneActionData;
 class SceneDialog;
-class SceneRain;
 class SceneSound;
 class SceneSky;
 class SoftShadows;
@@ -125,27 +127,16 @@ class Scene : public GameObject,
   void updateShadowReceivers(Model& model) override;
   uint32_t lightPassLimit(int32_t lod) const override;
   Model* findModel(const char* name) override;
-  // Particles (scene_particles.cpp). A new particle is named (an
-  // empty name: automatically), placed, scaled, paused or running, entered
-  // in the particle list and pushed when the scene is pushed and the
-  // particle shown; null, logged, when the name is taken or the effect
-  // cannot be made.
+  // The particles' part (scene_particles.h) answers these.
   GameObject* createParticle(const char* resource, const char* instanceName, const Vector3& size,
                              const Matrix34& placement, bool paused) override;
-  // The particle of exactly that instance name, or null.
   GameObject* findParticle(const char* name) override;
-  // Takes the particle out of the list and the registry, pops, releases
-  // and deletes it; false ("Can't find particle object [%s] in scene
-  // [%s]") when the scene does not hold it.
   bool removeParticle(GameObject* particle) override;
-  // Lights (scene_lightsets.cpp). A new light is named, placed and
-  // pushed with a pushed scene; null, logged, when the name is taken.
+  // The lights' part (scene_lights.h) answers these but the switch.
   GameObject* createLight(const char* resource, const char* instanceName,
                           const Matrix34& placement) override;
   bool deleteLight(GameObject* light) override;
   void setLightShown(GameObject* light, bool shown) override;
-  // The element's list becomes the shown and active lights whose volumes
-  // reach the element's box.
   bool collectLightsInRange(ModelElement& element, std::vector<ObjectHandle>& list) override;
   // The model selected as main character, or null. Without the game core
   // there are no dialogs, waypoints, light areas or companion places: the
@@ -198,12 +189,6 @@ class Scene : public GameObject,
   // LightScene: the light-set mode is the scene's light rule.
   int32_t lightSetMode() const override { return m_lightRule; }
   GameObject* findLight(const char* name) override;
-  // An unnamed light for the saved-game loader, not pushed; null, logged
-  // ("Can't create light [%s] for loading"), when it cannot be made.
-  Light* createLightForLoading(const char* resource);
-  // The handle of the light of that name, 0 when none ("Can't find game
-  // light with name [%s]" when `report`).
-  ObjectHandle findLightHandle(const char* name, bool report);
 
   // Sprites (scene_content.cpp). A new sprite is named, placed and
   // hidden; one for the saved-game loader is unnamed (its payload names
@@ -220,20 +205,6 @@ class Scene : public GameObject,
   void setCurrentScreen(Sprite* sprite);
   // False for a model that the current screen hides.
   bool isObjectAllowedOnScreen(const Model& model) const override;
-
-  // Particles for the facade and the loader. createParticleAt: running, at
-  // scale 1. createParticleForLoading: unnamed and unplaced (its payload
-  // brings both), listed but not pushed; null, logged ("Can't create
-  // particle [%s] for loading"), when the effect cannot be made.
-  Particle* createParticleAt(const char* resource, const char* instanceName,
-                             const Matrix34& placement);
-  Particle* createParticleForLoading(const char* resource);
-  // The handle of the particle of that name, 0 when none ("Can't find
-  // particle with name [%s]" when `report`).
-  ObjectHandle findParticleHandle(const char* name, bool report);
-  // An automatically named one-shot particle of the effect at the
-  // transform; the animation phase deletes it once it has finished.
-  Particle* play3dParticle(const char* resource, const Matrix34& transform);
 
   // -- visibility --
   // ParticleScene: particles register with the scene's PVS too, one
@@ -275,19 +246,6 @@ class Scene : public GameObject,
   // scene [%s]" when `report`.
   ZelkPose* findWaypointPose(const char* name, int32_t kind, bool report);
 
-  // Triggers (the trigger set, scene_triggers.h): the trigger of that key,
-  // or 0.
-  ObjectHandle findTrigger(const char* key) const;
-  // The key the scene makes of a name: the name itself.
-  std::string triggerKey(const char* name) const;
-  // Null in every case, with "Can't add new model trigger with name [%s]:
-  // this name already used" for a taken key and "Can't create model
-  // trigger: Expected action mode" otherwise.
-  GameObject* objectForModelPose(const ZelkPose_Model& pose);
-  // Null in every case; "Can't add new trigger with name [%s]: this name
-  // already used" for a taken name.
-  GameObject* objectForTriggerPose(const ZelkPose_Trigger& pose);
-
   // ResourceReferrer: the scene resource's instance list names the scene.
   const char* referrerName() const override { return m_name.c_str(); }
 
@@ -297,7 +255,9 @@ class Scene : public GameObject,
   ZelkSceneDataInstance* resource() const { return m_resource; }
   SceneSky* sky() const { return m_sky.get(); }
   PvsAreas& pvs() { return m_pvs; }
+  // The triggers (scene_triggers.h), keyed by makeTriggerKey.
   SceneTriggers& triggers() { return *m_triggers; }
+  const SceneTriggers& triggers() const { return *m_triggers; }
   SceneScreenActions* screenActions() const { return m_actions.get(); }
   // The cameras; the first is the camera "default" when a camera factory
   // is installed.
@@ -314,9 +274,13 @@ class Scene : public GameObject,
   // again in the order of the list, so the search starts after the model
   // last found: one step a model in that case.
   bool listsModel(ObjectHandle model) const;
-  const std::vector<ObjectHandle>& lights() const { return m_lights; }
+  // The lights (scene_lights.h).
+  SceneLights& lights() { return m_lights; }
+  const SceneLights& lights() const { return m_lights; }
   const std::vector<ObjectHandle>& sprites() const { return m_sprites; }
-  const std::vector<ObjectHandle>& particles() const { return m_particles; }
+  // The particles (scene_particles.h).
+  SceneParticles& particles() { return m_particles; }
+  const SceneParticles& particles() const { return m_particles; }
   SoftShadows& softShadows() { return *m_shadows; }
 
   // -- phases and staggering --
@@ -412,16 +376,8 @@ class Scene : public GameObject,
   SceneSounds& sounds() { return m_sounds; }
   const SceneSounds& sounds() const { return m_sounds; }
 
-  // Controls (scene_controls.cpp): the triggers.
-  // Takes the trigger out of the set (the last entry moves into its
-  // place), releases and deletes it; false ("Can't find trigger to
-  // delete") when the set does not hold it.
-  bool removeTrigger(GameObject* trigger);
-  // The triggers refuse every pose: null.
-  GameObject* triggerForTriggerPose(const ZelkPose_Trigger& pose);
-  GameObject* triggerForModelPose(const ZelkPose_Model& pose);
-  // The input lets go of the old main character and takes the new one;
-  // the result is the attachment's.
+  // Controls (scene_controls.cpp). The input lets go of the old main
+  // character and takes the new one; the result is the attachment's.
   bool setMainCharacter(ObjectHandle handle);
   ObjectHandle mainCharacterHandle() const { return m_mainCharacter; }
   // The models listed under "scale.<scene>" take their scale (only in the
@@ -433,44 +389,16 @@ class Scene : public GameObject,
   // The path updateLightmaps reads for the light mode and weather.
   std::string lightmapVariablePath(int32_t lightMode, int32_t weather) const;
 
-  // Rain (scene_controls.cpp).
-  bool createRainMap();
-  bool generateRainMap();
-  bool showRain(bool show);
-  bool isRainShown() const;
-  void releaseRain();
-  SceneRain* rain() const { return m_rain; }
+  // The rain (scene_rain_control.h).
+  SceneRainControl& rain() { return m_rain; }
+  const SceneRainControl& rain() const { return m_rain; }
   // -- end dialogs, sounds and controls --
 
   // -- lightsets and lookups --
-  // Light sets (scene_lightsets.cpp). A mode is 0 morning, 1 day, 2
-  // evening, 3 night, or 5 for the sky's current light mode; any other
-  // value is refused with the operation's message.
+  // The light sets and light areas (scene_lightsets.h).
   SceneLightsets& lightsets();
-  // Copies the name (at most 127 characters) into the mode's default slot
-  // and resolves it; true when the light set exists.
-  bool setDefaultLightset(const char* name, int32_t mode);
-  LightSet* defaultLightset(int32_t mode);
-  // The area named like the trigger (appended when new) is placed from the
-  // pose's transform and half sizes before the mode is checked.
-  bool setAreaLightset(const ZelkPose_Trigger& pose, const char* name, int32_t mode);
-  // An area named after the camera, placed where no position reaches it.
-  bool setCameraLightset(const char* camera, const char* name, int32_t mode);
-  LightSet* areaLightset(const LightArea* area, int32_t mode);
-  // The light set for an object at the position: in 2D play the area of the
-  // current screen actions, else the first area holding the position, else
-  // the default of the mode.
-  LightSet* triggerLightset(const Vector3& position, int32_t mode);
-  // The four default light sets named after the scene ("default" in the
-  // early launch modes); false, logged, when a required one is missing.
-  bool defaultLightsetsFromScene();
-  // Places the areas again from their trigger waypoints and resolves all
-  // names anew.
-  void reinitLightsets();
-  // Every default and area name looked up again; false when one is missing.
-  bool resolveLightsets();
-  // ModelScene: the name of the light set triggerLightset would choose for
-  // the centre; null when it resolves to none.
+  // ModelScene: the name of the light set the light sets choose for the
+  // centre; null when it resolves to none.
   const char* lightAreaSet(const Vector3& centre, float radius, int32_t rule) override;
   // The light budget: the pushed, allocated lights of that key (0 matches
   // none) whose volume holds the position, in list order; true once
@@ -489,8 +417,6 @@ class Scene : public GameObject,
   Particle* findParticle(const char* name, int32_t& index);
   GameObject* findGrid(const char* name, int32_t& index) const;
   GameObject* findGameObject(const std::vector<ObjectHandle>& list, const char* name) const;
-  // The object of the trigger whose name that is, or null.
-  GameObject* findTriggerObject(const char* name) const;
   // The nearest other model with both 0x8 and 0x4000 in its flag word.
   Model* findNearestModel(const Model& model);
   // The first other model linked to the object, or null.
@@ -579,11 +505,6 @@ class Scene : public GameObject,
   // refresh once.
   static constexpr uint32_t kJustInitialized = 0x20000000;
   const Matrix34& pose() const { return m_pose; }
-  // A light of the resource named `instanceName`: placed at `placement`
-  // when given, pushed with a pushed scene unless `forbidPush`. Null,
-  // logged, when the name is taken or the light cannot be made.
-  GameObject* createLight(const char* resource, const char* instanceName,
-                          const Matrix34* placement, bool forbidPush);
   // A grid object of that name made through navigation, listed and never
   // pushed; null, logged, when the name is taken or none is made. The
   // scene's release leaves its grids alone.
@@ -623,25 +544,10 @@ class Scene : public GameObject,
   bool popModels(bool flag);
   // The content's push steps after the scene data (steps 7 to 18).
   bool pushContent();
-  // The lights' share of push, pop and release (scene_lightsets.cpp).
-  bool pushLights();
-  bool popLights(bool flag);
-  void releaseLights();
   // The scene's push pushes its shown sprites; pop and release undo it.
   bool pushSprites();
   bool popSprites(bool flag);
   void releaseSprites();
-  // The scene's push pushes its shown particles (entering in the registry
-  // those that a load left outside it); pop and release undo it. Finished
-  // particles are deleted after the animation phase.
-  bool pushParticles();
-  bool popParticles(bool flag);
-  void releaseParticles();
-  void deleteFinishedParticles();
-  // The registry entry that holds the particle, or -1.
-  int32_t registryIndexOf(ObjectHandle particle) const;
-  // Whether the registry entry at the particle's index holds it.
-  bool registryHolds(const Particle& particle) const;
   // The model data manager's allocate-all pass, when pushed models wait
   // for their data.
   void allocateModelData();
@@ -667,11 +573,11 @@ class Scene : public GameObject,
   // Items still waiting after the last allocation pass.
   int32_t m_unallocatedAfterPass = 0;
   // The object lists by type.
-  std::vector<ObjectHandle> m_particles;
+  SceneParticles m_particles{*this, m_pvs.registry(), m_name, [this] { return pushed(); }};
   std::vector<ObjectHandle> m_models;
   mutable size_t m_modelSearchFrom = 0;
   std::vector<ObjectHandle> m_sprites;
-  std::vector<ObjectHandle> m_lights;
+  SceneLights m_lights{*this, m_name, [this] { return pushed(); }};
   // Made with the scene (its constructors) and deleted by its release,
   // which pops, checks and deallocates it first.
   void createWaypointSet();
@@ -725,12 +631,9 @@ class Scene : public GameObject,
   SceneDialogs m_dialogs{*this, m_name, [this] { return pushed(); }};
   SceneSounds m_sounds{m_name};
   ObjectHandle m_mainCharacter;
-  // Owned; null while the scene has no rain.
-  SceneRain* m_rain = nullptr;
+  SceneRainControl m_rain{*this, m_name};
   // -- end dialogs, sounds and controls members --
   // -- lightsets and lookups members --
-  // The mode, with 5 as the sky's mode; -1 when out of range.
-  int32_t lightsetMode(int32_t mode) const;
   std::unique_ptr<SceneLightsets> m_lightsets;
   // -- end lightsets and lookups members --
   SceneDynamicWaypoints m_dynamicWaypoints{*this, [this] { return waypointData(); }};

@@ -28,6 +28,7 @@
 #include "world/scene_data.h"
 #include "world/scene_grid_service.h"
 #include "world/scene_holders.h"
+#include "world/scene_lightsets.h"
 #include "world/scene_resource.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
@@ -44,7 +45,7 @@ SceneData* Scene::availableSceneData() {
 bool Scene::initialize(const Matrix34& pose) {
   const char* name = m_name.c_str();
   m_pose = pose;
-  if (!defaultLightsetsFromScene()) {
+  if (!lightsets().defaultsFromScene()) {
     return logError("Can't initialize scene [%s]: light sets not initialized", name);
   }
   SceneData* data = availableSceneData();
@@ -100,7 +101,7 @@ bool Scene::createSceneLights(SceneData* data) {
     if (!light) continue;
     const std::string dataName = resource + "." + light->name;
     const std::string instance = m_name + "." + light->name;
-    if (!createLight(dataName.c_str(), instance.c_str(), nullptr, false)) ok = false;
+    if (!m_lights.create(dataName.c_str(), instance.c_str(), nullptr, false)) ok = false;
   }
   return ok;
 }
@@ -126,29 +127,6 @@ bool Scene::createSpriteFromRecord(const SceneSpriteRecord& record) {
                   record.name.c_str(), record.spriteName.c_str(), m_name.c_str());
 }
 
-GameObject* Scene::createLight(const char* resource, const char* instanceName,
-                               const Matrix34* placement, bool forbidPush) {
-  const char* name = instanceName ? instanceName : "";
-  if (findLight(name)) {
-    logError("Can't add light [%s] to scene [%s]: Name already used", name, m_name.c_str());
-    return nullptr;
-  }
-  LightResource* source = nullptr;
-  if (g_renderCore && g_renderCore->resources) {
-    source = requestLightResource(g_renderCore->lightData(), resource ? resource : "");
-  }
-  Light* light = source ? source->createLight(this, name, false) : nullptr;
-  if (!light) {
-    logError("Can't add light [%s] to scene [%s]", name, m_name.c_str());
-    return nullptr;
-  }
-  m_lights.push_back(ObjectHandle(light));
-  if (placement) light->setWorldTransform(*placement);
-  // A failed push keeps the light: it lights nothing until pushed again.
-  if (pushed() && !forbidPush) light->push();
-  progressStep();
-  return light;
-}
 
 GameObject* Scene::findGrid(const char* name) const {
   if (!name) return nullptr;
@@ -309,21 +287,6 @@ bool Scene::particleLayerInVisibleArea(int32_t index, int32_t layer) const {
 
 const PvsObjectEntry* Scene::particleVisibilityEntry(int32_t index) const {
   return m_pvs.registry().entry(index);
-}
-
-int32_t Scene::registryIndexOf(ObjectHandle particle) const {
-  if (particle.isNull()) return -1;
-  const PvsObjectRegistry& registry = m_pvs.registry();
-  for (int32_t i = 0; i < registry.count(); ++i) {
-    const PvsObjectEntry* entry = registry.entry(i);
-    if (entry && entry->handle == particle) return i;
-  }
-  return -1;
-}
-
-bool Scene::registryHolds(const Particle& particle) const {
-  const PvsObjectEntry* entry = particleVisibilityEntry(particle.visibilityIndex);
-  return entry && entry->handle == particle.handle();
 }
 
 bool Scene::takeVisibilityAreas() {
@@ -556,14 +519,3 @@ ZelkPose* Scene::findWaypointPose(const char* name, int32_t kind, bool report) {
   return m_dynamicWaypoints.findWaypointByKind(kind, name, report);
 }
 
-ObjectHandle Scene::findTrigger(const char* key) const { return m_triggers->find(key); }
-
-std::string Scene::triggerKey(const char* name) const { return makeTriggerKey(name); }
-
-GameObject* Scene::objectForModelPose(const ZelkPose_Model& pose) {
-  return m_triggers->addModelTrigger(pose);
-}
-
-GameObject* Scene::objectForTriggerPose(const ZelkPose_Trigger& pose) {
-  return m_triggers->addTrigger(pose);
-}

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/camera_modes.h"
 #include "core/config_store.h"
@@ -19,9 +21,11 @@
 #include "objects/light_script.h"
 #include "objects/model_element.h"
 #include "render/render_core.h"
+#include "render/resource_services.h"
 #include "render/render_scene_services.h"
 #include "render/sky_data.h"
 #include "world/scene.h"
+#include "world/scene_lights.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
@@ -108,37 +112,37 @@ SceneLightsets& Scene::lightsets() {
   return *m_lightsets;
 }
 
-int32_t Scene::lightsetMode(int32_t mode) const {
-  if (mode == 5) return m_sky ? m_sky->lightMode() : LightSetMode_Day;
+int32_t SceneLightsets::modeSlot(int32_t mode) const {
+  if (mode == 5) return m_scene.sky() ? m_scene.sky()->lightMode() : LightSetMode_Day;
   return (mode >= 0 && mode < SceneLightsets::kModes) ? mode : -1;
 }
 
-bool Scene::setDefaultLightset(const char* name, int32_t mode) {
+bool SceneLightsets::setDefault(const char* name, int32_t mode) {
   const char* text = name ? name : "";
-  const int32_t slot = lightsetMode(mode);
+  const int32_t slot = modeSlot(mode);
   if (slot < 0) return logError("Can't set default lightset [%s]: mode out of bounds", text);
-  LightSetSlot& entry = lightsets().defaults[slot];
+  LightSetSlot& entry = defaults[slot];
   entry.setName(text);
   const bool found = entry.resolve();
-  markDirty();
+  m_scene.markDirty();
   return found;
 }
 
-LightSet* Scene::defaultLightset(int32_t mode) {
-  const int32_t slot = lightsetMode(mode);
+LightSet* SceneLightsets::defaultSet(int32_t mode) {
+  const int32_t slot = modeSlot(mode);
   if (slot < 0) {
     logError("Can't get default lightset: mode out of bounds");
     return nullptr;
   }
-  return lightsets().defaults[slot].set;
+  return defaults[slot].set;
 }
 
-bool Scene::setAreaLightset(const ZelkPose_Trigger& pose, const char* name, int32_t mode) {
+bool SceneLightsets::setArea(const ZelkPose_Trigger& pose, const char* name, int32_t mode) {
   const char* text = name ? name : "";
-  LightArea& area = lightsets().areaNamed(pose.name());
-  markDirty();
+  LightArea& area = areaNamed(pose.name());
+  m_scene.markDirty();
   area.placeFromTrigger(pose);
-  const int32_t slot = lightsetMode(mode);
+  const int32_t slot = modeSlot(mode);
   if (slot < 0) {
     return logError("Can't set lightset [%s] on trigger [%s]: mode out of bounds", text,
                     pose.name());
@@ -147,13 +151,13 @@ bool Scene::setAreaLightset(const ZelkPose_Trigger& pose, const char* name, int3
   return area.slots[slot].resolve();
 }
 
-bool Scene::setCameraLightset(const char* camera, const char* name, int32_t mode) {
+bool SceneLightsets::setCamera(const char* camera, const char* name, int32_t mode) {
   const char* text = name ? name : "";
   const char* cameraName = camera ? camera : "";
-  LightArea& area = lightsets().areaNamed(cameraName);
-  markDirty();
+  LightArea& area = areaNamed(cameraName);
+  m_scene.markDirty();
   area.placeForCamera(cameraName);
-  const int32_t slot = lightsetMode(mode);
+  const int32_t slot = modeSlot(mode);
   if (slot < 0) {
     return logError("Can't set lightset [%s] on camera [%s]: mode out of bounds", text,
                     cameraName);
@@ -162,8 +166,8 @@ bool Scene::setCameraLightset(const char* camera, const char* name, int32_t mode
   return area.slots[slot].resolve();
 }
 
-LightSet* Scene::areaLightset(const LightArea* area, int32_t mode) {
-  const int32_t slot = lightsetMode(mode);
+LightSet* SceneLightsets::areaSet(const LightArea* area, int32_t mode) {
+  const int32_t slot = modeSlot(mode);
   if (!area || slot < 0) {
     logError("Can't get lightset from trigger [%s]: mode out of bounds",
              area ? area->name() : "NULL");
@@ -183,50 +187,48 @@ bool screenChoosesLightset() {
 
 }  // namespace
 
-LightSet* Scene::triggerLightset(const Vector3& position, int32_t mode) {
-  SceneLightsets& sets = lightsets();
-  if (screenChoosesLightset() && m_actions) {
-    if (LightArea* area = sets.findArea(m_actions->name())) return areaLightset(area, mode);
+LightSet* SceneLightsets::setAt(const Vector3& position, int32_t mode) {
+  SceneScreenActions* actions = m_scene.screenActions();
+  if (screenChoosesLightset() && actions) {
+    if (LightArea* area = findArea(actions->name())) return areaSet(area, mode);
   }
-  if (LightArea* area = sets.areaAt(position)) return areaLightset(area, mode);
-  return defaultLightset(mode);
+  if (LightArea* area = areaAt(position)) return areaSet(area, mode);
+  return defaultSet(mode);
 }
 
-const char* Scene::lightAreaSet(const Vector3& centre, float, int32_t rule) {
-  // The light set for the position, as triggerLightset chooses it.
-  const int32_t slot = lightsetMode(rule);
+const char* SceneLightsets::setNameAt(const Vector3& centre, int32_t rule) {
+  // The light set for the position, as setAt chooses it.
+  const int32_t slot = modeSlot(rule);
   if (slot < 0) return nullptr;
-  SceneLightsets& sets = lightsets();
+  SceneScreenActions* actions = m_scene.screenActions();
   LightArea* area = nullptr;
-  if (screenChoosesLightset() && m_actions) area = sets.findArea(m_actions->name());
-  if (!area) area = sets.areaAt(centre);
-  const LightSetSlot& chosen = area ? area->slots[slot] : sets.defaults[slot];
+  if (screenChoosesLightset() && actions) area = findArea(actions->name());
+  if (!area) area = areaAt(centre);
+  const LightSetSlot& chosen = area ? area->slots[slot] : defaults[slot];
   return chosen.set ? chosen.name : nullptr;
 }
 
-void Scene::reinitLightsets() {
-  markDirty();
-  SceneLightsets& sets = lightsets();
-  SceneWaypoints* waypoints = waypointData();
-  for (int32_t i = 0; i < sets.areaCount(); ++i) {
-    LightArea& area = sets.areaAtIndex(i);
+void SceneLightsets::reinit() {
+  m_scene.markDirty();
+  SceneWaypoints* waypoints = m_scene.waypointData();
+  for (int32_t i = 0; i < areaCount(); ++i) {
+    LightArea& area = areaAtIndex(i);
     ZelkPose* pose = waypoints ? waypoints->find(PoseType_TRIGGER, area.name(), false) : nullptr;
     if (auto* trigger = dynamic_cast<ZelkPose_Trigger*>(pose)) area.placeFromTrigger(*trigger);
   }
-  markDirty();
-  resolveLightsets();
-  refreshLightsets();
+  m_scene.markDirty();
+  resolveAll();
+  m_scene.refreshLightsets();
 }
 
-bool Scene::resolveLightsets() { return lightsets().resolveAll(); }
-
-bool Scene::defaultLightsetsFromScene() {
+bool SceneLightsets::defaultsFromScene() {
   const int32_t launch = sceneLaunchMode();
-  std::string name = launch < 6 ? std::string("default") : m_name + "_default";
+  std::string name =
+      launch < 6 ? std::string("default") : std::string(m_scene.name()) + "_default";
   if (name.size() > LightSetSlot::kNameMax) name.resize(LightSetSlot::kNameMax);
   bool ok = true;
   for (int32_t mode = 0; mode < SceneLightsets::kModes; ++mode) {
-    if (!setDefaultLightset(name.c_str(), mode)) ok = false;
+    if (!setDefault(name.c_str(), mode)) ok = false;
   }
   if ((launch >= 0 && launch <= 3) || launch == 7 || launch == 17) return true;
   if (!ok) {
@@ -236,23 +238,13 @@ bool Scene::defaultLightsetsFromScene() {
   return true;
 }
 
+const char* Scene::lightAreaSet(const Vector3& centre, float, int32_t rule) {
+  return lightsets().setNameAt(centre, rule);
+}
+
 bool Scene::collectLightsInRange(std::vector<ObjectHandle>& out, const Vector3& position,
                                  uint32_t key) {
-  out.clear();
-  const size_t budget = size_t(2 * m_lightPassLimits[0] + 1);
-  if (key == 0) return false;
-  IntersectionSphere point;
-  point.setupAt(position, 0.0f);
-  for (ObjectHandle handle : m_lights) {
-    Light* light = dynamic_cast<Light*>(handle.get());
-    if (!light) continue;
-    const uint32_t wanted = Light::kPushed | Light::kAllocated;
-    if ((light->flags() & wanted) != wanted || light->key != key) continue;
-    if (light->volume() && !light->volume()->intersects(&point)) continue;
-    out.push_back(handle);
-    if (out.size() >= budget) return true;
-  }
-  return false;
+  return m_lights.collectInRange(out, position, key, size_t(2 * m_lightPassLimits[0] + 1));
 }
 
 void Scene::readSettings() {
@@ -280,61 +272,124 @@ LightResource* lightResourceNamed(const char* resource) {
 
 }  // namespace
 
-GameObject* Scene::findLight(const char* name) { return findGameObject(m_lights, name); }
+SceneLights::SceneLights(LightScene& scene, const std::string& sceneName,
+                         std::function<bool()> scenePushed)
+    : m_scene(scene), m_sceneName(sceneName), m_scenePushed(std::move(scenePushed)) {}
 
-ObjectHandle Scene::findLightHandle(const char* name, bool report) {
-  if (GameObject* light = findLight(name)) return ObjectHandle(light);
+GameObject* SceneLights::find(const char* name) const {
+  if (!name) return nullptr;
+  for (ObjectHandle handle : list) {
+    GameObject* object = handle.get();
+    if (object && std::strcmp(object->instanceName(), name) == 0) return object;
+  }
+  return nullptr;
+}
+
+ObjectHandle SceneLights::findHandle(const char* name, bool report) const {
+  if (GameObject* light = find(name)) return ObjectHandle(light);
   if (report) logError("Can't find game light with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
-GameObject* Scene::createLight(const char* resource, const char* instanceName,
-                                   const Matrix34& placement) {
-  return createLight(resource, instanceName, &placement, false);
+GameObject* SceneLights::create(const char* resource, const char* instanceName,
+                                const Matrix34* placement, bool forbidPush) {
+  const char* name = instanceName ? instanceName : "";
+  if (find(name)) {
+    logError("Can't add light [%s] to scene [%s]: Name already used", name,
+             m_sceneName.c_str());
+    return nullptr;
+  }
+  LightResource* source = nullptr;
+  if (g_renderCore && g_renderCore->resources) {
+    source = requestLightResource(g_renderCore->lightData(), resource ? resource : "");
+  }
+  Light* light = source ? source->createLight(&m_scene, name, false) : nullptr;
+  if (!light) {
+    logError("Can't add light [%s] to scene [%s]", name, m_sceneName.c_str());
+    return nullptr;
+  }
+  list.push_back(ObjectHandle(light));
+  if (placement) light->setWorldTransform(*placement);
+  // A failed push keeps the light: it lights nothing until pushed again.
+  if (m_scenePushed() && !forbidPush) light->push();
+  resourceProgressStep(16, 0.0f);
+  return light;
 }
 
-Light* Scene::createLightForLoading(const char* resource) {
+Light* SceneLights::createForLoading(const char* resource) {
   LightResource* source = lightResourceNamed(resource);
-  Light* light = source ? source->createLight(this, nullptr, true) : nullptr;
+  Light* light = source ? source->createLight(&m_scene, nullptr, true) : nullptr;
   if (!light) {
     logError("Can't create light [%s] for loading", resource ? resource : "");
     return nullptr;
   }
-  m_lights.push_back(ObjectHandle(light));
+  list.push_back(ObjectHandle(light));
   return light;
 }
 
-bool Scene::deleteLight(GameObject* object) {
+bool SceneLights::remove(GameObject* object) {
   const ObjectHandle handle(object);
-  auto at = std::find(m_lights.begin(), m_lights.end(), handle);
+  auto at = std::find(list.begin(), list.end(), handle);
   Light* light = dynamic_cast<Light*>(object);
-  if (!light || handle.isNull() || at == m_lights.end()) {
+  if (!light || handle.isNull() || at == list.end()) {
     return logError("Can't delete light [%s] from scene [%s]: Light not found",
-                    object ? object->instanceName() : "NULL", m_name.c_str());
+                    object ? object->instanceName() : "NULL", m_sceneName.c_str());
   }
   // The last entry takes the freed place.
-  *at = m_lights.back();
-  m_lights.pop_back();
+  *at = list.back();
+  list.pop_back();
   if (light->pushed()) light->pop(false);
   light->release();
   delete light;
   return true;
 }
 
+bool SceneLights::collectInRange(ModelElement& element, std::vector<ObjectHandle>& out) const {
+  out.clear();
+  const Intersection& box = element.current().box;
+  for (ObjectHandle handle : list) {
+    Light* light = lightOf(handle);
+    // A light that has not relit yet has no volume and reaches nothing.
+    if (!light || !light->shownAndActive() || !light->volume()) continue;
+    if (light->volume()->intersects(&box)) out.push_back(handle);
+  }
+  return !out.empty();
+}
+
+bool SceneLights::collectInRange(std::vector<ObjectHandle>& out, const Vector3& position,
+                                 uint32_t key, size_t budget) const {
+  out.clear();
+  if (key == 0) return false;
+  IntersectionSphere point;
+  point.setupAt(position, 0.0f);
+  for (ObjectHandle handle : list) {
+    Light* light = dynamic_cast<Light*>(handle.get());
+    if (!light) continue;
+    const uint32_t wanted = Light::kPushed | Light::kAllocated;
+    if ((light->flags() & wanted) != wanted || light->key != key) continue;
+    if (light->volume() && !light->volume()->intersects(&point)) continue;
+    out.push_back(handle);
+    if (out.size() >= budget) return true;
+  }
+  return false;
+}
+
+// The scene's side: the light operations its lights and models ask for.
+GameObject* Scene::findLight(const char* name) { return m_lights.find(name); }
+
+GameObject* Scene::createLight(const char* resource, const char* instanceName,
+                               const Matrix34& placement) {
+  return m_lights.create(resource, instanceName, &placement, false);
+}
+
+bool Scene::deleteLight(GameObject* light) { return m_lights.remove(light); }
+
 void Scene::setLightShown(GameObject* object, bool shown) {
   if (Light* light = dynamic_cast<Light*>(object)) light->setShownFlag(shown);
 }
 
 bool Scene::collectLightsInRange(ModelElement& element, std::vector<ObjectHandle>& list) {
-  list.clear();
-  const Intersection& box = element.current().box;
-  for (ObjectHandle handle : m_lights) {
-    Light* light = lightOf(handle);
-    // A light that has not relit yet has no volume and reaches nothing.
-    if (!light || !light->shownAndActive() || !light->volume()) continue;
-    if (light->volume()->intersects(&box)) list.push_back(handle);
-  }
-  return !list.empty();
+  return m_lights.collectInRange(element, list);
 }
 
 bool pushSceneLight(lua_State* state, Scene& scene, const char* name) {
@@ -344,35 +399,35 @@ bool pushSceneLight(lua_State* state, Scene& scene, const char* name) {
   return true;
 }
 
-bool Scene::pushLights() {
+bool SceneLights::push() {
   bool ok = true;
-  for (ObjectHandle handle : m_lights) {
+  for (ObjectHandle handle : list) {
     Light* light = lightOf(handle);
     if (!light || light->pushed()) continue;
     if (!light->push()) {
-      logError("Can't push light [%s] to scene [%s]", light->instanceName(), m_name.c_str());
+      logError("Can't push light [%s] to scene [%s]", light->instanceName(), m_sceneName.c_str());
       ok = false;
     }
-    progressStep();
+    resourceProgressStep(16, 0.0f);
   }
   return ok;
 }
 
-bool Scene::popLights(bool flag) {
+bool SceneLights::pop(bool flag) {
   bool ok = true;
-  for (ObjectHandle handle : m_lights) {
+  for (ObjectHandle handle : list) {
     Light* light = lightOf(handle);
     if (light && light->pushed() && !light->pop(flag)) {
-      logError("Can't pop scene [%s] light [%s]", m_name.c_str(), light->instanceName());
+      logError("Can't pop scene [%s] light [%s]", m_sceneName.c_str(), light->instanceName());
       ok = false;
     }
   }
   return ok;
 }
 
-void Scene::releaseLights() {
+void SceneLights::release() {
   std::vector<ObjectHandle> lights;
-  lights.swap(m_lights);
+  lights.swap(list);
   for (ObjectHandle handle : lights) {
     Light* light = lightOf(handle);
     if (!light) continue;

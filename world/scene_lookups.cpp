@@ -63,7 +63,7 @@ Sprite* Scene::findSprite(const char* name, int32_t& index) {
 }
 
 Particle* Scene::findParticle(const char* name, int32_t& index) {
-  return dynamic_cast<Particle*>(findFrom(m_particles, name, index));
+  return dynamic_cast<Particle*>(findFrom(m_particles.list, name, index));
 }
 
 GameObject* Scene::findGrid(const char* name, int32_t& index) const {
@@ -73,11 +73,6 @@ GameObject* Scene::findGrid(const char* name, int32_t& index) const {
 GameObject* Scene::findGameObject(const std::vector<ObjectHandle>& list, const char* name) const {
   int32_t index = 0;
   return findFrom(list, name, index);
-}
-
-GameObject* Scene::findTriggerObject(const char* name) const {
-  const int32_t index = m_triggers->indexOf(name ? name : "");
-  return index < 0 ? nullptr : m_triggers->find(name).get();
 }
 
 Model* Scene::findNearestModel(const Model& model) {

@@ -17,6 +17,7 @@
 #include "world/scene.h"
 #include "world/scene_companion_trail.h"
 #include "world/scene_grid_service.h"
+#include "world/scene_lightsets.h"
 #include "world/scene_rain.h"
 #include "world/scene_services.h"
 #include "world/scene_settings.h"
@@ -184,8 +185,8 @@ bool Scene::runPhaseAll(const TimeFrame& frame, bool active, PhaseKind kind) {
   bool ok = true;
   if (active) {
     if (!runPhase(frame, m_models, m_modelStagger, false, kind, &deferred)) ok = false;
-    if (!runPhase(frame, m_lights, m_lightStagger, false, kind, &deferred)) ok = false;
-    if (!runPhase(frame, m_particles, m_particleStagger, false, kind, &deferred)) ok = false;
+    if (!runPhase(frame, m_lights.list, m_lightStagger, false, kind, &deferred)) ok = false;
+    if (!runPhase(frame, m_particles.list, m_particleStagger, false, kind, &deferred)) ok = false;
     if (!runPhase(frame, m_sprites, m_spriteStagger, false, kind, &deferred)) ok = false;
   }
   for (int channel = 0; channel < kSoundChannels; ++channel) {
@@ -238,7 +239,7 @@ bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
   if (!runPhaseAll(frame, active, kPhaseAnimation)) ok = false;
   // The deletions asked for during the phase, once every object ran.
   removeDeletedModels();
-  deleteFinishedParticles();
+  m_particles.deleteFinished();
   for (int channel = 0; channel < kSoundChannels; ++channel) {
     // A deletion may reach other entries of the list: it is scanned again
     // from its start after each one.
@@ -303,7 +304,7 @@ bool Scene::updateState(const TimeFrame& frame, uint32_t) {
     }
   }
   if (flags & kJustInitialized) {
-    for (ObjectHandle handle : m_particles) {
+    for (ObjectHandle handle : m_particles.list) {
       if (auto* particle = dynamic_cast<Particle*>(handle.get())) particle->requestRefresh();
     }
     flags &= ~kJustInitialized;
@@ -316,9 +317,9 @@ bool Scene::refreshLightsets() {
   bool ok = true;
   if (flags & kResolveLightsets) {
     flags &= ~kResolveLightsets;
-    if (!resolveLightsets()) ok = false;
+    if (!lightsets().resolveAll()) ok = false;
   }
-  if (m_rain) m_rain->flags |= SceneRain::kReadWave;
+  if (SceneRain* rain = m_rain.current()) rain->flags |= SceneRain::kReadWave;
   if (!(flags & kRefreshLighting)) return ok;
   flags &= ~kRefreshLighting;
   for (ObjectHandle handle : m_models) {
@@ -327,11 +328,11 @@ bool Scene::refreshLightsets() {
     model->flags |= Model::kMaterialsDue;
     if (!model->refreshLighting()) ok = false;
   }
-  for (ObjectHandle handle : m_particles) {
+  for (ObjectHandle handle : m_particles.list) {
     GameObject* particle = handle.get();
     if (particle && !particle->refreshLighting()) ok = false;
   }
-  for (ObjectHandle handle : m_lights) {
+  for (ObjectHandle handle : m_lights.list) {
     if (GameObject* light = handle.get()) light->refreshLighting();
   }
   return ok;

@@ -22,7 +22,7 @@ void SceneContext::collect(const Matrix34&) {
   // entry while its order is -1 (the fixed-function pipeline).
   const RenderDrawEntry entry{owner, 0, {kSkyItem, 0, 0}, 0.0f, 0.0f};
   g_renderLists->fileEntry(0, 0, entry);
-  SceneRain* rain = scenes[0] ? scenes[0]->rain() : nullptr;
+  SceneRain* rain = scenes[0] ? scenes[0]->rain().current() : nullptr;
   const int32_t order = rain ? rain->renderOrder() : -1;
   if (order >= 0) {
     const RenderDrawEntry rainEntry{owner, 0, {kRainItem, 0, 0}, 0.0f, 0.0f};
@@ -44,7 +44,9 @@ int32_t SceneContext::renderRange(RenderDrawBucket& bucket, int32_t index, int32
     Scene* scene = scenes[entry.instance];
     if (!scene) continue;
     if (entry.values[0] == kSkyItem && scene->sky()) scene->sky()->draw();
-    if (entry.values[0] == kRainItem && scene->rain()) scene->rain()->render(*scene);
+    if (entry.values[0] == kRainItem) {
+      if (SceneRain* rain = scene->rain().current()) rain->render(*scene);
+    }
   }
   return index;
 }

@@ -137,7 +137,7 @@ void Scene::clearControllerRecords() {
 }
 
 int32_t Scene::save(DataStream& stream) {
-  if (isRainShown())
+  if (m_rain.shown())
     flags |= kRainShownSaved;
   else
     flags &= ~kRainShownSaved;
@@ -195,8 +195,8 @@ int32_t Scene::save(DataStream& stream) {
   writeHandleList(w, m_grids);
   writeHandleList(w, m_models);
   writeHandleList(w, m_sprites);
-  writeHandleList(w, m_lights);
-  writeHandleList(w, m_particles);
+  writeHandleList(w, m_lights.list);
+  writeHandleList(w, m_particles.list);
   for (const auto& list : m_sounds.lists) writeHandleList(w, list);
   w.u32(m_dialogs.mainHandle.value());
   writeHandleList(w, m_dialogs.list);
@@ -350,8 +350,8 @@ int32_t Scene::load(DataStream& stream) {
   readHandleList(r.field("grids"), m_grids);
   readHandleList(r.field("models"), m_models);
   readHandleList(r.field("sprites"), m_sprites);
-  readHandleList(r.field("lights"), m_lights);
-  readHandleList(r.field("particles"), m_particles);
+  readHandleList(r.field("lights"), m_lights.list);
+  readHandleList(r.field("particles"), m_particles.list);
   for (auto& list : m_sounds.lists) readHandleList(r.field("sound lists"), list);
   uint32_t mainDialog = 0;
   r.field("main dialog").u32(mainDialog);
@@ -363,6 +363,6 @@ int32_t Scene::load(DataStream& stream) {
                           readFault(r).c_str());
   }
   flags = (loadedFlags & ~kPushed) | kFullUpdate | kReloadGrid;
-  if (loadedFlags & kRainShownSaved) showRain(true);
+  if (loadedFlags & kRainShownSaved) m_rain.show(true);
   return r.result();
 }

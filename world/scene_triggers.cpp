@@ -81,6 +81,11 @@ ObjectHandle SceneTriggers::find(const char* name) const {
   return at < 0 ? ObjectHandle() : m_triggers[size_t(at)];
 }
 
+GameObject* SceneTriggers::findObject(const char* name) const {
+  const int32_t at = indexOf(name ? name : "");
+  return at < 0 ? nullptr : m_triggers[size_t(at)].get();
+}
+
 bool SceneTriggers::remove(GameObject* trigger) {
   const ObjectHandle handle(trigger);
   auto at = std::find(m_triggers.begin(), m_triggers.end(), handle);

@@ -48,6 +48,8 @@ class SceneTriggers {
   int32_t indexOf(const char* name) const;
   // Its handle, or none.
   ObjectHandle find(const char* name) const;
+  // Its object, or null.
+  GameObject* findObject(const char* name) const;
   // Takes the trigger out (the last entry moves into its place), switches
   // it off, releases and deletes it; false ("Can't find trigger to
   // delete") when the set does not hold it.

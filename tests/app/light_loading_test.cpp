@@ -32,7 +32,7 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
   auto* extra = dynamic_cast<Light*>(scene->createLight("crate.lamp", "extra", at(5, 0, 0)));
   ASSERT_NE(nullptr, extra);
   extra->setActive(false);
-  const uint32_t lampHandle = scene->findLightHandle("crate_1.lamp", false).value();
+  const uint32_t lampHandle = scene->lights().findHandle("crate_1.lamp", false).value();
   const uint32_t extraHandle = ObjectHandle(extra).value();
   const uint32_t extraFlags = extra->flags();
 
@@ -42,7 +42,7 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
 
   Scene* loaded = currentScene();
   ASSERT_NE(nullptr, loaded);
-  ASSERT_EQ(2u, loaded->lights().size());
+  ASSERT_EQ(2u, loaded->lights().list.size());
   auto* lamp = dynamic_cast<Light*>(loaded->findLight("crate_1.lamp"));
   auto* back = dynamic_cast<Light*>(loaded->findLight("extra"));
   ASSERT_TRUE(lamp && back);

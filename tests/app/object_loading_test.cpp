@@ -161,19 +161,19 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   Model* model = scene->createModel("crate", "crate_1", at(3, 0, 0), 0);
   Sprite* sprite = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
   GameObject* light = scene->createLight("crate.lamp", "extra", at(5, 0, 0));
-  Particle* particle = scene->createParticleAt("sparks", "fire", at(0, 1, 0));
+  Particle* particle = scene->particles().createAt("sparks", "fire", at(0, 1, 0));
   ASSERT_TRUE(model && sprite && light && particle);
   ASSERT_TRUE(scene->dynamicWaypoints().createDynamicWaypoint("beacon", "crate_1", nullptr));
   LightArea& area = scene->lightsets().areaNamed("porch");
   area.setName("porch");
   area.box.setupHalfSizes(at(1, 0, 1), Vector3(2, 2, 2));
   scene->timers().core()->create("tick", 3.0f);
-  ASSERT_TRUE(scene->showRain(true));
+  ASSERT_TRUE(scene->rain().show(true));
   const uint32_t sceneHandle = scene->handle().value();
   const std::vector<ObjectHandle> models = scene->models();
-  const std::vector<ObjectHandle> lights = scene->lights();
+  const std::vector<ObjectHandle> lights = scene->lights().list;
   const std::vector<ObjectHandle> sprites = scene->sprites();
-  const std::vector<ObjectHandle> particles = scene->particles();
+  const std::vector<ObjectHandle> particles = scene->particles().list;
 
   LogCapture log;
   ASSERT_TRUE(scene_world::saveAndReload(app, log));
@@ -185,12 +185,12 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   EXPECT_NE(loaded, sceneSetFromOutside());
   EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameras.cameraMode);
   EXPECT_TRUE(loaded->pushed());
-  EXPECT_TRUE(loaded->isRainShown());
+  EXPECT_TRUE(loaded->rain().shown());
   // The lists hold the old handles, each resolving to its object again.
   EXPECT_EQ(models, loaded->models());
-  EXPECT_EQ(lights, loaded->lights());
+  EXPECT_EQ(lights, loaded->lights().list);
   EXPECT_EQ(sprites, loaded->sprites());
-  EXPECT_EQ(particles, loaded->particles());
+  EXPECT_EQ(particles, loaded->particles().list);
   Model* back = loaded->findModel("crate_1");
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(loaded, back->owner());

@@ -98,8 +98,8 @@ TEST_F(WorldEffectsTest, TheCurrentScreenHidesTheParticlesItLists) {
   scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
-  Particle* hidden = scene->createParticleAt("sparks", "hidden", at(0, 0, -2));
-  Particle* other = scene->createParticleAt("sparks", "other", at(0, 0, -2));
+  Particle* hidden = scene->particles().createAt("sparks", "hidden", at(0, 0, -2));
+  Particle* other = scene->particles().createAt("sparks", "other", at(0, 0, -2));
   Model* crate = scene->createModel("crate", "crate_1", at(0, 0, -4), 0);
   Model* open = scene->createModel("crate", "crate_2", at(0, 0, -4), 0);
   Sprite* screen = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
@@ -147,7 +147,7 @@ TEST_F(WorldEffectsTest, EffectsGoToTheCurrentScene) {
   ASSERT_NE(nullptr, scene);
   EXPECT_TRUE(worldEffects().play3dParticle("sparks", at(0, 0, -5)));
   ASSERT_EQ(1, scene->countObjectsOfType(GameObjectType_PARTICLE));
-  auto* shot = dynamic_cast<Particle*>(scene->particles()[0].get());
+  auto* shot = dynamic_cast<Particle*>(scene->particles().list[0].get());
   ASSERT_NE(nullptr, shot);
   EXPECT_NE(0u, shot->flags & Particle::kOneShot);
   EXPECT_TRUE(shot->pushed());

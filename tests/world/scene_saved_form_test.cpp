@@ -71,9 +71,9 @@ class SceneSavedFormTest : public SceneLightsetsWorldTest {
   scene_world::ScenePtr fullScene(bool rain) {
     scene_world::ScenePtr scene = scene_world::makeScene("game");
     if (!scene) return scene;
-    EXPECT_TRUE(scene->setDefaultLightset("game_default", 0));
-    EXPECT_TRUE(scene->setDefaultLightset("day_set", 1));
-    EXPECT_TRUE(scene->setCameraLightset("top", "night_set", 3));
+    EXPECT_TRUE(scene->lightsets().setDefault("game_default", 0));
+    EXPECT_TRUE(scene->lightsets().setDefault("day_set", 1));
+    EXPECT_TRUE(scene->lightsets().setCamera("top", "night_set", 3));
     SceneCameraObject* top = scene->addCamera("top");
     SceneCamera* camera = top ? sceneCameraOf(top->camera()) : nullptr;
     EXPECT_NE(nullptr, camera);
@@ -92,7 +92,7 @@ class SceneSavedFormTest : public SceneLightsetsWorldTest {
     if (table) scene->removeModel(table);
     scene->addControllerRecord(record(0x70007, {"wave", "nod"}));
     if (rain) {
-      EXPECT_TRUE(scene->showRain(true));
+      EXPECT_TRUE(scene->rain().show(true));
     }
     return scene;
   }
@@ -147,10 +147,10 @@ TEST_F(SceneSavedFormTest, TheSceneStateComesBackInAFreshScene) {
     EXPECT_FALSE(back->pushed());
     EXPECT_NE(0u, back->flags & Scene::kFullUpdate);
     EXPECT_NE(0u, back->flags & Scene::kReloadGrid);
-    EXPECT_EQ(rain, back->isRainShown());
+    EXPECT_EQ(rain, back->rain().shown());
     // Light sets resolved again.
     EXPECT_STREQ("game_default", back->lightsets().defaults[0].name);
-    EXPECT_NE(nullptr, back->defaultLightset(1));
+    EXPECT_NE(nullptr, back->lightsets().defaultSet(1));
     ASSERT_EQ(1, back->lightsets().areaCount());
     LightArea& area = back->lightsets().areaAtIndex(0);
     EXPECT_STREQ("top", area.name());
