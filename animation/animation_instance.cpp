@@ -138,7 +138,7 @@ bool AnimationInstance::initialise() {
     if (m_model) {
       const Matrix34 placement = m_model->worldTransform();
       for (const AnimationAttachment& record : animation->attachments) {
-        m_model->attachParticle(particleOf(record), placement);
+        m_model->attachments.attachParticle(particleOf(record), placement);
       }
     }
   }
@@ -157,7 +157,7 @@ void AnimationInstance::removeAttachments() {
   if (!animation) return;
   if (m_model) {
     for (const AnimationAttachment& record : animation->attachments) {
-      m_model->detachParticle(record.objectName);
+      m_model->attachments.detachParticle(record.objectName);
     }
   }
   flags &= ~kAttached;

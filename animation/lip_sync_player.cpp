@@ -52,7 +52,7 @@ bool LipSyncPlayer::pop() {
 
 SceneSound* LipSyncPlayer::voice() const {
   Scene* scene = sceneOf(m_model);
-  return scene ? scene->soundAt(kVoiceChannel, voiceName().c_str()) : nullptr;
+  return scene ? scene->sounds().soundAt(kVoiceChannel, voiceName().c_str()) : nullptr;
 }
 
 bool LipSyncPlayer::play() {
@@ -61,7 +61,7 @@ bool LipSyncPlayer::play() {
   Scene* scene = sceneOf(m_model);
   // The voice and its track share their name.
   SceneSound* sound =
-      scene ? scene->createSound(kVoiceChannel, voiceName().c_str(), getName(), 0) : nullptr;
+      scene ? scene->sounds().createSound(kVoiceChannel, voiceName().c_str(), getName(), 0) : nullptr;
   if (sound) {
     sound->play(false, false);
     ZelkMorphAnimationDataInstance* track = m_resource->track();
@@ -86,7 +86,7 @@ bool LipSyncPlayer::stopPlayback() {
   if (!(flags & kPlaying)) return logError("Can't stop morph [%s]: not played", ownerModelName());
   if (SceneSound* sound = voice()) {
     if (sound->flags & SceneSound::kPlaying) sound->stop(false);
-    if (Scene* scene = sceneOf(m_model)) scene->deleteSound(kVoiceChannel, voiceName().c_str());
+    if (Scene* scene = sceneOf(m_model)) scene->sounds().deleteSound(kVoiceChannel, voiceName().c_str());
   }
   flags &= ~kPlaying;
   return true;

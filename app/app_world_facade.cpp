@@ -13,42 +13,42 @@ namespace {
 
 Application* app() { return g_app; }
 
-bool sceneHere() { return g_app && g_app->hasScene(); }
+bool sceneHere() { return g_app && g_app->world.hasScene(); }
 
 }  // namespace
 
 bool AppWorldFacade::hasScene() const { return sceneHere(); }
 
-int AppWorldFacade::sceneSkyLightMode() const { return app() ? app()->sceneSkyLightMode() : 1; }
+int AppWorldFacade::sceneSkyLightMode() const { return app() ? app()->world.sceneSkyLightMode() : 1; }
 
-int AppWorldFacade::sceneSkyWeather() const { return app() ? app()->sceneSkyWeather() : 0; }
+int AppWorldFacade::sceneSkyWeather() const { return app() ? app()->world.sceneSkyWeather() : 0; }
 
 bool AppWorldFacade::setMainCharacterByName(const char* name) {
   if (!app()) return logError("Can't set main character to object [%s]: Object NOT found", name);
-  return app()->setMainCharacterByName(name);
+  return app()->world.setMainCharacterByName(name);
 }
 
 int AppWorldFacade::countObjectsOfType(int type) const {
-  return app() ? app()->countObjectsOfType(type) : 0;
+  return app() ? app()->world.countObjectsOfType(type) : 0;
 }
 
 // A bad index is reported by the number the script gave. Without a scene
 // the kinds that have lists still count as listed, empty.
 std::string AppWorldFacade::actionModel() const {
-  return app() ? app()->cameraActionModel() : NoSceneFacade::actionModel();
+  return app() ? app()->cameras.cameraActionModel() : NoSceneFacade::actionModel();
 }
 
 std::string AppWorldFacade::actionName() const {
-  return app() ? app()->cameraActionName() : NoSceneFacade::actionName();
+  return app() ? app()->cameras.cameraActionName() : NoSceneFacade::actionName();
 }
 
 std::string AppWorldFacade::actionLayer() const {
-  return app() ? app()->cameraActionLayer() : NoSceneFacade::actionLayer();
+  return app() ? app()->cameras.cameraActionLayer() : NoSceneFacade::actionLayer();
 }
 
 std::string AppWorldFacade::objectNameAt(int type, int index) const {
   if (!sceneHere()) return NoSceneFacade::objectNameAt(type, index);
-  const std::vector<ObjectHandle>* list = app()->objectListOfType(type);
+  const std::vector<ObjectHandle>* list = app()->world.objectListOfType(type);
   if (!list) {
     logError("Can't enum  obj name for index [%i]", index);
     return "INVALID";
@@ -57,12 +57,12 @@ std::string AppWorldFacade::objectNameAt(int type, int index) const {
     logError("Can't enum  obj name for index [%i]: INDEX IS INVALID", index);
     return "INVALID";
   }
-  return app()->objectNameAt(type, index - 1);
+  return app()->world.objectNameAt(type, index - 1);
 }
 
 int AppWorldFacade::findObjectIndex(int type, const char* name) const {
   if (!sceneHere()) return NoSceneFacade::findObjectIndex(type, name);
-  return app()->findObjectIndex(type, name) + 1;
+  return app()->world.findObjectIndex(type, name) + 1;
 }
 
 bool AppWorldFacade::pushSceneObject(lua_State* state, SceneObjectKind kind, const char* name) {
@@ -72,17 +72,17 @@ bool AppWorldFacade::pushSceneObject(lua_State* state, SceneObjectKind kind, con
   const char* text = name ? name : "";
   switch (kind) {
     case SceneObjectKind::Model: {
-      Model* model = dynamic_cast<Model*>(app()->findObject(text, true).get());
+      Model* model = dynamic_cast<Model*>(app()->world.findObject(text, true).get());
       if (!model) return false;
       pushModelScriptObject(state, model);
       return true;
     }
     case SceneObjectKind::Light:
-      return !app()->findLight(text, true).isNull() && pushSceneLight(state, *scene, text);
+      return !app()->world.findLight(text, true).isNull() && pushSceneLight(state, *scene, text);
     case SceneObjectKind::Particle:
-      return !app()->findParticle(text, true).isNull() && pushSceneParticle(state, *scene, text);
+      return !app()->world.findParticle(text, true).isNull() && pushSceneParticle(state, *scene, text);
     case SceneObjectKind::Sprite:
-      return !app()->findSprite(text, true).isNull() && pushSceneSprite(state, *scene, text);
+      return !app()->world.findSprite(text, true).isNull() && pushSceneSprite(state, *scene, text);
   }
   return false;
 }
@@ -95,15 +95,15 @@ bool AppWorldFacade::hasNearestWaypoint(const char* name) {
       point = hero->worldTransform().t;
     }
   }
-  return app()->findNearestWaypoint(name, point) != nullptr;
+  return app()->world.findNearestWaypoint(name, point) != nullptr;
 }
 
 bool AppWorldFacade::showRain(bool on) {
-  return app() ? app()->showRain(on) : NoSceneFacade::showRain(on);
+  return app() ? app()->world.showRain(on) : NoSceneFacade::showRain(on);
 }
 
 bool AppWorldFacade::generateRainMap() {
-  return app() ? app()->generateRainMap() : NoSceneFacade::generateRainMap();
+  return app() ? app()->world.generateRainMap() : NoSceneFacade::generateRainMap();
 }
 
 bool AppWorldFacade::updateAimPoint(const char* name) {
@@ -113,14 +113,14 @@ bool AppWorldFacade::updateAimPoint(const char* name) {
 
 bool AppWorldFacade::alignDynamicWaypoint(const char* a, const char* b, const char* c) {
   Scene* scene = sceneHere() ? currentScene() : nullptr;
-  return scene && scene->createDynamicWaypoint(a, b, c);
+  return scene && scene->dynamicWaypoints().createDynamicWaypoint(a, b, c);
 }
 
 bool AppWorldFacade::customizeObjectsMatching(int type, const char* text, bool show) {
-  return app() && app()->customizeObjectsMatching(type, text, show, nullptr);
+  return app() && app()->world.customizeObjectsMatching(type, text, show, nullptr);
 }
 
 bool AppWorldFacade::findModel(const char* name) {
   if (!sceneHere()) return NoSceneFacade::findModel(name);
-  return !app()->findObject(name, true).isNull();
+  return !app()->world.findObject(name, true).isNull();
 }

@@ -5,22 +5,14 @@
 #include "animation/animation_data_managers.h"
 #include "animation/animation_sequence.h"
 #include "animation/animation_sequence_lookup.h"
-#include "animation/morph_channel_array.h"
+#include "app/application_connections.h"
 #include "app/build_stamp.h"
 #include "app/dwm.h"
-#include "app/game_core_connections.h"
 #include "app/game_setup.h"
-#include "app/input_connections.h"
 #include "app/launch_config.h"
 #include "app/main_loop.h"
 #include "app/main_window.h"
-#include "app/module_connections.h"
-#include "app/save_game_connections.h"
-#include "app/script_class_registrar.h"
-#include "app/script_connections.h"
-#include "app/video_connections.h"
 #include "app/wiring_check.h"
-#include "app/world_connections.h"
 #include "camera/scene_camera.h"
 #include "characters/path_grid_data_manager.h"
 #include "core/config_store.h"
@@ -31,8 +23,6 @@
 #include "core/stage_guard.h"
 #include "files/file_database.h"
 #include "geometry/light_set_library.h"
-#include "geometry/model_files.h"
-#include "geometry/zelk_model_sprite.h"
 #include "input/input_system.h"
 #include "logic/dialog_data_manager.h"
 #include "logic/quest_data_manager.h"
@@ -40,8 +30,6 @@
 #include "objects/object_repository.h"
 #include "platform/process.h"
 #include "render/render_core.h"
-#include "render/render_list_services.h"
-#include "render/render_resource_kinds.h"
 #include "render/video_system.h"
 #include "render/world_data_managers.h"
 #include "script/script_call.h"
@@ -51,8 +39,6 @@
 #include "sound/sound_system.h"
 #include "ui/still_frame_system.h"
 #include "world/save_game.h"
-#include "world/scene.h"
-#include "world/scene_services.h"
 
 Application* g_app = nullptr;
 
@@ -126,41 +112,12 @@ Application::Application() {
   const float atmosphere[8] = {0.4f, 1.0f, 0.9f, 1000.0f, 3000.0f, 1.0f, 1.0f, 1.0f};
   for (int i = 0; i < 8; ++i) cameraDefaults[CameraDefaults::kFloats + i] = atmosphere[i];
   exitCode = -1;
-  cameraMode = CAMERA_MODE_OBSERVER;
-  cameraMask = "auto";
-  scriptServices() = ScriptServices{this, saveGame};
-  connectVideoServices();
-  resourceServices() = ResourceServices{this, saveGame};
-  renderListServices().sound = sound;
-  // The world side comes with the scenes; until then the input sees none.
-  inputServices() = InputServices{this, nullptr};
-  connectInputServices();
-  connectScriptServices();
-  connectWorldServices();
-  connectModuleServices();
-  connectGameCoreServices();
-  connectSaveGameBody();
-  scriptEngine->bindings().setRegistrations(scriptClassRegistrations());
-  watchRegistrarSteps(scriptEngine->bindings());
-  setMeshMorphChannelsFactory(&createMorphChannelArray);
-  installModelHeaderReader();
-  installSpriteHeaderReader();
+  m_connections = std::make_unique<ApplicationConnections>(ApplicationConnections::Context{
+      this, this, this, saveGame, sound, scriptEngine});
 }
 
 Application::~Application() {
-  scriptServices() = ScriptServices{};
-  setMeshMorphChannelsFactory(nullptr);
-  ZelkModelData::headerReader() = nullptr;
-  ZelkSpriteData::headerReader() = nullptr;
-  disconnectVideoServices();
-  disconnectInputServices();
-  disconnectScriptServices();
-  disconnectWorldServices();
-  disconnectModuleServices();
-  disconnectGameCoreServices();
-  disconnectSaveGameBody();
-  inputServices() = InputServices{};
-  renderListServices().sound = nullptr;
+  m_connections.reset();
   deleteMember("WaypointDataManager", waypointData, g_waypointData);
   deleteMember("SceneActionDataManager", sceneActions, g_sceneActions);
   deleteMember("LightSetLibrary", lightSets, g_lightSets);
@@ -184,7 +141,7 @@ Application::~Application() {
   deleteMember("FileDatabase", fileDatabase, g_fileDatabase);
   // The managers deleted above still ask for the debug exit and the game
   // core's section while they release their items.
-  resourceServices() = ResourceServices{};
+  ApplicationConnections::disconnectResourceServices();
   deleteMember("SaveGame", saveGame, g_saveGame);
   deleteMember("LaunchConfig", launchConfig, g_launchConfig);
   deleteMember("ConfigStore", config, g_config);
@@ -229,10 +186,10 @@ int Application::run(void* instance, void* previous, const char* commandLine, in
     mainLoop->runState(STATE_RELEASE_FAILED);
     return 2;
   }
-  dispatchLaunchMode();
+  states.dispatchLaunchMode();
   log->flush(true);
   // A pump that ended on a failure (or a failed start) is not a success.
-  if (failed || gameState == STATE_RELEASE_FAILED) return kExitFailure;
+  if (failed || states.gameState == STATE_RELEASE_FAILED) return kExitFailure;
   return 0;
 }
 
@@ -358,181 +315,6 @@ bool Application::setPause(bool on) {
   return false;
 }
 
-void Application::dispatchLaunchMode() {
-  const int mode = launchConfig->launchMode();
-  // "A state, then the game loop": the loop runs only when the first state succeeds.
-  auto thenLoop = [this](int state) {
-    if (mainLoop->runState(state)) mainLoop->runState(STATE_GAME_LOOP);
-  };
-  switch (mode) {
-    case LAUNCH_MODE_PLAY_GAME:
-    case LAUNCH_MODE_PLAY_GAME_ALT:
-      logSystem("Play game");
-      mainLoop->runState(STATE_GAME_LOOP);
-      return;
-    case LAUNCH_MODE_VIEW_MODEL:
-    case LAUNCH_MODE_VIEW_MODEL_ALT:
-      thenLoop(STATE_VIEW_MODEL);
-      return;
-    case LAUNCH_MODE_VIEW_ANIMATION:
-    case LAUNCH_MODE_VIEW_ANIMATION_ALT:
-      logSystem("View animation [%s]", saveGame->animationName.c_str());
-      thenLoop(STATE_VIEW_ANIMATION);
-      return;
-    case LAUNCH_MODE_VIEW_SCENE:
-    case LAUNCH_MODE_VIEW_SCENE_ALT:
-      logSystem("View scene [%s]", saveGame->sceneName.c_str());
-      thenLoop(STATE_VIEW_SCENE);
-      return;
-    case LAUNCH_MODE_FLASH:
-      thenLoop(STATE_FLASH);
-      return;
-    case LAUNCH_MODE_QUEST:
-    case LAUNCH_MODE_QUEST_ALT:
-      logSystem("View scene [%s]", saveGame->sceneName.c_str());
-      mainLoop->runState(STATE_GAME_LOOP);
-      return;
-    case LAUNCH_MODE_MODULE:
-    case LAUNCH_MODE_MODULE_ALT:
-    case LAUNCH_MODE_SAVED_GAME:
-    case LAUNCH_MODE_SAVED_GAME_ALT:
-      mainLoop->runState(STATE_GAME_LOOP);
-      return;
-    case LAUNCH_MODE_STILLFRAME:
-      thenLoop(STATE_STILLFRAME);
-      return;
-    case LAUNCH_MODE_PACKAGE_BUILD_SCENE:
-      if (mainLoop->runState(STATE_PACKAGE_BUILD_SCENE)) mainLoop->runState(STATE_RELEASE);
-      return;
-    case LAUNCH_MODE_PACKAGE_BUILD:
-    case LAUNCH_MODE_PACKAGE_BUILD_FROM_2:
-    case LAUNCH_MODE_PACKAGE_BUILD_FROM_3:
-    case LAUNCH_MODE_PACKAGE_BUILD_FROM_4: {
-      const int first = mode == LAUNCH_MODE_PACKAGE_BUILD          ? STATE_PACKAGE_BUILD_1
-                        : mode == LAUNCH_MODE_PACKAGE_BUILD_FROM_2 ? STATE_PACKAGE_BUILD_2
-                        : mode == LAUNCH_MODE_PACKAGE_BUILD_FROM_3 ? STATE_PACKAGE_BUILD_3
-                                                                   : STATE_PACKAGE_BUILD_4;
-      const int order[] = {STATE_PACKAGE_BUILD_1, STATE_PACKAGE_BUILD_2, STATE_PACKAGE_BUILD_3,
-                           STATE_PACKAGE_BUILD_4};
-      int start = 0;
-      while (order[start] != first) ++start;
-      for (int i = start; i < 4; ++i) {
-        if (mainLoop->runState(order[i])) return;
-      }
-      thenLoop(STATE_STILLFRAME);
-      return;
-    }
-    default:
-      logError("This game mode NOT IMPLEMENTED");
-      mainLoop->runState(STATE_RELEASE);
-      return;
-  }
-}
-
-bool Application::setState(int state) {
-  if (gameState != STATE_RELEASE_FAILED) gameState = state;
-  if (state == STATE_GAME_LOOP) {
-    logSystem("Enter game loop mode");
-    // Scenes loaded from here on test the launch mode (4: no waypoints).
-    setSceneLaunchMode(launchConfig->launchMode());
-    const char* start = nullptr;
-    switch (launchConfig->launchMode()) {
-      case LAUNCH_MODE_PLAY_GAME:
-      case LAUNCH_MODE_PLAY_GAME_ALT:
-        start = "game_start";
-        break;
-      case LAUNCH_MODE_FLASH:
-        start = "flash_start";
-        break;
-      case LAUNCH_MODE_QUEST:
-      case LAUNCH_MODE_QUEST_ALT:
-        saveGame->sceneName = paths->get(PATH_QUEST_SCENE_NAME);
-        start = "quest_start";
-        break;
-      case LAUNCH_MODE_MODULE:
-      case LAUNCH_MODE_MODULE_ALT:
-        saveGame->moduleName = paths->get(PATH_MODULE_NAME);
-        start = "module_start";
-        break;
-      case LAUNCH_MODE_SAVED_GAME:
-      case LAUNCH_MODE_SAVED_GAME_ALT:
-        saveGame->savedGameName = paths->get(PATH_SAVED_GAME_NAME);
-        start = "savegame_start";
-        break;
-      case LAUNCH_MODE_STILLFRAME:
-        saveGame->stillFrameName = paths->get(PATH_STILLFRAME_NAME);
-        start = "sf_start";
-        break;
-      case LAUNCH_MODE_VIEW_MODEL:
-      case LAUNCH_MODE_VIEW_MODEL_ALT:
-        saveGame->animationName = paths->get(PATH_MODEL_NAME);
-        break;
-      case LAUNCH_MODE_VIEW_ANIMATION:
-      case LAUNCH_MODE_VIEW_ANIMATION_ALT:
-      case LAUNCH_MODE_VIEW_SCENE:
-      case LAUNCH_MODE_VIEW_SCENE_ALT:
-      case LAUNCH_MODE_PACKAGE_BUILD_SCENE:
-        saveGame->sceneName = paths->get(PATH_SCENE_NAME);
-        break;
-      default:
-        break;
-    }
-    bool ok = true;
-    if (start) {
-      if (!scriptEngine->hasScripts()) {
-        // Nothing to run yet: show a few frames, then leave.
-        logSystem("No scripts loaded: leaving after %d frames", 3);
-        mainLoop->setFrameLimit(3);
-      } else {
-        // A missing start function and one that raised are both a failed
-        // start; the run result only tells the first, the engine's record of
-        // this call tells the second.
-        ok = scriptEngine->callFunction(start, 0) && !scriptEngine->lastCallFailed();
-      }
-    }
-    if (ok) {
-      mainLoop->pumpMessages();
-    } else {
-      logError("Scene initialization SCRIPT crashed.");
-      log->flush(true);
-      mainLoop->runState(STATE_RELEASE_FAILED);
-    }
-    logSystem("Exit from game");
-    mainLoop->runState(STATE_RELEASE);
-    return gameState < STATE_RELEASE;
-  }
-  if (state == STATE_RELEASE || state == STATE_RELEASE_FAILED) {
-    logSystem("Releasing game loop...");
-    mainLoop->release();
-    return false;
-  }
-  logError("Game state %i NOT implemented", state);
-  return gameState < STATE_RELEASE;
-}
-
-bool Application::hasScene() const {
-  return (saveGame && saveGame->currentScene() != nullptr) || currentScene() != nullptr;
-}
-
-// The current scene's phases: per frame its timers, waypoint links and
-// finish phase; per fixed step motion then animation. The state phase runs
-// before drawing, from the camera.
-void Application::sceneUpdateTimers(const TimeFrame& frame) {
-  if (Scene* scene = currentScene()) scene->updateTimers(frame);
-}
-void Application::sceneUpdateWaypointLinks(const TimeFrame& frame, int force, int always) {
-  if (Scene* scene = currentScene()) scene->updateWaypointLinks(frame, force != 0, always != 0);
-}
-void Application::sceneUpdateFinish(const TimeFrame& frame) {
-  if (Scene* scene = currentScene()) scene->updateFinish(frame, 0);
-}
-void Application::sceneUpdateMotion(const TimeFrame& frame) {
-  if (Scene* scene = currentScene()) scene->updateMotion(frame, 0);
-}
-void Application::sceneUpdateAnimation(const TimeFrame& frame) {
-  if (Scene* scene = currentScene()) scene->updateAnimation(frame, 0);
-}
-
 bool Application::runScriptFunction(const char* function, const char* argument) {
   return scriptEngine->runFunction(function, argument);
 }
@@ -546,6 +328,3 @@ void Application::toggleFullscreen() {
   if (gameSetup) gameSetup->toggleFullscreen();
 }
 
-int Application::effectiveCameraMode() const {
-  return (flags & APP_FLAG_FORCE_PLAYER_CAMERA) ? CAMERA_MODE_PLAYER : cameraMode;
-}

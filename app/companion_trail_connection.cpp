@@ -1,5 +1,5 @@
 // The companion trails' view of the game: the main character of the current
-// scene, as the facade answers it, and Application::cameraSeesVolume with
+// scene, as the facade answers it, and GameWorldCameras::cameraSeesVolume with
 // the scene's current camera.
 #include "app/companion_trail_connection.h"
 
@@ -22,7 +22,7 @@ class ApplicationTrailView : public CompanionTrailView {
     return handle.isNull() ? nullptr : dynamic_cast<Model*>(handle.get());
   }
   bool cameraSeesVolume(const Intersection& volume) override {
-    return g_app && g_app->cameraSeesVolume(volume, nullptr);
+    return g_app && g_app->cameras.cameraSeesVolume(volume, nullptr);
   }
 };
 

@@ -13,58 +13,58 @@ namespace {
 class ApplicationDialogWorld : public DialogWorld {
  public:
   ObjectHandle findParticle(const char* name) override {
-    return g_app ? g_app->findParticle(name, false) : ObjectHandle();
+    return g_app ? g_app->world.findParticle(name, false) : ObjectHandle();
   }
   ObjectHandle findObject(const char* name, bool report) override {
-    return g_app ? g_app->findObject(name, report) : ObjectHandle();
+    return g_app ? g_app->world.findObject(name, report) : ObjectHandle();
   }
   ObjectHandle mainCharacter() override {
-    return g_app ? g_app->mainCharacter() : ObjectHandle();
+    return g_app ? g_app->world.mainCharacter() : ObjectHandle();
   }
   bool objectVoice(ObjectHandle model, const char* voice) override {
-    return g_app && g_app->objectVoice(model, voice);
+    return g_app && g_app->world.objectVoice(model, voice);
   }
-  bool testVoice(ObjectHandle model) override { return g_app && g_app->testVoice(model); }
-  bool stopVoice(ObjectHandle model) override { return g_app && g_app->stopVoice(model); }
+  bool testVoice(ObjectHandle model) override { return g_app && g_app->world.testVoice(model); }
+  bool stopVoice(ObjectHandle model) override { return g_app && g_app->world.stopVoice(model); }
   bool playSceneSound(int32_t channel, const char* name, const char* source,
                       uint32_t flags) override {
-    return g_app && g_app->playSceneSound(channel, name, source, flags);
+    return g_app && g_app->world.playSceneSound(channel, name, source, flags);
   }
   SceneSound* findSceneSound(int32_t channel, const char* name) override {
-    return g_app ? g_app->findSceneSound(channel, name) : nullptr;
+    return g_app ? g_app->world.findSceneSound(channel, name) : nullptr;
   }
   bool deleteSceneSound(int32_t channel, const char* name) override {
-    return g_app && g_app->deleteSceneSound(channel, name);
+    return g_app && g_app->world.deleteSceneSound(channel, name);
   }
   bool teleportObject(ObjectHandle object, const char* destination) override {
-    return g_app && g_app->teleportObject(object, destination, 0.0f);
+    return g_app && g_app->world.teleportObject(object, destination, 0.0f);
   }
   bool customizeObject(ObjectHandle object, bool shown, const char* element) override {
-    return g_app && g_app->customizeObject(object, shown, element);
+    return g_app && g_app->world.customizeObject(object, shown, element);
   }
   bool setParticlePlaying(ObjectHandle particle, bool play) override {
-    return g_app && g_app->setParticlePlaying(particle, play);
+    return g_app && g_app->world.setParticlePlaying(particle, play);
   }
   bool resetParticle(ObjectHandle particle) override {
-    return g_app && g_app->resetParticle(particle);
+    return g_app && g_app->world.resetParticle(particle);
   }
   bool getPose(Matrix34& out, const char* name, const char* bone) override {
-    return g_app && g_app->getPose(out, name, bone, 0);
+    return g_app && g_app->cameras.getPose(out, name, bone, 0);
   }
   void linkObjects(ObjectHandle slave, ObjectHandle master) override {
-    if (g_app) g_app->linkObjects(slave, master, nullptr, nullptr);
+    if (g_app) g_app->cameras.linkObjects(slave, master, nullptr, nullptr);
   }
   bool runCameraShots(const CameraShotList& shots, const TimeFrame& frame) override {
-    return g_app && g_app->runCameraShots(shots, frame, nullptr);
+    return g_app && g_app->cameras.runCameraShots(shots, frame, nullptr);
   }
   bool clearCameraStack(const TimeFrame& frame) override {
-    return g_app && g_app->clearCameraStack(frame, nullptr);
+    return g_app && g_app->cameras.clearCameraStack(frame, nullptr);
   }
   bool stillFrameMode() const override {
     return g_app && g_app->effectiveCameraMode() == CAMERA_MODE_STILLFRAME;
   }
   bool queueScriptEvent(const ScriptCall& call, const char* label) override {
-    return g_app && g_app->addScriptEvent(call, label);
+    return g_app && g_app->cameras.addScriptEvent(call, label);
   }
 };
 

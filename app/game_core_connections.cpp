@@ -41,7 +41,7 @@ class SceneLoadingShares : public GameCoreSubsystemService {
   }
   bool prepareSoundBuffers() override { return !g_sound || g_sound->packages().prepareBuffers(); }
   bool restoreSceneSounds(Scene& scene, const TimeFrame& frame) override {
-    return scene.restoreSounds(frame);
+    return scene.sounds().restoreSounds(frame);
   }
   void releaseUnusedAnimationData() override {
     if (g_animation) g_animation->releaseUnused();

@@ -37,7 +37,7 @@ bool camera(SaveGame&, const char* command) {
   if (!g_app) return false;
   TimeFrame frame;
   if (g_gameTime) frame.capture(*g_gameTime);
-  return g_app->runCameraCommand(text(command), frame, nullptr);
+  return g_app->cameras.runCameraCommand(text(command), frame, nullptr);
 }
 
 bool load(SaveGame& game, const char* name) { return game.requestLoadScene(name); }

@@ -142,7 +142,7 @@ class MainControllerForInput : public InputModelController {
 // (none while a load runs, as the application's camera lookup answers).
 class WorldForInput : public InputWorldService {
  public:
-  bool hasScene() const override { return g_app && g_app->hasScene(); }
+  bool hasScene() const override { return g_app && g_app->world.hasScene(); }
   InputModelController* mainController() override {
     Scene* scene = g_app ? currentScene() : nullptr;
     if (!scene) return nullptr;
@@ -154,11 +154,11 @@ class WorldForInput : public InputWorldService {
     return &m_controller;
   }
   int sceneCameraControlKind() const override {
-    SceneCameraView* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    SceneCameraView* camera = g_app ? g_app->cameras.sceneCamera(nullptr) : nullptr;
     return camera ? int(camera->placementKind()) : -1;
   }
   bool sceneCameraPose(Matrix34& pose) const override {
-    SceneCameraView* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    SceneCameraView* camera = g_app ? g_app->cameras.sceneCamera(nullptr) : nullptr;
     if (!camera) return false;
     pose = camera->transform();
     return true;

@@ -44,7 +44,7 @@ void MainLoop::release() {
 }
 
 bool MainLoop::runState(int state) {
-  return runGuarded("Exception at game state processing", [state] { return g_app->setState(state); });
+  return runGuarded("Exception at game state processing", [state] { return g_app->states.setState(state); });
 }
 
 bool MainLoop::initSystem() {
@@ -134,28 +134,28 @@ void ThisMainLoop::tick() {
   trace("timers");
   g_timers->update(frame);
   trace("scene-timers");
-  g_app->sceneUpdateTimers(frame);
+  g_app->world.sceneUpdateTimers(frame);
   trace("sound");
   g_sound->update(frame, 1);
   trace("stillframe");
   g_renderCore->updateStillFrame(frame);
   trace("waypoint-links");
-  g_app->sceneUpdateWaypointLinks(frame, 0, 0);
+  g_app->world.sceneUpdateWaypointLinks(frame, 0, 0);
   trace("scene-finish");
-  g_app->sceneUpdateFinish(frame);
+  g_app->world.sceneUpdateFinish(frame);
   const int cameraMode = g_app->effectiveCameraMode();
   TimeFrame step;
   step.copy(frame);
   step.beginSteps(fixedStep(), 1.0);
   do {
     trace("motion");
-    g_app->sceneUpdateMotion(step);
+    g_app->world.sceneUpdateMotion(step);
     trace("animation");
-    g_app->sceneUpdateAnimation(step);
+    g_app->world.sceneUpdateAnimation(step);
   } while (step.nextStep());
   trace("age-resources");
   g_renderCore->ageResources(frame);
-  const bool skip = !g_app->hasScene() && cameraMode != CAMERA_MODE_STILLFRAME;
+  const bool skip = !g_app->world.hasScene() && cameraMode != CAMERA_MODE_STILLFRAME;
   trace("drain");
   drain();
   if (!skip) {

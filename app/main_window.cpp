@@ -333,7 +333,7 @@ platform::LRESULT AppMainWindow::deactivate(platform::HWND window, uint32_t mess
 
 platform::LRESULT AppMainWindow::askToClose() {
   m_closing = true;
-  if (g_app) g_app->addScriptEvent("game_close_window", "Windows message close");
+  if (g_app) g_app->cameras.addScriptEvent("game_close_window", "Windows message close");
   return 0;
 }
 

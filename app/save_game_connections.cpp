@@ -9,8 +9,8 @@ namespace {
 
 class ApplicationSaveGameBody : public SaveGameBodyService {
  public:
-  int32_t saveState(DataStream& stream) override { return g_app ? g_app->saveState(stream) : -1; }
-  int32_t loadState(DataStream& stream) override { return g_app ? g_app->loadState(stream) : -1; }
+  int32_t saveState(DataStream& stream) override { return g_app ? g_app->savedBody.saveState(stream) : -1; }
+  int32_t loadState(DataStream& stream) override { return g_app ? g_app->savedBody.loadState(stream) : -1; }
 };
 
 ApplicationSaveGameBody g_body;

@@ -447,14 +447,14 @@ bool saExport(ScreenActionScript&) {
   return false;
 }
 
-int saTest(ScreenActionScript&) { return g_app ? g_app->actionAtCursor() + 1 : 0; }
+int saTest(ScreenActionScript&) { return g_app ? g_app->world.actionAtCursor() + 1 : 0; }
 
 int32_t saQuestAction(const char* object) {
   return g_questLogic ? g_questLogic->selectedRecord(object).action : -1;
 }
 
 void saScreenSwitched() {
-  if (g_app) g_app->switchScreen();
+  if (g_app) g_app->cameras.switchScreen();
 }
 
 }  // namespace

@@ -20,11 +20,11 @@ namespace {
 
 class ApplicationForScripts : public ScriptWorldApplication {
  public:
-  int cameraMode() const override { return g_app ? g_app->cameraMode : 0; }
+  int cameraMode() const override { return g_app ? g_app->cameras.cameraMode : 0; }
   bool setCameraMode(int mode) override { return applicationSetCameraMode(mode); }
-  std::string cameraMask() const override { return g_app ? g_app->cameraMask : std::string(); }
+  std::string cameraMask() const override { return g_app ? g_app->cameras.cameraMask : std::string(); }
   void setCameraMask(const char* mask) override {
-    if (g_app) g_app->setCameraMask(mask);
+    if (g_app) g_app->cameras.setCameraMask(mask);
   }
   bool paused() const override { return g_app && (g_app->flags & APP_FLAG_PAUSE) != 0; }
   void setPause(bool on) override {
@@ -87,7 +87,7 @@ TimerCoreAPI* scriptConnectionsSceneTimers() {
 }  // namespace
 
 bool applicationSetCameraMode(int mode) {
-  return g_app && g_app->setCameraMode(mode, currentTimeFrame());
+  return g_app && g_app->cameras.setCameraMode(mode, currentTimeFrame());
 }
 
 void connectScriptServices() {

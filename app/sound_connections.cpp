@@ -27,14 +27,14 @@ GlobalSoundMaker g_globalSoundMaker;
 class FacadeSoundScene : public SoundSceneFacade {
  public:
   SceneSound* findSceneSound(int32_t channel, const char* name) override {
-    return g_app ? g_app->findSceneSound(channel, name) : nullptr;
+    return g_app ? g_app->world.findSceneSound(channel, name) : nullptr;
   }
   SceneSound* createSceneSound(int32_t channel, const char* name, const char* alias,
                                uint32_t flags) override {
-    return g_app ? g_app->createSceneSound(channel, name, alias, flags) : nullptr;
+    return g_app ? g_app->world.createSceneSound(channel, name, alias, flags) : nullptr;
   }
   bool deleteSceneSound(int32_t channel, const char* name) override {
-    return g_app && g_app->deleteSceneSound(channel, name);
+    return g_app && g_app->world.deleteSceneSound(channel, name);
   }
 };
 

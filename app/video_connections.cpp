@@ -111,7 +111,7 @@ class ApplicationForRender : public RenderApplicationService {
   int32_t effectiveCameraMode() override {
     return g_app ? g_app->effectiveCameraMode() : CAMERA_MODE_OBSERVER;
   }
-  bool activityAllowsPostEffects() override { return !g_app || g_app->activityFlag(); }
+  bool activityAllowsPostEffects() override { return !g_app || g_app->cameras.activityFlag(); }
   // The camera modes have no per-frame set-up yet: the mode is the state.
   void setCameraMode(int32_t mode, const TimeFrame&) override { applicationSetCameraMode(mode); }
   bool playerView() override { return g_app && (g_app->flags & APP_FLAG_FORCE_PLAYER_CAMERA); }
@@ -141,7 +141,7 @@ ApplicationForRender g_applicationForRender;
 class ApplicationForStillFrame : public StillFrameUiServices {
  public:
   uint32_t findObject(const char* name) override {
-    return g_app ? g_app->findObject(name, true).value() : 0;
+    return g_app ? g_app->world.findObject(name, true).value() : 0;
   }
   void resetCursor() override {
     if (g_mainWindow) g_mainWindow->setCursor(nullptr);
@@ -149,12 +149,12 @@ class ApplicationForStillFrame : public StillFrameUiServices {
   void setCursor(platform::HCURSOR cursor) override {
     if (g_mainWindow) g_mainWindow->setCursor(cursor);
   }
-  bool activityFlag() override { return !g_app || g_app->activityFlag(); }
+  bool activityFlag() override { return !g_app || g_app->cameras.activityFlag(); }
   int32_t cameraMode() override {
     return g_app ? g_app->effectiveCameraMode() : CAMERA_MODE_STILLFRAME;
   }
   bool callScriptNow(const ScriptCall& call, const char* label) override {
-    return g_app && g_app->callScriptEventNow(call, label);
+    return g_app && g_app->world.callScriptEventNow(call, label);
   }
 };
 

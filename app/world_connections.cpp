@@ -58,45 +58,45 @@ NavigationGridService g_navigationGrids([] { return g_pathGrids; });
 class ApplicationObjectLoading : public ObjectLoadingRefusals {
  public:
   GameObject* createParticleForLoading(const char* resource, ObjectHandle owner) override {
-    if (g_app) return g_app->createParticleForLoading(resource, owner);
+    if (g_app) return g_app->recreation.createParticleForLoading(resource, owner);
     return ObjectLoadingRefusals::createParticleForLoading(resource, owner);
   }
   GameObject* createModelForLoading(const char* resource, ObjectHandle owner) override {
-    if (g_app) return g_app->createModelForLoading(resource, owner);
+    if (g_app) return g_app->recreation.createModelForLoading(resource, owner);
     return ObjectLoadingRefusals::createModelForLoading(resource, owner);
   }
   GameObject* createSceneForLoading(const char* name) override {
-    if (g_app) return g_app->createSceneForLoading(name);
+    if (g_app) return g_app->recreation.createSceneForLoading(name);
     return ObjectLoadingRefusals::createSceneForLoading(name);
   }
   GameObject* createTriggerForLoading(const char* resource, uint32_t parameter,
                                       ObjectHandle owner) override {
-    if (g_app) return g_app->createTriggerForLoading(resource, parameter, owner);
+    if (g_app) return g_app->recreation.createTriggerForLoading(resource, parameter, owner);
     return ObjectLoadingRefusals::createTriggerForLoading(resource, parameter, owner);
   }
   GameObject* createSoundForLoading(const char* alias, uint32_t channel,
                                     ObjectHandle owner) override {
-    if (g_app) return g_app->createSoundForLoading(alias, channel, owner);
+    if (g_app) return g_app->recreation.createSoundForLoading(alias, channel, owner);
     return ObjectLoadingRefusals::createSoundForLoading(alias, channel, owner);
   }
   GameObject* createLightForLoading(const char* resource, ObjectHandle owner) override {
-    if (g_app) return g_app->createLightForLoading(resource, owner);
+    if (g_app) return g_app->recreation.createLightForLoading(resource, owner);
     return ObjectLoadingRefusals::createLightForLoading(resource, owner);
   }
   GameObject* createDialogForLoading(const char* resource, ObjectHandle owner) override {
-    if (g_app) return g_app->createDialogForLoading(resource, owner);
+    if (g_app) return g_app->recreation.createDialogForLoading(resource, owner);
     return ObjectLoadingRefusals::createDialogForLoading(resource, owner);
   }
   GameObject* createSpriteForLoading(const char* resource, ObjectHandle owner) override {
-    if (g_app) return g_app->createSpriteForLoading(resource, owner);
+    if (g_app) return g_app->recreation.createSpriteForLoading(resource, owner);
     return ObjectLoadingRefusals::createSpriteForLoading(resource, owner);
   }
   GameObject* createGridForLoading(const char* resource, ObjectHandle owner) override {
-    if (g_app) return g_app->createGridForLoading(resource, owner);
+    if (g_app) return g_app->recreation.createGridForLoading(resource, owner);
     return ObjectLoadingRefusals::createGridForLoading(resource, owner);
   }
   GameObject* createSfModuleForLoading(const char* resource, ObjectHandle owner) override {
-    if (g_app) return g_app->createSfModuleForLoading(resource);
+    if (g_app) return g_app->recreation.createSfModuleForLoading(resource);
     return ObjectLoadingRefusals::createSfModuleForLoading(resource, owner);
   }
 };
@@ -112,7 +112,7 @@ class SeamLightApplication : public LightApplication {
     return scene ? scene->lightSetMode() : 1;
   }
   bool sceneCameraPosition(Vector3& out) const override {
-    SceneCameraView* camera = g_app ? g_app->sceneCamera(nullptr) : nullptr;
+    SceneCameraView* camera = g_app ? g_app->cameras.sceneCamera(nullptr) : nullptr;
     if (!camera) return false;
     out = camera->transform().t;
     return true;

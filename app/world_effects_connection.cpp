@@ -18,9 +18,9 @@ ApplicationWorldEffects g_worldEffects;
 // old one lets go of the input, the new one takes the pointer camera rig.
 class ApplicationMainCharacterInput : public SceneMainCharacterInput {
  public:
-  bool detach() override { return !g_app || g_app->releaseMainControllerInput(); }
+  bool detach() override { return !g_app || g_app->world.releaseMainControllerInput(); }
   bool attach(const TimeFrame& frame) override {
-    return !g_app || g_app->attachMainCharacterInput(frame);
+    return !g_app || g_app->world.attachMainCharacterInput(frame);
   }
 };
 
@@ -31,7 +31,7 @@ class ApplicationRayCaster : public SceneRayCaster {
  public:
   void castRay(const Vector3& origin, const Vector3& direction, float length, uint32_t mask,
                float& distance, Vector3* normal) override {
-    distance = g_app ? g_app->castRay(origin, direction, length, mask, normal) : length;
+    distance = g_app ? g_app->world.castRay(origin, direction, length, mask, normal) : length;
   }
 };
 
@@ -43,7 +43,7 @@ class ApplicationWorldRayTest : public WorldRayTest {
  public:
   float firstObstacle(const Vector3& origin, const Vector3& direction, float length,
                       uint32_t mask) override {
-    return g_app ? g_app->castRay(origin, direction, length, mask, nullptr) : length;
+    return g_app ? g_app->world.castRay(origin, direction, length, mask, nullptr) : length;
   }
 };
 
@@ -56,20 +56,20 @@ bool ApplicationWorldEffects::freeCameraView() const {
 }
 
 bool ApplicationWorldEffects::isObjectAllowedOnScreen(const GameObject& object) const {
-  return !g_app || g_app->isObjectAllowedOnScreen(object);
+  return !g_app || g_app->world.isObjectAllowedOnScreen(object);
 }
 
 // Asked every frame by the objects: silent without a scene.
 bool ApplicationWorldEffects::findPointWaypoint(const char* name, Matrix34& out) {
-  if (!g_app || !g_app->hasScene()) return false;
-  const ZelkPose* pose = g_app->findWaypoint(PoseType_POINT, name, false);
+  if (!g_app || !g_app->world.hasScene()) return false;
+  const ZelkPose* pose = g_app->world.findWaypoint(PoseType_POINT, name, false);
   if (!pose) return false;
   out = pose->transform;
   return true;
 }
 
 ZelkPose* ApplicationWorldEffects::findWaypointPose(const char* name, bool report) {
-  if (g_app) return g_app->findWaypointPose(name, report);
+  if (g_app) return g_app->world.findWaypointPose(name, report);
   logError("Can't search waypoints: Create scene first");
   return nullptr;
 }
@@ -80,24 +80,24 @@ bool ApplicationWorldEffects::play3dSound(const char* name, const Vector3& posit
   // group can be stopped together.
   char group[9];
   if (tag) std::snprintf(group, sizeof group, "%08X", uint32_t(tag));
-  return g_app && g_app->play3dSound(name, position, tag ? group : nullptr);
+  return g_app && g_app->world.play3dSound(name, position, tag ? group : nullptr);
 }
 
 bool ApplicationWorldEffects::stopSoundEffects(const char* group) {
-  return g_app && g_app->stopSoundEffects(group);
+  return g_app && g_app->world.stopSoundEffects(group);
 }
 
 bool ApplicationWorldEffects::playGlobalSound(const char* name, float volume) {
-  return g_app && g_app->playGlobalSound(name, volume);
+  return g_app && g_app->world.playGlobalSound(name, volume);
 }
 
 bool ApplicationWorldEffects::play3dParticle(const char* name, const Matrix34& transform) {
-  if (g_app) return g_app->play3dParticle(name, transform);
+  if (g_app) return g_app->world.play3dParticle(name, transform);
   return logError("Can't play 3d particle [%s]: scene not loaded", name ? name : "");
 }
 
 bool ApplicationWorldEffects::queueScriptEvent(const ScriptCall& call, const char* label) {
-  return g_app && g_app->scriptEngine && g_app->addScriptEvent(call, label);
+  return g_app && g_app->scriptEngine && g_app->cameras.addScriptEvent(call, label);
 }
 
 void connectWorldEffects() {

@@ -13,18 +13,18 @@ class ApplicationWorldEffects : public WorldEffects {
   bool isObjectAllowedOnScreen(const GameObject& object) const override;
   // The current scene's point waypoint; false without a scene or one.
   bool findPointWaypoint(const char* name, Matrix34& out) override;
-  // Application::findWaypointPose ("Can't search waypoints: Create scene
+  // GameWorld::findWaypointPose ("Can't search waypoints: Create scene
   // first" without a scene).
   ZelkPose* findWaypointPose(const char* name, bool report) override;
   // Recorded by the current scene; false without one.
   bool play3dSound(const char* name, const Vector3& position, uintptr_t tag) override;
-  // Application::stopSoundEffects; false without the application.
+  // GameWorld::stopSoundEffects; false without the application.
   bool stopSoundEffects(const char* group) override;
   bool playGlobalSound(const char* name, float volume) override;
   // A one-shot particle in the current scene; "Can't play 3d particle [%s]:
   // scene not loaded" without one.
   bool play3dParticle(const char* name, const Matrix34& transform) override;
-  // Application::addScriptEvent; false without the application.
+  // GameWorldCameras::addScriptEvent; false without the application.
   bool queueScriptEvent(const ScriptCall& call, const char* label) override;
 };
 

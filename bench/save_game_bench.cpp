@@ -100,7 +100,7 @@ struct World {
   // The body as a save writes it.
   std::string body() {
     MemoryStream stream;
-    if (app.saveState(stream) < 0) return std::string();
+    if (app.savedBody.saveState(stream) < 0) return std::string();
     return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
   }
 
@@ -239,7 +239,7 @@ void BM_SaveGame_Floor_BodyAndRelease(benchmark::State& state) {
   for (auto _ : state) {
     drainInput();
     MemoryStream stream;
-    if (world.app.saveState(stream) < 0) {
+    if (world.app.savedBody.saveState(stream) < 0) {
       state.SkipWithError("the body was not written");
       return;
     }

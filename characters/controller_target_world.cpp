@@ -27,7 +27,7 @@ ZelkPose* ControllerTargetWorld::findWaypointPose(const char* name, bool report)
     logError("Can't search waypoints: Create scene first");
     return nullptr;
   }
-  return scene->findWaypointByName(name, report);
+  return scene->dynamicWaypoints().findWaypointByName(name, report);
 }
 
 ZelkPose* ControllerTargetWorld::findNearestWaypoint(const char* name, const Vector3& position) {
@@ -39,7 +39,7 @@ ZelkPose* ControllerTargetWorld::findNearestWaypoint(const char* name, const Vec
   // A dynamic waypoint of that name first, then the nearest static point
   // or model whose name begins with it.
   if (!name) return nullptr;
-  return scene->findNearestWaypointTo(name, position);
+  return scene->dynamicWaypoints().findNearestWaypointTo(name, position);
 }
 
 ObjectHandle ControllerTargetWorld::findObject(const char* name) {

@@ -38,13 +38,13 @@ const char* dlgClassOf(const ScriptDialogDataManager&) { return "DialogDataManag
 
 int32_t dlgObjCount(const ScriptDialogDataManager&) {
   const Scene* scene = currentScene();
-  return scene ? scene->dialogCount() : 0;
+  return scene ? scene->dialogs().dialogCount() : 0;
 }
 
 std::string dlgObjName(const ScriptDialogDataManager&, int32_t index) {
   const Scene* scene = currentScene();
   if (!scene) return "NULL SCENE PTR";
-  return index < 1 ? std::string("INVALID DIALOG INDEX") : scene->dialogNameAt(index - 1);
+  return index < 1 ? std::string("INVALID DIALOG INDEX") : scene->dialogs().dialogNameAt(index - 1);
 }
 
 int32_t dlgCount(const ScriptDialogDataManager&) {
@@ -99,7 +99,7 @@ int32_t dlgPhraseCount(const ScriptDialogDataManager&, const char* fullName) {
 luabind::object dlgCreateIn(lua_State* state, const char* fullName, bool main) {
   Scene* scene = currentScene();
   if (!scene) return luabind::object();
-  return dialogScriptValue(state, scene->createDialog(fullName ? fullName : "", main));
+  return dialogScriptValue(state, scene->dialogs().createDialog(fullName ? fullName : "", main));
 }
 
 luabind::object dlgCreateMain(lua_State* state, const ScriptDialogDataManager&,
@@ -113,20 +113,20 @@ luabind::object dlgCreate(lua_State* state, const ScriptDialogDataManager&, cons
 
 bool dlgDelete(const ScriptDialogDataManager&, const char* name) {
   Scene* scene = currentScene();
-  return scene && scene->deleteDialog(name ? name : "");
+  return scene && scene->dialogs().deleteDialog(name ? name : "");
 }
 
 luabind::object dlgGet(lua_State* state, const ScriptDialogDataManager&, const char* name) {
   const char* text = name ? name : "";
   Scene* scene = currentScene();
-  SceneDialog* dialog = scene ? scene->findDialog(text) : nullptr;
+  SceneDialog* dialog = scene ? scene->dialogs().findDialog(text) : nullptr;
   if (!dialog) logError("Can't find game dialog with name [%s]", text);
   return dialogScriptValue(state, dialog);
 }
 
 bool dlgTest(const ScriptDialogDataManager&, const char* name) {
   const Scene* scene = currentScene();
-  return scene && scene->findDialog(name ? name : "");
+  return scene && scene->dialogs().findDialog(name ? name : "");
 }
 
 // -- "Dialog" --

@@ -15,6 +15,7 @@
 #include "geometry/model_property.h"
 #include "objects/game_object.h"
 #include "objects/model_action_points.h"
+#include "objects/model_attachments.h"
 #include "objects/model_services.h"
 #include "render/resource_item.h"
 
@@ -128,10 +129,6 @@ class Model : public GameObject, public ResourceReferrer {
   // The scene data's property record of this instance.
   void applyPoseData(const ModelProperty& record);
   bool buildElements(int32_t expectedCount);
-  bool createParticles(const Matrix34& placement);
-  bool createLights(const Matrix34& placement);
-  ObjectHandle attachParticle(const ParticleAttachment& attachment, const Matrix34& placement);
-  void detachParticle(const char* attachmentName);
   bool createController(int32_t kind);
   void releaseController();
   // For the controllers and the animation component (model_targets.cpp):
@@ -232,8 +229,8 @@ class Model : public GameObject, public ResourceReferrer {
   // Most model data have one or two elements: those live in the model
   // itself, so making and freeing a model takes no list block of its own.
   boost::container::small_vector<std::unique_ptr<ModelElement>, 2> elements;
-  std::vector<ObjectHandle> lightHandles;
-  std::vector<ObjectHandle> particleHandles;
+  // Its particles and lights (model_attachments.h).
+  ModelAttachments attachments{*this};
   // One per action item of the model data; placed at every animation step.
   ModelActionPoints actionPoints{*this};
 
@@ -252,13 +249,9 @@ class Model : public GameObject, public ResourceReferrer {
   float fadeDuration = 0.0f;
 
  private:
-  // The texts of a particle or light attached to the model.
-  std::string attachmentName(const char* name) const;
   // Plays on the body or face channel, through the "$" groups when asked.
   bool playOnChannel(const char* text, int32_t channel, int32_t mode, bool idle);
   bool inVisibilityRegistry() const;
-  void releaseAttachments();
-  void setLightsShown(bool shown);
   // Marks the receiving elements; whether any element receives.
   bool decideShadowReceiver();
   bool decideShadowCaster();

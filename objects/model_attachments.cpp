@@ -1,6 +1,7 @@
 // What a model brings along: the particles and lights that its model data
-// attaches to it (made by the owner scene and linked to the model), and its
-// movement controller.
+// attaches to it, made by the owner scene and linked to the model.
+#include "objects/model_attachments.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,17 +21,17 @@ const char* linkBone(const std::string& bone, const char* resourceName) {
 
 }  // namespace
 
-std::string Model::attachmentName(const char* name) const {
-  std::string text = std::string(m_instanceName) + "." + (name ? name : "");
-  if (text.size() > kNameMax) text.resize(kNameMax);
+std::string ModelAttachments::attachmentName(const char* name) const {
+  std::string text = std::string(m_model.instanceName()) + "." + (name ? name : "");
+  if (text.size() > Model::kNameMax) text.resize(Model::kNameMax);
   return text;
 }
 
-bool Model::createParticles(const Matrix34& placement) {
-  ZelkModelDefault* model = data();
+bool ModelAttachments::createParticles(const Matrix34& placement) {
+  ZelkModelDefault* model = m_model.data();
   if (!model) {
     return logError("Can't create model [%s] particles: Allocate model data first",
-                    m_instanceName);
+                    m_model.instanceName());
   }
   particleHandles.clear();
   for (const ParticleAttachment& attachment : model->attachments) {
@@ -39,20 +40,22 @@ bool Model::createParticles(const Matrix34& placement) {
   return true;
 }
 
-ObjectHandle Model::attachParticle(const ParticleAttachment& attachment,
-                                   const Matrix34& placement) {
-  if (!m_owner) return ObjectHandle();
+ObjectHandle ModelAttachments::attachParticle(const ParticleAttachment& attachment,
+                                              const Matrix34& placement) {
+  ModelScene* owner = m_model.owner();
+  if (!owner) return ObjectHandle();
   const std::string name = attachmentName(attachment.name.c_str());
-  GameObject* particle = m_owner->findParticle(name.c_str());
+  GameObject* particle = owner->findParticle(name.c_str());
   if (!particle) {
-    const Vector3 size(attachment.size.x * m_scale.x, attachment.size.y * m_scale.y,
-                       attachment.size.z * m_scale.z);
+    const Vector3& scale = m_model.scale();
+    const Vector3 size(attachment.size.x * scale.x, attachment.size.y * scale.y,
+                       attachment.size.z * scale.z);
     // Background effects run at once; the others wait for animation events.
     const bool paused = std::strncmp(attachment.name.c_str(), "bg_", 3) != 0;
-    particle = m_owner->createParticle(attachment.particle.c_str(), name.c_str(), size,
+    particle = owner->createParticle(attachment.particle.c_str(), name.c_str(), size,
                                        placement, paused);
     if (!particle) return ObjectHandle();
-    particle->link().set(this, attachment.local, linkBone(attachment.bone, resourceName()));
+    particle->link().set(&m_model, attachment.local, linkBone(attachment.bone, m_model.resourceName()));
   }
   const ObjectHandle handle(particle);
   if (std::find(particleHandles.begin(), particleHandles.end(), handle) == particleHandles.end()) {
@@ -61,64 +64,59 @@ ObjectHandle Model::attachParticle(const ParticleAttachment& attachment,
   return handle;
 }
 
-void Model::detachParticle(const char* attachment) {
-  if (!m_owner) return;
+void ModelAttachments::detachParticle(const char* attachment) {
+  ModelScene* owner = m_model.owner();
+  if (!owner) return;
   const std::string name = attachmentName(attachment);
-  GameObject* particle = m_owner->findParticle(name.c_str());
+  GameObject* particle = owner->findParticle(name.c_str());
   if (!particle) return;
   const ObjectHandle handle(particle);
   particleHandles.erase(std::remove(particleHandles.begin(), particleHandles.end(), handle),
                         particleHandles.end());
-  m_owner->removeParticle(particle);
+  owner->removeParticle(particle);
 }
 
-bool Model::createLights(const Matrix34& placement) {
-  ZelkModelDefault* model = data();
+bool ModelAttachments::createLights(const Matrix34& placement) {
+  ZelkModelDefault* model = m_model.data();
   if (!model) {
-    return logError("Can't create model [%s] lights: Allocate model data first", m_instanceName);
+    return logError("Can't create model [%s] lights: Allocate model data first", m_model.instanceName());
   }
   lightHandles.assign(model->lights.size(), ObjectHandle());
-  if (!m_owner) return true;
+  ModelScene* owner = m_model.owner();
+  if (!owner) return true;
   for (size_t i = 0; i < model->lights.size(); ++i) {
     const ZelkLight& light = *model->lights[i];
     // The model data registered its lights under "model.light".
-    const std::string resource = std::string(resourceName()) + "." + light.name;
+    const std::string resource = std::string(m_model.resourceName()) + "." + light.name;
     const std::string name = attachmentName(light.name.c_str());
-    GameObject* object = m_owner->createLight(resource.c_str(), name.c_str(), placement);
+    GameObject* object = owner->createLight(resource.c_str(), name.c_str(), placement);
     if (!object) continue;
-    object->link().set(this, light.baseTransform, linkBone(light.bone, resourceName()));
+    object->link().set(&m_model, light.baseTransform, linkBone(light.bone, m_model.resourceName()));
     lightHandles[i] = ObjectHandle(object);
   }
   return true;
 }
 
-void Model::releaseAttachments() {
-  if (m_owner) {
+void ModelAttachments::release() {
+  if (ModelScene* owner = m_model.owner()) {
     for (ObjectHandle handle : lightHandles) {
       if (handle.isNull()) continue;
-      if (GameObject* light = handle.get()) m_owner->deleteLight(light);
+      if (GameObject* light = handle.get()) owner->deleteLight(light);
     }
     for (ObjectHandle handle : particleHandles) {
       if (handle.isNull()) continue;
-      if (GameObject* particle = handle.get()) m_owner->removeParticle(particle);
+      if (GameObject* particle = handle.get()) owner->removeParticle(particle);
     }
   }
   lightHandles.clear();
   particleHandles.clear();
 }
 
-bool Model::createController(int32_t kind) {
-  releaseController();
-  m_controller = createModelController(kind, *this);
-  if (!m_controller) return false;
-  flags |= kHasController;
-  return true;
-}
-
-void Model::releaseController() {
-  if (m_controller) {
-    m_controller->release();
-    m_controller.reset();
+void ModelAttachments::setLightsShown(bool shown) {
+  ModelScene* owner = m_model.owner();
+  if (!owner) return;
+  for (ObjectHandle handle : lightHandles) {
+    if (handle.isNull()) continue;
+    if (GameObject* light = handle.get()) owner->setLightShown(light, shown);
   }
-  flags &= ~kHasController;
 }

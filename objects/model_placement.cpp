@@ -1,14 +1,27 @@
 // Where a model is and how it is moved: its transforms, bones and bounds as
 // others ask for them, placement with and without the controller, turning,
-// teleporting to a waypoint and following its link.
+// teleporting to a waypoint and following its link; its push into the
+// active scene and pop out of it; and its lighting.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string>
 
 #include "core/log.h"
+#include "core/text_helpers.h"
+#include "geometry/light_set.h"
+#include "geometry/light_set_library.h"
 #include "geometry/particle_attachment.h"
 #include "geometry/zelk_mesh.h"
 #include "geometry/zelk_model.h"
+#include "objects/light.h"
 #include "objects/model.h"
 #include "objects/model_element.h"
+#include "objects/model_resource.h"
+#include "objects/model_settings.h"
+#include "objects/name_prefix.h"
+#include "render/material_instance.h"
+#include "render/video_system.h"
 
 namespace {
 
@@ -242,4 +255,289 @@ bool Model::updateLink(const TimeFrame& frame) {
   if (!link().evaluate(world)) return false;
   moveTo(world, frame);
   return true;
+}
+
+// Pushing a model into the active scene and popping it out: the NPC
+// optimisation by video details, the render context, the elements, the
+// shadow sets, the animation layers, the controller and the lights; and
+// the lighting: the light set, the elements' lights and the soft-shadow
+// sets the model leaves.
+namespace {
+
+enum NpcRank { kNotNpc = 0, kNpc = 1, kSecondRankNpc = 2 };
+
+NpcRank npcRank(const char* name) {
+  if (startsWith(name, "npc_") || startsWith(name, "pb_npc_")) return kNpc;
+  if (startsWith(name, "npc2_") || startsWith(name, "pb_npc2_")) return kSecondRankNpc;
+  return kNotNpc;
+}
+
+int currentDetails() { return g_video ? g_video->profile().details : 2; }
+
+}  // namespace
+
+bool Model::push() {
+  if (pushed()) return logError("Can't push object [%s] twice", m_instanceName);
+
+  const NpcRank rank = npcRank(m_instanceName);
+  if (rank != kNotNpc) {
+    const int details = currentDetails();
+    if (details == kDetailsMinimum || (details == 1 && rank == kSecondRankNpc)) {
+      logInfo("NPC optimization: Hide object [%s]", m_instanceName);
+      flags &= ~kPresent;
+      updatePresence();
+      return true;
+    }
+    if (!shownAndPresent()) {
+      logInfo("NPC optimization: Restore object [%s]", m_instanceName);
+      flags |= kPresent;
+    }
+  }
+  if (!shownAndPresent()) {
+    return logError("Can't push invisible model: push only at visible phase");
+  }
+
+  bool ok = m_resource->pushModel(*this);
+  if (areaIndex >= 0 && m_owner) m_owner->markAreaActive(areaIndex);
+  registerShadowReceiver(decideShadowReceiver());
+  for (size_t i = 0; i < elements.size(); ++i) {
+    ModelElement& element = *elements[i];
+    if (element.shown() && !element.push()) {
+      logError("Can't push %i element from model [%s]", int32_t(i), m_instanceName);
+      ok = false;
+    }
+  }
+  registerShadowCaster(decideShadowCaster());
+
+  const bool skeleton = m_animation && m_animation->findBone("bip01") >= 0;
+  if (skeleton && rank == kNotNpc) flags |= kCharacter;
+  if (m_morph && !m_morph->push()) ok = false;
+  if (m_animation && !m_animation->prepareLayers()) ok = false;
+  if (m_controller && !m_controller->push()) ok = false;
+  attachments.setLightsShown(true);
+
+  flags = ok ? (flags | kLastPushOk) : (flags & ~kLastPushOk);
+  if (areaIndex >= 0) flags |= kAreaDue;
+  flags |= kLightsDue | kLightSetDue | kBoundsChanged | kInView;
+  if (skeleton) flags |= kHasSkeleton;
+  if (flags & kRuleDue) playInitialRule();
+  flags |= kMaterialsDue;
+  return ok;
+}
+
+bool Model::pop(bool flag) {
+  if (!pushed()) return logError("Can't pop object [%s]: push first", m_instanceName);
+  flags &= ~kLastPushOk;
+  bool ok = m_resource->popModel(*this);
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (!elements[i]->pop(flag)) {
+      logError(" Can't pop %i element from model [%s]", int32_t(i), m_instanceName);
+      ok = false;
+    }
+  }
+  registerShadowCaster(false);
+  registerShadowReceiver(false);
+  if (m_morph && !m_morph->pop()) ok = false;
+  if (m_animation && !m_animation->finishLayers()) ok = false;
+  if (m_controller && !m_controller->pop()) ok = false;
+  attachments.setLightsShown(false);
+  flags &= ~(kInView | kVisible | kPlacedUnseen);
+  return ok;
+}
+
+bool Model::decideShadowReceiver() {
+  for (auto& element : elements) element->flags &= ~ModelElement::kReceivesShadows;
+  bool any = false;
+  if (startsWith(m_instanceName, "shadow_")) {
+    for (auto& element : elements) element->flags |= ModelElement::kReceivesShadows;
+    return !elements.empty();
+  }
+  ZelkModelDefault* model = data();
+  if (!model) return false;
+  const size_t count = std::min(elements.size(), model->elements.size());
+  bool all = false;
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t dataFlags = model->elements[i]->flags;
+    if (dataFlags & ModelElementData::kAllReceiveShadow) all = true;
+    if (dataFlags & ModelElementData::kReceivesShadow) {
+      flags |= kPartialReceiver;
+      elements[i]->flags |= ModelElement::kReceivesShadows;
+      any = true;
+    }
+  }
+  if (all) {
+    for (auto& element : elements) element->flags |= ModelElement::kReceivesShadows;
+    any = !elements.empty();
+  }
+  return any;
+}
+
+bool Model::decideShadowCaster() {
+  if (flags & kShadowCaster) return true;
+  if (m_animation && (m_animation->findBone("bip01") >= 0 || m_animation->findBone("body") >= 0)) {
+    return true;
+  }
+  ZelkModelDefault* model = data();
+  if (!model) return false;
+  for (const auto& element : model->elements) {
+    if (element->flags & ModelElementData::kCastsShadow) return true;
+    if (startsWith(element->name.c_str(), "castshadow_")) return true;
+  }
+  return false;
+}
+
+void Model::registerShadowReceiver(bool receiver) {
+  if (receiver == ((flags & kShadowReceiver) != 0)) return;
+  flags = receiver ? (flags | kShadowReceiver) : (flags & ~kShadowReceiver);
+  if (modelVerboseLog()) {
+    logInfo("%s shadows receiver [%s] (%s)", receiver ? "Register" : "Unregister", m_instanceName,
+            resourceName());
+  }
+  if (!m_owner) return;
+  if (receiver) {
+    m_owner->addShadowReceiver(handle());
+  } else {
+    m_owner->removeShadowReceiver(handle());
+  }
+}
+
+void Model::registerShadowCaster(bool caster) {
+  if (caster == ((flags & kShadowCaster) != 0)) return;
+  flags = caster ? (flags | kShadowCaster) : (flags & ~kShadowCaster);
+  if (modelVerboseLog()) {
+    logInfo("%s shadows caster [%s] (%s)", caster ? "Register" : "Unregister", m_instanceName,
+            resourceName());
+  }
+  if (!m_owner) return;
+  if (caster) {
+    m_owner->addShadowCaster(handle());
+  } else {
+    m_owner->removeShadowCaster(handle());
+  }
+}
+
+// How a model chooses and applies its light set, gathers the lights of its
+// elements, and leaves the scene's soft-shadow sets.
+namespace {
+
+// A light set's colours as the tints of the materials: entry 0 for the
+// exterior, entry 1 for the interior material. Each term goes to the tint
+// of its name; the specular term is the tint added to the ambient colour.
+void lightSetColours(const LightSet& set, ElementColourSet out[2]) {
+  const LightSetTerms* terms[2] = {&set.exterior, &set.interior};
+  for (int i = 0; i < 2; ++i) {
+    const LightSetTerms& t = *terms[i];
+    const LightSetColour* order[6] = {&t.ambient, &t.specular, &t.diffuse,
+                                      &t.env,     &t.main,     &t.global};
+    for (int k = 0; k < 6; ++k) {
+      out[i].tints[k][0] = order[k]->r;
+      out[i].tints[k][1] = order[k]->g;
+      out[i].tints[k][2] = order[k]->b;
+    }
+  }
+}
+
+// The point whose light area lights the model: the pelvis or the body bone
+// (lowered by its offset when the bone is marked for it) when the skeleton
+// has one, else the model's position.
+Vector3 lightProbe(Model& model) {
+  for (const char* bone : {"bip01 pelvis", "body"}) {
+    const int32_t index = model.findBone(bone);
+    if (index < 0) continue;
+    Matrix34 world(1.0f);
+    if (!model.getBoneWorldTransform(world, index)) continue;
+    float offset = 0.0f;
+    if (model.animation() && model.animation()->probeOffset(index, offset)) world.t.y -= offset;
+    return world.t;
+  }
+  return model.worldTransform().t;
+}
+
+}  // namespace
+
+bool Model::refreshLighting() {
+  flags &= ~kLightSetDue;
+  const int32_t rule = m_owner ? m_owner->lightRule() : 1;
+  std::string candidate;
+  if (rule >= 0 && rule < ModelProperty::kTimesOfDay) candidate = property.lightRules[rule];
+  for (char& c : candidate) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (GameObject* carrier = link().target().isNull() ? nullptr : link().target().get()) {
+    if (carrier->objectType() == GameObjectType_MODEL) {
+      candidate = static_cast<Model*>(carrier)->currentLightSet();
+    }
+  }
+
+  std::string chosen;
+  if (!candidate.empty()) {
+    // Without a light-set library (tools, tests of the model alone) the
+    // name is kept as it is; there is nothing to check it against.
+    if (g_lightSets) {
+      LightSet* set = g_lightSets->request(candidate.c_str(), true);
+      if (!set) {
+        return logError("Cannot find lightset with name [%s] for object [%s] (model [%s])",
+                        candidate.c_str(), m_instanceName, resourceName());
+      }
+      chosen = set->name;
+    } else {
+      chosen = candidate;
+    }
+  } else {
+    const char* area = m_owner
+                           ? m_owner->lightAreaSet(lightProbe(*this),
+                                                   modelSettings().lightAreaTestSphereRadius, rule)
+                           : nullptr;
+    if (!area) return logError("Can't setup dynamic lightset for model [%s]", m_instanceName);
+    chosen = area;
+  }
+  if (chosen.empty()) {
+    return logSystemError("Try to set model [%s] lightset to %s", m_instanceName, "NULL");
+  }
+  copyToNameBuffer(m_currentLightSet, chosen.c_str());
+  return applyLightset();
+}
+
+void Model::setLightSetName(const char* name) {
+  copyToNameBuffer(m_currentLightSet, name ? name : "");
+}
+
+bool Model::applyLightset() {
+  if (!m_currentLightSet[0]) return false;
+  // Without a library the chosen name stands; the elements keep the light
+  // set they have.
+  if (!g_lightSets) return true;
+  LightSet* set = g_lightSets->request(m_currentLightSet, true);
+  if (!set) return false;
+  ElementColourSet colours[2];
+  lightSetColours(*set, colours);
+  for (auto& element : elements) {
+    element->lightSet = set;
+    for (ModelElementLod& lod : element->lods) {
+      for (auto& part : lod.materials) part->material.applyElementColours(colours, 2);
+    }
+  }
+  // The model's lights take its light set at their next relight.
+  for (ObjectHandle handle : attachments.lightHandles) {
+    if (handle.isNull()) continue;
+    if (Light* light = dynamic_cast<Light*>(handle.get())) light->refreshLighting();
+  }
+  return true;
+}
+
+bool Model::collectLights(std::vector<ObjectHandle>& list) {
+  if (!shownAndPresent() || !(flags & kInView)) return !list.empty();
+  for (auto& element : elements) {
+    if (!element->shown()) continue;
+    for (ObjectHandle light : element->lightHandles) {
+      if (light.isNull()) continue;
+      const Light* object = dynamic_cast<const Light*>(light.get());
+      if (!object || !object->shownAndActive()) continue;
+      if (std::find(list.begin(), list.end(), light) == list.end()) list.push_back(light);
+    }
+  }
+  return !list.empty();
+}
+
+void Model::unregisterShadows() {
+  registerShadowCaster(false);
+  registerShadowReceiver(false);
 }

@@ -108,8 +108,8 @@ int32_t Model::save(DataStream& stream) {
   }
   w.u32(m_controller ? uint32_t(m_controller->kind()) : uint32_t(ModelControllerType_NONE));
   if (w && m_controller) w.add(m_controller->save(stream));
-  writeHandleList(w, lightHandles);
-  writeHandleList(w, particleHandles);
+  writeHandleList(w, attachments.lightHandles);
+  writeHandleList(w, attachments.particleHandles);
   if (w) w.add(actionPoints.save(stream));
   if (w && m_animation) w.add(m_animation->save(stream));
   if (m_morph) {
@@ -178,8 +178,8 @@ int32_t Model::load(DataStream& stream) {
   }
   if (m_controller) r.add(m_controller->load(stream));
 
-  readHandleList(r, lightHandles);
-  readHandleList(r, particleHandles);
+  readHandleList(r, attachments.lightHandles);
+  readHandleList(r, attachments.particleHandles);
   if (r) r.add(actionPoints.load(stream));
   if (r && m_animation) r.add(m_animation->load(stream));
   if (!r) return r.result();

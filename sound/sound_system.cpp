@@ -461,7 +461,7 @@ bool SoundSystem::refreshVolumes() {
       if (sound && !sound->reapplyVolume()) ok = false;
     }
   }
-  if (m_scene && !m_scene->reapplySoundVolumes(false)) ok = false;
+  if (m_scene && !m_scene->sounds().reapplySoundVolumes(false)) ok = false;
   return ok;
 }
 

@@ -17,6 +17,7 @@
 #include "objects/particle.h"
 #include "world/game_core_services.h"
 #include "world/scene.h"
+#include "world/scene_triggers.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void disconnectScenePoseWorld() {
 bool ScenePoseWorld::push(ZelkPose_Trigger& pose) {
   if (pose.object != 0) return true;
   Scene* scene = currentScene();
-  pose.object = scene ? scene->findTrigger(pose.name()).value() : 0;
+  pose.object = scene ? scene->triggers().find(pose.name()).value() : 0;
   if (pose.object == 0) {
     logError("Can't push WP trigger [%s]: Trigger NOT created. Waypoints data changed??",
              pose.name());
@@ -96,7 +97,7 @@ bool ScenePoseWorld::push(ZelkPose_Trigger& pose) {
 
 bool ScenePoseWorld::create(ZelkPose_Trigger& pose, uint32_t) {
   Scene* scene = currentScene();
-  GameObject* trigger = scene ? scene->objectForTriggerPose(pose) : nullptr;
+  GameObject* trigger = scene ? scene->triggers().addTrigger(pose) : nullptr;
   if (!trigger) return false;
   pose.object = trigger->handle().value();
   return true;
@@ -106,7 +107,9 @@ void ScenePoseWorld::release(ZelkPose_Trigger& pose) {
   GameObject* trigger = resolvePoseObject(pose.object);
   if (!trigger) return;
   Scene* scene = owningScene(*trigger);
-  if (!scene || !scene->removeTrigger(trigger)) logError("Fail to release trigger %s", pose.name());
+  if (!scene || !scene->triggers().remove(trigger)) {
+    logError("Fail to release trigger %s", pose.name());
+  }
   pose.object = 0;
 }
 
@@ -117,7 +120,7 @@ bool ScenePoseWorld::push(ZelkPose_Model& pose) {
   if (pose.modelName[0] == '\0' || resolvePoseObject(pose.object)) return true;
   Scene* scene = currentScene();
   if (pose.modelName[0] == '^') {
-    pose.object = scene ? scene->findTrigger(scene->triggerKey(pose.name()).c_str()).value() : 0;
+    pose.object = scene ? scene->triggers().find(makeTriggerKey(pose.name()).c_str()).value() : 0;
     if (pose.object == 0) {
       logError("Can't push WP action model trigger [%s] (trigger[%s]): Model NOT created. "
                "Waypoints changes after this save???",
@@ -143,7 +146,7 @@ bool ScenePoseWorld::create(ZelkPose_Model& pose, uint32_t flags) {
   if (pose.modelName[0] == '\0') return true;
   Scene* scene = currentScene();
   if (pose.modelName[0] == '^') {
-    GameObject* trigger = scene ? scene->objectForModelPose(pose) : nullptr;
+    GameObject* trigger = scene ? scene->triggers().addModelTrigger(pose) : nullptr;
     if (!trigger) return false;
     pose.object = trigger->handle().value();
     return true;
@@ -194,7 +197,7 @@ void ScenePoseWorld::release(ZelkPose_Model& pose) {
     }
   } else if (object->objectType() == GameObjectType_TRIGGER) {
     Scene* scene = owningScene(*object);
-    if (!scene || !scene->removeTrigger(object)) {
+    if (!scene || !scene->triggers().remove(object)) {
       logError("Fail to release WP model trigger %s", pose.name());
     }
   }
@@ -271,7 +274,7 @@ bool ScenePoseWorld::push(ZelkPose_Particle& pose) {
   Scene* scene = currentScene();
   const std::string instance = pose.linkTarget().instance;
   if (scene) {
-    pose.object = scene->findParticleHandle(instance.c_str(), true).value();
+    pose.object = scene->particles().findHandle(instance.c_str(), true).value();
   } else {
     logError("Can't find particle with name [%s]", instance.c_str());
   }
@@ -290,7 +293,7 @@ bool ScenePoseWorld::create(ZelkPose_Particle& pose, uint32_t) {
   if (hidden) ++resource;
   Scene* scene = currentScene();
   Particle* particle =
-      scene ? scene->createParticleAt(resource, pose.name(), pose.transform) : nullptr;
+      scene ? scene->particles().createAt(resource, pose.name(), pose.transform) : nullptr;
   if (!particle) return true;
   pose.object = particle->handle().value();
   apply(pose, true);
@@ -373,7 +376,7 @@ bool ScenePoseWorld::push(ZelkPose_Light& pose) {
   if (pose.object != 0) return true;
   Scene* scene = currentScene();
   if (scene) {
-    pose.object = scene->findLightHandle(pose.name(), true).value();
+    pose.object = scene->lights().findHandle(pose.name(), true).value();
   } else {
     logError("Can't find game light with name [%s]", pose.name());
   }

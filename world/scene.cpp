@@ -53,6 +53,10 @@ Scene* currentScene() {
 }
 void setCurrentScene(Scene* scene) { g_currentScene = scene; }
 Scene* sceneSetFromOutside() { return g_currentScene; }
+SceneCameraView* currentSceneCamera() {
+  Scene* scene = currentScene();
+  return scene ? scene->currentCamera() : nullptr;
+}
 
 Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
     : GameObject(resource ? resource->name() : ""),
@@ -62,7 +66,7 @@ Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
   m_triggers = std::make_unique<SceneTriggers>(*this);
   m_companionTrail = createSceneCompanionTrail(*this);
-  m_shadows = std::make_unique<SoftShadows>(this);
+  m_shadows = std::make_unique<SoftShadows>(this, m_name);
   m_actions = createSceneActions(sceneDataManagers().actions, this, m_name.c_str());
   createWaypointSet();
   // Every scene, a debug scene too, has its camera "default".
@@ -73,7 +77,7 @@ Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
   if (m_name.size() > kNameFieldSize - 1) m_name.resize(kNameFieldSize - 1);
   m_triggers = std::make_unique<SceneTriggers>(*this);
   m_companionTrail = createSceneCompanionTrail(*this);
-  m_shadows = std::make_unique<SoftShadows>(this);
+  m_shadows = std::make_unique<SoftShadows>(this, m_name);
   m_actions = createSceneActions(nullptr, this, m_name.c_str());
   createWaypointSet();
 }
@@ -83,10 +87,10 @@ Scene::~Scene() {
   if (!m_models.empty()) {
     logSystemError(" Scene [%s] required call release() before destructor (models)", name);
   }
-  if (!m_particles.empty()) {
+  if (!m_particles.list.empty()) {
     logSystemError(" Scene [%s] required call release() before destructor (particles)", name);
   }
-  if (!m_lights.empty()) {
+  if (!m_lights.list.empty()) {
     logSystemError(" Scene [%s] required call release() before destructor (lights)", name);
   }
   // What was not released would be lost with the scene (and its models
@@ -170,13 +174,13 @@ bool Scene::pushContent() {
     progressStep();
     progressStep();
   }
-  if (!pushSceneSounds()) ok = false;
+  if (!m_sounds.push()) ok = false;
   if (!m_triggers->pushAll()) {
     logError("Can't push scene triggers data");
     ok = false;
   }
   progressStep();
-  if (!pushLights()) logError("Can't right push scene lights");
+  if (!m_lights.push()) logError("Can't right push scene lights");
   if (!pushModels()) {
     logError("Can't push scene models");
     ok = false;
@@ -185,11 +189,11 @@ bool Scene::pushContent() {
     logError("Can't push scene sprites");
     ok = false;
   }
-  if (!pushParticles()) {
+  if (!m_particles.push()) {
     logError("Can't push scene particles");
     ok = false;
   }
-  if (!pushDialogs()) {
+  if (!m_dialogs.push()) {
     logError("Can't push scene dialogs");
     ok = false;
   }
@@ -267,14 +271,14 @@ bool Scene::pop(bool flag) {
   }
   // The rain is made again when it is shown next, the shadow atlas at the
   // next frame.
-  releaseRain();
+  m_rain.release();
   m_shadows->releaseAtlas();
   for (auto& camera : m_cameras) camera->pop();
-  bool ok = popLights(false);
+  bool ok = m_lights.pop(false);
   if (!popModels(flag)) ok = false;
   if (!popSprites(true)) ok = false;
-  if (!popParticles(flag)) ok = false;
-  if (!popDialogs()) ok = false;
+  if (!m_particles.pop(flag)) ok = false;
+  if (!m_dialogs.pop()) ok = false;
   if (!m_triggers->popAll()) {
     logError("Can't pop scene triggers data");
     ok = false;
@@ -282,7 +286,7 @@ bool Scene::pop(bool flag) {
   if (m_sky && (m_sky->flags() & SceneSky::kPushed) && !m_sky->pop()) {
     logError("Can't pop scene [%s] sky data", name);
   }
-  const bool soundsPopped = popSceneSounds();
+  const bool soundsPopped = m_sounds.pop();
   markDirty();
   if (g_log) g_log->flush(true);
   return soundsPopped && ok;
@@ -307,12 +311,12 @@ bool Scene::release() {
   for (auto& camera : m_cameras) camera->release();
   m_cameras.clear();
   m_currentCamera = -1;
-  releaseSceneSounds();
+  m_sounds.release();
   m_triggers->releaseAll();
   if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.
   releaseWaypoints();
-  releaseDynamicWaypoints();
+  m_dynamicWaypoints.releaseDynamicWaypoints();
   // Deleting a model may reach back into the scene's sets (its lights and
   // particles), so the list is taken over first.
   std::vector<ObjectHandle> models;
@@ -324,11 +328,11 @@ bool Scene::release() {
     model->release();
     delete model;
   }
-  releaseParticles();
+  m_particles.release();
   releaseSprites();
-  releaseLights();
-  releaseDialogs();
-  releaseRain();
+  m_lights.release();
+  m_dialogs.release();
+  m_rain.release();
   if (m_lightsets) m_lightsets->clear();
   m_shadows->clear();
   if (m_timers) m_timers->deleteAll();
@@ -421,7 +425,7 @@ Model* Scene::createModel(const char* resource, const char* instanceName,
   }
   if (record) model->applyPoseData(*record);
   // The default light set of the current light mode.
-  const int32_t slot = lightsetMode(5);
+  const int32_t slot = lightsets().modeSlot(5);
   const char* lightset = slot >= 0 ? lightsets().defaults[slot].name : "";
   if (!*lightset) {
     logSystemError("Try to set model [%s] lightset to %s", name, "NULL");
@@ -449,7 +453,7 @@ Model* Scene::createModelForLoading(const char* resource) {
 
 const std::vector<ObjectHandle>* Scene::listOf(int32_t type) const {
   switch (type) {
-    case GameObjectType_PARTICLE: return &m_particles;
+    case GameObjectType_PARTICLE: return &m_particles.list;
     case GameObjectType_MODEL: return &m_models;
     case GameObjectType_SPRITE: return &m_sprites;
     default: return nullptr;

@@ -17,7 +17,14 @@
 #include "objects/model_services.h"
 #include "objects/particle_scene.h"
 #include "render/resource_item.h"
+#include "world/current_scene.h"
 #include "world/pvs_areas.h"
+#include "world/scene_dialogs.h"
+#include "world/scene_dynamic_waypoints.h"
+#include "world/scene_lights.h"
+#include "world/scene_particles.h"
+#include "world/scene_rain_control.h"
+#include "world/scene_sounds.h"
 
 class Particle;
 class Sprite;
@@ -31,7 +38,6 @@ class SceneLightsets;
 class SceneScreenActions;
 class ZelkSceneActionData;
 class SceneDialog;
-class SceneRain;
 class SceneSound;
 class SceneSky;
 class SoftShadows;
@@ -121,36 +127,27 @@ class Scene : public GameObject,
   void updateShadowReceivers(Model& model) override;
   uint32_t lightPassLimit(int32_t lod) const override;
   Model* findModel(const char* name) override;
-  // Particles (scene_particles.cpp). A new particle is named (an
-  // empty name: automatically), placed, scaled, paused or running, entered
-  // in the particle list and pushed when the scene is pushed and the
-  // particle shown; null, logged, when the name is taken or the effect
-  // cannot be made.
+  // The particles' part (scene_particles.h) answers these.
   GameObject* createParticle(const char* resource, const char* instanceName, const Vector3& size,
                              const Matrix34& placement, bool paused) override;
-  // The particle of exactly that instance name, or null.
   GameObject* findParticle(const char* name) override;
-  // Takes the particle out of the list and the registry, pops, releases
-  // and deletes it; false ("Can't find particle object [%s] in scene
-  // [%s]") when the scene does not hold it.
   bool removeParticle(GameObject* particle) override;
-  // Lights (scene_lights.cpp). A new light is named, placed and
-  // pushed with a pushed scene; null, logged, when the name is taken.
+  // The lights' part (scene_lights.h) answers these but the switch.
   GameObject* createLight(const char* resource, const char* instanceName,
                           const Matrix34& placement) override;
   bool deleteLight(GameObject* light) override;
   void setLightShown(GameObject* light, bool shown) override;
-  // The element's list becomes the shown and active lights whose volumes
-  // reach the element's box.
   bool collectLightsInRange(ModelElement& element, std::vector<ObjectHandle>& list) override;
   // The model selected as main character, or null. Without the game core
   // there are no dialogs, waypoints, light areas or companion places: the
   // scene keeps the defaults that find none, and soft-shadow receivers
   // draw nothing.
   Model* mainCharacter() override;
-  bool mainDialogActive() const override { return isMainDialogActive(); }
-  // The main dialog's answer for the model (scene_dialogs.cpp).
-  bool mainDialogLookPosition(const Model& model, Vector3& out) override;
+  bool mainDialogActive() const override { return m_dialogs.isMainDialogActive(); }
+  // The main dialog's answer for the model.
+  bool mainDialogLookPosition(const Model& model, Vector3& out) override {
+    return m_dialogs.mainDialogLookPosition(model, out);
+  }
   Model* nearestModel(const Model& model) override { return findNearestModel(model); }
   // A free place from the scene's companion trail: the position of its
   // nearest valid point out of the camera's view.
@@ -192,14 +189,8 @@ class Scene : public GameObject,
   // LightScene: the light-set mode is the scene's light rule.
   int32_t lightSetMode() const override { return m_lightRule; }
   GameObject* findLight(const char* name) override;
-  // An unnamed light for the saved-game loader, not pushed; null, logged
-  // ("Can't create light [%s] for loading"), when it cannot be made.
-  Light* createLightForLoading(const char* resource);
-  // The handle of the light of that name, 0 when none ("Can't find game
-  // light with name [%s]" when `report`).
-  ObjectHandle findLightHandle(const char* name, bool report);
 
-  // Sprites (scene_sprites.cpp). A new sprite is named, placed and
+  // Sprites (scene_content.cpp). A new sprite is named, placed and
   // hidden; one for the saved-game loader is unnamed (its payload names
   // it). Null, logged, on failure.
   Sprite* createSprite(const char* resource, const char* name, const Matrix34& placement);
@@ -214,20 +205,6 @@ class Scene : public GameObject,
   void setCurrentScreen(Sprite* sprite);
   // False for a model that the current screen hides.
   bool isObjectAllowedOnScreen(const Model& model) const override;
-
-  // Particles for the facade and the loader. createParticleAt: running, at
-  // scale 1. createParticleForLoading: unnamed and unplaced (its payload
-  // brings both), listed but not pushed; null, logged ("Can't create
-  // particle [%s] for loading"), when the effect cannot be made.
-  Particle* createParticleAt(const char* resource, const char* instanceName,
-                             const Matrix34& placement);
-  Particle* createParticleForLoading(const char* resource);
-  // The handle of the particle of that name, 0 when none ("Can't find
-  // particle with name [%s]" when `report`).
-  ObjectHandle findParticleHandle(const char* name, bool report);
-  // An automatically named one-shot particle of the effect at the
-  // transform; the animation phase deletes it once it has finished.
-  Particle* play3dParticle(const char* resource, const Matrix34& transform);
 
   // -- visibility --
   // ParticleScene: particles register with the scene's PVS too, one
@@ -249,7 +226,7 @@ class Scene : public GameObject,
   void setShowsPathGrid(bool on) { m_showGrid = on; }
   void setLightPassLimit(int32_t lod, uint32_t limit);
 
-  // Waypoints (scene_waypoints.cpp). The set is made with the scene over
+  // Waypoints (scene_content.cpp). The set is made with the scene over
   // the waypoint resource of the scene's name ("<scene>.wp") and loaded
   // once, when the scene is initialised (else at its first frame). A scene
   // restored from a saved game already holds the poses' objects: its set
@@ -269,19 +246,6 @@ class Scene : public GameObject,
   // scene [%s]" when `report`.
   ZelkPose* findWaypointPose(const char* name, int32_t kind, bool report);
 
-  // Triggers (the trigger set, scene_triggers.h): the trigger of that key,
-  // or 0.
-  ObjectHandle findTrigger(const char* key) const;
-  // The key the scene makes of a name: the name itself.
-  std::string triggerKey(const char* name) const;
-  // Null in every case, with "Can't add new model trigger with name [%s]:
-  // this name already used" for a taken key and "Can't create model
-  // trigger: Expected action mode" otherwise.
-  GameObject* objectForModelPose(const ZelkPose_Model& pose);
-  // Null in every case; "Can't add new trigger with name [%s]: this name
-  // already used" for a taken name.
-  GameObject* objectForTriggerPose(const ZelkPose_Trigger& pose);
-
   // ResourceReferrer: the scene resource's instance list names the scene.
   const char* referrerName() const override { return m_name.c_str(); }
 
@@ -291,7 +255,9 @@ class Scene : public GameObject,
   ZelkSceneDataInstance* resource() const { return m_resource; }
   SceneSky* sky() const { return m_sky.get(); }
   PvsAreas& pvs() { return m_pvs; }
+  // The triggers (scene_triggers.h), keyed by makeTriggerKey.
   SceneTriggers& triggers() { return *m_triggers; }
+  const SceneTriggers& triggers() const { return *m_triggers; }
   SceneScreenActions* screenActions() const { return m_actions.get(); }
   // The cameras; the first is the camera "default" when a camera factory
   // is installed.
@@ -308,9 +274,13 @@ class Scene : public GameObject,
   // again in the order of the list, so the search starts after the model
   // last found: one step a model in that case.
   bool listsModel(ObjectHandle model) const;
-  const std::vector<ObjectHandle>& lights() const { return m_lights; }
+  // The lights (scene_lights.h).
+  SceneLights& lights() { return m_lights; }
+  const SceneLights& lights() const { return m_lights; }
   const std::vector<ObjectHandle>& sprites() const { return m_sprites; }
-  const std::vector<ObjectHandle>& particles() const { return m_particles; }
+  // The particles (scene_particles.h).
+  SceneParticles& particles() { return m_particles; }
+  const SceneParticles& particles() const { return m_particles; }
   SoftShadows& softShadows() { return *m_shadows; }
 
   // -- phases and staggering --
@@ -397,60 +367,17 @@ class Scene : public GameObject,
   // -- end visibility --
 
   // -- dialogs, sounds and controls --
-  // Dialogs (scene_dialogs.cpp), named "dialog.label". A new dialog is
-  // listed, pushed with a pushed scene and, when `main`, becomes the main
-  // dialog; null, logged, when a main dialog exists already, the name is
-  // taken or invalid, or no dialog is made.
-  SceneDialog* createDialog(const char* name, bool main);
-  // The dialog of exactly that name popped, released and deleted (the last
-  // entry takes its place); false, logged, when there is none.
-  bool deleteDialog(const char* name);
-  SceneDialog* findDialog(const char* name) const;
-  // "INVALID DIALOG INDEX" outside the list, "NULL DIALOG PTR" for a null
-  // entry (neither logged).
-  std::string dialogNameAt(int32_t index) const;
-  int32_t dialogCount() const { return int32_t(m_dialogs.size()); }
-  const std::vector<ObjectHandle>& dialogs() const { return m_dialogs; }
-  SceneDialog* mainDialog() const;
-  // The main dialog's alias for the name, or none without a main dialog.
-  ObjectHandle resolveDialogAlias(const char* name, int32_t argument) const;
-  bool isMainDialogActive() const;
+  // Dialogs (scene_dialogs.h), named "dialog.label".
+  SceneDialogs& dialogs() { return m_dialogs; }
+  const SceneDialogs& dialogs() const { return m_dialogs; }
 
-  // Scene sounds (scene_sounds.cpp): five lists, one per channel 0..4.
-  static constexpr int32_t kSoundChannels = 5;
-  // A sound made on the channel (unnamed: "auto-sound-id", duplicates
-  // allowed) and listed, not pushed; null, logged, for a channel outside
-  // 0..4 or a name the list holds, and null when none is made.
-  SceneSound* createSound(int32_t channel, const char* name, const char* source,
-                          uint32_t flags);
-  // The first sound of that name deleted; a missing one is an error only
-  // while sound is audible.
-  bool deleteSound(int32_t channel, const char* name);
-  // Refused ("Sound [%s] try to delete self from our event handler") while
-  // the sound runs its own event handler; a playing sound is stopped first.
-  bool deleteSoundAt(int32_t channel, int32_t index, const char* name);
-  // The index of the first sound of that name, -1 when none; "INVALID
-  // SOUND INDEX" for a channel outside 0..4.
-  int32_t soundIndex(int32_t channel, const char* name) const;
-  SceneSound* soundAt(int32_t channel, const char* name) const;
-  // An empty list for a channel outside 0..4.
-  const std::vector<ObjectHandle>& soundList(int32_t channel) const;
-  // After a load every sound restores its playback; false at the first
-  // null entry.
-  bool restoreSounds(const TimeFrame& frame);
-  // With `keep` false every playing sound applies its volume again.
-  bool reapplySoundVolumes(bool keep);
+  // Scene sounds (scene_sounds.h): five lists, one per channel 0..4.
+  static constexpr int32_t kSoundChannels = SceneSounds::kChannels;
+  SceneSounds& sounds() { return m_sounds; }
+  const SceneSounds& sounds() const { return m_sounds; }
 
-  // Controls (scene_controls.cpp): the triggers.
-  // Takes the trigger out of the set (the last entry moves into its
-  // place), releases and deletes it; false ("Can't find trigger to
-  // delete") when the set does not hold it.
-  bool removeTrigger(GameObject* trigger);
-  // The triggers refuse every pose: null.
-  GameObject* triggerForTriggerPose(const ZelkPose_Trigger& pose);
-  GameObject* triggerForModelPose(const ZelkPose_Model& pose);
-  // The input lets go of the old main character and takes the new one;
-  // the result is the attachment's.
+  // Controls (scene_controls.cpp). The input lets go of the old main
+  // character and takes the new one; the result is the attachment's.
   bool setMainCharacter(ObjectHandle handle);
   ObjectHandle mainCharacterHandle() const { return m_mainCharacter; }
   // The models listed under "scale.<scene>" take their scale (only in the
@@ -462,44 +389,16 @@ class Scene : public GameObject,
   // The path updateLightmaps reads for the light mode and weather.
   std::string lightmapVariablePath(int32_t lightMode, int32_t weather) const;
 
-  // Rain (scene_controls.cpp).
-  bool createRainMap();
-  bool generateRainMap();
-  bool showRain(bool show);
-  bool isRainShown() const;
-  void releaseRain();
-  SceneRain* rain() const { return m_rain; }
+  // The rain (scene_rain_control.h).
+  SceneRainControl& rain() { return m_rain; }
+  const SceneRainControl& rain() const { return m_rain; }
   // -- end dialogs, sounds and controls --
 
   // -- lightsets and lookups --
-  // Light sets (scene_lightsets.cpp). A mode is 0 morning, 1 day, 2
-  // evening, 3 night, or 5 for the sky's current light mode; any other
-  // value is refused with the operation's message.
+  // The light sets and light areas (scene_lightsets.h).
   SceneLightsets& lightsets();
-  // Copies the name (at most 127 characters) into the mode's default slot
-  // and resolves it; true when the light set exists.
-  bool setDefaultLightset(const char* name, int32_t mode);
-  LightSet* defaultLightset(int32_t mode);
-  // The area named like the trigger (appended when new) is placed from the
-  // pose's transform and half sizes before the mode is checked.
-  bool setAreaLightset(const ZelkPose_Trigger& pose, const char* name, int32_t mode);
-  // An area named after the camera, placed where no position reaches it.
-  bool setCameraLightset(const char* camera, const char* name, int32_t mode);
-  LightSet* areaLightset(const LightArea* area, int32_t mode);
-  // The light set for an object at the position: in 2D play the area of the
-  // current screen actions, else the first area holding the position, else
-  // the default of the mode.
-  LightSet* triggerLightset(const Vector3& position, int32_t mode);
-  // The four default light sets named after the scene ("default" in the
-  // early launch modes); false, logged, when a required one is missing.
-  bool defaultLightsetsFromScene();
-  // Places the areas again from their trigger waypoints and resolves all
-  // names anew.
-  void reinitLightsets();
-  // Every default and area name looked up again; false when one is missing.
-  bool resolveLightsets();
-  // ModelScene: the name of the light set triggerLightset would choose for
-  // the centre; null when it resolves to none.
+  // ModelScene: the name of the light set the light sets choose for the
+  // centre; null when it resolves to none.
   const char* lightAreaSet(const Vector3& centre, float radius, int32_t rule) override;
   // The light budget: the pushed, allocated lights of that key (0 matches
   // none) whose volume holds the position, in list order; true once
@@ -518,8 +417,6 @@ class Scene : public GameObject,
   Particle* findParticle(const char* name, int32_t& index);
   GameObject* findGrid(const char* name, int32_t& index) const;
   GameObject* findGameObject(const std::vector<ObjectHandle>& list, const char* name) const;
-  // The object of the trigger whose name that is, or null.
-  GameObject* findTriggerObject(const char* name) const;
   // The nearest other model with both 0x8 and 0x4000 in its flag word.
   Model* findNearestModel(const Model& model);
   // The first other model linked to the object, or null.
@@ -557,7 +454,7 @@ class Scene : public GameObject,
   ZelkSceneActionData* actionsData();
   // -- end screen actions and scale --
   // -- dynamic waypoints, aim point, grid helpers --
-  // Waypoints that see both kinds (scene_dynamic_waypoints.cpp): the
+  // Waypoints that see both kinds (scene_dynamic_waypoints.h): the
   // dynamic ones, named point poses made at run time and kept sorted by
   // name (exact byte order), and the static ones of the waypoint set.
   // The scene's waypoint set once loaded (before that a lookup would load
@@ -565,30 +462,11 @@ class Scene : public GameObject,
   SceneWaypoints* waypointData() const {
     return m_waypointsAllocated ? m_waypoints.get() : nullptr;
   }
-  // The static waypoint of that name (whatever its type: the caller checks
-  // it); "Can't find waypoint [%s] in scene [%s]" when `report` and none.
-  ZelkPose* findTriggerWaypoint(const char* name, bool report);
-  // A dynamic waypoint of that exact name, else the static waypoint of that
-  // name (any type).
-  ZelkPose* findWaypointByName(const char* name, bool report);
-  // For kind 0 (point) or 7 (any) a dynamic waypoint first; otherwise, or
-  // when none, the static waypoint of that name (the set does not filter
-  // by kind).
-  ZelkPose* findWaypointByKind(int32_t kind, const char* name, bool report);
-  // A dynamic waypoint of that exact name, else the static point or model
-  // waypoint whose name begins with `name` nearest to the position (the
-  // first by name among equals).
-  ZelkPose* findNearestWaypointTo(const char* name, const Vector3& position);
-  // The dynamic waypoint of that exact name, or null.
-  ZelkPose_Point* findDynamicWaypoint(const char* name) const;
-  // Makes (or moves) the dynamic waypoint `name` so that it faces the
-  // target of `targetSpec` ("+", "-" offsets of half a unit, "~" facing
-  // away, then the target's name) from `fromName` (null or empty: the
-  // main character, else the origin). False, logged where the name is taken by
-  // a static waypoint, when the target or origin is missing or they share
-  // their horizontal place.
-  bool createDynamicWaypoint(const char* name, const char* targetSpec, const char* fromName);
-  // The aim point (scene_aim_point.cpp).
+  // The waypoint lookups and the dynamic waypoints
+  // (scene_dynamic_waypoints.h).
+  SceneDynamicWaypoints& dynamicWaypoints() { return m_dynamicWaypoints; }
+  const SceneDynamicWaypoints& dynamicWaypoints() const { return m_dynamicWaypoints; }
+  // The aim point (scene_content.cpp).
   // Places the dynamic waypoint `name` where the pointer's ray hits the
   // world, on a free grid cell when the grid has one, facing away from the
   // main character. False without a camera or a hit.
@@ -597,12 +475,7 @@ class Scene : public GameObject,
   // hit point as translation and the hit normal as second row. False
   // without a camera or when nothing is hit within the ray's length.
   bool pointerRay(Matrix34& out);
-  const std::vector<std::unique_ptr<ZelkPose_Point>>& dynamicWaypoints() const {
-    return m_dynamicWaypoints;
-  }
-  // Deletes every dynamic waypoint (the scene's release does it).
-  void releaseDynamicWaypoints();
-  // Grid helpers (scene_grid_helpers.cpp). The scene's path grid
+  // Grid helpers (scene_lookups.cpp). The scene's path grid
   // ("grid_" and the scene name) from navigation; the reload mark 0x1000000
   // is taken here and drops the grid's loaded data. Null while navigation
   // gives none.
@@ -632,11 +505,6 @@ class Scene : public GameObject,
   // refresh once.
   static constexpr uint32_t kJustInitialized = 0x20000000;
   const Matrix34& pose() const { return m_pose; }
-  // A light of the resource named `instanceName`: placed at `placement`
-  // when given, pushed with a pushed scene unless `forbidPush`. Null,
-  // logged, when the name is taken or the light cannot be made.
-  GameObject* createLight(const char* resource, const char* instanceName,
-                          const Matrix34* placement, bool forbidPush);
   // A grid object of that name made through navigation, listed and never
   // pushed; null, logged, when the name is taken or none is made. The
   // scene's release leaves its grids alone.
@@ -676,25 +544,10 @@ class Scene : public GameObject,
   bool popModels(bool flag);
   // The content's push steps after the scene data (steps 7 to 18).
   bool pushContent();
-  // The lights' share of push, pop and release (scene_lights.cpp).
-  bool pushLights();
-  bool popLights(bool flag);
-  void releaseLights();
   // The scene's push pushes its shown sprites; pop and release undo it.
   bool pushSprites();
   bool popSprites(bool flag);
   void releaseSprites();
-  // The scene's push pushes its shown particles (entering in the registry
-  // those that a load left outside it); pop and release undo it. Finished
-  // particles are deleted after the animation phase.
-  bool pushParticles();
-  bool popParticles(bool flag);
-  void releaseParticles();
-  void deleteFinishedParticles();
-  // The registry entry that holds the particle, or -1.
-  int32_t registryIndexOf(ObjectHandle particle) const;
-  // Whether the registry entry at the particle's index holds it.
-  bool registryHolds(const Particle& particle) const;
   // The model data manager's allocate-all pass, when pushed models wait
   // for their data.
   void allocateModelData();
@@ -720,11 +573,11 @@ class Scene : public GameObject,
   // Items still waiting after the last allocation pass.
   int32_t m_unallocatedAfterPass = 0;
   // The object lists by type.
-  std::vector<ObjectHandle> m_particles;
+  SceneParticles m_particles{*this, m_pvs.registry(), m_name, [this] { return pushed(); }};
   std::vector<ObjectHandle> m_models;
   mutable size_t m_modelSearchFrom = 0;
   std::vector<ObjectHandle> m_sprites;
-  std::vector<ObjectHandle> m_lights;
+  SceneLights m_lights{*this, m_name, [this] { return pushed(); }};
   // Made with the scene (its constructors) and deleted by its release,
   // which pops, checks and deallocates it first.
   void createWaypointSet();
@@ -775,33 +628,15 @@ class Scene : public GameObject,
   // -- dialogs, sounds and controls members --
   // The push and pop steps of the sounds and dialogs: false, logged, when
   // an entry is null or refused.
-  bool pushSceneSounds();
-  bool popSceneSounds();
-  void releaseSceneSounds();
-  bool pushDialogs();
-  bool popDialogs();
-  void releaseDialogs();
-  std::vector<ObjectHandle> m_dialogs;
-  ObjectHandle m_mainDialog;
-  std::vector<ObjectHandle> m_soundLists[kSoundChannels];
+  SceneDialogs m_dialogs{*this, m_name, [this] { return pushed(); }};
+  SceneSounds m_sounds{m_name};
   ObjectHandle m_mainCharacter;
-  // Owned; null while the scene has no rain.
-  SceneRain* m_rain = nullptr;
+  SceneRainControl m_rain{*this, m_name};
   // -- end dialogs, sounds and controls members --
   // -- lightsets and lookups members --
-  // The mode, with 5 as the sky's mode; -1 when out of range.
-  int32_t lightsetMode(int32_t mode) const;
   std::unique_ptr<SceneLightsets> m_lightsets;
   // -- end lightsets and lookups members --
-  // -- dynamic waypoints members --
-  // Steps 1 and 2 of a dynamic waypoint's creation: null, logged, when a
-  // static point or model waypoint has the name; else the existing or a
-  // new (identity) dynamic waypoint.
-  ZelkPose_Point* dynamicWaypointFor(const char* name);
-  // A target or origin: the model's world transform, else the waypoint's.
-  bool namedTransform(const char* name, Matrix34& out);
-  std::vector<std::unique_ptr<ZelkPose_Point>> m_dynamicWaypoints;
-  // -- end dynamic waypoints members --
+  SceneDynamicWaypoints m_dynamicWaypoints{*this, [this] { return waypointData(); }};
   // -- content and initialisation members --
   // The scene data when it is there or can be read now; null for a scene
   // made without its data file.
@@ -834,11 +669,6 @@ class Scene : public GameObject,
 bool vector3HasNaN(const Vector3& v);
 bool matrixHasNaN(const Matrix34& m);
 
-// The scene current since the game loop began, or null.
-Scene* currentScene();
-void setCurrentScene(Scene* scene);
-// The scene set through setCurrentScene, whatever the game core holds.
-Scene* sceneSetFromOutside();
 
 // The World's "sprite" in the scene: pushes the script object of the
 // named sprite (an empty name: the current screen); false, logged, when
@@ -849,7 +679,7 @@ bool pushSceneSprite(lua_State* state, Scene& scene, const char* name);
 bool pushSceneLight(lua_State* state, Scene& scene, const char* name);
 // The scene's particle of that name as a script "Particle"; false, with
 // "Can't find particle with name [%s]", when there is none.
-bool pushSceneParticle(lua_State* state, Scene& scene, const char* name);
+bool pushSceneParticle(lua_State* state, ModelScene& scene, const char* name);
 // Connects the sprites' world service to the scene, and disconnects it.
 void connectSceneSpriteServices();
 void disconnectSceneSpriteServices();

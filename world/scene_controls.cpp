@@ -3,6 +3,8 @@
 // globals, and the life of the scene's rain.
 #include <cctype>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "core/camera_modes.h"
 #include "core/game_time.h"
@@ -14,6 +16,7 @@
 #include "world/scene.h"
 #include "world/scene_holders.h"
 #include "world/scene_rain.h"
+#include "world/scene_rain_control.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
@@ -74,16 +77,6 @@ bool Scene::clearActionsVisible() {
   if (!m_actions) return false;
   m_actions->flags &= ~(SceneScreenActions::kVisible | SceneScreenActions::kHidden);
   return true;
-}
-
-bool Scene::removeTrigger(GameObject* trigger) { return m_triggers->remove(trigger); }
-
-GameObject* Scene::triggerForTriggerPose(const ZelkPose_Trigger& pose) {
-  return m_triggers->addTrigger(pose);
-}
-
-GameObject* Scene::triggerForModelPose(const ZelkPose_Model& pose) {
-  return m_triggers->addModelTrigger(pose);
 }
 
 bool Scene::setMainCharacter(ObjectHandle handle) {
@@ -158,30 +151,35 @@ bool Scene::updateLightmaps() {
   return true;
 }
 
-bool Scene::createRainMap() {
-  const char* name = m_name.c_str();
+SceneRainControl::SceneRainControl(Scene& scene, const std::string& sceneName)
+    : m_scene(scene), m_sceneName(sceneName) {}
+
+SceneRainControl::~SceneRainControl() { release(); }
+
+bool SceneRainControl::createMap() {
+  const char* name = m_sceneName.c_str();
   if (m_rain) return logError("Can't create rain map: already exist for scene [%s]", name);
   RainMapDataManager* manager = sceneDataManagers().rain;
   RainMapResource* item =
       manager ? requestSceneContentResource<RainMapResource>(*manager, kRainMapResourceKind, name)
               : nullptr;
-  if (item) m_rain = new SceneRain(name, item);
+  if (item) m_rain = std::make_unique<SceneRain>(name, item);
   if (!m_rain) return logError("Required rain map for scene [%s]", name);
   return true;
 }
 
-bool Scene::generateRainMap() {
-  if (!m_rain && !createRainMap()) return false;
+bool SceneRainControl::generateMap() {
+  if (!m_rain && !createMap()) return false;
   RainMapResource* item = m_rain->item();
   ResourceHolder<ZelkRainMapData>& holder = item->holder;
   if (!holder.headerLoaded() && !holder.isBusy()) holder.loadHeader();
   ZelkRainMapData* data = holder.headerLoaded() ? holder.resource : nullptr;
   if (!data) {
     return logError("Can't generate rain map [%s]: Create rain map setup file first",
-                    m_name.c_str());
+                    m_sceneName.c_str());
   }
   if (m_rain->pushed()) m_rain->pop();
-  if (!data->generate(*this)) {
+  if (!data->generate(m_scene)) {
     // What the data held may be gone with the trace: the next use reads
     // the file again.
     holder.flags &= ~ResourceHolderBase::kDataInMemory;
@@ -193,24 +191,23 @@ bool Scene::generateRainMap() {
   return true;
 }
 
-bool Scene::showRain(bool show) {
-  logInfo("<<%s Rain>>", show ? "Show" : "Hide");
-  if (!show && !m_rain) return true;
-  if (show && !m_rain) {
-    createRainMap();
+bool SceneRainControl::show(bool shown) {
+  logInfo("<<%s Rain>>", shown ? "Show" : "Hide");
+  if (!shown && !m_rain) return true;
+  if (shown && !m_rain) {
+    createMap();
     if (!m_rain) return logError("Can't show rain: Create rain for scene first");
   }
-  m_rain->setShown(show);
+  m_rain->setShown(shown);
   // Hiding deletes the rain; the next show makes it again.
-  if (!m_rain->shown()) releaseRain();
+  if (!m_rain->shown()) release();
   return true;
 }
 
-bool Scene::isRainShown() const { return m_rain && m_rain->shown(); }
+bool SceneRainControl::shown() const { return m_rain && m_rain->shown(); }
 
-void Scene::releaseRain() {
+void SceneRainControl::release() {
   if (!m_rain) return;
   if (m_rain->pushed()) m_rain->pop();
-  delete m_rain;
-  m_rain = nullptr;
+  m_rain.reset();
 }

@@ -1,12 +1,14 @@
 // The scene's dialogs: made by the dialog subsystem by "dialog.label",
 // listed, pushed with the scene, one of them the main dialog.
+#include "world/scene_dialogs.h"
+
 #include <cctype>
 #include <cstring>
 
 #include "core/log.h"
 #include "core/text_helpers.h"
 #include "objects/model.h"
-#include "world/scene.h"
+#include "render/resource_services.h"
 #include "world/scene_services.h"
 
 namespace {
@@ -32,14 +34,14 @@ bool splitDialogLabelName(const char* name, std::string& resource, std::string& 
   return true;
 }
 
-SceneDialog* Scene::createDialog(const char* name, bool main) {
+SceneDialog* SceneDialogs::createDialog(const char* name, bool main) {
   const char* text = name ? name : "";
-  if (main && !m_mainDialog.isNull()) {
+  if (main && !mainHandle.isNull()) {
     logError("Can't create new main scene dialog: Delete old main scene dialog first");
     return nullptr;
   }
   if (findDialog(text)) {
-    logError("Dialog with name [%s] already exist in scene [%s]", text, m_name.c_str());
+    logError("Dialog with name [%s] already exist in scene [%s]", text, m_sceneName.c_str());
     return nullptr;
   }
   std::string resource, label;
@@ -50,112 +52,112 @@ SceneDialog* Scene::createDialog(const char* name, bool main) {
   SceneDialogMaker* maker = sceneDialogMaker();
   SceneDialog* dialog = nullptr;
   if (maker && maker->requestResource(resource.c_str())) {
-    dialog = maker->createDialog(*this, resource.c_str(), label.c_str());
+    dialog = maker->createDialog(m_scene, resource.c_str(), label.c_str());
   }
   if (!dialog) {
     // The message lacks its closing parenthesis; it is kept as it is.
-    logError("Cannot create dialog instance [%s] (in scene [%s]", text, m_name.c_str());
+    logError("Cannot create dialog instance [%s] (in scene [%s]", text, m_sceneName.c_str());
     return nullptr;
   }
-  m_dialogs.push_back(ObjectHandle(dialog));
-  if (pushed() && !(dialog->flags & SceneDialog::kPushed)) dialog->push();
-  progressStep();
-  if (main) m_mainDialog = ObjectHandle(dialog);
+  list.push_back(ObjectHandle(dialog));
+  if (m_scenePushed() && !(dialog->flags & SceneDialog::kPushed)) dialog->push();
+  resourceProgressStep(16, 0.0f);
+  if (main) mainHandle = ObjectHandle(dialog);
   return dialog;
 }
 
-bool Scene::deleteDialog(const char* name) {
+bool SceneDialogs::deleteDialog(const char* name) {
   const char* text = name ? name : "";
-  for (size_t i = 0; i < m_dialogs.size(); ++i) {
-    SceneDialog* dialog = dialogOf(m_dialogs[i]);
+  for (size_t i = 0; i < list.size(); ++i) {
+    SceneDialog* dialog = dialogOf(list[i]);
     if (!dialog || std::strcmp(dialog->instanceName(), text) != 0) continue;
-    m_dialogs[i] = m_dialogs.back();
-    m_dialogs.pop_back();
-    if (m_mainDialog.refersTo(dialog)) m_mainDialog.reset();
+    list[i] = list.back();
+    list.pop_back();
+    if (mainHandle.refersTo(dialog)) mainHandle.reset();
     if (dialog->flags & SceneDialog::kPushed) dialog->pop(false);
     dialog->release();
     delete dialog;
     return true;
   }
   return logError("delDialog(): Can't find dialog object [%s] in scene [%s]", text,
-                  m_name.c_str());
+                  m_sceneName.c_str());
 }
 
-SceneDialog* Scene::findDialog(const char* name) const {
+SceneDialog* SceneDialogs::findDialog(const char* name) const {
   const char* text = name ? name : "";
-  for (ObjectHandle handle : m_dialogs) {
+  for (ObjectHandle handle : list) {
     SceneDialog* dialog = dialogOf(handle);
     if (dialog && std::strcmp(dialog->instanceName(), text) == 0) return dialog;
   }
   return nullptr;
 }
 
-std::string Scene::dialogNameAt(int32_t index) const {
-  if (index < 0 || index >= int32_t(m_dialogs.size())) return "INVALID DIALOG INDEX";
-  const SceneDialog* dialog = dialogOf(m_dialogs[size_t(index)]);
+std::string SceneDialogs::dialogNameAt(int32_t index) const {
+  if (index < 0 || index >= int32_t(list.size())) return "INVALID DIALOG INDEX";
+  const SceneDialog* dialog = dialogOf(list[size_t(index)]);
   return dialog ? dialog->instanceName() : "NULL DIALOG PTR";
 }
 
-SceneDialog* Scene::mainDialog() const {
-  return m_mainDialog.isNull() ? nullptr : dialogOf(m_mainDialog);
+SceneDialog* SceneDialogs::mainDialog() const {
+  return mainHandle.isNull() ? nullptr : dialogOf(mainHandle);
 }
 
-ObjectHandle Scene::resolveDialogAlias(const char* name, int32_t argument) const {
+ObjectHandle SceneDialogs::resolveDialogAlias(const char* name, int32_t argument) const {
   SceneDialog* dialog = mainDialog();
   return dialog ? dialog->resolveAlias(name ? name : "", argument) : ObjectHandle();
 }
 
-bool Scene::mainDialogLookPosition(const Model& model, Vector3& out) {
+bool SceneDialogs::mainDialogLookPosition(const Model& model, Vector3& out) const {
   SceneDialog* dialog = mainDialog();
   return dialog && dialog->lookPosition(model, out);
 }
 
-bool Scene::isMainDialogActive() const {
+bool SceneDialogs::isMainDialogActive() const {
   const SceneDialog* dialog = mainDialog();
   return dialog && dialog->currentPhrase() >= 0;
 }
 
-bool Scene::pushDialogs() {
+bool SceneDialogs::push() {
   bool ok = true;
-  for (size_t i = 0; i < m_dialogs.size(); ++i) {
-    SceneDialog* dialog = dialogOf(m_dialogs[i]);
+  for (size_t i = 0; i < list.size(); ++i) {
+    SceneDialog* dialog = dialogOf(list[i]);
     if (!dialog) {
-      logError(" Dialog [%i] in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      logError(" Dialog [%i] in scene [%s] has NULL ptr", int(i), m_sceneName.c_str());
       ok = false;
       continue;
     }
     if (dialog->flags & SceneDialog::kPushed) continue;
     if (!dialog->push()) {
-      logError(" Cannot push dialog [%s] to scene [%s]", dialog->instanceName(), m_name.c_str());
+      logError(" Cannot push dialog [%s] to scene [%s]", dialog->instanceName(), m_sceneName.c_str());
       ok = false;
     }
-    progressStep();
+    resourceProgressStep(16, 0.0f);
   }
   return ok;
 }
 
-bool Scene::popDialogs() {
+bool SceneDialogs::pop() {
   bool ok = true;
-  for (size_t i = 0; i < m_dialogs.size(); ++i) {
-    SceneDialog* dialog = dialogOf(m_dialogs[i]);
+  for (size_t i = 0; i < list.size(); ++i) {
+    SceneDialog* dialog = dialogOf(list[i]);
     if (!dialog) {
-      logError(" Dialog [%i] in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      logError(" Dialog [%i] in scene [%s] has NULL ptr", int(i), m_sceneName.c_str());
       ok = false;
       continue;
     }
     if (!(dialog->flags & SceneDialog::kPushed)) continue;
     if (!dialog->pop(false)) {
-      logError(" Cannot pop dialog [%s] to scene [%s]", dialog->instanceName(), m_name.c_str());
+      logError(" Cannot pop dialog [%s] to scene [%s]", dialog->instanceName(), m_sceneName.c_str());
       ok = false;
     }
   }
   return ok;
 }
 
-void Scene::releaseDialogs() {
-  m_mainDialog.reset();
+void SceneDialogs::release() {
+  mainHandle.reset();
   std::vector<ObjectHandle> dialogs;
-  dialogs.swap(m_dialogs);
+  dialogs.swap(list);
   for (ObjectHandle handle : dialogs) {
     SceneDialog* dialog = dialogOf(handle);
     if (!dialog) continue;

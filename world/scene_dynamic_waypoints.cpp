@@ -1,7 +1,10 @@
 // The scene's dynamic waypoints - named point poses made at run time, kept
 // sorted by name and searched by bisection - and the waypoint lookups that
 // see them before the static waypoints of the waypoint set.
+#include "world/scene_dynamic_waypoints.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,7 +12,7 @@
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "objects/model.h"
-#include "world/scene.h"
+#include "objects/model_services.h"
 #include "world/scene_waypoints.h"
 
 namespace {
@@ -38,68 +41,74 @@ bool flatDirection(const Vector3& v, Vector3& out) {
 
 }  // namespace
 
-ZelkPose_Point* Scene::findDynamicWaypoint(const char* name) const {
+SceneDynamicWaypoints::SceneDynamicWaypoints(ModelScene& scene,
+                                             std::function<SceneWaypoints*()> waypointSet)
+    : m_scene(scene), m_waypointSet(std::move(waypointSet)) {}
+
+SceneDynamicWaypoints::~SceneDynamicWaypoints() = default;
+
+ZelkPose_Point* SceneDynamicWaypoints::findDynamicWaypoint(const char* name) const {
   const std::string key = poseKey(name);
-  auto it = std::lower_bound(m_dynamicWaypoints.begin(), m_dynamicWaypoints.end(), key, nameBefore);
-  if (it == m_dynamicWaypoints.end() || key != (*it)->name()) return nullptr;
+  auto it = std::lower_bound(poses.begin(), poses.end(), key, nameBefore);
+  if (it == poses.end() || key != (*it)->name()) return nullptr;
   return it->get();
 }
 
-void Scene::releaseDynamicWaypoints() { m_dynamicWaypoints.clear(); }
+void SceneDynamicWaypoints::releaseDynamicWaypoints() { poses.clear(); }
 
-ZelkPose* Scene::findTriggerWaypoint(const char* name, bool report) {
-  SceneWaypoints* set = waypointData();
+ZelkPose* SceneDynamicWaypoints::findTriggerWaypoint(const char* name, bool report) {
+  SceneWaypoints* set = m_waypointSet();
   ZelkPose* pose = set ? set->find(PoseType_TRIGGER, name, false) : nullptr;
   if (!pose && report) {
-    logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_name.c_str());
+    logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_scene.name());
   }
   return pose;
 }
 
-ZelkPose* Scene::findWaypointByName(const char* name, bool report) {
+ZelkPose* SceneDynamicWaypoints::findWaypointByName(const char* name, bool report) {
   if (ZelkPose* pose = findDynamicWaypoint(name)) return pose;
-  SceneWaypoints* set = waypointData();
+  SceneWaypoints* set = m_waypointSet();
   ZelkPose* pose = set ? set->find(PoseType_POINT, name, false) : nullptr;
   if (!pose && report) {
-    logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_name.c_str());
+    logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_scene.name());
   }
   return pose;
 }
 
-ZelkPose* Scene::findWaypointByKind(int32_t kind, const char* name, bool report) {
+ZelkPose* SceneDynamicWaypoints::findWaypointByKind(int32_t kind, const char* name, bool report) {
   if (kind == PoseType_POINT || kind == PoseType_ANY) {
     if (ZelkPose* pose = findDynamicWaypoint(name)) return pose;
   }
-  SceneWaypoints* set = waypointData();
+  SceneWaypoints* set = m_waypointSet();
   ZelkPose* pose = set ? set->find(kind, name, false) : nullptr;
   if (!pose && report) {
-    logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_name.c_str());
+    logError("Can't find waypoint [%s] in scene [%s]", name ? name : "", m_scene.name());
   }
   return pose;
 }
 
-ZelkPose* Scene::findNearestWaypointTo(const char* name, const Vector3& position) {
+ZelkPose* SceneDynamicWaypoints::findNearestWaypointTo(const char* name, const Vector3& position) {
   if (ZelkPose* pose = findDynamicWaypoint(name)) return pose;
-  SceneWaypoints* set = waypointData();
+  SceneWaypoints* set = m_waypointSet();
   return set ? set->findNearest(name, position) : nullptr;
 }
 
-ZelkPose_Point* Scene::dynamicWaypointFor(const char* name) {
+ZelkPose_Point* SceneDynamicWaypoints::dynamicWaypointFor(const char* name) {
   const std::string key = poseKey(name);
-  SceneWaypoints* set = waypointData();
+  SceneWaypoints* set = m_waypointSet();
   if (set && set->find(PoseType_POINT, key.c_str(), false)) {
     logError("Can't create dynamic waypoint [%s]: Already used in static waypoints",
              name ? name : "");
     return nullptr;
   }
-  auto it = std::lower_bound(m_dynamicWaypoints.begin(), m_dynamicWaypoints.end(), key, nameBefore);
-  if (it != m_dynamicWaypoints.end() && key == (*it)->name()) return it->get();
-  it = m_dynamicWaypoints.insert(it, std::make_unique<ZelkPose_Point>(key.c_str(), Matrix34(1.0f)));
+  auto it = std::lower_bound(poses.begin(), poses.end(), key, nameBefore);
+  if (it != poses.end() && key == (*it)->name()) return it->get();
+  it = poses.insert(it, std::make_unique<ZelkPose_Point>(key.c_str(), Matrix34(1.0f)));
   return it->get();
 }
 
-bool Scene::namedTransform(const char* name, Matrix34& out) {
-  if (Model* model = findModel(name)) {
+bool SceneDynamicWaypoints::namedTransform(const char* name, Matrix34& out) {
+  if (Model* model = m_scene.findModel(name)) {
     out = model->worldTransform();
     return true;
   }
@@ -110,7 +119,7 @@ bool Scene::namedTransform(const char* name, Matrix34& out) {
   return false;
 }
 
-bool Scene::createDynamicWaypoint(const char* name, const char* targetSpec, const char* fromName) {
+bool SceneDynamicWaypoints::createDynamicWaypoint(const char* name, const char* targetSpec, const char* fromName) {
   ZelkPose_Point* waypoint = dynamicWaypointFor(name);
   if (!waypoint) return false;
 
@@ -125,7 +134,7 @@ bool Scene::createDynamicWaypoint(const char* name, const char* targetSpec, cons
   Matrix34 origin(1.0f);
   if (fromName && *fromName) {
     if (!namedTransform(fromName, origin)) return false;
-  } else if (Model* character = mainCharacter()) {
+  } else if (Model* character = m_scene.mainCharacter()) {
     origin = character->worldTransform();
   }
 

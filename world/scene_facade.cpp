@@ -4,6 +4,7 @@
 #include "core/game_time.h"
 #include "core/log.h"
 #include "world/scene.h"
+#include "world/scene_lightsets.h"
 #include "world/scene_sky.h"
 
 namespace {
@@ -46,7 +47,7 @@ void SceneFacade::setSkyLightMode(int mode) {
     logError("Can't set sky light mode: load scene first");
     return;
   }
-  if (sky->setLightMode(mode)) currentScene()->reinitLightsets();
+  if (sky->setLightMode(mode)) currentScene()->lightsets().reinit();
   relightScene(*currentScene());
 }
 
@@ -67,12 +68,12 @@ void SceneFacade::setWeather(int weather) {
 
 bool SceneFacade::showRain(bool on) {
   Scene* scene = currentScene();
-  return scene ? scene->showRain(on) : NoSceneFacade::showRain(on);
+  return scene ? scene->rain().show(on) : NoSceneFacade::showRain(on);
 }
 
 bool SceneFacade::generateRainMap() {
   Scene* scene = currentScene();
   if (!scene) return NoSceneFacade::generateRainMap();
-  if (!scene->generateRainMap()) return logError("Fail to generate rain map");
+  if (!scene->rain().generateMap()) return logError("Fail to generate rain map");
   return true;
 }

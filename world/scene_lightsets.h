@@ -1,7 +1,9 @@
 // The scene's light sets: one default light set per light mode, and the
 // light areas (boxes placed by trigger waypoints, or named after a camera)
 // with their own light set per mode. Names are resolved through the
-// light-set library; a missing set leaves its slot null.
+// light-set library; a missing set leaves its slot null. The scene holds
+// them; of the scene they use its name, sky, screen actions, waypoints and
+// refresh marks.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +75,33 @@ class SceneLightsets {
     return *m_areas.back();
   }
 
+  // A mode is 0 morning, 1 day, 2 evening, 3 night, or 5 for the sky's
+  // current light mode; any other value is refused with the operation's
+  // message. The slot of the mode (5: the sky's), or -1 when out of range.
+  int32_t modeSlot(int32_t mode) const;
+  // Copies the name (at most 127 characters) into the mode's default slot
+  // and resolves it; true when the light set exists.
+  bool setDefault(const char* name, int32_t mode);
+  LightSet* defaultSet(int32_t mode);
+  // The area named like the trigger (appended when new) is placed from the
+  // pose's transform and half sizes before the mode is checked.
+  bool setArea(const ZelkPose_Trigger& pose, const char* name, int32_t mode);
+  // An area named after the camera, placed where no position reaches it.
+  bool setCamera(const char* camera, const char* name, int32_t mode);
+  LightSet* areaSet(const LightArea* area, int32_t mode);
+  // The light set for an object at the position: in 2D play the area of the
+  // current screen actions, else the first area holding the position, else
+  // the default of the mode.
+  LightSet* setAt(const Vector3& position, int32_t mode);
+  // The name of the light set setAt would choose; null when it resolves to
+  // none.
+  const char* setNameAt(const Vector3& centre, int32_t rule);
+  // The four default light sets named after the scene ("default" in the
+  // early launch modes); false, logged, when a required one is missing.
+  bool defaultsFromScene();
+  // Places the areas again from their trigger waypoints, resolves all names
+  // anew and has the scene relight.
+  void reinit();
   // Every default and area name looked up again; false when one is missing.
   bool resolveAll();
   // The areas go and the default slots lose their sets; the names stay.

@@ -2,14 +2,20 @@
 // core, found by exact name, carried by the scene's push, pop and release,
 // deleted once a one-shot effect has finished, and entered in the scene's
 // visibility registry with one record per layer.
+#include "world/scene_particles.h"
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "core/log.h"
 #include "objects/particle.h"
 #include "objects/particle_resource.h"
 #include "render/render_core.h"
+#include "render/resource_services.h"
+#include "world/pvs_areas.h"
 #include "world/scene.h"
 #include "world/scene_holders.h"
 
@@ -23,27 +29,35 @@ const Vector3 kUnitScale(1.0f, 1.0f, 1.0f);
 
 }  // namespace
 
-GameObject* Scene::findParticle(const char* name) {
-  int32_t index = 0;
-  return findParticle(name, index);
+SceneParticles::SceneParticles(ParticleScene& scene, const PvsObjectRegistry& registry,
+                               const std::string& sceneName, std::function<bool()> scenePushed)
+    : m_scene(scene), m_registry(registry), m_sceneName(sceneName),
+      m_scenePushed(std::move(scenePushed)) {}
+
+GameObject* SceneParticles::find(const char* name) const {
+  if (!name) return nullptr;
+  for (ObjectHandle handle : list) {
+    GameObject* object = handle.get();
+    if (object && std::strcmp(object->instanceName(), name) == 0) return object;
+  }
+  return nullptr;
 }
 
-ObjectHandle Scene::findParticleHandle(const char* name, bool report) {
-  if (GameObject* particle = findParticle(name)) return ObjectHandle(particle);
+ObjectHandle SceneParticles::findHandle(const char* name, bool report) const {
+  if (GameObject* particle = find(name)) return ObjectHandle(particle);
   if (report) logError("Can't find particle with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
-GameObject* Scene::createParticle(const char* resource, const char* instanceName,
-                                      const Vector3& size, const Matrix34& placement,
-                                      bool paused) {
+GameObject* SceneParticles::create(const char* resource, const char* instanceName,
+                                   const Vector3& size, const Matrix34& placement, bool paused) {
   // The particle keeps at most 127 characters of its name, so the check
   // for a taken name looks at what it would keep.
   std::string kept = instanceName ? instanceName : "";
   if (kept.size() > Particle::kNameMax) kept.resize(Particle::kNameMax);
   const char* name = kept.c_str();
   const char* effect = resource ? resource : "";
-  if (*name && findParticle(name)) {
+  if (*name && find(name)) {
     logError("Particle with name [%s] already exist: Name can't be duplicated", name);
     return nullptr;
   }
@@ -52,17 +66,17 @@ GameObject* Scene::createParticle(const char* resource, const char* instanceName
     source = requestSceneContentResource<ParticleResource>(g_renderCore->particleData(),
                                                            kParticleResourceKind, effect);
   }
-  Particle* particle = source ? source->createParticle(this, name, *name == '\0') : nullptr;
+  Particle* particle = source ? source->createParticle(&m_scene, name, *name == '\0') : nullptr;
   if (!particle) {
     logError("Cannot create particle instance [%s] ( particle data [%s]) in scene [%s]",
-             *name ? name : "NULL", effect, m_name.c_str());
+             *name ? name : "NULL", effect, m_sceneName.c_str());
     return nullptr;
   }
-  m_particles.push_back(ObjectHandle(particle));
+  list.push_back(ObjectHandle(particle));
   if (!particle->placeAt(placement, false)) {
     logError("---------------------- CRITICAL SCENE ERROR --------------------------------");
     logError("Fail to initialize particle");
-    removeParticle(particle);
+    remove(particle);
     return nullptr;
   }
   // Without effect data the particle has no layers and shows nothing; it
@@ -70,76 +84,74 @@ GameObject* Scene::createParticle(const char* resource, const char* instanceName
   particle->setScale(size);
   particle->setPaused(paused, true);
   logInfo("Particle [%s] (%s) enters scene [%s] %s", particle->instanceName(), effect,
-          m_name.c_str(), paused ? "paused" : "running");
+          m_sceneName.c_str(), paused ? "paused" : "running");
   // A failed push keeps the particle: the scene's next push tries again.
-  if (pushed() && particle->isShown()) particle->push();
-  progressStep();
+  if (m_scenePushed() && particle->isShown()) particle->push();
+  resourceProgressStep(16, 0.0f);
   return particle;
 }
 
-Particle* Scene::createParticleAt(const char* resource, const char* instanceName,
-                                      const Matrix34& placement) {
-  return static_cast<Particle*>(
-      createParticle(resource, instanceName, kUnitScale, placement, false));
+Particle* SceneParticles::createAt(const char* resource, const char* instanceName,
+                                   const Matrix34& placement) {
+  return static_cast<Particle*>(create(resource, instanceName, kUnitScale, placement, false));
 }
 
-Particle* Scene::play3dParticle(const char* resource, const Matrix34& transform) {
-  auto* particle = static_cast<Particle*>(createParticle(resource, nullptr, kUnitScale,
-                                                         transform, false));
+Particle* SceneParticles::play3d(const char* resource, const Matrix34& transform) {
+  auto* particle = static_cast<Particle*>(create(resource, nullptr, kUnitScale, transform, false));
   if (particle) particle->flags |= Particle::kOneShot;
   return particle;
 }
 
-Particle* Scene::createParticleForLoading(const char* resource) {
+Particle* SceneParticles::createForLoading(const char* resource) {
   const char* effect = resource ? resource : "";
   ParticleResource* source = requestParticleResource(effect);
-  Particle* particle = source ? source->createParticle(this, "", false) : nullptr;
+  Particle* particle = source ? source->createParticle(&m_scene, "", false) : nullptr;
   if (!particle) {
     logError("Can't create particle [%s] for loading", effect);
     return nullptr;
   }
-  m_particles.push_back(ObjectHandle(particle));
+  list.push_back(ObjectHandle(particle));
   return particle;
 }
 
-bool Scene::removeParticle(GameObject* object) {
+bool SceneParticles::remove(GameObject* object) {
   const ObjectHandle handle(object);
-  auto at = std::find(m_particles.begin(), m_particles.end(), handle);
+  auto at = std::find(list.begin(), list.end(), handle);
   Particle* particle = dynamic_cast<Particle*>(object);
-  if (!particle || handle.isNull() || at == m_particles.end()) {
+  if (!particle || handle.isNull() || at == list.end()) {
     return logError("Can't find particle object [%s] in scene [%s]",
-                    object ? object->instanceName() : "NULL", m_name.c_str());
+                    object ? object->instanceName() : "NULL", m_sceneName.c_str());
   }
   // The last entry takes the freed place.
-  *at = m_particles.back();
-  m_particles.pop_back();
-  removeParticleFromVisibility(*particle);
+  *at = list.back();
+  list.pop_back();
+  m_scene.removeParticleFromVisibility(*particle);
   if (particle->pushed()) particle->pop(false);
   particle->release();
   delete particle;
   return true;
 }
 
-void Scene::deleteFinishedParticles() {
+void SceneParticles::deleteFinished() {
   std::vector<ObjectHandle> finished;
-  for (ObjectHandle handle : m_particles) {
+  for (ObjectHandle handle : list) {
     // Only particles report the particle type.
     GameObject* object = handle.get();
     if (!object || object->objectType() != GameObjectType_PARTICLE) continue;
     if (static_cast<Particle*>(object)->finished()) finished.push_back(handle);
   }
   for (ObjectHandle handle : finished) {
-    if (Particle* particle = particleOf(handle)) removeParticle(particle);
+    if (Particle* particle = particleOf(handle)) remove(particle);
   }
 }
 
-bool Scene::pushParticles() {
+bool SceneParticles::push() {
   bool ok = true;
-  const size_t count = m_particles.size();
+  const size_t count = list.size();
   for (size_t i = 0; i < count; ++i) {
-    Particle* particle = particleOf(m_particles[i]);
+    Particle* particle = particleOf(list[i]);
     if (!particle) {
-      logError(" Particle [%i] in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      logError(" Particle [%i] in scene [%s] has NULL ptr", int(i), m_sceneName.c_str());
       ok = false;
       continue;
     }
@@ -147,49 +159,74 @@ bool Scene::pushParticles() {
     // right before it is drawn: it finds its entry again, or takes one.
     if (!registryHolds(*particle)) {
       particle->visibilityIndex = registryIndexOf(particle->handle());
-      if (particle->visibilityIndex < 0) addParticleToVisibility(*particle);
+      if (particle->visibilityIndex < 0) m_scene.addParticleToVisibility(*particle);
       particle->requestRegistryUpdate();
     }
     if (!particle->isShown() || particle->pushed()) continue;
-    progressStep(1, 0.75f + 0.25f * float(i) / float(count));
+    resourceProgressStep(1, 0.75f + 0.25f * float(i) / float(count));
     if (!particle->push()) {
       logError(" Cannot push particle [%s] to scene [%s]", particle->instanceName(),
-               m_name.c_str());
+               m_sceneName.c_str());
       ok = false;
     }
-    progressStep();
+    resourceProgressStep(16, 0.0f);
   }
   return ok;
 }
 
-bool Scene::popParticles(bool flag) {
+bool SceneParticles::pop(bool flag) {
   bool ok = true;
-  for (size_t i = 0; i < m_particles.size(); ++i) {
-    Particle* particle = particleOf(m_particles[i]);
+  for (size_t i = 0; i < list.size(); ++i) {
+    Particle* particle = particleOf(list[i]);
     if (!particle) {
-      logError(" Particle [%i] in scene [%s] has NULL ptr", int(i), m_name.c_str());
+      logError(" Particle [%i] in scene [%s] has NULL ptr", int(i), m_sceneName.c_str());
       ok = false;
       continue;
     }
     if (particle->pushed() && !particle->pop(flag)) {
       logError(" Cannot pop particle [%s] to scene [%s]", particle->instanceName(),
-               m_name.c_str());
+               m_sceneName.c_str());
       ok = false;
     }
   }
   return ok;
 }
 
-void Scene::releaseParticles() {
+void SceneParticles::release() {
   std::vector<ObjectHandle> particles;
-  particles.swap(m_particles);
+  particles.swap(list);
   for (ObjectHandle handle : particles) {
     Particle* particle = particleOf(handle);
     if (!particle) continue;
-    removeParticleFromVisibility(*particle);
+    m_scene.removeParticleFromVisibility(*particle);
     if (particle->pushed()) particle->pop(true);
     particle->release();
     delete particle;
   }
 }
 
+
+int32_t SceneParticles::registryIndexOf(ObjectHandle particle) const {
+  if (particle.isNull()) return -1;
+  for (int32_t i = 0; i < m_registry.count(); ++i) {
+    const PvsObjectEntry* entry = m_registry.entry(i);
+    if (entry && entry->handle == particle) return i;
+  }
+  return -1;
+}
+
+bool SceneParticles::registryHolds(const Particle& particle) const {
+  const PvsObjectEntry* entry = m_registry.entry(particle.visibilityIndex);
+  return entry && entry->handle == particle.handle();
+}
+
+// The scene's side: the particle operations its particles and models ask
+// for.
+GameObject* Scene::findParticle(const char* name) { return m_particles.find(name); }
+
+GameObject* Scene::createParticle(const char* resource, const char* instanceName,
+                                  const Vector3& size, const Matrix34& placement, bool paused) {
+  return m_particles.create(resource, instanceName, size, placement, paused);
+}
+
+bool Scene::removeParticle(GameObject* particle) { return m_particles.remove(particle); }

@@ -17,6 +17,7 @@
 #include "world/scene.h"
 #include "world/scene_companion_trail.h"
 #include "world/scene_grid_service.h"
+#include "world/scene_lightsets.h"
 #include "world/scene_rain.h"
 #include "world/scene_services.h"
 #include "world/scene_settings.h"
@@ -184,12 +185,12 @@ bool Scene::runPhaseAll(const TimeFrame& frame, bool active, PhaseKind kind) {
   bool ok = true;
   if (active) {
     if (!runPhase(frame, m_models, m_modelStagger, false, kind, &deferred)) ok = false;
-    if (!runPhase(frame, m_lights, m_lightStagger, false, kind, &deferred)) ok = false;
-    if (!runPhase(frame, m_particles, m_particleStagger, false, kind, &deferred)) ok = false;
+    if (!runPhase(frame, m_lights.list, m_lightStagger, false, kind, &deferred)) ok = false;
+    if (!runPhase(frame, m_particles.list, m_particleStagger, false, kind, &deferred)) ok = false;
     if (!runPhase(frame, m_sprites, m_spriteStagger, false, kind, &deferred)) ok = false;
   }
   for (int channel = 0; channel < kSoundChannels; ++channel) {
-    if (!runPhase(frame, m_soundLists[channel], m_soundStaggers[channel], false, kind,
+    if (!runPhase(frame, m_sounds.lists[channel], m_soundStaggers[channel], false, kind,
                   &deferred)) {
       ok = false;
     }
@@ -229,7 +230,7 @@ bool Scene::updateMotion(const TimeFrame& frame, uint32_t) {
 
 bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
   const bool active = worldActive();
-  bool ok = runPhase(frame, m_dialogs, m_dialogStagger, false, kPhaseAnimation);
+  bool ok = runPhase(frame, m_dialogs.list, m_dialogStagger, false, kPhaseAnimation);
   if (active) {
     for (auto& camera : m_cameras) {
       if (!camera->update(frame)) ok = false;
@@ -238,21 +239,21 @@ bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
   if (!runPhaseAll(frame, active, kPhaseAnimation)) ok = false;
   // The deletions asked for during the phase, once every object ran.
   removeDeletedModels();
-  deleteFinishedParticles();
+  m_particles.deleteFinished();
   for (int channel = 0; channel < kSoundChannels; ++channel) {
     // A deletion may reach other entries of the list: it is scanned again
     // from its start after each one.
     bool deleted = true;
     while (deleted) {
       deleted = false;
-      const std::vector<ObjectHandle>& list = m_soundLists[channel];
+      const std::vector<ObjectHandle>& list = m_sounds.lists[channel];
       for (size_t i = 0; i < list.size(); ++i) {
         // The sound lists hold scene sounds only (createSound).
         auto* sound = static_cast<SceneSound*>(list[i].get());
         if (!sound || !(sound->flags & SceneSound::kReleased)) continue;
         // A refused deletion would be met again at once: the scan stops.
         const std::string name = sound->instanceName();
-        deleted = deleteSoundAt(channel, int32_t(i), name.c_str());
+        deleted = m_sounds.deleteSoundAt(channel, int32_t(i), name.c_str());
         break;
       }
     }
@@ -279,7 +280,7 @@ bool Scene::updateFinish(const TimeFrame& frame, uint32_t) {
   if (!m_waypointsAllocated) allocateWaypoints();
   // The companion trail follows the main character while the world runs
   // and no main dialog holds the scene.
-  if (active && !isMainDialogActive()) m_companionTrail->update(frame);
+  if (active && !m_dialogs.isMainDialogActive()) m_companionTrail->update(frame);
   if (m_sky) m_sky->update(frame);
   const bool ok = runPhaseAll(frame, active, kPhaseFinish);
   allocateModelData();
@@ -303,7 +304,7 @@ bool Scene::updateState(const TimeFrame& frame, uint32_t) {
     }
   }
   if (flags & kJustInitialized) {
-    for (ObjectHandle handle : m_particles) {
+    for (ObjectHandle handle : m_particles.list) {
       if (auto* particle = dynamic_cast<Particle*>(handle.get())) particle->requestRefresh();
     }
     flags &= ~kJustInitialized;
@@ -316,9 +317,9 @@ bool Scene::refreshLightsets() {
   bool ok = true;
   if (flags & kResolveLightsets) {
     flags &= ~kResolveLightsets;
-    if (!resolveLightsets()) ok = false;
+    if (!lightsets().resolveAll()) ok = false;
   }
-  if (m_rain) m_rain->flags |= SceneRain::kReadWave;
+  if (SceneRain* rain = m_rain.current()) rain->flags |= SceneRain::kReadWave;
   if (!(flags & kRefreshLighting)) return ok;
   flags &= ~kRefreshLighting;
   for (ObjectHandle handle : m_models) {
@@ -327,11 +328,11 @@ bool Scene::refreshLightsets() {
     model->flags |= Model::kMaterialsDue;
     if (!model->refreshLighting()) ok = false;
   }
-  for (ObjectHandle handle : m_particles) {
+  for (ObjectHandle handle : m_particles.list) {
     GameObject* particle = handle.get();
     if (particle && !particle->refreshLighting()) ok = false;
   }
-  for (ObjectHandle handle : m_lights) {
+  for (ObjectHandle handle : m_lights.list) {
     if (GameObject* light = handle.get()) light->refreshLighting();
   }
   return ok;

@@ -8,7 +8,7 @@
 #include "render/video_system.h"
 #include "render/world_data_items.h"
 #include "world/rain_map_data.h"
-#include "world/scene.h"
+#include "objects/model_services.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ int32_t SceneRain::renderOrder() const {
   return kRenderOrder;
 }
 
-void SceneRain::readWaves(Scene& scene) {
+void SceneRain::readWaves(ModelScene& scene) {
   flags &= ~kReadWave;
   if (flags & kWaveReadFailed) return;
   flags |= kWaveReadFailed;
@@ -92,7 +92,7 @@ void SceneRain::readWaves(Scene& scene) {
   }
 }
 
-void SceneRain::render(Scene& scene) {
+void SceneRain::render(ModelScene& scene) {
   if (!shown() || detailsMinimum()) {
     if (pushed()) pop();
     return;

@@ -14,7 +14,7 @@
 class MaterialInstance;
 class RainMapData;
 class RainMapResource;
-class Scene;
+class ModelScene;
 class SceneCameraView;
 class ShaderManager;
 
@@ -58,7 +58,7 @@ class SceneRain final : public ResourceReferrer {
   // pipeline, else 10000.
   int32_t renderOrder() const;
   // The scene's rain pass, once a frame while the scene is drawn.
-  void render(Scene& scene);
+  void render(ModelScene& scene);
 
   // The loaded rain map of the item, or null.
   RainMapData* data() const;
@@ -68,7 +68,7 @@ class SceneRain final : public ResourceReferrer {
   uint32_t flags = kReadWave;
 
  private:
-  void readWaves(Scene& scene);
+  void readWaves(ModelScene& scene);
   // The drawing of the frame (scene_rain_draw.cpp).
   void draw(SceneCameraView& camera, RainMapData& data);
   void drawPass(bool drops, RainMapData& data, ShaderManager& shaders);

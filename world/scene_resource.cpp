@@ -23,7 +23,7 @@ void SceneContext::collect(const Matrix34&) {
   // entry while its order is -1 (the fixed-function pipeline).
   const RenderDrawEntry entry{owner, 0, {kSkyItem, 0, 0}, 0.0f, 0.0f};
   g_renderLists->fileEntry(0, 0, entry);
-  SceneRain* rain = scenes[0] ? scenes[0]->rain() : nullptr;
+  SceneRain* rain = scenes[0] ? scenes[0]->rain().current() : nullptr;
   const int32_t order = rain ? rain->renderOrder() : -1;
   if (order >= 0) {
     const RenderDrawEntry rainEntry{owner, 0, {kRainItem, 0, 0}, 0.0f, 0.0f};
@@ -48,9 +48,11 @@ int32_t SceneContext::renderRange(RenderDrawBucket& bucket, int32_t index, int32
       FramePassScope pass(FramePass::kSky);
       scene->sky()->draw();
     }
-    if (entry.values[0] == kRainItem && scene->rain()) {
-      FramePassScope pass(FramePass::kRain);
-      scene->rain()->render(*scene);
+    if (entry.values[0] == kRainItem) {
+      if (SceneRain* rain = scene->rain().current()) {
+        FramePassScope pass(FramePass::kRain);
+        rain->render(*scene);
+      }
     }
   }
   return index;

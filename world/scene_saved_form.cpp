@@ -137,7 +137,7 @@ void Scene::clearControllerRecords() {
 }
 
 int32_t Scene::save(DataStream& stream) {
-  if (isRainShown())
+  if (m_rain.shown())
     flags |= kRainShownSaved;
   else
     flags &= ~kRainShownSaved;
@@ -179,8 +179,8 @@ int32_t Scene::save(DataStream& stream) {
       w.f32(0.0f).f32(0.0f).u32(0).i32(0).i32(0);
     }
   }
-  w.u32(uint32_t(m_dynamicWaypoints.size()));
-  for (const auto& pose : m_dynamicWaypoints) {
+  w.u32(uint32_t(m_dynamicWaypoints.poses.size()));
+  for (const auto& pose : m_dynamicWaypoints.poses) {
     if (!w) break;
     w.add(pose->saveBinary(stream));
   }
@@ -195,11 +195,11 @@ int32_t Scene::save(DataStream& stream) {
   writeHandleList(w, m_grids);
   writeHandleList(w, m_models);
   writeHandleList(w, m_sprites);
-  writeHandleList(w, m_lights);
-  writeHandleList(w, m_particles);
-  for (const auto& list : m_soundLists) writeHandleList(w, list);
-  w.u32(m_mainDialog.value());
-  writeHandleList(w, m_dialogs);
+  writeHandleList(w, m_lights.list);
+  writeHandleList(w, m_particles.list);
+  for (const auto& list : m_sounds.lists) writeHandleList(w, list);
+  w.u32(m_dialogs.mainHandle.value());
+  writeHandleList(w, m_dialogs.list);
   if (flags & kHasControllerRecords) {
     w.u32(uint32_t(m_controllerRecords.size()));
     for (const auto& record : m_controllerRecords) {
@@ -265,7 +265,7 @@ void Scene::loadCameras(FieldReader& r) {
 }
 
 void Scene::loadDynamicWaypoints(FieldReader& r) {
-  m_dynamicWaypoints.clear();
+  m_dynamicWaypoints.poses.clear();
   uint32_t count = 0;
   r.count(count, kMinPoseBytes);
   for (uint32_t i = 0; i < count && r; ++i) {
@@ -279,7 +279,7 @@ void Scene::loadDynamicWaypoints(FieldReader& r) {
     }
     auto pose = std::make_unique<ZelkPose_Point>();
     if (r) r.add(pose->readPoseBody(r.stream()));
-    if (r) m_dynamicWaypoints.push_back(std::move(pose));
+    if (r) m_dynamicWaypoints.poses.push_back(std::move(pose));
   }
 }
 
@@ -350,19 +350,19 @@ int32_t Scene::load(DataStream& stream) {
   readHandleList(r.field("grids"), m_grids);
   readHandleList(r.field("models"), m_models);
   readHandleList(r.field("sprites"), m_sprites);
-  readHandleList(r.field("lights"), m_lights);
-  readHandleList(r.field("particles"), m_particles);
-  for (auto& list : m_soundLists) readHandleList(r.field("sound lists"), list);
+  readHandleList(r.field("lights"), m_lights.list);
+  readHandleList(r.field("particles"), m_particles.list);
+  for (auto& list : m_sounds.lists) readHandleList(r.field("sound lists"), list);
   uint32_t mainDialog = 0;
   r.field("main dialog").u32(mainDialog);
-  if (r) m_mainDialog = ObjectHandle(mainDialog);
-  readHandleList(r.field("dialogs"), m_dialogs);
+  if (r) m_dialogs.mainHandle = ObjectHandle(mainDialog);
+  readHandleList(r.field("dialogs"), m_dialogs.list);
   if (r && (loadedFlags & kHasControllerRecords)) loadControllerRecords(r.field("controller records"));
   if (!r) {
     return refusal.refuse(r.result(), "Can't load scene [%s] from saved game: %s", m_name.c_str(),
                           readFault(r).c_str());
   }
   flags = (loadedFlags & ~kPushed) | kFullUpdate | kReloadGrid;
-  if (loadedFlags & kRainShownSaved) showRain(true);
+  if (loadedFlags & kRainShownSaved) m_rain.show(true);
   return r.result();
 }

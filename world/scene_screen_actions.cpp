@@ -9,7 +9,7 @@
 #include "objects/sprite.h"
 #include "platform/text.h"
 #include "render/world_data_managers.h"
-#include "world/scene.h"
+#include "objects/model_services.h"
 #include "world/screen_action_data.h"
 
 namespace {
@@ -34,7 +34,7 @@ ScreenActionServices& screenActionServices() {
 
 // The activity test lives beside the hit test: it asks the scene for the
 // screen sprite and the quest runtime (through the services) for the state.
-bool ScreenActionLayer::isActive(Scene* scene, const char* screenName) const {
+bool ScreenActionLayer::isActive(ModelScene* scene, const char* screenName) const {
   // The object name: after the first ':' (not the first character, within
   // the first 128), then up to the first '=' (not the first character).
   const char* text = name.c_str();
@@ -78,7 +78,7 @@ bool ScreenActionLayer::isActive(Scene* scene, const char* screenName) const {
   return any > 0;
 }
 
-SceneScreenActions::SceneScreenActions(Scene* scene, const char* sceneName,
+SceneScreenActions::SceneScreenActions(ModelScene* scene, const char* sceneName,
                                        ScreenActionResource* resource)
     : m_scene(scene), m_sceneName(sceneName ? sceneName : ""), m_resource(resource) {}
 
@@ -180,7 +180,7 @@ int32_t SceneScreenActions::hitTest(int32_t x, int32_t y) {
 }
 
 std::unique_ptr<SceneScreenActions> createSceneActions(SceneActionDataManager* manager,
-                                                       Scene* scene, const char* sceneName) {
+                                                       ModelScene* scene, const char* sceneName) {
   ScreenActionResource* item = manager ? manager->request(sceneName ? sceneName : "") : nullptr;
   if (item && item->holder.isBusy()) {
     logError("Can't create screen actions resources [%s]", item->holder.name());

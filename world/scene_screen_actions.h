@@ -13,7 +13,7 @@
 #include "render/resource_item.h"
 
 class DataStream;
-class Scene;
+class ModelScene;
 class SceneActionDataManager;
 class ScreenActionData;
 class ScreenActionResource;
@@ -43,7 +43,7 @@ class SceneScreenActions : public ResourceReferrer {
   static constexpr uint32_t kHidden = 0x10;
 
   // `scene` names the set without a resource and finds the screen sprite.
-  SceneScreenActions(Scene* scene, const char* sceneName, ScreenActionResource* resource);
+  SceneScreenActions(ModelScene* scene, const char* sceneName, ScreenActionResource* resource);
   // A set still pushed: "Found unreleased scene action data [%s]", popped.
   ~SceneScreenActions();
   SceneScreenActions(const SceneScreenActions&) = delete;
@@ -63,7 +63,7 @@ class SceneScreenActions : public ResourceReferrer {
   const char* name() const;
   const char* referrerName() const override { return name(); }
   ScreenActionResource* resource() const { return m_resource; }
-  Scene* scene() const { return m_scene; }
+  ModelScene* scene() const { return m_scene; }
   bool pushed() const { return (flags & kPushed) != 0; }
 
   // The loaded resource object (loading it when needed), or null.
@@ -100,7 +100,7 @@ class SceneScreenActions : public ResourceReferrer {
   int32_t reserved[2] = {-1, -1};
 
  private:
-  Scene* m_scene;
+  ModelScene* m_scene;
   std::string m_sceneName;
   ScreenActionResource* m_resource;
   std::string m_selected;
@@ -111,4 +111,4 @@ class SceneScreenActions : public ResourceReferrer {
 // resources [%s]" and the set made anyway); without a manager the set has
 // no item.
 std::unique_ptr<SceneScreenActions> createSceneActions(SceneActionDataManager* manager,
-                                                       Scene* scene, const char* sceneName);
+                                                       ModelScene* scene, const char* sceneName);

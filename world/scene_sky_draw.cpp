@@ -3,6 +3,7 @@
 // either through the sky programs or through the fixed-function stages.
 #include <cstring>
 
+#include "objects/model_services.h"
 #include "render/material_state_block.h"
 #include "render/render_core.h"
 #include "render/render_state_cache.h"
@@ -11,7 +12,7 @@
 #include "render/sky_data.h"
 #include "render/texture_slot.h"
 #include "render/video_system.h"
-#include "world/scene.h"
+#include "world/current_scene.h"
 #include "world/scene_sky.h"
 #include "world/sky_system.h"
 
@@ -74,8 +75,7 @@ uint32_t packRgb(const float (&c)[3]) {
 
 // The camera of the current scene; the origin without one.
 Vector3 cameraPosition() {
-  Scene* scene = currentScene();
-  SceneCameraView* camera = scene ? scene->currentCamera() : nullptr;
+  SceneCameraView* camera = currentSceneCamera();
   return camera ? camera->transform().t : Vector3();
 }
 

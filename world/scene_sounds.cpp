@@ -1,9 +1,11 @@
 // The scene's sounds: five lists, one per channel, of sounds the sound
 // system makes; the scene pushes, pops, restores and deletes them.
+#include "world/scene_sounds.h"
+
 #include <cstring>
 
 #include "core/log.h"
-#include "world/scene.h"
+#include "render/resource_services.h"
 #include "world/scene_services.h"
 
 namespace {
@@ -13,21 +15,21 @@ constexpr const char* kAutoSoundName = "auto-sound-id";
 SceneSound* soundOf(ObjectHandle handle) { return dynamic_cast<SceneSound*>(handle.get()); }
 
 const char* channelName(int32_t channel) {
-  static const char* const kNames[Scene::kSoundChannels] = {"effect", "voice", "ambient",
+  static const char* const kNames[SceneSounds::kChannels] = {"effect", "voice", "ambient",
                                                             "ambient_loop", "music"};
-  return channel >= 0 && channel < Scene::kSoundChannels ? kNames[channel] : "";
+  return channel >= 0 && channel < SceneSounds::kChannels ? kNames[channel] : "";
 }
 
-bool validChannel(int32_t channel) { return channel >= 0 && channel < Scene::kSoundChannels; }
+bool validChannel(int32_t channel) { return channel >= 0 && channel < SceneSounds::kChannels; }
 
 // Visits every sound of the five lists in channel order; an empty entry is
 // reported and makes the walk's result false. `visit` answers false for a
 // sound whose step failed.
 template <typename Visit>
-bool visitSounds(const std::vector<ObjectHandle> (&lists)[Scene::kSoundChannels],
+bool visitSounds(const std::vector<ObjectHandle> (&lists)[SceneSounds::kChannels],
                  const char* scene, Visit visit) {
   bool ok = true;
-  for (int32_t channel = 0; channel < Scene::kSoundChannels; ++channel) {
+  for (int32_t channel = 0; channel < SceneSounds::kChannels; ++channel) {
     const std::vector<ObjectHandle>& list = lists[channel];
     for (size_t i = 0; i < list.size(); ++i) {
       SceneSound* sound = soundOf(list[i]);
@@ -45,7 +47,7 @@ bool visitSounds(const std::vector<ObjectHandle> (&lists)[Scene::kSoundChannels]
 
 }  // namespace
 
-SceneSound* Scene::createSound(int32_t channel, const char* name, const char* source,
+SceneSound* SceneSounds::createSound(int32_t channel, const char* name, const char* source,
                                uint32_t flags) {
   // There is no list outside the five channels to hold such a sound.
   if (!validChannel(channel)) {
@@ -55,18 +57,18 @@ SceneSound* Scene::createSound(int32_t channel, const char* name, const char* so
   const bool named = name && *name;
   const char* text = named ? name : kAutoSoundName;
   if (named && soundIndex(channel, text) >= 0) {
-    logError("Scene sound [%s] already exist in scene [%s]", text, m_name.c_str());
+    logError("Scene sound [%s] already exist in scene [%s]", text, m_sceneName.c_str());
     return nullptr;
   }
   SceneSoundMaker* maker = sceneSoundMaker();
   SceneSound* sound =
       maker ? maker->createSound(channel, text, source ? source : "", flags | 4) : nullptr;
   if (!sound) return nullptr;
-  m_soundLists[channel].push_back(ObjectHandle(sound));
+  lists[channel].push_back(ObjectHandle(sound));
   return sound;
 }
 
-bool Scene::deleteSound(int32_t channel, const char* name) {
+bool SceneSounds::deleteSound(int32_t channel, const char* name) {
   const char* text = name ? name : "";
   const int32_t index = soundIndex(channel, text);
   if (index >= 0) return deleteSoundAt(channel, index, text);
@@ -77,9 +79,9 @@ bool Scene::deleteSound(int32_t channel, const char* name) {
   return true;
 }
 
-bool Scene::deleteSoundAt(int32_t channel, int32_t index, const char* name) {
+bool SceneSounds::deleteSoundAt(int32_t channel, int32_t index, const char* name) {
   if (!validChannel(channel)) return logError("INVALID SOUND INDEX");
-  std::vector<ObjectHandle>& list = m_soundLists[channel];
+  std::vector<ObjectHandle>& list = lists[channel];
   if (index < 0 || index >= int32_t(list.size())) {
     return logError("Can't delete NULL scene sound %i", index);
   }
@@ -102,13 +104,13 @@ bool Scene::deleteSoundAt(int32_t channel, int32_t index, const char* name) {
   return true;
 }
 
-int32_t Scene::soundIndex(int32_t channel, const char* name) const {
+int32_t SceneSounds::soundIndex(int32_t channel, const char* name) const {
   if (!validChannel(channel)) {
     logError("INVALID SOUND INDEX");
     return -1;
   }
   const char* text = name ? name : "";
-  const std::vector<ObjectHandle>& list = m_soundLists[channel];
+  const std::vector<ObjectHandle>& list = lists[channel];
   for (size_t i = 0; i < list.size(); ++i) {
     const SceneSound* sound = soundOf(list[i]);
     if (sound && std::strcmp(sound->instanceName(), text) == 0) return int32_t(i);
@@ -116,24 +118,24 @@ int32_t Scene::soundIndex(int32_t channel, const char* name) const {
   return -1;
 }
 
-SceneSound* Scene::soundAt(int32_t channel, const char* name) const {
+SceneSound* SceneSounds::soundAt(int32_t channel, const char* name) const {
   const int32_t index = soundIndex(channel, name);
-  return index >= 0 ? soundOf(m_soundLists[channel][size_t(index)]) : nullptr;
+  return index >= 0 ? soundOf(lists[channel][size_t(index)]) : nullptr;
 }
 
-const std::vector<ObjectHandle>& Scene::soundList(int32_t channel) const {
+const std::vector<ObjectHandle>& SceneSounds::soundList(int32_t channel) const {
   static const std::vector<ObjectHandle> kNone;
-  return validChannel(channel) ? m_soundLists[channel] : kNone;
+  return validChannel(channel) ? lists[channel] : kNone;
 }
 
-bool Scene::restoreSounds(const TimeFrame& frame) {
-  for (int32_t channel = 0; channel < kSoundChannels; ++channel) {
-    const std::vector<ObjectHandle> list = m_soundLists[channel];
+bool SceneSounds::restoreSounds(const TimeFrame& frame) {
+  for (int32_t channel = 0; channel < kChannels; ++channel) {
+    const std::vector<ObjectHandle> list = lists[channel];
     for (size_t i = 0; i < list.size(); ++i) {
       SceneSound* sound = soundOf(list[i]);
       if (!sound) {
         return logError("The [%s] sound [%i] in scene [%s] has NULL ptr", channelName(channel),
-                        int(i), m_name.c_str());
+                        int(i), m_sceneName.c_str());
       }
       sound->restore(frame);
     }
@@ -141,10 +143,10 @@ bool Scene::restoreSounds(const TimeFrame& frame) {
   return true;
 }
 
-bool Scene::reapplySoundVolumes(bool keep) {
+bool SceneSounds::reapplySoundVolumes(bool keep) {
   if (keep) return true;
   bool ok = true;
-  for (const std::vector<ObjectHandle>& list : m_soundLists) {
+  for (const std::vector<ObjectHandle>& list : lists) {
     for (ObjectHandle handle : list) {
       SceneSound* sound = soundOf(handle);
       if (sound && (sound->flags & SceneSound::kPlaying) && !sound->reapplyVolume()) ok = false;
@@ -153,8 +155,8 @@ bool Scene::reapplySoundVolumes(bool keep) {
   return ok;
 }
 
-bool Scene::pushSceneSounds() {
-  return visitSounds(m_soundLists, m_name.c_str(), [this](int32_t channel, SceneSound& sound) {
+bool SceneSounds::push() {
+  return visitSounds(lists, m_sceneName.c_str(), [this](int32_t channel, SceneSound& sound) {
     if (sound.flags & SceneSound::kPushed) {
       logSystemError("Sound [%s] already allocated and on stack. The sound cannot be pushed",
                      sound.instanceName());
@@ -163,22 +165,22 @@ bool Scene::pushSceneSounds() {
     const bool pushed = sound.push();
     if (!pushed) {
       logError("Can't push [%s] sound [%s] in scene [%s] has NULL ptr", channelName(channel),
-               sound.instanceName(), m_name.c_str());
+               sound.instanceName(), m_sceneName.c_str());
     }
-    progressStep();
+    resourceProgressStep(16, 0.0f);
     return pushed;
   });
 }
 
-bool Scene::popSceneSounds() {
-  return visitSounds(m_soundLists, m_name.c_str(), [](int32_t, SceneSound& sound) {
+bool SceneSounds::pop() {
+  return visitSounds(lists, m_sceneName.c_str(), [](int32_t, SceneSound& sound) {
     if (sound.flags & SceneSound::kPushed) sound.pop(false);
     return true;
   });
 }
 
-void Scene::releaseSceneSounds() {
-  for (std::vector<ObjectHandle>& slot : m_soundLists) {
+void SceneSounds::release() {
+  for (std::vector<ObjectHandle>& slot : lists) {
     std::vector<ObjectHandle> list;
     list.swap(slot);
     for (ObjectHandle handle : list) {

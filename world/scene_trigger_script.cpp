@@ -16,7 +16,7 @@ namespace {
 // The trigger control of the current scene's trigger of that name, or null.
 TriggerControl* sceneTriggerControl(const char* name) {
   Scene* scene = currentScene();
-  GameObject* object = scene && name ? scene->findTriggerObject(name) : nullptr;
+  GameObject* object = scene && name ? scene->triggers().findObject(name) : nullptr;
   return dynamic_cast<TriggerControl*>(object);
 }
 

@@ -8,7 +8,7 @@
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "objects/game_object_type.h"
-#include "world/scene.h"
+#include "objects/model_services.h"
 
 std::string makeTriggerKey(const char* name) {
   constexpr size_t kKeyCapacity = 511;
@@ -79,6 +79,11 @@ int32_t SceneTriggers::indexOf(const char* name) const {
 ObjectHandle SceneTriggers::find(const char* name) const {
   const int32_t at = indexOf(name);
   return at < 0 ? ObjectHandle() : m_triggers[size_t(at)];
+}
+
+GameObject* SceneTriggers::findObject(const char* name) const {
+  const int32_t at = indexOf(name ? name : "");
+  return at < 0 ? nullptr : m_triggers[size_t(at)].get();
 }
 
 bool SceneTriggers::remove(GameObject* trigger) {

@@ -10,7 +10,7 @@
 #include "objects/game_object.h"
 
 class DataStream;
-class Scene;
+class ModelScene;
 class ZelkPose_Model;
 class ZelkPose_Trigger;
 
@@ -30,7 +30,7 @@ class TriggerControl {
 
 class SceneTriggers {
  public:
-  explicit SceneTriggers(Scene& scene) : m_scene(scene) {}
+  explicit SceneTriggers(ModelScene& scene) : m_scene(scene) {}
   // A set still holding triggers was not released with its scene: said,
   // then released and deleted all the same.
   ~SceneTriggers();
@@ -48,6 +48,8 @@ class SceneTriggers {
   int32_t indexOf(const char* name) const;
   // Its handle, or none.
   ObjectHandle find(const char* name) const;
+  // Its object, or null.
+  GameObject* findObject(const char* name) const;
   // Takes the trigger out (the last entry moves into its place), switches
   // it off, releases and deletes it; false ("Can't find trigger to
   // delete") when the set does not hold it.
@@ -65,12 +67,12 @@ class SceneTriggers {
   // held handles by the stored ones (scene_saved_form.cpp).
   int32_t write(DataStream& stream) const;
   int32_t read(DataStream& stream);
-  Scene& scene() const { return m_scene; }
+  ModelScene& scene() const { return m_scene; }
 
  private:
   // The object of a held handle when it is a trigger of this scene, or null.
   GameObject* held(ObjectHandle handle) const;
 
-  Scene& m_scene;
+  ModelScene& m_scene;
   std::vector<ObjectHandle> m_triggers;
 };

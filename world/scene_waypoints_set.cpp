@@ -19,7 +19,6 @@
 #include "render/render_list_services.h"
 #include "render/world_data_managers.h"
 #include "world/pose_objects.h"
-#include "world/scene.h"
 #include "world/scene_waypoints.h"
 #include "world/waypoint_list.h"
 

@@ -11,7 +11,7 @@
 #include "render/world_data_kinds.h"
 
 class DataStream;
-class Scene;
+class ModelScene;
 
 struct ScreenActionLayer {
   static constexpr int32_t kColumns = 320;
@@ -33,7 +33,7 @@ struct ScreenActionLayer {
   // layer named "spr:..." also needs its elements of the screen sprite (the
   // scene's sprite named `screen`) shown. Defined with the hit test
   // (scene_screen_actions.cpp).
-  bool isActive(Scene* scene, const char* screen) const;
+  bool isActive(ModelScene* scene, const char* screen) const;
 
   int32_t read(DataStream& stream);
   int32_t write(DataStream& stream) const;

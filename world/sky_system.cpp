@@ -9,7 +9,7 @@
 #include "render/world_data_managers.h"
 #include "world/rain_map_manager.h"
 #include "world/rain_settings.h"
-#include "world/scene.h"
+#include "world/current_scene.h"
 
 WorldSkySystem::WorldSkySystem() : m_rainMaps(std::make_unique<WorldRainMapDataManager>()) {}
 

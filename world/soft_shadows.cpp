@@ -14,7 +14,6 @@
 #include "render/render_core.h"
 #include "render/render_settings.h"
 #include "render/video_system.h"
-#include "world/scene.h"
 #include "world/soft_shadows_world.h"
 
 namespace {
@@ -96,10 +95,15 @@ class SoftShadows::RecordDraw : public RenderShadowCaster {
   size_t m_record;
 };
 
-SoftShadows::SoftShadows(Scene* scene)
-    : m_scene(scene), m_world(std::make_unique<SceneShadowWorld>(scene)) {}
+SoftShadows::SoftShadows(Scene* scene, const std::string& sceneName)
+    : m_scene(scene), m_sceneName(sceneName), m_world(std::make_unique<SceneShadowWorld>(scene)) {}
 
 SoftShadows::~SoftShadows() = default;
+
+const std::string& SoftShadows::noSceneName() {
+  static const std::string none;
+  return none;
+}
 
 void SoftShadows::setWorld(std::unique_ptr<ShadowWorld> world) {
   m_world = world ? std::move(world) : std::make_unique<SceneShadowWorld>(m_scene);
@@ -126,7 +130,7 @@ ShadowCaster* SoftShadows::findCaster(ObjectHandle handle) {
 bool SoftShadows::addCaster(ObjectHandle handle) {
   if (findCaster(handle)) {
     logSystemError("Shadow: Can't add shadow caster object [%s] to scene [%s]: Already registered",
-                   m_world->objectName(handle).c_str(), m_scene ? m_scene->name() : "");
+                   m_world->objectName(handle).c_str(), m_sceneName.c_str());
     return false;
   }
   m_casters.insert(m_casters.begin() + std::ptrdiff_t(casterPlace(handle.value())),
@@ -145,7 +149,7 @@ bool SoftShadows::addReceiver(ObjectHandle handle) {
   if (std::find(m_receivers.begin(), m_receivers.end(), handle) != m_receivers.end()) {
     logSystemError(
         "Shadow: Can't add shadow receiver object [%s] to scene [%s]: Already registered",
-        m_world->objectName(handle).c_str(), m_scene ? m_scene->name() : "");
+        m_world->objectName(handle).c_str(), m_sceneName.c_str());
     return false;
   }
   m_receivers.push_back(handle);

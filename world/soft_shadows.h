@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "objects/object_handle.h"
@@ -26,8 +27,10 @@ class SoftShadows {
   // A loaded record finishes its fade in this time.
   static constexpr double kLoadedFadeDuration = 0.1;
 
-  // `scene` names the shadows in messages and gives the world they use.
-  explicit SoftShadows(Scene* scene);
+  // `scene` gives the world the shadows use; `sceneName` names them in
+  // messages (a set without a scene has no name).
+  explicit SoftShadows(Scene* scene, const std::string& sceneName = noSceneName());
+  static const std::string& noSceneName();
   ~SoftShadows();
   SoftShadows(const SoftShadows&) = delete;
   SoftShadows& operator=(const SoftShadows&) = delete;
@@ -78,6 +81,7 @@ class SoftShadows {
   void blur();
 
   Scene* m_scene;
+  const std::string& m_sceneName;
   std::unique_ptr<ShadowWorld> m_world;
   ShadowAtlas m_atlas;
   std::vector<ShadowCaster> m_casters;  // sorted by the low 24 bits of the handle

@@ -3,7 +3,6 @@
 // frame compute them again.
 #include "core/field_io.h"
 #include "core/log.h"
-#include "world/scene.h"
 #include "world/soft_shadows.h"
 
 namespace {
@@ -83,7 +82,7 @@ int32_t SoftShadows::load(DataStream& stream) {
   }
   if (!r) {
     logError("Scene [%s]: can't load soft shadows: the saved form is damaged",
-             m_scene ? m_scene->name() : "");
+             m_sceneName.c_str());
     clear();
     return -1;
   }

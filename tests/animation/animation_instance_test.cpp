@@ -333,10 +333,10 @@ TEST_F(InstanceLifeTest, AttachmentsComeWithInitialisingAndGoWithRelease) {
   ASSERT_TRUE(instance->initialise());
   EXPECT_TRUE(instance->flags & AnimationInstance::kAttached);
   ASSERT_EQ(1u, scene.particles.size());
-  EXPECT_EQ(1u, crate.particleHandles.size());
+  EXPECT_EQ(1u, crate.attachments.particleHandles.size());
   instance->release();
   EXPECT_TRUE(scene.particles.empty());
-  EXPECT_TRUE(crate.particleHandles.empty());
+  EXPECT_TRUE(crate.attachments.particleHandles.empty());
   EXPECT_FALSE(instance->flags & AnimationInstance::kAttached);
 }
 

@@ -101,7 +101,7 @@ class LipSyncPlayerTest : public ModelAnimationTest {
 
   LipSyncResource& entry(const char* name) { return *managers.morphs->findOrCreate(name); }
 
-  SceneSound* voice() const { return scene->soundAt(1, "npc.morph"); }
+  SceneSound* voice() const { return scene->sounds().soundAt(1, "npc.morph"); }
 
   lip_sync_fixture::VoiceMaker voices;
   std::unique_ptr<Scene> scene = std::make_unique<Scene>("game");

@@ -56,7 +56,7 @@ class ApplicationCameraTest : public PoseWorldTest {
     return camera.gameCamera().hasFlag(GameCamera::kFlagChanged);
   }
   bool viewTest() const { return (app.flags & APP_FLAG_2D_CAMERA) != 0; }
-  bool gameView() const { return (app.flags & Application::kGameViewFlag) != 0; }
+  bool gameView() const { return (app.flags & GameWorldCameras::kGameViewFlag) != 0; }
 
   TimeFrame frame;
   LogCapture log;
@@ -70,18 +70,18 @@ IntersectionOBBox boxAt(const Vector3& centre) {
 
 TEST_F(ApplicationCameraTest, ANamedCameraBecomesCurrentAndNoneIsFoundDuringALoad) {
   ASSERT_NE(nullptr, cameraAt(1));
-  EXPECT_EQ(cameraAt(0), app.sceneCamera(nullptr));
-  EXPECT_EQ(cameraAt(1), app.sceneCamera("second"));
+  EXPECT_EQ(cameraAt(0), app.cameras.sceneCamera(nullptr));
+  EXPECT_EQ(cameraAt(1), app.cameras.sceneCamera("second"));
   EXPECT_EQ(1, scene.currentCameraIndex());
-  EXPECT_EQ(cameraAt(1), app.sceneCamera(nullptr));
-  EXPECT_EQ(nullptr, app.sceneCamera("nowhere"));
+  EXPECT_EQ(cameraAt(1), app.cameras.sceneCamera(nullptr));
+  EXPECT_EQ(nullptr, app.cameras.sceneCamera("nowhere"));
   EXPECT_EQ(1, log.count("Can't find camera with name [nowhere] (scene [game])"));
   EXPECT_EQ(1, scene.currentCameraIndex());
 
   ASSERT_NE(nullptr, g_saveGame);
   g_saveGame->sceneLoading = true;
-  EXPECT_EQ(nullptr, app.sceneCamera(nullptr));
-  EXPECT_EQ(nullptr, app.sceneCamera("default"));
+  EXPECT_EQ(nullptr, app.cameras.sceneCamera(nullptr));
+  EXPECT_EQ(nullptr, app.cameras.sceneCamera("default"));
   EXPECT_EQ(1, scene.currentCameraIndex());
 }
 
@@ -116,15 +116,15 @@ TEST_F(ApplicationCameraTest, TheGameViewAndViewTestFlagsFollowTheTablesForEvery
     const int start = c.mode == CAMERA_MODE_EDITOR ? CAMERA_MODE_OBSERVER : CAMERA_MODE_EDITOR;
     for (bool screen : {false, true}) {
       for (bool gameViewBefore : {false, true}) {
-        app.flags = gameViewBefore ? Application::kGameViewFlag : 0;
+        app.flags = gameViewBefore ? GameWorldCameras::kGameViewFlag : 0;
         // The camera already follows the source of the mode, so taking the
         // mode keeps the source it is set to (a new source would drop it).
-        app.cameraMode = c.mode;
+        app.cameras.cameraMode = c.mode;
         camera->syncMode();
         camera->setSourceOverride(screen ? kCameraSourceScreen : kCameraSourceByMode);
-        app.cameraMode = start;
-        ASSERT_TRUE(app.setCameraMode(c.mode, frame));
-        EXPECT_EQ(c.mode, app.cameraMode);
+        app.cameras.cameraMode = start;
+        ASSERT_TRUE(app.cameras.setCameraMode(c.mode, frame));
+        EXPECT_EQ(c.mode, app.cameras.cameraMode);
         EXPECT_EQ(gameViewBefore ? c.gameViewFromSet : c.gameViewFromClear, gameView());
         EXPECT_EQ(screen ? c.viewTestOnScreen : c.viewTestByMode, viewTest()) << screen;
       }
@@ -153,10 +153,10 @@ TEST_F(ApplicationCameraTest, ANewSourceDropsTheCamerasOwnSourceAndTheKeepModesH
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
-    app.cameraMode = CAMERA_MODE_OBSERVER;
-    ASSERT_TRUE(app.setCameraMode(c.from, frame));
+    app.cameras.cameraMode = CAMERA_MODE_OBSERVER;
+    ASSERT_TRUE(app.cameras.setCameraMode(c.from, frame));
     camera->setSourceOverride(c.sourceBefore);
-    ASSERT_TRUE(app.setCameraMode(c.to, frame));
+    ASSERT_TRUE(app.cameras.setCameraMode(c.to, frame));
     EXPECT_EQ(c.sourceAfter, camera->sourceOverride());
     EXPECT_EQ(cameraSourceKindOfMode(c.to), camera->lastSourceKind());
     EXPECT_EQ(c.viewTest, viewTest());
@@ -166,10 +166,10 @@ TEST_F(ApplicationCameraTest, ANewSourceDropsTheCamerasOwnSourceAndTheKeepModesH
 TEST_F(ApplicationCameraTest, TheForcedPlayerViewCountsAsPlayerAndWithoutACameraNoViewTest) {
   SceneCamera* camera = cameraAt(0);
   ASSERT_NE(nullptr, camera);
-  app.cameraMode = CAMERA_MODE_GAME;
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_2D, frame));
+  app.cameras.cameraMode = CAMERA_MODE_GAME;
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_2D, frame));
   EXPECT_TRUE(viewTest());
-  EXPECT_TRUE(app.forceCameraMode(frame));
+  EXPECT_TRUE(app.cameras.forceCameraMode(frame));
   EXPECT_EQ(CAMERA_MODE_PLAYER, app.effectiveCameraMode());
   EXPECT_FALSE(viewTest());
   EXPECT_EQ(1, log.count("Set camera mode to [2d]. Now camera in [Player]"));
@@ -179,8 +179,8 @@ TEST_F(ApplicationCameraTest, TheForcedPlayerViewCountsAsPlayerAndWithoutACamera
   app.flags = 0;
   Scene bare("bare");
   setCurrentScene(&bare);
-  app.cameraMode = CAMERA_MODE_GAME;
-  EXPECT_TRUE(app.setCameraMode(CAMERA_MODE_2D, frame));
+  app.cameras.cameraMode = CAMERA_MODE_GAME;
+  EXPECT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_2D, frame));
   EXPECT_FALSE(viewTest());
   setCurrentScene(&scene);
   bare.release();
@@ -189,21 +189,21 @@ TEST_F(ApplicationCameraTest, TheForcedPlayerViewCountsAsPlayerAndWithoutACamera
 TEST_F(ApplicationCameraTest, TheSameModeDoesNothingAndModesOutsideTheRangeAreRefused) {
   SceneCamera* camera = cameraAt(0);
   ASSERT_NE(nullptr, camera);
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, frame));
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_FIXED, frame));
   EXPECT_TRUE(tookMode(*camera));
   camera->gameCamera().setFlags(0);
   const size_t lines = log.texts().size();
   app.flags = 0;
-  EXPECT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, frame));
+  EXPECT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_FIXED, frame));
   EXPECT_FALSE(tookMode(*camera));
   EXPECT_EQ(lines, log.texts().size());
   EXPECT_EQ(0u, app.flags);
 
   for (int mode : {12, -1}) {
-    EXPECT_FALSE(app.setCameraMode(mode, frame));
+    EXPECT_FALSE(app.cameras.setCameraMode(mode, frame));
     EXPECT_EQ(1, log.count("Can't set game camera mode to invalid value [" + std::to_string(mode) +
                            "]. Valid range is 0..11"));
-    EXPECT_EQ(CAMERA_MODE_FIXED, app.cameraMode);
+    EXPECT_EQ(CAMERA_MODE_FIXED, app.cameras.cameraMode);
   }
   EXPECT_FALSE(tookMode(*camera));
   EXPECT_EQ(kCameraSourceFixedRig, camera->lastSourceKind());
@@ -229,11 +229,11 @@ TEST_F(ApplicationCameraTest, TheCameraTakesTheModeWithTheResetOfTheOldMode) {
       {CAMERA_MODE_2D, true},
   };
   for (const auto& c : cases) {
-    app.cameraMode = c.from;
+    app.cameras.cameraMode = c.from;
     camera->gameCamera().setFlags(0);
     rig.setEyeHeightNow(0.0f);
     rig.setEyeHeightTarget(2.0f, started);
-    ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, later));
+    ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_FIXED, later));
     EXPECT_TRUE(tookMode(*camera)) << c.from;
     EXPECT_EQ(kCameraSourceFixedRig, camera->lastSourceKind()) << c.from;
     EXPECT_FLOAT_EQ(c.reset ? 2.0f : 0.0f, rig.eyeHeight()) << c.from;
@@ -243,30 +243,30 @@ TEST_F(ApplicationCameraTest, TheCameraTakesTheModeWithTheResetOfTheOldMode) {
 }
 
 TEST_F(ApplicationCameraTest, TheCameraLogLinesNeedTheCameraLogSwitch) {
-  app.cameraMode = CAMERA_MODE_GAME;
+  app.cameras.cameraMode = CAMERA_MODE_GAME;
   setDebugSwitches(0);
-  EXPECT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, frame));
-  EXPECT_TRUE(app.setCameraMask("dialog"));
-  EXPECT_TRUE(app.switchScreen());
+  EXPECT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_FIXED, frame));
+  EXPECT_TRUE(app.cameras.setCameraMask("dialog"));
+  EXPECT_TRUE(app.cameras.switchScreen());
   EXPECT_EQ(0, log.count("Set camera mode to [Fixed]. Now camera in [Fixed]"));
   EXPECT_EQ(0, log.count("Set camera mask to [dialog]"));
-  EXPECT_EQ("dialog", app.cameraMask);
+  EXPECT_EQ("dialog", app.cameras.cameraMask);
   setDebugSwitches(DEBUG_CAMERA_LOG);
-  EXPECT_TRUE(app.setCameraMode(CAMERA_MODE_GAME, frame));
-  EXPECT_TRUE(app.switchScreen());
+  EXPECT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_GAME, frame));
+  EXPECT_TRUE(app.cameras.switchScreen());
   EXPECT_EQ(1, log.count("Set camera mode to [Game]. Now camera in [Game]"));
   EXPECT_EQ(1, log.count("Switch current screen to [NULL]"));
 }
 
 TEST_F(ApplicationCameraTest, TheMaskIsCutAndOnlyAChangeIsLogged) {
-  EXPECT_TRUE(app.setCameraMask("dialog"));
-  EXPECT_TRUE(app.setCameraMask("dialog"));
+  EXPECT_TRUE(app.cameras.setCameraMask("dialog"));
+  EXPECT_TRUE(app.cameras.setCameraMask("dialog"));
   EXPECT_EQ(1, log.count("Set camera mask to [dialog]"));
   const std::string longMask(200, 'm');
-  EXPECT_TRUE(app.setCameraMask(longMask.c_str()));
-  EXPECT_EQ(std::string(127, 'm'), app.cameraMask);
-  EXPECT_TRUE(app.setCameraMask(nullptr));
-  EXPECT_EQ("", app.cameraMask);
+  EXPECT_TRUE(app.cameras.setCameraMask(longMask.c_str()));
+  EXPECT_EQ(std::string(127, 'm'), app.cameras.cameraMask);
+  EXPECT_TRUE(app.cameras.setCameraMask(nullptr));
+  EXPECT_EQ("", app.cameras.cameraMask);
   EXPECT_EQ(1, log.count("Set camera mask to []"));
 }
 
@@ -278,10 +278,10 @@ TEST_F(ApplicationCameraTest, TheScaleTableIsTakenAgainWithEveryMode) {
   ScriptVariable* root = app.scriptVariables->root(VAR_GLOBALS);
   ASSERT_TRUE(ScriptVariable::createPath(root, "scale.game.barrel"));
   ScriptVariable::findByPath(root, "scale.game.barrel")->setNumber(2.5f);
-  app.cameraMode = CAMERA_MODE_GAME;
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_3D, frame));
+  app.cameras.cameraMode = CAMERA_MODE_GAME;
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_3D, frame));
   EXPECT_FLOAT_EQ(2.5f, barrel->scale().x);
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_GAME, frame));
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_GAME, frame));
   EXPECT_FLOAT_EQ(1.0f, barrel->scale().x);
 }
 
@@ -295,7 +295,7 @@ TEST_F(ApplicationCameraTest, TheFixedRigTakesTheCameraWaypoint) {
   scene.allocateWaypoints();
   ASSERT_NE(nullptr, g_input);
 
-  EXPECT_TRUE(app.setFixedCameraWaypoint("lookout", 6.5f));
+  EXPECT_TRUE(app.cameras.setFixedCameraWaypoint("lookout", 6.5f));
   const Vector3& pivot = g_input->fixedCameraRig().pivot();
   EXPECT_FLOAT_EQ(1.0f, pivot.x);
   EXPECT_FLOAT_EQ(2.0f, pivot.y);
@@ -303,7 +303,7 @@ TEST_F(ApplicationCameraTest, TheFixedRigTakesTheCameraWaypoint) {
   EXPECT_FLOAT_EQ(6.5f, g_input->fixedCameraRig().distance());
 
   // A point waypoint is no camera waypoint.
-  EXPECT_FALSE(app.setFixedCameraWaypoint("spot", 1.0f));
+  EXPECT_FALSE(app.cameras.setFixedCameraWaypoint("spot", 1.0f));
   EXPECT_EQ(1, log.count(
                    "Can't setup fixed camera position to camera waypoint [spot]: Waypoint not found"));
   EXPECT_FLOAT_EQ(6.5f, g_input->fixedCameraRig().distance());
@@ -311,42 +311,42 @@ TEST_F(ApplicationCameraTest, TheFixedRigTakesTheCameraWaypoint) {
 
 TEST_F(ApplicationCameraTest, ShotsEffectsTargetsAndTheViewVolumeOfANamedCamera) {
   // The camera names the effects it has; the known ones are taken.
-  EXPECT_FALSE(app.setCameraEffect("blur", "second"));
+  EXPECT_FALSE(app.cameras.setCameraEffect("blur", "second"));
   EXPECT_EQ(1, log.count("Can't set effect: invalid name: possible names is [none, crazy, ]"));
-  EXPECT_TRUE(app.setCameraEffect("Crazy", "second"));
+  EXPECT_TRUE(app.cameras.setCameraEffect("Crazy", "second"));
   EXPECT_EQ(SceneCamera::kEffectCrazy, cameraAt(1)->effect());
-  EXPECT_TRUE(app.setCameraEffect("none", nullptr));
+  EXPECT_TRUE(app.cameras.setCameraEffect("none", nullptr));
   EXPECT_EQ(SceneCamera::kEffectNone, cameraAt(1)->effect());
-  EXPECT_FALSE(app.runCameraCommand("shot default 1", frame, nullptr));
-  EXPECT_TRUE(app.clearCameraStack(frame, nullptr));
-  EXPECT_FALSE(app.clearCameraStack(frame, "nowhere"));
-  EXPECT_TRUE(app.cameraTarget(nullptr).isNull());
+  EXPECT_FALSE(app.cameras.runCameraCommand("shot default 1", frame, nullptr));
+  EXPECT_TRUE(app.cameras.clearCameraStack(frame, nullptr));
+  EXPECT_FALSE(app.cameras.clearCameraStack(frame, "nowhere"));
+  EXPECT_TRUE(app.cameras.cameraTarget(nullptr).isNull());
   // Without a target or a hovered screen action the World's lookups answer
   // as without them.
-  EXPECT_EQ("none", app.cameraActionModel());
-  EXPECT_EQ("", app.cameraActionName());
-  EXPECT_EQ("none", app.cameraActionLayer());
+  EXPECT_EQ("none", app.cameras.cameraActionModel());
+  EXPECT_EQ("", app.cameras.cameraActionName());
+  EXPECT_EQ("none", app.cameras.cameraActionLayer());
 
   // The current camera ("second", since it was named) at the origin looks
   // down -z.
   cameraAt(1)->applyPose(Matrix34(1.0f), frame);
   const IntersectionOBBox ahead = boxAt(Vector3(0, 0, -10));
   const IntersectionOBBox behind = boxAt(Vector3(0, 0, 10));
-  EXPECT_TRUE(app.cameraSeesVolume(ahead, nullptr));
-  EXPECT_FALSE(app.cameraSeesVolume(behind, nullptr));
+  EXPECT_TRUE(app.cameras.cameraSeesVolume(ahead, nullptr));
+  EXPECT_FALSE(app.cameras.cameraSeesVolume(behind, nullptr));
   cameraAt(1)->applyPose(at(0, 0, 20), frame);
-  EXPECT_TRUE(app.cameraSeesVolume(behind, "second"));
-  EXPECT_FALSE(app.cameraSeesVolume(ahead, "nowhere"));
+  EXPECT_TRUE(app.cameras.cameraSeesVolume(behind, "second"));
+  EXPECT_FALSE(app.cameras.cameraSeesVolume(ahead, "nowhere"));
 }
 
 TEST_F(ApplicationCameraTest, TheLightSetTargetIsATriggerAreaOrACamera) {
   // Without a trigger of that name the light set goes to the camera's area.
-  EXPECT_FALSE(app.setSceneLightset("evening_set", 2, "second"));
+  EXPECT_FALSE(app.cameras.setSceneLightset("evening_set", 2, "second"));
   EXPECT_EQ(1, log.count("Can't find waypoint [second] in scene [game]"));
   // While the view is tested directly the trigger is not asked for aloud.
   app.flags |= APP_FLAG_2D_CAMERA;
   LogCapture quiet;
-  app.setSceneLightset("evening_set", 2, "second");
+  app.cameras.setSceneLightset("evening_set", 2, "second");
   EXPECT_EQ(0, quiet.count("Can't find waypoint [second] in scene [game]"));
 }
 
@@ -371,17 +371,17 @@ TEST_F(ApplicationCameraTest, EveryModeButGameLetsTheMainControllerGoOfItsFlags)
   setModelControllerFactory(&createControllerForModel);
   ASSERT_TRUE(made);
   auto* controller = static_cast<FlagController*>(hero->controller());
-  app.cameraMode = CAMERA_MODE_OBSERVER;
+  app.cameras.cameraMode = CAMERA_MODE_OBSERVER;
   // Not the main character yet: nobody is asked.
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_FIXED, frame));
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_FIXED, frame));
   EXPECT_EQ(0, controller->resets);
   hero->flags |= Model::kMainCharacter;
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_GAME, frame));
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_GAME, frame));
   EXPECT_EQ(0, controller->resets);
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_DIALOG, frame));
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_DIALOG, frame));
   EXPECT_EQ(1, controller->resets);
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_GAME, frame));
-  EXPECT_TRUE(app.forceCameraMode(frame));
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_GAME, frame));
+  EXPECT_TRUE(app.cameras.forceCameraMode(frame));
   EXPECT_EQ(2, controller->resets);
   hero->flags &= ~Model::kMainCharacter;
 }
@@ -415,7 +415,7 @@ TEST_F(ApplicationCameraSpritesTest, TheStillFrameTakesTheSpritesOfThe2dViewAway
       {CAMERA_MODE_2D, true},
   };
   for (const auto& step : steps) {
-    ASSERT_TRUE(app.setCameraMode(step.mode, frame));
+    ASSERT_TRUE(app.cameras.setCameraMode(step.mode, frame));
     EXPECT_EQ(step.pushed, sprite->pushed()) << step.mode;
   }
 }
@@ -423,14 +423,14 @@ TEST_F(ApplicationCameraSpritesTest, TheStillFrameTakesTheSpritesOfThe2dViewAway
 TEST_F(ApplicationCameraSpritesTest, The2dViewNamesTheScreenItTakesItsPlaceFrom) {
   Sprite* sprite = scene.createSprite("panel", "menu", at(0, 0, 0));
   ASSERT_NE(nullptr, sprite);
-  app.cameraMode = CAMERA_MODE_GAME;
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_2D, frame));
+  app.cameras.cameraMode = CAMERA_MODE_GAME;
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_2D, frame));
   EXPECT_EQ(1, log.count("Fail assign camera position to NULL screen"));
   scene.setCurrentScreen(sprite);
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_GAME, frame));
-  ASSERT_TRUE(app.setCameraMode(CAMERA_MODE_2D, frame));
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_GAME, frame));
+  ASSERT_TRUE(app.cameras.setCameraMode(CAMERA_MODE_2D, frame));
   EXPECT_EQ(1, log.count("Assign camera position to screen [menu]"));
-  EXPECT_TRUE(app.switchScreen());
+  EXPECT_TRUE(app.cameras.switchScreen());
   EXPECT_EQ(1, log.count("Switch current screen to [menu]"));
   EXPECT_EQ(1, log.count("Fail assign camera position to NULL screen"));
 }
@@ -447,25 +447,25 @@ TEST(ApplicationCameraWithoutSceneTest, EachOperationAnswersAsWithoutAScene) {
     std::function<bool()> run;  // the answer
     const char* message;        // null: none
   } cases[] = {
-      {"sceneCamera", [&] { return app.sceneCamera(nullptr) != nullptr; }, nullptr},
-      {"cameraSeesVolume", [&] { return app.cameraSeesVolume(box, nullptr); }, nullptr},
-      {"clearCameraStack", [&] { return app.clearCameraStack(frame, nullptr); }, nullptr},
-      {"runCameraCommand", [&] { return app.runCameraCommand("[cam1]", frame, nullptr); }, nullptr},
-      {"setCameraEffect", [&] { return app.setCameraEffect("blur", nullptr); },
+      {"sceneCamera", [&] { return app.cameras.sceneCamera(nullptr) != nullptr; }, nullptr},
+      {"cameraSeesVolume", [&] { return app.cameras.cameraSeesVolume(box, nullptr); }, nullptr},
+      {"clearCameraStack", [&] { return app.cameras.clearCameraStack(frame, nullptr); }, nullptr},
+      {"runCameraCommand", [&] { return app.cameras.runCameraCommand("[cam1]", frame, nullptr); }, nullptr},
+      {"setCameraEffect", [&] { return app.cameras.setCameraEffect("blur", nullptr); },
        "Can't set effect [blur] to camera [NULL]: Effect NOT found"},
-      {"cameraTarget", [&] { return !app.cameraTarget(nullptr).isNull(); }, nullptr},
-      {"cameraActionModel", [&] { return app.cameraActionModel() != "none"; }, nullptr},
-      {"cameraActionName", [&] { return !app.cameraActionName().empty(); }, nullptr},
-      {"cameraActionLayer", [&] { return app.cameraActionLayer() != "none"; }, nullptr},
-      {"setFixedCameraWaypoint", [&] { return app.setFixedCameraWaypoint("lookout", 2.0f); },
+      {"cameraTarget", [&] { return !app.cameras.cameraTarget(nullptr).isNull(); }, nullptr},
+      {"cameraActionModel", [&] { return app.cameras.cameraActionModel() != "none"; }, nullptr},
+      {"cameraActionName", [&] { return !app.cameras.cameraActionName().empty(); }, nullptr},
+      {"cameraActionLayer", [&] { return app.cameras.cameraActionLayer() != "none"; }, nullptr},
+      {"setFixedCameraWaypoint", [&] { return app.cameras.setFixedCameraWaypoint("lookout", 2.0f); },
        "Can't setup fixed camera position to camera waypoint [lookout]: Waypoint not found"},
-      {"switchScreen", [&] { return app.switchScreen(); }, "Invalid screen switch signal"},
-      {"setSceneLightset", [&] { return app.setSceneLightset("day", 1, nullptr); },
+      {"switchScreen", [&] { return app.cameras.switchScreen(); }, "Invalid screen switch signal"},
+      {"setSceneLightset", [&] { return app.cameras.setSceneLightset("day", 1, nullptr); },
        "Can't set scene lightset: Create scene first"},
-      {"getPose", [&] { return app.getPose(pose, "crate_1", nullptr, 0); },
+      {"getPose", [&] { return app.cameras.getPose(pose, "crate_1", nullptr, 0); },
        "Can't find object or waypoint position with name [crate_1]"},
-      {"getPose camera", [&] { return app.getPose(pose, "%camera%", nullptr, 0); }, nullptr},
-      {"resolveDialogAlias", [&] { return !app.resolveDialogAlias("hero", 0).isNull(); },
+      {"getPose camera", [&] { return app.cameras.getPose(pose, "%camera%", nullptr, 0); }, nullptr},
+      {"resolveDialogAlias", [&] { return !app.cameras.resolveDialogAlias("hero", 0).isNull(); },
        nullptr},
   };
   for (const auto& c : cases) {

@@ -54,148 +54,148 @@ TEST_F(FacadeWorldTest, EveryOperationAnswersNeutrallyWithoutAScene) {
   ZelkPose_Model modelPose;
   ZelkPose_Trigger triggerPose;
   const NoSceneCase cases[] = {
-      {"hasScene", [](Application& a) { return flag(a.hasScene()); }, "false", {}},
-      {"findModelTrigger", [](Application& a) { return none(a.findModelTrigger("k")); }, "none",
+      {"hasScene", [](Application& a) { return flag(a.world.hasScene()); }, "false", {}},
+      {"findModelTrigger", [](Application& a) { return none(a.world.findModelTrigger("k")); }, "none",
        {}},
-      {"triggerKey", [](Application& a) { return std::string(a.triggerKey("t")); }, "", {}},
+      {"triggerKey", [](Application& a) { return std::string(a.world.triggerKey("t")); }, "", {}},
       {"objectForModelPose",
-       [&](Application& a) { return none(a.objectForModelPose(modelPose)); }, "none", {}},
+       [&](Application& a) { return none(a.world.objectForModelPose(modelPose)); }, "none", {}},
       {"objectForTriggerPose",
-       [&](Application& a) { return none(a.objectForTriggerPose(triggerPose)); }, "none", {}},
+       [&](Application& a) { return none(a.world.objectForTriggerPose(triggerPose)); }, "none", {}},
       // Only an empty line says that the particle lookup had no scene.
-      {"findParticle", [](Application& a) { return none(a.findParticle("p", true)); }, "none",
+      {"findParticle", [](Application& a) { return none(a.world.findParticle("p", true)); }, "none",
        {""}},
-      {"findLight", [](Application& a) { return none(a.findLight("l", true)); }, "none",
+      {"findLight", [](Application& a) { return none(a.world.findLight("l", true)); }, "none",
        {"Can't find game light with name [l]"}},
-      {"findDialog", [](Application& a) { return none(a.findDialog("d", true)); }, "none",
+      {"findDialog", [](Application& a) { return none(a.world.findDialog("d", true)); }, "none",
        {"Can't find game dialog with name [d]"}},
-      {"findSprite", [](Application& a) { return none(a.findSprite(nullptr, true)); }, "none",
+      {"findSprite", [](Application& a) { return none(a.world.findSprite(nullptr, true)); }, "none",
        {}},
-      {"findSpriteNamed", [](Application& a) { return none(a.findSprite("s", false)); }, "none",
+      {"findSpriteNamed", [](Application& a) { return none(a.world.findSprite("s", false)); }, "none",
        {}},
-      {"findObject", [](Application& a) { return none(a.findObject("o", true)); }, "none",
+      {"findObject", [](Application& a) { return none(a.world.findObject("o", true)); }, "none",
        {"Can't find game object with name [o]"}},
-      {"objectListOfType", [](Application& a) { return none(a.objectListOfType(1)); }, "none",
+      {"objectListOfType", [](Application& a) { return none(a.world.objectListOfType(1)); }, "none",
        {}},
       {"countObjectsOfType",
-       [](Application& a) { return std::to_string(a.countObjectsOfType(1)); }, "0", {}},
-      {"objectNameAt", [](Application& a) { return a.objectNameAt(1, 0); }, "INVALID",
+       [](Application& a) { return std::to_string(a.world.countObjectsOfType(1)); }, "0", {}},
+      {"objectNameAt", [](Application& a) { return a.world.objectNameAt(1, 0); }, "INVALID",
        {"Can't enum  obj name for index [0]"}},
       {"findObjectIndex",
-       [](Application& a) { return std::to_string(a.findObjectIndex(1, "Crate")); }, "-1",
+       [](Application& a) { return std::to_string(a.world.findObjectIndex(1, "Crate")); }, "-1",
        {"Can't enum  obj find [crate]: requested type is empty"}},
       {"findObjectIndexWaypoint",
-       [](Application& a) { return std::to_string(a.findObjectIndex(15, "door")); }, "-1",
+       [](Application& a) { return std::to_string(a.world.findObjectIndex(15, "door")); }, "-1",
        {"Can't search waypoints: Create scene first"}},
-      {"currentSceneName", [](Application& a) { return std::string(a.currentSceneName()); }, "",
+      {"currentSceneName", [](Application& a) { return std::string(a.world.currentSceneName()); }, "",
        {}},
-      {"currentScreenName", [](Application& a) { return std::string(a.currentScreenName()); },
+      {"currentScreenName", [](Application& a) { return std::string(a.world.currentScreenName()); },
        "", {}},
       {"collectModelsInView",
        [](Application& a) {
          Matrix34 out(1.0f);
-         return flag(a.collectModelsInView(out, true));
+         return flag(a.world.collectModelsInView(out, true));
        },
        "false", {}},
-      {"isMainDialogActive", [](Application& a) { return flag(a.isMainDialogActive()); },
+      {"isMainDialogActive", [](Application& a) { return flag(a.world.isMainDialogActive()); },
        "false", {}},
       // No collision world: nothing is hit within the ray's 2 units.
       {"castRay",
        [](Application& a) {
          Vector3 normal(7.0f, 7.0f, 7.0f);
-         const float d = a.castRay(Vector3(), Vector3(0, -1, 0), 2.0f, 0x81, &normal);
+         const float d = a.world.castRay(Vector3(), Vector3(0, -1, 0), 2.0f, 0x81, &normal);
          return std::to_string(d) + (normal == Vector3(7.0f, 7.0f, 7.0f) ? "" : " normal");
        },
        "2.000000", {}},
       {"createModel",
-       [&](Application& a) { return none(a.createModel("crate", "c", place, 0)); }, "none", {}},
-      {"createLight", [&](Application& a) { return none(a.createLight("lamp", "l", place)); },
+       [&](Application& a) { return none(a.world.createModel("crate", "c", place, 0)); }, "none", {}},
+      {"createLight", [&](Application& a) { return none(a.world.createLight("lamp", "l", place)); },
        "none", {}},
-      {"createDialog", [](Application& a) { return none(a.createDialog("d.l", true)); }, "none",
+      {"createDialog", [](Application& a) { return none(a.world.createDialog("d.l", true)); }, "none",
        {}},
       {"createParticleAt",
-       [&](Application& a) { return none(a.createParticleAt("sparks", "s", place)); }, "none",
+       [&](Application& a) { return none(a.world.createParticleAt("sparks", "s", place)); }, "none",
        {}},
-      {"play3dParticle", [&](Application& a) { return flag(a.play3dParticle("sparks", place)); },
+      {"play3dParticle", [&](Application& a) { return flag(a.world.play3dParticle("sparks", place)); },
        "false", {"Can't play 3d particle [sparks]: scene not loaded"}},
       {"markSceneModelsDirty",
        [](Application& a) {
-         a.markSceneModelsDirty();
+         a.world.markSceneModelsDirty();
          return std::string();
        },
        "", {}},
       {"createSceneSound",
-       [](Application& a) { return none(a.createSceneSound(0, "s", "alias", 0)); }, "none",
+       [](Application& a) { return none(a.world.createSceneSound(0, "s", "alias", 0)); }, "none",
        {"Can't create sound [s]: Create scene first"}},
       {"deleteSceneSound",
        [](Application& a) {
-         a.deleteSceneSound(0, "s");
+         a.world.deleteSceneSound(0, "s");
          return std::string();
        },
        "", {"Can't delete sound [s]: Create scene first"}},
       // Without a sound device the play counts as done.
-      {"playSceneSound", [](Application& a) { return flag(a.playSceneSound(0, "s", "a", 0)); },
+      {"playSceneSound", [](Application& a) { return flag(a.world.playSceneSound(0, "s", "a", 0)); },
        "true",
        {"Can't create sound [s]: Create scene first", "can't play sound [s]: Sound not created"}},
-      {"findSceneSound", [](Application& a) { return none(a.findSceneSound(0, "s")); }, "none",
+      {"findSceneSound", [](Application& a) { return none(a.world.findSceneSound(0, "s")); }, "none",
        {"Can't search scene sounds: Create scene first"}},
       {"play3dSound",
-       [](Application& a) { return flag(a.play3dSound("boom", Vector3(), nullptr)); }, "false",
+       [](Application& a) { return flag(a.world.play3dSound("boom", Vector3(), nullptr)); }, "false",
        {}},
-      {"playGlobalSound", [](Application& a) { return flag(a.playGlobalSound("click", 0.5f)); },
+      {"playGlobalSound", [](Application& a) { return flag(a.world.playGlobalSound("click", 0.5f)); },
        "false", {}},
-      {"stopSoundEffects", [](Application& a) { return flag(a.stopSoundEffects(nullptr)); },
+      {"stopSoundEffects", [](Application& a) { return flag(a.world.stopSoundEffects(nullptr)); },
        "false", {"Can't stop sound effects: required unique group name"}},
-      {"generateRainMap", [](Application& a) { return flag(a.generateRainMap()); }, "false",
+      {"generateRainMap", [](Application& a) { return flag(a.world.generateRainMap()); }, "false",
        {"Can't generate rain map: load scene first"}},
-      {"showRain", [](Application& a) { return flag(a.showRain(true)); }, "false",
+      {"showRain", [](Application& a) { return flag(a.world.showRain(true)); }, "false",
        {"Can't change rain visibility: load scene first"}},
-      {"findWaypoint", [](Application& a) { return none(a.findWaypoint(0, "w", true)); },
+      {"findWaypoint", [](Application& a) { return none(a.world.findWaypoint(0, "w", true)); },
        "none", {"Can't search waypoints: Create scene first"}},
       {"findNearestWaypoint",
-       [](Application& a) { return none(a.findNearestWaypoint("w", Vector3())); }, "none",
+       [](Application& a) { return none(a.world.findNearestWaypoint("w", Vector3())); }, "none",
        {"Can't search nearest waypoints: Create scene first"}},
-      {"findWaypointPose", [](Application& a) { return none(a.findWaypointPose("w", true)); },
+      {"findWaypointPose", [](Application& a) { return none(a.world.findWaypointPose("w", true)); },
        "none", {"Can't search waypoints: Create scene first"}},
-      {"currentWaypoints", [](Application& a) { return none(a.currentWaypoints()); }, "none",
+      {"currentWaypoints", [](Application& a) { return none(a.world.currentWaypoints()); }, "none",
        {}},
-      {"currentScreenActions", [](Application& a) { return none(a.currentScreenActions()); },
+      {"currentScreenActions", [](Application& a) { return none(a.world.currentScreenActions()); },
        "none", {}},
-      {"selectActionsScreen", [](Application& a) { return flag(a.selectActionsScreen("s")); },
+      {"selectActionsScreen", [](Application& a) { return flag(a.world.selectActionsScreen("s")); },
        "false", {"Can't select actions screen: load scene first"}},
       {"currentScreenActionsIndex",
-       [](Application& a) { return std::to_string(a.currentScreenActionsIndex()); }, "-1", {}},
-      {"actionAtCursor", [](Application& a) { return std::to_string(a.actionAtCursor()); },
+       [](Application& a) { return std::to_string(a.world.currentScreenActionsIndex()); }, "-1", {}},
+      {"actionAtCursor", [](Application& a) { return std::to_string(a.world.actionAtCursor()); },
        "-1", {}},
-      {"sceneSkyWeather", [](Application& a) { return std::to_string(a.sceneSkyWeather()); },
+      {"sceneSkyWeather", [](Application& a) { return std::to_string(a.world.sceneSkyWeather()); },
        "0", {}},
-      {"sceneSkyLightMode", [](Application& a) { return std::to_string(a.sceneSkyLightMode()); },
+      {"sceneSkyLightMode", [](Application& a) { return std::to_string(a.world.sceneSkyLightMode()); },
        "1", {}},
-      {"setMainCharacter", [](Application& a) { return flag(a.setMainCharacter(ObjectHandle())); },
+      {"setMainCharacter", [](Application& a) { return flag(a.world.setMainCharacter(ObjectHandle())); },
        "false", {"Can't set main character: load scene first"}},
       {"setMainCharacterByName",
-       [](Application& a) { return flag(a.setMainCharacterByName("hero")); }, "false",
+       [](Application& a) { return flag(a.world.setMainCharacterByName("hero")); }, "false",
        {"Can't find game object with name [hero]",
         "Can't set main character to object [hero]: Object NOT found"}},
-      {"mainCharacter", [](Application& a) { return none(a.mainCharacter()); }, "none",
+      {"mainCharacter", [](Application& a) { return none(a.world.mainCharacter()); }, "none",
        {"Can't get main character: load scene first"}},
-      {"mainController", [](Application& a) { return none(a.mainController()); }, "none", {}},
+      {"mainController", [](Application& a) { return none(a.world.mainController()); }, "none", {}},
       {"releaseMainControllerInput",
-       [](Application& a) { return flag(a.releaseMainControllerInput()); }, "true", {}},
+       [](Application& a) { return flag(a.world.releaseMainControllerInput()); }, "true", {}},
       {"attachMainCharacterInput",
-       [&](Application& a) { return flag(a.attachMainCharacterInput(frame)); }, "true", {}},
+       [&](Application& a) { return flag(a.world.attachMainCharacterInput(frame)); }, "true", {}},
       {"perFrame",
        [&](Application& a) {
-         a.sceneUpdateMotion(frame);
-         a.sceneUpdateAnimation(frame);
-         a.sceneUpdateFinish(frame);
-         a.sceneUpdateState(frame);
-         a.sceneUpdateWaypointLinks(frame, 1, 1);
-         a.sceneUpdateTimers(frame);
+         a.world.sceneUpdateMotion(frame);
+         a.world.sceneUpdateAnimation(frame);
+         a.world.sceneUpdateFinish(frame);
+         a.world.sceneUpdateState(frame);
+         a.world.sceneUpdateWaypointLinks(frame, 1, 1);
+         a.world.sceneUpdateTimers(frame);
          return std::string();
        },
        "", {}},
-      {"sceneTimers", [](Application& a) { return none(a.sceneTimers()); }, "none",
+      {"sceneTimers", [](Application& a) { return none(a.world.sceneTimers()); }, "none",
        {"Can't get timers interface: Create scene first"}},
   };
   for (const NoSceneCase& c : cases) {
@@ -212,21 +212,21 @@ TEST_F(FacadeWorldTest, LookupsFindTheLoadedScenesObjects) {
   ASSERT_TRUE(databaseReady);
   Scene* scene = loadGame();
   ASSERT_NE(nullptr, scene);
-  EXPECT_TRUE(app.hasScene());
-  EXPECT_STREQ("game", app.currentSceneName());
-  Model* crate = app.createModel("crate", "crate_1", at(0, 0, -4), 0);
-  Model* upper = app.createModel("crate", "Crate_2", at(3, 0, -4), 0);
+  EXPECT_TRUE(app.world.hasScene());
+  EXPECT_STREQ("game", app.world.currentSceneName());
+  Model* crate = app.world.createModel("crate", "crate_1", at(0, 0, -4), 0);
+  Model* upper = app.world.createModel("crate", "Crate_2", at(3, 0, -4), 0);
   Sprite* screen = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
   ASSERT_TRUE(crate && upper && screen);
 
   LogCapture log;
-  EXPECT_TRUE(app.findSprite(nullptr, true).isNull());
-  EXPECT_STREQ("", app.currentScreenName());
+  EXPECT_TRUE(app.world.findSprite(nullptr, true).isNull());
+  EXPECT_STREQ("", app.world.currentScreenName());
   scene->setCurrentScreen(screen);
-  EXPECT_EQ(ObjectHandle(screen), app.findSprite(nullptr, true));
-  EXPECT_STREQ("screen_1", app.currentScreenName());
-  EXPECT_EQ(ObjectHandle(screen), app.findSprite("screen_1", true));
-  EXPECT_TRUE(app.findSprite("", true).isNull());
+  EXPECT_EQ(ObjectHandle(screen), app.world.findSprite(nullptr, true));
+  EXPECT_STREQ("screen_1", app.world.currentScreenName());
+  EXPECT_EQ(ObjectHandle(screen), app.world.findSprite("screen_1", true));
+  EXPECT_TRUE(app.world.findSprite("", true).isNull());
   EXPECT_TRUE(log.texts().empty()) << ::testing::PrintToString(log.texts());
 
   struct Lookup {
@@ -235,15 +235,15 @@ TEST_F(FacadeWorldTest, LookupsFindTheLoadedScenesObjects) {
     const char* line;
   };
   const Lookup lookups[] = {
-      {"object", [&](bool r) { return app.findObject("crate_9", r); },
+      {"object", [&](bool r) { return app.world.findObject("crate_9", r); },
        "Can't find game object with name [crate_9]"},
-      {"sprite", [&](bool r) { return app.findSprite("sign", r); },
+      {"sprite", [&](bool r) { return app.world.findSprite("sign", r); },
        "Can't find game sprite with name [sign]"},
-      {"particle", [&](bool r) { return app.findParticle("smoke", r); },
+      {"particle", [&](bool r) { return app.world.findParticle("smoke", r); },
        "Can't find particle with name [smoke]"},
-      {"light", [&](bool r) { return app.findLight("lamp", r); },
+      {"light", [&](bool r) { return app.world.findLight("lamp", r); },
        "Can't find game light with name [lamp]"},
-      {"dialog", [&](bool r) { return app.findDialog("talk.hello", r); },
+      {"dialog", [&](bool r) { return app.world.findDialog("talk.hello", r); },
        "Can't find game dialog with name [talk.hello]"},
   };
   for (const Lookup& l : lookups) {
@@ -254,48 +254,48 @@ TEST_F(FacadeWorldTest, LookupsFindTheLoadedScenesObjects) {
     EXPECT_TRUE(l.find(true).isNull());
     EXPECT_EQ(std::vector<std::string>{l.line}, log.texts());
   }
-  EXPECT_EQ(ObjectHandle(crate), app.findObject("crate_1", true));
+  EXPECT_EQ(ObjectHandle(crate), app.world.findObject("crate_1", true));
 
   // Lists count from 0; the count itself is out of range.
   log.clear();
-  EXPECT_EQ(2, app.countObjectsOfType(GameObjectType_MODEL));
-  EXPECT_EQ("crate_1", app.objectNameAt(GameObjectType_MODEL, 0));
-  EXPECT_EQ("Crate_2", app.objectNameAt(GameObjectType_MODEL, 1));
-  EXPECT_EQ("INVALID", app.objectNameAt(GameObjectType_MODEL, 2));
-  EXPECT_EQ("INVALID", app.objectNameAt(GameObjectType_MODEL, -1));
-  EXPECT_EQ("INVALID", app.objectNameAt(GameObjectType_LIGHT, 0));
+  EXPECT_EQ(2, app.world.countObjectsOfType(GameObjectType_MODEL));
+  EXPECT_EQ("crate_1", app.world.objectNameAt(GameObjectType_MODEL, 0));
+  EXPECT_EQ("Crate_2", app.world.objectNameAt(GameObjectType_MODEL, 1));
+  EXPECT_EQ("INVALID", app.world.objectNameAt(GameObjectType_MODEL, 2));
+  EXPECT_EQ("INVALID", app.world.objectNameAt(GameObjectType_MODEL, -1));
+  EXPECT_EQ("INVALID", app.world.objectNameAt(GameObjectType_LIGHT, 0));
   EXPECT_EQ((std::vector<std::string>{"Can't enum  obj name for index [2]: INDEX IS INVALID",
                                       "Can't enum  obj name for index [-1]: INDEX IS INVALID",
                                       "Can't enum  obj name for index [0]"}),
             log.texts());
   // The asked name is lower-cased and then compared exactly: a name with
   // capitals is never found.
-  EXPECT_EQ(0, app.findObjectIndex(GameObjectType_MODEL, "CRATE_1"));
-  EXPECT_EQ(-1, app.findObjectIndex(GameObjectType_MODEL, "Crate_2"));
-  EXPECT_EQ(0, app.findObjectIndex(GameObjectType_SPRITE, "screen_1"));
-  EXPECT_EQ(-1, app.findObjectIndex(15, "nowhere"));
-  ASSERT_NE(nullptr, app.objectListOfType(GameObjectType_SPRITE));
-  EXPECT_EQ(1u, app.objectListOfType(GameObjectType_SPRITE)->size());
-  EXPECT_EQ(nullptr, app.objectListOfType(GameObjectType_LIGHT));
+  EXPECT_EQ(0, app.world.findObjectIndex(GameObjectType_MODEL, "CRATE_1"));
+  EXPECT_EQ(-1, app.world.findObjectIndex(GameObjectType_MODEL, "Crate_2"));
+  EXPECT_EQ(0, app.world.findObjectIndex(GameObjectType_SPRITE, "screen_1"));
+  EXPECT_EQ(-1, app.world.findObjectIndex(15, "nowhere"));
+  ASSERT_NE(nullptr, app.world.objectListOfType(GameObjectType_SPRITE));
+  EXPECT_EQ(1u, app.world.objectListOfType(GameObjectType_SPRITE)->size());
+  EXPECT_EQ(nullptr, app.world.objectListOfType(GameObjectType_LIGHT));
 
   // The screen sprite keeps the models and particles it lists off screen.
-  EXPECT_TRUE(app.isObjectAllowedOnScreen(*crate));
+  EXPECT_TRUE(app.world.isObjectAllowedOnScreen(*crate));
   ASSERT_TRUE(Sprite::setListed(screen->hiddenObjects, ObjectHandle(crate), false));
-  EXPECT_FALSE(app.isObjectAllowedOnScreen(*crate));
-  EXPECT_TRUE(app.isObjectAllowedOnScreen(*upper));
-  EXPECT_TRUE(app.isObjectAllowedOnScreen(*screen));
-  EXPECT_EQ(1, app.sceneSkyLightMode());
-  EXPECT_EQ(0, app.sceneSkyWeather());
-  EXPECT_NE(nullptr, app.sceneTimers());
+  EXPECT_FALSE(app.world.isObjectAllowedOnScreen(*crate));
+  EXPECT_TRUE(app.world.isObjectAllowedOnScreen(*upper));
+  EXPECT_TRUE(app.world.isObjectAllowedOnScreen(*screen));
+  EXPECT_EQ(1, app.world.sceneSkyLightMode());
+  EXPECT_EQ(0, app.world.sceneSkyWeather());
+  EXPECT_NE(nullptr, app.world.sceneTimers());
 }
 
 TEST_F(FacadeWorldTest, ObjectCommandsActOnTheirKindsAndReportTheOthers) {
   ASSERT_TRUE(databaseReady && sparks);
   Scene* scene = loadGame();
   ASSERT_NE(nullptr, scene);
-  Model* crate = app.createModel("crate", "crate_1", at(0, 0, -4), 0);
-  Model* other = app.createModel("crate", "crate_2", at(3, 0, -4), 0);
-  Particle* fire = app.createParticleAt("sparks", "fire", at(0, 0, -2));
+  Model* crate = app.world.createModel("crate", "crate_1", at(0, 0, -4), 0);
+  Model* other = app.world.createModel("crate", "crate_2", at(3, 0, -4), 0);
+  Particle* fire = app.world.createParticleAt("sparks", "fire", at(0, 0, -2));
   Sprite* screen = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
   ASSERT_TRUE(crate && other && fire && screen);
   const ObjectHandle sceneHandle(scene);
@@ -306,22 +306,22 @@ TEST_F(FacadeWorldTest, ObjectCommandsActOnTheirKindsAndReportTheOthers) {
     const char* line;
   };
   const Refusal refusals[] = {
-      {"teleport zero", [&] { return app.teleportObject(ObjectHandle(), "door", 1.0f); },
+      {"teleport zero", [&] { return app.world.teleportObject(ObjectHandle(), "door", 1.0f); },
        "Can't teleport zero object"},
-      {"teleport sprite", [&] { return app.teleportObject(ObjectHandle(screen), "door", 1.0f); },
+      {"teleport sprite", [&] { return app.world.teleportObject(ObjectHandle(screen), "door", 1.0f); },
        "Object type [sprite] (screen_1) not support teleport command"},
-      {"reset zero", [&] { return app.resetParticle(ObjectHandle()); }, "Can't reset zero object"},
-      {"reset model", [&] { return app.resetParticle(ObjectHandle(crate)); },
+      {"reset zero", [&] { return app.world.resetParticle(ObjectHandle()); }, "Can't reset zero object"},
+      {"reset model", [&] { return app.world.resetParticle(ObjectHandle(crate)); },
        "Object type [model] (crate_1) not support reset command"},
-      {"play zero", [&] { return app.setParticlePlaying(ObjectHandle(), true); },
+      {"play zero", [&] { return app.world.setParticlePlaying(ObjectHandle(), true); },
        "Can't change play for zero object"},
-      {"play model", [&] { return app.setParticlePlaying(ObjectHandle(crate), true); },
+      {"play model", [&] { return app.world.setParticlePlaying(ObjectHandle(crate), true); },
        "Object type [model] (crate_1) not support customize command"},
-      {"customize zero", [&] { return app.customizeObject(ObjectHandle(), true, nullptr); },
+      {"customize zero", [&] { return app.world.customizeObject(ObjectHandle(), true, nullptr); },
        "Can't customize zero object"},
-      {"customize scene", [&] { return app.customizeObject(sceneHandle, true, nullptr); },
+      {"customize scene", [&] { return app.world.customizeObject(sceneHandle, true, nullptr); },
        "Object type [scene] (game) not support customize command"},
-      {"customize element", [&] { return app.customizeObject(ObjectHandle(crate), false, "Roof"); },
+      {"customize element", [&] { return app.world.customizeObject(ObjectHandle(crate), false, "Roof"); },
        "Can't find element with name [Roof] in model [crate] object [crate_1]"},
   };
   for (const Refusal& r : refusals) {
@@ -332,34 +332,34 @@ TEST_F(FacadeWorldTest, ObjectCommandsActOnTheirKindsAndReportTheOthers) {
   }
 
   // The element is found by its lower-cased name.
-  EXPECT_TRUE(app.customizeObject(ObjectHandle(crate), false, "LID"));
+  EXPECT_TRUE(app.world.customizeObject(ObjectHandle(crate), false, "LID"));
   EXPECT_FALSE(crate->elements[1]->shown());
   EXPECT_TRUE(crate->elements[0]->shown());
-  EXPECT_TRUE(app.customizeObject(ObjectHandle(screen), false, nullptr));
+  EXPECT_TRUE(app.world.customizeObject(ObjectHandle(screen), false, nullptr));
   EXPECT_TRUE(screen->isHidden());
-  EXPECT_TRUE(app.setParticlePlaying(ObjectHandle(fire), false));
+  EXPECT_TRUE(app.world.setParticlePlaying(ObjectHandle(fire), false));
   EXPECT_TRUE(fire->isPaused());
-  EXPECT_TRUE(app.setParticlePlaying(ObjectHandle(fire), true));
+  EXPECT_TRUE(app.world.setParticlePlaying(ObjectHandle(fire), true));
   EXPECT_FALSE(fire->isPaused());
-  EXPECT_TRUE(app.resetParticle(ObjectHandle(fire)));
+  EXPECT_TRUE(app.world.resetParticle(ObjectHandle(fire)));
 
   // Matching by a part of the name; an empty text matches nothing; a kind
   // without a list refuses.
-  EXPECT_TRUE(app.customizeObjectsMatching(GameObjectType_MODEL, "", false, nullptr));
+  EXPECT_TRUE(app.world.customizeObjectsMatching(GameObjectType_MODEL, "", false, nullptr));
   EXPECT_TRUE(crate->shownAndPresent());
-  EXPECT_TRUE(app.customizeObjectsMatching(GameObjectType_MODEL, "_2", false, nullptr));
+  EXPECT_TRUE(app.world.customizeObjectsMatching(GameObjectType_MODEL, "_2", false, nullptr));
   EXPECT_TRUE(crate->shownAndPresent());
   EXPECT_FALSE(other->shownAndPresent());
-  EXPECT_FALSE(app.customizeObjectsMatching(GameObjectType_LIGHT, "lamp", false, nullptr));
+  EXPECT_FALSE(app.world.customizeObjectsMatching(GameObjectType_LIGHT, "lamp", false, nullptr));
 
   // A one-shot particle releases itself when finished.
-  const int32_t before = app.countObjectsOfType(GameObjectType_PARTICLE);
-  EXPECT_TRUE(app.play3dParticle("sparks", at(0, 0, -3)));
-  ASSERT_EQ(before + 1, app.countObjectsOfType(GameObjectType_PARTICLE));
-  auto* shot = dynamic_cast<Particle*>(app.objectListOfType(GameObjectType_PARTICLE)->back().get());
+  const int32_t before = app.world.countObjectsOfType(GameObjectType_PARTICLE);
+  EXPECT_TRUE(app.world.play3dParticle("sparks", at(0, 0, -3)));
+  ASSERT_EQ(before + 1, app.world.countObjectsOfType(GameObjectType_PARTICLE));
+  auto* shot = dynamic_cast<Particle*>(app.world.objectListOfType(GameObjectType_PARTICLE)->back().get());
   ASSERT_NE(nullptr, shot);
   EXPECT_NE(0u, shot->flags & 0x800000u);
-  EXPECT_FALSE(app.play3dParticle("nothing", at(0, 0, 0)));
+  EXPECT_FALSE(app.world.play3dParticle("nothing", at(0, 0, 0)));
 }
 
 // v = -ln((d - min) / (max - min)) clamped to the two values; exactly 0
@@ -393,7 +393,7 @@ TEST_F(FacadeWorldTest, Play3dSoundFollowsTheSoftAttenuation) {
     a.minValue = c.minValue;
     const int32_t before = app.sound->globalSoundCount(SOUND_CHANNEL_Effect);
     const Vector3 at(10.0f + c.distance, 0.0f, 0.0f);
-    EXPECT_TRUE(app.play3dSound("boom", at, "group"));
+    EXPECT_TRUE(app.world.play3dSound("boom", at, "group"));
     ASSERT_EQ(before + (c.played ? 1 : 0), app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
     if (c.played) {
       const int32_t last = app.sound->globalSoundCount(SOUND_CHANNEL_Effect) - 1;
@@ -406,20 +406,20 @@ TEST_F(FacadeWorldTest, Play3dSoundFollowsTheSoftAttenuation) {
   }
   a = SoundSystem::Attenuation();
   // The group's sounds go together; other effects stay.
-  EXPECT_TRUE(app.play3dSound("boom", Vector3(), nullptr));
+  EXPECT_TRUE(app.world.play3dSound("boom", Vector3(), nullptr));
   const int32_t grouped = 5;
   ASSERT_EQ(grouped + 1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
-  EXPECT_TRUE(app.stopSoundEffects("group"));
+  EXPECT_TRUE(app.world.stopSoundEffects("group"));
   EXPECT_EQ(1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
-  EXPECT_TRUE(app.stopSoundEffects("group"));  // none left is no failure
+  EXPECT_TRUE(app.world.stopSoundEffects("group"));  // none left is no failure
   // A missing file plays nothing.
-  EXPECT_FALSE(app.play3dSound("nothing", Vector3(), nullptr));
+  EXPECT_FALSE(app.world.play3dSound("nothing", Vector3(), nullptr));
 }
 
 TEST_F(FacadeWorldTest, AGlobalSoundFadesInToItsVolumeAndGoesAfterItsEnd) {
   ASSERT_TRUE(databaseReady);
   ASSERT_TRUE(giveSoundDevice());
-  EXPECT_TRUE(app.playGlobalSound("click", 0.3f));
+  EXPECT_TRUE(app.world.playGlobalSound("click", 0.3f));
   ASSERT_EQ(1, app.sound->globalSoundCount(SOUND_CHANNEL_Effect));
   auto* click = dynamic_cast<Sound*>(app.sound->globalSoundAt(SOUND_CHANNEL_Effect, 0));
   ASSERT_NE(nullptr, click);
@@ -494,7 +494,7 @@ TEST_F(FacadeWorldTest, SoundsWaitForTheSoundLockInMillisecondSleeps) {
     app.sound->soundSection().leave();
   });
   while (!held) std::this_thread::yield();
-  EXPECT_TRUE(app.playGlobalSound("click", 0.3f));
+  EXPECT_TRUE(app.world.playGlobalSound("click", 0.3f));
   holder.join();
   platform::test::setSleepHook(nullptr);
   if (ownClock) platform::test::removeFakeClock();
@@ -509,30 +509,30 @@ TEST_F(FacadeWorldTest, TheMainCharacterTakesTheInputThroughTheFacade) {
   ASSERT_TRUE(databaseReady);
   Scene* scene = loadGame();
   ASSERT_NE(nullptr, scene);
-  Model* first = app.createModel("crate", "npc2_visitor", at(0, 0, -4), 0);
-  Model* second = app.createModel("crate", "crate_2", at(3, 0, -4), 0);
+  Model* first = app.world.createModel("crate", "npc2_visitor", at(0, 0, -4), 0);
+  Model* second = app.world.createModel("crate", "crate_2", at(3, 0, -4), 0);
   ASSERT_TRUE(first && second);
   LogCapture log;
-  EXPECT_EQ(nullptr, app.mainController());
-  EXPECT_TRUE(app.mainCharacter().isNull());
-  EXPECT_FALSE(app.setMainCharacterByName("npc2_visitor"));
+  EXPECT_EQ(nullptr, app.world.mainController());
+  EXPECT_TRUE(app.world.mainCharacter().isNull());
+  EXPECT_FALSE(app.world.setMainCharacterByName("npc2_visitor"));
   EXPECT_EQ(1, log.count("Main character without controller: Attach conroller first"));
-  EXPECT_EQ(ObjectHandle(first), app.mainCharacter());
+  EXPECT_EQ(ObjectHandle(first), app.world.mainCharacter());
   EXPECT_TRUE(first->flags & Model::kMainCharacter);
-  EXPECT_EQ(nullptr, app.mainController());
+  EXPECT_EQ(nullptr, app.world.mainController());
 
   log.clear();
-  EXPECT_FALSE(app.setMainCharacterByName("nobody"));
+  EXPECT_FALSE(app.world.setMainCharacterByName("nobody"));
   EXPECT_EQ((std::vector<std::string>{
                 "Can't find game object with name [nobody]",
                 "Can't set main character to object [nobody]: Object NOT found"}),
             log.texts());
-  EXPECT_EQ(ObjectHandle(first), app.mainCharacter());
+  EXPECT_EQ(ObjectHandle(first), app.world.mainCharacter());
 
-  EXPECT_FALSE(app.setMainCharacter(ObjectHandle(second)));
+  EXPECT_FALSE(app.world.setMainCharacter(ObjectHandle(second)));
   EXPECT_FALSE(first->flags & Model::kMainCharacter);
   EXPECT_TRUE(second->flags & Model::kMainCharacter);
-  EXPECT_TRUE(app.releaseMainControllerInput());
+  EXPECT_TRUE(app.world.releaseMainControllerInput());
   EXPECT_FALSE(second->flags & Model::kMainCharacter);
 }
 
@@ -541,36 +541,36 @@ TEST_F(FacadeWorldTest, ScriptEventsTakeTheirNameAsLabel) {
       "function told(a) said = a end\n"
       "function ready() return true end\n"));
   // The test calls the function and takes its answer.
-  EXPECT_TRUE(app.scriptFunctionExists("ready"));
-  EXPECT_FALSE(app.scriptFunctionExists("told"));
+  EXPECT_TRUE(app.world.scriptFunctionExists("ready"));
+  EXPECT_FALSE(app.world.scriptFunctionExists("told"));
   {
     LogCapture log;
-    EXPECT_FALSE(app.scriptFunctionExists("untold"));
+    EXPECT_FALSE(app.world.scriptFunctionExists("untold"));
     EXPECT_TRUE(log.has("Can't call undefined script function [untold]"));
   }
   ScriptCall call;
   call.initTwoArgs("told", "now", "x", 0.0f);
-  EXPECT_TRUE(app.callScriptEventNow(call, "Facade test"));
+  EXPECT_TRUE(app.world.callScriptEventNow(call, "Facade test"));
   EXPECT_EQ("now", global("said"));
   call.initTwoArgs("told", "later", "x", 0.0f);
-  EXPECT_TRUE(app.queueScriptEvent(call, std::string(200, 'q').c_str()));
+  EXPECT_TRUE(app.world.queueScriptEvent(call, std::string(200, 'q').c_str()));
   EXPECT_EQ("now", global("said"));
   EXPECT_TRUE(app.scriptEngine->runDueCalls());
   EXPECT_EQ("later", global("said"));
   LogCapture log;
-  EXPECT_TRUE(app.resetScriptGlobals());
+  EXPECT_TRUE(app.world.resetScriptGlobals());
   EXPECT_TRUE(log.has("Reset globals variables values"));
-  EXPECT_EQ(app.timers, app.timersApi());
+  EXPECT_EQ(app.timers, app.world.timersApi());
 }
 
 TEST_F(FacadeWorldTest, OnlyTheStillFrameModeStopsActivity) {
   for (int mode = 0; mode <= 11; ++mode) {
-    app.cameraMode = mode;
-    EXPECT_EQ(mode != CAMERA_MODE_STILLFRAME, app.activityFlag()) << mode;
+    app.cameras.cameraMode = mode;
+    EXPECT_EQ(mode != CAMERA_MODE_STILLFRAME, app.cameras.activityFlag()) << mode;
   }
-  EXPECT_FALSE(app.windowInactive);
-  EXPECT_TRUE(app.markWindowInactive());
-  EXPECT_TRUE(app.windowInactive);
+  EXPECT_FALSE(app.world.windowInactive);
+  EXPECT_TRUE(app.world.markWindowInactive());
+  EXPECT_TRUE(app.world.windowInactive);
 }
 
 }  // namespace

@@ -61,14 +61,14 @@ class ApplicationPoseTest : public PoseWorldTest {
 TEST_F(ApplicationPoseTest, TheCameraIsFoundWhateverTheCase) {
   LogCapture quiet;
   Matrix34 out(0.0f);
-  EXPECT_FALSE(app.getPose(out, "%CAMERA%", nullptr, 0));
+  EXPECT_FALSE(app.cameras.getPose(out, "%CAMERA%", nullptr, 0));
   scene.addCamera("default");
   SceneCamera* camera = sceneCameraOf(scene.currentCamera());
   ASSERT_NE(nullptr, camera);
   camera->applyPose(turnedAt(1, 7, 3), TimeFrame());
   for (const char* name : {"%camera%", "%CAMERA%", "%Camera%"}) {
     out = Matrix34(0.0f);
-    EXPECT_TRUE(app.getPose(out, name, nullptr, 0)) << name;
+    EXPECT_TRUE(app.cameras.getPose(out, name, nullptr, 0)) << name;
     expectSame(turnedAt(1, 7, 3), out);
   }
   EXPECT_TRUE(quiet.texts().empty()) << ::testing::PrintToString(quiet.texts());
@@ -79,7 +79,7 @@ TEST_F(ApplicationPoseTest, AnObjectGivesItsTransformAndABoneItsTurnedTransform)
   crate1->push();
   LogCapture quiet;
   Matrix34 out(0.0f);
-  EXPECT_TRUE(app.getPose(out, "Crate_1", nullptr, 0));
+  EXPECT_TRUE(app.cameras.getPose(out, "Crate_1", nullptr, 0));
   expectSame(turnedAt(2, 0, -5), out);
 
   const int32_t hinge = crate1->findBone("hinge");
@@ -100,11 +100,11 @@ TEST_F(ApplicationPoseTest, AnObjectGivesItsTransformAndABoneItsTurnedTransform)
       {"crate_1", "hinge", 0},
       // The bone argument wins over the name's bone unless option 8 says.
       {"crate_1:nothing", "hinge", 0},
-      {"crate_1:hinge", "nothing", Application::kPosePreferNamedBone},
+      {"crate_1:hinge", "nothing", GameWorldCameras::kPosePreferNamedBone},
   };
   for (const auto& c : cases) {
     out = Matrix34(0.0f);
-    EXPECT_TRUE(app.getPose(out, c.name, c.bone, c.options)) << c.name;
+    EXPECT_TRUE(app.cameras.getPose(out, c.name, c.bone, c.options)) << c.name;
     expectSame(turned, out);
   }
   EXPECT_TRUE(quiet.texts().empty()) << ::testing::PrintToString(quiet.texts());
@@ -118,14 +118,14 @@ TEST_F(ApplicationPoseTest, AMissingBoneFallsBackRefusesOrIsReported) {
     int messages;
   } cases[] = {
       {0, false, false, 1},
-      {Application::kPoseBoneFallback, true, true, 0},
-      {Application::kPoseBoneFallback | Application::kPoseRefuseFallback, false, false, 0},
-      {Application::kPoseRefuseFallback, false, false, 1},
+      {GameWorldCameras::kPoseBoneFallback, true, true, 0},
+      {GameWorldCameras::kPoseBoneFallback | GameWorldCameras::kPoseRefuseFallback, false, false, 0},
+      {GameWorldCameras::kPoseRefuseFallback, false, false, 1},
   };
   for (const auto& c : cases) {
     LogCapture lines;
     Matrix34 out(0.0f);
-    EXPECT_EQ(c.found, app.getPose(out, "crate_1:tail", nullptr, c.options)) << c.options;
+    EXPECT_EQ(c.found, app.cameras.getPose(out, "crate_1:tail", nullptr, c.options)) << c.options;
     if (c.objectTransform) expectSame(turnedAt(2, 0, -5), out);
     EXPECT_EQ(c.messages, lines.count("get_pose: Can't find bone [tail] in model [crate_1]"))
         << c.options;
@@ -135,9 +135,9 @@ TEST_F(ApplicationPoseTest, AMissingBoneFallsBackRefusesOrIsReported) {
 
 TEST_F(ApplicationPoseTest, OptionTwoKeepsTheModelEvaluatedOffScreen) {
   Matrix34 out(0.0f);
-  EXPECT_TRUE(app.getPose(out, "crate_1", nullptr, 0));
+  EXPECT_TRUE(app.cameras.getPose(out, "crate_1", nullptr, 0));
   EXPECT_EQ(0u, crate1->flags & Model::kAlwaysEvaluate);
-  EXPECT_TRUE(app.getPose(out, "crate_1", nullptr, Application::kPoseMarkModel));
+  EXPECT_TRUE(app.cameras.getPose(out, "crate_1", nullptr, GameWorldCameras::kPoseMarkModel));
   EXPECT_NE(0u, crate1->flags & Model::kAlwaysEvaluate);
 }
 
@@ -147,13 +147,13 @@ TEST_F(ApplicationPoseTest, AWaypointGivesItsPoseAndNothingElseIsFound) {
   ASSERT_TRUE(databaseReady);
   scene.allocateWaypoints();
   Matrix34 out(0.0f);
-  EXPECT_TRUE(app.getPose(out, "SPOT_1", nullptr, 0));
+  EXPECT_TRUE(app.cameras.getPose(out, "SPOT_1", nullptr, 0));
   expectSame(turnedAt(4, 0, 1), out);
 
-  EXPECT_FALSE(app.getPose(out, "nothing", nullptr, 0));
+  EXPECT_FALSE(app.cameras.getPose(out, "nothing", nullptr, 0));
   EXPECT_EQ(1, log.count("Can't find object or waypoint position with name [nothing]"));
-  EXPECT_FALSE(app.getPose(out, "", nullptr, 0));
-  EXPECT_FALSE(app.getPose(out, nullptr, nullptr, 0));
+  EXPECT_FALSE(app.cameras.getPose(out, "", nullptr, 0));
+  EXPECT_FALSE(app.cameras.getPose(out, nullptr, nullptr, 0));
   EXPECT_EQ(2, log.count("Can't map entity pose []"));
 }
 
@@ -163,39 +163,39 @@ TEST_F(ApplicationPoseTest, LinksTakeTheTransformOrTwelveZerosAndRefuseLoops) {
   const ObjectHandle first = crate1->handle();
   const ObjectHandle second = crate2->handle();
 
-  app.linkObjects(second, first, nullptr, "hinge");
+  app.cameras.linkObjects(second, first, nullptr, "hinge");
   EXPECT_EQ(first, crate2->link().target());
   EXPECT_STREQ("hinge", crate2->link().boneName());
   expectSame(Matrix34(0.0f), crate2->link().local());
 
   const float local[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0.5f, 1.5f, -2.5f};
-  app.linkObjects(second, first, local, nullptr);
+  app.cameras.linkObjects(second, first, local, nullptr);
   Matrix34 expected = at(0.5f, 1.5f, -2.5f);
   expectSame(expected, crate2->link().local());
   EXPECT_STREQ("", crate2->link().boneName());
 
   // The other way round the two would follow each other.
-  app.linkObjects(first, second, nullptr, nullptr);
+  app.cameras.linkObjects(first, second, nullptr, nullptr);
   EXPECT_TRUE(crate1->link().target().isNull());
   EXPECT_EQ(1, log.count("Object [crate_1] link: Fail link to [crate_2] bone []"));
-  app.linkObjects(first, first, nullptr, nullptr);
+  app.cameras.linkObjects(first, first, nullptr, nullptr);
   EXPECT_TRUE(crate1->link().target().isNull());
 
-  app.linkObjects(second, ObjectHandle(), nullptr, nullptr);
+  app.cameras.linkObjects(second, ObjectHandle(), nullptr, nullptr);
   EXPECT_TRUE(crate2->link().target().isNull());
-  app.linkObjects(ObjectHandle(), first, nullptr, nullptr);
+  app.cameras.linkObjects(ObjectHandle(), first, nullptr, nullptr);
   EXPECT_EQ(1, log.count("Can't link game objects: set slave model first"));
 }
 
 TEST_F(ApplicationPoseTest, AScriptEventIsLoggedAndQueued) {
   ScriptCall call;
   call.initTwoArgs("f", "a", "b", 0.0f);
-  EXPECT_TRUE(app.addScriptEvent(call, "Input"));
+  EXPECT_TRUE(app.cameras.addScriptEvent(call, "Input"));
   EXPECT_EQ(1, log.count("Input: Add script event f('a', 'b');"));
   ScriptCall empty;
-  EXPECT_TRUE(app.addScriptEvent(empty, "Window"));
+  EXPECT_TRUE(app.cameras.addScriptEvent(empty, "Window"));
   EXPECT_EQ(1, log.count("Window: Add script event NULL"));
-  EXPECT_TRUE(app.addScriptEvent("game_close_window", "Windows message close"));
+  EXPECT_TRUE(app.cameras.addScriptEvent("game_close_window", "Windows message close"));
   EXPECT_EQ(1, log.count("Windows message close: Add script event game_close_window();"));
 }
 

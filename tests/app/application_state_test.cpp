@@ -30,25 +30,25 @@ class ApplicationStateTest : public ::testing::Test {
     app.scriptVariables->loadDefaults();
     // Something in each section that a reader must put back.
     app.flags = APP_FLAG_PAUSE | APP_FLAG_2D_CAMERA;
-    app.cameraMask = "dialog";
+    app.cameras.cameraMask = "dialog";
     app.scriptEngine->bindings().triggers().onEnter = "trigger_enter";
     app.scriptEngine->bindings().triggers().onLeave = "trigger_leave";
     app.gameTime->total = 125.5;
     app.gameTime->fixed.total = 3.25;
     app.gameTime->real1.total = 77.0;
   }
-  ~ApplicationStateTest() override { Application::setStateTrace(nullptr); }
+  ~ApplicationStateTest() override { SavedGameBody::setStateTrace(nullptr); }
 
   std::string save() {
     MemoryStream stream;
-    const int32_t n = app.saveState(stream);
+    const int32_t n = app.savedBody.saveState(stream);
     EXPECT_EQ(stream.size(), n);
     return streamBytes(stream);
   }
 
   int32_t load(const std::string& body) {
     MemoryStream stream(body.data(), int32_t(body.size()));
-    return app.loadState(stream);
+    return app.savedBody.loadState(stream);
   }
 
   // One section written on its own.
@@ -67,7 +67,7 @@ class ApplicationStateTest : public ::testing::Test {
 
 TEST_F(ApplicationStateTest, TheTenPartsAreWrittenAndReadInOrder) {
   std::vector<std::string> steps;
-  Application::setStateTrace([&](const std::string& step) { steps.push_back(step); });
+  SavedGameBody::setStateTrace([&](const std::string& step) { steps.push_back(step); });
   const std::string body = save();
   EXPECT_EQ((std::vector<std::string>{"write flags", "write camera mask", "write game core",
                                       "write quest runtime", "write script engine",
@@ -118,13 +118,13 @@ TEST_F(ApplicationStateTest, TheBodyFollowsTheFieldTable) {
 }
 
 TEST_F(ApplicationStateTest, AnEmptyCameraMaskIsAZeroLength) {
-  app.cameraMask.clear();
+  app.cameras.cameraMask.clear();
   const std::string body = save();
   ASSERT_GE(body.size(), 6u);
   EXPECT_EQ(hex("44 00 00 00 00 00"), body.substr(0, 6));
-  app.cameraMask = "auto";
+  app.cameras.cameraMask = "auto";
   EXPECT_EQ(int32_t(body.size()), load(body));
-  EXPECT_EQ("", app.cameraMask);
+  EXPECT_EQ("", app.cameras.cameraMask);
 }
 
 TEST_F(ApplicationStateTest, ABodyRoundTripsByteForByte) {
@@ -142,18 +142,18 @@ TEST_F(ApplicationStateTest, ABodyRoundTripsByteForByte) {
   const std::string body = save();
   // Disturb everything the body holds, then bring it back.
   app.flags = 0;
-  app.cameraMask = "auto";
+  app.cameras.cameraMask = "auto";
   app.scriptEngine->bindings().triggers().onEnter.clear();
   app.gameTime->total = 1.0;
   app.gameTime->fixed.total = 0.0;
-  app.cameraMode = CAMERA_MODE_OBSERVER;
+  app.cameras.cameraMode = CAMERA_MODE_OBSERVER;
   EXPECT_EQ(int32_t(body.size()), load(body));
   EXPECT_EQ(APP_FLAG_PAUSE | APP_FLAG_2D_CAMERA, app.flags);
-  EXPECT_EQ("dialog", app.cameraMask);
+  EXPECT_EQ("dialog", app.cameras.cameraMask);
   EXPECT_EQ("trigger_enter", app.scriptEngine->bindings().triggers().onEnter);
   EXPECT_EQ(125.5, app.gameTime->total);
   // The loader leaves the interface's camera mode until the scripts set another.
-  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
+  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameras.cameraMode);
   EXPECT_EQ(hexOf(body), hexOf(save()));
 }
 
@@ -182,21 +182,21 @@ TEST_F(ApplicationStateTest, ACameraMaskLongerThanItsFieldFailsTheLoad) {
   for (const auto& c : cases) {
     LogCapture log;
     app.flags = APP_FLAG_PAUSE | APP_FLAG_2D_CAMERA;
-    app.cameraMask = std::string(c.length <= 127 ? c.length : 0, 'm');
+    app.cameras.cameraMask = std::string(c.length <= 127 ? c.length : 0, 'm');
     std::string body = save();
     if (!c.accepted) {
       // A corrupt body: the stored length says more than the writer allows.
       body = body.substr(0, 4) + std::string(1, char(c.length & 0xFF)) +
              std::string(1, char(c.length >> 8)) + std::string(c.length, 'm') + body.substr(6);
     }
-    app.cameraMask = "auto";
+    app.cameras.cameraMask = "auto";
     const int32_t n = load(body);
     if (c.accepted) {
       EXPECT_EQ(int32_t(body.size()), n);
-      EXPECT_EQ(std::string(127, 'm'), app.cameraMask);
+      EXPECT_EQ(std::string(127, 'm'), app.cameras.cameraMask);
     } else {
       EXPECT_LT(n, 0) << c.length;
-      EXPECT_EQ("", app.cameraMask) << c.length;
+      EXPECT_EQ("", app.cameras.cameraMask) << c.length;
       EXPECT_TRUE(log.has("Invalid camera mask length [" + std::to_string(c.length) +
                           "] in saved game"));
     }
@@ -210,7 +210,7 @@ TEST_F(ApplicationStateTest, MutatedBodiesNeverCrashOrReadPastTheirEnd) {
     const std::string input = mutator.mutate(seed, 4);
     LogCapture quiet;
     MemoryStream stream(input.data(), int32_t(input.size()));
-    const int32_t n = app.loadState(stream);
+    const int32_t n = app.savedBody.loadState(stream);
     EXPECT_LE(n, int32_t(input.size())) << round;
     // Every refusal says why.
     if (n < 0) {
@@ -219,14 +219,14 @@ TEST_F(ApplicationStateTest, MutatedBodiesNeverCrashOrReadPastTheirEnd) {
       EXPECT_TRUE(explained) << round;
     }
     EXPECT_LE(stream.tell(), int32_t(input.size())) << round;
-    EXPECT_LE(app.cameraMask.size(), 127u) << round;
+    EXPECT_LE(app.cameras.cameraMask.size(), 127u) << round;
     // A load that failed after its progress started ends it: the script
     // queue is open again.
     EXPECT_FALSE(app.saveGame->progressActive()) << round;
     EXPECT_FALSE(app.scriptEngine->disabled()) << round;
     // Whatever was read, the state can be written again.
     MemoryStream out;
-    EXPECT_GE(app.saveState(out), 0) << round;
+    EXPECT_GE(app.savedBody.saveState(out), 0) << round;
   }
 }
 

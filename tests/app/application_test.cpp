@@ -60,8 +60,8 @@ TEST_F(ApplicationTest, MembersAreCreatedAndDeletedInOrder) {
     Application app;
     EXPECT_EQ(kCreationOrder, created);
     EXPECT_EQ(-1, app.exitCode);
-    EXPECT_EQ("auto", app.cameraMask);
-    EXPECT_EQ(CAMERA_MODE_OBSERVER, app.cameraMode);
+    EXPECT_EQ("auto", app.cameras.cameraMask);
+    EXPECT_EQ(CAMERA_MODE_OBSERVER, app.cameras.cameraMode);
     EXPECT_FLOAT_EQ(0.5f, app.cameraDefaults[0]);
     EXPECT_FLOAT_EQ(0.4f, app.cameraDefaults[8]);
     EXPECT_FLOAT_EQ(3000.0f, app.cameraDefaults[12]);
@@ -203,11 +203,11 @@ TEST_F(ApplicationTest, TheFailedReleaseStateSticks) {
   Application app;
   app.mainLoop->runState(STATE_RELEASE_FAILED);
   app.mainLoop->runState(STATE_RELEASE);
-  EXPECT_EQ(STATE_RELEASE_FAILED, app.gameState);
+  EXPECT_EQ(STATE_RELEASE_FAILED, app.states.gameState);
   EXPECT_EQ(2, log.count("Release resources..."));  // each request still releases
   app.mainLoop->runState(STATE_VIEW_ANIMATION);
   EXPECT_TRUE(log.has("Game state 7 NOT implemented"));
-  EXPECT_EQ(STATE_RELEASE_FAILED, app.gameState);
+  EXPECT_EQ(STATE_RELEASE_FAILED, app.states.gameState);
 }
 
 TEST_F(ApplicationTest, TheFrameTickRunsItsStepsInOrder) {
@@ -226,7 +226,7 @@ TEST_F(ApplicationTest, TheFrameTickRunsItsStepsInOrder) {
   EXPECT_EQ(expected, steps);
 
   steps.clear();
-  app.cameraMode = CAMERA_MODE_STILLFRAME;
+  app.cameras.cameraMode = CAMERA_MODE_STILLFRAME;
   app.mainLoop->tick();
   ASSERT_GE(steps.size(), 2u);
   EXPECT_EQ("render", steps[steps.size() - 2]);

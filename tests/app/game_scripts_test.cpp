@@ -112,7 +112,7 @@ TEST_F(GameScriptsTest, AMissingOrFailingStartFunctionIsAFailedStart) {
     EXPECT_EQ(3, fresh.run(nullptr, nullptr, "", 1));
     EXPECT_TRUE(log.contains(c.logged)) << ::testing::PrintToString(log.texts());
     EXPECT_TRUE(log.has("Scene initialization SCRIPT crashed."));
-    EXPECT_EQ(STATE_RELEASE_FAILED, fresh.gameState);
+    EXPECT_EQ(STATE_RELEASE_FAILED, fresh.states.gameState);
     EXPECT_TRUE(log.has("Release resources..."));
     EXPECT_EQ(0, fresh.mainLoop->framesRun());
   }
@@ -140,7 +140,7 @@ TEST_F(GameScriptsTest, AStartFunctionThatRanWellIsNotAFailedStartWhateverRaised
     EXPECT_TRUE(log.has("Called exit from script"));
     EXPECT_FALSE(log.has("Scene initialization SCRIPT crashed."))
         << ::testing::PrintToString(log.texts());
-    EXPECT_EQ(STATE_RELEASE, fresh.gameState);
+    EXPECT_EQ(STATE_RELEASE, fresh.states.gameState);
   }
 }
 
@@ -156,10 +156,10 @@ TEST_F(GameScriptsTest, AnEarlierCallThatRaisedDoesNotFailTheStart) {
   ASSERT_TRUE(app.scriptEngine->lastCallFailed());
   ASSERT_TRUE(log.contains("Lua [run broken()] Exception: unrelated <-- "));
   app.launchConfig->setLaunchMode(LAUNCH_MODE_PLAY_GAME);
-  app.dispatchLaunchMode();
+  app.states.dispatchLaunchMode();
   EXPECT_TRUE(log.has("Enter game loop mode"));
   EXPECT_TRUE(log.has("Called exit from script"));
   EXPECT_FALSE(log.has("Scene initialization SCRIPT crashed."))
       << ::testing::PrintToString(log.texts());
-  EXPECT_EQ(STATE_RELEASE, app.gameState);
+  EXPECT_EQ(STATE_RELEASE, app.states.gameState);
 }

@@ -110,7 +110,7 @@ const char* const kHandlers =
 // handler the button posted.
 TEST_F(InputScenarioTest, WRunsTheForwardHandlerInTheDrainOfTheFrameThatDeliversIt) {
   app.input->buttons().handlers[HANDLER_FORWARD_DOWN] = "on_fw_down";
-  ASSERT_EQ(CAMERA_MODE_OBSERVER, app.cameraMode);
+  ASSERT_EQ(CAMERA_MODE_OBSERVER, app.cameras.cameraMode);
   const int code = run(kHandlers, 8, [](int frame) {
     if (frame == 2) key('W', true);
   });
@@ -125,7 +125,7 @@ TEST_F(InputScenarioTest, WRunsTheForwardHandlerInTheDrainOfTheFrameThatDelivers
 TEST_F(InputScenarioTest, InDialogModeThePressPostsNothingAndTheReleasePosts) {
   app.input->buttons().handlers[HANDLER_FORWARD_DOWN] = "on_fw_down";
   app.input->buttons().handlers[HANDLER_FORWARD_UP] = "on_fw_up";
-  app.cameraMode = CAMERA_MODE_DIALOG;
+  app.cameras.cameraMode = CAMERA_MODE_DIALOG;
   run(kHandlers, 10, [](int frame) {
     if (frame == 2) key('W', true);
     if (frame == 5) key('W', false);
@@ -139,7 +139,7 @@ TEST_F(InputScenarioTest, InDialogModeThePressPostsNothingAndTheReleasePosts) {
 TEST_F(InputScenarioTest, EditorModeTakesPressesAndThePlayerOverrideRefusesThem) {
   app.input->buttons().handlers[HANDLER_FORWARD_DOWN] = "on_fw_down";
   app.input->buttons().handlers[HANDLER_FORWARD_UP] = "on_fw_up";
-  app.cameraMode = CAMERA_MODE_EDITOR;
+  app.cameras.cameraMode = CAMERA_MODE_EDITOR;
   run(kHandlers, 14, [this](int frame) {
     if (frame == 2) key('W', true);
     if (frame == 5) key('W', false);

@@ -15,7 +15,7 @@ TEST(ApplicationInputServices, TheInputSeesTheEffectiveCameraModeWhileTheApplica
     EXPECT_FALSE(inputHasScene()) << "no scenes yet";
     EXPECT_EQ(nullptr, inputMainController());
 
-    app.cameraMode = CAMERA_MODE_EDITOR;
+    app.cameras.cameraMode = CAMERA_MODE_EDITOR;
     EXPECT_EQ(CAMERA_MODE_EDITOR, inputCameraMode());
     app.flags |= APP_FLAG_FORCE_PLAYER_CAMERA;
     EXPECT_EQ(CAMERA_MODE_PLAYER, inputCameraMode());

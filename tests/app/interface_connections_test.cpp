@@ -90,7 +90,7 @@ TEST_F(InterfaceConnections, TheMouseGetsWhatTheBoxLeavesAndTheButtonsReadItsLoc
     data.lockMouseEvents(false);
     EXPECT_EQ(0, hook.mouseLockCounter());
 
-    app.cameraMode = CAMERA_MODE_GAME;
+    app.cameras.cameraMode = CAMERA_MODE_GAME;
     ASSERT_NE(nullptr, stillFrameUiServices());
     EXPECT_EQ(CAMERA_MODE_GAME, stillFrameUiServices()->cameraMode());
     app.flags |= APP_FLAG_FORCE_PLAYER_CAMERA;

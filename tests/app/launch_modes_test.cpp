@@ -48,7 +48,7 @@ TEST_F(LaunchModeTest, EachModeRunsItsStates) {
     app.launchConfig->setLaunchMode(c.mode);
     app.mainLoop->setFrameLimit(2);  // modes without a start function pump until stopped
     LogCapture log;
-    app.dispatchLaunchMode();
+    app.states.dispatchLaunchMode();
     size_t at = 0;
     for (const std::string& t : log.texts()) {
       if (at < c.expected.size() && t == c.expected[at]) ++at;
@@ -62,7 +62,7 @@ TEST_F(LaunchModeTest, ModesNameTheirStartFunctionFields) {
   app.paths->set(PATH_SAVED_GAME_NAME, "slot24");
   app.launchConfig->setLaunchMode(LAUNCH_MODE_SAVED_GAME);
   app.mainLoop->setFrameLimit(1);
-  app.dispatchLaunchMode();
+  app.states.dispatchLaunchMode();
   EXPECT_EQ("slot24", app.saveGame->savedGameName);
 }
 
@@ -92,7 +92,7 @@ TEST_F(LaunchModeTest, EachModeTakesItsGameCoreNameFromItsOwnSlot) {
     app.launchConfig->setLaunchMode(c.mode);
     app.mainLoop->setFrameLimit(1);
     LogCapture log;
-    app.dispatchLaunchMode();
+    app.states.dispatchLaunchMode();
     EXPECT_EQ(app.paths->get(c.slot), (*app.saveGame).*c.field) << "mode " << c.mode;
     EXPECT_FALSE(app.paths->get(c.slot).empty());
   }

@@ -32,7 +32,7 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
   auto* extra = dynamic_cast<Light*>(scene->createLight("crate.lamp", "extra", at(5, 0, 0)));
   ASSERT_NE(nullptr, extra);
   extra->setActive(false);
-  const uint32_t lampHandle = scene->findLightHandle("crate_1.lamp", false).value();
+  const uint32_t lampHandle = scene->lights().findHandle("crate_1.lamp", false).value();
   const uint32_t extraHandle = ObjectHandle(extra).value();
   const uint32_t extraFlags = extra->flags();
 
@@ -42,7 +42,7 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
 
   Scene* loaded = currentScene();
   ASSERT_NE(nullptr, loaded);
-  ASSERT_EQ(2u, loaded->lights().size());
+  ASSERT_EQ(2u, loaded->lights().list.size());
   auto* lamp = dynamic_cast<Light*>(loaded->findLight("crate_1.lamp"));
   auto* back = dynamic_cast<Light*>(loaded->findLight("extra"));
   ASSERT_TRUE(lamp && back);
@@ -64,9 +64,9 @@ TEST_F(LightLoadingTest, SavedLightsComeBackNamedSwitchedAndPushed) {
 
 TEST_F(LightLoadingTest, WithoutASceneTheLoaderGetsNoLight) {
   LogCapture log;
-  EXPECT_EQ(nullptr, app.createLightForLoading("crate.lamp", ObjectHandle()));
+  EXPECT_EQ(nullptr, app.recreation.createLightForLoading("crate.lamp", ObjectHandle()));
   EXPECT_TRUE(log.has("Can't find parent scene for light [crate.lamp]"));
-  EXPECT_TRUE(app.findLight("crate_1.lamp", true).isNull());
+  EXPECT_TRUE(app.world.findLight("crate_1.lamp", true).isNull());
   EXPECT_TRUE(log.has("Can't find game light with name [crate_1.lamp]"));
 }
 

@@ -65,11 +65,11 @@ TEST_F(ModelLoadingTest, AModelOfAMissingResourceOrSceneFailsTheLoad) {
   Scene* scene = scene_world::startOutsideScene();
   ASSERT_NE(nullptr, scene);
   LogCapture log;
-  EXPECT_EQ(nullptr, app.createModelForLoading("no_such_model", scene->handle()));
+  EXPECT_EQ(nullptr, app.recreation.createModelForLoading("no_such_model", scene->handle()));
   EXPECT_TRUE(log.has("Can't create model [no_such_model] for loading"));
   log.clear();
   // The owner names the scene the model belongs to; none is no scene.
-  EXPECT_EQ(nullptr, app.createModelForLoading("crate", ObjectHandle()));
+  EXPECT_EQ(nullptr, app.recreation.createModelForLoading("crate", ObjectHandle()));
   EXPECT_TRUE(log.has("Can't find parent scene for model [crate]"));
   releaseScene();
 }

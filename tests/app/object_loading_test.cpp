@@ -122,8 +122,8 @@ TEST_F(ObjectLoadingTest, ObjectsAreMadeUnlistedAndShareTheirResource) {
   ASSERT_TRUE(databaseReady);
   Scene* scene = scene_world::startOutsideScene();
   ASSERT_NE(nullptr, scene);
-  Model* first = app.createModelForLoading("crate", scene->handle());
-  Model* second = app.createModelForLoading("crate", scene->handle());
+  Model* first = app.recreation.createModelForLoading("crate", scene->handle());
+  Model* second = app.recreation.createModelForLoading("crate", scene->handle());
   ASSERT_TRUE(first && second);
   EXPECT_EQ(&first->resource(), &second->resource());
   EXPECT_EQ(scene, first->owner());
@@ -140,14 +140,14 @@ TEST_F(ObjectLoadingTest, AParticleWithoutOwnerComesBackDetached) {
   Scene* scene = scene_world::startOutsideScene();
   ASSERT_NE(nullptr, scene);
   for (ObjectHandle owner : {ObjectHandle(), ObjectHandle(0xFFFFFFFFu)}) {
-    Particle* particle = app.createParticleForLoading("sparks", owner);
+    Particle* particle = app.recreation.createParticleForLoading("sparks", owner);
     ASSERT_NE(nullptr, particle);
     EXPECT_EQ(nullptr, particle->scene());
     EXPECT_EQ(0, scene->countObjectsOfType(GameObjectType_PARTICLE));
     particle->release();
     delete particle;
   }
-  Particle* owned = app.createParticleForLoading("sparks", scene->handle());
+  Particle* owned = app.recreation.createParticleForLoading("sparks", scene->handle());
   ASSERT_NE(nullptr, owned);
   EXPECT_EQ(static_cast<ParticleScene*>(scene), owned->scene());
   owned->release();
@@ -161,19 +161,19 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   Model* model = scene->createModel("crate", "crate_1", at(3, 0, 0), 0);
   Sprite* sprite = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
   GameObject* light = scene->createLight("crate.lamp", "extra", at(5, 0, 0));
-  Particle* particle = scene->createParticleAt("sparks", "fire", at(0, 1, 0));
+  Particle* particle = scene->particles().createAt("sparks", "fire", at(0, 1, 0));
   ASSERT_TRUE(model && sprite && light && particle);
-  ASSERT_TRUE(scene->createDynamicWaypoint("beacon", "crate_1", nullptr));
+  ASSERT_TRUE(scene->dynamicWaypoints().createDynamicWaypoint("beacon", "crate_1", nullptr));
   LightArea& area = scene->lightsets().areaNamed("porch");
   area.setName("porch");
   area.box.setupHalfSizes(at(1, 0, 1), Vector3(2, 2, 2));
   scene->timers().core()->create("tick", 3.0f);
-  ASSERT_TRUE(scene->showRain(true));
+  ASSERT_TRUE(scene->rain().show(true));
   const uint32_t sceneHandle = scene->handle().value();
   const std::vector<ObjectHandle> models = scene->models();
-  const std::vector<ObjectHandle> lights = scene->lights();
+  const std::vector<ObjectHandle> lights = scene->lights().list;
   const std::vector<ObjectHandle> sprites = scene->sprites();
-  const std::vector<ObjectHandle> particles = scene->particles();
+  const std::vector<ObjectHandle> particles = scene->particles().list;
 
   LogCapture log;
   ASSERT_TRUE(scene_world::saveAndReload(app, log));
@@ -183,14 +183,14 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   ASSERT_NE(nullptr, loaded);
   EXPECT_EQ(sceneHandle, loaded->handle().value());
   EXPECT_NE(loaded, sceneSetFromOutside());
-  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
+  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameras.cameraMode);
   EXPECT_TRUE(loaded->pushed());
-  EXPECT_TRUE(loaded->isRainShown());
+  EXPECT_TRUE(loaded->rain().shown());
   // The lists hold the old handles, each resolving to its object again.
   EXPECT_EQ(models, loaded->models());
-  EXPECT_EQ(lights, loaded->lights());
+  EXPECT_EQ(lights, loaded->lights().list);
   EXPECT_EQ(sprites, loaded->sprites());
-  EXPECT_EQ(particles, loaded->particles());
+  EXPECT_EQ(particles, loaded->particles().list);
   Model* back = loaded->findModel("crate_1");
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(loaded, back->owner());
@@ -198,7 +198,7 @@ TEST_F(ObjectLoadingTest, AWholeSceneComesBackPoppedAndIsPushedByTheLoad) {
   EXPECT_NE(nullptr, loaded->findSprite("screen_1"));
   EXPECT_NE(nullptr, loaded->findLight("extra"));
   EXPECT_NE(nullptr, loaded->findParticle("fire"));
-  EXPECT_NE(nullptr, loaded->findDynamicWaypoint("beacon"));
+  EXPECT_NE(nullptr, loaded->dynamicWaypoints().findDynamicWaypoint("beacon"));
   ASSERT_NE(nullptr, loaded->lightsets().findArea("porch"));
   EXPECT_TRUE(loaded->lightsets().findArea("porch")->contains(Vector3(1, 1, 1)));
   EXPECT_EQ(1, loaded->timers().count());
@@ -237,7 +237,7 @@ TEST_F(ObjectLoadingTest, AModelWithoutOwnerFailsTheLoad) {
   ASSERT_NE(nullptr, scene->createModel("crate", "crate_1", at(3, 0, 0), 0));
   app.scriptVariables->loadDefaults();
   MemoryStream saved;
-  ASSERT_GT(app.saveState(saved), 0);
+  ASSERT_GT(app.savedBody.saveState(saved), 0);
   std::string body = streamBytes(saved);
   // The model's record: type 1, then the owner handle, which becomes 0.
   const uint32_t ownerValue = scene->handle().value();
@@ -248,7 +248,7 @@ TEST_F(ObjectLoadingTest, AModelWithoutOwnerFailsTheLoad) {
   std::memset(&body[at + 4], 0, 4);
   MemoryStream stream(body.data(), int32_t(body.size()));
   LogCapture log;
-  EXPECT_LT(app.loadState(stream), 0);
+  EXPECT_LT(app.savedBody.loadState(stream), 0);
   EXPECT_TRUE(log.has("Can't find parent scene for model [crate]"));
 }
 

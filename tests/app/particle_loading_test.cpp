@@ -30,7 +30,7 @@ TEST_F(ParticleLoadingTest, SavedParticlesComeBackInTheirScene) {
       scene->createParticle("sparks", "running", Vector3(1, 1, 1), at(1, 2, 3), false));
   auto* waiting = dynamic_cast<Particle*>(
       scene->createParticle("sparks", "waiting", Vector3(1, 1, 1), at(4, 5, 6), true));
-  Particle* hidden = scene->createParticleAt("sparks", "hidden", at(0, 0, -1));
+  Particle* hidden = scene->particles().createAt("sparks", "hidden", at(0, 0, -1));
   ASSERT_TRUE(running && waiting && hidden);
   hidden->setShown(false, true);
   const uint32_t runningHandle = ObjectHandle(running).value();
@@ -75,7 +75,7 @@ TEST_F(ParticleLoadingTest, AParticleWithoutASceneComesBackDetached) {
   scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
-  Particle* other = scene->createParticleAt("sparks", "other", at(0, 0, 0));
+  Particle* other = scene->particles().createAt("sparks", "other", at(0, 0, 0));
   ASSERT_NE(nullptr, other);
   struct Case {
     const char* what;

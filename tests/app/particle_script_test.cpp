@@ -112,8 +112,8 @@ int createParticle(lua_State* state) {
   const float y = float(luaL_checknumber(state, 4));
   const float z = float(luaL_checknumber(state, 5));
   Scene* scene = currentScene();
-  lua_pushboolean(
-      state, scene && scene->createParticleAt(resource, name, scene_world::at(x, y, z)) != nullptr);
+  lua_pushboolean(state, scene && scene->particles().createAt(resource, name,
+                                                              scene_world::at(x, y, z)) != nullptr);
   return 1;
 }
 

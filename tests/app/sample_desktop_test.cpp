@@ -362,7 +362,7 @@ DesktopRun runOnTheDesktop(const XServer& x) {
             takeWords("the play's prompt");
             // The frames since the hand-over were drawn by the game camera.
             platform::gl::Device9* gl = platform::gl::test::currentDevice();
-            auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+            auto* camera = dynamic_cast<SceneCamera*>(app.cameras.sceneCamera(nullptr));
             if (gl && camera && scene) {
               run.played3d = true;
               run.frame = gl->frontImage();
@@ -385,7 +385,7 @@ DesktopRun runOnTheDesktop(const XServer& x) {
           if (step == kPlayPress + kHoldFrames + kSettleFrames && far) {
             run.farAfter = far->worldTransform().t;
             platform::gl::Device9* gl = platform::gl::test::currentDevice();
-            auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+            auto* camera = dynamic_cast<SceneCamera*>(app.cameras.sceneCamera(nullptr));
             if (gl && camera) {
               run.frameAfter = gl->frontImage();
               run.cameraAfter = sample_projection::viewOf(*camera);

@@ -177,7 +177,7 @@ inline SceneCamera* effectsCameraOfANewFrame(Application& app, int& last,
   if (!gl || gl->presentCount() == last) return nullptr;
   last = gl->presentCount();
   Scene* scene = app.saveGame->currentScene();
-  auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+  auto* camera = dynamic_cast<SceneCamera*>(app.cameras.sceneCamera(nullptr));
   if (!scene || !camera || std::string(scene->name()) != "effects") return nullptr;
   if (std::abs(camera->pose().t.y - 1.7f) > 1e-3f || std::abs(camera->pose().t.z - 1.5f) > 1e-3f) {
     return nullptr;

@@ -218,10 +218,10 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
   int lastPresent = -1;
   bool begun = false;  // the menu's Start has begun the story
   int screenFrames = 0;  // frames presented in the 2d mode
-  Application::setStateTrace([&](const std::string& step) {
+  SavedGameBody::setStateTrace([&](const std::string& step) {
     // The body is written after the header's screenshot: the camera still
     // holds the pose the screenshot was drawn with.
-    auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+    auto* camera = dynamic_cast<SceneCamera*>(app.cameras.sceneCamera(nullptr));
     if (step == "write game objects" && camera && !run.saved) {
       run.saved = true;
       run.saveCamera = cameraState(*camera, app.saveGame->currentScene());
@@ -232,7 +232,7 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
                  if (!device || device->presentCount() == lastPresent) return;
                  run.openGl = true;
                  lastPresent = device->presentCount();
-                 auto* camera = dynamic_cast<SceneCamera*>(app.sceneCamera(nullptr));
+                 auto* camera = dynamic_cast<SceneCamera*>(app.cameras.sceneCamera(nullptr));
                  const bool dissolving =
                      g_renderCore && g_renderCore->stillFrame &&
                      g_renderCore->stillFrame->findItem(CameraBlender::kDissolveItem);
@@ -282,14 +282,14 @@ SampleFrames runSample(int width, int height, const std::string& settings, bool 
                    }
                    run.movie = shownItem(data->findByName("menu:movie"));
                  }
-                 if (camera && app.cameraMode == CAMERA_MODE_2D) ++screenFrames;
+                 if (camera && app.cameras.cameraMode == CAMERA_MODE_2D) ++screenFrames;
                  // A few frames into the 2d mode, once the door's picture shows.
                  if (run.screen.pixels.empty() && camera && screenFrames == 5) {
                    run.screen = frontPicture(*device);
                    run.screenCamera = cameraState(*camera, app.saveGame->currentScene());
                  }
                }).result;
-  Application::setStateTrace(nullptr);
+  SavedGameBody::setStateTrace(nullptr);
   std::error_code ec;
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(surroundings.home.host(), ec)) {

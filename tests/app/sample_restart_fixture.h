@@ -80,7 +80,7 @@ inline std::vector<std::string> worldLines(Application& app) {
                                    ") " + handleText(*model) + " " + placeText(*model)
                              : "<none>"));
     }
-    for (ObjectHandle handle : scene->particles()) {
+    for (ObjectHandle handle : scene->particles().list) {
       auto* particle = dynamic_cast<Particle*>(handle.get());
       lines.push_back(at + " particle " +
                       (particle ? std::string(particle->instanceName()) + " (" +

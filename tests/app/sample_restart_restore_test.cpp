@@ -34,11 +34,11 @@ FirstLifetime playAndSave(ScriptResourceReader* scripts) {
   FirstLifetime first;
   Application app;
   if (scripts) app.scriptEngine->setResourceReader(scripts);
-  Application::setStateTrace([&](const std::string& step) {
+  SavedGameBody::setStateTrace([&](const std::string& step) {
     if (step == "write game objects" && first.saved.empty()) first.saved = worldLines(app);
   });
   first.result = runSampleOnFakeClock(app, nullptr).result;
-  Application::setStateTrace(nullptr);
+  SavedGameBody::setStateTrace(nullptr);
   return first;
 }
 
@@ -66,14 +66,14 @@ SecondLifetime startAndLoad(const std::string& save) {
   app.scriptEngine->setResourceReader(&scripts);
   bool loadDone = false;
   int framesLeft = kFramesAfterTheLoad;
-  Application::setStateTrace([&](const std::string& step) {
+  SavedGameBody::setStateTrace([&](const std::string& step) {
     if (step == "reset input and restore") loadDone = true;
   });
   second.result = runSampleOnFakeClock(app, [&](int) {
                     if (loadDone && second.loaded.empty()) second.loaded = worldLines(app);
                     if (!second.loaded.empty() && --framesLeft == 0) app.exit(0);
                   }).result;
-  Application::setStateTrace(nullptr);
+  SavedGameBody::setStateTrace(nullptr);
   second.texts = log.texts();
   return second;
 }

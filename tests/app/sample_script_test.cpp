@@ -228,7 +228,7 @@ TEST_F(SampleScriptTest, TheForwardKeyReachesItsHandlerAndTheTimerEndsTheRun) {
   // 60 away from the camera.
   EXPECT_FLOAT_EQ(900.0f, lod2Range);
   // After its interface the story plays on in the game camera to its end.
-  EXPECT_EQ(CAMERA_MODE_GAME, app.cameraMode);
+  EXPECT_EQ(CAMERA_MODE_GAME, app.cameras.cameraMode);
   // The screen sprite is shown, then its door through the Sprite class.
   EXPECT_TRUE(log.has("Show sprite screen_1"));
   EXPECT_TRUE(log.has("Script call: Show element [door] for sprite [screen_1]"));

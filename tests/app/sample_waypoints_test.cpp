@@ -111,22 +111,22 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
     EXPECT_EQ(ObjectHandle(scene->findModel("crate_1")), sparks->link().target());
     EXPECT_STREQ("hinge", sparks->link().boneName());
 
-    ZelkPose* spot = app.findWaypoint(PoseType_POINT, "spot_1", false);
+    ZelkPose* spot = app.world.findWaypoint(PoseType_POINT, "spot_1", false);
     ASSERT_NE(nullptr, spot);
     EXPECT_FLOAT_EQ(-2.0f, spot->transform.t.z);
     // The kind asked for does not filter: the model pose answers.
-    EXPECT_EQ(app.findWaypointPose("crate_2", false),
-              app.findWaypoint(PoseType_POINT, "crate_2", false));
-    ASSERT_NE(nullptr, app.findWaypoint(PoseType_CAMERA, "crate_2", false));
-    EXPECT_EQ(PoseType_MODEL, app.findWaypoint(PoseType_CAMERA, "crate_2", false)->poseType());
-    ASSERT_NE(nullptr, app.currentWaypoints());
-    EXPECT_EQ(spot, app.currentWaypoints()->findNearest("spot", Vector3(0, 0, 0)));
-    EXPECT_EQ(app.findWaypointPose("crate_2", false),
+    EXPECT_EQ(app.world.findWaypointPose("crate_2", false),
+              app.world.findWaypoint(PoseType_POINT, "crate_2", false));
+    ASSERT_NE(nullptr, app.world.findWaypoint(PoseType_CAMERA, "crate_2", false));
+    EXPECT_EQ(PoseType_MODEL, app.world.findWaypoint(PoseType_CAMERA, "crate_2", false)->poseType());
+    ASSERT_NE(nullptr, app.world.currentWaypoints());
+    EXPECT_EQ(spot, app.world.currentWaypoints()->findNearest("spot", Vector3(0, 0, 0)));
+    EXPECT_EQ(app.world.findWaypointPose("crate_2", false),
               worldEffects().findWaypointPose("crate_2", false));
     Matrix34 where;
     EXPECT_TRUE(worldEffects().findPointWaypoint("spot_1", where));
-    EXPECT_TRUE(app.findModelTrigger("door").isNull());
-    EXPECT_STREQ("^door", app.triggerKey("door"));
+    EXPECT_TRUE(app.world.findModelTrigger("door").isNull());
+    EXPECT_STREQ("^door", app.world.triggerKey("door"));
   });
   EXPECT_EQ(0, app.run(nullptr, nullptr, "", 1));
   EXPECT_TRUE(checked);
@@ -136,7 +136,7 @@ TEST_F(SampleWaypointsTest, TheSceneMakesTheObjectsOfItsWaypoints) {
   EXPECT_TRUE(log.has("Waypoint [sparks--crate_1.hinge]: particle linked to [crate_1] bone [hinge]"));
   EXPECT_FALSE(log.contains("Can't initialize waypoint"));
   // Gone with the scene: no lookup without one.
-  EXPECT_EQ(nullptr, app.findWaypointPose("crate_2", false));
+  EXPECT_EQ(nullptr, app.world.findWaypointPose("crate_2", false));
   EXPECT_TRUE(log.has("Can't search waypoints: Create scene first"));
 }
 
@@ -181,17 +181,17 @@ TEST(SceneWaypointLookups, WithoutASceneFindNothing) {
   Application app;
   ASSERT_EQ(nullptr, currentScene());
   LogCapture log;
-  EXPECT_EQ(nullptr, app.findWaypoint(PoseType_POINT, "spot_1", true));
-  EXPECT_EQ(nullptr, app.findWaypointPose("spot_1", true));
+  EXPECT_EQ(nullptr, app.world.findWaypoint(PoseType_POINT, "spot_1", true));
+  EXPECT_EQ(nullptr, app.world.findWaypointPose("spot_1", true));
   EXPECT_TRUE(log.has("Can't search waypoints: Create scene first"));
-  EXPECT_TRUE(app.findModelTrigger("door").isNull());
-  EXPECT_STREQ("", app.triggerKey("door"));
+  EXPECT_TRUE(app.world.findModelTrigger("door").isNull());
+  EXPECT_STREQ("", app.world.triggerKey("door"));
   ZelkPose_Model door;
   door.setName("door_1");
-  EXPECT_EQ(nullptr, app.objectForModelPose(door));
+  EXPECT_EQ(nullptr, app.world.objectForModelPose(door));
   ZelkPose_Trigger gate;
-  EXPECT_EQ(nullptr, app.objectForTriggerPose(gate));
-  EXPECT_FALSE(app.deleteTrigger(nullptr));
+  EXPECT_EQ(nullptr, app.world.objectForTriggerPose(gate));
+  EXPECT_FALSE(app.recreation.deleteTrigger(nullptr));
   EXPECT_TRUE(log.has("Can't find trigger to delete"));
   Matrix34 where;
   EXPECT_FALSE(worldEffects().findPointWaypoint("spot_1", where));

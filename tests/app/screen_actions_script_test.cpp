@@ -151,8 +151,8 @@ TEST_F(ScreenActionsScriptTest, ThePointerFindsTheDoorInMode2d) {
   EXPECT_EQ("", run("actions.screen = 'screen_1'"));
   EXPECT_EQ("screen_1", eval("actions.screen"));
   EXPECT_EQ(sprite, scene->currentScreen());
-  EXPECT_EQ(ObjectHandle(sprite), app.findSprite(nullptr, false));
-  EXPECT_STREQ("screen_1", app.currentScreenName());
+  EXPECT_EQ(ObjectHandle(sprite), app.world.findSprite(nullptr, false));
+  EXPECT_STREQ("screen_1", app.world.currentScreenName());
   // Limits wide enough for the whole grid and beyond.
   EXPECT_EQ("", run("input.cursor:setLimit(-10, -10, 2000, 2000)"));
   const struct {
@@ -360,7 +360,7 @@ TEST_F(ScreenActionsScriptTest, TheDoorRaisesTheLayerEventInMode2d) {
                     "world:sprite('screen_1'):element_show('door', 0)\n"
                     "input.cursor:set(400, 200)\n"));
   TimeFrame frame;
-  EXPECT_EQ(2, app.actionAtCursor() + 1);
+  EXPECT_EQ(2, app.world.actionAtCursor() + 1);
   EXPECT_EQ(CAMERA_MODE_2D, app.effectiveCameraMode());
   EXPECT_TRUE(camera->update(frame));
   // During each handler the World names the layer the event concerns.

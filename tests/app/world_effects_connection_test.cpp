@@ -98,8 +98,8 @@ TEST_F(WorldEffectsTest, TheCurrentScreenHidesTheParticlesItLists) {
   scene_world::startOutsideScene();
   Scene* scene = currentScene();
   ASSERT_NE(nullptr, scene);
-  Particle* hidden = scene->createParticleAt("sparks", "hidden", at(0, 0, -2));
-  Particle* other = scene->createParticleAt("sparks", "other", at(0, 0, -2));
+  Particle* hidden = scene->particles().createAt("sparks", "hidden", at(0, 0, -2));
+  Particle* other = scene->particles().createAt("sparks", "other", at(0, 0, -2));
   Model* crate = scene->createModel("crate", "crate_1", at(0, 0, -4), 0);
   Model* open = scene->createModel("crate", "crate_2", at(0, 0, -4), 0);
   Sprite* screen = scene->createSprite("screen", "screen_1", Matrix34(1.0f));
@@ -147,7 +147,7 @@ TEST_F(WorldEffectsTest, EffectsGoToTheCurrentScene) {
   ASSERT_NE(nullptr, scene);
   EXPECT_TRUE(worldEffects().play3dParticle("sparks", at(0, 0, -5)));
   ASSERT_EQ(1, scene->countObjectsOfType(GameObjectType_PARTICLE));
-  auto* shot = dynamic_cast<Particle*>(scene->particles()[0].get());
+  auto* shot = dynamic_cast<Particle*>(scene->particles().list[0].get());
   ASSERT_NE(nullptr, shot);
   EXPECT_NE(0u, shot->flags & Particle::kOneShot);
   EXPECT_TRUE(shot->pushed());
@@ -164,22 +164,22 @@ TEST_F(WorldEffectsTest, TheApplicationStartsNamedParticlesInTheCurrentScene) {
   ASSERT_TRUE(game->push());
   setCurrentScene(game);
   LogCapture log;
-  EXPECT_NE(nullptr, app.createParticleAt("sparks", "sparks_1", at(1, 2, 3)));
-  EXPECT_EQ(nullptr, app.createParticleAt("sparks", "sparks_1", at(0, 0, 0)));
-  EXPECT_EQ(nullptr, app.createParticleAt("nothing", "x", at(0, 0, 0)));
+  EXPECT_NE(nullptr, app.world.createParticleAt("sparks", "sparks_1", at(1, 2, 3)));
+  EXPECT_EQ(nullptr, app.world.createParticleAt("sparks", "sparks_1", at(0, 0, 0)));
+  EXPECT_EQ(nullptr, app.world.createParticleAt("nothing", "x", at(0, 0, 0)));
   EXPECT_TRUE(log.has("Particle with name [sparks_1] already exist: Name can't be duplicated"));
-  const ObjectHandle handle = app.findParticle("sparks_1", true);
+  const ObjectHandle handle = app.world.findParticle("sparks_1", true);
   auto* particle = dynamic_cast<Particle*>(handle.get());
   ASSERT_NE(nullptr, particle);
   EXPECT_FLOAT_EQ(3.0f, particle->worldTransform().t.z);
   EXPECT_FALSE(particle->isPaused());
   EXPECT_TRUE(particle->pushed());
-  EXPECT_EQ(1, app.countObjectsOfType(GameObjectType_PARTICLE));
+  EXPECT_EQ(1, app.world.countObjectsOfType(GameObjectType_PARTICLE));
 
   // Without a scene nothing is made.
   releaseScene();
-  EXPECT_EQ(nullptr, app.createParticleAt("sparks", "sparks_2", at(0, 0, 0)));
-  EXPECT_TRUE(app.findParticle("sparks_2", false).isNull());
+  EXPECT_EQ(nullptr, app.world.createParticleAt("sparks", "sparks_2", at(0, 0, 0)));
+  EXPECT_TRUE(app.world.findParticle("sparks_2", false).isNull());
 }
 
 // The render core's frame sets the seam camera up once per drawn frame;

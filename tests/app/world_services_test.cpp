@@ -51,10 +51,10 @@ TEST_F(WorldServicesTest, CameraModesKeepTheGameViewFlagAndHandTheMouseOver) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
-    host.app.cameraMode = CAMERA_MODE_OBSERVER;
+    host.app.cameras.cameraMode = CAMERA_MODE_OBSERVER;
     host.app.flags = c.viewFlagBefore ? kGameViewFlag : 0;
     EXPECT_EQ("", host.run("world.camera = " + std::to_string(c.mode)));
-    EXPECT_EQ(c.mode, host.app.cameraMode);
+    EXPECT_EQ(c.mode, host.app.cameras.cameraMode);
     EXPECT_EQ(c.viewFlagAfter, (host.app.flags & kGameViewFlag) != 0);
     EXPECT_EQ(c.pointer, g_input->pointer().enabled != 0);
     EXPECT_EQ(c.camera, g_input->cameraMotion().enabled != 0);
@@ -62,12 +62,12 @@ TEST_F(WorldServicesTest, CameraModesKeepTheGameViewFlagAndHandTheMouseOver) {
 }
 
 TEST_F(WorldServicesTest, TheSameModeAgainChangesNothing) {
-  host.app.cameraMode = CAMERA_MODE_GAME;
+  host.app.cameras.cameraMode = CAMERA_MODE_GAME;
   host.app.flags = 0;
   EXPECT_TRUE(applicationSetCameraMode(CAMERA_MODE_GAME));
   EXPECT_EQ(0u, host.app.flags & kGameViewFlag);
   EXPECT_FALSE(applicationSetCameraMode(CAMERA_MODE_PLAYER + 1));
-  EXPECT_EQ(CAMERA_MODE_GAME, host.app.cameraMode);
+  EXPECT_EQ(CAMERA_MODE_GAME, host.app.cameras.cameraMode);
 }
 
 TEST_F(WorldServicesTest, FpsMembersWriteTheCharacterRig) {

@@ -69,7 +69,7 @@ class CharacterModelTest : public PoseWorldTest {
       if (!m_camera) return nullptr;
       m_camera->setSourceOverride(kCameraSourceByMode);
     }
-    app.cameraMode = CAMERA_MODE_GAME;
+    app.cameras.cameraMode = CAMERA_MODE_GAME;
     scene.setMainCharacter(ObjectHandle(model));
     return character(model);
   }
@@ -159,7 +159,7 @@ TEST_F(CharacterModelTest, OutsideTheGameModeTheMoveButtonsLeaveTheCharacterAlon
   Character* walker = mainCharacterInGameMode();
   ASSERT_NE(nullptr, walker);
   // The Dialog mode's pointer owns the mouse: a press is refused.
-  app.cameraMode = CAMERA_MODE_DIALOG;
+  app.cameras.cameraMode = CAMERA_MODE_DIALOG;
   press(BTN_FORWARD, BUTTON_DOWN);
   press(BTN_ALWAYSRUN, BUTTON_FIRE);
   EXPECT_EQ("none", walker->getState("direction"));

@@ -361,7 +361,7 @@ TEST_F(CompanionTrailTest, TheScenesOnceAFramePhaseRunsItsTrail) {
   // The hand-over to the input fails without a controller; the scene has
   // its main character all the same.
   scene.setMainCharacter(hero->handle());
-  ASSERT_EQ(hero->handle(), app.mainCharacter());
+  ASSERT_EQ(hero->handle(), app.world.mainCharacter());
   // The once-a-frame phase adds the main character's place.
   scene.updateFinish(trailFrameAt(1.0), 0);
   ASSERT_EQ(1u, trail->points().size());
@@ -377,7 +377,7 @@ TEST_F(CompanionTrailTest, ACompanionThatFellBehindOutOfViewIsPlacedOnTheTrail) 
   // The hand-over to the input fails without a controller; the scene has
   // its main character all the same.
   scene.setMainCharacter(hero->handle());
-  ASSERT_EQ(hero->handle(), app.mainCharacter());
+  ASSERT_EQ(hero->handle(), app.world.mainCharacter());
   moveHero(8.5f, 8.5f);
   scene.updateFinish(trailFrameAt(1.0), 0);
   moveHero(8.5f, 13.5f);

@@ -46,10 +46,10 @@ TEST_F(ControllerTargetSceneTest, TheAimWaypointIsTheNearestWhoseNameBeginsWithI
 
   // A dynamic waypoint of exactly the name comes first.
   placeModelsForDynamic();
-  ASSERT_TRUE(scene.createDynamicWaypoint("aim_door", "leader", nullptr));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("aim_door", "leader", nullptr));
   ControllerTarget_WAYPOINT dynamic("{door}");
   EXPECT_TRUE(dynamic.step(TimeFrame(), destination, at(0, 0, 5), at(0, 0, 5), false));
-  EXPECT_EQ(scene.findDynamicWaypoint("aim_door")->transform.t, destination.t);
+  EXPECT_EQ(scene.dynamicWaypoints().findDynamicWaypoint("aim_door")->transform.t, destination.t);
 }
 
 TEST_F(ControllerTargetSceneTest, TheListUsesTheScenesLookupsAndReportsMisses) {

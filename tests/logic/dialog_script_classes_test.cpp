@@ -135,7 +135,7 @@ class DialogScriptClassesTest : public DatabaseTest {
     lua_pop(state, 1);
     return text;
   }
-  Dialog* sceneDialog(const char* name) { return dynamic_cast<Dialog*>(scene->findDialog(name)); }
+  Dialog* sceneDialog(const char* name) { return dynamic_cast<Dialog*>(scene->dialogs().findDialog(name)); }
 
   RepositoryScope objects;
   FileDatabase db;
@@ -219,7 +219,7 @@ TEST_F(DialogScriptClassesTest, TheSceneDialogsAreMadeListedFoundAndDeleted) {
   EXPECT_EQ("Dialog", value("main:classof()"));
   EXPECT_EQ("", run("other = dlg:create('intro.talk')"));
   EXPECT_EQ("Dialog", value("other:classof()"));
-  EXPECT_EQ(scene->findDialog("intro.greet"), scene->mainDialog());
+  EXPECT_EQ(scene->dialogs().findDialog("intro.greet"), scene->dialogs().mainDialog());
 
   EXPECT_EQ("2", value("dlg:obj_count()"));
   EXPECT_EQ("intro.greet", value("dlg:obj_name(1)"));
@@ -244,7 +244,7 @@ TEST_F(DialogScriptClassesTest, TheSceneDialogsAreMadeListedFoundAndDeleted) {
     EXPECT_EQ("nil", value(r.expression));
     EXPECT_TRUE(log.has(r.message));
   }
-  EXPECT_EQ(2, scene->dialogCount());
+  EXPECT_EQ(2, scene->dialogs().dialogCount());
 
   // Names are compared exactly.
   EXPECT_EQ("true", value("dlg:test('intro.talk')"));
@@ -266,9 +266,9 @@ TEST_F(DialogScriptClassesTest, TheSceneDialogsAreMadeListedFoundAndDeleted) {
 
   // Once the main dialog is deleted another can be made.
   EXPECT_EQ("true", value("dlg:delete('intro.greet')"));
-  EXPECT_EQ(nullptr, scene->mainDialog());
+  EXPECT_EQ(nullptr, scene->dialogs().mainDialog());
   EXPECT_EQ("Dialog", value("dlg:createMain('shop.buy'):classof()"));
-  EXPECT_EQ(scene->findDialog("shop.buy"), scene->mainDialog());
+  EXPECT_EQ(scene->dialogs().findDialog("shop.buy"), scene->dialogs().mainDialog());
 }
 
 TEST_F(DialogScriptClassesTest, WithoutASceneNothingIsMadeOrFound) {
@@ -286,7 +286,7 @@ TEST_F(DialogScriptClassesTest, WithoutASceneNothingIsMadeOrFound) {
     SCOPED_TRACE(c.first);
     EXPECT_EQ(c.second, value(c.first));
   }
-  EXPECT_EQ(0, scene->dialogCount());
+  EXPECT_EQ(0, scene->dialogs().dialogCount());
   // The files are listed all the same.
   EXPECT_EQ("3", value("dlg:count()"));
 }

@@ -149,9 +149,9 @@ TEST_F(ModelObjectTest, MissingDataLeavesNoElements) {
   EXPECT_TRUE(log.has("Can't create model [ghost]: resource not found"));
   EXPECT_TRUE(m->elements.empty());
   EXPECT_FALSE(m->buildElements(-1));
-  EXPECT_FALSE(m->createParticles(Matrix34(1.0f)));
+  EXPECT_FALSE(m->attachments.createParticles(Matrix34(1.0f)));
   EXPECT_TRUE(log.has("Can't create model [ghost_1] particles: Allocate model data first"));
-  EXPECT_FALSE(m->createLights(Matrix34(1.0f)));
+  EXPECT_FALSE(m->attachments.createLights(Matrix34(1.0f)));
   EXPECT_TRUE(log.has("Can't create model [ghost_1] lights: Allocate model data first"));
   r.holder.flags &= ~ResourceHolderBase::kBusy;
 }
@@ -217,22 +217,22 @@ TEST_F(ModelObjectTest, AttachedParticlesAndLightsFollowTheModel) {
   // The size takes the model's scale.
   EXPECT_FLOAT_EQ(6.0f, scene.particleSizes[0].z);
   EXPECT_EQ((std::vector<ObjectHandle>{smokeObject.handle(), scene.particles[1]->handle()}),
-            m->particleHandles);
+            m->attachments.particleHandles);
 
   EXPECT_EQ(std::vector<std::string>{"lamp.bulb as lamp_1.bulb"}, scene.lightRequests);
   ASSERT_EQ(1u, scene.lights.size());
-  EXPECT_EQ(std::vector<ObjectHandle>{scene.lights[0]->handle()}, m->lightHandles);
+  EXPECT_EQ(std::vector<ObjectHandle>{scene.lights[0]->handle()}, m->attachments.lightHandles);
   EXPECT_STREQ("tip", scene.lights[0]->link().boneName());
   EXPECT_FLOAT_EQ(1.0f, scene.lights[0]->link().local().t.y);
 
   // Detaching deletes the particle; attaching again reuses what exists.
-  m->detachParticle("smoke");
+  m->attachments.detachParticle("smoke");
   EXPECT_EQ(1u, scene.particles.size());
-  EXPECT_EQ(std::vector<ObjectHandle>{scene.particles[0]->handle()}, m->particleHandles);
+  EXPECT_EQ(std::vector<ObjectHandle>{scene.particles[0]->handle()}, m->attachments.particleHandles);
   scene.particleRequests.clear();
-  ASSERT_TRUE(m->createParticles(m->worldTransform()));
+  ASSERT_TRUE(m->attachments.createParticles(m->worldTransform()));
   EXPECT_EQ(std::vector<std::string>{"lamp_1.smoke paused"}, scene.particleRequests);
-  EXPECT_EQ(2u, m->particleHandles.size());
+  EXPECT_EQ(2u, m->attachments.particleHandles.size());
 
   m->release();
   EXPECT_TRUE(scene.particles.empty());

@@ -98,7 +98,7 @@ class ModelSaveTest : public ModelTest {
   ~ModelSaveTest() override {
     setModelControllerFactory(nullptr);
     // The saved light handle names no live light; nothing is to be released.
-    for (auto& m : owned) m->lightHandles.clear();
+    for (auto& m : owned) m->attachments.lightHandles.clear();
   }
 
   // The model of the hand-written payload.
@@ -114,8 +114,8 @@ class ModelSaveTest : public ModelTest {
     m->property.textureSet = 5;
     for (auto& element : m->elements) element->flags = 0x05000004u;
     m->elements[1]->currentLod = 2;
-    m->lightHandles = {ObjectHandle(0x102u)};
-    m->particleHandles.clear();
+    m->attachments.lightHandles = {ObjectHandle(0x102u)};
+    m->attachments.particleHandles.clear();
     m->actionPoints.entries.assign(1, ModelActionPoint());
     m->actionPoints.entries[0].flags = ModelActionPoint::kEnabled;
     m->actionPoints.entries[0].maxRange3d = 3.0f;
@@ -171,9 +171,9 @@ TEST_F(ModelSaveTest, ReadsBackIntoAModelMadeForLoading) {
     EXPECT_EQ(i == 1 ? 2 : 0, m->elements[size_t(i)]->currentLod) << i;
   }
   EXPECT_EQ(nullptr, m->controller());
-  ASSERT_EQ(1u, m->lightHandles.size());
-  EXPECT_EQ(0x102u, m->lightHandles[0].value());
-  EXPECT_TRUE(m->particleHandles.empty());
+  ASSERT_EQ(1u, m->attachments.lightHandles.size());
+  EXPECT_EQ(0x102u, m->attachments.lightHandles[0].value());
+  EXPECT_TRUE(m->attachments.particleHandles.empty());
   ASSERT_EQ(1u, m->actionPoints.entries.size());
   EXPECT_TRUE(m->actionPoints.entries[0].enabled());
   EXPECT_FLOAT_EQ(3.0f, m->actionPoints.entries[0].maxRange3d);
@@ -347,8 +347,8 @@ TEST_F(ModelSaveTest, MutatedPayloadsNeverReadOutsideTheirBytes) {
       EXPECT_LE(m->elements.size(), 3u);
       EXPECT_LE(std::string(m->instanceName()).size(), 127u);
     }
-    m->lightHandles.clear();
-    m->particleHandles.clear();
+    m->attachments.lightHandles.clear();
+    m->attachments.particleHandles.clear();
     m->release();
   }
 }

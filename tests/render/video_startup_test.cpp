@@ -111,7 +111,7 @@ TEST_F(VideoStartupTest, ALostDeviceThatNeverReturnsEndsTheRunAsAFailure) {
   LogCapture log;
   Application app;
   // Frames are drawn without a scene in the interface's camera mode.
-  app.cameraMode = CAMERA_MODE_STILLFRAME;
+  app.cameras.cameraMode = CAMERA_MODE_STILLFRAME;
   bool lost = false;
   app.mainLoop->setStepTrace([&](const char* step) {
     if (!lost && std::string(step) == "render") {
@@ -136,7 +136,7 @@ TEST_F(VideoStartupTest, ALostDeviceThatNeverReturnsEndsTheRunAsAFailure) {
 TEST_F(VideoStartupTest, ARecoveredLossRaisesTheReloadEventsOfTheGameCore) {
   LogCapture log;
   Application app;
-  app.cameraMode = CAMERA_MODE_STILLFRAME;
+  app.cameras.cameraMode = CAMERA_MODE_STILLFRAME;
   bool lost = false;
   app.mainLoop->setStepTrace([&](const char* step) {
     if (!lost && std::string(step) == "render") {

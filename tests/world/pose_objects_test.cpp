@@ -14,6 +14,7 @@
 #include "script/script_variables.h"
 #include "tests/world/pose_world_fixture.h"
 #include "world/pose_objects.h"
+#include "world/scene_triggers.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST_F(PoseWorldTest, AnActionTriggerPoseMakesNothing) {
   EXPECT_TRUE(trigger.push());
   EXPECT_TRUE(log.has("Can't push WP trigger [gate]: Trigger NOT created. Waypoints data "
                       "changed??"));
-  EXPECT_FALSE(scene.removeTrigger(model("none")));
+  EXPECT_FALSE(scene.triggers().remove(model("none")));
   EXPECT_TRUE(log.has("Can't find trigger to delete"));
 }
 

@@ -27,7 +27,7 @@ class SaveFileFuzzTest : public SaveFileFixture {
   SaveFileFuzzTest() {
     useApplicationBody();
     app.scriptVariables->loadDefaults();
-    app.cameraMask = "dialog";
+    app.cameras.cameraMask = "dialog";
     app.scriptEngine->bindings().triggers().onEnter = "trigger_enter";
     app.gameTime->total = 125.5;
     core().storedTime = 3.5;
@@ -80,13 +80,13 @@ TEST_F(SaveFileFuzzTest, MutatedWholeFiles) {
 
 TEST_F(SaveFileFuzzTest, MutatedBodiesInWellFormedFiles) {
   MemoryStream saved;
-  ASSERT_GT(app.saveState(saved), 0);
+  ASSERT_GT(app.savedBody.saveState(saved), 0);
   const std::string body = streamBytes(saved);
   loadChecked(fileAround(body), 0);
   ASSERT_TRUE(core().isRunning());
   // The game core's section begins after the flags and the camera mask:
   // its scene count follows the time, the index and the name.
-  const size_t gameCore = 6 + app.cameraMask.size();
+  const size_t gameCore = 6 + app.cameras.cameraMask.size();
   const size_t sceneCount = gameCore + 8 + 4 + 4 + core().scene.size();
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     StreamMutator mutator(seed);

@@ -147,7 +147,7 @@ TEST_F(SaveGameFileTest, ALoadedSceneComesBackFromItsSaveFile) {
   }
 
   core().storedTime = 0.0;
-  app.cameraMode = CAMERA_MODE_OBSERVER;
+  app.cameras.cameraMode = CAMERA_MODE_OBSERVER;
   LogCapture log;
   core().loadGame("slot1");
   ASSERT_TRUE(core().isRunning()) << ::testing::PrintToString(log.texts());
@@ -167,7 +167,7 @@ TEST_F(SaveGameFileTest, ALoadedSceneComesBackFromItsSaveFile) {
     EXPECT_EQ(models[i].value(), after->models()[i].value());
     EXPECT_NE(nullptr, dynamic_cast<Model*>(after->models()[i].get()));
   }
-  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameraMode);
+  EXPECT_EQ(CAMERA_MODE_STILLFRAME, app.cameras.cameraMode);
   EXPECT_FALSE(core().sceneLoading);
   EXPECT_FALSE(core().progressActive());
 }
@@ -225,7 +225,7 @@ TEST_F(SaveGameFileTest, KeptWorkingMemoryLeavesNothingOfTheLastSaveOrLoad) {
   };
   auto currentBody = [this] {
     MemoryStream stream;
-    EXPECT_GT(app.saveState(stream), 0);
+    EXPECT_GT(app.savedBody.saveState(stream), 0);
     return std::string(reinterpret_cast<const char*>(stream.buffer()), size_t(stream.size()));
   };
 
@@ -277,7 +277,7 @@ TEST_F(SaveGameFileTest, MutatedBodiesOfASceneLoadOrFailCleanly) {
   ASSERT_TRUE(databaseReady);
   ASSERT_TRUE(core().requestLoadScene("game"));
   MemoryStream saved;
-  ASSERT_GT(app.saveState(saved), 0);
+  ASSERT_GT(app.savedBody.saveState(saved), 0);
   const std::string body(reinterpret_cast<const char*>(saved.buffer()), size_t(saved.size()));
   // The object section lies at the end of the body: its records are where
   // most of the mutations go.
@@ -317,7 +317,7 @@ TEST_F(SaveGameFileTest, AModelItsSceneDoesNotListFailsTheLoad) {
   const std::vector<ObjectHandle> models = core().currentScene()->models();
   ASSERT_EQ(2u, models.size());
   MemoryStream saved;
-  ASSERT_GT(app.saveState(saved), 0);
+  ASSERT_GT(app.savedBody.saveState(saved), 0);
   const std::string body(reinterpret_cast<const char*>(saved.buffer()), size_t(saved.size()));
   const uint32_t first = models[0].value(), second = models[1].value();
   const std::string listed = handleList({first, second});

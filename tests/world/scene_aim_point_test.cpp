@@ -77,7 +77,7 @@ class AimPointTest : public PoseWorldTest {
   }
   const Matrix34& aim() {
     static const Matrix34 none(0.0f);
-    const ZelkPose_Point* pose = scene.findDynamicWaypoint("aim");
+    const ZelkPose_Point* pose = scene.dynamicWaypoints().findDynamicWaypoint("aim");
     EXPECT_NE(nullptr, pose);
     return pose ? pose->transform : none;
   }
@@ -137,12 +137,12 @@ TEST_F(AimPointTest, TheWorldsOwnRayTestHitsNothing) {
 TEST_F(AimPointTest, WithoutACameraTheAimPointIsNotUpdated) {
   ASSERT_TRUE(databaseReady);
   ASSERT_NE(nullptr, scene.createModel("crate", "table", at(3, 0, 0), 0));
-  ASSERT_TRUE(scene.createDynamicWaypoint("aim", "-table", nullptr));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("aim", "-table", nullptr));
   EXPECT_FALSE(scene.updateAimPoint("aim"));
   expectVector(Vector3(-0.5f, 0.0f, 0.0f), aim().t, "kept");
   // A new name is made all the same, unplaced.
   EXPECT_FALSE(scene.updateAimPoint("aim_2"));
-  ASSERT_NE(nullptr, scene.findDynamicWaypoint("aim_2"));
+  ASSERT_NE(nullptr, scene.dynamicWaypoints().findDynamicWaypoint("aim_2"));
 }
 
 TEST_F(AimPointTest, TheAimPointFacesAwayFromTheMainCharacter) {
@@ -172,7 +172,7 @@ TEST_F(AimPointTest, TheFacingFallsBackWhenItHasNoDirection) {
   // starting again from the identity.
   ASSERT_TRUE(scene.updateAimPoint("aim"));
   expectVector(Vector3(1, 0, 0), aim().axes.row[0], "identity");
-  ZelkPose_Point* pose = scene.findDynamicWaypoint("aim");
+  ZelkPose_Point* pose = scene.dynamicWaypoints().findDynamicWaypoint("aim");
   ASSERT_NE(nullptr, pose);
   pose->transform.axes.row[0] = Vector3(0, 0, -2);
   ASSERT_TRUE(scene.updateAimPoint("aim"));
@@ -232,7 +232,7 @@ TEST_F(AimPointTest, StaticNamesCannotBecomeTheAimPoint) {
   LogCapture log;
   EXPECT_FALSE(scene.updateAimPoint("spot_1"));
   EXPECT_TRUE(log.has("Can't create dynamic waypoint [spot_1]: Already used in static waypoints"));
-  EXPECT_TRUE(scene.dynamicWaypoints().empty());
+  EXPECT_TRUE(scene.dynamicWaypoints().poses.empty());
 }
 
 }  // namespace

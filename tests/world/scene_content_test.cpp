@@ -25,6 +25,7 @@
 #include "tests/world/scene_particles_fixture.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
+#include "world/scene_lightsets.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
 #include "tests/support/package_roots.h"
@@ -299,7 +300,7 @@ TEST_F(SceneContentTest, NameClashesAreRefusedWithinOneKindOnly) {
     SCOPED_TRACE(std::string(c.what) + " " + c.name);
     LogCapture log;
     const size_t counts[] = {scene->models().size(), scene->sprites().size(),
-                             scene->particles().size(), scene->lights().size()};
+                             scene->particles().list.size(), scene->lights().list.size()};
     const std::string what = c.what;
     const void* made = nullptr;
     if (what == "model") made = scene->createModel("crate", c.name.c_str(), at(0, 0, 0), 0);
@@ -307,13 +308,13 @@ TEST_F(SceneContentTest, NameClashesAreRefusedWithinOneKindOnly) {
     if (what == "particle") {
       made = scene->createParticle("sparks", c.name.c_str(), Vector3(1, 1, 1), at(0, 0, 0), false);
     }
-    if (what == "light") made = scene->createLight("yard.lamp", c.name.c_str(), nullptr, false);
+    if (what == "light") made = scene->lights().create("yard.lamp", c.name.c_str(), nullptr, false);
     EXPECT_EQ(c.made, made != nullptr);
     if (c.message) {
       EXPECT_TRUE(log.has(c.message)) << ::testing::PrintToString(log.texts());
     }
     const size_t after[] = {scene->models().size(), scene->sprites().size(),
-                            scene->particles().size(), scene->lights().size()};
+                            scene->particles().list.size(), scene->lights().list.size()};
     size_t grown = 0;
     for (int i = 0; i < 4; ++i) grown += after[i] - counts[i];
     EXPECT_EQ(c.made ? 1u : 0u, grown);
@@ -359,13 +360,13 @@ TEST_F(SceneContentTest, APlacedLightKeepsItsTransformAndAnUnplacedOneIsLeftAsMa
   ASSERT_TRUE(scene->initialize());
   progress.calls.clear();
   Matrix34 placement = at(4, 5, 6);
-  auto* placed = dynamic_cast<Light*>(scene->createLight("lamp", "lamp_1", &placement, false));
+  auto* placed = dynamic_cast<Light*>(scene->lights().create("lamp", "lamp_1", &placement, false));
   ASSERT_NE(nullptr, placed);
   EXPECT_FLOAT_EQ(5.0f, placed->worldMatrix().t.y);
   ASSERT_EQ(1u, progress.calls.size());
   EXPECT_EQ(kProgressPumpOnly, progress.calls[0].first);
-  EXPECT_NE(nullptr, scene->createLight("lamp", "lamp_2", nullptr, true));
-  EXPECT_EQ(2u, scene->lights().size());
+  EXPECT_NE(nullptr, scene->lights().create("lamp", "lamp_2", nullptr, true));
+  EXPECT_EQ(2u, scene->lights().list.size());
 }
 
 TEST_F(SceneContentTest, GridsComeFromNavigationAndTheirNamesAreUnique) {
@@ -406,7 +407,7 @@ TEST_F(SceneContentTest, ANewModelTakesTheDefaultLightsetOfTheCurrentMode) {
   ASSERT_NE(nullptr, lit);
   EXPECT_STREQ("default", lit->currentLightSet());
   // An empty default for the current light mode: the model is told so.
-  scene->setDefaultLightset("", 5);
+  scene->lightsets().setDefault("", 5);
   LogCapture log;
   Model* dark = scene->createModel("crate", "dark_1", at(0, 0, 0), 0);
   ASSERT_NE(nullptr, dark);

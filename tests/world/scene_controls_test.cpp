@@ -14,6 +14,7 @@
 #include "world/scene_rain.h"
 #include "world/scene_services.h"
 #include "world/scene_sky.h"
+#include "world/scene_triggers.h"
 #include "tests/support/package_roots.h"
 
 namespace {
@@ -59,38 +60,38 @@ TEST_F(SceneControlsTest, HidingTheRainDeletesItAndShowingMakesItAgain) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   LogCapture log;
-  EXPECT_TRUE(scene.showRain(false));
+  EXPECT_TRUE(scene.rain().show(false));
   EXPECT_TRUE(log.has("<<Hide Rain>>"));
-  EXPECT_EQ(nullptr, scene.rain());
+  EXPECT_EQ(nullptr, scene.rain().current());
 
-  EXPECT_TRUE(scene.showRain(true));
+  EXPECT_TRUE(scene.rain().show(true));
   EXPECT_TRUE(log.has("<<Show Rain>>"));
-  EXPECT_TRUE(scene.isRainShown());
-  ASSERT_NE(nullptr, scene.rain());
+  EXPECT_TRUE(scene.rain().shown());
+  ASSERT_NE(nullptr, scene.rain().current());
   // The rain map item is named after the scene; its setup file is missing.
-  EXPECT_EQ(scene.rain()->item(), sceneDataManagers().rain->request("game"));
+  EXPECT_EQ(scene.rain().current()->item(), sceneDataManagers().rain->request("game"));
   EXPECT_TRUE(log.has("Fail while create rain data [game]: Resource file [game.rain] not found"));
-  EXPECT_FALSE(scene.createRainMap());
+  EXPECT_FALSE(scene.rain().createMap());
   EXPECT_TRUE(log.has("Can't create rain map: already exist for scene [game]"));
 
-  EXPECT_TRUE(scene.showRain(false));
-  EXPECT_FALSE(scene.isRainShown());
-  EXPECT_EQ(nullptr, scene.rain());
-  EXPECT_TRUE(scene.showRain(true));
-  EXPECT_TRUE(scene.isRainShown());
+  EXPECT_TRUE(scene.rain().show(false));
+  EXPECT_FALSE(scene.rain().shown());
+  EXPECT_EQ(nullptr, scene.rain().current());
+  EXPECT_TRUE(scene.rain().show(true));
+  EXPECT_TRUE(scene.rain().shown());
   scene.release();
-  EXPECT_EQ(nullptr, scene.rain());
+  EXPECT_EQ(nullptr, scene.rain().current());
 }
 
 TEST_F(SceneControlsTest, PoppingTheSceneDeletesItsRain) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   ASSERT_TRUE(scene.push());
-  ASSERT_TRUE(scene.showRain(true));
-  ASSERT_NE(nullptr, scene.rain());
+  ASSERT_TRUE(scene.rain().show(true));
+  ASSERT_NE(nullptr, scene.rain().current());
   EXPECT_TRUE(scene.pop(false));
-  EXPECT_EQ(nullptr, scene.rain());
-  EXPECT_FALSE(scene.isRainShown());
+  EXPECT_EQ(nullptr, scene.rain().current());
+  EXPECT_FALSE(scene.rain().shown());
   scene.release();
 }
 
@@ -99,11 +100,11 @@ TEST_F(SceneControlsTest, WithoutRainMapsThereIsNoRainToShow) {
   sceneDataManagers().rain = nullptr;
   Scene scene("game");
   LogCapture log;
-  EXPECT_FALSE(scene.showRain(true));
+  EXPECT_FALSE(scene.rain().show(true));
   EXPECT_TRUE(log.has("Required rain map for scene [game]"));
   EXPECT_TRUE(log.has("Can't show rain: Create rain for scene first"));
-  EXPECT_FALSE(scene.isRainShown());
-  EXPECT_FALSE(scene.generateRainMap());
+  EXPECT_FALSE(scene.rain().shown());
+  EXPECT_FALSE(scene.rain().generateMap());
   sceneDataManagers().rain = maps;
 }
 
@@ -111,11 +112,11 @@ TEST_F(SceneControlsTest, GeneratingNeedsTheRainSetupFile) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   LogCapture log;
-  EXPECT_FALSE(scene.generateRainMap());
+  EXPECT_FALSE(scene.rain().generateMap());
   EXPECT_TRUE(log.has("Can't generate rain map [game]: Create rain map setup file first"));
   // The request made the rain, hidden.
-  ASSERT_NE(nullptr, scene.rain());
-  EXPECT_FALSE(scene.isRainShown());
+  ASSERT_NE(nullptr, scene.rain().current());
+  EXPECT_FALSE(scene.rain().shown());
   // Through the facade the failure is reported once more.
   setCurrentScene(&scene);
   SceneFacade facade;
@@ -151,7 +152,7 @@ TEST_F(SceneControlsTest, ScalesHoldOnlyInThe3dCameraMode) {
     SCOPED_TRACE(c.mode);
     lower->setScale(Vector3(3.0f, 3.0f, 3.0f));
     other->setScale(Vector3(3.0f, 3.0f, 3.0f));
-    app.cameraMode = c.mode;
+    app.cameras.cameraMode = c.mode;
     if (c.forcePlayer) {
       app.flags |= APP_FLAG_FORCE_PLAYER_CAMERA;
     } else {
@@ -256,7 +257,7 @@ TEST_F(SceneControlsTest, TheMainCharacterIsTakenBetweenDetachAndAttach) {
 TEST_F(SceneControlsTest, RemovingATriggerTheSceneDoesNotHoldIsReported) {
   Scene scene("game");
   LogCapture log;
-  EXPECT_FALSE(scene.removeTrigger(nullptr));
+  EXPECT_FALSE(scene.triggers().remove(nullptr));
   EXPECT_TRUE(log.has("Can't find trigger to delete"));
 }
 

@@ -52,21 +52,21 @@ TEST(SplitDialogLabelName, SplitsAtTheFirstDotAndLowerCases) {
 
 TEST_F(SceneDialogsTest, ASecondMainDialogIsRefusedWhateverItsName) {
   Scene scene("game");
-  SceneDialog* main = scene.createDialog("guard.hello", true);
+  SceneDialog* main = scene.dialogs().createDialog("guard.hello", true);
   ASSERT_NE(nullptr, main);
-  EXPECT_EQ(main, scene.mainDialog());
+  EXPECT_EQ(main, scene.dialogs().mainDialog());
   EXPECT_EQ((std::vector<std::string>{"guard"}), maker.resources);
   LogCapture log;
-  EXPECT_EQ(nullptr, scene.createDialog("trader.offer", true));
+  EXPECT_EQ(nullptr, scene.dialogs().createDialog("trader.offer", true));
   EXPECT_TRUE(log.has("Can't create new main scene dialog: Delete old main scene dialog first"));
   // Not main, the same name is refused for being taken.
-  EXPECT_EQ(nullptr, scene.createDialog("guard.hello", false));
+  EXPECT_EQ(nullptr, scene.dialogs().createDialog("guard.hello", false));
   EXPECT_TRUE(log.has("Dialog with name [guard.hello] already exist in scene [game]"));
-  ASSERT_NE(nullptr, scene.createDialog("trader.offer", false));
-  EXPECT_EQ(2, scene.dialogCount());
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("trader.offer", false));
+  EXPECT_EQ(2, scene.dialogs().dialogCount());
   scene.release();
-  EXPECT_EQ(0, scene.dialogCount());
-  EXPECT_EQ(nullptr, scene.mainDialog());
+  EXPECT_EQ(0, scene.dialogs().dialogCount());
+  EXPECT_EQ(nullptr, scene.dialogs().mainDialog());
 }
 
 TEST_F(SceneDialogsTest, NamesThatDoNotMakeADialogAreLogged) {
@@ -82,49 +82,49 @@ TEST_F(SceneDialogsTest, NamesThatDoNotMakeADialogAreLogged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LogCapture log;
-    EXPECT_EQ(nullptr, scene.createDialog(c.name, true));
+    EXPECT_EQ(nullptr, scene.dialogs().createDialog(c.name, true));
     EXPECT_TRUE(log.has(c.message)) << ::testing::PrintToString(log.texts());
   }
-  EXPECT_EQ(0, scene.dialogCount());
+  EXPECT_EQ(0, scene.dialogs().dialogCount());
   // Without a maker nothing is made.
   setSceneDialogMaker(nullptr);
-  EXPECT_EQ(nullptr, scene.createDialog("guard.hello", false));
+  EXPECT_EQ(nullptr, scene.dialogs().createDialog("guard.hello", false));
 }
 
 TEST_F(SceneDialogsTest, NamesByIndexAndLookups) {
   Scene scene("game");
-  ASSERT_NE(nullptr, scene.createDialog("guard.hello", false));
-  ASSERT_NE(nullptr, scene.createDialog("trader.offer", false));
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("guard.hello", false));
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("trader.offer", false));
   LogCapture log;
-  EXPECT_EQ("guard.hello", scene.dialogNameAt(0));
-  EXPECT_EQ("trader.offer", scene.dialogNameAt(1));
-  EXPECT_EQ("INVALID DIALOG INDEX", scene.dialogNameAt(-1));
-  EXPECT_EQ("INVALID DIALOG INDEX", scene.dialogNameAt(2));
+  EXPECT_EQ("guard.hello", scene.dialogs().dialogNameAt(0));
+  EXPECT_EQ("trader.offer", scene.dialogs().dialogNameAt(1));
+  EXPECT_EQ("INVALID DIALOG INDEX", scene.dialogs().dialogNameAt(-1));
+  EXPECT_EQ("INVALID DIALOG INDEX", scene.dialogs().dialogNameAt(2));
   EXPECT_TRUE(log.messages().empty());
-  EXPECT_NE(nullptr, scene.findDialog("trader.offer"));
-  EXPECT_EQ(nullptr, scene.findDialog("Trader.offer"));
+  EXPECT_NE(nullptr, scene.dialogs().findDialog("trader.offer"));
+  EXPECT_EQ(nullptr, scene.dialogs().findDialog("Trader.offer"));
   scene.release();
 }
 
 TEST_F(SceneDialogsTest, DeletingTheMainDialogClearsItAndTheLastEntryMoves) {
   Scene scene("game");
-  ASSERT_NE(nullptr, scene.createDialog("guard.hello", true));
-  ASSERT_NE(nullptr, scene.createDialog("trader.offer", false));
-  ASSERT_NE(nullptr, scene.createDialog("smith.work", false));
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("guard.hello", true));
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("trader.offer", false));
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("smith.work", false));
   ASSERT_TRUE(scene.push());
   calls().clear();
-  EXPECT_TRUE(scene.deleteDialog("guard.hello"));
+  EXPECT_TRUE(scene.dialogs().deleteDialog("guard.hello"));
   EXPECT_EQ(
       (std::vector<std::string>{"pop guard.hello", "release guard.hello", "delete guard.hello"}),
       calls());
-  EXPECT_EQ(nullptr, scene.mainDialog());
-  EXPECT_EQ("smith.work", scene.dialogNameAt(0));
-  EXPECT_EQ("trader.offer", scene.dialogNameAt(1));
+  EXPECT_EQ(nullptr, scene.dialogs().mainDialog());
+  EXPECT_EQ("smith.work", scene.dialogs().dialogNameAt(0));
+  EXPECT_EQ("trader.offer", scene.dialogs().dialogNameAt(1));
   LogCapture log;
-  EXPECT_FALSE(scene.deleteDialog("guard.hello"));
+  EXPECT_FALSE(scene.dialogs().deleteDialog("guard.hello"));
   EXPECT_TRUE(log.has("delDialog(): Can't find dialog object [guard.hello] in scene [game]"));
   // Now a main dialog may be made again; the pushed scene pushes it.
-  SceneDialog* next = scene.createDialog("trader.bye", true);
+  SceneDialog* next = scene.dialogs().createDialog("trader.bye", true);
   ASSERT_NE(nullptr, next);
   EXPECT_TRUE(next->flags & SceneDialog::kPushed);
   scene.release();
@@ -132,24 +132,24 @@ TEST_F(SceneDialogsTest, DeletingTheMainDialogClearsItAndTheLastEntryMoves) {
 
 TEST_F(SceneDialogsTest, TheMainDialogAnswersAliasesAndActivity) {
   Scene scene("game");
-  EXPECT_TRUE(scene.resolveDialogAlias("hero", 0).isNull());
-  EXPECT_FALSE(scene.isMainDialogActive());
+  EXPECT_TRUE(scene.dialogs().resolveDialogAlias("hero", 0).isNull());
+  EXPECT_FALSE(scene.dialogs().isMainDialogActive());
   Model* crate = scene.createModel("crate", "crate_1", scene_world::at(0, 0, 0), 0);
   ASSERT_NE(nullptr, crate);
-  ASSERT_NE(nullptr, scene.createDialog("trader.offer", false));
-  auto* other = static_cast<FakeDialog*>(scene.findDialog("trader.offer"));
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("trader.offer", false));
+  auto* other = static_cast<FakeDialog*>(scene.dialogs().findDialog("trader.offer"));
   other->phrase = 2;
   // A dialog that is not the main one answers nothing.
-  EXPECT_FALSE(scene.isMainDialogActive());
-  auto* main = static_cast<FakeDialog*>(scene.createDialog("guard.hello", true));
+  EXPECT_FALSE(scene.dialogs().isMainDialogActive());
+  auto* main = static_cast<FakeDialog*>(scene.dialogs().createDialog("guard.hello", true));
   ASSERT_NE(nullptr, main);
   main->aliasName = "hero";
   main->aliasTarget = ObjectHandle(crate);
-  EXPECT_EQ(ObjectHandle(crate), scene.resolveDialogAlias("hero", 0));
-  EXPECT_TRUE(scene.resolveDialogAlias("villain", 0).isNull());
-  EXPECT_FALSE(scene.isMainDialogActive());
+  EXPECT_EQ(ObjectHandle(crate), scene.dialogs().resolveDialogAlias("hero", 0));
+  EXPECT_TRUE(scene.dialogs().resolveDialogAlias("villain", 0).isNull());
+  EXPECT_FALSE(scene.dialogs().isMainDialogActive());
   main->phrase = 0;
-  EXPECT_TRUE(scene.isMainDialogActive());
+  EXPECT_TRUE(scene.dialogs().isMainDialogActive());
   scene.release();
 }
 

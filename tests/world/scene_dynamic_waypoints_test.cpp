@@ -55,7 +55,7 @@ class DynamicWaypointTest : public PoseWorldTest {
   }
   const Matrix34& placed(const char* name) {
     static const Matrix34 none(0.0f);
-    const ZelkPose_Point* pose = scene.findDynamicWaypoint(name);
+    const ZelkPose_Point* pose = scene.dynamicWaypoints().findDynamicWaypoint(name);
     EXPECT_NE(nullptr, pose) << name;
     return pose ? pose->transform : none;
   }
@@ -84,10 +84,10 @@ TEST_F(DynamicWaypointTest, AWaypointFacesItsTargetFromTheOrigin) {
       // A waypoint is a target too.
       {"beacon", "table", {-0.6f, 0, -0.8f}, {3, 0, 0}},
   };
-  ASSERT_TRUE(scene.createDynamicWaypoint("beacon", "table", "door"));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("beacon", "table", "door"));
   for (const Case& c : cases) {
     const std::string what = std::string(c.spec) + " from " + (c.from ? c.from : "origin");
-    ASSERT_TRUE(scene.createDynamicWaypoint("mark", c.spec, c.from)) << what;
+    ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("mark", c.spec, c.from)) << what;
     expectFacing(placed("mark"), c.facing, c.place, what);
   }
 }
@@ -97,7 +97,7 @@ TEST_F(DynamicWaypointTest, TheMainCharacterIsTheOriginWhenThereIsOne) {
   Model* hero = scene.createModel("hero", "hero", at(0, 0, 2), 0);
   ASSERT_NE(nullptr, hero);
   hero->setMainCharacter(true);
-  ASSERT_TRUE(scene.createDynamicWaypoint("mark", "+door", nullptr));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("mark", "+door", nullptr));
   expectFacing(placed("mark"), Vector3(0, 0, -1), Vector3(0, 0, 1.5f), "from the hero");
   hero->setMainCharacter(false);
 }
@@ -114,7 +114,7 @@ TEST_F(DynamicWaypointTest, CreationFailsWithoutAHorizontalDirectionOrAName) {
                         {"nothing", nullptr}, {"table", "nowhere"}, {"", nullptr},
                         {"++~", nullptr}, {nullptr, nullptr}};
   for (const Case& c : cases) {
-    EXPECT_FALSE(scene.createDynamicWaypoint("mark", c.spec, c.from))
+    EXPECT_FALSE(scene.dynamicWaypoints().createDynamicWaypoint("mark", c.spec, c.from))
         << (c.spec ? c.spec : "(null)") << " from " << (c.from ? c.from : "origin");
   }
   // The waypoint was made before its target was looked for, and kept its
@@ -125,9 +125,9 @@ TEST_F(DynamicWaypointTest, CreationFailsWithoutAHorizontalDirectionOrAName) {
 
 TEST_F(DynamicWaypointTest, ASecondCreationMovesTheWaypoint) {
   placeModels();
-  ASSERT_TRUE(scene.createDynamicWaypoint("mark", "table", nullptr));
-  ASSERT_TRUE(scene.createDynamicWaypoint("mark", "door", "table"));
-  ASSERT_EQ(1u, scene.dynamicWaypoints().size());
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("mark", "table", nullptr));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("mark", "door", "table"));
+  ASSERT_EQ(1u, scene.dynamicWaypoints().poses.size());
   expectVector(Vector3(3, 0, 0), placed("mark").t, "moved");
   expectVector(Vector3(-0.6f, 0, -0.8f), placed("mark").axes.row[0], "turned");
 }
@@ -135,22 +135,22 @@ TEST_F(DynamicWaypointTest, ASecondCreationMovesTheWaypoint) {
 TEST_F(DynamicWaypointTest, TheListIsSortedByExactName) {
   placeModels();
   for (const char* name : {"mark", "Mark", "a", "mark_2", "B", "mark"}) {
-    ASSERT_TRUE(scene.createDynamicWaypoint(name, "table", nullptr)) << name;
+    ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint(name, "table", nullptr)) << name;
   }
   std::vector<std::string> names;
-  for (const auto& pose : scene.dynamicWaypoints()) names.push_back(pose->name());
+  for (const auto& pose : scene.dynamicWaypoints().poses) names.push_back(pose->name());
   EXPECT_EQ((std::vector<std::string>{"B", "Mark", "a", "mark", "mark_2"}), names);
-  EXPECT_EQ(nullptr, scene.findDynamicWaypoint("MARK"));
-  EXPECT_EQ(nullptr, scene.findDynamicWaypoint("mar"));
-  EXPECT_EQ(nullptr, scene.findDynamicWaypoint(nullptr));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findDynamicWaypoint("MARK"));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findDynamicWaypoint("mar"));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findDynamicWaypoint(nullptr));
 
   // A name longer than a pose keeps is found by the part it keeps, so it
   // still has one entry.
   const std::string longName(200, 'w');
-  ASSERT_TRUE(scene.createDynamicWaypoint(longName.c_str(), "table", nullptr));
-  ASSERT_TRUE(scene.createDynamicWaypoint(longName.c_str(), "door", nullptr));
-  EXPECT_EQ(6u, scene.dynamicWaypoints().size());
-  const ZelkPose_Point* pose = scene.findDynamicWaypoint(longName.c_str());
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint(longName.c_str(), "table", nullptr));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint(longName.c_str(), "door", nullptr));
+  EXPECT_EQ(6u, scene.dynamicWaypoints().poses.size());
+  const ZelkPose_Point* pose = scene.dynamicWaypoints().findDynamicWaypoint(longName.c_str());
   ASSERT_NE(nullptr, pose);
   EXPECT_EQ(std::string(127, 'w'), pose->name());
 }
@@ -161,44 +161,44 @@ TEST_F(DynamicWaypointTest, StaticNamesAreRefused) {
   LogCapture log;
   // The set's lookup does not filter by type: a light's name is taken too.
   for (const char* name : {"spot_1", "post_a", "crate_2", "lamp_2"}) {
-    EXPECT_FALSE(scene.createDynamicWaypoint(name, "table", nullptr)) << name;
+    EXPECT_FALSE(scene.dynamicWaypoints().createDynamicWaypoint(name, "table", nullptr)) << name;
     EXPECT_TRUE(log.has(std::string("Can't create dynamic waypoint [") + name +
                         "]: Already used in static waypoints"))
         << name;
-    EXPECT_EQ(nullptr, scene.findDynamicWaypoint(name)) << name;
+    EXPECT_EQ(nullptr, scene.dynamicWaypoints().findDynamicWaypoint(name)) << name;
   }
   // A prefix of a static name is free.
-  EXPECT_TRUE(scene.createDynamicWaypoint("post", "table", nullptr));
-  EXPECT_EQ(1u, scene.dynamicWaypoints().size());
+  EXPECT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("post", "table", nullptr));
+  EXPECT_EQ(1u, scene.dynamicWaypoints().poses.size());
 }
 
 TEST_F(DynamicWaypointTest, TheLookupsSeeDynamicWaypointsFirst) {
   placeModels();
   // Made before the static set is loaded, so the names may meet.
-  ASSERT_TRUE(scene.createDynamicWaypoint("lamp_2", "table", nullptr));
-  ASSERT_TRUE(scene.createDynamicWaypoint("mark", "-table", nullptr));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("lamp_2", "table", nullptr));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("mark", "-table", nullptr));
   loadWaypoints();
-  ZelkPose* dynamicLamp = scene.findDynamicWaypoint("lamp_2");
+  ZelkPose* dynamicLamp = scene.dynamicWaypoints().findDynamicWaypoint("lamp_2");
   ZelkPose* staticLamp = scene.waypointData()->find(PoseType_LIGHT, "lamp_2", false);
   ASSERT_NE(nullptr, staticLamp);
   EXPECT_EQ(PoseType_LIGHT, staticLamp->poseType());
 
   // By name: dynamic, then the static one of any type.
-  EXPECT_EQ(dynamicLamp, scene.findWaypointByName("lamp_2", false));
+  EXPECT_EQ(dynamicLamp, scene.dynamicWaypoints().findWaypointByName("lamp_2", false));
   EXPECT_EQ(scene.waypointData()->find(PoseType_POINT, "spot_1", false),
-            scene.findWaypointByName("spot_1", false));
+            scene.dynamicWaypoints().findWaypointByName("spot_1", false));
   EXPECT_EQ(scene.waypointData()->find(PoseType_MODEL, "crate_2", false),
-            scene.findWaypointByName("crate_2", false));
-  EXPECT_EQ(PoseType_MODEL, scene.findWaypointByName("crate_2", false)->poseType());
+            scene.dynamicWaypoints().findWaypointByName("crate_2", false));
+  EXPECT_EQ(PoseType_MODEL, scene.dynamicWaypoints().findWaypointByName("crate_2", false)->poseType());
 
   // By kind: points and any kind see the dynamic one first.
-  EXPECT_EQ(dynamicLamp, scene.findWaypointByKind(PoseType_POINT, "lamp_2", false));
-  EXPECT_EQ(dynamicLamp, scene.findWaypointByKind(PoseType_ANY, "lamp_2", false));
-  EXPECT_EQ(staticLamp, scene.findWaypointByKind(PoseType_LIGHT, "lamp_2", false));
-  EXPECT_EQ(nullptr, scene.findWaypointByKind(PoseType_MODEL, "mark", false));
+  EXPECT_EQ(dynamicLamp, scene.dynamicWaypoints().findWaypointByKind(PoseType_POINT, "lamp_2", false));
+  EXPECT_EQ(dynamicLamp, scene.dynamicWaypoints().findWaypointByKind(PoseType_ANY, "lamp_2", false));
+  EXPECT_EQ(staticLamp, scene.dynamicWaypoints().findWaypointByKind(PoseType_LIGHT, "lamp_2", false));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findWaypointByKind(PoseType_MODEL, "mark", false));
   // The kind only chooses whether a dynamic one is seen.
-  EXPECT_EQ(scene.findWaypointByName("spot_1", false),
-            scene.findWaypointByKind(PoseType_CAMERA, "spot_1", false));
+  EXPECT_EQ(scene.dynamicWaypoints().findWaypointByName("spot_1", false),
+            scene.dynamicWaypoints().findWaypointByKind(PoseType_CAMERA, "spot_1", false));
   EXPECT_EQ(dynamicLamp, scene.findWaypointPose("lamp_2", PoseType_ANY, false));
 
   // The placement models ask for sees the dynamic one.
@@ -208,26 +208,26 @@ TEST_F(DynamicWaypointTest, TheLookupsSeeDynamicWaypointsFirst) {
 
   // Nearest: the dynamic one of the name, else the nearest static point or
   // model whose name begins with it.
-  EXPECT_EQ(dynamicLamp, scene.findNearestWaypointTo("lamp_2", Vector3(50, 0, 0)));
-  const ZelkPose* far = scene.findNearestWaypointTo("post", Vector3(9, 0, 0));
+  EXPECT_EQ(dynamicLamp, scene.dynamicWaypoints().findNearestWaypointTo("lamp_2", Vector3(50, 0, 0)));
+  const ZelkPose* far = scene.dynamicWaypoints().findNearestWaypointTo("post", Vector3(9, 0, 0));
   ASSERT_NE(nullptr, far);
   EXPECT_STREQ("post_b", far->name());
-  const ZelkPose* near = scene.findNearestWaypointTo("post", Vector3(-3, 0, 0));
+  const ZelkPose* near = scene.dynamicWaypoints().findNearestWaypointTo("post", Vector3(-3, 0, 0));
   ASSERT_NE(nullptr, near);
   EXPECT_STREQ("post_a", near->name());
-  EXPECT_EQ(nullptr, scene.findNearestWaypointTo("Post", Vector3()));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findNearestWaypointTo("Post", Vector3()));
   // The static light "lamp_2" is no candidate.
-  EXPECT_EQ(nullptr, scene.findNearestWaypointTo("lamp", Vector3(2, 3, -6)));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findNearestWaypointTo("lamp", Vector3(2, 3, -6)));
 
   // The trigger lookup takes the name whatever its type.
-  EXPECT_EQ(scene.findWaypointByName("spot_1", false), scene.findTriggerWaypoint("spot_1", true));
+  EXPECT_EQ(scene.dynamicWaypoints().findWaypointByName("spot_1", false), scene.dynamicWaypoints().findTriggerWaypoint("spot_1", true));
   // Misses, reported when asked.
   LogCapture log;
-  EXPECT_EQ(nullptr, scene.findTriggerWaypoint("gate", true));
-  EXPECT_EQ(nullptr, scene.findWaypointByName("nowhere", false));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findTriggerWaypoint("gate", true));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findWaypointByName("nowhere", false));
   EXPECT_TRUE(log.has("Can't find waypoint [gate] in scene [game]"));
   EXPECT_FALSE(log.has("Can't find waypoint [nowhere] in scene [game]"));
-  EXPECT_EQ(nullptr, scene.findWaypointByName("nowhere", true));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findWaypointByName("nowhere", true));
   EXPECT_TRUE(log.has("Can't find waypoint [nowhere] in scene [game]"));
 }
 
@@ -235,17 +235,17 @@ TEST_F(DynamicWaypointTest, TheLookupsWorkWithoutAWaypointSet) {
   // Without a "game.wp" the loading drops the set.
   EXPECT_TRUE(scene.allocateWaypoints());
   EXPECT_EQ(nullptr, scene.waypointData());
-  EXPECT_EQ(nullptr, scene.findWaypointByName("spot_1", false));
-  EXPECT_EQ(nullptr, scene.findWaypointByKind(PoseType_POINT, "spot_1", false));
-  EXPECT_EQ(nullptr, scene.findNearestWaypointTo("spot_1", Vector3()));
-  EXPECT_EQ(nullptr, scene.findTriggerWaypoint(nullptr, false));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findWaypointByName("spot_1", false));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findWaypointByKind(PoseType_POINT, "spot_1", false));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findNearestWaypointTo("spot_1", Vector3()));
+  EXPECT_EQ(nullptr, scene.dynamicWaypoints().findTriggerWaypoint(nullptr, false));
 }
 
 TEST_F(DynamicWaypointTest, TheSceneReleasesItsDynamicWaypoints) {
   placeModels();
-  ASSERT_TRUE(scene.createDynamicWaypoint("mark", "table", nullptr));
+  ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("mark", "table", nullptr));
   scene.release();
-  EXPECT_TRUE(scene.dynamicWaypoints().empty());
+  EXPECT_TRUE(scene.dynamicWaypoints().poses.empty());
   Matrix34 where;
   EXPECT_FALSE(scene.findWaypoint("mark", where));
 }

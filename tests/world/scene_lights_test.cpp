@@ -60,18 +60,18 @@ TEST_F(SeamSceneLightsTest, AModelBringsItsLightLinkedToIt) {
   Scene scene("game");
   Model* model = scene.createModel("crate", "crate_1", at(0, 0, -4), 0);
   ASSERT_NE(nullptr, model);
-  ASSERT_EQ(1u, model->lightHandles.size());
+  ASSERT_EQ(1u, model->attachments.lightHandles.size());
   Light* light = lightOf(scene.findLight("crate_1.lamp"));
   ASSERT_NE(nullptr, light);
-  EXPECT_EQ(ObjectHandle(light), model->lightHandles[0]);
+  EXPECT_EQ(ObjectHandle(light), model->attachments.lightHandles[0]);
   EXPECT_STREQ("crate.lamp", light->dataName());
   EXPECT_EQ(ObjectHandle(model), light->link().target());
   EXPECT_EQ(scene.handle(), light->ownerHandle());
-  EXPECT_EQ(ObjectHandle(light), scene.findLightHandle("crate_1.lamp", false));
-  EXPECT_EQ(1u, scene.lights().size());
+  EXPECT_EQ(ObjectHandle(light), scene.lights().findHandle("crate_1.lamp", false));
+  EXPECT_EQ(1u, scene.lights().list.size());
 
   LogCapture log;
-  EXPECT_TRUE(scene.findLightHandle("CRATE_1.LAMP", true).isNull());
+  EXPECT_TRUE(scene.lights().findHandle("CRATE_1.LAMP", true).isNull());
   EXPECT_TRUE(log.has("Can't find game light with name [CRATE_1.LAMP]"));
   EXPECT_EQ(nullptr, scene.createLight("crate.lamp", "crate_1.lamp", at(0, 0, 0)));
   EXPECT_TRUE(log.has("Can't add light [crate_1.lamp] to scene [game]: Name already used"));
@@ -79,7 +79,7 @@ TEST_F(SeamSceneLightsTest, AModelBringsItsLightLinkedToIt) {
   // Removing the model deletes its light.
   EXPECT_TRUE(scene.removeModel(model));
   EXPECT_EQ(nullptr, scene.findLight("crate_1.lamp"));
-  EXPECT_TRUE(scene.lights().empty());
+  EXPECT_TRUE(scene.lights().list.empty());
 }
 
 TEST_F(SeamSceneLightsTest, PushedLightsRelightAtTheMotionStepAndFollowTheirModel) {
@@ -184,18 +184,18 @@ TEST_F(SeamSceneLightsTest, LightsForTheLoaderAreUnnamedAndUnpushed) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   ASSERT_TRUE(scene.push());
-  Light* light = scene.createLightForLoading("crate.lamp");
+  Light* light = scene.lights().createForLoading("crate.lamp");
   ASSERT_NE(nullptr, light);
   EXPECT_STREQ("", light->instanceName());
   EXPECT_FALSE(light->pushed());
-  EXPECT_EQ(1u, scene.lights().size());
+  EXPECT_EQ(1u, scene.lights().list.size());
 
   // A holder that failed makes no lights.
   LightResource* resource = findLightResource(g_renderCore->lightData(), "crate.lamp");
   ASSERT_NE(nullptr, resource);
   resource->holder.flags |= ResourceHolderBase::kBusy;
   LogCapture log;
-  EXPECT_EQ(nullptr, scene.createLightForLoading("crate.lamp"));
+  EXPECT_EQ(nullptr, scene.lights().createForLoading("crate.lamp"));
   EXPECT_TRUE(log.has("Can't create light [crate.lamp] for loading"));
   resource->holder.flags &= ~ResourceHolderBase::kBusy;
 }

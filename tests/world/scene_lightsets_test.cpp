@@ -59,7 +59,7 @@ TEST_F(SceneLightsetsTest, DefaultSlotsByModeWithTheSkysModeAsFive) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.mode));
     scene->flags &= ~Scene::kDirtyBits;
     LogCapture log;
-    EXPECT_EQ(c.result, scene->setDefaultLightset(c.name, c.mode));
+    EXPECT_EQ(c.result, scene->lightsets().setDefault(c.name, c.mode));
     if (c.message) {
       EXPECT_TRUE(log.has(c.message)) << ::testing::PrintToString(log.texts());
     }
@@ -70,15 +70,15 @@ TEST_F(SceneLightsetsTest, DefaultSlotsByModeWithTheSkysModeAsFive) {
     if (c.result) {
       ASSERT_NE(nullptr, slot.set);
       EXPECT_STREQ(c.name, slot.set->name);
-      EXPECT_EQ(slot.set, scene->defaultLightset(c.slot));
+      EXPECT_EQ(slot.set, scene->lightsets().defaultSet(c.slot));
     } else {
       EXPECT_EQ(nullptr, slot.set);
     }
   }
   // The evening slot holds the set given for mode 5.
-  EXPECT_EQ(scene->defaultLightset(2), scene->defaultLightset(5));
+  EXPECT_EQ(scene->lightsets().defaultSet(2), scene->lightsets().defaultSet(5));
   LogCapture log;
-  EXPECT_EQ(nullptr, scene->defaultLightset(4));
+  EXPECT_EQ(nullptr, scene->lightsets().defaultSet(4));
   EXPECT_TRUE(log.has("Can't get default lightset: mode out of bounds"));
 }
 
@@ -87,15 +87,15 @@ TEST_F(SceneLightsetsTest, OneAreaPerTriggerNameAndTheFirstAddedWins) {
   Scene scene("game");
   const auto hall = trigger("hall", Vector3(0, 0, 0), Vector3(5, 5, 5));
   const auto porch = trigger("porch", Vector3(4, 0, 0), Vector3(2, 2, 2));
-  EXPECT_TRUE(scene.setAreaLightset(*hall, "day_set", 1));
-  EXPECT_TRUE(scene.setAreaLightset(*hall, "night_set", 3));
+  EXPECT_TRUE(scene.lightsets().setArea(*hall, "day_set", 1));
+  EXPECT_TRUE(scene.lightsets().setArea(*hall, "night_set", 3));
   EXPECT_EQ(1, scene.lightsets().areaCount());
-  EXPECT_TRUE(scene.setAreaLightset(*porch, "night_set", 1));
+  EXPECT_TRUE(scene.lightsets().setArea(*porch, "night_set", 1));
   ASSERT_EQ(2, scene.lightsets().areaCount());
   EXPECT_EQ(0, scene.lightsets().indexOfArea("hall"));
   EXPECT_EQ(1, scene.lightsets().indexOfArea("porch"));
   EXPECT_EQ(-1, scene.lightsets().indexOfArea("Hall"));
-  ASSERT_TRUE(scene.setDefaultLightset("game_default", 1));
+  ASSERT_TRUE(scene.lightsets().setDefault("game_default", 1));
 
   LightSet* day = g_lightSets->request("day_set");
   LightSet* night = g_lightSets->request("night_set");
@@ -106,23 +106,23 @@ TEST_F(SceneLightsetsTest, OneAreaPerTriggerNameAndTheFirstAddedWins) {
       {Vector3(0, 0, 0), day},         // in the hall only
       {Vector3(4.5f, 0, 0), day},      // in both: the hall came first
       {Vector3(5.5f, 0, 0), night},    // in the porch only
-      {Vector3(20, 0, 0), scene.defaultLightset(1)},
+      {Vector3(20, 0, 0), scene.lightsets().defaultSet(1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.position.x);
-    EXPECT_EQ(c.expected, scene.triggerLightset(c.position, 1));
+    EXPECT_EQ(c.expected, scene.lightsets().setAt(c.position, 1));
   }
   EXPECT_STREQ("day_set", scene.lightAreaSet(Vector3(4.5f, 0, 0), 1.0f, 1));
   EXPECT_STREQ("game_default", scene.lightAreaSet(Vector3(20, 0, 0), 1.0f, 1));
   EXPECT_EQ(nullptr, scene.lightAreaSet(Vector3(20, 0, 0), 1.0f, 0));
-  EXPECT_EQ(night, scene.areaLightset(scene.lightsets().findArea("hall"), 3));
+  EXPECT_EQ(night, scene.lightsets().areaSet(scene.lightsets().findArea("hall"), 3));
 }
 
 TEST_F(SceneLightsetsTest, AnOutOfRangeModeStillPlacesTheArea) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   LogCapture log;
-  EXPECT_FALSE(scene.setAreaLightset(*trigger("cellar", Vector3(0, -10, 0), Vector3(1, 1, 1)),
+  EXPECT_FALSE(scene.lightsets().setArea(*trigger("cellar", Vector3(0, -10, 0), Vector3(1, 1, 1)),
                                      "day_set", 4));
   EXPECT_TRUE(log.has("Can't set lightset [day_set] on trigger [cellar]: mode out of bounds"));
   LightArea* area = scene.lightsets().findArea("cellar");
@@ -132,9 +132,9 @@ TEST_F(SceneLightsetsTest, AnOutOfRangeModeStillPlacesTheArea) {
   for (const LightSetSlot& slot : area->slots) EXPECT_STREQ("", slot.name);
 
   log.clear();
-  EXPECT_EQ(nullptr, scene.areaLightset(area, 7));
+  EXPECT_EQ(nullptr, scene.lightsets().areaSet(area, 7));
   EXPECT_TRUE(log.has("Can't get lightset from trigger [cellar]: mode out of bounds"));
-  EXPECT_FALSE(scene.setCameraLightset("cam_1", "day_set", 4));
+  EXPECT_FALSE(scene.lightsets().setCamera("cam_1", "day_set", 4));
   EXPECT_TRUE(log.has("Can't set lightset [day_set] on camera [cam_1]: mode out of bounds"));
 }
 
@@ -143,18 +143,18 @@ TEST_F(SceneLightsetsTest, CameraAreasServeTheScreensOf2dPlayOnly) {
   scene_world::ScenePtr scene = scene_world::makeScene("game");
   ASSERT_NE(nullptr, scene);
   ASSERT_NE(nullptr, scene->screenActions());
-  ASSERT_TRUE(scene->setDefaultLightset("game_default", 1));
+  ASSERT_TRUE(scene->lightsets().setDefault("game_default", 1));
   // The screen actions carry the scene's name.
-  ASSERT_TRUE(scene->setCameraLightset(scene->screenActions()->name(), "night_set", 1));
+  ASSERT_TRUE(scene->lightsets().setCamera(scene->screenActions()->name(), "night_set", 1));
   LightSet* night = g_lightSets->request("night_set");
   const Vector3 origin(0, 0, 0);
   // Outside 2D play no position reaches a camera area.
-  EXPECT_EQ(scene->defaultLightset(1), scene->triggerLightset(origin, 1));
+  EXPECT_EQ(scene->lightsets().defaultSet(1), scene->lightsets().setAt(origin, 1));
   EXPECT_FALSE(scene->lightsets().areaAt(origin));
   application.mode = 9;
-  EXPECT_EQ(night, scene->triggerLightset(origin, 1));
+  EXPECT_EQ(night, scene->lightsets().setAt(origin, 1));
   application.player = true;
-  EXPECT_EQ(scene->defaultLightset(1), scene->triggerLightset(origin, 1));
+  EXPECT_EQ(scene->lightsets().defaultSet(1), scene->lightsets().setAt(origin, 1));
 }
 
 TEST_F(SceneLightsetsTest, DefaultsNamedAfterTheSceneByLaunchMode) {
@@ -178,7 +178,7 @@ TEST_F(SceneLightsetsTest, DefaultsNamedAfterTheSceneByLaunchMode) {
     setSceneLaunchMode(c.launch);
     Scene scene(c.scene);
     LogCapture log;
-    EXPECT_EQ(c.result, scene.defaultLightsetsFromScene());
+    EXPECT_EQ(c.result, scene.lightsets().defaultsFromScene());
     for (const LightSetSlot& slot : scene.lightsets().defaults) EXPECT_STREQ(c.name, slot.name);
     EXPECT_EQ(c.critical, log.has("--------------------- CRITICAL -----------------"));
     EXPECT_EQ(c.critical, log.has("Required default lightset [" + std::string(c.name) + "]"));
@@ -188,19 +188,20 @@ TEST_F(SceneLightsetsTest, DefaultsNamedAfterTheSceneByLaunchMode) {
 TEST_F(SceneLightsetsTest, ResolvingAgainAndReleasingKeepTheNames) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
-  ASSERT_TRUE(scene.setAreaLightset(*trigger("hall", Vector3(), Vector3(1, 1, 1)), "day_set", 0));
+  ASSERT_TRUE(
+      scene.lightsets().setArea(*trigger("hall", Vector3(), Vector3(1, 1, 1)), "day_set", 0));
   for (int32_t mode = 0; mode < 4; ++mode) {
-    ASSERT_TRUE(scene.setDefaultLightset("game_default", mode));
+    ASSERT_TRUE(scene.lightsets().setDefault("game_default", mode));
   }
-  EXPECT_TRUE(scene.resolveLightsets());
+  EXPECT_TRUE(scene.lightsets().resolveAll());
   scene.flags &= ~Scene::kDirtyBits;
-  scene.reinitLightsets();
+  scene.lightsets().reinit();
   // Marked dirty and refreshed at once: only the unread bit 0x100000 stays.
   EXPECT_EQ(0x100000u, scene.flags & Scene::kDirtyBits);
   EXPECT_NE(nullptr, scene.lightsets().findArea("hall")->slots[0].set);
 
-  ASSERT_FALSE(scene.setDefaultLightset("missing_set", 2));
-  EXPECT_FALSE(scene.resolveLightsets());
+  ASSERT_FALSE(scene.lightsets().setDefault("missing_set", 2));
+  EXPECT_FALSE(scene.lightsets().resolveAll());
 
   EXPECT_TRUE(scene.release());
   EXPECT_EQ(0, scene.lightsets().areaCount());
@@ -221,9 +222,9 @@ TEST_F(SceneLightsetsTest, TheBudgetTakesPushedLightsOfTheKeyUpToTwiceTheLimitPl
   ASSERT_TRUE(scene.updateStep(frame, 0));
   // The limits come from the settings at the push: 3 by default.
   EXPECT_EQ(3u, scene.lightPassLimit(0));
-  ASSERT_EQ(9u, scene.lights().size());
-  for (size_t i = 0; i < scene.lights().size(); ++i) {
-    Light* light = dynamic_cast<Light*>(scene.lights()[i].get());
+  ASSERT_EQ(9u, scene.lights().list.size());
+  for (size_t i = 0; i < scene.lights().list.size(); ++i) {
+    Light* light = dynamic_cast<Light*>(scene.lights().list[i].get());
     ASSERT_NE(nullptr, light);
     ASSERT_TRUE(light->pushed());
     light->key = i == 0 ? 0u : 5u;  // the first light has no key
@@ -239,7 +240,7 @@ TEST_F(SceneLightsetsTest, TheBudgetTakesPushedLightsOfTheKeyUpToTwiceTheLimitPl
 
   EXPECT_TRUE(scene.collectLightsInRange(out, inside, 5));
   ASSERT_EQ(7u, out.size());
-  for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(scene.lights()[i + 1], out[i]);
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(scene.lights().list[i + 1], out[i]);
 
   // A smaller budget from the settings at the next push.
   ASSERT_TRUE(scene.pop(false));
@@ -287,7 +288,7 @@ TEST_F(SceneLightsetsTest, TheFacadeReportsAMissingLightSet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.mode));
     LogCapture log;
-    EXPECT_EQ(c.result, app.setSceneLightset(c.name, c.mode, c.target));
+    EXPECT_EQ(c.result, app.cameras.setSceneLightset(c.name, c.mode, c.target));
     if (c.message) {
       EXPECT_EQ(1, log.count(c.message)) << ::testing::PrintToString(log.texts());
     } else {

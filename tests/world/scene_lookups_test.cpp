@@ -13,6 +13,7 @@
 #include "tests/world/scene_grid_fixture.h"
 #include "tests/world/scene_lightsets_fixture.h"
 #include "world/scene.h"
+#include "world/scene_triggers.h"
 
 namespace {
 
@@ -61,10 +62,11 @@ TEST_F(SceneLookupsTest, FindModelStartsAtTheIndexAndComparesExactly) {
   }
   // The lookups without an index start at the first entry.
   EXPECT_EQ(scene.models()[4].get(), scene.findModel("Guard"));
-  EXPECT_EQ(scene.lights()[1].get(), scene.findGameObject(scene.lights(), "crate_1.lamp"));
-  EXPECT_EQ(nullptr, scene.findGameObject(scene.lights(), "CRATE_1.lamp"));
-  EXPECT_EQ(nullptr, scene.findGameObject(scene.lights(), nullptr));
-  EXPECT_EQ(nullptr, scene.findTriggerObject("door"));
+  EXPECT_EQ(scene.lights().list[1].get(),
+            scene.findGameObject(scene.lights().list, "crate_1.lamp"));
+  EXPECT_EQ(nullptr, scene.findGameObject(scene.lights().list, "CRATE_1.lamp"));
+  EXPECT_EQ(nullptr, scene.findGameObject(scene.lights().list, nullptr));
+  EXPECT_EQ(nullptr, scene.triggers().findObject("door"));
   int32_t index = 0;
   EXPECT_EQ(nullptr, scene.findSprite("Guard", index));
   EXPECT_EQ(-1, index);
@@ -99,7 +101,7 @@ TEST_F(SceneLookupsTest, RemovalMovesTheLastEntryIntoTheFreedPlace) {
   EXPECT_TRUE(scene.removeModel(hidden));
   EXPECT_TRUE(scene.removeModel(scene.findModel("c")));
   EXPECT_TRUE(scene.models().empty());
-  EXPECT_TRUE(scene.lights().empty());
+  EXPECT_TRUE(scene.lights().list.empty());
 
   LogCapture log;
   EXPECT_FALSE(scene.removeModel(nullptr));
@@ -120,10 +122,10 @@ TEST_F(SceneLookupsTest, DeletingALightMovesTheLastLight) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   addModels(scene, {"a", "b", "c"});
-  const ObjectHandle last = scene.lights()[2];
-  EXPECT_TRUE(scene.deleteLight(scene.lights()[0].get()));
-  ASSERT_EQ(2u, scene.lights().size());
-  EXPECT_EQ(last, scene.lights()[0]);
+  const ObjectHandle last = scene.lights().list[2];
+  EXPECT_TRUE(scene.deleteLight(scene.lights().list[0].get()));
+  ASSERT_EQ(2u, scene.lights().list.size());
+  EXPECT_EQ(last, scene.lights().list[0]);
   EXPECT_TRUE(scene.release());
 }
 

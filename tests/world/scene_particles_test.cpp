@@ -50,7 +50,7 @@ TEST_F(SeamParticlesTest, ParticlesAreMadeByEffectAndListed) {
   EXPECT_EQ(particle, scene.findParticle("sparks_1"));
   EXPECT_EQ(nullptr, scene.findParticle("SPARKS_1"));
   EXPECT_EQ(nullptr, scene.findParticle(nullptr));
-  EXPECT_EQ(ObjectHandle(particle), scene.findParticleHandle("sparks_1", true));
+  EXPECT_EQ(ObjectHandle(particle), scene.particles().findHandle("sparks_1", true));
   EXPECT_EQ(1, scene.countObjectsOfType(GameObjectType_PARTICLE));
   EXPECT_EQ("sparks_1", scene.objectNameAt(GameObjectType_PARTICLE, 1));
   EXPECT_EQ(1, scene.findObjectIndex(GameObjectType_PARTICLE, "sparks_1"));
@@ -68,9 +68,9 @@ TEST_F(SeamParticlesTest, ParticlesAreMadeByEffectAndListed) {
   // Lookups that find nothing report only when asked to.
   {
     LogCapture lookups;
-    EXPECT_TRUE(scene.findParticleHandle("other", false).isNull());
+    EXPECT_TRUE(scene.particles().findHandle("other", false).isNull());
     EXPECT_FALSE(lookups.has("Can't find particle with name [other]"));
-    EXPECT_TRUE(scene.findParticleHandle("other", true).isNull());
+    EXPECT_TRUE(scene.particles().findHandle("other", true).isNull());
     EXPECT_TRUE(lookups.has("Can't find particle with name [other]"));
   }
 
@@ -78,7 +78,7 @@ TEST_F(SeamParticlesTest, ParticlesAreMadeByEffectAndListed) {
   GameObject* unnamed = scene.createParticle("sparks", "", kUnit, at(0, 0, 0), false);
   ASSERT_NE(nullptr, unnamed);
   EXPECT_EQ(0, std::strncmp(unnamed->instanceName(), "auto_particle_", 14));
-  Particle* running = scene.createParticleAt("sparks", "sparks_2", at(1, 0, 0));
+  Particle* running = scene.particles().createAt("sparks", "sparks_2", at(1, 0, 0));
   ASSERT_NE(nullptr, running);
   EXPECT_FALSE(running->isPaused());
   EXPECT_EQ(3, scene.countObjectsOfType(GameObjectType_PARTICLE));
@@ -101,8 +101,8 @@ TEST_F(SeamParticlesTest, ParticlesAreMadeByEffectAndListed) {
 TEST_F(SeamParticlesTest, TheScenesPushCarriesTheShownParticles) {
   ASSERT_TRUE(databaseReady && sparks);
   Scene scene("game");
-  Particle* shown = scene.createParticleAt("sparks", "shown", at(0, 0, -2));
-  Particle* hidden = scene.createParticleAt("sparks", "hidden", at(0, 0, -2));
+  Particle* shown = scene.particles().createAt("sparks", "shown", at(0, 0, -2));
+  Particle* hidden = scene.particles().createAt("sparks", "hidden", at(0, 0, -2));
   ASSERT_TRUE(shown && hidden);
   hidden->setShown(false, true);
   EXPECT_TRUE(scene.push());
@@ -110,7 +110,7 @@ TEST_F(SeamParticlesTest, TheScenesPushCarriesTheShownParticles) {
   EXPECT_FALSE(hidden->pushed());
   EXPECT_EQ(1, sparks->instanceCount());
   // Made in a pushed scene: pushed at once.
-  Particle* late = scene.createParticleAt("sparks", "late", at(0, 0, -2));
+  Particle* late = scene.particles().createAt("sparks", "late", at(0, 0, -2));
   ASSERT_NE(nullptr, late);
   EXPECT_TRUE(late->pushed());
   EXPECT_EQ(2, sparks->instanceCount());
@@ -144,11 +144,11 @@ TEST_F(SeamParticlesTest, TheScenesPushCarriesTheShownParticles) {
 TEST_F(SeamParticlesTest, ParticlesForLoadingAreUnnamedUnplacedAndUnpushed) {
   ASSERT_TRUE(databaseReady && sparks);
   Scene scene("game");
-  Particle* first = scene.createParticleAt("sparks", "first", at(0, 0, 0));
+  Particle* first = scene.particles().createAt("sparks", "first", at(0, 0, 0));
   ASSERT_NE(nullptr, first);
   ASSERT_EQ(0, first->visibilityIndex);
 
-  Particle* loaded = scene.createParticleForLoading("sparks");
+  Particle* loaded = scene.particles().createForLoading("sparks");
   ASSERT_NE(nullptr, loaded);
   EXPECT_STREQ("", loaded->instanceName());
   EXPECT_EQ(0, loaded->layerCount());
@@ -157,7 +157,7 @@ TEST_F(SeamParticlesTest, ParticlesForLoadingAreUnnamedUnplacedAndUnpushed) {
   EXPECT_EQ(2, scene.countObjectsOfType(GameObjectType_PARTICLE));
 
   LogCapture log;
-  EXPECT_EQ(nullptr, scene.createParticleForLoading("nothing"));
+  EXPECT_EQ(nullptr, scene.particles().createForLoading("nothing"));
   EXPECT_TRUE(log.has("Can't create particle [nothing] for loading"));
 
   // The payload's registry index belonged to the scene it was saved from;
@@ -176,7 +176,7 @@ TEST_F(SeamParticlesTest, ParticlesForLoadingAreUnnamedUnplacedAndUnpushed) {
   // An index that names another particle's entry, or none, is put right by
   // the scene's push.
   loaded->visibilityIndex = first->visibilityIndex;
-  Particle* left = scene.createParticleAt("sparks", "left", at(0, 0, 0));
+  Particle* left = scene.particles().createAt("sparks", "left", at(0, 0, 0));
   ASSERT_NE(nullptr, left);
   scene.removeParticleFromVisibility(*left);
   ASSERT_EQ(-1, left->visibilityIndex);
@@ -195,8 +195,8 @@ TEST_F(SeamParticlesTest, TheRegistryKeepsOneElementPerLayer) {
   ASSERT_TRUE(databaseReady && sparks);
   ASSERT_NE(nullptr, seam_particles::addEffect("single", 1, ""));
   Scene scene("game");
-  Particle* two = scene.createParticleAt("sparks", "two", at(0, 0, 0));
-  Particle* one = scene.createParticleAt("single", "one", at(0, 0, 0));
+  Particle* two = scene.particles().createAt("sparks", "two", at(0, 0, 0));
+  Particle* one = scene.particles().createAt("single", "one", at(0, 0, 0));
   ASSERT_TRUE(two && one);
   struct Case {
     Particle* particle;
@@ -254,9 +254,9 @@ TEST_F(SeamParticlesTest, FinishedOneShotParticlesAreDeletedInTheAnimationPhase)
   ASSERT_TRUE(databaseReady && sparks);
   Scene scene("game");
   ASSERT_TRUE(scene.push());
-  Particle* shot = scene.play3dParticle("sparks", at(0, 0, -3));
-  Particle* never = scene.play3dParticle("sparks", at(0, 0, -3));
-  Particle* steady = scene.createParticleAt("sparks", "steady", at(0, 0, -3));
+  Particle* shot = scene.particles().play3d("sparks", at(0, 0, -3));
+  Particle* never = scene.particles().play3d("sparks", at(0, 0, -3));
+  Particle* steady = scene.particles().createAt("sparks", "steady", at(0, 0, -3));
   ASSERT_TRUE(shot && never && steady);
   EXPECT_EQ(0, std::strncmp(shot->instanceName(), "auto_particle_", 14));
   EXPECT_NE(0u, shot->flags & Particle::kOneShot);
@@ -281,7 +281,7 @@ TEST_F(SeamParticlesTest, FinishedOneShotParticlesAreDeletedInTheAnimationPhase)
   EXPECT_EQ(2, scene.findObjectIndex(GameObjectType_PARTICLE, never->instanceName()));
   EXPECT_EQ(2, sparks->instanceCount());
 
-  EXPECT_EQ(nullptr, scene.play3dParticle("nothing", at(0, 0, 0)));
+  EXPECT_EQ(nullptr, scene.particles().play3d("nothing", at(0, 0, 0)));
   EXPECT_EQ(2, scene.countObjectsOfType(GameObjectType_PARTICLE));
 }
 
@@ -299,14 +299,14 @@ TEST_F(SeamParticlesTest, AModelsAttachmentsBringRunningAndWaitingParticles) {
   EXPECT_TRUE(hit->isPaused());
   EXPECT_TRUE(glow->pushed());
   EXPECT_EQ(ObjectHandle(model), glow->link().target());
-  EXPECT_EQ(2u, model->particleHandles.size());
+  EXPECT_EQ(2u, model->attachments.particleHandles.size());
 
   // The render preparation moves linked particles to their bone; it runs
   // for the particles alone, and with every object in the scene's phase.
   Matrix34 bone(1.0f);
   ASSERT_TRUE(model->getBoneWorldTransform(bone, model->findBone("hinge")));
   ASSERT_GT(std::fabs(bone.t.y - glow->worldTransform().t.y), 0.5f);
-  Particle* loose = scene.createParticleAt("sparks", "loose", at(7, 0, 0));
+  Particle* loose = scene.particles().createAt("sparks", "loose", at(7, 0, 0));
   ASSERT_NE(nullptr, loose);
   EXPECT_TRUE(scene.updateState(frameAt(1.0), 0));
   for (Particle* particle : {glow, hit}) {

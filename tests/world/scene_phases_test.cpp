@@ -274,7 +274,7 @@ TEST_F(ScenePhasesTest, EveryEntryGetsTheMaskOfItsIndex) {
   Scene scene("game");
   constexpr int kSounds = 13;
   for (int i = 0; i < kSounds; ++i) {
-    ASSERT_NE(nullptr, scene.createSound(0, ("s" + std::to_string(i)).c_str(), "src", 0));
+    ASSERT_NE(nullptr, scene.sounds().createSound(0, ("s" + std::to_string(i)).c_str(), "src", 0));
   }
   const struct {
     int32_t periods[Scene::kStaggerJobs];
@@ -343,8 +343,8 @@ TEST_F(ScenePhasesTest, ALoadedSceneGivesEveryPositivePeriodBitOnce) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   std::vector<Model*> models = makeModels(scene, 80);
-  ASSERT_NE(nullptr, scene.createSound(0, "a", "src", 0));
-  ASSERT_NE(nullptr, scene.createSound(0, "b", "src", 0));
+  ASSERT_NE(nullptr, scene.sounds().createSound(0, "a", "src", 0));
+  ASSERT_NE(nullptr, scene.sounds().createSound(0, "b", "src", 0));
   for (int k = 0; k < Scene::kStaggerJobs; ++k) {
     scene.soundStagger(0).pairs[k].period = k == 2 ? -1 : 2;
   }
@@ -363,8 +363,8 @@ TEST_F(ScenePhasesTest, InStillframeOnlyDialogsAndSoundsRunAndTimersStand) {
   Scene scene("game");
   ASSERT_NE(nullptr, scene.addCamera("default"));
   std::vector<Model*> models = makeModels(scene, 3);
-  ASSERT_NE(nullptr, scene.createSound(1, "voice", "src", 0));
-  ASSERT_NE(nullptr, scene.createDialog("talk.hello", false));
+  ASSERT_NE(nullptr, scene.sounds().createSound(1, "voice", "src", 0));
+  ASSERT_NE(nullptr, scene.dialogs().createDialog("talk.hello", false));
   TimerItem* timer = scene.timers().core()->create("tick", 100.0f);
   ASSERT_NE(nullptr, timer);
 
@@ -399,10 +399,10 @@ TEST_F(ScenePhasesTest, LinkedObjectsRunAfterEveryUnlinkedOne) {
   Scene scene("game");
   std::vector<Model*> models = makeModels(scene, 1);
   ASSERT_EQ(1u, models.size());
-  SceneSound* first = scene.createSound(0, "linked", "src", 0);
+  SceneSound* first = scene.sounds().createSound(0, "linked", "src", 0);
   ASSERT_NE(nullptr, first);
-  ASSERT_NE(nullptr, scene.createSound(0, "loose", "src", 0));
-  ASSERT_NE(nullptr, scene.createSound(4, "music", "src", 0));
+  ASSERT_NE(nullptr, scene.sounds().createSound(0, "loose", "src", 0));
+  ASSERT_NE(nullptr, scene.sounds().createSound(4, "music", "src", 0));
   first->link().set(models[0], Matrix34(1.0f), nullptr);
   const TimeFrame frame = uniformFrameAt(0.0);
   scene.updateMotion(frame, 0);
@@ -424,8 +424,8 @@ TEST_F(ScenePhasesTest, AModelMarkedForDeletionGoesAfterEveryObjectRan) {
   std::vector<Model*> models = makeModels(scene, 2);
   ASSERT_EQ(2u, models.size());
   const ObjectHandle doomed(models[0]);
-  auto* marker = dynamic_cast<PhaseSound*>(scene.createSound(0, "marker", "src", 0));
-  auto* witness = dynamic_cast<PhaseSound*>(scene.createSound(1, "witness", "src", 0));
+  auto* marker = dynamic_cast<PhaseSound*>(scene.sounds().createSound(0, "marker", "src", 0));
+  auto* witness = dynamic_cast<PhaseSound*>(scene.sounds().createSound(1, "witness", "src", 0));
   ASSERT_NE(nullptr, marker);
   ASSERT_NE(nullptr, witness);
   marker->onAnimate = [&] {
@@ -443,28 +443,28 @@ TEST_F(ScenePhasesTest, AModelMarkedForDeletionGoesAfterEveryObjectRan) {
 
 TEST_F(ScenePhasesTest, ReleasedSoundsOfOneListGoInTheSamePhase) {
   Scene scene("game");
-  SceneSound* first = scene.createSound(2, "first", "src", 0);
-  ASSERT_NE(nullptr, scene.createSound(2, "kept", "src", 0));
-  SceneSound* last = scene.createSound(2, "last", "src", 0);
+  SceneSound* first = scene.sounds().createSound(2, "first", "src", 0);
+  ASSERT_NE(nullptr, scene.sounds().createSound(2, "kept", "src", 0));
+  SceneSound* last = scene.sounds().createSound(2, "last", "src", 0);
   ASSERT_NE(nullptr, first);
   ASSERT_NE(nullptr, last);
   first->flags |= SceneSound::kReleased;
   last->flags |= SceneSound::kReleased;
   scene.updateAnimation(uniformFrameAt(0.0), 0);
-  ASSERT_EQ(1u, scene.soundList(2).size());
-  EXPECT_EQ(1, scene.soundIndex(2, "kept") + 1);
-  EXPECT_EQ(-1, scene.soundIndex(2, "first"));
-  EXPECT_EQ(-1, scene.soundIndex(2, "last"));
+  ASSERT_EQ(1u, scene.sounds().soundList(2).size());
+  EXPECT_EQ(1, scene.sounds().soundIndex(2, "kept") + 1);
+  EXPECT_EQ(-1, scene.sounds().soundIndex(2, "first"));
+  EXPECT_EQ(-1, scene.sounds().soundIndex(2, "last"));
 }
 
 TEST_F(ScenePhasesTest, ASoundThatRefusesItsDeletionStopsTheScan) {
   Scene scene("game");
-  SceneSound* busy = scene.createSound(0, "busy", "src", 0);
+  SceneSound* busy = scene.sounds().createSound(0, "busy", "src", 0);
   ASSERT_NE(nullptr, busy);
   busy->flags |= SceneSound::kReleased | SceneSound::kInOwnHandler;
   LogCapture log;
   scene.updateAnimation(uniformFrameAt(0.0), 0);
-  EXPECT_EQ(1u, scene.soundList(0).size());
+  EXPECT_EQ(1u, scene.sounds().soundList(0).size());
   EXPECT_TRUE(log.has("Sound [busy] try to delete self from our event handler"));
 }
 

@@ -214,8 +214,8 @@ TEST_F(SceneRainTest, TheSceneContextFilesTheRainUnderItsOrder) {
   RainMapDataManager maps;
   SceneDataManagers saved = sceneDataManagers();
   sceneDataManagers().rain = &maps;
-  ASSERT_TRUE(scene.showRain(true));
-  ASSERT_NE(nullptr, scene.rain());
+  ASSERT_TRUE(scene.rain().show(true));
+  ASSERT_NE(nullptr, scene.rain().current());
   ZelkSceneDataInstance resource("game", false);
   RenderObjectLink link;
   auto* context = new SceneContext(&link, resource);
@@ -250,7 +250,7 @@ TEST_F(SceneRainTest, TheSceneContextFilesTheRainUnderItsOrder) {
   EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{0, SceneContext::kSkyItem}}), keys());
   context->scenes.release();
   link.detach();
-  scene.releaseRain();
+  scene.rain().release();
   sceneDataManagers() = saved;
 }
 

@@ -71,9 +71,9 @@ class SceneSavedFormTest : public SceneLightsetsWorldTest {
   scene_world::ScenePtr fullScene(bool rain) {
     scene_world::ScenePtr scene = scene_world::makeScene("game");
     if (!scene) return scene;
-    EXPECT_TRUE(scene->setDefaultLightset("game_default", 0));
-    EXPECT_TRUE(scene->setDefaultLightset("day_set", 1));
-    EXPECT_TRUE(scene->setCameraLightset("top", "night_set", 3));
+    EXPECT_TRUE(scene->lightsets().setDefault("game_default", 0));
+    EXPECT_TRUE(scene->lightsets().setDefault("day_set", 1));
+    EXPECT_TRUE(scene->lightsets().setCamera("top", "night_set", 3));
     SceneCameraObject* top = scene->addCamera("top");
     SceneCamera* camera = top ? sceneCameraOf(top->camera()) : nullptr;
     EXPECT_NE(nullptr, camera);
@@ -88,11 +88,11 @@ class SceneSavedFormTest : public SceneLightsetsWorldTest {
     scene->timers().core()->create("tick", 2.5f);
     // The waypoint faces a model that is gone again before the save.
     Model* table = scene->createModel("crate", "table", at(3, 0, 0), 0);
-    EXPECT_TRUE(scene->createDynamicWaypoint("beacon", "table", nullptr));
+    EXPECT_TRUE(scene->dynamicWaypoints().createDynamicWaypoint("beacon", "table", nullptr));
     if (table) scene->removeModel(table);
     scene->addControllerRecord(record(0x70007, {"wave", "nod"}));
     if (rain) {
-      EXPECT_TRUE(scene->showRain(true));
+      EXPECT_TRUE(scene->rain().show(true));
     }
     return scene;
   }
@@ -147,10 +147,10 @@ TEST_F(SceneSavedFormTest, TheSceneStateComesBackInAFreshScene) {
     EXPECT_FALSE(back->pushed());
     EXPECT_NE(0u, back->flags & Scene::kFullUpdate);
     EXPECT_NE(0u, back->flags & Scene::kReloadGrid);
-    EXPECT_EQ(rain, back->isRainShown());
+    EXPECT_EQ(rain, back->rain().shown());
     // Light sets resolved again.
     EXPECT_STREQ("game_default", back->lightsets().defaults[0].name);
-    EXPECT_NE(nullptr, back->defaultLightset(1));
+    EXPECT_NE(nullptr, back->lightsets().defaultSet(1));
     ASSERT_EQ(1, back->lightsets().areaCount());
     LightArea& area = back->lightsets().areaAtIndex(0);
     EXPECT_STREQ("top", area.name());
@@ -168,9 +168,9 @@ TEST_F(SceneSavedFormTest, TheSceneStateComesBackInAFreshScene) {
     EXPECT_FLOAT_EQ(3.0f, topCamera->blender().item(0).shot.delay);
     EXPECT_EQ(scene->currentCameraIndex(), back->currentCameraIndex());
     ASSERT_EQ(1, back->timers().count());
-    ASSERT_NE(nullptr, back->findDynamicWaypoint("beacon"));
-    EXPECT_EQ(scene->findDynamicWaypoint("beacon")->transform.t.x,
-              back->findDynamicWaypoint("beacon")->transform.t.x);
+    ASSERT_NE(nullptr, back->dynamicWaypoints().findDynamicWaypoint("beacon"));
+    EXPECT_EQ(scene->dynamicWaypoints().findDynamicWaypoint("beacon")->transform.t.x,
+              back->dynamicWaypoints().findDynamicWaypoint("beacon")->transform.t.x);
     ASSERT_EQ(1, back->controllerRecordCount());
     auto* loaded = dynamic_cast<SceneControllerRecord*>(back->controllerRecordAt(0));
     ASSERT_NE(nullptr, loaded);

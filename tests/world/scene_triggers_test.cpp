@@ -85,7 +85,7 @@ TEST(SceneTriggerSet, FindsByExactNameAndRemovesSwitchedOff) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.index, scene.triggers().indexOf(c.name)) << (c.name ? c.name : "null");
   }
-  EXPECT_EQ(gate, scene.findTriggerObject("gate"));
+  EXPECT_EQ(gate, scene.triggers().findObject("gate"));
 
   ASSERT_TRUE(scene.triggers().remove(door));
   EXPECT_EQ((std::vector<std::string>{"off ^door", "release ^door", "delete ^door"}), events);

@@ -198,11 +198,11 @@ inline std::vector<FixtureSection> withGameScene(std::vector<FixtureSection> sec
 inline ::testing::AssertionResult saveAndReload(Application& app, LogCapture& log) {
   app.scriptVariables->loadDefaults();
   MemoryStream saved;
-  const int32_t written = app.saveState(saved);
+  const int32_t written = app.savedBody.saveState(saved);
   if (written <= 0) return ::testing::AssertionFailure() << "save gave " << written;
   const std::string body = bytesOf(saved);
   MemoryStream stream(body.data(), int32_t(body.size()));
-  const int32_t read = app.loadState(stream);
+  const int32_t read = app.savedBody.loadState(stream);
   if (read != int32_t(body.size())) {
     return ::testing::AssertionFailure() << "load gave " << read << " of " << body.size() << ": "
                                          << ::testing::PrintToString(log.texts());

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/application.h"
+#include "app/game_world.h"
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "objects/game_object_type.h"
@@ -12,6 +12,7 @@
 #include "world/scene.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"
+#include "world/scene_triggers.h"
 
 namespace {
 
@@ -27,30 +28,30 @@ std::string lowerCut(const char* text) {
 
 }  // namespace
 
-ObjectHandle Application::findModelTrigger(const char* key) {
+ObjectHandle GameWorld::findModelTrigger(const char* key) {
   Scene* scene = currentScene();
-  return scene ? scene->findTrigger(key) : ObjectHandle();
+  return scene ? scene->triggers().find(key) : ObjectHandle();
 }
 
-const char* Application::triggerKey(const char* name) {
+const char* GameWorld::triggerKey(const char* name) {
   static std::string key;
   Scene* scene = currentScene();
-  key = scene ? scene->triggerKey(name) : std::string();
+  key = scene ? makeTriggerKey(name) : std::string();
   return key.c_str();
 }
 
-GameObject* Application::objectForModelPose(ZelkPose_Model& pose) {
+GameObject* GameWorld::objectForModelPose(ZelkPose_Model& pose) {
   Scene* scene = currentScene();
-  return scene ? scene->objectForModelPose(pose) : nullptr;
+  return scene ? scene->triggers().addModelTrigger(pose) : nullptr;
 }
 
-GameObject* Application::objectForTriggerPose(ZelkPose_Trigger& pose) {
+GameObject* GameWorld::objectForTriggerPose(ZelkPose_Trigger& pose) {
   Scene* scene = currentScene();
-  return scene ? scene->objectForTriggerPose(pose) : nullptr;
+  return scene ? scene->triggers().addTrigger(pose) : nullptr;
 }
 
-ObjectHandle Application::findParticle(const char* name, bool report) {
-  if (Scene* scene = currentScene()) return scene->findParticleHandle(name, report);
+ObjectHandle GameWorld::findParticle(const char* name, bool report) {
+  if (Scene* scene = currentScene()) return scene->particles().findHandle(name, report);
   // Without a scene the lookup leaves only an empty error line.
   logError("%s", "");
   return ObjectHandle();
@@ -58,21 +59,21 @@ ObjectHandle Application::findParticle(const char* name, bool report) {
 
 // The lookups below report a missing object whether or not a scene is
 // current.
-ObjectHandle Application::findLight(const char* name, bool report) {
-  if (Scene* scene = currentScene()) return scene->findLightHandle(name, report);
+ObjectHandle GameWorld::findLight(const char* name, bool report) {
+  if (Scene* scene = currentScene()) return scene->lights().findHandle(name, report);
   if (report) logError("Can't find game light with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
-ObjectHandle Application::findDialog(const char* name, bool report) {
+ObjectHandle GameWorld::findDialog(const char* name, bool report) {
   Scene* scene = currentScene();
-  SceneDialog* dialog = scene && name ? scene->findDialog(name) : nullptr;
+  SceneDialog* dialog = scene && name ? scene->dialogs().findDialog(name) : nullptr;
   if (dialog) return ObjectHandle(dialog);
   if (report) logError("Can't find game dialog with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
-ObjectHandle Application::findSprite(const char* name, bool report) {
+ObjectHandle GameWorld::findSprite(const char* name, bool report) {
   Scene* scene = currentScene();
   if (!name) {
     Sprite* screen = scene ? scene->currentScreen() : nullptr;
@@ -84,29 +85,29 @@ ObjectHandle Application::findSprite(const char* name, bool report) {
   return ObjectHandle();
 }
 
-ObjectHandle Application::findObject(const char* name, bool report) {
+ObjectHandle GameWorld::findObject(const char* name, bool report) {
   if (Scene* scene = currentScene()) return scene->findObject(name, report);
   if (report) logError("Can't find game object with name [%s]", name ? name : "");
   return ObjectHandle();
 }
 
-const std::vector<ObjectHandle>* Application::objectListOfType(int32_t type) const {
+const std::vector<ObjectHandle>* GameWorld::objectListOfType(int32_t type) const {
   const Scene* scene = currentScene();
   if (!scene) return nullptr;
   switch (type) {
-    case GameObjectType_PARTICLE: return &scene->particles();
+    case GameObjectType_PARTICLE: return &scene->particles().list;
     case GameObjectType_MODEL: return &scene->models();
     case GameObjectType_SPRITE: return &scene->sprites();
     default: return nullptr;
   }
 }
 
-int32_t Application::countObjectsOfType(int32_t type) const {
+int32_t GameWorld::countObjectsOfType(int32_t type) const {
   const std::vector<ObjectHandle>* list = objectListOfType(type);
   return list ? int32_t(list->size()) : 0;
 }
 
-std::string Application::objectNameAt(int32_t type, int32_t index) const {
+std::string GameWorld::objectNameAt(int32_t type, int32_t index) const {
   const std::vector<ObjectHandle>* list = objectListOfType(type);
   if (!list) {
     logError("Can't enum  obj name for index [%i]", index);
@@ -122,7 +123,7 @@ std::string Application::objectNameAt(int32_t type, int32_t index) const {
 
 // Only the asked name is lower-cased: an object named with capitals is never
 // found here, which scripts may rely on.
-int32_t Application::findObjectIndex(int32_t type, const char* name) {
+int32_t GameWorld::findObjectIndex(int32_t type, const char* name) {
   const std::string key = lowerCut(name);
   if (type == 15) return findWaypoint(0, key.c_str(), false) ? 0 : -1;
   const std::vector<ObjectHandle>* list = objectListOfType(type);
@@ -137,28 +138,28 @@ int32_t Application::findObjectIndex(int32_t type, const char* name) {
   return -1;
 }
 
-const char* Application::currentSceneName() const {
+const char* GameWorld::currentSceneName() const {
   const Scene* scene = currentScene();
   return scene ? scene->name() : "";
 }
 
-const char* Application::currentScreenName() const {
+const char* GameWorld::currentScreenName() const {
   const Scene* scene = currentScene();
   const SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
   return actions ? actions->selectedScreen().c_str() : "";
 }
 
-bool Application::collectModelsInView(Matrix34& out, bool useDialog) {
+bool GameWorld::collectModelsInView(Matrix34& out, bool useDialog) {
   Scene* scene = currentScene();
   return scene && scene->collectModelsInView(out, useDialog);
 }
 
-bool Application::isMainDialogActive() const {
+bool GameWorld::isMainDialogActive() const {
   const Scene* scene = currentScene();
-  return scene && scene->isMainDialogActive();
+  return scene && scene->dialogs().isMainDialogActive();
 }
 
-bool Application::isObjectAllowedOnScreen(const GameObject& object) const {
+bool GameWorld::isObjectAllowedOnScreen(const GameObject& object) const {
   const Scene* scene = currentScene();
   const Sprite* screen = scene ? scene->currentScreen() : nullptr;
   if (!screen) return true;
@@ -169,7 +170,7 @@ bool Application::isObjectAllowedOnScreen(const GameObject& object) const {
   return !listed || std::find(listed->begin(), listed->end(), handle) == listed->end();
 }
 
-float Application::castRay(const Vector3&, const Vector3&, float length, uint32_t,
+float GameWorld::castRay(const Vector3&, const Vector3&, float length, uint32_t,
                            Vector3*) const {
   // No collision world: nothing is hit within the ray's length.
   return length;

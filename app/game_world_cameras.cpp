@@ -1,10 +1,12 @@
-// The application's camera operations on the current scene: the scene
+// The game-world facade's camera operations on the current scene: the scene
 // camera by name, its shots and effects, the fixed camera rig, the camera
 // mode with the view-test flag, the camera mask, the screen switch and the
 // light sets chosen by a target.
 #include <cstring>
 
-#include "app/application.h"
+#include "app/game_world_cameras.h"
+#include "app/application_flags.h"
+#include "app/game_world.h"
 #include "camera/scene_camera.h"
 #include "core/debug_switches.h"
 #include "core/game_time.h"
@@ -66,7 +68,7 @@ void setSpritesPushed(Scene& scene, bool pushed) {
 
 }  // namespace
 
-SceneCameraView* Application::sceneCamera(const char* name) {
+SceneCameraView* GameWorldCameras::sceneCamera(const char* name) {
   if (g_saveGame && g_saveGame->sceneLoading) return nullptr;
   Scene* scene = currentScene();
   if (!scene) return nullptr;
@@ -74,12 +76,12 @@ SceneCameraView* Application::sceneCamera(const char* name) {
   return scene->currentCamera();
 }
 
-bool Application::cameraSeesVolume(const Intersection& volume, const char* cameraName) {
+bool GameWorldCameras::cameraSeesVolume(const Intersection& volume, const char* cameraName) {
   SceneCameraView* camera = sceneCamera(cameraName);
   return camera && camera->frustum().intersects(&volume);
 }
 
-bool Application::clearCameraStack(const TimeFrame& frame, const char* cameraName) {
+bool GameWorldCameras::clearCameraStack(const TimeFrame& frame, const char* cameraName) {
   SceneCamera* camera = sceneCameraOf(sceneCamera(cameraName));
   if (!camera) return false;
   // Clearing the stack re-applies the camera mode itself.
@@ -87,20 +89,20 @@ bool Application::clearCameraStack(const TimeFrame& frame, const char* cameraNam
   return true;
 }
 
-bool Application::runCameraShots(const CameraShotList& shots, const TimeFrame& frame,
+bool GameWorldCameras::runCameraShots(const CameraShotList& shots, const TimeFrame& frame,
                                  const char* cameraName) {
   SceneCamera* camera = sceneCameraOf(sceneCamera(cameraName));
   return camera && camera->blender().pushShots(shots, frame);
 }
 
-bool Application::runCameraCommand(const char* command, const TimeFrame& frame,
+bool GameWorldCameras::runCameraCommand(const char* command, const TimeFrame& frame,
                                    const char* cameraName) {
   CameraShotList shots;
   if (!shots.parse(command ? command : "")) return false;
   return runCameraShots(shots, frame, cameraName);
 }
 
-bool Application::setCameraEffect(const char* effect, const char* cameraName) {
+bool GameWorldCameras::setCameraEffect(const char* effect, const char* cameraName) {
   SceneCamera* camera = sceneCameraOf(sceneCamera(cameraName));
   // A camera reports an unknown effect itself.
   if (camera) return camera->setEffectByName(effect ? effect : "");
@@ -108,12 +110,12 @@ bool Application::setCameraEffect(const char* effect, const char* cameraName) {
                   orNull(cameraName));
 }
 
-ObjectHandle Application::cameraTarget(const char* cameraName) {
+ObjectHandle GameWorldCameras::cameraTarget(const char* cameraName) {
   SceneCamera* camera = sceneCameraOf(sceneCamera(cameraName));
   return camera ? camera->hoverTarget() : ObjectHandle();
 }
 
-std::string Application::cameraActionLayer() {
+std::string GameWorldCameras::cameraActionLayer() {
   SceneCamera* camera = sceneCameraOf(sceneCamera(nullptr));
   Scene* scene = currentScene();
   SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
@@ -127,20 +129,20 @@ namespace {
 
 // The current scene camera's target value: the object's handle with its
 // action point's index in the high byte; 0 without a target.
-uint32_t cameraTargetValue(Application& app) {
-  SceneCamera* camera = sceneCameraOf(app.sceneCamera(nullptr));
+uint32_t cameraTargetValue(GameWorldCameras& cameras) {
+  SceneCamera* camera = sceneCameraOf(cameras.sceneCamera(nullptr));
   return camera ? camera->hoverTargetValue() : 0u;
 }
 
 }  // namespace
 
-std::string Application::cameraActionModel() {
+std::string GameWorldCameras::cameraActionModel() {
   const uint32_t value = cameraTargetValue(*this);
   GameObject* object = value ? ObjectHandle(value).get() : nullptr;
   return object ? std::string(object->instanceName()) : std::string("none");
 }
 
-std::string Application::cameraActionName() {
+std::string GameWorldCameras::cameraActionName() {
   const uint32_t value = cameraTargetValue(*this);
   GameObject* object = value ? ObjectHandle(value).get() : nullptr;
   Model* model = object ? dynamic_cast<Model*>(object) : nullptr;
@@ -149,8 +151,8 @@ std::string Application::cameraActionName() {
   return model->actionPoints.entries[point].name;
 }
 
-bool Application::setFixedCameraWaypoint(const char* waypoint, float distance) {
-  ZelkPose* pose = findCameraWaypoint(waypoint, true);
+bool GameWorldCameras::setFixedCameraWaypoint(const char* waypoint, float distance) {
+  ZelkPose* pose = m_world.findCameraWaypoint(waypoint, true);
   if (!pose) {
     return logError(
         "Can't setup fixed camera position to camera waypoint [%s]: Waypoint not found",
@@ -163,7 +165,7 @@ bool Application::setFixedCameraWaypoint(const char* waypoint, float distance) {
   return true;
 }
 
-bool Application::setCameraMode(int32_t mode, const TimeFrame& frame) {
+bool GameWorldCameras::setCameraMode(int32_t mode, const TimeFrame& frame) {
   if (mode == cameraMode) return true;
   if (uint32_t(mode) > uint32_t(CAMERA_MODE_PLAYER)) {
     return logError("Can't set game camera mode to invalid value [%i]. Valid range is 0..%i", mode,
@@ -176,10 +178,10 @@ bool Application::setCameraMode(int32_t mode, const TimeFrame& frame) {
   const bool reset = !(old == CAMERA_MODE_GAME || old == CAMERA_MODE_DIALOG ||
                        old == CAMERA_MODE_DIALOG_CURSOR || old == CAMERA_MODE_STILLFRAME);
   if (mode == CAMERA_MODE_GAME || mode == CAMERA_MODE_FIXED) {
-    flags |= kGameViewFlag;
+    m_flags |= kGameViewFlag;
   } else if (mode != CAMERA_MODE_DIALOG && mode != CAMERA_MODE_DIALOG_CURSOR &&
              mode != CAMERA_MODE_STILLFRAME) {
-    flags &= ~kGameViewFlag;
+    m_flags &= ~kGameViewFlag;
   }
   if (Scene* scene = currentScene()) {
     // The still frame draws over the screen sprites of the 2d view.
@@ -190,12 +192,12 @@ bool Application::setCameraMode(int32_t mode, const TimeFrame& frame) {
   return true;
 }
 
-bool Application::forceCameraMode(const TimeFrame& frame) {
-  flags |= APP_FLAG_FORCE_PLAYER_CAMERA;
+bool GameWorldCameras::forceCameraMode(const TimeFrame& frame) {
+  m_flags |= APP_FLAG_FORCE_PLAYER_CAMERA;
   return applyCameraMode(false, frame);
 }
 
-bool Application::applyCameraMode(bool reset, const TimeFrame& frame) {
+bool GameWorldCameras::applyCameraMode(bool reset, const TimeFrame& frame) {
   if (g_input) g_input->resetForScene(frame);
   const int32_t effective = effectiveCameraMode();
   if (debugSwitch(DEBUG_CAMERA_LOG)) {
@@ -203,7 +205,7 @@ bool Application::applyCameraMode(bool reset, const TimeFrame& frame) {
               modeName(effective));
   }
   Scene* scene = currentScene();
-  const bool forced = (flags & APP_FLAG_FORCE_PLAYER_CAMERA) != 0;
+  const bool forced = (m_flags & APP_FLAG_FORCE_PLAYER_CAMERA) != 0;
   if (scene && (forced || cameraMode != CAMERA_MODE_GAME)) {
     Model* main = scene->mainCharacter();
     if (main && main->controller()) main->controller()->resetFlags();
@@ -218,8 +220,8 @@ bool Application::applyCameraMode(bool reset, const TimeFrame& frame) {
     if (owned) owned->applyMode(reset, frame);
     viewTest = viewTestFor(effective, *camera);
   }
-  if (viewTest) flags |= APP_FLAG_2D_CAMERA;
-  else flags &= ~APP_FLAG_2D_CAMERA;
+  if (viewTest) m_flags |= APP_FLAG_2D_CAMERA;
+  else m_flags &= ~APP_FLAG_2D_CAMERA;
   if (!forced && cameraMode == CAMERA_MODE_2D) {
     const Sprite* screen = scene ? scene->currentScreen() : nullptr;
     if (!screen) {
@@ -231,19 +233,23 @@ bool Application::applyCameraMode(bool reset, const TimeFrame& frame) {
   return true;
 }
 
-bool Application::setCameraMask(const char* mask) {
+int GameWorldCameras::effectiveCameraMode() const {
+  return (m_flags & APP_FLAG_FORCE_PLAYER_CAMERA) ? CAMERA_MODE_PLAYER : cameraMode;
+}
+
+bool GameWorldCameras::setCameraMask(const char* mask) {
   const char* text = mask ? mask : "";
   if (cameraMask == text) return true;
   cameraMask.assign(text, strnlen(text, 127));
   return logCameraMask();
 }
 
-bool Application::logCameraMask() {
+bool GameWorldCameras::logCameraMask() {
   if (debugSwitch(DEBUG_CAMERA_LOG)) logScript("Set camera mask to [%s]", cameraMask.c_str());
   return true;
 }
 
-bool Application::switchScreen() {
+bool GameWorldCameras::switchScreen() {
   Scene* scene = currentScene();
   if (!scene) return logError("Invalid screen switch signal");
   if (debugSwitch(DEBUG_CAMERA_LOG)) {
@@ -253,7 +259,7 @@ bool Application::switchScreen() {
   return true;
 }
 
-bool Application::setSceneLightset(const char* name, int32_t mode, const char* target) {
+bool GameWorldCameras::setSceneLightset(const char* name, int32_t mode, const char* target) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't set scene lightset: Create scene first");
   const char* text = name ? name : "";
@@ -261,22 +267,22 @@ bool Application::setSceneLightset(const char* name, int32_t mode, const char* t
   // not hold is reported here.
   const bool modeKnown = mode == 5 || (mode >= 0 && mode < SceneLightsets::kModes);
   if (!target) {
-    if (scene->setDefaultLightset(name, mode)) return true;
+    if (scene->lightsets().setDefault(name, mode)) return true;
     if (modeKnown) logError("Can't set default scene lightset to [%s]: LightSet not found", text);
     return false;
   }
   // While the view is tested directly no trigger areas are in use, so a
   // missing one is no error then.
-  const bool report = (flags & APP_FLAG_2D_CAMERA) == 0;
-  ZelkPose* trigger = scene->findTriggerWaypoint(target, report);
+  const bool report = (m_flags & APP_FLAG_2D_CAMERA) == 0;
+  ZelkPose* trigger = scene->dynamicWaypoints().findTriggerWaypoint(target, report);
   if (trigger && trigger->poseType() == PoseType_TRIGGER) {
-    if (scene->setAreaLightset(static_cast<const ZelkPose_Trigger&>(*trigger), name, mode)) {
+    if (scene->lightsets().setArea(static_cast<const ZelkPose_Trigger&>(*trigger), name, mode)) {
       return true;
     }
     if (modeKnown) logError("Can't set area scene lightset to [%s]: LightSet not found", text);
     return false;
   }
-  if (scene->setCameraLightset(target, name, mode)) return true;
+  if (scene->lightsets().setCamera(target, name, mode)) return true;
   if (modeKnown) {
     logError("Can't set camera [%s] scene lightset to [%s]: LightSet not found", target, text);
   }

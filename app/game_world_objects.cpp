@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/application.h"
+#include "app/game_world.h"
 #include "core/log.h"
 #include "objects/game_object_type.h"
 #include "objects/light.h"
@@ -43,40 +43,40 @@ bool showModelElement(Model& model, const char* element, bool shown) {
 
 }  // namespace
 
-Model* Application::createModel(const char* resource, const char* instanceName,
+Model* GameWorld::createModel(const char* resource, const char* instanceName,
                                 const Matrix34& placement, uint32_t flags) {
   Scene* scene = currentScene();
   return scene ? scene->createModel(resource, instanceName, placement, flags) : nullptr;
 }
 
-Light* Application::createLight(const char* resource, const char* instanceName,
+Light* GameWorld::createLight(const char* resource, const char* instanceName,
                                 const Matrix34& placement) {
   Scene* scene = currentScene();
   return scene ? static_cast<Light*>(scene->createLight(resource, instanceName, placement))
                : nullptr;
 }
 
-SceneDialog* Application::createDialog(const char* name, bool main) {
+SceneDialog* GameWorld::createDialog(const char* name, bool main) {
   Scene* scene = currentScene();
-  return scene ? scene->createDialog(name, main) : nullptr;
+  return scene ? scene->dialogs().createDialog(name, main) : nullptr;
 }
 
-Particle* Application::createParticleAt(const char* resource, const char* instanceName,
+Particle* GameWorld::createParticleAt(const char* resource, const char* instanceName,
                                         const Matrix34& placement) {
   Scene* scene = currentScene();
-  return scene ? scene->createParticleAt(resource, instanceName, placement) : nullptr;
+  return scene ? scene->particles().createAt(resource, instanceName, placement) : nullptr;
 }
 
 // The scene's one-shot particle carries the release-when-finished flag.
-bool Application::play3dParticle(const char* resource, const Matrix34& transform) {
+bool GameWorld::play3dParticle(const char* resource, const Matrix34& transform) {
   Scene* scene = currentScene();
   if (!scene) {
     return logError("Can't play 3d particle [%s]: scene not loaded", resource ? resource : "");
   }
-  return scene->play3dParticle(resource, transform) != nullptr;
+  return scene->particles().play3d(resource, transform) != nullptr;
 }
 
-bool Application::teleportObject(ObjectHandle handle, const char* destination, float distance) {
+bool GameWorld::teleportObject(ObjectHandle handle, const char* destination, float distance) {
   GameObject* object = handle.get();
   if (!object) return logError("Can't teleport zero object");
   switch (object->objectType()) {
@@ -92,7 +92,7 @@ bool Application::teleportObject(ObjectHandle handle, const char* destination, f
   }
 }
 
-bool Application::resetParticle(ObjectHandle handle) {
+bool GameWorld::resetParticle(ObjectHandle handle) {
   GameObject* object = handle.get();
   if (!object) return logError("Can't reset zero object");
   if (object->objectType() != GameObjectType_PARTICLE) {
@@ -103,7 +103,7 @@ bool Application::resetParticle(ObjectHandle handle) {
   return true;
 }
 
-bool Application::setParticlePlaying(ObjectHandle handle, bool play) {
+bool GameWorld::setParticlePlaying(ObjectHandle handle, bool play) {
   GameObject* object = handle.get();
   if (!object) return logError("Can't change play for zero object");
   if (object->objectType() != GameObjectType_PARTICLE) {
@@ -114,7 +114,7 @@ bool Application::setParticlePlaying(ObjectHandle handle, bool play) {
   return true;
 }
 
-bool Application::customizeObject(ObjectHandle handle, bool shown, const char* element) {
+bool GameWorld::customizeObject(ObjectHandle handle, bool shown, const char* element) {
   GameObject* object = handle.get();
   if (!object) return logError("Can't customize zero object");
   switch (object->objectType()) {
@@ -136,7 +136,7 @@ bool Application::customizeObject(ObjectHandle handle, bool shown, const char* e
   }
 }
 
-bool Application::customizeObjectsMatching(int32_t type, const char* text, bool shown,
+bool GameWorld::customizeObjectsMatching(int32_t type, const char* text, bool shown,
                                            const char* element) {
   const std::vector<ObjectHandle>* list = objectListOfType(type);
   if (!list) return false;
@@ -152,6 +152,6 @@ bool Application::customizeObjectsMatching(int32_t type, const char* text, bool 
   return true;
 }
 
-void Application::markSceneModelsDirty() {
+void GameWorld::markSceneModelsDirty() {
   if (Scene* scene = currentScene()) scene->markModelsDirty();
 }

@@ -2,7 +2,7 @@
 // character, per-frame state phase and script-host services.
 #include <cmath>
 
-#include "app/application.h"
+#include "app/game_world.h"
 #include "app/handle_model.h"
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
@@ -13,84 +13,85 @@
 #include "script/script_engine.h"
 #include "script/script_variables.h"
 #include "script/timer_core.h"
+#include "world/save_game.h"
 #include "world/scene.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_sky.h"
 
-bool Application::generateRainMap() {
+bool GameWorld::generateRainMap() {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't generate rain map: load scene first");
-  if (!scene->generateRainMap()) return logError("Fail to generate rain map");
+  if (!scene->rain().generateMap()) return logError("Fail to generate rain map");
   return true;
 }
 
-bool Application::showRain(bool shown) {
+bool GameWorld::showRain(bool shown) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't change rain visibility: load scene first");
-  return scene->showRain(shown);
+  return scene->rain().show(shown);
 }
 
-ZelkPose* Application::findWaypoint(int32_t kind, const char* name, bool report) {
+ZelkPose* GameWorld::findWaypoint(int32_t kind, const char* name, bool report) {
   Scene* scene = currentScene();
   if (!scene) {
     logError("Can't search waypoints: Create scene first");
     return nullptr;
   }
-  return scene->findWaypointByKind(kind, name, report);
+  return scene->dynamicWaypoints().findWaypointByKind(kind, name, report);
 }
 
-ZelkPose* Application::findCameraWaypoint(const char* name, bool report) {
+ZelkPose* GameWorld::findCameraWaypoint(const char* name, bool report) {
   // The lookup answers a name whatever its type: only a camera will do.
   ZelkPose* pose = findWaypoint(PoseType_CAMERA, name, report);
   return pose && pose->poseType() == PoseType_CAMERA ? pose : nullptr;
 }
 
-ZelkPose* Application::findNearestWaypoint(const char* names, const Vector3& point) {
+ZelkPose* GameWorld::findNearestWaypoint(const char* names, const Vector3& point) {
   Scene* scene = currentScene();
   if (!scene) {
     logError("Can't search nearest waypoints: Create scene first");
     return nullptr;
   }
-  return scene->findNearestWaypointTo(names, point);
+  return scene->dynamicWaypoints().findNearestWaypointTo(names, point);
 }
 
-ZelkPose* Application::findWaypointPose(const char* name, bool report) {
+ZelkPose* GameWorld::findWaypointPose(const char* name, bool report) {
   Scene* scene = currentScene();
   if (!scene) {
     logError("Can't search waypoints: Create scene first");
     return nullptr;
   }
-  return scene->findWaypointByName(name, report);
+  return scene->dynamicWaypoints().findWaypointByName(name, report);
 }
 
-SceneWaypoints* Application::currentWaypoints() {
+SceneWaypoints* GameWorld::currentWaypoints() {
   Scene* scene = currentScene();
   return scene ? scene->waypointData() : nullptr;
 }
 
-ZelkSceneActionData* Application::currentScreenActions() {
+ZelkSceneActionData* GameWorld::currentScreenActions() {
   Scene* scene = currentScene();
   return scene ? scene->actionsData() : nullptr;
 }
 
-bool Application::selectActionsScreen(const char* name) {
+bool GameWorld::selectActionsScreen(const char* name) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't select actions screen: load scene first");
   return scene->selectScreen(name);
 }
 
-int32_t Application::currentScreenActionsIndex() {
+int32_t GameWorld::currentScreenActionsIndex() {
   Scene* scene = currentScene();
   return scene ? scene->currentActionsScreen() : -1;
 }
 
 // The pointer's screen position maps onto the screen actions' grid at a
 // quarter of its size.
-int32_t Application::actionAtCursor() {
+int32_t GameWorld::actionAtCursor() {
   Scene* scene = currentScene();
   SceneScreenActions* actions = scene ? scene->screenActions() : nullptr;
-  if (!actions || !input) return -1;
-  const InputVirtualPointer& pointer = input->pointer();
+  if (!actions || !g_input) return -1;
+  const InputVirtualPointer& pointer = g_input->pointer();
   // The actions' grid is a quarter of the pointer's pixels, cut towards zero.
   const float x = std::trunc(pointer.x * 0.25f);
   const float y = std::trunc(pointer.y * 0.25f);
@@ -100,25 +101,25 @@ int32_t Application::actionAtCursor() {
   return actions->hitTest(int32_t(x), int32_t(y));
 }
 
-int32_t Application::sceneSkyWeather() const {
+int32_t GameWorld::sceneSkyWeather() const {
   const Scene* scene = currentScene();
   const SceneSky* sky = scene ? scene->sky() : nullptr;
   return sky ? sky->weather() : 0;
 }
 
-int32_t Application::sceneSkyLightMode() const {
+int32_t GameWorld::sceneSkyLightMode() const {
   const Scene* scene = currentScene();
   const SceneSky* sky = scene ? scene->sky() : nullptr;
   return sky ? sky->lightMode() : 1;
 }
 
-bool Application::setMainCharacter(ObjectHandle handle) {
+bool GameWorld::setMainCharacter(ObjectHandle handle) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't set main character: load scene first");
   return scene->setMainCharacter(handle);
 }
 
-bool Application::setMainCharacterByName(const char* name) {
+bool GameWorld::setMainCharacterByName(const char* name) {
   const ObjectHandle handle = findObject(name, true);
   if (handle.isNull()) {
     return logError("Can't set main character to object [%s]: Object NOT found", name ? name : "");
@@ -126,7 +127,7 @@ bool Application::setMainCharacterByName(const char* name) {
   return setMainCharacter(handle);
 }
 
-ObjectHandle Application::mainCharacter() {
+ObjectHandle GameWorld::mainCharacter() {
   Scene* scene = currentScene();
   if (!scene) {
     logError("Can't get main character: load scene first");
@@ -135,7 +136,7 @@ ObjectHandle Application::mainCharacter() {
   return scene->mainCharacterHandle();
 }
 
-ModelControllerService* Application::mainController() {
+ModelControllerService* GameWorld::mainController() {
   Scene* scene = currentScene();
   const ObjectHandle handle = scene ? scene->mainCharacterHandle() : ObjectHandle();
   if (handle.isNull()) return nullptr;
@@ -147,57 +148,57 @@ ModelControllerService* Application::mainController() {
   return model->controller();
 }
 
-bool Application::releaseMainControllerInput() {
+bool GameWorld::releaseMainControllerInput() {
   Scene* scene = currentScene();
   Model* model = scene ? modelOf(scene->mainCharacterHandle()) : nullptr;
   if (model) model->setMainCharacter(false);
   return true;
 }
 
-bool Application::attachMainCharacterInput(const TimeFrame& frame) {
+bool GameWorld::attachMainCharacterInput(const TimeFrame& frame) {
   Scene* scene = currentScene();
   Model* model = scene ? modelOf(scene->mainCharacterHandle()) : nullptr;
   if (!model) return true;
   model->setMainCharacter(true);
   Matrix34 facing;
   model->getFacingBasis(facing);
-  if (input) {
-    input->syncCameraRig(frame);
-    input->cameraRig().alignTo(facing, frame);
+  if (g_input) {
+    g_input->syncCameraRig(frame);
+    g_input->cameraRig().alignTo(facing, frame);
   }
   ModelControllerService* controller = model->controller();
   if (!controller) return logError("Main character without controller: Attach conroller first");
   controller->resetMotion();
-  if (input) input->cameraRig().update(frame);
+  if (g_input) g_input->cameraRig().update(frame);
   return true;
 }
 
-void Application::sceneUpdateState(const TimeFrame& frame) {
+void GameWorld::sceneUpdateState(const TimeFrame& frame) {
   if (Scene* scene = currentScene()) scene->updateState(frame, 0);
 }
 
-bool Application::scriptFunctionExists(const char* name) {
-  return scriptEngine && name && scriptEngine->testFunction(name);
+bool GameWorld::scriptFunctionExists(const char* name) {
+  return g_scriptEngine && name && g_scriptEngine->testFunction(name);
 }
 
-bool Application::queueScriptEvent(const ScriptCall& call, const char* name) {
-  if (!scriptEngine) return false;
+bool GameWorld::queueScriptEvent(const ScriptCall& call, const char* name) {
+  if (!g_scriptEngine) return false;
   ScriptCall labelled = call;
   labelled.setLabel(name);
-  scriptEngine->queueCall(std::move(labelled));
+  g_scriptEngine->queueCall(std::move(labelled));
   return true;
 }
 
-bool Application::callScriptEventNow(const ScriptCall& call, const char* name) {
-  if (!scriptEngine) return false;
+bool GameWorld::callScriptEventNow(const ScriptCall& call, const char* name) {
+  if (!g_scriptEngine) return false;
   ScriptCall labelled = call;
   labelled.setLabel(name);
-  return labelled.invoke(scriptEngine->context());
+  return labelled.invoke(g_scriptEngine->context());
 }
 
-TimerCoreAPI* Application::timersApi() { return timers; }
+TimerCoreAPI* GameWorld::timersApi() { return g_timers; }
 
-TimerCoreAPI* Application::sceneTimers() {
+TimerCoreAPI* GameWorld::sceneTimers() {
   Scene* scene = currentScene();
   if (!scene) {
     logError("Can't get timers interface: Create scene first");
@@ -206,14 +207,35 @@ TimerCoreAPI* Application::sceneTimers() {
   return &scene->timers();
 }
 
-bool Application::resetScriptGlobals() {
+bool GameWorld::resetScriptGlobals() {
   logInfo("Reset globals variables values");
-  return scriptVariables && scriptVariables->resetGlobals();
+  return g_scriptVariables && g_scriptVariables->resetGlobals();
 }
 
-bool Application::activityFlag() const { return cameraMode != CAMERA_MODE_STILLFRAME; }
-
-bool Application::markWindowInactive() {
+bool GameWorld::markWindowInactive() {
   windowInactive = true;
   return true;
+}
+
+bool GameWorld::hasScene() const {
+  return (g_saveGame && g_saveGame->currentScene() != nullptr) || currentScene() != nullptr;
+}
+
+// The current scene's phases: per frame its timers, waypoint links and
+// finish phase; per fixed step motion then animation. The state phase runs
+// before drawing, from the camera.
+void GameWorld::sceneUpdateTimers(const TimeFrame& frame) {
+  if (Scene* scene = currentScene()) scene->updateTimers(frame);
+}
+void GameWorld::sceneUpdateWaypointLinks(const TimeFrame& frame, int force, int always) {
+  if (Scene* scene = currentScene()) scene->updateWaypointLinks(frame, force != 0, always != 0);
+}
+void GameWorld::sceneUpdateFinish(const TimeFrame& frame) {
+  if (Scene* scene = currentScene()) scene->updateFinish(frame, 0);
+}
+void GameWorld::sceneUpdateMotion(const TimeFrame& frame) {
+  if (Scene* scene = currentScene()) scene->updateMotion(frame, 0);
+}
+void GameWorld::sceneUpdateAnimation(const TimeFrame& frame) {
+  if (Scene* scene = currentScene()) scene->updateAnimation(frame, 0);
 }

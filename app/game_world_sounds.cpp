@@ -2,7 +2,7 @@
 // sound system's lock, which the sound thread takes while it walks the
 // channel lists.
 
-#include "app/application.h"
+#include "app/game_world.h"
 #include "app/handle_model.h"
 #include "core/log.h"
 #include "objects/model.h"
@@ -14,54 +14,54 @@
 #include "world/scene_services.h"
 
 
-bool Application::objectVoice(ObjectHandle handle, const char* voice) {
+bool GameWorld::objectVoice(ObjectHandle handle, const char* voice) {
   Model* model = modelOf(handle);
   if (!model) return logError("object_voice: Can't find model link [%08X] object", handle.value());
   return model->playVoice(voice) > 0.0f;
 }
 
-bool Application::testVoice(ObjectHandle handle) {
+bool GameWorld::testVoice(ObjectHandle handle) {
   Model* model = modelOf(handle);
   if (!model) return logError("test_voice: Can't find model link [%08X] object", handle.value());
   return model->voicePlaying();
 }
 
-bool Application::stopVoice(ObjectHandle handle) {
+bool GameWorld::stopVoice(ObjectHandle handle) {
   Model* model = modelOf(handle);
   if (!model) return logError("stop_voice: Can't find model link [%08X] object", handle.value());
   model->stopVoice();
   return true;
 }
 
-bool Application::stopSoundEffects(const char* group) {
+bool GameWorld::stopSoundEffects(const char* group) {
   if (!group) return logError("Can't stop sound effects: required unique group name");
-  if (!sound) return true;
-  SoundSectionLock lock(&sound->soundSection());
-  return sound->deleteGlobalSoundsByName(SOUND_CHANNEL_Effect, group, false);
+  if (!g_sound) return true;
+  SoundSectionLock lock(&g_sound->soundSection());
+  return g_sound->deleteGlobalSoundsByName(SOUND_CHANNEL_Effect, group, false);
 }
 
-SceneSound* Application::createSceneSound(int32_t channel, const char* name, const char* source,
+SceneSound* GameWorld::createSceneSound(int32_t channel, const char* name, const char* source,
                                           uint32_t flags) {
   Scene* scene = currentScene();
   if (!scene) {
     logError("Can't create sound [%s]: Create scene first", name ? name : "");
     return nullptr;
   }
-  SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
-  return scene->createSound(channel, name, source, flags);
+  SoundSectionLock lock(g_sound ? &g_sound->soundSection() : nullptr);
+  return scene->sounds().createSound(channel, name, source, flags);
 }
 
-bool Application::deleteSceneSound(int32_t channel, const char* name) {
+bool GameWorld::deleteSceneSound(int32_t channel, const char* name) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't delete sound [%s]: Create scene first", name ? name : "");
-  SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
-  return scene->deleteSound(channel, name);
+  SoundSectionLock lock(g_sound ? &g_sound->soundSection() : nullptr);
+  return scene->sounds().deleteSound(channel, name);
 }
 
-bool Application::playSceneSound(int32_t channel, const char* name, const char* source,
+bool GameWorld::playSceneSound(int32_t channel, const char* name, const char* source,
                                  uint32_t flags) {
   if (SceneSound* made = createSceneSound(channel, name, source, flags)) {
-    SoundSectionLock lock(sound ? &sound->soundSection() : nullptr);
+    SoundSectionLock lock(g_sound ? &g_sound->soundSection() : nullptr);
     made->play(false, false);
     return true;
   }
@@ -71,24 +71,24 @@ bool Application::playSceneSound(int32_t channel, const char* name, const char* 
   return !(maker && maker->isAudible());
 }
 
-SceneSound* Application::findSceneSound(int32_t channel, const char* name) {
+SceneSound* GameWorld::findSceneSound(int32_t channel, const char* name) {
   Scene* scene = currentScene();
   if (!scene) {
     logError("Can't search scene sounds: Create scene first");
     return nullptr;
   }
-  return scene->soundAt(channel, name);
+  return scene->sounds().soundAt(channel, name);
 }
 
-bool Application::play3dSound(const char* alias, const Vector3& position, const char* soundName) {
-  if (!sound) return false;
-  if (sound->attenuation.soft) {
-    const Vector3& l = sound->listenerPosition;
+bool GameWorld::play3dSound(const char* alias, const Vector3& position, const char* soundName) {
+  if (!g_sound) return false;
+  if (g_sound->attenuation.soft) {
+    const Vector3& l = g_sound->listenerPosition;
     const float distance = Vector3(position.x - l.x, position.y - l.y, position.z - l.z).length();
-    if (softAttenuationFactor(distance, sound->attenuation) == 0.0f) return true;
+    if (softAttenuationFactor(distance, g_sound->attenuation) == 0.0f) return true;
   }
-  SoundSectionLock lock(&sound->soundSection());
-  Sound* made = sound->createGlobalSound(SOUND_CHANNEL_Effect, soundName, alias,
+  SoundSectionLock lock(&g_sound->soundSection());
+  Sound* made = g_sound->createGlobalSound(SOUND_CHANNEL_Effect, soundName, alias,
                                          soundName ? 9u : 1u, nullptr);
   if (!made) return false;
   made->setPosition(position, true);
@@ -97,10 +97,10 @@ bool Application::play3dSound(const char* alias, const Vector3& position, const 
   return true;
 }
 
-bool Application::playGlobalSound(const char* alias, float volume) {
-  if (!sound) return false;
-  SoundSectionLock lock(&sound->soundSection());
-  Sound* made = sound->createGlobalSound(SOUND_CHANNEL_Effect, nullptr, alias, 0, nullptr);
+bool GameWorld::playGlobalSound(const char* alias, float volume) {
+  if (!g_sound) return false;
+  SoundSectionLock lock(&g_sound->soundSection());
+  Sound* made = g_sound->createGlobalSound(SOUND_CHANNEL_Effect, nullptr, alias, 0, nullptr);
   if (!made) return false;
   // The envelope starts it at once and lets it play out at that level.
   made->script().blend.setHigh(volume);

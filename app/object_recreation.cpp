@@ -1,6 +1,6 @@
-// The application's re-creation of game objects for the saved-game loader,
+// The re-creation of game objects for the saved-game loader,
 // and the trigger removal.
-#include "app/application.h"
+#include "app/object_recreation.h"
 
 #include <algorithm>
 #include <string>
@@ -27,6 +27,7 @@
 #include "world/scene_grid_service.h"
 #include "world/scene_resource.h"
 #include "world/scene_services.h"
+#include "world/scene_triggers.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ auto requestAside(Request request) -> decltype(request()) {
 
 }  // namespace
 
-GameObject* Application::createSceneForLoading(const char* name) {
+GameObject* ObjectRecreation::createSceneForLoading(const char* name) {
   const char* scene = textOf(name);
   if (g_launchConfig) setSceneLaunchMode(g_launchConfig->launchMode());
   ZelkSceneDataInstance* resource = requestAside([&] { return requestSceneResource(scene); });
@@ -68,11 +69,11 @@ GameObject* Application::createSceneForLoading(const char* name) {
   // Its content comes back as saved objects: the scene is not initialised,
   // and its waypoint poses find their objects by name when pushed.
   created->setRestoredFromSave(true);
-  if (saveGame) saveGame->adoptLoadedScene(created);
+  if (g_saveGame) g_saveGame->adoptLoadedScene(created);
   return created;
 }
 
-Model* Application::createModelForLoading(const char* resource, ObjectHandle owner) {
+Model* ObjectRecreation::createModelForLoading(const char* resource, ObjectHandle owner) {
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, "Can't find parent scene for model [%s]", name);
   if (!scene) return nullptr;
@@ -97,7 +98,7 @@ Model* Application::createModelForLoading(const char* resource, ObjectHandle own
   return model;
 }
 
-Light* Application::createLightForLoading(const char* resource, ObjectHandle owner) {
+Light* ObjectRecreation::createLightForLoading(const char* resource, ObjectHandle owner) {
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, "Can't find parent scene for light [%s]", name);
   if (!scene) return nullptr;
@@ -115,7 +116,7 @@ Light* Application::createLightForLoading(const char* resource, ObjectHandle own
 // interface item's, or one whose owner is gone) comes back detached. An
 // effect's first header load opens the interface module of its frames,
 // which must not take the particle's saved index.
-Particle* Application::createParticleForLoading(const char* resource, ObjectHandle owner) {
+Particle* ObjectRecreation::createParticleForLoading(const char* resource, ObjectHandle owner) {
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, nullptr, name);
   ParticleResource* source = requestAside([&] { return requestParticleResource(name); });
@@ -128,7 +129,7 @@ Particle* Application::createParticleForLoading(const char* resource, ObjectHand
   return particle;
 }
 
-GameObject* Application::createTriggerForLoading(const char* resource, uint32_t, ObjectHandle owner) {
+GameObject* ObjectRecreation::createTriggerForLoading(const char* resource, uint32_t, ObjectHandle owner) {
   const char* name = textOf(resource);
   if (!ownerGiven(owner) || !owner.get()) {
     logSystemError("Can't find parent scene for trigger [%s] for loading", name);
@@ -138,14 +139,14 @@ GameObject* Application::createTriggerForLoading(const char* resource, uint32_t,
   return nullptr;
 }
 
-GameObject* Application::createSoundForLoading(const char* alias, uint32_t channel, ObjectHandle) {
+GameObject* ObjectRecreation::createSoundForLoading(const char* alias, uint32_t channel, ObjectHandle) {
   const char* name = textOf(alias);
   GameObject* made = nullptr;
-  if (sound && channel < uint32_t(Scene::kSoundChannels)) {
+  if (g_sound && channel < uint32_t(Scene::kSoundChannels)) {
     // Without a device the sound still comes back, silent, so that the
     // scene keeps it.
     SoundResource* resource =
-        requestAside([&] { return sound->packages().get(int32_t(channel), name); });
+        requestAside([&] { return g_sound->packages().get(int32_t(channel), name); });
     if (resource) {
       made = resource->createSound(0, "", false, true, nullptr);
     }
@@ -154,7 +155,7 @@ GameObject* Application::createSoundForLoading(const char* alias, uint32_t chann
   return made;
 }
 
-GameObject* Application::createDialogForLoading(const char* resource, ObjectHandle owner) {
+GameObject* ObjectRecreation::createDialogForLoading(const char* resource, ObjectHandle owner) {
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, "Can't find parent scene for dialog [%s]", name);
   if (!scene) return nullptr;
@@ -167,7 +168,7 @@ GameObject* Application::createDialogForLoading(const char* resource, ObjectHand
   return dialog;
 }
 
-GameObject* Application::createSpriteForLoading(const char* resource, ObjectHandle owner) {
+GameObject* ObjectRecreation::createSpriteForLoading(const char* resource, ObjectHandle owner) {
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, "Can't find parent scene for sprite [%s]", name);
   if (!scene) return nullptr;
@@ -177,7 +178,7 @@ GameObject* Application::createSpriteForLoading(const char* resource, ObjectHand
   return sprite;
 }
 
-GameObject* Application::createGridForLoading(const char* resource, ObjectHandle owner) {
+GameObject* ObjectRecreation::createGridForLoading(const char* resource, ObjectHandle owner) {
   const char* name = textOf(resource);
   Scene* scene = parentScene(owner, "Can't find parent scene for grid [%s]", name);
   if (!scene) return nullptr;
@@ -190,7 +191,7 @@ GameObject* Application::createGridForLoading(const char* resource, ObjectHandle
 // A saved module comes back as a non-instance module of its data; the
 // manager's section then lists it among the open modules, and the restore
 // after the load registers it.
-GameObject* Application::createSfModuleForLoading(const char* resource) {
+GameObject* ObjectRecreation::createSfModuleForLoading(const char* resource) {
   if (!g_sfModules) {
     logError("Can't create sfmodule [%s] for loading", textOf(resource));
     return nullptr;
@@ -198,8 +199,8 @@ GameObject* Application::createSfModuleForLoading(const char* resource) {
   return g_sfModules->createForLoading(textOf(resource));
 }
 
-bool Application::deleteTrigger(GameObject* trigger) {
+bool ObjectRecreation::deleteTrigger(GameObject* trigger) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't find trigger to delete");
-  return scene->removeTrigger(trigger);
+  return scene->triggers().remove(trigger);
 }

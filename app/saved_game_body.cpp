@@ -1,10 +1,12 @@
 // The application's part of a saved game: its own section (the application
 // flags and the camera mask), the subsystems' sections in their fixed order,
 // and the steps around them that bring a loaded world back.
+#include "app/saved_game_body.h"
+
 #include <functional>
 #include <string>
 
-#include "app/application.h"
+#include "app/game_world_cameras.h"
 #include "app/world_connections.h"
 #include "core/field_io.h"
 #include "core/record_refusal.h"
@@ -55,28 +57,29 @@ bool allocateModelDataWithProgress() {
 
 }  // namespace
 
-void Application::setStateTrace(std::function<void(const std::string&)> trace) {
+void SavedGameBody::setStateTrace(std::function<void(const std::string&)> trace) {
   stateTrace() = std::move(trace);
 }
 
-int32_t Application::saveState(DataStream& stream) {
+int32_t SavedGameBody::saveState(DataStream& stream) {
   FieldWriter w(stream);
   trace("write flags");
-  w.u32(flags);
+  w.u32(m_flags);
   trace("write camera mask");
-  w.text16(cameraMask.size() > kCameraMaskMax ? cameraMask.substr(0, kCameraMaskMax) : cameraMask);
+  const std::string& mask = m_cameras.cameraMask;
+  w.text16(mask.size() > kCameraMaskMax ? mask.substr(0, kCameraMaskMax) : mask);
   if (!w) return w.result();
   const struct {
     const char* name;
     std::function<int32_t()> write;
   } sections[] = {
-      {"write game core", [&] { return saveGame->writeState(stream); }},
-      {"write quest runtime", [&] { return questLogic->write(stream); }},
-      {"write script engine", [&] { return scriptEngine->saveState(stream); }},
-      {"write input", [&] { return input->write(stream); }},
-      {"write clocks", [&] { return gameTime->write(stream); }},
-      {"write script variables", [&] { return scriptVariables->save(stream); }},
-      {"write game objects", [&] { return objects->save(stream); }},
+      {"write game core", [&] { return g_saveGame->writeState(stream); }},
+      {"write quest runtime", [&] { return g_questLogic->write(stream); }},
+      {"write script engine", [&] { return g_scriptEngine->saveState(stream); }},
+      {"write input", [&] { return g_input->write(stream); }},
+      {"write clocks", [&] { return g_gameTime->write(stream); }},
+      {"write script variables", [&] { return g_scriptVariables->save(stream); }},
+      {"write game objects", [&] { return g_objects->save(stream); }},
       {"write interface modules", [&] { return saveInterfaceModules(stream); }},
   };
   for (const auto& section : sections) {
@@ -87,16 +90,16 @@ int32_t Application::saveState(DataStream& stream) {
   return w.result();
 }
 
-int32_t Application::loadState(DataStream& stream) {
+int32_t SavedGameBody::loadState(DataStream& stream) {
   trace("release scenes");
-  if (!saveGame->releaseScenes()) {
+  if (!g_saveGame->releaseScenes()) {
     logError("---------Fail to release current scenes data---------");
-    log->flush(true);
+    g_log->flush(true);
     return -1;
   }
   trace("reset globals");
-  scriptVariables->resetGlobals();
-  cameraMode = CAMERA_MODE_STILLFRAME;
+  g_scriptVariables->resetGlobals();
+  m_cameras.cameraMode = CAMERA_MODE_STILLFRAME;
 
   FieldReader r(stream);
   trace("read flags");
@@ -106,9 +109,9 @@ int32_t Application::loadState(DataStream& stream) {
     logError("Can't load saved game section [application]: %s", readFault(r).c_str());
     return r.result();
   }
-  flags = savedFlags;
+  m_flags = savedFlags;
   trace("read camera mask");
-  cameraMask.clear();
+  m_cameras.cameraMask.clear();
   std::string mask;
   r.field("camera mask").text16(mask, kCameraMaskMax);
   if (!r) {
@@ -120,18 +123,18 @@ int32_t Application::loadState(DataStream& stream) {
     }
     return r.result();
   }
-  cameraMask = mask;
+  m_cameras.cameraMask = mask;
 
   const struct {
     const char* name;
     std::function<int32_t()> read;
   } sections[] = {
-      {"read game core", [&] { return saveGame->readState(stream); }},
-      {"read quest runtime", [&] { return questLogic->read(stream); }},
-      {"read script engine", [&] { return scriptEngine->loadState(stream); }},
-      {"read input", [&] { return input->read(stream); }},
-      {"read clocks", [&] { return gameTime->read(stream); }},
-      {"read script variables", [&] { return scriptVariables->restore(stream); }},
+      {"read game core", [&] { return g_saveGame->readState(stream); }},
+      {"read quest runtime", [&] { return g_questLogic->read(stream); }},
+      {"read script engine", [&] { return g_scriptEngine->loadState(stream); }},
+      {"read input", [&] { return g_input->read(stream); }},
+      {"read clocks", [&] { return g_gameTime->read(stream); }},
+      {"read script variables", [&] { return g_scriptVariables->restore(stream); }},
   };
   for (const auto& section : sections) {
     trace(section.name);
@@ -139,26 +142,26 @@ int32_t Application::loadState(DataStream& stream) {
     if (!r) return r.result();
   }
   trace("start progress");
-  saveGame->startProgress();
+  g_saveGame->startProgress();
   // From here on a failed load ends the progress it started, so that the
   // script queue is open again.
-  auto failed = [this](int32_t result) {
-    if (saveGame->progressActive()) saveGame->finishProgress();
+  auto failed = [](int32_t result) {
+    if (g_saveGame->progressActive()) g_saveGame->finishProgress();
     return result;
   };
   trace("restore modules 1");
   restoreInterfaceModules(1);
   trace("read game objects");
-  r.add(objects->load(stream));
+  r.add(g_objects->load(stream));
   if (!r) return failed(r.result());
   trace("read interface modules");
   r.add(loadInterfaceModules(stream));
   if (!r) return failed(r.result());
-  if (saveGame->currentScene()) {
+  if (g_saveGame->currentScene()) {
     trace("push scene");
-    if (!saveGame->pushCurrentScene()) {
+    if (!g_saveGame->pushCurrentScene()) {
       logError("Fail to push loaded scene");
-      log->flush(true);
+      g_log->flush(true);
       return failed(-1);
     }
     if (!allocateModelDataWithProgress()) {
@@ -169,7 +172,7 @@ int32_t Application::loadState(DataStream& stream) {
   trace("restore modules 0");
   restoreInterfaceModules(0);
   trace("reset input and restore");
-  if (!saveGame->resetInputAndRestore()) {
+  if (!g_saveGame->resetInputAndRestore()) {
     logError("---------Fail to initialize new scenes data---------");
     return failed(-1);
   }

@@ -1,11 +1,11 @@
-// The application's poses of named things (the camera, an object or one of
+// The game-world facade's poses of named things (the camera, an object or one of
 // its bones, a waypoint), the main dialog's aliases, object links and the
 // queueing of script events.
-#include "app/application.h"
-
 #include <cctype>
 #include <string>
 
+#include "app/game_world.h"
+#include "app/game_world_cameras.h"
 #include "core/log.h"
 #include "geometry/zelk_pose.h"
 #include "objects/game_object.h"
@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kNameMax = 127;
 }  // namespace
 
-bool Application::getPose(Matrix34& out, const char* name, const char* bone, uint32_t options) {
+bool GameWorldCameras::getPose(Matrix34& out, const char* name, const char* bone, uint32_t options) {
   std::string key(name ? name : "");
   if (key.size() > kNameMax) key.resize(kNameMax);
   for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -37,12 +37,12 @@ bool Application::getPose(Matrix34& out, const char* name, const char* bone, uin
   const std::string bonePart = hasBonePart ? key.substr(colon + 1) : std::string();
 
   Scene* scene = currentScene();
-  const ObjectHandle handle = scene && scene->isMainDialogActive()
+  const ObjectHandle handle = scene && scene->dialogs().isMainDialogActive()
                                   ? resolveDialogAlias(objectName.c_str(), 0)
-                                  : findObject(objectName.c_str(), false);
+                                  : m_world.findObject(objectName.c_str(), false);
   GameObject* object = handle.isNull() ? nullptr : handle.get();
   if (!object) {
-    ZelkPose* waypoint = findWaypointPose(key.c_str(), true);
+    ZelkPose* waypoint = m_world.findWaypointPose(key.c_str(), true);
     if (!waypoint) {
       return logError("Can't find object or waypoint position with name [%s]", key.c_str());
     }
@@ -81,12 +81,12 @@ bool Application::getPose(Matrix34& out, const char* name, const char* bone, uin
   return true;
 }
 
-ObjectHandle Application::resolveDialogAlias(const char* name, int32_t options) {
+ObjectHandle GameWorldCameras::resolveDialogAlias(const char* name, int32_t options) {
   Scene* scene = currentScene();
-  return scene ? scene->resolveDialogAlias(name ? name : "", options) : ObjectHandle();
+  return scene ? scene->dialogs().resolveDialogAlias(name ? name : "", options) : ObjectHandle();
 }
 
-void Application::linkObjects(ObjectHandle slave, ObjectHandle master, const float* transform,
+void GameWorldCameras::linkObjects(ObjectHandle slave, ObjectHandle master, const float* transform,
                               const char* bone) {
   GameObject* follower = slave.isNull() ? nullptr : slave.get();
   if (!follower) {
@@ -113,13 +113,13 @@ void Application::linkObjects(ObjectHandle slave, ObjectHandle master, const flo
   follower->link().set(target, local, bone ? bone : "");
 }
 
-bool Application::addScriptEvent(const ScriptCall& call, const char* label) {
+bool GameWorldCameras::addScriptEvent(const ScriptCall& call, const char* label) {
   logInfo("%s: Add script event %s", label ? label : "", call.text().c_str());
-  if (scriptEngine) scriptEngine->queueCall(call);
+  if (g_scriptEngine) g_scriptEngine->queueCall(call);
   return true;
 }
 
-bool Application::addScriptEvent(const char* function, const char* label) {
+bool GameWorldCameras::addScriptEvent(const char* function, const char* label) {
   ScriptCall call;
   call.initNoArgs(function, 0.0f);
   return addScriptEvent(call, label);
