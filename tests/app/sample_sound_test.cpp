@@ -73,7 +73,7 @@ struct SoundRun {
   std::vector<std::string> texts;
   std::vector<double> times;      // of each text, on the fake clock
   std::vector<int16_t> captured;  // 16-bit stereo from the first sound on
-  double clickTime = -1.0;        // where the capture begins
+  double startTime = -1.0;        // where the capture begins: the first sound's
 };
 
 SoundRun runSampleSounds() {
@@ -108,8 +108,10 @@ SoundRun runSampleSounds() {
     r.texts.push_back(log.messages()[i].text);
     r.times.push_back(r.times.empty() ? 0.0 : r.times.back());
   }
-  for (size_t i = 0; i < r.texts.size() && r.clickTime < 0.0; ++i) {
-    if (r.texts[i].find("Allocated sound buffer [click]") == 0) r.clickTime = r.times[i];
+  // The capture begins with the first sound the device plays (the menu's
+  // ambient loop, before the story's click).
+  for (size_t i = 0; i < r.texts.size() && r.startTime < 0.0; ++i) {
+    if (r.texts[i].find("Allocated sound buffer [") == 0) r.startTime = r.times[i];
   }
   const std::string wav = readHostFile(captured.host() + "/sound.wav");
   if (wav.size() > 44) {
@@ -128,7 +130,7 @@ class SampleSound : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_FALSE(run->texts.empty()) << "the sample run-time root is made by sample_runtime";
-    ASSERT_GE(run->clickTime, 0.0);
+    ASSERT_GE(run->startTime, 0.0);
   }
   static bool has(const std::string& text) {
     return std::find(run->texts.begin(), run->texts.end(), text) != run->texts.end();
@@ -145,7 +147,7 @@ class SampleSound : public ::testing::Test {
     for (size_t i = from; i < run->texts.size(); ++i) {
       if (run->texts[i].compare(0, head.size(), head) == 0) {
         if (line) *line = i;
-        return run->times[i] - run->clickTime;
+        return run->times[i] - run->startTime;
       }
     }
     return -1.0;
