@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -89,6 +90,14 @@ std::vector<uint32_t> benchAssembledShader(const char* text) {
     shader->Release();
   }
   return words;
+}
+
+std::string benchSampleProgram(const char* bench) {
+  const std::string program = benchScratchFolder() + "/program";
+  if (benchCopySampleRoot(program)) return program;
+  std::fprintf(stderr, "%s: the sample run-time root is made by the target sample_runtime\n",
+               bench);
+  return std::string();
 }
 
 bool benchCopySampleRoot(const std::string& program) {

@@ -27,6 +27,10 @@ void benchWriteOneFilePackage(const std::string& key, const std::string& name,
 // the host folder `program`, as the tests copy them; false when the build
 // has not made the root.
 bool benchCopySampleRoot(const std::string& program);
+// The scratch folder's "program" with the sample root copied beside it, or
+// "" after a line on standard error, naming `bench`, that the build has not
+// made the root.
+std::string benchSampleProgram(const char* bench);
 
 // The token words of a Direct3D 9 assembly text; empty when it does not
 // assemble.

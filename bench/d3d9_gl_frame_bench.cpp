@@ -229,12 +229,8 @@ bool recordFrame(GlRecording& recording, std::unique_ptr<GlRecording>* minimal) 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const std::string program = benchScratchFolder() + "/program";
-  if (!benchCopySampleRoot(program)) {
-    std::fprintf(stderr, "d3d9_gl_frame_bench: the sample run-time root is made by the target "
-                         "sample_runtime\n");
-    return 1;
-  }
+  const std::string program = benchSampleProgram("d3d9_gl_frame_bench");
+  if (program.empty()) return 1;
   std::error_code ec;
   std::filesystem::create_directories(benchScratchFolder() + "/home/data", ec);
   setenv("XDG_DATA_HOME", (benchScratchFolder() + "/home/data").c_str(), 1);

@@ -427,12 +427,8 @@ bool runAt(int width, int height) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  const std::string program = benchScratchFolder() + "/program";
-  if (!benchCopySampleRoot(program)) {
-    std::fprintf(stderr, "frame_passes_bench: the sample run-time root is made by the target "
-                         "sample_runtime\n");
-    return 1;
-  }
+  const std::string program = benchSampleProgram("frame_passes_bench");
+  if (program.empty()) return 1;
   setenv("XDG_RUNTIME_DIR", benchScratchFolder().c_str(), 1);
   setDefaultD3D9Backend(D3D9Backend::kOpenGL);
   test::d3d9Script().openGLShaders = 1;
