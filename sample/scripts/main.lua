@@ -1132,6 +1132,7 @@ function start_play()
   if unicode_edit.enabled then unicode_edit:apply() end
   hide_name_box()
   hide_door_picture()
+  hide_interface_pieces()
   world.camera = World.Game
   -- Becoming the main character asks the controller to stay where it is,
   -- which a position controller, having no targets, refuses.

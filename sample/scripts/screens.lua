@@ -346,6 +346,10 @@ end
 
 function hide_door_picture() hide_items("door_view") end
 
+-- The interface's own pieces the story shows while it takes the mouse (the
+-- button with the splash image and the two panes of glass) leave with it.
+function hide_interface_pieces() hide_items("sample_button", "sample_glass", "sample_glass_copy") end
+
 -- The player's name: a label over a light field, the box's text inside it
 -- in dark ink, centred. The proposed name (the user's) goes as soon as a
 -- key is typed ("reset_first"); names keep to one line of at most 16
