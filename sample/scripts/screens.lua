@@ -367,7 +367,11 @@ function show_name_box(variable)
   name.order = 2
   name.auto = true
   unicode_edit.max_length = 17
-  unicode_edit.w = box.w - 16
+  -- No width of the box's own: the item keeps the width of its words (one
+  -- line, "auto"), centred on the field, where a width would stretch the
+  -- item after its words were laid out and leave them at its left edge.
+  -- Sixteen characters of the font fit the field.
+  unicode_edit.w = -1
   unicode_edit.cx = box.x + box.w / 2
   unicode_edit.cy = box.y + box.h / 2
   local bound = unicode_edit:edit("hud:player_name", variable, true)
