@@ -8,6 +8,7 @@
 #include "objects/model.h"
 #include "objects/model_script.h"
 #include "world/scene.h"
+#include "world/scene_script_objects.h"
 
 namespace {
 

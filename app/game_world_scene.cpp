@@ -71,18 +71,18 @@ SceneWaypoints* GameWorld::currentWaypoints() {
 
 ZelkSceneActionData* GameWorld::currentScreenActions() {
   Scene* scene = currentScene();
-  return scene ? scene->actionsData() : nullptr;
+  return scene ? scene->screenActions()->loadedResource() : nullptr;
 }
 
 bool GameWorld::selectActionsScreen(const char* name) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't select actions screen: load scene first");
-  return scene->selectScreen(name);
+  return scene->screenActions()->selectScreen(name);
 }
 
 int32_t GameWorld::currentScreenActionsIndex() {
   Scene* scene = currentScene();
-  return scene ? scene->currentActionsScreen() : -1;
+  return scene ? scene->screenActions()->selectedScreenIndex() : -1;
 }
 
 // The pointer's screen position maps onto the screen actions' grid at a

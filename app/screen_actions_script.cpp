@@ -97,7 +97,8 @@ const char* saClassOf(const ScreenActionScript&) { return "ScreenActions"; }
 bool saShow(ScreenActionScript&, bool flag) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't show actions screen: load scene first");
-  return scene->setActionsFlag4(flag);
+  scene->screenActions()->setFlag4(flag);
+  return true;
 }
 
 std::string saGetScreen(const ScreenActionScript&) {
@@ -427,19 +428,22 @@ float saGetScreenY(ScreenActionScript&, int index) { return saScreenAxis(index, 
 bool saBeginDraw(ScreenActionScript&, bool flag) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't begin action draw: load scene first");
-  return scene->setActionsVisible(flag);
+  scene->screenActions()->setVisible(flag);
+  return true;
 }
 
 bool saEndDraw(ScreenActionScript&) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't finish action draw: load scene first");
-  return scene->clearActionsVisible();
+  scene->screenActions()->clearVisible();
+  return true;
 }
 
 bool saSetCursor(ScreenActionScript&, int value) {
   Scene* scene = currentScene();
   if (!scene) return logError("Can't set screen cursor: load scene first");
-  return scene->setScreenActionsLayer(value);
+  scene->screenActions()->cursor = value;
+  return true;
 }
 
 bool saExport(ScreenActionScript&) {

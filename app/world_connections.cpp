@@ -39,6 +39,7 @@
 #include "world/rain_map_data.h"
 #include "world/render_world_stand_in.h"
 #include "world/scene.h"
+#include "world/scene_script_objects.h"
 #include "world/scene_data.h"
 #include "world/scene_grid_service.h"
 #include "world/scene_resource.h"

@@ -33,10 +33,10 @@ Grid* ensureWalkGrid(Model& model, ObjectHandle& handle) {
   handle.reset();
   Scene* scene = modelScene(model);
   if (!scene) return nullptr;
-  GameObject* object = scene->createGrid(model.instanceName());
+  GameObject* object = scene->grids().create(model.instanceName());
   Grid* grid = dynamic_cast<Grid*>(object);
   if (!grid) {
-    if (object) scene->removeGrid(object);
+    if (object) scene->grids().remove(object);
     return nullptr;
   }
   handle.assign(object);
@@ -51,7 +51,7 @@ void removeWalkGrid(Model& model, ObjectHandle& handle) {
   // model's any more.
   Scene* scene = grid->scene();
   if (!scene) scene = modelScene(model);
-  if (scene) scene->removeGrid(grid);
+  if (scene) scene->grids().remove(grid);
 }
 
 bool walkPathPose(ControllerTarget* target, ObjectHandle handle, Matrix34& out) {

@@ -59,7 +59,7 @@ bool CompanionTeleport::addPoint(Scene& scene, const Vector3& position, const Ti
   point.time = frame.game().total;
   point.valid = true;
   Vector3 place = position;
-  if (!scene.gridHeightAt(place)) return false;
+  if (!scene.grids().heightAt(place)) return false;
   point.pose.t = place;
   for (const CompanionTrailPoint& existing : m_points) {
     if (distanceBetween(existing.pose.t, place) <= kPointSpacing) return false;

@@ -50,12 +50,12 @@ ObjectHandle ControllerTargetWorld::findObject(const char* name) {
 
 bool ControllerTargetWorld::hasGrid(GameObject& object) {
   Scene* scene = sceneOf(object);
-  return scene && scene->loadedGridResource() != nullptr;
+  return scene && scene->grids().loadedResource() != nullptr;
 }
 
 bool ControllerTargetWorld::placeOnGrid(GameObject& object, Vector3& point) {
   Scene* scene = sceneOf(object);
-  return scene && scene->gridHeightAt(point);
+  return scene && scene->grids().heightAt(point);
 }
 
 void setControllerTargetWorld(ControllerTargetWorld* world) { g_world = world; }

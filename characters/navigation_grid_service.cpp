@@ -19,7 +19,7 @@ PathGridDataManager* NavigationGridService::manager() const {
 }
 
 GameObject* NavigationGridService::createGrid(Scene& scene, const char* name) {
-  auto* resource = dynamic_cast<GridResource*>(scene.gridResource());
+  auto* resource = dynamic_cast<GridResource*>(scene.grids().resource());
   return resource ? resource->createGrid(&scene, name, false) : nullptr;
 }
 
@@ -37,7 +37,7 @@ bool NavigationGridService::isPushed(const GameObject& grid) const {
 
 bool NavigationGridService::updateObstacleCells(Scene& scene, const std::vector<int32_t>& unlock,
                                                 const std::vector<int32_t>& lock) {
-  auto* resource = dynamic_cast<GridResource*>(scene.loadedGridResource());
+  auto* resource = dynamic_cast<GridResource*>(scene.grids().loadedResource());
   PathGrid* grid = resource ? resource->gridData() : nullptr;
   if (!grid) return false;
   grid->setCellsLocked(cellIds(unlock), false);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "core/matrix34.h"
 
@@ -40,4 +42,22 @@ inline bool matrixWithinLimit(const Matrix34& m, float limit) {
     }
   }
   return true;
+}
+
+// True when the float's bits are a NaN: all exponent bits set and a
+// non-zero mantissa (infinities are not), whatever the compiler assumes of
+// floating-point comparisons.
+inline bool floatIsNaN(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return (bits & 0x7F800000u) == 0x7F800000u && (bits & 0x007FFFFFu) != 0;
+}
+
+// True when any float of the vector (of the matrix's four rows) is a NaN.
+inline bool vector3HasNaN(const Vector3& v) {
+  return floatIsNaN(v.x) || floatIsNaN(v.y) || floatIsNaN(v.z);
+}
+inline bool matrixHasNaN(const Matrix34& m) {
+  return vector3HasNaN(m.axes.row[0]) || vector3HasNaN(m.axes.row[1]) ||
+         vector3HasNaN(m.axes.row[2]) || vector3HasNaN(m.t);
 }

@@ -21,6 +21,7 @@
 #include "world/pvs_areas.h"
 #include "world/scene_dialogs.h"
 #include "world/scene_dynamic_waypoints.h"
+#include "world/scene_grids.h"
 #include "world/scene_lights.h"
 #include "world/scene_particles.h"
 #include "world/scene_rain_control.h"
@@ -28,17 +29,12 @@
 
 class Particle;
 class Sprite;
-struct lua_State;
 
 class Light;
 class SceneCameraObject;
-class LightArea;
-class LightSet;
 class SceneLightsets;
 class SceneScreenActions;
 class ZelkSceneActionData;
-class SceneDialog;
-class SceneSound;
 class SceneSky;
 class SoftShadows;
 class SceneTriggers;
@@ -49,11 +45,7 @@ struct SceneModelRecord;
 struct SceneSpriteRecord;
 class ZelkSceneDataInstance;
 class ZelkPose;
-class ZelkPose_Model;
-class ZelkPose_Trigger;
 class ModelProperty;
-class ZelkPose_Point;
-class SceneGridResource;
 class SceneControllerRecordItem;
 class SceneCompanionTrail;
 class FieldReader;
@@ -258,6 +250,8 @@ class Scene : public GameObject,
   // The triggers (scene_triggers.h), keyed by makeTriggerKey.
   SceneTriggers& triggers() { return *m_triggers; }
   const SceneTriggers& triggers() const { return *m_triggers; }
+  // The screen actions (scene_screen_actions.h); made with the scene, never
+  // null.
   SceneScreenActions* screenActions() const { return m_actions.get(); }
   // The cameras; the first is the camera "default" when a camera factory
   // is installed.
@@ -282,6 +276,9 @@ class Scene : public GameObject,
   SceneParticles& particles() { return m_particles; }
   const SceneParticles& particles() const { return m_particles; }
   SoftShadows& softShadows() { return *m_shadows; }
+  // The grid objects, the path grid and its obstacles (scene_grids.h).
+  SceneGrids& grids() { return m_grids; }
+  const SceneGrids& grids() const { return m_grids; }
 
   // -- phases and staggering --
   // Per content list: one {counter, period} pair per mask bit. A period
@@ -356,8 +353,6 @@ class Scene : public GameObject,
   StaggerState* staggerOf(int32_t type);
   StaggerState& soundStagger(int channel) { return m_soundStaggers[channel % 5]; }
   StaggerState& dialogStagger() { return m_dialogStagger; }
-  // The obstacle cells locked on the scene's path grid.
-  const std::vector<int32_t>& lockedObstacleCells() const { return m_lockedCells; }
   // -- end phases and staggering --
 
   // -- visibility --
@@ -415,7 +410,6 @@ class Scene : public GameObject,
   Model* findModel(const char* name, int32_t& index);
   Sprite* findSprite(const char* name, int32_t& index);
   Particle* findParticle(const char* name, int32_t& index);
-  GameObject* findGrid(const char* name, int32_t& index) const;
   GameObject* findGameObject(const std::vector<ObjectHandle>& list, const char* name) const;
   // The nearest other model with both 0x8 and 0x4000 in its flag word.
   Model* findNearestModel(const Model& model);
@@ -433,27 +427,7 @@ class Scene : public GameObject,
   bool removeSprite(Sprite* sprite);
   // -- end lightsets and lookups --
 
-  // -- screen actions and scale --
-  // The scene's screen actions (scene_controls.cpp). Each answers false, -1
-  // or null when the scene has no screen actions.
-  // Selects the screen of that name (SceneScreenActions::selectScreen).
-  bool selectScreen(const char* name);
-  // The index of the selected screen in the loaded data, -1 while none is
-  // selected or it is not there.
-  int32_t currentActionsScreen() const;
-  // Stores the cursor value in the screen actions; true.
-  bool setScreenActionsLayer(int32_t index);
-  // Sets or clears flag 4; true.
-  bool setActionsFlag4(bool on);
-  // On: flag 8 set and 0x10 cleared; off: 8 cleared and 0x10 set; true.
-  bool setActionsVisible(bool on);
-  // Clears flags 8 and 0x10; true.
-  bool clearActionsVisible();
-  // The screen actions' loaded data, its header loaded first when it is
-  // not and the holder is not busy; null when that fails.
-  ZelkSceneActionData* actionsData();
-  // -- end screen actions and scale --
-  // -- dynamic waypoints, aim point, grid helpers --
+  // -- dynamic waypoints and aim point --
   // Waypoints that see both kinds (scene_dynamic_waypoints.h): the
   // dynamic ones, named point poses made at run time and kept sorted by
   // name (exact byte order), and the static ones of the waypoint set.
@@ -475,25 +449,7 @@ class Scene : public GameObject,
   // hit point as translation and the hit normal as second row. False
   // without a camera or when nothing is hit within the ray's length.
   bool pointerRay(Matrix34& out);
-  // Grid helpers (scene_lookups.cpp). The scene's path grid
-  // ("grid_" and the scene name) from navigation; the reload mark 0x1000000
-  // is taken here and drops the grid's loaded data. Null while navigation
-  // gives none.
-  SceneGridResource* gridResource();
-  // The grid resource when its grid is there to use: its header loaded
-  // (loaded now when the holder is not busy) and its model a grid model;
-  // else null.
-  SceneGridResource* loadedGridResource();
-  // The free-spot test: the cell under the position must sit in a block of
-  // 7 x 7 linked, unlocked cells; the position then becomes the cell's
-  // centre.
-  bool gridHeightAt(Vector3& position);
-  // Takes the grid out of the list (the last entry takes its place), pops
-  // it unless hidden, releases it and has navigation delete it; false
-  // ("Can't find grid object [%s] in scene [%s]") when the scene lacks it.
-  bool removeGrid(GameObject* grid);
-  static constexpr uint32_t kReloadGrid = 0x1000000;
-  // -- end dynamic waypoints, aim point, grid helpers --
+  // -- end dynamic waypoints and aim point --
   // -- content and initialisation --
   // Fills a freshly made scene from its scene data: default light sets,
   // visibility areas, the camera "default", the scene's lights, models and
@@ -505,13 +461,6 @@ class Scene : public GameObject,
   // refresh once.
   static constexpr uint32_t kJustInitialized = 0x20000000;
   const Matrix34& pose() const { return m_pose; }
-  // A grid object of that name made through navigation, listed and never
-  // pushed; null, logged, when the name is taken or none is made. The
-  // scene's release leaves its grids alone.
-  GameObject* createGrid(const char* name, int32_t unused = 0);
-  // The grid of exactly that instance name, or null.
-  GameObject* findGrid(const char* name) const;
-  const std::vector<ObjectHandle>& grids() const { return m_grids; }
   // -- end content and initialisation --
   // -- saved form --
   // The payload of the scene in a saved game: its flags, light sets and
@@ -608,8 +557,6 @@ class Scene : public GameObject,
   // The model removals that objects asked for at the end of the animation
   // phase.
   void removeDeletedModels();
-  // Every grid_update_period: the obstacle cells through the grid service.
-  void updateGridObstacles(const TimeFrame& frame);
   StaggerState m_modelStagger;
   StaggerState m_spriteStagger;
   StaggerState m_lightStagger;
@@ -619,9 +566,6 @@ class Scene : public GameObject,
   std::vector<DeferredRun> m_deferredRuns;
   std::unique_ptr<TimerCoreAPI> m_timers;
   double m_lastWaypointLinkUpdate = -1.0;
-  double m_lastGridUpdate = -1.0;
-  std::vector<int32_t> m_lockedCells;
-  std::vector<int32_t> m_newCells;
   // -- end phases and staggering members --
   // -- visibility members --
   // -- end visibility members --
@@ -647,7 +591,7 @@ class Scene : public GameObject,
   bool createModelFromRecord(const SceneModelRecord& record);
   bool createSpriteFromRecord(const SceneSpriteRecord& record);
   Matrix34 m_pose{1.0f};
-  std::vector<ObjectHandle> m_grids;
+  SceneGrids m_grids{*this, m_name, flags};
   // -- end content and initialisation members --
   // -- saved form members --
   // The load's steps over the payload's reader; a failure fails the reader.
@@ -663,23 +607,3 @@ class Scene : public GameObject,
   std::vector<ObjectHandle> m_restoredRegistry;
   // -- end saved form members --
 };
-
-// True when any float of the vector (of the matrix's four rows) is a NaN:
-// all exponent bits set and a non-zero mantissa. Infinities are not.
-bool vector3HasNaN(const Vector3& v);
-bool matrixHasNaN(const Matrix34& m);
-
-
-// The World's "sprite" in the scene: pushes the script object of the
-// named sprite (an empty name: the current screen); false, logged, when
-// there is none.
-bool pushSceneSprite(lua_State* state, Scene& scene, const char* name);
-// The scene's light of that name as a script "Light"; false, with "Can't
-// find game light with name [%s]", when there is none.
-bool pushSceneLight(lua_State* state, Scene& scene, const char* name);
-// The scene's particle of that name as a script "Particle"; false, with
-// "Can't find particle with name [%s]", when there is none.
-bool pushSceneParticle(lua_State* state, ModelScene& scene, const char* name);
-// Connects the sprites' world service to the scene, and disconnects it.
-void connectSceneSpriteServices();
-void disconnectSceneSpriteServices();

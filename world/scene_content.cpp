@@ -10,6 +10,7 @@
 
 #include "core/camera_modes.h"
 #include "core/log.h"
+#include "core/value_limits.h"
 #include "geometry/light_resource.h"
 #include "geometry/zelk_light.h"
 #include "geometry/zelk_pose.h"
@@ -25,6 +26,7 @@
 #include "render/render_scene_services.h"
 #include "render/world_data_managers.h"
 #include "world/scene.h"
+#include "world/scene_script_objects.h"
 #include "world/scene_data.h"
 #include "world/scene_grid_service.h"
 #include "world/scene_holders.h"
@@ -128,30 +130,6 @@ bool Scene::createSpriteFromRecord(const SceneSpriteRecord& record) {
 }
 
 
-GameObject* Scene::findGrid(const char* name) const {
-  if (!name) return nullptr;
-  for (ObjectHandle handle : m_grids) {
-    GameObject* grid = handle.get();
-    if (grid && std::strcmp(grid->instanceName(), name) == 0) return grid;
-  }
-  return nullptr;
-}
-
-GameObject* Scene::createGrid(const char* name, int32_t) {
-  const char* text = name ? name : "";
-  if (findGrid(text)) {
-    logError("Grid with name [%s] already exist in scene [%s]", text, m_name.c_str());
-    return nullptr;
-  }
-  GameObject* grid = createSceneGridObject(*this, text);
-  if (!grid) {
-    logError("Cannot create grid instance [%s] in scene [%s]", text, m_name.c_str());
-    return nullptr;
-  }
-  m_grids.push_back(ObjectHandle(grid));
-  return grid;
-}
-
 // The pointer's ray into the scene and the aim point that follows it: a
 // dynamic waypoint placed where the ray meets the world, moved onto a free
 // grid cell when navigation finds one, facing away from the main character.
@@ -223,7 +201,7 @@ bool Scene::updateAimPoint(const char* name) {
 
   // Without a grid resource the grid is not made, and its creation failure
   // is reported on every update.
-  if (GameObject* grid = createGrid("aimPoint")) {
+  if (GameObject* grid = m_grids.create("aimPoint")) {
     const Vector3 from = characterPlaced ? character->worldTransform().t : hit;
     Vector3 centre;
     SceneGridService* service = sceneGridService();
@@ -233,7 +211,7 @@ bool Scene::updateAimPoint(const char* name) {
       offset.subtract(centre);
       horizontalUnit(offset, facing);
     }
-    removeGrid(grid);
+    m_grids.remove(grid);
   }
 
   Matrix34& placed = waypoint->transform;

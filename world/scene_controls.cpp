@@ -1,5 +1,4 @@
-// The scene's small controls: the screen actions and triggers, the main
-// character, the per-scene scale and lightmap tables of the script
+// The scene's small controls: the main character, the per-scene scale and lightmap tables of the script
 // globals, and the life of the scene's rain.
 #include <cctype>
 #include <cstdio>
@@ -31,53 +30,6 @@ std::string lowerCase(std::string text) {
 }
 
 }  // namespace
-
-bool Scene::selectScreen(const char* name) {
-  return m_actions && m_actions->selectScreen(name);
-}
-
-int32_t Scene::currentActionsScreen() const {
-  if (!m_actions || m_actions->selectedScreen().empty()) return -1;
-  const ScreenActionData* data = m_actions->data();
-  return data ? data->findScreen(m_actions->selectedScreen().c_str()) : -1;
-}
-
-bool Scene::setScreenActionsLayer(int32_t index) {
-  if (!m_actions) return false;
-  m_actions->cursor = index;
-  return true;
-}
-
-ZelkSceneActionData* Scene::actionsData() {
-  return m_actions ? m_actions->loadedResource() : nullptr;
-}
-
-bool Scene::setActionsFlag4(bool on) {
-  if (!m_actions) return false;
-  if (on) {
-    m_actions->flags |= SceneScreenActions::kFlag4;
-  } else {
-    m_actions->flags &= ~SceneScreenActions::kFlag4;
-  }
-  return true;
-}
-
-bool Scene::setActionsVisible(bool on) {
-  if (!m_actions) return false;
-  uint32_t& flags = m_actions->flags;
-  if (on) {
-    flags = (flags | SceneScreenActions::kVisible) & ~SceneScreenActions::kHidden;
-  } else {
-    flags = (flags & ~SceneScreenActions::kVisible) | SceneScreenActions::kHidden;
-  }
-  return true;
-}
-
-bool Scene::clearActionsVisible() {
-  if (!m_actions) return false;
-  m_actions->flags &= ~(SceneScreenActions::kVisible | SceneScreenActions::kHidden);
-  return true;
-}
 
 bool Scene::setMainCharacter(ObjectHandle handle) {
   SceneMainCharacterInput* input = sceneMainCharacterInput();

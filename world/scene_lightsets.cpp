@@ -25,6 +25,7 @@
 #include "render/render_scene_services.h"
 #include "render/sky_data.h"
 #include "world/scene.h"
+#include "world/scene_script_objects.h"
 #include "world/scene_lights.h"
 #include "world/scene_screen_actions.h"
 #include "world/scene_services.h"

@@ -4,6 +4,7 @@
 #include "objects/model_services.h"
 #include "objects/particle.h"
 #include "objects/particle_script.h"
+#include "world/scene_script_objects.h"
 
 bool pushSceneParticle(lua_State* state, ModelScene& scene, const char* name) {
   const char* text = name ? name : "";

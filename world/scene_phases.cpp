@@ -16,7 +16,6 @@
 #include "script/timer_core.h"
 #include "world/scene.h"
 #include "world/scene_companion_trail.h"
-#include "world/scene_grid_service.h"
 #include "world/scene_lightsets.h"
 #include "world/scene_rain.h"
 #include "world/scene_services.h"
@@ -309,7 +308,7 @@ bool Scene::updateState(const TimeFrame& frame, uint32_t) {
     }
     flags &= ~kJustInitialized;
   }
-  updateGridObstacles(frame);
+  m_grids.updateObstacles(frame);
   return ok;
 }
 
@@ -364,24 +363,4 @@ bool Scene::updateWaypointLinks(const TimeFrame& frame, bool force, bool always)
   // A set not loaded yet (or without data) has no models to refresh.
   if (!m_waypoints || !m_waypointsAllocated) return true;
   return m_waypoints->updateModelLinks(force, always);
-}
-
-void Scene::updateGridObstacles(const TimeFrame& frame) {
-  const double now = frame.game().total;
-  if (m_lastGridUpdate < 0.0) m_lastGridUpdate = now;
-  if (now - m_lastGridUpdate < double(sceneSettings().gridUpdatePeriod)) return;
-  m_lastGridUpdate = now;
-  // Only a scene whose grid header is at hand (or loads now) and which is
-  // a grid updates its obstacles.
-  if (!loadedGridResource()) return;
-  // Nothing fills the new set yet, so the update only ever unlocks.
-  m_newCells.clear();
-  std::vector<int32_t> unlock;
-  for (int32_t cell : m_lockedCells) {
-    if (std::find(m_newCells.begin(), m_newCells.end(), cell) == m_newCells.end()) {
-      unlock.push_back(cell);
-    }
-  }
-  if (!updateSceneObstacleCells(*this, unlock, m_newCells)) return;
-  m_lockedCells = m_newCells;
 }

@@ -192,7 +192,7 @@ int32_t Scene::save(DataStream& stream) {
     }
   }
   writeName(w, m_reservedName.c_str());
-  writeHandleList(w, m_grids);
+  writeHandleList(w, m_grids.list);
   writeHandleList(w, m_models);
   writeHandleList(w, m_sprites);
   writeHandleList(w, m_lights.list);
@@ -347,7 +347,7 @@ int32_t Scene::load(DataStream& stream) {
   }
   m_reservedName.clear();
   readCutText(r.field("reserved name"), 2, m_reservedName);
-  readHandleList(r.field("grids"), m_grids);
+  readHandleList(r.field("grids"), m_grids.list);
   readHandleList(r.field("models"), m_models);
   readHandleList(r.field("sprites"), m_sprites);
   readHandleList(r.field("lights"), m_lights.list);
@@ -362,7 +362,7 @@ int32_t Scene::load(DataStream& stream) {
     return refusal.refuse(r.result(), "Can't load scene [%s] from saved game: %s", m_name.c_str(),
                           readFault(r).c_str());
   }
-  flags = (loadedFlags & ~kPushed) | kFullUpdate | kReloadGrid;
+  flags = (loadedFlags & ~kPushed) | kFullUpdate | SceneGrids::kReloadGrid;
   if (loadedFlags & kRainShownSaved) m_rain.show(true);
   return r.result();
 }

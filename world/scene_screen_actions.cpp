@@ -179,6 +179,26 @@ int32_t SceneScreenActions::hitTest(int32_t x, int32_t y) {
   return winner;
 }
 
+int32_t SceneScreenActions::selectedScreenIndex() {
+  if (m_selected.empty()) return -1;
+  const ScreenActionData* screens = data();
+  return screens ? screens->findScreen(m_selected.c_str()) : -1;
+}
+
+void SceneScreenActions::setFlag4(bool on) {
+  if (on) {
+    flags |= kFlag4;
+  } else {
+    flags &= ~kFlag4;
+  }
+}
+
+void SceneScreenActions::setVisible(bool on) {
+  flags = on ? (flags | kVisible) & ~kHidden : (flags & ~kVisible) | kHidden;
+}
+
+void SceneScreenActions::clearVisible() { flags &= ~(kVisible | kHidden); }
+
 std::unique_ptr<SceneScreenActions> createSceneActions(SceneActionDataManager* manager,
                                                        ModelScene* scene, const char* sceneName) {
   ScreenActionResource* item = manager ? manager->request(sceneName ? sceneName : "") : nullptr;

@@ -34,9 +34,8 @@ ScreenActionServices& screenActionServices();
 
 class SceneScreenActions : public ResourceReferrer {
  public:
-  // Flag bits: 2 pushed; 4 the actions screen shown (Scene::setActionsFlag4);
-  // 8 and 0x10 the two drawing modes (Scene::setActionsVisible). The others
-  // are kept as stored.
+  // Flag bits: 2 pushed; 4 the actions screen shown (setFlag4); 8 and 0x10
+  // the two drawing modes (setVisible). The others are kept as stored.
   static constexpr uint32_t kPushed = 0x2;
   static constexpr uint32_t kFlag4 = 0x4;
   static constexpr uint32_t kVisible = 0x8;
@@ -80,6 +79,9 @@ class SceneScreenActions : public ResourceReferrer {
   bool selectScreen(const char* name);
   // The selected name, empty when none.
   const std::string& selectedScreen() const { return m_selected; }
+  // The index of the selected screen in the loaded data; -1 while none is
+  // selected or it is not there.
+  int32_t selectedScreenIndex();
   // Stores the name without asking the data (at most 127 characters).
   void setSelectedScreen(const char* name);
   // The index of the winning layer of the selected screen at the grid cell
@@ -95,7 +97,15 @@ class SceneScreenActions : public ResourceReferrer {
   static int32_t writeEmpty(DataStream& stream);
   static int32_t skipRecord(DataStream& stream);
 
+  // Sets or clears flag 4.
+  void setFlag4(bool on);
+  // On: flag 8 set and 0x10 cleared; off: 8 cleared and 0x10 set.
+  void setVisible(bool on);
+  // Clears flags 8 and 0x10.
+  void clearVisible();
+
   uint32_t flags = 0;
+  // The layer cursor the scripts set.
   int32_t cursor = 0;
   int32_t reserved[2] = {-1, -1};
 

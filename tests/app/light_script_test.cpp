@@ -16,6 +16,7 @@
 #include "tests/support/test_support.h"
 #include "tests/world/scene_world_fixture.h"
 #include "world/scene.h"
+#include "world/scene_script_objects.h"
 
 namespace {
 

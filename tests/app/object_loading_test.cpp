@@ -211,7 +211,7 @@ TEST_F(ObjectLoadingTest, AWalkersGridComesBackUnderItsOldHandleWithItsPath) {
   resource.release();  // the manager's now
   Scene* scene = scene_world::startOutsideScene();
   ASSERT_NE(nullptr, scene);
-  auto* grid = static_cast<Grid*>(scene->createGrid("walker"));
+  auto* grid = static_cast<Grid*>(scene->grids().create("walker"));
   ASSERT_NE(nullptr, grid);
   ASSERT_TRUE(grid->findPath(pathCellId(0, 0), pathCellId(2, 7), 100.0f));
   const ObjectHandle handle = grid->handle();
@@ -221,7 +221,7 @@ TEST_F(ObjectLoadingTest, AWalkersGridComesBackUnderItsOldHandleWithItsPath) {
   ASSERT_TRUE(scene_world::saveAndReload(app, log));
   Scene* loaded = currentScene();
   ASSERT_NE(nullptr, loaded);
-  GameObject* back = loaded->findGrid("walker");
+  GameObject* back = loaded->grids().find("walker");
   ASSERT_NE(nullptr, back);
   EXPECT_EQ(handle, back->handle());
   EXPECT_EQ(GameObjectType_GRID, back->objectType());

@@ -170,7 +170,7 @@ TEST_F(CharacterAnimatorTest, ANearWaypointSkipsTurningAndWalking) {
   EXPECT_FLOAT_EQ(4.5f, model->worldTransform().t.z);
   EXPECT_EQ(AC_MOVEMENT_IDLE, animator().rules().control.movement);
   EXPECT_TRUE(animator().grid().isNull());
-  EXPECT_EQ(nullptr, scene.findGrid("walker"));
+  EXPECT_EQ(nullptr, scene.grids().find("walker"));
 }
 
 TEST_F(CharacterAnimatorTest, SkipWalkingSendsTheEventAfterTheInnerStop) {
@@ -247,7 +247,7 @@ TEST_F(CharacterAnimatorTest, AStraightRouteToTheModelsOwnPlaceIsLengthened) {
   world.addPoint("here", Vector3(30.0f, 0.0f, 30.0f));
   ASSERT_TRUE(animator().go(1, "here", 0.0f, 0.0f, false));
   ASSERT_TRUE(animator().update(nextStep()));
-  Grid* grid = dynamic_cast<Grid*>(scene.findGrid("walker"));
+  Grid* grid = dynamic_cast<Grid*>(scene.grids().find("walker"));
   ASSERT_NE(nullptr, grid);
   EXPECT_FLOAT_EQ(30.01f, grid->aimPose.t.x);
   EXPECT_FLOAT_EQ(30.0f, grid->aimPose.t.z);
@@ -261,7 +261,7 @@ TEST_F(CharacterAnimatorTest, AStraightRouteRunsFromTheModelToTheDestination) {
   world.addPoint("far_door", Vector3(34.0f, 0.0f, 30.0f));
   ASSERT_TRUE(animator().go(1, "far_door", 0.0f, 0.0f, false));
   ASSERT_TRUE(animator().update(nextStep()));
-  Grid* grid = dynamic_cast<Grid*>(scene.findGrid("walker"));
+  Grid* grid = dynamic_cast<Grid*>(scene.grids().find("walker"));
   ASSERT_NE(nullptr, grid);
   EXPECT_FLOAT_EQ(34.0f, grid->aimPose.t.x);
   const std::vector<Vector3>& path = grid->smoothedPath();
@@ -381,17 +381,17 @@ TEST_F(CharacterAnimatorTest, ReleaseDropsTheGridTheTargetAndTheState) {
   world.addPoint("door", Vector3(8.5f, 0.0f, 4.5f));
   ASSERT_TRUE(animator().go(1, "door", 0.0f, 0.0f, false));
   ASSERT_TRUE(animator().update(nextStep()));
-  ASSERT_NE(nullptr, scene.findGrid("walker"));
+  ASSERT_NE(nullptr, scene.grids().find("walker"));
   EXPECT_FALSE(animator().grid().isNull());
   animator().release();
-  EXPECT_EQ(nullptr, scene.findGrid("walker"));
+  EXPECT_EQ(nullptr, scene.grids().find("walker"));
   EXPECT_TRUE(animator().grid().isNull());
   EXPECT_FALSE(animator().hasTarget());
   EXPECT_EQ(CharacterAnimatorState_DISABLED, animator().state());
   // A new update does nothing but settle in 11.
   EXPECT_TRUE(animator().update(nextStep()));
   EXPECT_EQ(CharacterAnimatorState_SKIP_WALKING, animator().state());
-  EXPECT_EQ(nullptr, scene.findGrid("walker"));
+  EXPECT_EQ(nullptr, scene.grids().find("walker"));
 }
 
 TEST_F(CharacterAnimatorTest, AFollowTargetKeepsItsGrid) {
@@ -432,7 +432,7 @@ TEST_F(CharacterAnimatorTest, AFollowerSearchesWithTheCompanionDistance) {
     ASSERT_EQ(1u, OfferedTrailPoints::points().size());
     EXPECT_FLOAT_EQ(4.5f, OfferedTrailPoints::points()[0].x);
     EXPECT_FLOAT_EQ(1.5f, OfferedTrailPoints::points()[0].z);
-    Grid* grid = dynamic_cast<Grid*>(scene.findGrid("walker"));
+    Grid* grid = dynamic_cast<Grid*>(scene.grids().find("walker"));
     if (c.planned) {
       ASSERT_NE(nullptr, grid);
       EXPECT_FALSE(grid->cellPath.empty());

@@ -33,7 +33,7 @@ class NavigationGridServiceTest : public GridTest {
 
 TEST_F(NavigationGridServiceTest, TheSceneMakesNamedGridsOfItsResource) {
   Scene scene("game");
-  GameObject* object = scene.createGrid("walker");
+  GameObject* object = scene.grids().create("walker");
   ASSERT_NE(nullptr, object);
   ASSERT_EQ(GameObjectType_GRID, object->objectType());
   Grid& grid = static_cast<Grid&>(*object);
@@ -44,10 +44,10 @@ TEST_F(NavigationGridServiceTest, TheSceneMakesNamedGridsOfItsResource) {
   EXPECT_FALSE(scene.handle().isNull());
 
   LogCapture log;
-  EXPECT_EQ(nullptr, scene.createGrid("walker"));
+  EXPECT_EQ(nullptr, scene.grids().create("walker"));
   EXPECT_TRUE(log.has("Grid with name [walker] already exist in scene [game]"));
-  EXPECT_TRUE(scene.removeGrid(object));
-  EXPECT_EQ(nullptr, scene.findGrid("walker"));
+  EXPECT_TRUE(scene.grids().remove(object));
+  EXPECT_EQ(nullptr, scene.grids().find("walker"));
 }
 
 // A walker's grid shows its path without being pushed: removing it must
@@ -56,7 +56,7 @@ TEST_F(NavigationGridServiceTest, RemovingAShownGridPopsItOnlyWhenPushed) {
   Scene scene("game");
   for (const bool pushed : {false, true}) {
     SCOPED_TRACE(pushed ? "pushed" : "never pushed");
-    Grid* grid = static_cast<Grid*>(scene.createGrid("walker"));
+    Grid* grid = static_cast<Grid*>(scene.grids().create("walker"));
     ASSERT_NE(nullptr, grid);
     grid->flags |= Grid::kShown;
     if (pushed) {
@@ -64,9 +64,9 @@ TEST_F(NavigationGridServiceTest, RemovingAShownGridPopsItOnlyWhenPushed) {
     }
     EXPECT_EQ(pushed, service.isPushed(*grid));
     LogCapture log;
-    EXPECT_TRUE(scene.removeGrid(grid));
+    EXPECT_TRUE(scene.grids().remove(grid));
     EXPECT_FALSE(log.contains("Can't pop grid")) << testing::PrintToString(log.texts());
-    EXPECT_EQ(nullptr, scene.findGrid("walker"));
+    EXPECT_EQ(nullptr, scene.grids().find("walker"));
   }
 }
 
@@ -104,7 +104,7 @@ TEST_F(NavigationGridServiceTest, TheFreeSpotTestRunsOnTheGrid) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.z));
     Vector3 position(c.x, 0.0f, c.z);
-    EXPECT_EQ(c.free, scene.gridHeightAt(position));
+    EXPECT_EQ(c.free, scene.grids().heightAt(position));
     if (c.free) {
       EXPECT_FLOAT_EQ(std::floor(c.x) + 0.5f, position.x);
       EXPECT_FLOAT_EQ(std::floor(c.z) + 0.5f, position.z);
@@ -113,12 +113,12 @@ TEST_F(NavigationGridServiceTest, TheFreeSpotTestRunsOnTheGrid) {
   // A locked cell in the block fails it.
   gridOf(*resource).setCellsLocked({pathCellId(6, 3)}, true);
   Vector3 position(3.5f, 0.0f, 3.5f);
-  EXPECT_FALSE(scene.gridHeightAt(position));
+  EXPECT_FALSE(scene.grids().heightAt(position));
 }
 
 TEST_F(NavigationGridServiceTest, TheAimCellIsTheCellUnderThePointSeenFromTheWalker) {
   Scene scene("game");
-  GameObject* object = scene.createGrid("aimPoint");
+  GameObject* object = scene.grids().create("aimPoint");
   ASSERT_NE(nullptr, object);
   Vector3 centre;
   EXPECT_TRUE(service.cellCentreUnder(*object, Vector3(0.5f, 0, 0.5f), Vector3(2.3f, 0, 6.8f),
@@ -131,19 +131,19 @@ TEST_F(NavigationGridServiceTest, TheAimCellIsTheCellUnderThePointSeenFromTheWal
   // Not a grid object.
   TestObject other(GameObjectType_MODEL, "crate", "crate");
   EXPECT_FALSE(service.cellCentreUnder(other, Vector3(), Vector3(2.3f, 0, 6.8f), centre));
-  scene.removeGrid(object);
+  scene.grids().remove(object);
 }
 
 TEST_F(NavigationGridServiceTest, ASceneWithoutAGridFileMakesNoGrids) {
   Scene scene("nowhere");
   LogCapture log;
-  EXPECT_EQ(nullptr, scene.createGrid("walker"));
+  EXPECT_EQ(nullptr, scene.grids().create("walker"));
   EXPECT_TRUE(log.has("Fail while create pathfind [grid_nowhere]: Resource file "
                       "[grid_nowhere.grid] not found"));
   EXPECT_TRUE(log.has("Cannot create grid instance [walker] in scene [nowhere]"));
   // The resource is entered once.
   log.clear();
-  EXPECT_EQ(nullptr, scene.createGrid("walker"));
+  EXPECT_EQ(nullptr, scene.grids().create("walker"));
   EXPECT_FALSE(log.contains("Fail while create"));
   EXPECT_NE(nullptr, manager.find("grid_nowhere"));
 }

@@ -161,7 +161,7 @@ TEST_F(AimPointTest, TheAimPointFacesAwayFromTheMainCharacter) {
   // update says so.
   ASSERT_TRUE(scene.updateAimPoint("aim"));
   EXPECT_EQ(2, log.count("Cannot create grid instance [aimPoint] in scene [game]"));
-  EXPECT_TRUE(scene.grids().empty());
+  EXPECT_TRUE(scene.grids().list.empty());
 }
 
 TEST_F(AimPointTest, TheFacingFallsBackWhenItHasNoDirection) {
@@ -212,7 +212,7 @@ TEST_F(AimPointTest, TheAimPointSnapsToTheGridCell) {
   EXPECT_EQ("aimPoint", grids.searches[0].first);
   expectVector(Vector3(0.2f, 0.0f, -1.6f), grids.searches[0].second, "searched from the hero");
   // The temporary grid is gone again.
-  EXPECT_TRUE(scene.grids().empty());
+  EXPECT_TRUE(scene.grids().list.empty());
   EXPECT_EQ((std::vector<std::string>{"aimPoint"}), grids.destroyed);
   EXPECT_TRUE(grids.made.empty());
 
@@ -220,7 +220,7 @@ TEST_F(AimPointTest, TheAimPointSnapsToTheGridCell) {
   g_input->pointer().x = 1200.0f;
   ASSERT_TRUE(scene.updateAimPoint("aim"));
   expectVector(Vector3(12.0f, 1.0f, 1.4f), aim().t, "off the grid");
-  EXPECT_TRUE(scene.grids().empty());
+  EXPECT_TRUE(scene.grids().list.empty());
 }
 
 TEST_F(AimPointTest, StaticNamesCannotBecomeTheAimPoint) {

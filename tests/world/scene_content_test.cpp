@@ -377,19 +377,19 @@ TEST_F(SceneContentTest, GridsComeFromNavigationAndTheirNamesAreUnique) {
   {
     // Until navigation is connected no grid is made.
     LogCapture log;
-    EXPECT_EQ(nullptr, scene->createGrid("grid_yard"));
+    EXPECT_EQ(nullptr, scene->grids().create("grid_yard"));
     EXPECT_TRUE(log.has("Cannot create grid instance [grid_yard] in scene [yard]"));
-    EXPECT_TRUE(scene->grids().empty());
+    EXPECT_TRUE(scene->grids().list.empty());
   }
   TestGridService service;
   setSceneGridService(&service);
   LogCapture log;
-  GameObject* grid = scene->createGrid("grid_yard");
+  GameObject* grid = scene->grids().create("grid_yard");
   ASSERT_NE(nullptr, grid);
-  EXPECT_EQ(grid, scene->findGrid("grid_yard"));
-  EXPECT_EQ(nullptr, scene->createGrid("grid_yard"));
+  EXPECT_EQ(grid, scene->grids().find("grid_yard"));
+  EXPECT_EQ(nullptr, scene->grids().create("grid_yard"));
   EXPECT_TRUE(log.has("Grid with name [grid_yard] already exist in scene [yard]"));
-  EXPECT_EQ(1u, scene->grids().size());
+  EXPECT_EQ(1u, scene->grids().list.size());
   EXPECT_EQ(1u, service.made.size());
   setSceneGridService(nullptr);
   // The scene's release leaves its grids to their owner.

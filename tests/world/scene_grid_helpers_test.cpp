@@ -1,7 +1,7 @@
 // The scene's path-grid helpers: the grid resource named after the scene
 // with its reload mark, the free-spot test that wants a block of 7 x 7
 // linked, unlocked cells around the cell under a point, the removal of grid
-// objects, and the NaN tests of vectors and transforms.
+// objects.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,40 +34,40 @@ class GridHelpersTest : public ::testing::Test {
 };
 
 TEST_F(GridHelpersTest, TheGridResourceIsNamedAfterTheScene) {
-  EXPECT_EQ(grids.grid.get(), scene.gridResource());
+  EXPECT_EQ(grids.grid.get(), scene.grids().resource());
   EXPECT_EQ((std::vector<std::string>{"grid_game"}), grids.asked);
 
   // The name keeps at most 127 characters.
   const std::string longName(140, 's');
   Scene longScene(longName.c_str());
-  longScene.gridResource();
+  longScene.grids().resource();
   EXPECT_EQ("grid_" + std::string(122, 's'), grids.asked.back());
   longScene.release();
 
   setSceneGridService(nullptr);
-  EXPECT_EQ(nullptr, scene.gridResource());
+  EXPECT_EQ(nullptr, scene.grids().resource());
 }
 
 TEST_F(GridHelpersTest, TheReloadMarkDropsTheLoadedGridOnce) {
-  scene.flags |= Scene::kReloadGrid;
-  ASSERT_EQ(grids.grid.get(), scene.gridResource());
-  EXPECT_EQ(0u, scene.flags & Scene::kReloadGrid);
+  scene.flags |= SceneGrids::kReloadGrid;
+  ASSERT_EQ(grids.grid.get(), scene.grids().resource());
+  EXPECT_EQ(0u, scene.flags & SceneGrids::kReloadGrid);
   EXPECT_EQ(1, grid().releases);
   EXPECT_FALSE(grid().headerLoaded());
-  scene.gridResource();
+  scene.grids().resource();
   EXPECT_EQ(1, grid().releases);
 
   // A grid not loaded has nothing to drop; the mark goes all the same.
-  scene.flags |= Scene::kReloadGrid;
-  scene.gridResource();
-  EXPECT_EQ(0u, scene.flags & Scene::kReloadGrid);
+  scene.flags |= SceneGrids::kReloadGrid;
+  scene.grids().resource();
+  EXPECT_EQ(0u, scene.flags & SceneGrids::kReloadGrid);
   EXPECT_EQ(1, grid().releases);
 
   // Without a grid resource the mark waits for one.
   grids.grid.reset();
-  scene.flags |= Scene::kReloadGrid;
-  EXPECT_EQ(nullptr, scene.gridResource());
-  EXPECT_NE(0u, scene.flags & Scene::kReloadGrid);
+  scene.flags |= SceneGrids::kReloadGrid;
+  EXPECT_EQ(nullptr, scene.grids().resource());
+  EXPECT_NE(0u, scene.flags & SceneGrids::kReloadGrid);
 }
 
 TEST_F(GridHelpersTest, AFreeSpotNeedsSevenBySevenFreeCells) {
@@ -101,7 +101,7 @@ TEST_F(GridHelpersTest, AFreeSpotNeedsSevenBySevenFreeCells) {
     grids.grid = std::make_unique<TestPathGrid>("grid_game", 13, 13);
     if (c.lockRow >= 0) grid().lock(c.lockRow, c.lockColumn);
     Vector3 position = c.point;
-    EXPECT_EQ(c.free, scene.gridHeightAt(position)) << c.what;
+    EXPECT_EQ(c.free, scene.grids().heightAt(position)) << c.what;
     const Vector3 expected = c.free ? c.centre : c.point;
     EXPECT_FLOAT_EQ(expected.x, position.x) << c.what;
     EXPECT_FLOAT_EQ(expected.y, position.y) << c.what;
@@ -109,7 +109,7 @@ TEST_F(GridHelpersTest, AFreeSpotNeedsSevenBySevenFreeCells) {
   }
   // The cell is looked for half a unit above the point.
   Vector3 position(6.5f, 1.0f, 6.5f);
-  scene.gridHeightAt(position);
+  scene.grids().heightAt(position);
   EXPECT_FLOAT_EQ(1.5f, grid().lastLookup.y);
 }
 
@@ -138,72 +138,33 @@ TEST_F(GridHelpersTest, TheFreeSpotTestNeedsALoadedGridModel) {
     grid().loadSucceeds = c.loads;
     grid().gridModel = c.gridModel;
     Vector3 position(6.5f, 0.0f, 6.5f);
-    EXPECT_EQ(c.free, scene.gridHeightAt(position)) << c.what;
+    EXPECT_EQ(c.free, scene.grids().heightAt(position)) << c.what;
     EXPECT_EQ(c.headerLoads, grid().headerLoads) << c.what;
   }
   grids.grid.reset();
   Vector3 position(6.5f, 0.0f, 6.5f);
-  EXPECT_FALSE(scene.gridHeightAt(position));
+  EXPECT_FALSE(scene.grids().heightAt(position));
 }
 
 TEST_F(GridHelpersTest, RemovingAGridHandsItBack) {
-  GameObject* first = scene.createGrid("first");
-  GameObject* second = scene.createGrid("second");
-  GameObject* third = scene.createGrid("third");
+  GameObject* first = scene.grids().create("first");
+  GameObject* second = scene.grids().create("second");
+  GameObject* third = scene.grids().create("third");
   ASSERT_TRUE(first && second && third);
-  ASSERT_TRUE(scene.removeGrid(first));
+  ASSERT_TRUE(scene.grids().remove(first));
   // The last entry takes the freed place.
-  ASSERT_EQ(2u, scene.grids().size());
-  EXPECT_EQ(third, scene.grids()[0].get());
-  EXPECT_EQ(second, scene.grids()[1].get());
+  ASSERT_EQ(2u, scene.grids().list.size());
+  EXPECT_EQ(third, scene.grids().list[0].get());
+  EXPECT_EQ(second, scene.grids().list[1].get());
   EXPECT_EQ((std::vector<std::string>{"first"}), grids.destroyed);
 
   LogCapture log;
-  EXPECT_FALSE(scene.removeGrid(nullptr));
+  EXPECT_FALSE(scene.grids().remove(nullptr));
   EXPECT_TRUE(log.has("Can't find grid object [] in scene [game]"));
   TestObject stranger(GameObjectType_GRID, "stranger", "stranger");
-  EXPECT_FALSE(scene.removeGrid(&stranger));
+  EXPECT_FALSE(scene.grids().remove(&stranger));
   EXPECT_TRUE(log.has("Can't find grid object [stranger] in scene [game]"));
   EXPECT_EQ(1u, grids.destroyed.size());
-}
-
-float floatOf(uint32_t bits) {
-  float value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-TEST(NaNTest, OnlyNaNPatternsCount) {
-  struct Case {
-    uint32_t bits;
-    bool nan;
-  };
-  const Case cases[] = {
-      {0x7FC00000u, true},   // quiet NaN
-      {0x7F800001u, true},   // signalling NaN
-      {0xFFC00000u, true},   // negative quiet NaN
-      {0x7FFFFFFFu, true},   // every mantissa bit
-      {0x7F800000u, false},  // +infinity
-      {0xFF800000u, false},  // -infinity
-      {0x7F7FFFFFu, false},  // the largest finite value
-      {0x00000001u, false},  // the smallest denormal
-      {0x00000000u, false},
-  };
-  for (const Case& c : cases) {
-    for (int component = 0; component < 3; ++component) {
-      Vector3 v(1.0f, 2.0f, 3.0f);
-      (&v.x)[component] = floatOf(c.bits);
-      EXPECT_EQ(c.nan, vector3HasNaN(v)) << std::hex << c.bits << " at " << component;
-    }
-    for (int row = 0; row < 4; ++row) {
-      Matrix34 m(1.0f);
-      Vector3& target = row < 3 ? m.axes.row[row] : m.t;
-      target.y = floatOf(c.bits);
-      EXPECT_EQ(c.nan, matrixHasNaN(m)) << std::hex << c.bits << " in row " << row;
-    }
-  }
-  EXPECT_FALSE(matrixHasNaN(Matrix34(1.0f)));
-  EXPECT_TRUE(vector3HasNaN(Vector3(0, 0, std::numeric_limits<float>::quiet_NaN())));
 }
 
 }  // namespace

@@ -76,14 +76,14 @@ TEST_F(SceneLookupsTest, FindModelStartsAtTheIndexAndComparesExactly) {
 
   TestGridService grids;
   setSceneGridService(&grids);
-  GameObject* upper = scene.createGrid("grid_upper");
-  GameObject* lower = scene.createGrid("grid_lower");
+  GameObject* upper = scene.grids().create("grid_upper");
+  GameObject* lower = scene.grids().create("grid_lower");
   setSceneGridService(nullptr);
   ASSERT_TRUE(upper && lower);
   index = 0;
-  EXPECT_EQ(lower, scene.findGrid("grid_lower", index));
+  EXPECT_EQ(lower, scene.grids().find("grid_lower", index));
   EXPECT_EQ(1, index);
-  EXPECT_EQ(nullptr, scene.findGrid("grid_upper", index));
+  EXPECT_EQ(nullptr, scene.grids().find("grid_upper", index));
   EXPECT_EQ(-1, index);
 }
 

@@ -527,7 +527,7 @@ TEST_F(ScenePhasesTest, WaypointLinksAndGridObstaclesKeepTheirPeriods) {
   }
   // Nothing fills the obstacle set: no cell is ever locked.
   EXPECT_EQ(0, grid.cells);
-  EXPECT_TRUE(scene.lockedObstacleCells().empty());
+  EXPECT_TRUE(scene.grids().lockedObstacleCells().empty());
 }
 
 // The obstacle update runs only for a scene whose grid resource is a grid

@@ -146,7 +146,7 @@ TEST_F(SceneSavedFormTest, TheSceneStateComesBackInAFreshScene) {
     // Left popped, marked for the full update and the grid reload.
     EXPECT_FALSE(back->pushed());
     EXPECT_NE(0u, back->flags & Scene::kFullUpdate);
-    EXPECT_NE(0u, back->flags & Scene::kReloadGrid);
+    EXPECT_NE(0u, back->flags & SceneGrids::kReloadGrid);
     EXPECT_EQ(rain, back->rain().shown());
     // Light sets resolved again.
     EXPECT_STREQ("game_default", back->lightsets().defaults[0].name);
@@ -259,8 +259,8 @@ TEST_F(SceneSavedFormTest, LongNamesAreCutAndTheRestSkipped) {
   scene_world::ScenePtr back = scene_world::makeScene("game");
   ASSERT_TRUE(back);
   ASSERT_EQ(int32_t(b.str().size()), loadScene(*back, b.str()));
-  ASSERT_EQ(1u, back->grids().size());
-  EXPECT_EQ(0x7654u, back->grids()[0].value());
+  ASSERT_EQ(1u, back->grids().list.size());
+  EXPECT_EQ(0x7654u, back->grids().list[0].value());
 }
 
 TEST_F(SceneSavedFormTest, MutatedPayloadsFailOrLoadCleanly) {

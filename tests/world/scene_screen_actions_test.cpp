@@ -314,34 +314,30 @@ TEST(SceneScreenActionsTest, CursorAndFlagSwitches) {
   EXPECT_EQ(0, actions->cursor);
   EXPECT_EQ(-1, actions->reserved[0]);
   EXPECT_EQ(-1, actions->reserved[1]);
-  EXPECT_TRUE(scene.setScreenActionsLayer(3));
-  EXPECT_EQ(3, actions->cursor);
-  EXPECT_TRUE(scene.setScreenActionsLayer(-1));
-  EXPECT_EQ(-1, actions->cursor);
 
-  // Each switch changes only its own bits and answers true.
+  // Each switch changes only its own bits.
   constexpr uint32_t kOther = 0x1 | 0x20;
   actions->flags = kOther;
   const struct {
     const char* step;
-    bool (*run)(Scene&);
+    void (*run)(SceneScreenActions&);
     uint32_t flags;
   } steps[] = {
-      {"flag 4 on", [](Scene& s) { return s.setActionsFlag4(true); }, SceneScreenActions::kFlag4},
-      {"hidden", [](Scene& s) { return s.setActionsVisible(false); },
+      {"flag 4 on", [](SceneScreenActions& a) { a.setFlag4(true); }, SceneScreenActions::kFlag4},
+      {"hidden", [](SceneScreenActions& a) { a.setVisible(false); },
        SceneScreenActions::kFlag4 | SceneScreenActions::kHidden},
-      {"shown", [](Scene& s) { return s.setActionsVisible(true); },
+      {"shown", [](SceneScreenActions& a) { a.setVisible(true); },
        SceneScreenActions::kFlag4 | SceneScreenActions::kVisible},
-      {"flag 4 off", [](Scene& s) { return s.setActionsFlag4(false); },
+      {"flag 4 off", [](SceneScreenActions& a) { a.setFlag4(false); },
        SceneScreenActions::kVisible},
-      {"hidden again", [](Scene& s) { return s.setActionsVisible(false); },
+      {"hidden again", [](SceneScreenActions& a) { a.setVisible(false); },
        SceneScreenActions::kHidden},
-      {"cleared", [](Scene& s) { return s.clearActionsVisible(); }, 0u},
-      {"cleared twice", [](Scene& s) { return s.clearActionsVisible(); }, 0u},
+      {"cleared", [](SceneScreenActions& a) { a.clearVisible(); }, 0u},
+      {"cleared twice", [](SceneScreenActions& a) { a.clearVisible(); }, 0u},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.step);
-    EXPECT_TRUE(step.run(scene));
+    step.run(*actions);
     EXPECT_EQ(kOther | step.flags, actions->flags);
   }
 }
@@ -441,12 +437,12 @@ TEST_F(SceneActionsDataTest, TheDataIsLoadedOnceWhenAsked) {
   EXPECT_EQ(item, sceneDataManagers().actions->request("game"));
   EXPECT_FALSE(item->holder.headerLoaded());
 
-  ZelkSceneActionData* data = scene->actionsData();
+  ZelkSceneActionData* data = scene->screenActions()->loadedResource();
   ASSERT_NE(nullptr, data);
   EXPECT_EQ(item->holder.resource, data);
   EXPECT_EQ(1, reader.reads);
   // Loaded: handed out again without a second read.
-  EXPECT_EQ(data, scene->actionsData());
+  EXPECT_EQ(data, scene->screenActions()->loadedResource());
   EXPECT_EQ(1, reader.reads);
 }
 
@@ -458,7 +454,7 @@ TEST_F(SceneActionsDataTest, TheInstalledReaderReadsTheFileLayout) {
   scene_world::ScenePtr scene = scene_world::makeScene("game");
   ASSERT_NE(nullptr, scene);
   LogCapture log;
-  EXPECT_EQ(nullptr, scene->actionsData());
+  EXPECT_EQ(nullptr, scene->screenActions()->loadedResource());
   EXPECT_TRUE(log.has("Fail read actions data [game] header"))
       << ::testing::PrintToString(log.texts());
   EXPECT_EQ(nullptr, scene->screenActions()->resource()->holder.resource);
@@ -484,12 +480,12 @@ TEST_F(SceneActionsDataTest, AMissingOrUnreadableHeaderGivesNoData) {
     ASSERT_NE(nullptr, scene);
     ASSERT_NE(nullptr, scene->screenActions()->resource());
     LogCapture log;
-    EXPECT_EQ(nullptr, scene->actionsData());
+    EXPECT_EQ(nullptr, scene->screenActions()->loadedResource());
     EXPECT_TRUE(log.has(c.message));
     EXPECT_EQ(c.reads, reader.reads);
     // The holder stays busy: no second try and no second message.
     log.clear();
-    EXPECT_EQ(nullptr, scene->actionsData());
+    EXPECT_EQ(nullptr, scene->screenActions()->loadedResource());
     EXPECT_TRUE(log.messages().empty());
     EXPECT_EQ(c.reads, reader.reads);
   }
@@ -499,8 +495,8 @@ TEST(SceneScreenActionsTest, AScreenActionsSetWithoutItemHasNoData) {
   Scene scene("game");
   ASSERT_NE(nullptr, scene.screenActions());
   EXPECT_EQ(nullptr, scene.screenActions()->resource());
-  EXPECT_EQ(nullptr, scene.actionsData());
-  EXPECT_EQ(-1, scene.currentActionsScreen());
+  EXPECT_EQ(nullptr, scene.screenActions()->loadedResource());
+  EXPECT_EQ(-1, scene.screenActions()->selectedScreenIndex());
 }
 
 }  // namespace
