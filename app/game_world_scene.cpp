@@ -66,7 +66,7 @@ ZelkPose* GameWorld::findWaypointPose(const char* name, bool report) {
 
 SceneWaypoints* GameWorld::currentWaypoints() {
   Scene* scene = currentScene();
-  return scene ? scene->waypointData() : nullptr;
+  return scene ? scene->waypointSet().loadedSet() : nullptr;
 }
 
 ZelkSceneActionData* GameWorld::currentScreenActions() {

@@ -68,7 +68,7 @@ GameObject* ObjectRecreation::createSceneForLoading(const char* name) {
   }
   // Its content comes back as saved objects: the scene is not initialised,
   // and its waypoint poses find their objects by name when pushed.
-  created->setRestoredFromSave(true);
+  created->waypointSet().setRestoredFromSave(true);
   if (g_saveGame) g_saveGame->adoptLoadedScene(created);
   return created;
 }

@@ -150,9 +150,9 @@ void BM_ScenePhases_Baseline_PointerLoop(benchmark::State& state) {
   // 40 steps, bit 1 at every step while the video profile has reflections
   // (the scene sets the periods at its first motion step).
   world.scene->updateMotion(frame, 0);
-  const Scene::StaggerState* stagger = world.scene->staggerOf(GameObjectType_MODEL);
+  const SceneStagger* stagger = world.scene->staggers().of(GameObjectType_MODEL);
   const uint32_t always = stagger && stagger->pairs[1].period == 1 ? 2u : 0u;
-  const size_t period = size_t(Scene::kModelStaggerPeriod);
+  const size_t period = size_t(SceneStaggers::kModelPeriod);
   size_t counter = 0;
   for (auto _ : state) {
     counter = (counter + 1) % period;

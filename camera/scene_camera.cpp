@@ -346,7 +346,9 @@ bool SceneCamera::mainCharacter(GameCameraCharacter& out) {
   return true;
 }
 
-SceneWaypoints* SceneCamera::waypointSet() { return m_scene ? m_scene->waypointData() : nullptr; }
+SceneWaypoints* SceneCamera::waypointSet() {
+  return m_scene ? m_scene->waypointSet().loadedSet() : nullptr;
+}
 
 bool SceneCamera::pointerRay(Matrix34& out) { return m_scene && m_scene->pointerRay(out); }
 

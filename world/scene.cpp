@@ -68,7 +68,7 @@ Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
   m_companionTrail = createSceneCompanionTrail(*this);
   m_shadows = std::make_unique<SoftShadows>(this, m_name);
   m_actions = createSceneActions(sceneDataManagers().actions, this, m_name.c_str());
-  createWaypointSet();
+  m_waypointSet.create();
   // Every scene, a debug scene too, has its camera "default".
   addCamera("default");
 }
@@ -79,7 +79,7 @@ Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
   m_companionTrail = createSceneCompanionTrail(*this);
   m_shadows = std::make_unique<SoftShadows>(this, m_name);
   m_actions = createSceneActions(nullptr, this, m_name.c_str());
-  createWaypointSet();
+  m_waypointSet.create();
 }
 
 Scene::~Scene() {
@@ -167,7 +167,7 @@ bool Scene::pushContent() {
   if (!launchMode4) {
     // The poses find the objects of their names (after a load, their only
     // way back to them). A set not loaded yet is pushed by its loading.
-    if (m_waypoints && m_waypointsAllocated && !m_waypoints->push()) {
+    if (!m_waypointSet.push()) {
       logError("Can't push scene [%s] waypoints data", name);
       ok = false;
     }
@@ -265,7 +265,7 @@ bool Scene::pop(bool flag) {
     if (m_actions && m_actions->pushed() && !m_actions->pop()) {
       logError("Can't pop scene [%s] actions data", name);
     }
-    if (m_waypoints && m_waypoints->pushed() && !m_waypoints->pop()) {
+    if (!m_waypointSet.pop()) {
       logError("Can't pop scene [%s] waypoints data", name);
     }
   }
@@ -315,7 +315,7 @@ bool Scene::release() {
   m_triggers->releaseAll();
   if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.
-  releaseWaypoints();
+  m_waypointSet.release();
   m_dynamicWaypoints.releaseDynamicWaypoints();
   // Deleting a model may reach back into the scene's sets (its lights and
   // particles), so the list is taken over first.

@@ -26,6 +26,8 @@
 #include "world/scene_particles.h"
 #include "world/scene_rain_control.h"
 #include "world/scene_sounds.h"
+#include "world/scene_staggers.h"
+#include "world/scene_waypoint_set.h"
 
 class Particle;
 class Sprite;
@@ -38,7 +40,6 @@ class ZelkSceneActionData;
 class SceneSky;
 class SoftShadows;
 class SceneTriggers;
-class SceneWaypoints;
 class TimerCoreAPI;
 class SceneData;
 struct SceneModelRecord;
@@ -64,7 +65,6 @@ class Scene : public GameObject,
   static constexpr int32_t kLods = 3;
   // Every LOD may use as many light passes as the device has light slots.
   static constexpr uint32_t kDefaultLightPassLimit = 8;
-  static constexpr int kStaggerJobs = 4;
 
   // Made by the scene resource (ZelkSceneDataInstance::createScene) with
   // the sky it made; the scene owns the sky. A resource made without its
@@ -218,18 +218,9 @@ class Scene : public GameObject,
   void setShowsPathGrid(bool on) { m_showGrid = on; }
   void setLightPassLimit(int32_t lod, uint32_t limit);
 
-  // Waypoints (scene_content.cpp). The set is made with the scene over
-  // the waypoint resource of the scene's name ("<scene>.wp") and loaded
-  // once, when the scene is initialised (else at its first frame). A scene
-  // restored from a saved game already holds the poses' objects: its set
-  // makes none, and its poses find them by name when pushed. A scene
-  // without a ".wp" file drops its set there and has no waypoints.
-  // True when there is nothing to load or every pose was created.
-  bool allocateWaypoints();
-  void setRestoredFromSave(bool restored) { m_restoredFromSave = restored; }
-  // Null without a waypoint data manager and, once loaded, for a scene
-  // without a ".wp" file.
-  SceneWaypoints* waypoints() { return m_waypoints.get(); }
+  // The waypoint set's life with the scene (scene_waypoint_set.h).
+  SceneWaypointSet& waypointSet() { return m_waypointSet; }
+  const SceneWaypointSet& waypointSet() const { return m_waypointSet; }
   // ModelScene: the placement of the waypoint of that name (any kind, a
   // dynamic one first).
   bool findWaypoint(const char* name, Matrix34& out) override;
@@ -281,34 +272,11 @@ class Scene : public GameObject,
   const SceneGrids& grids() const { return m_grids; }
 
   // -- phases and staggering --
-  // Per content list: one {counter, period} pair per mask bit. A period
-  // below 1 never makes its bit due; a period p makes it due for the
-  // entries whose index modulo p equals the counter, once every p steps.
-  struct StaggerState {
-    struct Pair {
-      int32_t counter = 0;
-      int32_t period = -1;
-    };
-    Pair pairs[kStaggerJobs];
-    // The mask of the entry at that index; `force` makes every bit with a
-    // positive period due.
-    uint32_t mask(size_t index, bool force) const;
-    // Every counter moves on by one, back to 0 at its period.
-    void advance();
-  };
-  // Which object operation a phase runs.
-  enum PhaseKind : int32_t {
-    kPhaseMotion = 0,     // updateStep
-    kPhaseAnimation = 1,  // animateStep
-    kPhaseState = 2,      // prepareRender
-    kPhaseFinish = 3,     // beginFrame
-  };
   // Scene flags of the phases: the lighting refresh, the lightsets' new
   // resolution, and the full update that loading asks for.
   static constexpr uint32_t kRefreshLighting = 0x200000;
   static constexpr uint32_t kResolveLightsets = 0x400000;
   static constexpr uint32_t kFullUpdate = 0x40000000;
-  static constexpr int32_t kModelStaggerPeriod = 40;
 
   // The four phases. Motion and animation run once per fixed step, finish
   // once a frame, state before drawing. The flags argument is not used.
@@ -338,21 +306,17 @@ class Scene : public GameObject,
   // them.
   void updateTimers(const TimeFrame& frame);
   TimerCoreAPI& timers();
-  // The refresh of the models of "$" waypoints, at most once per
-  // npc.npc_randomizer_update_period unless forced; `always` runs it also
-  // while the world stands still. The set is asked with (allowVisible =
-  // force, force = always).
-  bool updateWaypointLinks(const TimeFrame& frame, bool force, bool always = false);
-  double lastWaypointLinkUpdate() const { return m_lastWaypointLinkUpdate; }
+  // The waypoint set's refresh of its "$" waypoints' models, with the
+  // world's activity.
+  bool updateWaypointLinks(const TimeFrame& frame, bool force, bool always = false) {
+    return m_waypointSet.updateLinks(frame, worldActive(), force, always);
+  }
   // Whether the camera mode lets the world and the scene timers run (all
   // but Stillframe; the forced player view counts as Player).
   static bool worldActive();
   static bool timersActive();
-  // The stagger state of the models (1), lights (9), particles (0) and
-  // sprites (11); null for another type.
-  StaggerState* staggerOf(int32_t type);
-  StaggerState& soundStagger(int channel) { return m_soundStaggers[channel % 5]; }
-  StaggerState& dialogStagger() { return m_dialogStagger; }
+  // The stagger states of the content lists (scene_staggers.h).
+  SceneStaggers& staggers() { return m_staggers; }
   // -- end phases and staggering --
 
   // -- visibility --
@@ -428,15 +392,8 @@ class Scene : public GameObject,
   // -- end lightsets and lookups --
 
   // -- dynamic waypoints and aim point --
-  // Waypoints that see both kinds (scene_dynamic_waypoints.h): the
-  // dynamic ones, named point poses made at run time and kept sorted by
-  // name (exact byte order), and the static ones of the waypoint set.
-  // The scene's waypoint set once loaded (before that a lookup would load
-  // the resource too early), or null.
-  SceneWaypoints* waypointData() const {
-    return m_waypointsAllocated ? m_waypoints.get() : nullptr;
-  }
-  // The waypoint lookups and the dynamic waypoints
+  // The waypoint lookups that see both kinds: the dynamic waypoints, named
+  // point poses made at run time, and the waypoint set's static ones
   // (scene_dynamic_waypoints.h).
   SceneDynamicWaypoints& dynamicWaypoints() { return m_dynamicWaypoints; }
   const SceneDynamicWaypoints& dynamicWaypoints() const { return m_dynamicWaypoints; }
@@ -527,45 +484,11 @@ class Scene : public GameObject,
   mutable size_t m_modelSearchFrom = 0;
   std::vector<ObjectHandle> m_sprites;
   SceneLights m_lights{*this, m_name, [this] { return pushed(); }};
-  // Made with the scene (its constructors) and deleted by its release,
-  // which pops, checks and deallocates it first.
-  void createWaypointSet();
-  void releaseWaypoints();
-  std::unique_ptr<SceneWaypoints> m_waypoints;
-  bool m_waypointsAllocated = false;
-  bool m_restoredFromSave = false;
+  SceneWaypointSet m_waypointSet{*this, m_name, [this] { return pushed(); }};
   std::unique_ptr<SoftShadows> m_shadows;
   // -- phases and staggering members --
-  // A linked entry met by the unlinked walk, run after every unlinked one.
-  struct DeferredRun {
-    ObjectHandle handle;
-    uint32_t mask;
-  };
-  // The phase over one list: bit k of each entry's mask from the list's
-  // stagger state; only linked or only unlinked objects (the unlinked walk
-  // notes the linked entries in `deferLinked` when given). False when an
-  // object answered false.
-  bool runPhase(const TimeFrame& frame, const std::vector<ObjectHandle>& list,
-                const StaggerState& stagger, bool linked, PhaseKind kind,
-                std::vector<DeferredRun>* deferLinked = nullptr);
-  // Models, lights, particles and sprites (while the world runs), then
-  // the sound lists: the unlinked objects, then the linked ones.
-  bool runPhaseAll(const TimeFrame& frame, bool worldActive, PhaseKind kind);
-  // Start of every motion step: the model periods from the video profile,
-  // then every list's counters move on.
-  void advanceStaggers();
-  // The model removals that objects asked for at the end of the animation
-  // phase.
-  void removeDeletedModels();
-  StaggerState m_modelStagger;
-  StaggerState m_spriteStagger;
-  StaggerState m_lightStagger;
-  StaggerState m_particleStagger;
-  StaggerState m_soundStaggers[kSoundChannels];
-  StaggerState m_dialogStagger;
-  std::vector<DeferredRun> m_deferredRuns;
+  SceneStaggers m_staggers;
   std::unique_ptr<TimerCoreAPI> m_timers;
-  double m_lastWaypointLinkUpdate = -1.0;
   // -- end phases and staggering members --
   // -- visibility members --
   // -- end visibility members --
@@ -580,7 +503,7 @@ class Scene : public GameObject,
   // -- lightsets and lookups members --
   std::unique_ptr<SceneLightsets> m_lightsets;
   // -- end lightsets and lookups members --
-  SceneDynamicWaypoints m_dynamicWaypoints{*this, [this] { return waypointData(); }};
+  SceneDynamicWaypoints m_dynamicWaypoints{*this, [this] { return m_waypointSet.loadedSet(); }};
   // -- content and initialisation members --
   // The scene data when it is there or can be read now; null for a scene
   // made without its data file.

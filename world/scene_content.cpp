@@ -79,10 +79,9 @@ bool Scene::initialize(const Matrix34& pose) {
     // mode 4 has no waypoints. A scene that did not come this way (one
     // restored from a save) allocates them at its first frame.
     if (sceneLaunchMode() == 4) {
-      m_waypointsAllocated = true;
-      m_waypoints.reset();
+      m_waypointSet.drop();
     } else {
-      allocateWaypoints();
+      m_waypointSet.load();
     }
     if (!ok || !spritesOk) return false;
   }
@@ -455,37 +454,9 @@ void disconnectSceneSpriteServices() {
   if (spriteWorldService() == &g_sceneSpriteWorld) setSpriteWorldService(nullptr);
 }
 
-// The scene's waypoints and its triggers: the waypoint set's life with the
-// scene (the set itself: world/scene_waypoints.h), the general waypoint
-// lookups (dynamic waypoints first, see scene_dynamic_waypoints.h), and
-// the trigger operations, which the trigger set answers.
-void Scene::createWaypointSet() {
-  WaypointDataManager* manager = sceneDataManagers().waypoints;
-  if (!manager) return;
-  WaypointResource* resource = manager->request(m_name.c_str());
-  if (resource) m_waypoints.reset(manager->createSceneWaypoints(*resource, *this));
-}
-
-bool Scene::allocateWaypoints() {
-  if (m_waypointsAllocated) return true;
-  m_waypointsAllocated = true;
-  if (!m_waypoints) return true;
-  if (!m_waypoints->available()) {
-    m_waypoints.reset();
-    return true;
-  }
-  bool ok = m_restoredFromSave ? m_waypoints->adoptRestoredObjects() : m_waypoints->load();
-  if (pushed() && !m_waypoints->push()) ok = false;
-  return ok;
-}
-
-void Scene::releaseWaypoints() {
-  if (!m_waypoints) return;
-  m_waypoints->releaseCheck();
-  if (m_waypointsAllocated) m_waypoints->deallocate();
-  m_waypoints.reset();
-}
-
+// The scene's waypoints and its triggers: the general waypoint lookups
+// (dynamic waypoints first, see scene_dynamic_waypoints.h), and the trigger
+// operations, which the trigger set answers.
 bool Scene::findWaypoint(const char* name, Matrix34& out) {
   const ZelkPose* pose = m_dynamicWaypoints.findWaypointByKind(PoseType_ANY, name, false);
   if (!pose) return false;

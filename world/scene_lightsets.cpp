@@ -211,7 +211,7 @@ const char* SceneLightsets::setNameAt(const Vector3& centre, int32_t rule) {
 
 void SceneLightsets::reinit() {
   m_scene.markDirty();
-  SceneWaypoints* waypoints = m_scene.waypointData();
+  SceneWaypoints* waypoints = m_scene.waypointSet().loadedSet();
   for (int32_t i = 0; i < areaCount(); ++i) {
     LightArea& area = areaAtIndex(i);
     ZelkPose* pose = waypoints ? waypoints->find(PoseType_TRIGGER, area.name(), false) : nullptr;

@@ -19,9 +19,7 @@
 #include "world/scene_lightsets.h"
 #include "world/scene_rain.h"
 #include "world/scene_services.h"
-#include "world/scene_settings.h"
 #include "world/scene_sky.h"
-#include "world/scene_waypoints.h"
 #include "world/soft_shadows.h"
 
 namespace {
@@ -46,27 +44,23 @@ bool reflectionStaggerOn() {
   return profile.details > kDetailsMinimum && profile.water > 0 && profile.waterReflection != 0;
 }
 
-// The object operation a phase runs, chosen once per walk.
+// The object operation a phase runs: motion (updateStep) and animation
+// (animateStep) once per fixed step, finish (beginFrame) once a frame,
+// state (prepareRender) before drawing.
 using PhaseOperation = bool (GameObject::*)(const TimeFrame&, uint32_t);
-
-PhaseOperation operationOf(Scene::PhaseKind kind) {
-  switch (kind) {
-    case Scene::kPhaseMotion: return &GameObject::updateStep;
-    case Scene::kPhaseAnimation: return &GameObject::animateStep;
-    case Scene::kPhaseState: return &GameObject::prepareRender;
-    case Scene::kPhaseFinish: return &GameObject::beginFrame;
-  }
-  return nullptr;
-}
+const PhaseOperation kPhaseMotion = &GameObject::updateStep;
+const PhaseOperation kPhaseAnimation = &GameObject::animateStep;
+const PhaseOperation kPhaseState = &GameObject::prepareRender;
+const PhaseOperation kPhaseFinish = &GameObject::beginFrame;
 
 // The staggered masks along one walk of a list. Each due pair knows the
 // next index at which its bit is due, so an entry that is due for nothing
 // costs one comparison instead of a residue per pair.
 class StaggerWalk {
  public:
-  StaggerWalk(const Scene::StaggerState& stagger, bool force) {
-    for (int k = 0; k < Scene::kStaggerJobs; ++k) {
-      const Scene::StaggerState::Pair& pair = stagger.pairs[k];
+  StaggerWalk(const SceneStagger& stagger, bool force) {
+    for (int k = 0; k < SceneStagger::kJobs; ++k) {
+      const SceneStagger::Pair& pair = stagger.pairs[k];
       if (pair.period < 1) continue;
       m_forceMask |= 1u << k;
       // A counter outside 0..period-1 never equals an index modulo the
@@ -109,52 +103,24 @@ class StaggerWalk {
     return next;
   }
 
-  Due m_due[Scene::kStaggerJobs] = {};
+  Due m_due[SceneStagger::kJobs] = {};
   int m_count = 0;
   uint32_t m_forceMask = 0;
   uint32_t m_alwaysMask = 0;
   size_t m_nextDue = SIZE_MAX;
 };
 
-}  // namespace
+using DeferredRun = SceneStaggers::Deferred;
 
-uint32_t Scene::StaggerState::mask(size_t index, bool force) const {
-  uint32_t bits = 0;
-  for (int k = 0; k < kStaggerJobs; ++k) {
-    const Pair& pair = pairs[k];
-    if (pair.period < 1) continue;
-    if (force || int64_t(index % size_t(pair.period)) == pair.counter) bits |= 1u << k;
-  }
-  return bits;
-}
-
-void Scene::StaggerState::advance() {
-  for (Pair& pair : pairs) {
-    ++pair.counter;
-    if (pair.counter >= pair.period) pair.counter = 0;
-  }
-}
-
-bool Scene::worldActive() { return kWorldActive[cameraMode()] != 0; }
-bool Scene::timersActive() { return kTimersActive[cameraMode()] != 0; }
-
-Scene::StaggerState* Scene::staggerOf(int32_t type) {
-  switch (type) {
-    case GameObjectType_MODEL: return &m_modelStagger;
-    case GameObjectType_LIGHT: return &m_lightStagger;
-    case GameObjectType_PARTICLE: return &m_particleStagger;
-    case GameObjectType_SPRITE: return &m_spriteStagger;
-    default: return nullptr;
-  }
-}
-
-bool Scene::runPhase(const TimeFrame& frame, const std::vector<ObjectHandle>& list,
-                     const StaggerState& stagger, bool linked, PhaseKind kind,
-                     std::vector<DeferredRun>* deferLinked) {
+// The phase over one list: bit k of each entry's mask from the list's
+// stagger state (every due bit when `force`); only linked or only unlinked
+// objects (the unlinked walk notes the linked entries in `deferLinked`
+// when given). False when an object answered false.
+bool runPhase(const TimeFrame& frame, const std::vector<ObjectHandle>& list,
+              const SceneStagger& stagger, bool force, bool linked, PhaseOperation operation,
+              std::vector<DeferredRun>* deferLinked = nullptr) {
   if (list.empty()) return true;
-  StaggerWalk masks(stagger, (flags & kFullUpdate) != 0);
-  const PhaseOperation operation = operationOf(kind);
-  if (!operation) return true;
+  StaggerWalk masks(stagger, force);
   bool ok = true;
   // An object may add to or remove from the list it is in: the walk reads
   // the list's length and its entry anew at every step.
@@ -172,25 +138,38 @@ bool Scene::runPhase(const TimeFrame& frame, const std::vector<ObjectHandle>& li
   return ok;
 }
 
-bool Scene::runPhaseAll(const TimeFrame& frame, bool active, PhaseKind kind) {
+// Models, lights, particles and sprites (while the world runs), then the
+// sound lists: the unlinked objects, then the linked ones.
+bool runPhaseAll(Scene& scene, const TimeFrame& frame, bool active, PhaseOperation operation) {
+  SceneStaggers& staggers = scene.staggers();
+  const bool force = (scene.flags & Scene::kFullUpdate) != 0;
   // The unlinked walk notes the linked entries, which then run in list
   // order once every unlinked object ran. The note is taken over while in
   // use, so a phase started from inside a phase has its own.
   std::vector<DeferredRun> deferred;
-  deferred.swap(m_deferredRuns);
+  deferred.swap(staggers.deferred);
   deferred.clear();
-  const PhaseOperation operation = operationOf(kind);
-  if (!operation) return true;
   bool ok = true;
   if (active) {
-    if (!runPhase(frame, m_models, m_modelStagger, false, kind, &deferred)) ok = false;
-    if (!runPhase(frame, m_lights.list, m_lightStagger, false, kind, &deferred)) ok = false;
-    if (!runPhase(frame, m_particles.list, m_particleStagger, false, kind, &deferred)) ok = false;
-    if (!runPhase(frame, m_sprites, m_spriteStagger, false, kind, &deferred)) ok = false;
-  }
-  for (int channel = 0; channel < kSoundChannels; ++channel) {
-    if (!runPhase(frame, m_sounds.lists[channel], m_soundStaggers[channel], false, kind,
+    if (!runPhase(frame, scene.models(), staggers.models, force, false, operation, &deferred)) {
+      ok = false;
+    }
+    if (!runPhase(frame, scene.lights().list, staggers.lights, force, false, operation,
                   &deferred)) {
+      ok = false;
+    }
+    if (!runPhase(frame, scene.particles().list, staggers.particles, force, false, operation,
+                  &deferred)) {
+      ok = false;
+    }
+    if (!runPhase(frame, scene.sprites(), staggers.sprites, force, false, operation,
+                  &deferred)) {
+      ok = false;
+    }
+  }
+  for (int channel = 0; channel < Scene::kSoundChannels; ++channel) {
+    if (!runPhase(frame, scene.sounds().lists[channel], staggers.sounds[channel], force, false,
+                  operation, &deferred)) {
       ok = false;
     }
   }
@@ -201,27 +180,33 @@ bool Scene::runPhaseAll(const TimeFrame& frame, bool active, PhaseKind kind) {
     if (!object || object->link().target().isNull()) continue;
     if (!(object->*operation)(frame, run.mask)) ok = false;
   }
-  deferred.swap(m_deferredRuns);
+  deferred.swap(staggers.deferred);
   return ok;
 }
 
-void Scene::advanceStaggers() {
-  StaggerState::Pair* model = m_modelStagger.pairs;
-  model[0].period = kModelStaggerPeriod;
-  model[3].period = kModelStaggerPeriod;
-  model[1].period = reflectionStaggerOn() ? 1 : -1;
-  m_dialogStagger.advance();
-  m_modelStagger.advance();
-  m_lightStagger.advance();
-  m_particleStagger.advance();
-  m_spriteStagger.advance();
-  for (StaggerState& sound : m_soundStaggers) sound.advance();
+// The model removals that objects asked for at the end of the animation
+// phase.
+void removeDeletedModels(Scene& scene) {
+  std::vector<ObjectHandle> marked;
+  for (ObjectHandle handle : scene.models()) {
+    GameObject* object = handle.get();
+    if (!object || object->objectType() != GameObjectType_MODEL) continue;
+    if (static_cast<Model*>(object)->flags & Model::kObjectMark) marked.push_back(handle);
+  }
+  for (ObjectHandle handle : marked) {
+    if (auto* model = dynamic_cast<Model*>(handle.get())) scene.removeModel(model);
+  }
 }
+
+}  // namespace
+
+bool Scene::worldActive() { return kWorldActive[cameraMode()] != 0; }
+bool Scene::timersActive() { return kTimersActive[cameraMode()] != 0; }
 
 bool Scene::updateMotion(const TimeFrame& frame, uint32_t) {
   const bool active = worldActive();
-  advanceStaggers();
-  const bool ok = runPhaseAll(frame, active, kPhaseMotion);
+  m_staggers.advance(reflectionStaggerOn());
+  const bool ok = runPhaseAll(*this, frame, active, kPhaseMotion);
   flags &= ~kFullUpdate;
   if (cameraMode() != CAMERA_MODE_STILLFRAME) m_shadows->updateCasters(frame.game().delta);
   return ok;
@@ -229,15 +214,16 @@ bool Scene::updateMotion(const TimeFrame& frame, uint32_t) {
 
 bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
   const bool active = worldActive();
-  bool ok = runPhase(frame, m_dialogs.list, m_dialogStagger, false, kPhaseAnimation);
+  bool ok = runPhase(frame, m_dialogs.list, m_staggers.dialogs, (flags & kFullUpdate) != 0, false,
+                     kPhaseAnimation);
   if (active) {
     for (auto& camera : m_cameras) {
       if (!camera->update(frame)) ok = false;
     }
   }
-  if (!runPhaseAll(frame, active, kPhaseAnimation)) ok = false;
+  if (!runPhaseAll(*this, frame, active, kPhaseAnimation)) ok = false;
   // The deletions asked for during the phase, once every object ran.
-  removeDeletedModels();
+  removeDeletedModels(*this);
   m_particles.deleteFinished();
   for (int channel = 0; channel < kSoundChannels; ++channel) {
     // A deletion may reach other entries of the list: it is scanned again
@@ -260,28 +246,16 @@ bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
   return ok;
 }
 
-void Scene::removeDeletedModels() {
-  std::vector<ObjectHandle> marked;
-  for (ObjectHandle handle : m_models) {
-    GameObject* object = handle.get();
-    if (!object || object->objectType() != GameObjectType_MODEL) continue;
-    if (static_cast<Model*>(object)->flags & Model::kObjectMark) marked.push_back(handle);
-  }
-  for (ObjectHandle handle : marked) {
-    if (auto* model = dynamic_cast<Model*>(handle.get())) removeModel(model);
-  }
-}
-
 bool Scene::updateFinish(const TimeFrame& frame, uint32_t) {
   const bool active = worldActive();
   // A scene that was not initialised (one restored from a save) allocates
   // its waypoint set at its first frame.
-  if (!m_waypointsAllocated) allocateWaypoints();
+  m_waypointSet.load();
   // The companion trail follows the main character while the world runs
   // and no main dialog holds the scene.
   if (active && !m_dialogs.isMainDialogActive()) m_companionTrail->update(frame);
   if (m_sky) m_sky->update(frame);
-  const bool ok = runPhaseAll(frame, active, kPhaseFinish);
+  const bool ok = runPhaseAll(*this, frame, active, kPhaseFinish);
   allocateModelData();
   return ok;
 }
@@ -292,7 +266,7 @@ bool Scene::updateState(const TimeFrame& frame, uint32_t) {
   if (active && (flags & (kRefreshLighting | kResolveLightsets)) && !refreshLightsets()) {
     ok = false;
   }
-  if (!runPhaseAll(frame, active, kPhaseState)) ok = false;
+  if (!runPhaseAll(*this, frame, active, kPhaseState)) ok = false;
   // Finished controller records go; the later ones move up in order.
   for (size_t i = 0; i < m_controllerRecords.size();) {
     if (m_controllerRecords[i] && m_controllerRecords[i]->finished()) {
@@ -347,20 +321,4 @@ void Scene::updateTimers(const TimeFrame& frame) {
   copy.copy(frame);
   if (!timersActive()) copy.setDeltas(0.0);
   timers().update(copy);
-}
-
-bool Scene::updateWaypointLinks(const TimeFrame& frame, bool force, bool always) {
-  const double now = frame.game().total;
-  if (!worldActive() && !always) {
-    m_lastWaypointLinkUpdate = now;
-    return true;
-  }
-  if (!force && !always &&
-      now - m_lastWaypointLinkUpdate < double(sceneSettings().npcRandomizerUpdatePeriod)) {
-    return true;
-  }
-  m_lastWaypointLinkUpdate = now;
-  // A set not loaded yet (or without data) has no models to refresh.
-  if (!m_waypoints || !m_waypointsAllocated) return true;
-  return m_waypoints->updateModelLinks(force, always);
 }

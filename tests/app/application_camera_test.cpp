@@ -292,7 +292,7 @@ TEST_F(ApplicationCameraTest, TheFixedRigTakesTheCameraWaypoint) {
   ZelkPose_Point spot("spot", at(4.0f, 0.0f, 0.0f));
   writePackage(pose_world::sourceText({&lookout, &spot}));
   ASSERT_TRUE(databaseReady);
-  scene.allocateWaypoints();
+  scene.waypointSet().load();
   ASSERT_NE(nullptr, g_input);
 
   EXPECT_TRUE(app.cameras.setFixedCameraWaypoint("lookout", 6.5f));

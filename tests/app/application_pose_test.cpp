@@ -145,7 +145,7 @@ TEST_F(ApplicationPoseTest, AWaypointGivesItsPoseAndNothingElseIsFound) {
   ZelkPose_Point spot("spot_1", turnedAt(4, 0, 1));
   writePackage(pose_world::sourceText({&spot}));
   ASSERT_TRUE(databaseReady);
-  scene.allocateWaypoints();
+  scene.waypointSet().load();
   Matrix34 out(0.0f);
   EXPECT_TRUE(app.cameras.getPose(out, "SPOT_1", nullptr, 0));
   expectSame(turnedAt(4, 0, 1), out);

@@ -219,7 +219,7 @@ TEST_F(CharacterModelTest, DirectControlFromAModelWaypointPlaysItsAnimation) {
   copyPoseText(pose->animation, "hero.open_door");
   writePackage(pose_world::sourceText({pose.get()}));
   ASSERT_TRUE(databaseReady);
-  ASSERT_TRUE(scene.allocateWaypoints());
+  ASSERT_TRUE(scene.waypointSet().load());
   setModelAnimationFactory(&makeRecordingAnimation);
   Model* model = hero();
   Character* walker = character(model);

@@ -23,8 +23,8 @@ class ControllerTargetSceneTest : public PoseWorldTest {
     ZelkPose_Point post("post", at(1, 0, 0));
     writePackage(pose_world::sourceText({&left, &right, &door, &post}));
     ASSERT_TRUE(databaseReady);
-    scene.allocateWaypoints();
-    ASSERT_NE(nullptr, scene.waypointData());
+    scene.waypointSet().load();
+    ASSERT_NE(nullptr, scene.waypointSet().loadedSet());
   }
   void placeModelsForDynamic() {
     ASSERT_TRUE(databaseReady);

@@ -227,7 +227,7 @@ TEST_F(AimPointTest, StaticNamesCannotBecomeTheAimPoint) {
   ZelkPose_Point spot("spot_1", at(4, 0, 1));
   writePackage(pose_world::sourceText({&spot}));
   ASSERT_TRUE(databaseReady);
-  scene.allocateWaypoints();
+  scene.waypointSet().load();
   withCamera();
   LogCapture log;
   EXPECT_FALSE(scene.updateAimPoint("spot_1"));

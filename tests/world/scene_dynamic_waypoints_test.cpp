@@ -50,8 +50,8 @@ class DynamicWaypointTest : public PoseWorldTest {
   void loadWaypoints() {
     writePackage(waypointSource());
     ASSERT_TRUE(databaseReady);
-    scene.allocateWaypoints();
-    ASSERT_NE(nullptr, scene.waypointData());
+    scene.waypointSet().load();
+    ASSERT_NE(nullptr, scene.waypointSet().loadedSet());
   }
   const Matrix34& placed(const char* name) {
     static const Matrix34 none(0.0f);
@@ -179,15 +179,15 @@ TEST_F(DynamicWaypointTest, TheLookupsSeeDynamicWaypointsFirst) {
   ASSERT_TRUE(scene.dynamicWaypoints().createDynamicWaypoint("mark", "-table", nullptr));
   loadWaypoints();
   ZelkPose* dynamicLamp = scene.dynamicWaypoints().findDynamicWaypoint("lamp_2");
-  ZelkPose* staticLamp = scene.waypointData()->find(PoseType_LIGHT, "lamp_2", false);
+  ZelkPose* staticLamp = scene.waypointSet().loadedSet()->find(PoseType_LIGHT, "lamp_2", false);
   ASSERT_NE(nullptr, staticLamp);
   EXPECT_EQ(PoseType_LIGHT, staticLamp->poseType());
 
   // By name: dynamic, then the static one of any type.
   EXPECT_EQ(dynamicLamp, scene.dynamicWaypoints().findWaypointByName("lamp_2", false));
-  EXPECT_EQ(scene.waypointData()->find(PoseType_POINT, "spot_1", false),
+  EXPECT_EQ(scene.waypointSet().loadedSet()->find(PoseType_POINT, "spot_1", false),
             scene.dynamicWaypoints().findWaypointByName("spot_1", false));
-  EXPECT_EQ(scene.waypointData()->find(PoseType_MODEL, "crate_2", false),
+  EXPECT_EQ(scene.waypointSet().loadedSet()->find(PoseType_MODEL, "crate_2", false),
             scene.dynamicWaypoints().findWaypointByName("crate_2", false));
   EXPECT_EQ(PoseType_MODEL, scene.dynamicWaypoints().findWaypointByName("crate_2", false)->poseType());
 
@@ -233,8 +233,8 @@ TEST_F(DynamicWaypointTest, TheLookupsSeeDynamicWaypointsFirst) {
 
 TEST_F(DynamicWaypointTest, TheLookupsWorkWithoutAWaypointSet) {
   // Without a "game.wp" the loading drops the set.
-  EXPECT_TRUE(scene.allocateWaypoints());
-  EXPECT_EQ(nullptr, scene.waypointData());
+  EXPECT_TRUE(scene.waypointSet().load());
+  EXPECT_EQ(nullptr, scene.waypointSet().loadedSet());
   EXPECT_EQ(nullptr, scene.dynamicWaypoints().findWaypointByName("spot_1", false));
   EXPECT_EQ(nullptr, scene.dynamicWaypoints().findWaypointByKind(PoseType_POINT, "spot_1", false));
   EXPECT_EQ(nullptr, scene.dynamicWaypoints().findNearestWaypointTo("spot_1", Vector3()));

@@ -246,9 +246,9 @@ class ScenePhasesTest : public SeamWorldTest {
 };
 
 TEST(SceneStaggerState, MasksAndCountersFollowThePeriods) {
-  Scene::StaggerState stagger;
-  const int32_t periods[Scene::kStaggerJobs] = {1, 2, -1, 3};
-  for (int k = 0; k < Scene::kStaggerJobs; ++k) stagger.pairs[k].period = periods[k];
+  SceneStagger stagger;
+  const int32_t periods[SceneStagger::kJobs] = {1, 2, -1, 3};
+  for (int k = 0; k < SceneStagger::kJobs; ++k) stagger.pairs[k].period = periods[k];
   // Masks of positions 0..5 over three steps.
   const uint32_t expected[3][6] = {
       {0b1011, 0b0001, 0b0011, 0b1001, 0b0011, 0b0001},
@@ -277,8 +277,8 @@ TEST_F(ScenePhasesTest, EveryEntryGetsTheMaskOfItsIndex) {
     ASSERT_NE(nullptr, scene.sounds().createSound(0, ("s" + std::to_string(i)).c_str(), "src", 0));
   }
   const struct {
-    int32_t periods[Scene::kStaggerJobs];
-    int32_t counters[Scene::kStaggerJobs];
+    int32_t periods[SceneStagger::kJobs];
+    int32_t counters[SceneStagger::kJobs];
   } cases[] = {
       {{40, -1, -1, 40}, {3, 0, 0, 3}},  {{1, 2, -1, 3}, {0, 1, 0, 2}},
       {{5, 5, 5, 5}, {4, 0, 2, 4}},      {{3, 3, -1, 2}, {3, -1, 0, 5}},
@@ -290,8 +290,8 @@ TEST_F(ScenePhasesTest, EveryEntryGetsTheMaskOfItsIndex) {
       SCOPED_TRACE(testing::Message() << c.periods[0] << " " << c.periods[1] << " "
                                       << c.periods[2] << " " << c.periods[3] << " forced "
                                       << force);
-      Scene::StaggerState& stagger = scene.soundStagger(0);
-      for (int k = 0; k < Scene::kStaggerJobs; ++k) {
+      SceneStagger& stagger = scene.staggers().sound(0);
+      for (int k = 0; k < SceneStagger::kJobs; ++k) {
         stagger.pairs[k].period = c.periods[k];
         stagger.pairs[k].counter = c.counters[k];
       }
@@ -320,7 +320,7 @@ TEST_F(ScenePhasesTest, EightyModelsShareBitZeroByTheirIndexModuloForty) {
   std::vector<Model*> models = makeModels(scene, 80);
   ASSERT_EQ(80u, models.size());
   std::vector<int> seen(80, 0);
-  for (int step = 0; step < Scene::kModelStaggerPeriod; ++step) {
+  for (int step = 0; step < SceneStaggers::kModelPeriod; ++step) {
     const std::vector<int> due = bitZeroAfterMotion(scene, models);
     ASSERT_EQ(2u, due.size()) << "step " << step;
     EXPECT_EQ(due[0] + 40, due[1]) << "step " << step;
@@ -332,7 +332,7 @@ TEST_F(ScenePhasesTest, EightyModelsShareBitZeroByTheirIndexModuloForty) {
   // Each model was due exactly once in forty steps.
   for (int i = 0; i < 80; ++i) EXPECT_EQ(1, seen[size_t(i)]) << i;
   // The model periods: 40 for bits 0 and 3; bit 2 never.
-  const Scene::StaggerState* stagger = scene.staggerOf(GameObjectType_MODEL);
+  const SceneStagger* stagger = scene.staggers().of(GameObjectType_MODEL);
   ASSERT_NE(nullptr, stagger);
   EXPECT_EQ(40, stagger->pairs[0].period);
   EXPECT_EQ(40, stagger->pairs[3].period);
@@ -345,8 +345,8 @@ TEST_F(ScenePhasesTest, ALoadedSceneGivesEveryPositivePeriodBitOnce) {
   std::vector<Model*> models = makeModels(scene, 80);
   ASSERT_NE(nullptr, scene.sounds().createSound(0, "a", "src", 0));
   ASSERT_NE(nullptr, scene.sounds().createSound(0, "b", "src", 0));
-  for (int k = 0; k < Scene::kStaggerJobs; ++k) {
-    scene.soundStagger(0).pairs[k].period = k == 2 ? -1 : 2;
+  for (int k = 0; k < SceneStagger::kJobs; ++k) {
+    scene.staggers().sound(0).pairs[k].period = k == 2 ? -1 : 2;
   }
   scene.flags |= Scene::kFullUpdate;
   EXPECT_EQ(80u, bitZeroAfterMotion(scene, models).size());
@@ -512,7 +512,7 @@ TEST_F(ScenePhasesTest, WaypointLinksAndGridObstaclesKeepTheirPeriods) {
     SCOPED_TRACE(c.time);
     modes.mode = c.mode;
     EXPECT_TRUE(scene.updateWaypointLinks(uniformFrameAt(c.time), c.force));
-    EXPECT_DOUBLE_EQ(c.last, scene.lastWaypointLinkUpdate());
+    EXPECT_DOUBLE_EQ(c.last, scene.waypointSet().lastLinkUpdate());
   }
   // Grid obstacles: the first state phase starts the period of 1 s.
   modes.mode = CAMERA_MODE_GAME;
@@ -588,8 +588,8 @@ TEST_F(ScenePhasesTest, TheWaypointSetUpdatesItsLinksWhenThePeriodLetsIt) {
   sceneSettings() = SceneSettings();
   Scene scene("game");
   ASSERT_TRUE(scene.updateFinish(uniformFrameAt(0.0), 0));
-  ASSERT_NE(nullptr, scene.waypoints());
-  EXPECT_EQ(nullptr, scene.waypoints()->data());
+  ASSERT_NE(nullptr, scene.waypointSet().set());
+  EXPECT_EQ(nullptr, scene.waypointSet().set()->data());
   // The period is 2 s; the last update starts at -1 s.
   const struct {
     double time;

@@ -37,14 +37,14 @@ TEST_F(PoseWorldTest, TheWaypointsLiveWithTheScene) {
   writePackage(sceneWaypointsSource());
   ASSERT_TRUE(databaseReady);
   ASSERT_TRUE(scene.push());
-  SceneWaypoints* set = scene.waypoints();
+  SceneWaypoints* set = scene.waypointSet().set();
   ASSERT_NE(nullptr, set);
   // Not loaded yet: the scene's push left it for its loading.
   EXPECT_FALSE(set->pushed());
   LogCapture log;
   TimeFrame frame;
   ASSERT_TRUE(scene.beginFrame(frame, 0));
-  ASSERT_EQ(set, scene.waypoints());
+  ASSERT_EQ(set, scene.waypointSet().set());
   EXPECT_TRUE(set->pushed());
   WaypointList* list = set->data();
   ASSERT_NE(nullptr, list);
@@ -95,7 +95,7 @@ TEST_F(PoseWorldTest, TheWaypointsLiveWithTheScene) {
   // scene's own.
   log.clear();
   ASSERT_TRUE(scene.release());
-  EXPECT_EQ(nullptr, scene.waypoints());
+  EXPECT_EQ(nullptr, scene.waypointSet().set());
   EXPECT_EQ(0, scene.countObjectsOfType(GameObjectType_MODEL));
   EXPECT_EQ(nullptr, scene.findLight("lamp_2"));
   EXPECT_FALSE(log.has("Found unreleased waypoint data [game]"));
@@ -118,10 +118,10 @@ TEST_F(PoseWorldTest, AFailedPoseLeavesNoHandleInTheDataForTheNextScene) {
   writePackage(sceneWaypointsSource());
   ASSERT_TRUE(databaseReady);
   LogCapture log;
-  EXPECT_FALSE(scene.allocateWaypoints());
+  EXPECT_FALSE(scene.waypointSet().load());
   EXPECT_TRUE(log.has("Can't initialize waypoint door_1"));
-  ASSERT_NE(nullptr, scene.waypoints());
-  WaypointList* list = scene.waypoints()->data();
+  ASSERT_NE(nullptr, scene.waypointSet().set());
+  WaypointList* list = scene.waypointSet().set()->data();
   ASSERT_NE(nullptr, list);
   EXPECT_TRUE(list->allocated);
   auto* cratePose = dynamic_cast<ZelkPose_Model*>(list->find("crate_2"));
@@ -142,7 +142,7 @@ TEST_F(PoseWorldTest, AFailedPoseLeavesNoHandleInTheDataForTheNextScene) {
   ASSERT_NE(nullptr, bystander);
   ASSERT_EQ(crateIndex, ObjectHandle(bystander).value());
   log.clear();
-  EXPECT_FALSE(next.allocateWaypoints());
+  EXPECT_FALSE(next.waypointSet().load());
   EXPECT_FALSE(log.has("Model [crate_2]>[crate] already exist"));
   EXPECT_NE(nullptr, next.findModel("crate_2"));
   EXPECT_EQ(bystander, next.findModel("bystander"));
@@ -156,18 +156,18 @@ TEST_F(PoseWorldTest, ARestoredScenesPosesFindTheirObjectsByName) {
   // As the saved game brought it back.
   Model* crate2 = scene.createModel("crate", "crate_2", at(7, 0, 0), 0);
   ASSERT_NE(nullptr, crate2);
-  scene.setRestoredFromSave(true);
+  scene.waypointSet().setRestoredFromSave(true);
   ASSERT_TRUE(scene.push());
   LogCapture log;
   // The light was not saved with the scene: its pose's push fails, and so
   // does the loading's.
-  EXPECT_FALSE(scene.allocateWaypoints());
+  EXPECT_FALSE(scene.waypointSet().load());
   EXPECT_TRUE(log.has("Can't push WP light [lamp_2]: Light NOT created"));
   EXPECT_TRUE(log.has("Waypoints PUSH: Can't load WP [game] data"));
   EXPECT_FALSE(log.has("Can't initialize waypoint door_1"));
-  ASSERT_NE(nullptr, scene.waypoints());
-  auto* cratePose =
-      dynamic_cast<ZelkPose_Model*>(scene.waypoints()->find(PoseType_MODEL, "crate_2", false));
+  ASSERT_NE(nullptr, scene.waypointSet().set());
+  SceneWaypoints* set = scene.waypointSet().set();
+  auto* cratePose = dynamic_cast<ZelkPose_Model*>(set->find(PoseType_MODEL, "crate_2", false));
   ASSERT_NE(nullptr, cratePose);
   EXPECT_EQ(ObjectHandle(crate2).value(), cratePose->object);
   // It stays where the saved game put it.
@@ -183,11 +183,11 @@ TEST_F(PoseWorldTest, ARestoredScenesPosesFindTheirObjectsByName) {
 TEST_F(PoseWorldTest, ASceneWithoutAWaypointFileHasNoWaypoints) {
   ASSERT_TRUE(databaseReady);
   // The set is made with the scene ...
-  ASSERT_NE(nullptr, scene.waypoints());
+  ASSERT_NE(nullptr, scene.waypointSet().set());
   LogCapture log;
   // ... and dropped, silently, when there is nothing to load.
-  EXPECT_TRUE(scene.allocateWaypoints());
-  EXPECT_EQ(nullptr, scene.waypoints());
+  EXPECT_TRUE(scene.waypointSet().load());
+  EXPECT_EQ(nullptr, scene.waypointSet().set());
   Matrix34 where;
   EXPECT_FALSE(scene.findWaypoint("spot_1", where));
   EXPECT_TRUE(log.texts().empty());
@@ -202,8 +202,8 @@ TEST_F(PoseWorldTest, AnUnreleasedSetIsReportedAndPopped) {
   ZelkPose_Point spot("spot_1", at(4, 0, 1));
   writePackage(pose_world::sourceText({&spot}));
   ASSERT_TRUE(databaseReady);
-  ASSERT_TRUE(scene.allocateWaypoints());
-  SceneWaypoints* set = scene.waypoints();
+  ASSERT_TRUE(scene.waypointSet().load());
+  SceneWaypoints* set = scene.waypointSet().set();
   ASSERT_NE(nullptr, set);
   ASSERT_TRUE(set->push());
   WaypointResource* resource = app.waypointData->request("game");
@@ -221,13 +221,13 @@ TEST_F(PoseWorldTest, TheManagersReleaseTakesTheLiveObjects) {
   auto crate2 = modelPose("crate_2", "crate", at(2, 0, -6));
   writePackage(pose_world::sourceText({crate2.get()}));
   ASSERT_TRUE(databaseReady);
-  ASSERT_TRUE(scene.allocateWaypoints());
+  ASSERT_TRUE(scene.waypointSet().load());
   ASSERT_NE(nullptr, model("crate_2"));
   LogCapture log;
   app.waypointData->releaseAll();
   EXPECT_EQ(nullptr, model("crate_2"));
   EXPECT_TRUE(log.has("Release waypoints data [game]"));
-  SceneWaypoints* set = scene.waypoints();
+  SceneWaypoints* set = scene.waypointSet().set();
   ASSERT_NE(nullptr, set);
   WaypointList* list = set->data();
   ASSERT_NE(nullptr, list);
