@@ -19,6 +19,7 @@
 #include "render/resource_item.h"
 #include "world/current_scene.h"
 #include "world/pvs_areas.h"
+#include "world/scene_controller_records.h"
 #include "world/scene_dialogs.h"
 #include "world/scene_dynamic_waypoints.h"
 #include "world/scene_grids.h"
@@ -47,7 +48,6 @@ struct SceneSpriteRecord;
 class ZelkSceneDataInstance;
 class ZelkPose;
 class ModelProperty;
-class SceneControllerRecordItem;
 class SceneCompanionTrail;
 class FieldReader;
 
@@ -431,12 +431,8 @@ class Scene : public GameObject,
   // longer exists) fails it, logged.
   static constexpr uint32_t kRainShownSaved = 0x2000000;
   static constexpr uint32_t kHasControllerRecords = 0x4000000;
-  int32_t controllerRecordCount() const { return int32_t(m_controllerRecords.size()); }
-  SceneControllerRecordItem* controllerRecordAt(int32_t index) const;
-  // The scene takes the record; a null one is ignored.
-  void addControllerRecord(std::unique_ptr<SceneControllerRecordItem> record);
-  // Each record cleared, then the list emptied.
-  void clearControllerRecords();
+  // The controller records (scene_controller_records.h).
+  SceneControllerRecords& controllerRecords() { return m_controllerRecords; }
   // The visibility registry entry that a load restored for the object
   // (found by its handle) and no object has taken yet: its index, taken
   // once; -1 when there is none.
@@ -521,8 +517,7 @@ class Scene : public GameObject,
   void loadLightsets(FieldReader& r);
   void loadCameras(FieldReader& r);
   void loadDynamicWaypoints(FieldReader& r);
-  void loadControllerRecords(FieldReader& r);
-  std::vector<std::unique_ptr<SceneControllerRecordItem>> m_controllerRecords;
+  SceneControllerRecords m_controllerRecords{m_name};
   // The saved form's reserved name (always empty here).
   std::string m_reservedName;
   // The handles of the registry entries the last load restored, until the

@@ -267,15 +267,7 @@ bool Scene::updateState(const TimeFrame& frame, uint32_t) {
     ok = false;
   }
   if (!runPhaseAll(*this, frame, active, kPhaseState)) ok = false;
-  // Finished controller records go; the later ones move up in order.
-  for (size_t i = 0; i < m_controllerRecords.size();) {
-    if (m_controllerRecords[i] && m_controllerRecords[i]->finished()) {
-      m_controllerRecords[i]->clear();
-      m_controllerRecords.erase(m_controllerRecords.begin() + std::ptrdiff_t(i));
-    } else {
-      ++i;
-    }
-  }
+  m_controllerRecords.removeFinished();
   if (flags & kJustInitialized) {
     for (ObjectHandle handle : m_particles.list) {
       if (auto* particle = dynamic_cast<Particle*>(handle.get())) particle->requestRefresh();

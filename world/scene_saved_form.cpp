@@ -25,14 +25,11 @@
 
 namespace {
 
-SceneControllerRecordFactory g_recordFactory = nullptr;
-
 // The least each element of a counted list takes in the payload, so that
 // a count is checked against the bytes left before anything is sized.
 constexpr int32_t kMinAreaBytes = 5 * 2 + 112;
 constexpr int32_t kMinCameraBytes = kSceneCameraFixedBytes;
 constexpr int32_t kMinPoseBytes = 4 + 4 + 1 + 48;
-constexpr int32_t kMinRecordBytes = 12;
 
 // The sky's saved form for a scene that has no sky: offsets, flags,
 // weather and light mode, all zero.
@@ -43,16 +40,6 @@ void writeName(FieldWriter& w, const char* name) {
 }
 
 }  // namespace
-
-void setSceneControllerRecordFactory(SceneControllerRecordFactory factory) {
-  g_recordFactory = factory;
-}
-
-SceneControllerRecordFactory sceneControllerRecordFactory() { return g_recordFactory; }
-
-std::unique_ptr<SceneControllerRecordItem> createSceneControllerRecord() {
-  return g_recordFactory ? g_recordFactory() : nullptr;
-}
 
 int32_t SceneCameraObject::save(DataStream& stream) {
   FieldWriter w(stream);
@@ -112,28 +99,12 @@ int32_t SceneScreenActions::skipRecord(DataStream& stream) {
   return skipped.read(stream);
 }
 
-SceneControllerRecordItem* Scene::controllerRecordAt(int32_t index) const {
-  if (index < 0 || index >= controllerRecordCount()) return nullptr;
-  return m_controllerRecords[size_t(index)].get();
-}
-
-void Scene::addControllerRecord(std::unique_ptr<SceneControllerRecordItem> record) {
-  if (record) m_controllerRecords.push_back(std::move(record));
-}
-
 int32_t Scene::takeRestoredRegistryEntry(GameObject& object) {
   const ObjectHandle handle = object.handle();
   auto at = std::find(m_restoredRegistry.begin(), m_restoredRegistry.end(), handle);
   if (handle.isNull() || at == m_restoredRegistry.end()) return -1;
   m_restoredRegistry.erase(at);
   return m_pvs.registry().indexOf(object);
-}
-
-void Scene::clearControllerRecords() {
-  for (auto& record : m_controllerRecords) {
-    if (record) record->clear();
-  }
-  m_controllerRecords.clear();
 }
 
 int32_t Scene::save(DataStream& stream) {
@@ -200,13 +171,7 @@ int32_t Scene::save(DataStream& stream) {
   for (const auto& list : m_sounds.lists) writeHandleList(w, list);
   w.u32(m_dialogs.mainHandle.value());
   writeHandleList(w, m_dialogs.list);
-  if (flags & kHasControllerRecords) {
-    w.u32(uint32_t(m_controllerRecords.size()));
-    for (const auto& record : m_controllerRecords) {
-      if (!w) break;
-      w.add(record->save(stream));
-    }
-  }
+  if (flags & kHasControllerRecords) m_controllerRecords.write(w);
   return w.result();
 }
 
@@ -283,24 +248,6 @@ void Scene::loadDynamicWaypoints(FieldReader& r) {
   }
 }
 
-void Scene::loadControllerRecords(FieldReader& r) {
-  clearControllerRecords();
-  uint32_t count = 0;
-  r.count(count, kMinRecordBytes);
-  if (!r) return;
-  m_controllerRecords.reserve(count);
-  for (uint32_t i = 0; i < count && r; ++i) {
-    std::unique_ptr<SceneControllerRecordItem> record = createSceneControllerRecord();
-    if (!record) {
-      logError("Can't create controller record of scene [%s] for loading", m_name.c_str());
-      r.fail();
-      return;
-    }
-    r.add(record->load(r.stream()));
-    if (r) m_controllerRecords.push_back(std::move(record));
-  }
-}
-
 int32_t Scene::load(DataStream& stream) {
   RecordRefusal refusal;
   FieldReader r(stream);
@@ -357,7 +304,9 @@ int32_t Scene::load(DataStream& stream) {
   r.field("main dialog").u32(mainDialog);
   if (r) m_dialogs.mainHandle = ObjectHandle(mainDialog);
   readHandleList(r.field("dialogs"), m_dialogs.list);
-  if (r && (loadedFlags & kHasControllerRecords)) loadControllerRecords(r.field("controller records"));
+  if (r && (loadedFlags & kHasControllerRecords)) {
+    m_controllerRecords.read(r.field("controller records"));
+  }
   if (!r) {
     return refusal.refuse(r.result(), "Can't load scene [%s] from saved game: %s", m_name.c_str(),
                           readFault(r).c_str());

@@ -681,11 +681,11 @@ TEST_F(ScenePhasesTest, TheStatePhaseDropsFinishedControllerRecordsInOrder) {
   for (bool done : finished) {
     auto record = std::make_unique<PhaseRecord>(done, &clears);
     if (!done) kept.push_back(record.get());
-    scene.addControllerRecord(std::move(record));
+    scene.controllerRecords().add(std::move(record));
   }
   scene.updateState(uniformFrameAt(0.0), 0);
   EXPECT_EQ(3, clears);
-  ASSERT_EQ(2, scene.controllerRecordCount());
-  EXPECT_EQ(kept[0], scene.controllerRecordAt(0));
-  EXPECT_EQ(kept[1], scene.controllerRecordAt(1));
+  ASSERT_EQ(2, scene.controllerRecords().count());
+  EXPECT_EQ(kept[0], scene.controllerRecords().at(0));
+  EXPECT_EQ(kept[1], scene.controllerRecords().at(1));
 }

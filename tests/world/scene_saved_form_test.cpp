@@ -90,7 +90,7 @@ class SceneSavedFormTest : public SceneLightsetsWorldTest {
     Model* table = scene->createModel("crate", "table", at(3, 0, 0), 0);
     EXPECT_TRUE(scene->dynamicWaypoints().createDynamicWaypoint("beacon", "table", nullptr));
     if (table) scene->removeModel(table);
-    scene->addControllerRecord(record(0x70007, {"wave", "nod"}));
+    scene->controllerRecords().add(record(0x70007, {"wave", "nod"}));
     if (rain) {
       EXPECT_TRUE(scene->rain().show(true));
     }
@@ -171,8 +171,8 @@ TEST_F(SceneSavedFormTest, TheSceneStateComesBackInAFreshScene) {
     ASSERT_NE(nullptr, back->dynamicWaypoints().findDynamicWaypoint("beacon"));
     EXPECT_EQ(scene->dynamicWaypoints().findDynamicWaypoint("beacon")->transform.t.x,
               back->dynamicWaypoints().findDynamicWaypoint("beacon")->transform.t.x);
-    ASSERT_EQ(1, back->controllerRecordCount());
-    auto* loaded = dynamic_cast<SceneControllerRecord*>(back->controllerRecordAt(0));
+    ASSERT_EQ(1, back->controllerRecords().count());
+    auto* loaded = dynamic_cast<SceneControllerRecord*>(back->controllerRecords().at(0));
     ASSERT_NE(nullptr, loaded);
     EXPECT_EQ(0x70007u, loaded->object.value());
     ASSERT_EQ(2u, loaded->entries.size());
@@ -190,7 +190,7 @@ TEST_F(SceneSavedFormTest, WithoutControllerRecordsTheirFieldIsLeftOut) {
   scene_world::ScenePtr scene = fullScene(false);
   ASSERT_TRUE(scene);
   const std::string with = saveScene(*scene);
-  scene->clearControllerRecords();
+  scene->controllerRecords().clear();
   const std::string without = saveScene(*scene);
   EXPECT_EQ(0u, scene->flags & Scene::kHasControllerRecords);
   // The count and the record (flags, handle, count, two entries) are gone.
@@ -200,10 +200,10 @@ TEST_F(SceneSavedFormTest, WithoutControllerRecordsTheirFieldIsLeftOut) {
 
   scene_world::ScenePtr back = scene_world::makeScene("game");
   ASSERT_TRUE(back);
-  back->addControllerRecord(record(5, {}));
+  back->controllerRecords().add(record(5, {}));
   ASSERT_EQ(int32_t(without.size()), loadScene(*back, without));
   // Records already there are kept: only a payload with records replaces them.
-  EXPECT_EQ(1, back->controllerRecordCount());
+  EXPECT_EQ(1, back->controllerRecords().count());
 }
 
 TEST_F(SceneSavedFormTest, AVanishedLightSetFailsTheLoad) {
@@ -286,7 +286,7 @@ TEST_F(SceneSavedFormTest, MutatedPayloadsFailOrLoadCleanly) {
     const int32_t result = loadScene(*back, mutated);
     EXPECT_LE(result, int32_t(mutated.size())) << round;
     // What a load takes for handles names no object here.
-    back->clearControllerRecords();
+    back->controllerRecords().clear();
   }
 }
 
@@ -318,7 +318,7 @@ TEST_F(SceneSavedFormTest, EveryCutOfThePayloadIsRefusedWithALineNamingTheField)
     size_t errors = 0;
     for (const LogMessage& m : log.messages()) errors += m.level <= LOG_ERROR ? 1 : 0;
     EXPECT_EQ(1u, errors) << cut << ::testing::PrintToString(log.texts());
-    back->clearControllerRecords();
+    back->controllerRecords().clear();
   }
 }
 
