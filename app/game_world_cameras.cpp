@@ -72,7 +72,7 @@ SceneCameraView* GameWorldCameras::sceneCamera(const char* name) {
   if (g_saveGame && g_saveGame->sceneLoading) return nullptr;
   Scene* scene = currentScene();
   if (!scene) return nullptr;
-  if (name && !scene->selectCamera(name)) return nullptr;
+  if (name && !scene->cameras().select(name)) return nullptr;
   return scene->currentCamera();
 }
 

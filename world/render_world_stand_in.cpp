@@ -9,7 +9,7 @@ RenderSceneCamera* SceneForRender::currentCamera() {
   Scene* scene = currentScene();
   if (!scene || !scene->pushed()) return nullptr;
   if (m_camera) return m_camera;
-  SceneCameraObject* object = scene->cameraAt(scene->currentCameraIndex());
+  SceneCameraObject* object = scene->cameras().current();
   return object ? object->renderCamera() : nullptr;
 }
 

@@ -70,7 +70,7 @@ Scene::Scene(ZelkSceneDataInstance* resource, SceneSky* sky)
   m_actions = createSceneActions(sceneDataManagers().actions, this, m_name.c_str());
   m_waypointSet.create();
   // Every scene, a debug scene too, has its camera "default".
-  addCamera("default");
+  m_cameras.add("default");
 }
 
 Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
@@ -106,22 +106,8 @@ void Scene::progressStep(int stage, float value) {
 
 SceneCameraView* Scene::currentCamera() {
   if (m_camera) return m_camera;
-  SceneCameraObject* object = cameraAt(m_currentCamera);
+  SceneCameraObject* object = m_cameras.current();
   return object ? object->camera() : nullptr;
-}
-
-SceneCameraObject* Scene::cameraAt(int32_t index) const {
-  if (index < 0 || index >= int32_t(m_cameras.size())) return nullptr;
-  return m_cameras[size_t(index)].get();
-}
-
-SceneCameraObject* Scene::addCamera(const char* name) {
-  std::unique_ptr<SceneCameraObject> camera = createSceneCamera(*this, name);
-  if (!camera) return nullptr;
-  m_cameras.push_back(std::move(camera));
-  if (m_currentCamera < 0) m_currentCamera = 0;
-  if (pushed()) m_cameras.back()->push();
-  return m_cameras.back().get();
 }
 
 bool Scene::push() {
@@ -157,7 +143,7 @@ bool Scene::pushContent() {
   const char* name = m_name.c_str();
   const bool launchMode4 = sceneLaunchMode() == 4;
   bool ok = true;
-  for (auto& camera : m_cameras) camera->push();
+  m_cameras.push();
   progressStep();
   if (m_actions && !m_actions->push()) {
     logError("Can't push scene [%s] actions data", name);
@@ -273,7 +259,7 @@ bool Scene::pop(bool flag) {
   // next frame.
   m_rain.release();
   m_shadows->releaseAtlas();
-  for (auto& camera : m_cameras) camera->pop();
+  m_cameras.pop();
   bool ok = m_lights.pop(false);
   if (!popModels(flag)) ok = false;
   if (!popSprites(true)) ok = false;
@@ -308,9 +294,7 @@ bool Scene::listsModel(ObjectHandle model) const {
 bool Scene::release() {
   if (pushed()) pop(false);
   m_camera = nullptr;
-  for (auto& camera : m_cameras) camera->release();
-  m_cameras.clear();
-  m_currentCamera = -1;
+  m_cameras.release();
   m_sounds.release();
   m_triggers->releaseAll();
   if (m_actions) m_actions->release();

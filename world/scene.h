@@ -19,6 +19,7 @@
 #include "render/resource_item.h"
 #include "world/current_scene.h"
 #include "world/pvs_areas.h"
+#include "world/scene_cameras.h"
 #include "world/scene_controller_records.h"
 #include "world/scene_dialogs.h"
 #include "world/scene_dynamic_waypoints.h"
@@ -34,7 +35,6 @@ class Particle;
 class Sprite;
 
 class Light;
-class SceneCameraObject;
 class SceneLightsets;
 class SceneScreenActions;
 class ZelkSceneActionData;
@@ -103,14 +103,23 @@ class Scene : public GameObject,
   int32_t lightRule() const override { return m_lightRule; }
   bool showsShadowReceivers() const override { return m_showReceivers; }
   bool showsPathGrid() const override { return m_showGrid; }
-  // -- visibility --
-  // The visibility registry of models is the scene's PVS; a model's area
+  // Visibility: the registry of models is the scene's PVS; a model's area
   // index is its registry index.
   bool addToVisibility(Model& model) override;
   void removeFromVisibility(Model& model) override;
   void markAreaActive(int32_t index) override;
   bool areaShowsElement(int32_t index, int32_t element) const override;
-  // -- end visibility --
+  // ParticleScene: particles register with the scene's PVS too, one
+  // element per layer.
+  bool addParticleToVisibility(Particle& particle) override;
+  void removeParticleFromVisibility(Particle& particle) override;
+  void setParticleAreaState(int32_t index, int32_t value) override;
+  bool particleLayerInVisibleArea(int32_t index, int32_t layer) const override;
+  // The registry entry at that index, or null for a bad or emptied one.
+  const PvsObjectEntry* particleVisibilityEntry(int32_t index) const;
+  // Copies the scene data's visibility areas and portals into the scene's
+  // PVS (as initialisation does); false when the scene has no data.
+  bool takeVisibilityAreas();
   // The soft shadows' sets (soft_shadows.h).
   void addShadowReceiver(ObjectHandle model) override;
   void removeShadowReceiver(ObjectHandle model) override;
@@ -198,17 +207,6 @@ class Scene : public GameObject,
   // False for a model that the current screen hides.
   bool isObjectAllowedOnScreen(const Model& model) const override;
 
-  // -- visibility --
-  // ParticleScene: particles register with the scene's PVS too, one
-  // element per layer.
-  bool addParticleToVisibility(Particle& particle) override;
-  void removeParticleFromVisibility(Particle& particle) override;
-  void setParticleAreaState(int32_t index, int32_t value) override;
-  bool particleLayerInVisibleArea(int32_t index, int32_t layer) const override;
-  // The registry entry at that index, or null for a bad or emptied one.
-  const PvsObjectEntry* particleVisibilityEntry(int32_t index) const;
-  // -- end visibility --
-
   void setCamera(SceneCameraView* camera) { m_camera = camera; }
   // After the device's data came back: the models upload their bones and
   // material parameters again.
@@ -244,14 +242,10 @@ class Scene : public GameObject,
   // The screen actions (scene_screen_actions.h); made with the scene, never
   // null.
   SceneScreenActions* screenActions() const { return m_actions.get(); }
-  // The cameras; the first is the camera "default" when a camera factory
-  // is installed.
-  int32_t cameraCount() const { return int32_t(m_cameras.size()); }
-  SceneCameraObject* cameraAt(int32_t index) const;
-  int32_t currentCameraIndex() const { return m_currentCamera; }
-  // A camera of that name made and listed (the first one becomes the
-  // current camera); null when no factory makes one.
-  SceneCameraObject* addCamera(const char* name);
+  // The cameras (scene_cameras.h); the first is the camera "default" when
+  // a camera factory is installed.
+  SceneCameras& cameras() { return m_cameras; }
+  const SceneCameras& cameras() const { return m_cameras; }
 
   uint32_t flags = 0;
   const std::vector<ObjectHandle>& models() const { return m_models; }
@@ -271,7 +265,7 @@ class Scene : public GameObject,
   SceneGrids& grids() { return m_grids; }
   const SceneGrids& grids() const { return m_grids; }
 
-  // -- phases and staggering --
+  // Phases and staggering.
   // Scene flags of the phases: the lighting refresh, the lightsets' new
   // resolution, and the full update that loading asks for.
   static constexpr uint32_t kRefreshLighting = 0x200000;
@@ -317,15 +311,8 @@ class Scene : public GameObject,
   static bool timersActive();
   // The stagger states of the content lists (scene_staggers.h).
   SceneStaggers& staggers() { return m_staggers; }
-  // -- end phases and staggering --
 
-  // -- visibility --
-  // Copies the scene data's visibility areas and portals into the scene's
-  // PVS (as initialisation does); false when the scene has no data.
-  bool takeVisibilityAreas();
-  // -- end visibility --
-
-  // -- dialogs, sounds and controls --
+  // Dialogs, sounds and controls.
   // Dialogs (scene_dialogs.h), named "dialog.label".
   SceneDialogs& dialogs() { return m_dialogs; }
   const SceneDialogs& dialogs() const { return m_dialogs; }
@@ -351,9 +338,8 @@ class Scene : public GameObject,
   // The rain (scene_rain_control.h).
   SceneRainControl& rain() { return m_rain; }
   const SceneRainControl& rain() const { return m_rain; }
-  // -- end dialogs, sounds and controls --
 
-  // -- lightsets and lookups --
+  // Lightsets and lookups.
   // The light sets and light areas (scene_lightsets.h).
   SceneLightsets& lightsets();
   // ModelScene: the name of the light set the light sets choose for the
@@ -384,14 +370,12 @@ class Scene : public GameObject,
   // The box around every model's world bounds; an empty scene yields
   // min (10000, 10000, 10000) and max (-10000, -10000, -10000).
   void modelBounds(Vector3& min, Vector3& max);
-  bool selectCamera(const char* name);
   // The focus target of the depth of field: the head transform of the
   // deepest character in the view cone, preferring those near its axis.
   bool collectModelsInView(Matrix34& out, bool useDialog);
   bool removeSprite(Sprite* sprite);
-  // -- end lightsets and lookups --
 
-  // -- dynamic waypoints and aim point --
+  // Dynamic waypoints and aim point.
   // The waypoint lookups that see both kinds: the dynamic waypoints, named
   // point poses made at run time, and the waypoint set's static ones
   // (scene_dynamic_waypoints.h).
@@ -406,8 +390,7 @@ class Scene : public GameObject,
   // hit point as translation and the hit normal as second row. False
   // without a camera or when nothing is hit within the ray's length.
   bool pointerRay(Matrix34& out);
-  // -- end dynamic waypoints and aim point --
-  // -- content and initialisation --
+  // Content and initialisation.
   // Fills a freshly made scene from its scene data: default light sets,
   // visibility areas, the camera "default", the scene's lights, models and
   // sprites (the waypoint set follows at the first frame). A failed light,
@@ -418,8 +401,7 @@ class Scene : public GameObject,
   // refresh once.
   static constexpr uint32_t kJustInitialized = 0x20000000;
   const Matrix34& pose() const { return m_pose; }
-  // -- end content and initialisation --
-  // -- saved form --
+  // Saved form.
   // The payload of the scene in a saved game: its flags, light sets and
   // areas, pose, cameras, timers, triggers, visibility, sky, dynamic
   // waypoints, screen actions, the handles of its content and its
@@ -437,7 +419,6 @@ class Scene : public GameObject,
   // (found by its handle) and no object has taken yet: its index, taken
   // once; -1 when there is none.
   int32_t takeRestoredRegistryEntry(GameObject& object);
-  // -- end saved form --
 
  private:
   // The loading frame's pump between push steps (stage 16 unless given).
@@ -458,8 +439,7 @@ class Scene : public GameObject,
   std::string m_name;
   ZelkSceneDataInstance* m_resource = nullptr;
   std::unique_ptr<SceneSky> m_sky;
-  std::vector<std::unique_ptr<SceneCameraObject>> m_cameras;
-  int32_t m_currentCamera = -1;
+  SceneCameras m_cameras{*this, m_name, [this] { return pushed(); }};
   std::unique_ptr<SceneTriggers> m_triggers;
   std::unique_ptr<SceneCompanionTrail> m_companionTrail;
   std::unique_ptr<SceneScreenActions> m_actions;
@@ -482,25 +462,16 @@ class Scene : public GameObject,
   SceneLights m_lights{*this, m_name, [this] { return pushed(); }};
   SceneWaypointSet m_waypointSet{*this, m_name, [this] { return pushed(); }};
   std::unique_ptr<SoftShadows> m_shadows;
-  // -- phases and staggering members --
   SceneStaggers m_staggers;
   std::unique_ptr<TimerCoreAPI> m_timers;
-  // -- end phases and staggering members --
-  // -- visibility members --
-  // -- end visibility members --
-  // -- dialogs, sounds and controls members --
   // The push and pop steps of the sounds and dialogs: false, logged, when
   // an entry is null or refused.
   SceneDialogs m_dialogs{*this, m_name, [this] { return pushed(); }};
   SceneSounds m_sounds{m_name};
   ObjectHandle m_mainCharacter;
   SceneRainControl m_rain{*this, m_name};
-  // -- end dialogs, sounds and controls members --
-  // -- lightsets and lookups members --
   std::unique_ptr<SceneLightsets> m_lightsets;
-  // -- end lightsets and lookups members --
   SceneDynamicWaypoints m_dynamicWaypoints{*this, [this] { return m_waypointSet.loadedSet(); }};
-  // -- content and initialisation members --
   // The scene data when it is there or can be read now; null for a scene
   // made without its data file.
   SceneData* availableSceneData();
@@ -511,11 +482,8 @@ class Scene : public GameObject,
   bool createSpriteFromRecord(const SceneSpriteRecord& record);
   Matrix34 m_pose{1.0f};
   SceneGrids m_grids{*this, m_name, flags};
-  // -- end content and initialisation members --
-  // -- saved form members --
   // The load's steps over the payload's reader; a failure fails the reader.
   void loadLightsets(FieldReader& r);
-  void loadCameras(FieldReader& r);
   void loadDynamicWaypoints(FieldReader& r);
   SceneControllerRecords m_controllerRecords{m_name};
   // The saved form's reserved name (always empty here).
@@ -523,5 +491,4 @@ class Scene : public GameObject,
   // The handles of the registry entries the last load restored, until the
   // loaded objects take them.
   std::vector<ObjectHandle> m_restoredRegistry;
-  // -- end saved form members --
 };

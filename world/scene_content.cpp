@@ -54,10 +54,10 @@ bool Scene::initialize(const Matrix34& pose) {
   if (data) m_pvs.copyFrom(data->pvs);
   // The scene's construction already made the camera "default" when it
   // could; it becomes the current camera.
-  if (!cameraAt(0) && !addCamera("default")) {
+  if (!m_cameras.at(0) && !m_cameras.add("default")) {
     return logError("Can't initialize default camera");
   }
-  m_currentCamera = 0;
+  m_cameras.setCurrentIndex(0);
   markDirty();
   refreshLightsets();
   if (data) {

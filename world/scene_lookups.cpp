@@ -100,7 +100,7 @@ Model* Scene::ownerModelOf(const GameObject* object) {
 }
 
 float Scene::cameraDistance(const Vector3& point) const {
-  SceneCameraObject* first = cameraAt(0);
+  SceneCameraObject* first = m_cameras.at(0);
   SceneCameraView* camera = first ? first->camera() : nullptr;
   if (!camera) return 0.0f;
   const Vector3 d = difference(point, camera->transform().t);
@@ -120,17 +120,6 @@ void Scene::modelBounds(Vector3& min, Vector3& max) {
   }
 }
 
-bool Scene::selectCamera(const char* name) {
-  const char* text = name ? name : "";
-  for (size_t i = 0; i < m_cameras.size(); ++i) {
-    if (std::strcmp(m_cameras[i]->name(), text) == 0) {
-      m_currentCamera = int32_t(i);
-      return true;
-    }
-  }
-  return logError("Can't find camera with name [%s] (scene [%s])", text, m_name.c_str());
-}
-
 bool Scene::collectModelsInView(Matrix34& out, bool useDialog) {
   // Dialogs have no answer of their own for the focus (the depth of field
   // asks without them), so the flag changes nothing.
@@ -140,7 +129,7 @@ bool Scene::collectModelsInView(Matrix34& out, bool useDialog) {
       !application->playerView()) {
     return false;
   }
-  SceneCameraObject* first = cameraAt(0);
+  SceneCameraObject* first = m_cameras.at(0);
   SceneCameraView* camera = first ? first->camera() : nullptr;
   if (!camera) return false;
   Matrix34 view;

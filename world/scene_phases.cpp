@@ -217,9 +217,7 @@ bool Scene::updateAnimation(const TimeFrame& frame, uint32_t) {
   bool ok = runPhase(frame, m_dialogs.list, m_staggers.dialogs, (flags & kFullUpdate) != 0, false,
                      kPhaseAnimation);
   if (active) {
-    for (auto& camera : m_cameras) {
-      if (!camera->update(frame)) ok = false;
-    }
+    if (!m_cameras.update(frame)) ok = false;
   }
   if (!runPhaseAll(*this, frame, active, kPhaseAnimation)) ok = false;
   // The deletions asked for during the phase, once every object ran.

@@ -28,7 +28,6 @@ namespace {
 // The least each element of a counted list takes in the payload, so that
 // a count is checked against the bytes left before anything is sized.
 constexpr int32_t kMinAreaBytes = 5 * 2 + 112;
-constexpr int32_t kMinCameraBytes = kSceneCameraFixedBytes;
 constexpr int32_t kMinPoseBytes = 4 + 4 + 1 + 48;
 
 // The sky's saved form for a scene that has no sky: offsets, flags,
@@ -132,12 +131,8 @@ int32_t Scene::save(DataStream& stream) {
   // No physics world, and the reserved word.
   w.u32(0).u32(0);
   writeMatrix34(w, m_pose);
-  w.i32(m_currentCamera).u32(m_mainCharacter.value());
-  w.u32(uint32_t(m_cameras.size()));
-  for (auto& camera : m_cameras) {
-    if (!w) break;
-    w.add(camera->save(stream));
-  }
+  w.i32(m_cameras.currentIndex()).u32(m_mainCharacter.value());
+  m_cameras.write(w);
   if (w) w.add(m_shadows->save(stream));
   if (w) w.add(timers().write(stream));
   if (w) w.add(m_triggers->write(stream));
@@ -213,22 +208,6 @@ void Scene::loadLightsets(FieldReader& r) {
   }
 }
 
-void Scene::loadCameras(FieldReader& r) {
-  m_cameras.clear();
-  uint32_t count = 0;
-  r.count(count, kMinCameraBytes);
-  for (uint32_t i = 0; i < count && r; ++i) {
-    std::unique_ptr<SceneCameraObject> camera = createSceneCamera(*this, "");
-    if (!camera) {
-      logError("Can't create camera %u of scene [%s] for loading", unsigned(i), m_name.c_str());
-      r.fail();
-      return;
-    }
-    r.add(camera->load(r.stream()));
-    if (r) m_cameras.push_back(std::move(camera));
-  }
-}
-
 void Scene::loadDynamicWaypoints(FieldReader& r) {
   m_dynamicWaypoints.poses.clear();
   uint32_t count = 0;
@@ -259,8 +238,8 @@ int32_t Scene::load(DataStream& stream) {
   r.field("physics").u32(physics).field("reserved").u32(reserved);
   readMatrix34(r.field("pose"), m_pose);
   r.field("current camera").i32(currentCamera).field("main character").u32(mainCharacter);
-  loadCameras(r.field("cameras"));
-  if (r) m_currentCamera = (currentCamera >= 0 && currentCamera < cameraCount()) ? currentCamera : -1;
+  m_cameras.read(r.field("cameras"));
+  if (r) m_cameras.setCurrentIndex(currentCamera);
   if (r) m_mainCharacter = ObjectHandle(mainCharacter);
   if (r) r.field("shadows").add(m_shadows->load(stream));
   if (r) r.field("timers").add(timers().read(stream));

@@ -38,8 +38,8 @@ class ApplicationCameraTest : public PoseWorldTest {
  protected:
   ApplicationCameraTest() {
     setDebugSwitches(DEBUG_CAMERA_LOG);
-    scene.addCamera("default");
-    scene.addCamera("second");
+    scene.cameras().add("default");
+    scene.cameras().add("second");
   }
   ~ApplicationCameraTest() override {
     setDebugSwitches(0);
@@ -47,7 +47,7 @@ class ApplicationCameraTest : public PoseWorldTest {
   }
 
   SceneCamera* cameraAt(int32_t index) {
-    SceneCameraObject* object = scene.cameraAt(index);
+    SceneCameraObject* object = scene.cameras().at(index);
     return object ? sceneCameraOf(object->camera()) : nullptr;
   }
   // Whether the camera took a mode since its game camera's flags were
@@ -72,17 +72,17 @@ TEST_F(ApplicationCameraTest, ANamedCameraBecomesCurrentAndNoneIsFoundDuringALoa
   ASSERT_NE(nullptr, cameraAt(1));
   EXPECT_EQ(cameraAt(0), app.cameras.sceneCamera(nullptr));
   EXPECT_EQ(cameraAt(1), app.cameras.sceneCamera("second"));
-  EXPECT_EQ(1, scene.currentCameraIndex());
+  EXPECT_EQ(1, scene.cameras().currentIndex());
   EXPECT_EQ(cameraAt(1), app.cameras.sceneCamera(nullptr));
   EXPECT_EQ(nullptr, app.cameras.sceneCamera("nowhere"));
   EXPECT_EQ(1, log.count("Can't find camera with name [nowhere] (scene [game])"));
-  EXPECT_EQ(1, scene.currentCameraIndex());
+  EXPECT_EQ(1, scene.cameras().currentIndex());
 
   ASSERT_NE(nullptr, g_saveGame);
   g_saveGame->sceneLoading = true;
   EXPECT_EQ(nullptr, app.cameras.sceneCamera(nullptr));
   EXPECT_EQ(nullptr, app.cameras.sceneCamera("default"));
-  EXPECT_EQ(1, scene.currentCameraIndex());
+  EXPECT_EQ(1, scene.cameras().currentIndex());
 }
 
 // Each mode entered from the Editor mode (the Editor mode from Observer):

@@ -62,7 +62,7 @@ TEST_F(ApplicationPoseTest, TheCameraIsFoundWhateverTheCase) {
   LogCapture quiet;
   Matrix34 out(0.0f);
   EXPECT_FALSE(app.cameras.getPose(out, "%CAMERA%", nullptr, 0));
-  scene.addCamera("default");
+  scene.cameras().add("default");
   SceneCamera* camera = sceneCameraOf(scene.currentCamera());
   ASSERT_NE(nullptr, camera);
   camera->applyPose(turnedAt(1, 7, 3), TimeFrame());
@@ -218,7 +218,7 @@ class ApplicationPoseScriptTest : public ApplicationPoseTest {
 
 TEST_F(ApplicationPoseScriptTest, DistanceLinksEffectsAndCameraModesFromScripts) {
   setDebugSwitches(DEBUG_CAMERA_LOG);
-  scene.addCamera("default");
+  scene.cameras().add("default");
   SceneCamera* camera = sceneCameraOf(scene.currentCamera());
   ASSERT_NE(nullptr, camera);
   camera->applyPose(at(2, 0, -1), TimeFrame());

@@ -97,7 +97,7 @@ TEST_F(InputWorldServiceTest, TheSceneCameraGivesItsKindAndPoseExceptDuringALoad
   EXPECT_EQ(-1, inputSceneCameraControlKind());
   EXPECT_FALSE(inputSceneCameraPose(pose));
 
-  SceneCameraObject* object = scene.addCamera("default");
+  SceneCameraObject* object = scene.cameras().add("default");
   ASSERT_NE(nullptr, object);
   SceneCamera* camera = sceneCameraOf(object->camera());
   ASSERT_NE(nullptr, camera);

@@ -343,7 +343,7 @@ namespace {
 TEST_F(ScreenActionsScriptTest, TheDoorRaisesTheLayerEventInMode2d) {
   ASSERT_TRUE(databaseReady);
   ASSERT_TRUE(start());
-  SceneCameraObject* camera = scene->cameraAt(0);
+  SceneCameraObject* camera = scene->cameras().at(0);
   ASSERT_NE(nullptr, camera);
   // The calls of a story: the event handlers, the sprite camera mode (2d),
   // the screen, the door's state and element, the pointer on the door.

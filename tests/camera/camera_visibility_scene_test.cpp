@@ -65,8 +65,8 @@ class CameraVisibilitySceneTest : public SeamWorldTest {
     return model;
   }
   static SceneCamera* cameraOf(Scene& scene) {
-    if (scene.cameraCount() == 0 && !scene.addCamera("walker")) return nullptr;
-    return sceneCameraOf(scene.cameraAt(0)->camera());
+    if (scene.cameras().count() == 0 && !scene.cameras().add("walker")) return nullptr;
+    return sceneCameraOf(scene.cameras().at(0)->camera());
   }
   // The scene's first camera at the point, looking along `forward`, walks
   // the scene's areas.

@@ -41,7 +41,7 @@ class SceneCameraFocusSceneTest : public SeamWorldTest {
   // scene's sky is not published, so the focus lands in the host's record.
   static SceneCamera* placeCamera(Scene& scene) {
     skyAtmosphere().reset();
-    SceneCameraObject* object = scene.addCamera("focus");
+    SceneCameraObject* object = scene.cameras().add("focus");
     SceneCamera* camera = object ? sceneCameraOf(object->camera()) : nullptr;
     if (!camera) return nullptr;
     camera->applyPose(cameraLookingAlong(Vector3(0.0f, 0.0f, 0.0f), Vector3(1.0f, 0.0f, 0.0f)),

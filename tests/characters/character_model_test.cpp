@@ -64,7 +64,7 @@ class CharacterModelTest : public PoseWorldTest {
     Model* model = hero();
     if (!model) return nullptr;
     if (!m_camera) {
-      SceneCameraObject* object = scene.addCamera("default");
+      SceneCameraObject* object = scene.cameras().add("default");
       m_camera = object ? sceneCameraOf(object->camera()) : nullptr;
       if (!m_camera) return nullptr;
       m_camera->setSourceOverride(kCameraSourceByMode);

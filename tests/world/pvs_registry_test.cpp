@@ -68,10 +68,10 @@ class PvsRegistryTest : public SeamWorldTest {
   // The scene's camera "walker" (made with the scene's first look) at the
   // point, looking down -z, walks the scene's areas.
   void look(Scene& scene, const Vector3& point) {
-    if (scene.cameraCount() == 0) {
-      ASSERT_NE(nullptr, scene.addCamera("walker"));
+    if (scene.cameras().count() == 0) {
+      ASSERT_NE(nullptr, scene.cameras().add("walker"));
     }
-    SceneCamera* camera = sceneCameraOf(scene.cameraAt(0)->camera());
+    SceneCamera* camera = sceneCameraOf(scene.cameras().at(0)->camera());
     ASSERT_NE(nullptr, camera);
     camera->applyPose(at(point.x, point.y, point.z), TimeFrame());
     camera->updateVisibility();

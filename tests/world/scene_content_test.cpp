@@ -171,9 +171,9 @@ TEST_F(SceneContentTest, InitializeFillsTheSceneFromItsData) {
   // Marked dirty and refreshed at once: only the unread bit 0x100000 stays.
   EXPECT_EQ(0x100000u, scene->flags & Scene::kDirtyBits);
   EXPECT_EQ(1, scene->pvs().areaCount());
-  ASSERT_NE(nullptr, scene->cameraAt(0));
-  EXPECT_STREQ("default", scene->cameraAt(0)->name());
-  EXPECT_EQ(0, scene->currentCameraIndex());
+  ASSERT_NE(nullptr, scene->cameras().at(0));
+  EXPECT_STREQ("default", scene->cameras().at(0)->name());
+  EXPECT_EQ(0, scene->cameras().currentIndex());
 
   ASSERT_EQ(1u, scene->models().size());
   Model* model = scene->findModel("crate_1");
@@ -214,7 +214,7 @@ TEST_F(SceneContentTest, ASceneWithoutRecordsMakesOnlyItsCamera) {
   EXPECT_TRUE(scene->models().empty());
   EXPECT_TRUE(scene->sprites().empty());
   EXPECT_TRUE(stageOne().empty());
-  EXPECT_EQ(1, scene->cameraCount());
+  EXPECT_EQ(1, scene->cameras().count());
 }
 
 TEST_F(SceneContentTest, WithoutACameraTheSceneCannotBeInitialized) {

@@ -42,7 +42,7 @@ inline std::unique_ptr<SceneCameraObject> makeCamera(Scene& scene, const char* n
 
 // The scene camera at `index` of the scene's list, or null.
 inline SceneCamera* sceneCameraAt(Scene& scene, int32_t index) {
-  SceneCameraObject* object = scene.cameraAt(index);
+  SceneCameraObject* object = scene.cameras().at(index);
   return object ? sceneCameraOf(object->camera()) : nullptr;
 }
 

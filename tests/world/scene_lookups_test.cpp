@@ -166,25 +166,25 @@ TEST_F(SceneLookupsTest, CamerasAreSelectedByNameAndMeasureFromTheFirst) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   EXPECT_FLOAT_EQ(0.0f, scene.cameraDistance(Vector3(3, 4, 0)));
-  ASSERT_NE(nullptr, scene.addCamera("default"));
-  ASSERT_NE(nullptr, scene.addCamera("close"));
+  ASSERT_NE(nullptr, scene.cameras().add("default"));
+  ASSERT_NE(nullptr, scene.cameras().add("close"));
   SceneCamera* first = scene_lightsets::sceneCameraAt(scene, 0);
   ASSERT_NE(nullptr, first);
   first->applyPose(at(0, 0, 1), TimeFrame());
   EXPECT_FLOAT_EQ(5.0f, scene.cameraDistance(Vector3(3, 4, 1)));
-  EXPECT_TRUE(scene.selectCamera("close"));
-  EXPECT_EQ(1, scene.currentCameraIndex());
+  EXPECT_TRUE(scene.cameras().select("close"));
+  EXPECT_EQ(1, scene.cameras().currentIndex());
   LogCapture log;
-  EXPECT_FALSE(scene.selectCamera("Close"));
+  EXPECT_FALSE(scene.cameras().select("Close"));
   EXPECT_TRUE(log.has("Can't find camera with name [Close] (scene [game])"));
-  EXPECT_EQ(1, scene.currentCameraIndex());
+  EXPECT_EQ(1, scene.cameras().currentIndex());
   EXPECT_TRUE(scene.release());
 }
 
 TEST_F(SceneLookupsTest, TheFocusTargetIsTheDeepestCharacterInTheViewCone) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
-  ASSERT_NE(nullptr, scene.addCamera("default"));
+  ASSERT_NE(nullptr, scene.cameras().add("default"));
   // The camera looks down -z from the origin.
   addModels(scene, {"near", "deep", "aside", "beyond"});
   const struct {

@@ -361,7 +361,7 @@ TEST_F(ScenePhasesTest, ALoadedSceneGivesEveryPositivePeriodBitOnce) {
 TEST_F(ScenePhasesTest, InStillframeOnlyDialogsAndSoundsRunAndTimersStand) {
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
-  ASSERT_NE(nullptr, scene.addCamera("default"));
+  ASSERT_NE(nullptr, scene.cameras().add("default"));
   std::vector<Model*> models = makeModels(scene, 3);
   ASSERT_NE(nullptr, scene.sounds().createSound(1, "voice", "src", 0));
   ASSERT_NE(nullptr, scene.dialogs().createDialog("talk.hello", false));

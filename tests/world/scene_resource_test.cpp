@@ -90,9 +90,9 @@ TEST_F(SceneResourceTest, AMissingDataFileGivesADebugSceneWithASkyThatPushesNoth
   EXPECT_FALSE(model->pushed());
   EXPECT_FALSE(scene->sky()->flags() & SceneSky::kPushed);
   // It has its camera "default", the current one.
-  ASSERT_EQ(1, scene->cameraCount());
-  EXPECT_STREQ("default", scene->cameraAt(0)->name());
-  EXPECT_EQ(0, scene->currentCameraIndex());
+  ASSERT_EQ(1, scene->cameras().count());
+  EXPECT_STREQ("default", scene->cameras().at(0)->name());
+  EXPECT_EQ(0, scene->cameras().currentIndex());
   EXPECT_NE(nullptr, scene->currentCamera());
   EXPECT_EQ(nullptr, resource->data());
   EXPECT_TRUE(scene->pop(false));

@@ -74,7 +74,7 @@ class SceneSavedFormTest : public SceneLightsetsWorldTest {
     EXPECT_TRUE(scene->lightsets().setDefault("game_default", 0));
     EXPECT_TRUE(scene->lightsets().setDefault("day_set", 1));
     EXPECT_TRUE(scene->lightsets().setCamera("top", "night_set", 3));
-    SceneCameraObject* top = scene->addCamera("top");
+    SceneCameraObject* top = scene->cameras().add("top");
     SceneCamera* camera = top ? sceneCameraOf(top->camera()) : nullptr;
     EXPECT_NE(nullptr, camera);
     if (camera) {
@@ -156,17 +156,17 @@ TEST_F(SceneSavedFormTest, TheSceneStateComesBackInAFreshScene) {
     EXPECT_STREQ("top", area.name());
     EXPECT_NE(nullptr, area.slots[3].set);
     // Cameras by name and placement; the first stays current.
-    ASSERT_EQ(scene->cameraCount(), back->cameraCount());
-    ASSERT_LE(2, back->cameraCount());
-    const int32_t top = back->cameraCount() - 1;
-    EXPECT_STREQ("default", back->cameraAt(0)->name());
-    EXPECT_STREQ("top", back->cameraAt(top)->name());
-    EXPECT_FLOAT_EQ(2.0f, back->cameraAt(top)->camera()->transform().t.y);
-    SceneCamera* topCamera = sceneCameraOf(back->cameraAt(top)->camera());
+    ASSERT_EQ(scene->cameras().count(), back->cameras().count());
+    ASSERT_LE(2, back->cameras().count());
+    const int32_t top = back->cameras().count() - 1;
+    EXPECT_STREQ("default", back->cameras().at(0)->name());
+    EXPECT_STREQ("top", back->cameras().at(top)->name());
+    EXPECT_FLOAT_EQ(2.0f, back->cameras().at(top)->camera()->transform().t.y);
+    SceneCamera* topCamera = sceneCameraOf(back->cameras().at(top)->camera());
     ASSERT_NE(nullptr, topCamera);
     ASSERT_EQ(1u, topCamera->blender().itemCount());
     EXPECT_FLOAT_EQ(3.0f, topCamera->blender().item(0).shot.delay);
-    EXPECT_EQ(scene->currentCameraIndex(), back->currentCameraIndex());
+    EXPECT_EQ(scene->cameras().currentIndex(), back->cameras().currentIndex());
     ASSERT_EQ(1, back->timers().count());
     ASSERT_NE(nullptr, back->dynamicWaypoints().findDynamicWaypoint("beacon"));
     EXPECT_EQ(scene->dynamicWaypoints().findDynamicWaypoint("beacon")->transform.t.x,

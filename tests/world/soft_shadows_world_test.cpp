@@ -124,8 +124,8 @@ TEST_F(SoftShadowsWorldTest, ACasterIsTouchedByItsShownShadowLightsOnly) {
   EXPECT_FALSE(world.casterVisible(caster));
 
   // A caster ranks only while in view, measured from the current camera.
-  ASSERT_NE(nullptr, scene.addCamera("default"));
-  ASSERT_TRUE(scene.selectCamera("default"));
+  ASSERT_NE(nullptr, scene.cameras().add("default"));
+  ASSERT_TRUE(scene.cameras().select("default"));
   setCurrentScene(&scene);
   float distance = -1.0f;
   float diagonal2 = -1.0f;
