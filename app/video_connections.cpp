@@ -48,8 +48,10 @@ class MainWindowForVideo : public VideoWindowService {
     Dwm::apply(fullscreen);
   }
   bool createWindow() override { return g_mainWindow && g_mainWindow->create(); }
-  bool setupWindow() override {
-    return g_mainWindow && g_mainWindow->setup(g_app ? g_app->startArguments.instance : nullptr);
+  bool setupWindow(bool fullscreen, int width, int height) override {
+    if (!g_mainWindow) return false;
+    g_mainWindow->setVideoMode(width, height, fullscreen);
+    return g_mainWindow->setup(g_app ? g_app->startArguments.instance : nullptr);
   }
   void showWindow() override {
     if (g_mainWindow) g_mainWindow->show();

@@ -36,7 +36,11 @@ bool RenderDevice::create() {
   if (services.window) services.window->prepareWindow(fullscreen, profile.resWidth, profile.resHeight);
   if (!services.window || !services.window->createWindow()) return logError("App window create failed");
   if (!setupPresent()) return logError("Config present setup failed");
-  if (!services.window->setupWindow()) return logError(" Can't open application window");
+  if (!services.window->setupWindow(!presentParameters.Windowed,
+                                    int(presentParameters.BackBufferWidth),
+                                    int(presentParameters.BackBufferHeight))) {
+    return logError(" Can't open application window");
+  }
   if (g_input && !g_input->start()) return logError("Input devices not found");
   logSystem("Input devices initialized");
   const uint32_t flags = selectVertexProcessing(vertexProcessing) | D3DCREATE_DISABLE_DRIVER_MANAGEMENT;

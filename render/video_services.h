@@ -21,7 +21,9 @@ class VideoWindowService {
   // desktop composition for that mode.
   virtual void prepareWindow(bool fullscreen, int width, int height) = 0;
   virtual bool createWindow() = 0;
-  virtual bool setupWindow() = 0;
+  // Sets the window up for the video mode the present parameters hold
+  // (full screen or not, the back buffer's size), which the pointer maps to.
+  virtual bool setupWindow(bool fullscreen, int width, int height) = 0;
   virtual void showWindow() = 0;
   virtual void refreshCursorNow() = 0;
   virtual void destroyWindow() = 0;

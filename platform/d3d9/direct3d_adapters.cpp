@@ -110,21 +110,65 @@ D3DFORMAT formatOfBits(uint32_t bits) {
   return D3DFMT_UNKNOWN;
 }
 
-// The scripted modes, or the desktop's, each listed once per format, smallest
-// first (the current one when the desktop lists none).
+// The sizes every display driver offers below its desktop's (a virtual X
+// server or a headless driver names only the mode it runs in).
+const uint32_t kStandardSizes[][2] = {
+    {640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},  {1280, 800},
+    {1280, 960},  {1280, 1024}, {1360, 768},  {1366, 768},  {1440, 900},  {1600, 900},
+    {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}, {2560, 1600},
+    {3840, 2160}};
+
+void addMode(std::vector<D3DDISPLAYMODE>& modes, const D3DDISPLAYMODE& m) {
+  if (m.Format == D3DFMT_UNKNOWN || m.Width == 0 || m.Height == 0) return;
+  const bool known = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& k) {
+    return k.Width == m.Width && k.Height == m.Height && k.RefreshRate == m.RefreshRate &&
+           k.Format == m.Format;
+  });
+  if (!known) modes.push_back(m);
+}
+
+// A display that names no mode smaller than its current one (none at all:
+// SDL's offscreen driver) still runs the standard sizes up to it, as the
+// driver's own list would give them, and the one it shows: those not larger
+// than the desktop in either dimension, at the desktop's rate, in its
+// format, where the display names no mode of that size.
+void addStandardModes(std::vector<D3DDISPLAYMODE>& modes, const DEVMODEA& current) {
+  const D3DFORMAT format = formatOfBits(current.dmBitsPerPel);
+  if (format == D3DFMT_UNKNOWN || current.dmPelsWidth == 0 || current.dmPelsHeight == 0) return;
+  const bool smaller = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) {
+    return m.Format == format && (m.Width < current.dmPelsWidth || m.Height < current.dmPelsHeight);
+  });
+  if (smaller) return;
+  for (const auto& size : kStandardSizes) {
+    if (size[0] > current.dmPelsWidth || size[1] > current.dmPelsHeight) continue;
+    const bool named = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) {
+      return m.Format == format && m.Width == size[0] && m.Height == size[1];
+    });
+    if (!named) addMode(modes, D3DDISPLAYMODE{size[0], size[1], current.dmDisplayFrequency, format});
+  }
+  const bool shown = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& m) {
+    return m.Format == format && m.Width == current.dmPelsWidth &&
+           m.Height == current.dmPelsHeight;
+  });
+  if (!shown) {
+    addMode(modes, D3DDISPLAYMODE{current.dmPelsWidth, current.dmPelsHeight,
+                                  current.dmDisplayFrequency, format});
+  }
+}
+
+// The scripted modes, or the desktop's with the standard sizes below it
+// when it names none, each listed once per format, smallest first (the
+// current one when the desktop lists none).
 std::vector<D3DDISPLAYMODE> modesOf(const test::D3D9Adapter& a) {
   if (!a.modes.empty()) return a.modes;
   std::vector<D3DDISPLAYMODE> modes;
   for (const DEVMODEA& d : displayModes()) {
-    const D3DDISPLAYMODE m{d.dmPelsWidth, d.dmPelsHeight, d.dmDisplayFrequency,
-                           formatOfBits(d.dmBitsPerPel)};
-    if (m.Format == D3DFMT_UNKNOWN || m.Width == 0 || m.Height == 0) continue;
-    const bool known = std::any_of(modes.begin(), modes.end(), [&](const D3DDISPLAYMODE& k) {
-      return k.Width == m.Width && k.Height == m.Height && k.RefreshRate == m.RefreshRate &&
-             k.Format == m.Format;
-    });
-    if (!known) modes.push_back(m);
+    addMode(modes, D3DDISPLAYMODE{d.dmPelsWidth, d.dmPelsHeight, d.dmDisplayFrequency,
+                                  formatOfBits(d.dmBitsPerPel)});
   }
+  DEVMODEA current;
+  const bool hasCurrent = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current);
+  if (hasCurrent) addStandardModes(modes, current);
   // Smallest first, as Direct3D lists a display's modes (SDL lists the
   // largest first).
   const auto smaller = [](const D3DDISPLAYMODE& x, const D3DDISPLAYMODE& y) {
@@ -133,14 +177,6 @@ std::vector<D3DDISPLAYMODE> modesOf(const test::D3D9Adapter& a) {
     return x.RefreshRate < y.RefreshRate;
   };
   std::stable_sort(modes.begin(), modes.end(), smaller);
-  // A desktop that names no mode (SDL's offscreen driver) still has the one
-  // it shows.
-  DEVMODEA current;
-  if (modes.empty() && EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) {
-    const D3DDISPLAYMODE m{current.dmPelsWidth, current.dmPelsHeight, current.dmDisplayFrequency,
-                           formatOfBits(current.dmBitsPerPel)};
-    if (m.Format != D3DFMT_UNKNOWN && m.Width != 0 && m.Height != 0) modes.push_back(m);
-  }
   return modes;
 }
 

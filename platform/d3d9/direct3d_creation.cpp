@@ -31,6 +31,21 @@ HRESULT checkBehaviour(uint32_t behaviorFlags, const D3DCAPS9& caps) {
   return D3D_OK;
 }
 
+// A full-screen device takes the display in its mode: its window becomes a
+// captionless popup over that whole screen, at 0, 0 and of the back
+// buffer's size (the host shows it over its desktop, the frame scaled to it).
+void coverDisplay(HWND window, const D3DPRESENT_PARAMETERS& p) {
+  if (p.Windowed) return;
+  const uint32_t style = GetWindowStyle(window);
+  const uint32_t popup = (style & ~(WS_CAPTION | WS_THICKFRAME)) | WS_POPUP;
+  if (popup != style) SetWindowStyle(window, popup);
+  RECT r;
+  const bool placed = GetWindowRect(window, &r) && r.left == 0 && r.top == 0 &&
+                      r.right == int32_t(p.BackBufferWidth) &&
+                      r.bottom == int32_t(p.BackBufferHeight);
+  if (!placed) SetWindowPos(window, 0, 0, int(p.BackBufferWidth), int(p.BackBufferHeight));
+}
+
 }  // namespace
 
 HRESULT Direct3DAdapters::checkResetParameters(uint32_t ordinal, D3DPRESENT_PARAMETERS& p,
@@ -88,6 +103,7 @@ HRESULT Direct3DAdapters::CreateDevice(uint32_t ordinal, D3DDEVTYPE type, HWND f
   if (!made) return finish(D3DERR_NOTAVAILABLE);
   *parameters = checked;
   *device = made;
+  coverDisplay(window, checked);
   return finish(D3D_OK);
 }
 

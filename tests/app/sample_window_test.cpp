@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +162,53 @@ TEST(SampleInAWindow, TheOptionsChangeTheDetailsWhichSetupIniHolds) {
   EXPECT_EQ("high", iniValue(run.setup, "video", "details")) << run.setup;
   // The rest of the file is as it was given.
   EXPECT_EQ("yes", iniValue(run.setup, "debug", "sound_log")) << run.setup;
+}
+
+// With the window mode on, on the test's X server (whose display names only
+// its own mode), the game keeps its window, of the configured size or of
+// the desktop's, and the pointer maps onto the picture in it: a click on
+// the menu's Options opens the options.
+TEST(SampleInAWindow, InWindowModeAClickOnOptionsOpensThemInAWindowOfTheConfiguredSize) {
+  const XServer& x = processXServer();
+  SKIP_WITHOUT_X_SERVER(x);
+  struct Case {
+    const char* name;
+    const char* size;  // the settings' lines
+    const char* width;  // the window's client size, when known
+    const char* height;
+  };
+  for (const Case& c : {Case{"the desktop's size", "", nullptr, nullptr},
+                        Case{"800 x 600", "res_width = 800\r\nres_height = 600\r\n", "800",
+                             "600"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir geometry;
+    const std::string measured = geometry.hostPath("window.txt");
+    const std::string settings =
+        std::string(kSettings) + "[video]\r\nwindowMode = yes\r\n" + c.size;
+    const PersonRun run = runWithAPerson(
+        x, settings,
+        std::string("if ") + kMenuWaits +
+            "; then xdotool getwindowgeometry --shell $(xdotool search --onlyvisible --name . | "
+            "head -1) > '" + measured + "'; " + kClickOptions +
+            "; fi; if waitfor 'log():options opened'; then " + kClickBack +
+            "; fi; if waitfor 'log():options applied'; then " + kClickQuit + "; fi");
+    EXPECT_EQ(0, run.exitCode) << run.all();
+    EXPECT_FALSE(run.has("Valid resolution NOT found")) << run.all();
+    EXPECT_TRUE(run.has("1024x768, 0 Hz, 32bit, Window mode")) << run.all();
+    EXPECT_TRUE(run.has("log():options opened")) << run.all();
+    EXPECT_TRUE(run.has("log():options applied")) << run.all();
+    EXPECT_TRUE(run.has("log():menu: Quit ends the game")) << run.all();
+    const std::string shape = readHostFile(measured);
+    if (c.width) {
+      EXPECT_NE(std::string::npos, shape.find(std::string("WIDTH=") + c.width + "\n")) << shape;
+      EXPECT_NE(std::string::npos, shape.find(std::string("HEIGHT=") + c.height + "\n")) << shape;
+    }
+    std::string kept = iniValue(run.setup, "video", "windowMode");
+    std::transform(kept.begin(), kept.end(), kept.begin(), [](unsigned char ch) {
+      return char(std::tolower(ch));
+    });
+    EXPECT_EQ("yes", kept) << run.setup;
+  }
 }
 
 // A name typed at the box replaces the proposed one and is applied whole,

@@ -381,6 +381,77 @@ TEST_F(VideoTest, AFailedFirstCreationFallsBackToTheSafeProfile) {
   EXPECT_EQ(0, log.count("Critical D3D error: Can't create D3D Device"));
 }
 
+// On a display that names only the mode it runs in (a virtual X server) a
+// window still finds its combination; a device that does end up full screen
+// takes its window with it: a captionless popup over the screen of its mode,
+// which the window's set-up is told.
+TEST_F(VideoTest, ADisplayNamingOnlyItsOwnModeKeepsTheWindowAndAFullScreenDeviceTakesIt) {
+  struct Case {
+    const char* name;
+    int windowMode;
+    const char* useDesktop;
+    int virtualWidth, virtualHeight;
+    int profile;  // the profile the device was made with
+    bool windowed;
+    int width, height;
+    bool resolutionFound;  // at the first try
+  };
+  const Case cases[] = {
+      {"a window at the virtual size", 1, "yes", 1024, 768, 1, true, 1024, 768, true},
+      {"full screen below the desktop", 0, "no", 1024, 768, 1, false, 1024, 768, true},
+      {"full screen at the desktop", 0, "yes", 1024, 768, 1, false, 1920, 1080, true},
+      {"a window of no mode's size falls back to full screen", 1, "yes", 1000, 700, 0, false,
+       1920, 1080, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::test::resetD3D9();
+    platform::test::setScreenSize(1920, 1080);
+    DEVMODEA own;
+    own.dmBitsPerPel = 32;
+    own.dmPelsWidth = 1920;
+    own.dmPelsHeight = 1080;
+    own.dmDisplayFrequency = 60;
+    platform::test::setDisplayModes({own});
+    setKey("game", "useDesktopResolution", c.useDesktop);
+    setKey("render", "SFVirtualWidth", std::to_string(c.virtualWidth));
+    setKey("render", "SFVirtualHeight", std::to_string(c.virtualHeight));
+    window.setUp.clear();
+    makeVideo();
+    video->profiles[1].windowMode = c.windowMode;
+    log.clear();
+    ASSERT_TRUE(video->device.recreate());
+    EXPECT_EQ(c.profile, video->currentProfile);
+    EXPECT_EQ(c.resolutionFound, !log.has("Valid resolution NOT found"));
+    const D3DPRESENT_PARAMETERS& pp = video->device.presentParameters;
+    EXPECT_EQ(c.windowed ? 1 : 0, int(pp.Windowed));
+    EXPECT_EQ(uint32_t(c.width), pp.BackBufferWidth);
+    EXPECT_EQ(uint32_t(c.height), pp.BackBufferHeight);
+    ASSERT_FALSE(window.setUp.empty());
+    EXPECT_EQ(!c.windowed, window.setUp.back().fullscreen);
+    EXPECT_EQ(c.width, window.setUp.back().width);
+    EXPECT_EQ(c.height, window.setUp.back().height);
+    // The window the device presents into: as it was made in a window,
+    // over the mode's screen in full screen.
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(window.window, &r));
+    const uint32_t style = GetWindowStyle(window.window);
+    if (c.windowed) {
+      EXPECT_EQ(0u, style & WS_POPUP);
+      EXPECT_EQ(1024, r.right - r.left);
+      EXPECT_EQ(768, r.bottom - r.top);
+    } else {
+      EXPECT_NE(0u, style & WS_POPUP);
+      EXPECT_EQ(0u, style & WS_CAPTION);
+      EXPECT_EQ(0, r.left);
+      EXPECT_EQ(0, r.top);
+      EXPECT_EQ(c.width, r.right);
+      EXPECT_EQ(c.height, r.bottom);
+    }
+    video->device.release();
+  }
+}
+
 TEST_F(VideoTest, EachPresentWaitsOnTheOldestQuery) {
   makeVideo();
   ASSERT_TRUE(video->device.recreate());

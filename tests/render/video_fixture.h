@@ -43,7 +43,10 @@ class TestWindowForVideo : public VideoWindowService {
     ++created;
     return window != nullptr;
   }
-  bool setupWindow() override { return !failSetup; }
+  bool setupWindow(bool fullscreen, int width, int height) override {
+    setUp.push_back({fullscreen, width, height});
+    return !failSetup;
+  }
   void showWindow() override { ++shown; }
   void refreshCursorNow() override {}
   void destroyWindow() override {
@@ -62,6 +65,11 @@ class TestWindowForVideo : public VideoWindowService {
   int shown = 0;
   int destroyed = 0;
   std::vector<bool> prepared;  // the full-screen flag of each creation
+  struct Mode {
+    bool fullscreen;
+    int width, height;
+  };
+  std::vector<Mode> setUp;  // the video mode of each set-up
 };
 
 class TestOptionsForVideo : public VideoOptionsService {

@@ -1,7 +1,8 @@
 // The default adapter's modes and current mode are the desktop's, in both
 // Direct3D objects (software and OpenGL): the headless display's list as its
-// test hooks set it, and SDL's on the SDL backend. A scripted adapter keeps
-// its own modes.
+// test hooks set it, and SDL's on the SDL backend, with the standard sizes
+// below the desktop when the display names none of its own. A scripted
+// adapter keeps its own modes.
 #include <algorithm>
 #include <string>
 #include <tuple>
@@ -69,6 +70,43 @@ void releaseGl(std::vector<IDirect3D9*>& objects) {
   for (size_t i = 1; i < objects.size(); ++i) objects[i]->Release();
 }
 
+bool smallerMode(const Mode& x, const Mode& y) {
+  return std::tie(x.width, x.height, x.rate) < std::tie(y.width, y.height, y.rate);
+}
+
+// What an adapter lists for a display that names `own` (and no mode smaller
+// than its desktop) must hold: every mode the display names, the standard
+// sizes that fit the desktop at its rate, nothing larger than the desktop
+// that the display did not name, each mode once, smallest first.
+void expectStandardModesBelow(const std::vector<Mode>& listed, const std::vector<Mode>& own,
+                              const Mode& desktop) {
+  for (const Mode& m : own) {
+    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(), m)) << m;
+  }
+  const Mode standard[] = {{640, 480, 0}, {800, 600, 0}, {1024, 768, 0}, {1280, 720, 0},
+                           {1280, 1024, 0}, {1600, 1200, 0}, {1920, 1080, 0}, {2560, 1440, 0}};
+  for (Mode m : standard) {
+    const bool fits = m.width <= desktop.width && m.height <= desktop.height;
+    const bool named = std::any_of(own.begin(), own.end(), [&](const Mode& o) {
+      return o.width == m.width && o.height == m.height;
+    });
+    m.rate = desktop.rate;
+    const bool found = std::find(listed.begin(), listed.end(), m) != listed.end();
+    if (!named) {
+      EXPECT_EQ(fits, found) << m << " on a desktop of " << desktop;
+    }
+  }
+  for (const Mode& m : listed) {
+    const bool named = std::find(own.begin(), own.end(), m) != own.end();
+    if (named) continue;
+    EXPECT_EQ(desktop.rate, m.rate) << m;
+    EXPECT_TRUE(m.width <= desktop.width && m.height <= desktop.height) << m;
+  }
+  for (size_t i = 1; i < listed.size(); ++i) {
+    EXPECT_TRUE(smallerMode(listed[i - 1], listed[i])) << listed[i - 1] << " before " << listed[i];
+  }
+}
+
 TEST_F(D3D9Test, TheDefaultAdapterListsTheDesktopsModesPerFormat) {
   std::vector<IDirect3D9*> objects = bothObjects(d3d());
   // The headless display's own list: the common sizes at 60 and 75 Hz.
@@ -131,6 +169,74 @@ TEST_F(D3D9Test, TheDefaultAdapterListsTheDesktopsModesPerFormat) {
   test::resetDisplay();
 }
 
+// A display that names only the mode it runs in (a virtual X server) still
+// runs the standard sizes below it, as a driver's list gives them to
+// Direct3D; one that names a smaller mode is listed as it is.
+TEST_F(D3D9Test, ADisplayNamingOnlyItsOwnModeListsTheStandardSizesBelowIt) {
+  struct Case {
+    const char* name;
+    Mode desktop;
+    std::vector<Mode> named;  // 32 bits
+    std::vector<Mode> exact;  // the whole list when given
+  };
+  const Case cases[] = {
+      {"a full-HD desktop", {1920, 1080, 60}, {{1920, 1080, 60}}, {}},
+      {"a 1024 x 768 desktop at 75 Hz",
+       {1024, 768, 75},
+       {{1024, 768, 75}},
+       {{640, 480, 75}, {800, 600, 75}, {1024, 768, 75}}},
+      {"a desktop of no standard size that names no mode",
+       {1000, 700, 60},
+       {},
+       {{640, 480, 60}, {800, 600, 60}, {1000, 700, 60}}},
+      {"its own size at two rates",
+       {1280, 1024, 60},
+       {{1280, 1024, 75}, {1280, 1024, 60}},
+       {}},
+      {"only larger modes than the desktop", {1280, 720, 60}, {{1920, 1080, 60}}, {}},
+      {"a smaller mode named",
+       {1920, 1080, 60},
+       {{1920, 1080, 60}, {800, 600, 60}},
+       {{800, 600, 60}, {1920, 1080, 60}}},
+  };
+  std::vector<IDirect3D9*> objects = bothObjects(d3d());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<DEVMODEA> named;
+    for (const Mode& m : c.named) named.push_back(desktopMode(m.width, m.height, m.rate, 32));
+    test::setDisplayModes(named);
+    test::setScreenSize(int(c.desktop.width), int(c.desktop.height));
+    test::setDisplayFrequency(c.desktop.rate);
+    for (IDirect3D9* o : objects) {
+      const std::vector<Mode> listed = listedModes(o, 0, D3DFMT_X8R8G8B8);
+      if (!c.exact.empty()) {
+        EXPECT_EQ(c.exact, listed);
+      } else {
+        expectStandardModesBelow(listed, c.named, c.desktop);
+      }
+      // The desktop's own size is always there; no 16-bit mode is made up.
+      EXPECT_NE(listed.end(), std::find_if(listed.begin(), listed.end(), [&](const Mode& m) {
+                  return m.width == c.desktop.width && m.height == c.desktop.height;
+                }));
+      EXPECT_TRUE(listedModes(o, 0, D3DFMT_R5G6B5).empty());
+    }
+  }
+  // A full-screen device takes one of the sizes below the desktop.
+  test::setDisplayModes({desktopMode(1920, 1080, 60, 32)});
+  test::setScreenSize(1920, 1080);
+  test::setDisplayFrequency(60);
+  HRESULT result = D3D_OK;
+  IDirect3DDevice9* device =
+      createDevice(fullscreen(1024, 768, 60), D3DCREATE_HARDWARE_VERTEXPROCESSING, &result);
+  EXPECT_EQ(D3D_OK, result);
+  if (device) device->Release();
+  EXPECT_EQ(nullptr, createDevice(fullscreen(1600, 1200, 60),
+                                  D3DCREATE_HARDWARE_VERTEXPROCESSING, &result));
+  EXPECT_EQ(D3DERR_INVALIDCALL, result);
+  releaseGl(objects);
+  test::resetDisplay();
+}
+
 }  // namespace
 
 namespace platform {
@@ -151,18 +257,17 @@ TEST_F(SdlWindowTest, TheDefaultAdapterListsSdlsModes) {
     if (list && std::find(list->begin(), list->end(), mode) == list->end()) list->push_back(mode);
   }
   // Smallest first, as Direct3D lists them; SDL lists the largest first.
-  const auto smaller = [](const Mode& x, const Mode& y) {
-    return std::tie(x.width, x.height, x.rate) < std::tie(y.width, y.height, y.rate);
-  };
-  std::sort(sdl32.begin(), sdl32.end(), smaller);
-  std::sort(sdl16.begin(), sdl16.end(), smaller);
+  std::sort(sdl32.begin(), sdl32.end(), smallerMode);
+  std::sort(sdl16.begin(), sdl16.end(), smallerMode);
   SDL_DisplayMode desktop;
   ASSERT_EQ(0, SDL_GetDesktopDisplayMode(0, &desktop));
   const uint32_t desktopRate = uint32_t(desktop.refresh_rate > 0 ? desktop.refresh_rate : 60);
-  // A driver that names no mode (the offscreen one) has the desktop's.
-  if (sdl32.empty() && sdl16.empty()) {
-    sdl32.push_back({uint32_t(desktop.w), uint32_t(desktop.h), desktopRate});
-  }
+  const Mode desktopMode{uint32_t(desktop.w), uint32_t(desktop.h), desktopRate};
+  // A driver that names no mode below the desktop's (the offscreen one
+  // names none, Xvfb only its own) has the standard sizes up to it too.
+  const bool smallerNamed = std::any_of(sdl32.begin(), sdl32.end(), [&](const Mode& m) {
+    return m.width < desktopMode.width || m.height < desktopMode.height;
+  });
 
   IDirect3D9* software = softwareDirect3DCreate9(D3D_SDK_VERSION);
   ASSERT_NE(nullptr, software);
@@ -170,7 +275,11 @@ TEST_F(SdlWindowTest, TheDefaultAdapterListsSdlsModes) {
   std::vector<IDirect3D9*> objects =
       bothObjects(software, driver && std::string(driver) == "dummy");
   for (IDirect3D9* o : objects) {
-    EXPECT_EQ(sdl32, listedModes(o, 0, D3DFMT_X8R8G8B8));
+    if (smallerNamed) {
+      EXPECT_EQ(sdl32, listedModes(o, 0, D3DFMT_X8R8G8B8));
+    } else {
+      expectStandardModesBelow(listedModes(o, 0, D3DFMT_X8R8G8B8), sdl32, desktopMode);
+    }
     EXPECT_EQ(sdl16, listedModes(o, 0, D3DFMT_R5G6B5));
     D3DDISPLAYMODE current;
     ASSERT_EQ(D3D_OK, o->GetAdapterDisplayMode(0, &current));
