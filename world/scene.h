@@ -1,10 +1,11 @@
 // The scene: one loaded location, made by its scene resource with its sky.
-// It holds the models, lights, sprites and particles made in it, with what
-// models ask of their scene (a camera, the light rule, a visibility
-// registry in which every area is visible, the soft-shadow sets, light-pass
-// limits), its cameras, triggers, screen actions, visibility areas and
-// waypoints (the set over the scene's ".wp"), pushes and pops them
-// with itself, and runs the object phases each frame and each fixed step.
+// It holds the models and sprites made in it and the parts that own the
+// rest (cameras, lights, particles, sounds, dialogs, waypoints, grids,
+// triggers, screen actions, light sets, rain, soft shadows, controller
+// records; see docs/layout.md), answers what models ask of their scene (a
+// camera, the light rule, the visibility registry, the soft-shadow sets,
+// light-pass limits), pushes and pops it all with itself, and runs the
+// object phases each frame and each fixed step.
 #pragma once
 
 #include <cstdint>
@@ -31,26 +32,22 @@
 #include "world/scene_staggers.h"
 #include "world/scene_waypoint_set.h"
 
+class FieldReader;
+class ModelProperty;
 class Particle;
-class Sprite;
-
-class Light;
+class SceneCompanionTrail;
+class SceneData;
 class SceneLightsets;
 class SceneScreenActions;
-class ZelkSceneActionData;
 class SceneSky;
-class SoftShadows;
 class SceneTriggers;
+class SoftShadows;
+class Sprite;
 class TimerCoreAPI;
-class SceneData;
+class ZelkPose;
+class ZelkSceneDataInstance;
 struct SceneModelRecord;
 struct SceneSpriteRecord;
-class ZelkSceneDataInstance;
-class ZelkPose;
-class ModelProperty;
-class SceneCompanionTrail;
-class FieldReader;
-
 
 class Scene : public GameObject,
               public ModelScene,
