@@ -11,6 +11,7 @@
 #include "geometry/zelk_pose.h"
 #include "objects/model.h"
 #include "objects/model_resource.h"
+#include "objects/named_objects.h"
 #include "render/render_core.h"
 #include "render/render_resources.h"
 #include "render/resource_services.h"
@@ -465,12 +466,9 @@ std::string Scene::objectNameAt(int32_t type, int32_t index) const {
 
 int32_t Scene::findObjectIndex(int32_t type, const char* name) const {
   const std::vector<ObjectHandle>* list = listOf(type);
-  if (!list || !name) return 0;
-  for (size_t i = 0; i < list->size(); ++i) {
-    const GameObject* object = (*list)[i].get();
-    if (object && std::strcmp(object->instanceName(), name) == 0) return int32_t(i) + 1;
-  }
-  return 0;
+  if (!list) return 0;
+  int32_t index = 0;
+  return findNamedObject(*list, name, index) ? index + 1 : 0;
 }
 
 ObjectHandle Scene::findObject(const char* name, bool report) {

@@ -3,10 +3,11 @@
 #include "world/scene_grids.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/game_time.h"
 #include "core/log.h"
+#include "objects/game_object.h"
+#include "objects/named_objects.h"
 #include "world/scene_grid_service.h"
 #include "world/scene_settings.h"
 
@@ -24,23 +25,10 @@ uint32_t follow(const SceneGridResource& grid, uint32_t cell, GridLink link, int
 SceneGrids::SceneGrids(Scene& scene, const std::string& sceneName, uint32_t& sceneFlags)
     : m_scene(scene), m_sceneName(sceneName), m_sceneFlags(sceneFlags) {}
 
-GameObject* SceneGrids::find(const char* name) const {
-  int32_t index = 0;
-  return find(name, index);
-}
+GameObject* SceneGrids::find(const char* name) const { return findNamedObject(list, name); }
 
 GameObject* SceneGrids::find(const char* name, int32_t& index) const {
-  const int32_t start = index < 0 ? 0 : index;
-  index = -1;
-  if (!name) return nullptr;
-  for (size_t i = size_t(start); i < list.size(); ++i) {
-    GameObject* grid = list[i].get();
-    if (grid && std::strcmp(grid->instanceName(), name) == 0) {
-      index = int32_t(i);
-      return grid;
-    }
-  }
-  return nullptr;
+  return findNamedObject(list, name, index);
 }
 
 GameObject* SceneGrids::create(const char* name) {

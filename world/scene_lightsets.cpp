@@ -20,6 +20,7 @@
 #include "objects/light.h"
 #include "objects/light_script.h"
 #include "objects/model_element.h"
+#include "objects/named_objects.h"
 #include "render/render_core.h"
 #include "render/resource_services.h"
 #include "render/render_scene_services.h"
@@ -277,14 +278,7 @@ SceneLights::SceneLights(LightScene& scene, const std::string& sceneName,
                          std::function<bool()> scenePushed)
     : m_scene(scene), m_sceneName(sceneName), m_scenePushed(std::move(scenePushed)) {}
 
-GameObject* SceneLights::find(const char* name) const {
-  if (!name) return nullptr;
-  for (ObjectHandle handle : list) {
-    GameObject* object = handle.get();
-    if (object && std::strcmp(object->instanceName(), name) == 0) return object;
-  }
-  return nullptr;
-}
+GameObject* SceneLights::find(const char* name) const { return findNamedObject(list, name); }
 
 ObjectHandle SceneLights::findHandle(const char* name, bool report) const {
   if (GameObject* light = find(name)) return ObjectHandle(light);

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "objects/light.h"
 #include "objects/model.h"
+#include "objects/named_objects.h"
 #include "objects/particle.h"
 #include "objects/sprite.h"
 #include "render/render_core.h"
@@ -21,22 +22,6 @@
 #include "world/scene_triggers.h"
 
 namespace {
-
-// The first entry from `index` on whose instance name is exactly `name`;
-// `index` receives its position or -1.
-GameObject* findFrom(const std::vector<ObjectHandle>& list, const char* name, int32_t& index) {
-  const int32_t start = index < 0 ? 0 : index;
-  index = -1;
-  if (!name) return nullptr;
-  for (size_t i = size_t(start); i < list.size(); ++i) {
-    GameObject* object = list[i].get();
-    if (object && std::strcmp(object->instanceName(), name) == 0) {
-      index = int32_t(i);
-      return object;
-    }
-  }
-  return nullptr;
-}
 
 Vector3 difference(const Vector3& a, const Vector3& b) { return Vector3(a.x - b.x, a.y - b.y, a.z - b.z); }
 
@@ -53,20 +38,19 @@ float cameraSetting(const char* key, float def) {
 }  // namespace
 
 Model* Scene::findModel(const char* name, int32_t& index) {
-  return dynamic_cast<Model*>(findFrom(m_models, name, index));
+  return dynamic_cast<Model*>(findNamedObject(m_models, name, index));
 }
 
 Sprite* Scene::findSprite(const char* name, int32_t& index) {
-  return dynamic_cast<Sprite*>(findFrom(m_sprites, name, index));
+  return dynamic_cast<Sprite*>(findNamedObject(m_sprites, name, index));
 }
 
 Particle* Scene::findParticle(const char* name, int32_t& index) {
-  return dynamic_cast<Particle*>(findFrom(m_particles.list, name, index));
+  return dynamic_cast<Particle*>(findNamedObject(m_particles.list, name, index));
 }
 
 GameObject* Scene::findGameObject(const std::vector<ObjectHandle>& list, const char* name) const {
-  int32_t index = 0;
-  return findFrom(list, name, index);
+  return findNamedObject(list, name);
 }
 
 Model* Scene::findNearestModel(const Model& model) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "objects/named_objects.h"
 #include "objects/particle.h"
 #include "objects/particle_resource.h"
 #include "render/render_core.h"
@@ -34,14 +35,7 @@ SceneParticles::SceneParticles(ParticleScene& scene, const PvsObjectRegistry& re
     : m_scene(scene), m_registry(registry), m_sceneName(sceneName),
       m_scenePushed(std::move(scenePushed)) {}
 
-GameObject* SceneParticles::find(const char* name) const {
-  if (!name) return nullptr;
-  for (ObjectHandle handle : list) {
-    GameObject* object = handle.get();
-    if (object && std::strcmp(object->instanceName(), name) == 0) return object;
-  }
-  return nullptr;
-}
+GameObject* SceneParticles::find(const char* name) const { return findNamedObject(list, name); }
 
 ObjectHandle SceneParticles::findHandle(const char* name, bool report) const {
   if (GameObject* particle = find(name)) return ObjectHandle(particle);
