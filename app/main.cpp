@@ -12,10 +12,6 @@
 #include "platform/platform_backend.h"
 #include "platform/process.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 int main(int argc, char** argv) {
   // The platform's backends report into the log. The game draws through the
   // OpenGL device when a context can be made and falls back to the software
@@ -54,14 +50,5 @@ int main(int argc, char** argv) {
         missingResourcesLine(missing.count, missing.atLeast, missing.first, log));
   }
   if (result != 0) platform::writeStandardError(exitReportLine(result, log));
-#if defined(__SANITIZE_ADDRESS__)
-  // A sanitizer build checks for leaks now rather than at exit: at exit the
-  // GL driver's and SDL's libraries end their threads from their own exit
-  // handlers while the leak checker stops every thread to scan it, and the
-  // checker can crash on a thread that is going away. Here every thread is
-  // still alive; what the static application holds is reachable as it is
-  // at exit.
-  __lsan_do_leak_check();
-#endif
   return result;
 }
