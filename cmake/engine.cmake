@@ -116,14 +116,22 @@ function(engine_tests folder)
     list(JOIN _patterns ":" _patterns)
     set(_shard_environment ";GTEST_FILTER=-${_patterns}")
   endif()
+  # A sanitizer build runs its test programs through a launcher that runs
+  # a program once more only when the leak checker itself crashed after
+  # every test passed (tests/run_test_program.sh).
+  set(_launch "")
+  if(ENGINE_SANITIZE)
+    set(_launch ${CMAKE_SOURCE_DIR}/tests/run_test_program.sh)
+  endif()
   foreach(_shard RANGE ${_last})
-    add_test(NAME test_${_name}/${_shard} COMMAND test_${_name}
+    add_test(NAME test_${_name}/${_shard} COMMAND ${_launch} $<TARGET_FILE:test_${_name}>
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(test_${_name}/${_shard} PROPERTIES
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_shard}${_shard_environment}")
   endforeach()
   foreach(_suite ${_arg_ALONE})
-    add_test(NAME test_${_name}/${_suite} COMMAND test_${_name} --gtest_filter=${_suite}.*
+    add_test(NAME test_${_name}/${_suite}
+      COMMAND ${_launch} $<TARGET_FILE:test_${_name}> --gtest_filter=${_suite}.*
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     # A suite renamed away would otherwise pass without running a case.
     set_tests_properties(test_${_name}/${_suite} PROPERTIES
