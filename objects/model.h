@@ -235,6 +235,11 @@ class Model : public GameObject, public ResourceReferrer {
   ModelActionPoints actionPoints{*this};
 
  private:
+  // One soft-shadow set: the flag bit, the verbose line's word, and the
+  // scene's calls that enter and leave it.
+  using ShadowSetCall = void (ModelScene::*)(ObjectHandle);
+  void registerShadowSet(bool on, uint64_t bit, const char* kind, ShadowSetCall add,
+                         ShadowSetCall remove);
   ModelScene* m_owner;
   std::unique_ptr<ModelControllerService> m_controller;
   std::unique_ptr<ModelAnimation> m_animation;

@@ -386,34 +386,25 @@ bool Model::decideShadowCaster() {
   return false;
 }
 
-void Model::registerShadowReceiver(bool receiver) {
-  if (receiver == ((flags & kShadowReceiver) != 0)) return;
-  flags = receiver ? (flags | kShadowReceiver) : (flags & ~kShadowReceiver);
+void Model::registerShadowSet(bool on, uint64_t bit, const char* kind, ShadowSetCall add,
+                              ShadowSetCall remove) {
+  if (on == ((flags & bit) != 0)) return;
+  flags = on ? (flags | bit) : (flags & ~bit);
   if (modelVerboseLog()) {
-    logInfo("%s shadows receiver [%s] (%s)", receiver ? "Register" : "Unregister", m_instanceName,
+    logInfo("%s shadows %s [%s] (%s)", on ? "Register" : "Unregister", kind, m_instanceName,
             resourceName());
   }
-  if (!m_owner) return;
-  if (receiver) {
-    m_owner->addShadowReceiver(handle());
-  } else {
-    m_owner->removeShadowReceiver(handle());
-  }
+  if (m_owner) (m_owner->*(on ? add : remove))(handle());
+}
+
+void Model::registerShadowReceiver(bool receiver) {
+  registerShadowSet(receiver, kShadowReceiver, "receiver", &ModelScene::addShadowReceiver,
+                    &ModelScene::removeShadowReceiver);
 }
 
 void Model::registerShadowCaster(bool caster) {
-  if (caster == ((flags & kShadowCaster) != 0)) return;
-  flags = caster ? (flags | kShadowCaster) : (flags & ~kShadowCaster);
-  if (modelVerboseLog()) {
-    logInfo("%s shadows caster [%s] (%s)", caster ? "Register" : "Unregister", m_instanceName,
-            resourceName());
-  }
-  if (!m_owner) return;
-  if (caster) {
-    m_owner->addShadowCaster(handle());
-  } else {
-    m_owner->removeShadowCaster(handle());
-  }
+  registerShadowSet(caster, kShadowCaster, "caster", &ModelScene::addShadowCaster,
+                    &ModelScene::removeShadowCaster);
 }
 
 // How a model chooses and applies its light set, gathers the lights of its
