@@ -21,9 +21,24 @@ std::string whereTheLogIs(const std::string& logPath) {
 }  // namespace
 
 std::string exitReportLine(int result, const std::string& logPath) {
+  return exitReportLine(result, logPath, false);
+}
+
+std::string exitReportLine(int result, const std::string& logPath, bool gpuGone) {
   if (result == 0) return std::string();
-  return "game: exit result " + std::to_string(result) + " (" + meaning(result) + "); " +
+  const std::string why =
+      gpuGone && result == 3
+          ? std::string("the GPU stalled and did not come back, so no device could be made again")
+          : meaning(result);
+  return "game: exit result " + std::to_string(result) + " (" + why + "); " +
          whereTheLogIs(logPath);
+}
+
+std::string gpuStallLine(int stalls, int recoveries, const std::string& logPath) {
+  if (stalls <= 0 || recoveries < stalls) return std::string();
+  return "game: the GPU stalled " + std::string(stalls == 1 ? "once" : std::to_string(stalls) + " times") +
+         " in the run and the device was made again each time; the log names the draws it was "
+         "given (" + whereTheLogIs(logPath) + ")";
 }
 
 std::string missingResourcesLine(size_t count, bool atLeast, const std::string& first,

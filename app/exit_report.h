@@ -10,6 +10,15 @@
 // when no log was written.
 std::string exitReportLine(int result, const std::string& logPath);
 
+// The stalls of the GPU in the run: empty without any; for a run whose GPU
+// came back from each, what happened and where the log names the draws.
+// (A GPU that did not come back ends the run: the exit line says so.)
+std::string gpuStallLine(int stalls, int recoveries, const std::string& logPath);
+
+// The meaning the exit line gives a failed run whose GPU stalled and did
+// not come back.
+std::string exitReportLine(int result, const std::string& logPath, bool gpuGone);
+
 // Empty for a count of 0. `atLeast` when more were missing than were
 // counted apart; `first` the first missing file's name.
 std::string missingResourcesLine(size_t count, bool atLeast, const std::string& first,

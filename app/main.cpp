@@ -49,6 +49,12 @@ int main(int argc, char** argv) {
     platform::writeStandardError(
         missingResourcesLine(missing.count, missing.atLeast, missing.first, log));
   }
-  if (result != 0) platform::writeStandardError(exitReportLine(result, log));
+  // A GPU that stalled is told once: it came back, or the run ended on it.
+  const platform::GpuStalls stalls = platform::gpuStalls();
+  const bool gpuGone = stalls.stalls > stalls.recoveries;
+  if (!gpuGone && stalls.stalls > 0) {
+    platform::writeStandardError(gpuStallLine(stalls.stalls, stalls.recoveries, log));
+  }
+  if (result != 0) platform::writeStandardError(exitReportLine(result, log, gpuGone));
   return result;
 }

@@ -37,6 +37,16 @@ void setDefaultD3D9Backend(D3D9Backend backend);
 D3D9Backend defaultD3D9Backend();
 // The backend of the Direct3D object made last (kSoftware before any).
 D3D9Backend madeD3D9Backend();
+// The stalls of a device's GPU in this process: waits that gave up on the
+// GPU, and of those the ones it came back from. The backends count them as
+// they happen; the program tells the person at the end of the run.
+struct GpuStalls {
+  int stalls = 0;
+  int recoveries = 0;
+};
+void countGpuStall(bool recovered);
+GpuStalls gpuStalls();
+
 // Whether `device` rasterises what it is given (the device says so itself,
 // IDirect3DDevice9::drawsPixels): the software device only records its
 // draws, so its targets never hold what was drawn. False for null.

@@ -21,6 +21,8 @@ const char* const kLibraryName = "d3d9.dll";
 
 std::atomic<D3D9Backend> g_default{D3D9Backend::kSoftware};
 std::atomic<D3D9Backend> g_made{D3D9Backend::kSoftware};
+std::atomic<int> g_gpuStalls{0};
+std::atomic<int> g_gpuRecoveries{0};
 
 // The drivers the program registered, by backend.
 std::mutex g_driversLock;
@@ -93,6 +95,15 @@ std::map<std::string, FARPROC> exportsOf(bool withEntry) {
 }
 
 }  // namespace
+
+void countGpuStall(bool recovered) { ++(recovered ? g_gpuRecoveries : g_gpuStalls); }
+
+GpuStalls gpuStalls() {
+  GpuStalls counted;
+  counted.stalls = g_gpuStalls.load();
+  counted.recoveries = g_gpuRecoveries.load();
+  return counted;
+}
 
 void setDefaultD3D9Backend(D3D9Backend backend) { g_default = backend; }
 D3D9Backend defaultD3D9Backend() { return g_default; }

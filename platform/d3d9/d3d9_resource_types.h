@@ -191,6 +191,18 @@ inline D3DMATRIX identityMatrix() {
                     {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
+// a x b, row vectors as Direct3D's transforms take them.
+inline D3DMATRIX multiplyMatrices(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX r;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
+                  a.m[i][3] * b.m[3][j];
+    }
+  }
+  return r;
+}
+
 struct D3DVECTOR {
   float x;
   float y;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace platform {
 namespace gl {
@@ -20,12 +21,18 @@ BufferStore::BufferStore(StateShadow& shadow, uint32_t length, uint32_t usage)
   m_serial = ++serials;
   glGenBuffers(1, &m_name);
   m_shadow.bindBuffer(GL_COPY_WRITE_BUFFER, m_name, m_serial);
-  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(length), m_bytes.data(),
-               (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-  checkError("glBufferData");
+  newStore();
 }
 
 BufferStore::~BufferStore() { glDeleteBuffers(1, &m_name); }
+
+void BufferStore::newStore() {
+  // GL makes a new data store for the buffer: the draws in flight keep
+  // reading the old one, and nothing waits for them.
+  glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(m_bytes.size()), m_bytes.data(),
+               (m_usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+  checkError("glBufferData");
+}
 
 HRESULT BufferStore::lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
   if (!data || m_locked) return D3DERR_INVALIDCALL;
@@ -48,16 +55,29 @@ HRESULT BufferStore::lock(uint32_t offset, uint32_t size, void** data, uint32_t 
 HRESULT BufferStore::unlock() {
   if (!m_locked) return D3DERR_INVALIDCALL;
   m_locked = false;
-  if (m_lockFlags & D3DLOCK_READONLY) return D3D_OK;
+  if ((m_lockFlags & D3DLOCK_READONLY) || !m_lockSize) return D3D_OK;
   m_shadow.bindBuffer(GL_COPY_WRITE_BUFFER, m_name, m_serial);
-  if (m_lockFlags & D3DLOCK_DISCARD) {
-    // A fresh store: the draws in flight keep reading the old one.
-    glBufferData(GL_COPY_WRITE_BUFFER, GLsizeiptr(m_bytes.size()), m_bytes.data(),
-                 GL_DYNAMIC_DRAW);
-  } else if (m_lockSize) {
-    glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize,
-                    m_bytes.data() + m_lockOffset);
+  if ((m_lockFlags & D3DLOCK_DISCARD) && use.busy()) {
+    newStore();
+    return D3D_OK;
   }
+  if (m_lockFlags & (D3DLOCK_NOOVERWRITE | D3DLOCK_DISCARD)) {
+    // The program promised not to touch bytes the GPU reads (or the GPU is
+    // done with every byte): no wait.
+    void* range = glMapBufferRange(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize,
+                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+    if (range) {
+      std::memcpy(range, m_bytes.data() + m_lockOffset, m_lockSize);
+      glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    }
+    checkError("BufferStore::unlock");
+    return D3D_OK;
+  }
+  // A plain lock of a buffer in use waits for the draws that read it; a GPU
+  // that never finishes them leaves the buffer as it was (the device is
+  // lost).
+  if (!use.idle("the draws before a buffer's update")) return D3D_OK;
+  glBufferSubData(GL_COPY_WRITE_BUFFER, m_lockOffset, m_lockSize, m_bytes.data() + m_lockOffset);
   checkError("BufferStore::unlock");
   return D3D_OK;
 }

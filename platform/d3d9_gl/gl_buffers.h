@@ -1,9 +1,11 @@
 // Vertex and index buffers of the OpenGL device: a GL buffer with a copy of
 // its bytes in memory. A lock hands out the copy; the unlock sends the
-// locked range to GL (a DISCARD lock of a dynamic buffer gives GL a fresh
-// store first, so draws still reading the old bytes are not waited for; a
-// NOOVERWRITE lock promises not to touch bytes in use and sends only its
-// range). Bytes go to GL through the copy-write binding, which no draw
+// locked range to GL without waiting for draws in flight where Direct3D
+// lets it: a DISCARD lock of a buffer the GPU may still read gives it a new
+// data store (the draws in flight keep the old one), a NOOVERWRITE lock
+// promises not to touch bytes in use and writes its range unsynchronised;
+// a plain lock waits, within the GPU's wait bound, for the draws that read
+// the buffer. Bytes go to GL through the copy-write binding, which no draw
 // reads and no vertex array holds. Vertex declarations and shaders (kept as
 // byte code) live here too; event queries are in gl_query.h.
 #pragma once
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "platform/d3d9_gl/gl_resource.h"
+#include "platform/d3d9_gl/gl_timeline.h"
 
 namespace platform {
 namespace gl {
@@ -29,8 +32,14 @@ class BufferStore {
   uint32_t serial() const { return m_serial; }
   uint32_t length() const { return uint32_t(m_bytes.size()); }
   const uint8_t* bytes() const { return m_bytes.data(); }
+  // The GPU's use of the buffer (stamped by the draws that read it).
+  GpuUse use;
 
  private:
+  // A new data store of the bound buffer with the bytes in memory (the
+  // buffer bound for copies).
+  void newStore();
+
   StateShadow& m_shadow;
   uint32_t m_usage;
   uint32_t m_name = 0;

@@ -1,9 +1,11 @@
 // The shared OpenGL context through SDL2 and libepoxy; this backend reports
 // through the platform's reporter.
 #include "platform/d3d9_gl/gl_context.h"
+#include "platform/d3d9_gl/gl_timeline.h"
 
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/platform_backend.h"
@@ -110,6 +112,20 @@ void Context::makeCurrent() {
 
 bool Context::hasExtension(const char* name) const { return epoxy_has_gl_extension(name); }
 
+namespace {
+std::atomic<bool> g_trustAnisotropy{false};
+}  // namespace
+
+namespace test {
+void trustAnisotropy(bool on) { g_trustAnisotropy.store(on); }
+}  // namespace test
+
+bool Context::anisotropyBounded() const {
+  if (g_trustAnisotropy.load()) return true;
+  // Mesa's software rasterisers.
+  return m_renderer.rfind("llvmpipe", 0) != 0 && m_renderer.rfind("softpipe", 0) != 0;
+}
+
 bool Context::presentInto(void* window, uint32_t width, uint32_t height, int interval) {
   SDL_Window* target = static_cast<SDL_Window*>(window);
   if (!target || !(sdl::api().GetWindowFlags(target) & SDL_WINDOW_OPENGL)) return false;
@@ -138,6 +154,9 @@ bool Context::presentInto(void* window, uint32_t width, uint32_t height, int int
   glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, drawableHeight, drawableWidth, 0,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   checkError("presentInto");
+  // The swap waits for the frame in the driver, without bound: it is waited
+  // for here, within the GPU's wait bound, first.
+  if (!gpuTimeline().reachAll("the frame a window's present shows")) return false;
   sdl::api().GL_SwapWindow(target);
   return true;
 }

@@ -31,6 +31,14 @@ class Context {
   const std::string& renderer() const { return m_renderer; }
   const std::string& version() const { return m_version; }
   bool hasExtension(const char* name) const;
+  // Whether the driver's anisotropic filter keeps its work within the
+  // samples its anisotropy allows. A software rasteriser's walks the
+  // whole footprint of a pixel in texels of the level it clamps to, so a
+  // surface seen at a grazing angle (a ground plane under a low camera)
+  // costs it thousands of texels a pixel and a frame minutes: the device
+  // offers no anisotropic filtering there and filters such textures
+  // linearly.
+  bool anisotropyBounded() const;
   // What GL holds of the state this backend sets.
   StateShadow& state() { return m_state; }
 
@@ -54,6 +62,12 @@ class Context {
   std::string m_renderer;
   std::string m_version;
 };
+
+namespace test {
+// While on, the driver's anisotropic filter is taken as bounded whatever
+// the renderer (to make its cost happen on purpose).
+void trustAnisotropy(bool on);
+}  // namespace test
 
 // This backend's reports, through the platform's reporter
 // (platform/platform_backend.h).

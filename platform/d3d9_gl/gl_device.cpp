@@ -154,6 +154,8 @@ uint32_t Device9::Release() {
 
 HRESULT Device9::TestCooperativeLevel() {
   if (!isLost()) return D3D_OK;
+  // A GPU still at the work it stalled on cannot take a reset yet.
+  if (!gpuTimeline().cameBack()) return D3DERR_DEVICELOST;
   std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
   return d3d9::shared().displayHeld != 0 ? D3DERR_DEVICELOST : D3DERR_DEVICENOTRESET;
 }
@@ -216,6 +218,7 @@ HRESULT Device9::Clear(uint32_t count, const D3DRECT* rects, uint32_t flags, D3D
     gl.scissor(c.x1, c.y1, c.x2 - c.x1, c.y2 - c.y1);
     glClear(mask);
   });
+  m_renderTarget->store()->use.used();
   checkError("Clear");
   return D3D_OK;
 }
@@ -266,7 +269,7 @@ HRESULT Device9::CreateQuery(D3DQUERYTYPE type, IDirect3DQuery9** query) {
   // A null out-pointer asks whether the type is supported.
   if (!query) return D3D_OK;
   m_context->makeCurrent();
-  *query = new Query9(m_context, type, m_stall);
+  *query = new Query9(m_context, type);
   return D3D_OK;
 }
 

@@ -42,6 +42,7 @@
 #include "platform/d3d9_gl/gl_query.h"
 #include "platform/d3d9_gl/gl_shader_constants.h"
 #include "platform/d3d9_gl/gl_textures.h"
+#include "platform/d3d9_gl/gl_timeline.h"
 
 namespace platform {
 namespace gl {
@@ -76,6 +77,10 @@ class Direct3D9 : public Direct3DAdapters {
                                const D3DCAPS9& caps) override;
   // Its surfaces are single-sampled.
   void narrowPresentTarget(PresentTarget& target) const override { target.multiSamples.clear(); }
+  // Anisotropic filtering only as far as the driver offers it with its
+  // work bounded (Context::anisotropyBounded): none at all on a driver
+  // whose filter is not.
+  void limitAnisotropy(D3DCAPS9* caps) const;
 
  private:
   ~Direct3D9() override = default;
@@ -219,9 +224,9 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t shaderTranslations() const;
   uint64_t constantUploads() const { return m_constants.uploads(); }
   void markLost() { m_lost = true; }
-  // Lost by the program's or a test's doing, or because one of its event
-  // queries gave up on the GPU.
-  bool isLost() const { return m_lost || m_stall->stalled.load(); }
+  // Lost by the program's or a test's doing, or because a wait gave up on
+  // the GPU since the device was made or reset.
+  bool isLost() const { return m_lost || gpuTimeline().stalls() != m_stallsSeen; }
   // The adapter and window the device was made for, which a reset checks
   // its present parameters against.
   void placeOn(uint32_t adapter, HWND window) {
@@ -278,6 +283,15 @@ class Device9 : public IDirect3DDevice9 {
   // `count` vertices from `first` against what it hands the GPU
   // (gl_draw_inputs.cpp).
   void checkDrawInputs(int64_t first, uint32_t count) const;
+  // After a draw's GL call: stamps what it reads and writes with the GPU's
+  // current group and puts its record in the ring of the last draws
+  // (gl_device_draw_note.cpp).
+  void noteDraw(D3DPRIMITIVETYPE type, uint32_t primitives, int64_t first, uint32_t vertices,
+                bool indexed);
+  void stampDrawUses();
+  // The screen-space bounds and depth range of the draw's vertices where
+  // the CPU knows them (no vertex program), into `record`.
+  void screenBounds(int64_t first, uint32_t count, DrawRecord* record) const;
   HRESULT checkDraw(D3DPRIMITIVETYPE type, uint32_t primitiveCount, uint32_t* vertices) const;
   HRESULT createShader(const uint32_t* function, bool pixel,
                        std::shared_ptr<const ShaderCode>* code);
@@ -291,7 +305,9 @@ class Device9 : public IDirect3DDevice9 {
   // bound stream.
   HRESULT checkStreams(int64_t first, int64_t last) const;
   Surface9* ownSurface(IDirect3DSurface9* surface) const;
-  void readBack(Surface9* surface, TextureLevel* into);
+  // False, `into` as it was, when the GPU stalled before it was done with
+  // the surface.
+  bool readBack(Surface9* surface, TextureLevel* into);
   // Binds the read framebuffer with `surface` attached; the attachment is
   // kept until another surface is read, so reading one surface again costs
   // no framebuffer change.
@@ -381,7 +397,9 @@ class Device9 : public IDirect3DDevice9 {
   uint32_t m_frontHeight = 0;
   bool m_inScene = false;
   bool m_lost = false;
-  std::shared_ptr<GpuStall> m_stall = std::make_shared<GpuStall>();
+  // The GPU's stalls when the device was made or last reset: one since
+  // leaves it lost until a reset.
+  int m_stallsSeen = gpuTimeline().stalls();
   int m_presents = 0;
 };
 

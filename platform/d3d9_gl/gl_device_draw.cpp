@@ -307,7 +307,7 @@ void Device9::applySamplers(StateShadow& gl) {
     if (!m_textures[i]) continue;
     const GLuint sampler = m_samplers[i];
     applySampler(sampler, m_state.samplerStates[i], m_textures[i]->GetLevelCount(),
-                 &m_samplerShadows[i]);
+                 m_caps.MaxAnisotropy, &m_samplerShadows[i]);
     const bool cube = m_textures[i]->GetType() == D3DRTYPE_CUBETEXTURE;
     gl.bindSampler(cube ? 8 + i : i, sampler);
     gl.bindSampler(cube ? i : 8 + i, 0);
@@ -325,6 +325,7 @@ HRESULT Device9::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t startVertex,
   checkDrawInputs(startVertex, vertices);
   glDrawArrays(modeOf(type), GLint(startVertex), GLsizei(vertices));
   checkError("glDrawArrays");
+  noteDraw(type, primitiveCount, startVertex, vertices, false);
   return D3D_OK;
 }
 
@@ -358,6 +359,7 @@ HRESULT Device9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexI
                            reinterpret_cast<const void*>(uintptr_t(startIndex) * size),
                            baseVertexIndex);
   checkError("glDrawElementsBaseVertex");
+  noteDraw(type, primitiveCount, int64_t(baseVertexIndex) + minVertexIndex, numVertices, true);
   return D3D_OK;
 }
 

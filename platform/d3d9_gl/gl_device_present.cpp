@@ -69,7 +69,10 @@ void Device9::readFront() const {
   if (m_front.empty()) m_front.assign(size_t(m_frontWidth) * m_frontHeight, 0);
   if (m_frontRead) return;
   m_context->makeCurrent();
-  bindRead(m_frontInBack ? m_backBuffer : m_frontBuffer);
+  const Surface9* shown = m_frontInBack ? m_backBuffer : m_frontBuffer;
+  // A GPU that stalled before the frame was done leaves the image as it was.
+  if (!shown->store()->use.idle("the frame a read-back of the front image waits for")) return;
+  bindRead(shown);
   m_context->state().pixelStore(GL_PACK_ALIGNMENT, 4);
   m_context->state().pixelStore(GL_PACK_ROW_LENGTH, 0);
   glReadPixels(0, 0, GLsizei(m_frontWidth), GLsizei(m_frontHeight), GL_BGRA,

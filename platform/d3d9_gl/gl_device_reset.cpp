@@ -63,6 +63,7 @@ void Device9::unbindAll() {
 HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   if (!parameters) return D3DERR_INVALIDCALL;
   if (isLost()) {
+    if (!gpuTimeline().cameBack()) return D3DERR_DEVICELOST;
     std::lock_guard<std::recursive_mutex> g(d3d9::shared().lock);
     if (d3d9::shared().displayHeld != 0) return D3DERR_DEVICELOST;
   }
@@ -105,7 +106,7 @@ HRESULT Device9::Reset(D3DPRESENT_PARAMETERS* parameters) {
   m_inScene = false;
   m_lost = false;
   // A reset device starts again with a GPU it waits for.
-  m_stall->stalled.store(false);
+  m_stallsSeen = gpuTimeline().stalls();
   checkError("Reset");
   return D3D_OK;
 }
@@ -165,6 +166,7 @@ HRESULT Device9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect
   } else {
     // A target keeps no memory copy: only the rectangle goes up, straight
     // from the source's memory; the rest of the level holds what was drawn.
+    if (!store->use.idle("the draws before a surface's update")) return D3DERR_DEVICELOST;
     StateShadow& gl = m_context->state();
     store->bindForUpload();
     gl.pixelStore(GL_UNPACK_ALIGNMENT, 1);
@@ -215,6 +217,7 @@ HRESULT Device9::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLO
   gl.enable(StateShadow::kScissorTest, true);
   gl.scissor(area.left, area.top, area.right - area.left, area.bottom - area.top);
   glClear(GL_COLOR_BUFFER_BIT);
+  s->store()->use.used();
   // A plain surface keeps its memory copy in step.
   if (s->kind() == Surface9::kPlain && info.readable) readBack(s, s->memory());
   checkError("ColorFill");

@@ -345,6 +345,8 @@ void Device9::bindTargets() {
   }
   std::copy(attached, attached + 4, m_drawAttached);
   m_drawAttachedKnown = true;
+  // A driver starts a new group of work at a change of target.
+  if (known) gpuTimeline().mark();
   // Completeness depends on the formats and sizes alone: a pair found
   // complete is not asked about again (the back buffer trades its store
   // with the front buffer's every frame).
@@ -368,7 +370,8 @@ void Device9::bindRead(const Surface9* surface) const {
   std::copy(attached, attached + 3, m_readAttached);
 }
 
-void Device9::readBack(Surface9* surface, TextureLevel* into) {
+bool Device9::readBack(Surface9* surface, TextureLevel* into) {
+  if (!surface->store()->use.idle("the draws before a read-back")) return false;
   const FormatInfo info = formatInfo(surface->format());
   bindRead(surface);
   m_context->state().pixelStore(GL_PACK_ALIGNMENT, 1);
@@ -376,6 +379,7 @@ void Device9::readBack(Surface9* surface, TextureLevel* into) {
   glReadPixels(0, 0, GLsizei(surface->width()), GLsizei(surface->height()), info.format,
                info.type, into->bytes.data());
   checkError("glReadPixels");
+  return true;
 }
 
 HRESULT Device9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
@@ -393,8 +397,7 @@ HRESULT Device9::GetRenderTargetData(IDirect3DSurface9* renderTarget,
   TextureLevel* memory = target->memory();
   if (!memory || memory->locked) return D3DERR_INVALIDCALL;
   m_context->makeCurrent();
-  readBack(source, memory);
-  return D3D_OK;
+  return readBack(source, memory) ? D3D_OK : D3DERR_DEVICELOST;
 }
 
 HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
@@ -446,6 +449,8 @@ HRESULT Device9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect,
   gl.colorMask(0xF);
   gl.depthMask(true);
   gl.stencilMask(0xFF);
+  if (from->store()) from->store()->use.used();
+  if (to->store()) to->store()->use.used();
   const GLenum glFilter =
       (!depth && filter >= D3DTEXF_LINEAR &&
        (a.right - a.left != b.right - b.left || a.bottom - a.top != b.bottom - b.top))

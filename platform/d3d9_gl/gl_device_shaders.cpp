@@ -79,7 +79,7 @@ void Device9::applyShaderSamplers(StateShadow& gl, const TranslatedShader& shade
   for (uint32_t n = 0; n < 16; ++n) {
     if (shader.samplers[n] == ShaderSamplerType::Unknown || !m_textures[n]) continue;
     applySampler(m_samplers[n], m_state.samplerStates[n], m_textures[n]->GetLevelCount(),
-                 &m_samplerShadows[n]);
+                 m_caps.MaxAnisotropy, &m_samplerShadows[n]);
     gl.bindSampler(n, m_samplers[n]);
   }
   checkError("applyShaderSamplers");

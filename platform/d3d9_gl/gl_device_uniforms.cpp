@@ -14,17 +14,6 @@ namespace gl {
 
 namespace {
 
-D3DMATRIX multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX r;
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 4; ++j) {
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                  a.m[i][3] * b.m[3][j];
-    }
-  }
-  return r;
-}
-
 // The inverse transpose of the upper 3 x 3 (the identity when singular).
 void normalMatrix(const D3DMATRIX& m, float out[9]) {
   const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
@@ -116,7 +105,7 @@ void Device9::setUniforms(Program& program, uint32_t groups) {
   const D3DMATRIX& view = m_state.transform(D3DTS_VIEW);
   if (groups & kDirtyTransforms) {
     const D3DMATRIX& world = m_state.transform(D3DTS_WORLD);
-    const D3DMATRIX worldView = multiply(world, view);
+    const D3DMATRIX worldView = multiplyMatrices(world, view);
     // Each matrix goes as its rows: GL's columns, so `M * v` in the program
     // is Direct3D's `v * M`.
     uniformMatrix4(p, u.world, 1, &world.m[0][0]);

@@ -2,6 +2,8 @@
 // formats (direct3d_adapters.h), with the GL renderer as the adapter, the caps of a
 // fixed-function device or, with shader programs on, of a shader model 2.0
 // card, and devices over the shared GL context.
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -67,6 +69,7 @@ HRESULT Direct3D9::GetDeviceCaps(uint32_t adapter, D3DDEVTYPE type, D3DCAPS9* ca
   caps->DeclTypes = D3DDTCAPS_UBYTE4 | D3DDTCAPS_UBYTE4N | D3DDTCAPS_SHORT2N |
                     D3DDTCAPS_SHORT4N | D3DDTCAPS_USHORT2N | D3DDTCAPS_USHORT4N |
                     D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4;
+  limitAnisotropy(caps);
   if (!shaderProgramsEnabled()) {
     // A fixed-function device.
     caps->VertexShaderVersion = 0;
@@ -108,8 +111,30 @@ HRESULT Direct3D9::CreateDevice(uint32_t adapter, D3DDEVTYPE type, HWND focusWin
     reportOnce("no gl context", "OpenGL Direct3D device cannot be made: " + m_why);
     return D3DERR_NOTAVAILABLE;
   }
+  // While the GPU is still at the work it stalled on, a new device would
+  // queue behind it: the display counts as held, and the caller asks again.
+  m_context->makeCurrent();
+  if (!gpuTimeline().cameBack()) return D3DERR_DEVICELOST;
   return Direct3DAdapters::CreateDevice(adapter, type, focusWindow, behaviorFlags, parameters,
                                         device);
+}
+
+void Direct3D9::limitAnisotropy(D3DCAPS9* caps) const {
+  if (!m_context) return;
+  m_context->makeCurrent();
+  GLfloat most = 1.0f;
+  const bool offered = m_context->hasExtension("GL_EXT_texture_filter_anisotropic") ||
+                       m_context->hasExtension("GL_ARB_texture_filter_anisotropic");
+  if (offered && m_context->anisotropyBounded()) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &most);
+  caps->MaxAnisotropy = std::min(caps->MaxAnisotropy, uint32_t(std::max(1.0f, most)));
+  if (caps->MaxAnisotropy > 1) return;
+  const uint32_t anisotropic = D3DPTFILTERCAPS_MINFANISOTROPIC | D3DPTFILTERCAPS_MAGFANISOTROPIC;
+  caps->TextureFilterCaps &= ~anisotropic;
+  caps->CubeTextureFilterCaps &= ~anisotropic;
+  caps->VolumeTextureFilterCaps &= ~anisotropic;
+  reportOnce("anisotropy", "OpenGL device: the driver (" + m_context->renderer() +
+                               ") offers no bounded anisotropic filtering; textures asked for it "
+                               "are filtered linearly");
 }
 
 IDirect3DDevice9* Direct3D9::makeDevice(uint32_t adapter, D3DDEVTYPE type, HWND window,

@@ -111,6 +111,7 @@ Program* ProgramCache::find(const ProgramKey& key) {
 std::unique_ptr<Program> ProgramCache::build(const ProgramKey& key) {
   ++m_builds;
   std::unique_ptr<Program> program(new Program());
+  program->keyHash = FfpKeyHash()(key.ffp);
   const bool shaders = key.vertexShader || key.pixelShader;
   const ProgramSource source = shaders && m_shaderSource ? m_shaderSource(key)
                                : m_source                ? m_source(key)

@@ -71,6 +71,9 @@ class UniformValues {
 
 struct Program {
   uint32_t id = 0;
+  // The hash of the fixed-function key it was made for (what a report
+  // names it by).
+  uint64_t keyHash = 0;
   bool linked = false;
   ProgramUniforms uniforms{};
   UniformValues values;

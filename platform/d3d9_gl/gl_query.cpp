@@ -27,9 +27,8 @@ namespace test {
 void neverReachNextEvents(int count) { neverReached().store(count > 0 ? count : 0); }
 }  // namespace test
 
-Query9::Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type,
-               std::shared_ptr<GpuStall> stall)
-    : Resource(std::move(context)), m_type(type), m_stall(std::move(stall)) {
+Query9::Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type)
+    : Resource(std::move(context)), m_type(type) {
   if (m_type == D3DQUERYTYPE_TIMESTAMP) glGenQueries(1, &m_timer);
   if (m_type == D3DQUERYTYPE_TIMESTAMPFREQ) m_value = kGlClockFrequency;
 }
@@ -65,12 +64,9 @@ HRESULT Query9::Issue(uint32_t flags) {
 
 HRESULT Query9::waitedInVain() {
   m_waitedMs += kEventPollWaitMs;
-  if (m_waitedMs < kEventWaitBoundMs) return S_FALSE;
-  // Said by the query that gave up; the others of the device only answer.
-  if (!m_stall->stalled.exchange(true)) {
-    report("OpenGL device: the GPU has not reached an event query in " +
-           std::to_string(kEventWaitBoundMs / 1000) + " s; the device counts as lost");
-  }
+  if (m_waitedMs < waitBoundMs()) return S_FALSE;
+  // Said by the query that gave up; the others only answer.
+  gpuTimeline().giveUp("an event query");
   return D3DERR_DEVICELOST;
 }
 
@@ -105,7 +101,7 @@ HRESULT Query9::GetData(void* data, uint32_t size, uint32_t flags) {
   // A size of 0 only polls; a buffer must hold the whole answer.
   const uint32_t needed = GetDataSize();
   if (size != 0 && (!data || size < needed)) return D3DERR_INVALIDCALL;
-  if (m_stall->stalled.load()) return D3DERR_DEVICELOST;
+  if (gpuTimeline().stalled()) return D3DERR_DEVICELOST;
   // A bracket still open has no answer to wait for.
   if (m_building) return D3DERR_INVALIDCALL;
   context().makeCurrent();

@@ -8,41 +8,34 @@
 // timestamp's issue and that poll mark where a pass ends); later flushed
 // polls wait up to kEventPollWaitMs for the fence in the driver, asleep. A
 // GPU that has not passed a fence after kEventWaitBoundMs of such waiting
-// is taken for one that never will: the query's device reports it once and
-// counts as lost from then on, so its callers stop waiting and take their
+// is taken for one that never will: the GPU's timeline (gl_timeline.h)
+// gives up on it, once for every query and device, and every device counts
+// as lost from then on, so their callers stop waiting and take their
 // lost-device path instead of hanging.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "platform/d3d9_gl/gl_resource.h"
+#include "platform/d3d9_gl/gl_timeline.h"
 
 namespace platform {
 namespace gl {
 
-// How long the flushed polls of one issue wait in all before the device
-// counts as lost.
-constexpr uint32_t kEventWaitBoundMs = 10000;
-// How long one flushed poll waits for the GPU.
+// How long one flushed poll waits for the GPU (the flushed polls of one
+// issue wait kEventWaitBoundMs in all before the GPU is given up on).
 constexpr uint32_t kEventPollWaitMs = 1;
-
-// What a device shares with its queries: set when one of them gave up on
-// the GPU.
-struct GpuStall {
-  std::atomic<bool> stalled{false};
-};
 
 class Query9 : public Resource<IDirect3DQuery9> {
  public:
-  Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type, std::shared_ptr<GpuStall> stall);
+  Query9(std::shared_ptr<Context> context, D3DQUERYTYPE type);
   ~Query9() override;
   D3DQUERYTYPE GetType() override { return m_type; }
   uint32_t GetDataSize() override;
   HRESULT Issue(uint32_t flags) override;
   // S_FALSE while the GPU has not passed the fence, S_OK once it has,
-  // D3DERR_DEVICELOST once the device's GPU counts as stalled.
+  // D3DERR_DEVICELOST once the GPU counts as stalled.
   HRESULT GetData(void* data, uint32_t size, uint32_t flags) override;
 
  private:
@@ -54,7 +47,6 @@ class Query9 : public Resource<IDirect3DQuery9> {
   HRESULT waitedInVain();
 
   D3DQUERYTYPE m_type;
-  std::shared_ptr<GpuStall> m_stall;
   void* m_fence = nullptr;
   uint32_t m_timer = 0;     // the GL query of a timestamp
   bool m_building = false;  // a disjoint bracket between its begin and its end

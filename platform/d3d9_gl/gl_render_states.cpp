@@ -183,7 +183,8 @@ void applyRaster(StateShadow& gl, const uint32_t* rs) {
   gl.pointSize(pointSize > 0.0f ? pointSize : 1.0f);
 }
 
-void applySampler(uint32_t sampler, const uint32_t* ss, uint32_t levels, SamplerShadow* shadow) {
+void applySampler(uint32_t sampler, const uint32_t* ss, uint32_t levels, uint32_t maxAnisotropy,
+                  SamplerShadow* shadow) {
   SamplerShadow& s = *shadow;
   const bool known = s.known;
   s.known = true;
@@ -224,9 +225,12 @@ void applySampler(uint32_t sampler, const uint32_t* ss, uint32_t levels, Sampler
   if (anisotropy) {
     // Anisotropy chooses among the texels of a minified footprint; a
     // magnifying anisotropic filter is a linear one (GL would spread its
-    // samples over the magnified texels too).
+    // samples over the magnified texels too). A device without anisotropic
+    // filtering (maxAnisotropy 1) filters such textures linearly.
     const bool anisotropic = min == D3DTEXF_ANISOTROPIC;
-    const float amount = anisotropic ? float(std::max(1u, ss[D3DSAMP_MAXANISOTROPY])) : 1.0f;
+    const float amount =
+        anisotropic ? float(std::max(1u, std::min(ss[D3DSAMP_MAXANISOTROPY], maxAnisotropy)))
+                    : 1.0f;
     real(GL_TEXTURE_MAX_ANISOTROPY_EXT, &s.anisotropy, amount);
   }
 }

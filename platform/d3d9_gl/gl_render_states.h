@@ -20,10 +20,10 @@ void applyBlend(StateShadow& gl, const uint32_t* renderStates);
 // Cull mode, fill mode, colour write mask and depth bias.
 void applyRaster(StateShadow& gl, const uint32_t* renderStates);
 // Address modes, border colour, filters, mip bias, highest mip level and
-// anisotropy of one sampler object for a texture of `levels` levels;
-// `shadow` is what the object holds.
+// anisotropy (at most `maxAnisotropy`, the device's) of one sampler object
+// for a texture of `levels` levels; `shadow` is what the object holds.
 void applySampler(uint32_t sampler, const uint32_t* samplerStates, uint32_t levels,
-                  SamplerShadow* shadow);
+                  uint32_t maxAnisotropy, SamplerShadow* shadow);
 
 // The GL values of Direct3D's enumerations.
 uint32_t compareFunction(uint32_t d3dCompare);

@@ -86,7 +86,9 @@ TextureLevel* TextureStore::memory(uint32_t face, uint32_t index) {
   if (!l || !l->bytes.empty()) return l;
   l->bytes.assign(size_t(l->pitch) * l->rows, 0);
   if (!m_letGo[face][index]) return l;
-  // The content is in GL alone: read it back, and keep the copy.
+  // The content is in GL alone: read it back, and keep the copy (the
+  // zeros, when the GPU stalled before it was done with it).
+  if (!use.idle("the draws before a texture's read-back")) return l;
   m_letGo[face][index] = false;
   m_keep[face][index] = true;
   bindForUpload();
@@ -110,7 +112,7 @@ void TextureStore::uploaded(uint32_t face, uint32_t index) {
 
 void TextureStore::specify(uint32_t face, uint32_t index) {
   TextureLevel* l = level(face, index);
-  if (!l) return;
+  if (!l || !use.idle("the draws before a texture's new storage")) return;
   m_shadow.pixelStore(GL_UNPACK_ALIGNMENT, 1);
   m_shadow.pixelStore(GL_UNPACK_ROW_LENGTH, 0);
   if (info.compressed && !l->bytes.empty()) {
@@ -128,7 +130,9 @@ void TextureStore::specify(uint32_t face, uint32_t index) {
 
 void TextureStore::upload(uint32_t face, uint32_t index) {
   TextureLevel* l = level(face, index);
-  if (!l || l->bytes.empty()) return;
+  // The bytes stay in memory when the GPU stalled before it was done with
+  // the level.
+  if (!l || l->bytes.empty() || !use.idle("the draws before a texture's upload")) return;
   bindForUpload();
   // The level's storage was made with the store, so its bytes are only
   // replaced. Compressed bytes are read whole, whatever the unpack state.

@@ -16,6 +16,7 @@
 #include "platform/d3d9/d3d9_level_memory.h"
 #include "platform/d3d9_gl/gl_formats.h"
 #include "platform/d3d9_gl/gl_resource.h"
+#include "platform/d3d9_gl/gl_timeline.h"
 
 namespace platform {
 namespace gl {
@@ -63,6 +64,9 @@ class TextureStore {
   // Unique among the stores of the process (GL names are reused).
   uint32_t serial() const { return m_serial; }
 
+  // The GPU's use of the store: the CPU waits for it before it reads the
+  // store back or replaces its bytes.
+  GpuUse use;
   const FormatInfo info;
   const D3DFORMAT format;
   const uint32_t usage;

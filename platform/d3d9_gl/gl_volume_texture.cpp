@@ -120,6 +120,7 @@ HRESULT VolumeTexture9::UnlockBox(uint32_t level) {
 void VolumeTexture9::upload(uint32_t level) {
   const Level& v = m_levels[level];
   context().makeCurrent();
+  if (!use.idle("the draws before a volume texture's upload")) return;
   StateShadow& gl = context().state();
   gl.bindForUpload(GL_TEXTURE_3D, m_name, m_serial);
   gl.pixelStore(GL_UNPACK_ALIGNMENT, 1);

@@ -9,6 +9,7 @@
 
 #include "platform/d3d9_gl/gl_formats.h"
 #include "platform/d3d9_gl/gl_resource.h"
+#include "platform/d3d9_gl/gl_timeline.h"
 
 namespace platform {
 namespace gl {
@@ -31,6 +32,8 @@ class VolumeTexture9 : public Resource<IDirect3DVolumeTexture9> {
 
   uint32_t name() const { return m_name; }
   uint32_t serial() const { return m_serial; }
+  // The GPU's use of the texture, waited for before an upload.
+  GpuUse use;
 
   // Whether a volume texture can hold `format` (a known colour format of
   // whole texels).

@@ -33,6 +33,31 @@ TEST(ExitReport, NamesTheResultAndTheLog) {
   }
 }
 
+TEST(ExitReport, AGpuThatStalledIsToldOnceWithWhatBecameOfTheRun) {
+  const struct {
+    int stalls, recoveries;
+    const char* line;
+  } cases[] = {
+      {0, 0, ""},
+      {1, 1,
+       "game: the GPU stalled once in the run and the device was made again each time; the log "
+       "names the draws it was given (the log is /x/game.log)"},
+      {3, 3,
+       "game: the GPU stalled 3 times in the run and the device was made again each time; the "
+       "log names the draws it was given (the log is /x/game.log)"},
+      // Not come back: the exit line tells it.
+      {2, 1, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.line, gpuStallLine(c.stalls, c.recoveries, "/x/game.log")) << c.stalls;
+  }
+  EXPECT_EQ("game: exit result 3 (the GPU stalled and did not come back, so no device could be "
+            "made again); the log is /x/game.log",
+            exitReportLine(3, "/x/game.log", true));
+  // Another failure keeps its own meaning.
+  EXPECT_EQ(exitReportLine(2, "/x/game.log"), exitReportLine(2, "/x/game.log", true));
+}
+
 TEST(ExitReport, NamesHowManyResourcesWereMissingTheFirstAndTheLog) {
   const struct {
     size_t count;

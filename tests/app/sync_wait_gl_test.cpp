@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/d3d9_gl/gl_query.h"
+#include "platform/d3d9_gl/gl_timeline.h"
 #include "tests/app/odd_content_builders.h"
 #include "tests/app/odd_content_run.h"
 
@@ -40,6 +41,33 @@ TEST(SyncWaitFrames, AFrameWhoseWaitPassesTheBoundLosesTheDeviceAndTheGameGoesOn
   EXPECT_GE(run.presents, 20);
   EXPECT_GT(run.colours, 1u);
   EXPECT_EQ(0, run.inputs.badDraws) << run.inputs.first;
+}
+
+// A GPU that never finishes what it was given: the wait gives up at the
+// bound with one line, no device can be made behind it, and the game ends
+// on its failure result instead of going on waiting.
+TEST(SyncWaitFrames, AGpuThatNeverComesBackEndsTheRunOnItsFailure) {
+  odd_content::Files files;
+  odd_content::addModel(files, "odd_box", odd_content::boxDescription());
+  odd_content::addScene(files, odd_content::placed("b1", "odd_box", 0, -4));
+  OddContent content = odd_content::content(files);
+  content.frames = 45;
+  platform::gl::test::setWaitBoundMs(1000);
+  content.onFrame = [](int frame) {
+    if (frame == 15) platform::gl::test::holdGpu(true);
+  };
+  const OddContentRun run = runOddContent("a GPU that never comes back", content);
+  platform::gl::test::holdGpu(false);
+  platform::gl::test::setWaitBoundMs(0);
+  while (!platform::gl::gpuTimeline().cameBack()) {
+  }
+  ASSERT_TRUE(run.openGl);
+  EXPECT_EQ(3, run.result);
+  EXPECT_LT(run.frames, content.frames);
+  EXPECT_EQ(1, run.count("the device counts as lost")) << run.linesWith("OpenGL device");
+  EXPECT_EQ(1, run.count("Critical D3D error: Can't create D3D Device"))
+      << run.linesWith("D3D");
+  EXPECT_EQ(0, run.count("device made again"));
 }
 
 }  // namespace sync_wait_gl

@@ -71,6 +71,28 @@ class D3D9GlTest : public D3D9Test {
     device->SetRenderState(platform::D3DRS_ZENABLE, 0);
   }
 
+  // Resets the device to the fixture's back buffer (with `swapEffect`):
+  // the default-pool buffer is let go first, as a reset asks, and made
+  // again after it, with the fixture's flat-colour states. D3D_OK or why
+  // the reset was refused (the device then has no buffer).
+  platform::HRESULT resetDevice(platform::D3DSWAPEFFECT swapEffect = platform::D3DSWAPEFFECT_DISCARD) {
+    if (buffer) buffer->Release();
+    buffer = nullptr;
+    platform::D3DPRESENT_PARAMETERS p = windowed(kWidth, kHeight);
+    p.BackBufferFormat = backBufferFormat;
+    p.AutoDepthStencilFormat = platform::D3DFMT_D24S8;
+    p.SwapEffect = swapEffect;
+    const platform::HRESULT r = device->Reset(&p);
+    if (r != platform::D3D_OK) return r;
+    EXPECT_EQ(device->CreateVertexBuffer(4096, platform::D3DUSAGE_DYNAMIC, 0,
+                                         platform::D3DPOOL_DEFAULT, &buffer, nullptr),
+              platform::D3D_OK);
+    device->SetRenderState(platform::D3DRS_LIGHTING, 0);
+    device->SetRenderState(platform::D3DRS_CULLMODE, platform::D3DCULL_NONE);
+    device->SetRenderState(platform::D3DRS_ZENABLE, 0);
+    return r;
+  }
+
   void TearDown() override {
     for (platform::IDirect3DUnknown* o : owned) o->Release();
     if (buffer) buffer->Release();

@@ -58,19 +58,7 @@ class D3D9GlFrontTest : public D3D9GlTest, public ::testing::WithParamInterface<
   void SetUp() override {
     D3D9GlTest::SetUp();
     if (GetParam() == D3DSWAPEFFECT_COPY) return;
-    // The fixture's buffer is in the default pool, which a reset waits for.
-    buffer->Release();
-    buffer = nullptr;
-    D3DPRESENT_PARAMETERS p = windowed(kWidth, kHeight);
-    p.AutoDepthStencilFormat = D3DFMT_D24S8;
-    p.SwapEffect = GetParam();
-    ASSERT_EQ(device->Reset(&p), D3D_OK);
-    ASSERT_EQ(device->CreateVertexBuffer(4096, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &buffer,
-                                         nullptr),
-              D3D_OK);
-    device->SetRenderState(D3DRS_LIGHTING, 0);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_ZENABLE, 0);
+    ASSERT_EQ(resetDevice(GetParam()), D3D_OK);
   }
 
   gl::Device9* gld() const { return static_cast<gl::Device9*>(device); }

@@ -157,14 +157,7 @@ TEST_F(D3D9GlQueryTest, AnEventTheGpuNeverReachesLosesTheDeviceOnceItsWaitPasses
   EXPECT_EQ(1, stallLines());
 
   // A reset device waits for its GPU again, and its events are reached.
-  buffer->Release();
-  buffer = nullptr;
-  D3DPRESENT_PARAMETERS p = windowed(kWidth, kHeight);
-  p.AutoDepthStencilFormat = D3DFMT_D24S8;
-  ASSERT_EQ(D3D_OK, device->Reset(&p));
-  ASSERT_EQ(device->CreateVertexBuffer(4096, D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &buffer,
-                                       nullptr),
-            D3D_OK);
+  ASSERT_EQ(D3D_OK, resetDevice());
   EXPECT_EQ(D3D_OK, device->TestCooperativeLevel());
   begin();
   drawRect(0, 0, 4, 4, 0.5f, 0xFFFFFFFFu);

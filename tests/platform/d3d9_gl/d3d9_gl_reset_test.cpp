@@ -546,7 +546,22 @@ TEST_F(D3D9GlResetTest, MagnifyingFiltersInterpolateBetweenTexels) {
   }
 }
 
-TEST_F(D3D9GlResetTest, AnisotropicMinificationTakesTheLevelOfTheShorterAxis) {
+// A device made with the driver's anisotropic filter trusted: the quads
+// below are small enough for a driver whose filter walks the whole
+// footprint.
+class D3D9GlAnisotropyTest : public D3D9GlResetTest {
+ protected:
+  void SetUp() override {
+    gl::test::trustAnisotropy(true);
+    D3D9GlResetTest::SetUp();
+  }
+  void TearDown() override {
+    D3D9GlResetTest::TearDown();
+    gl::test::trustAnisotropy(false);
+  }
+};
+
+TEST_F(D3D9GlAnisotropyTest, AnisotropicMinificationTakesTheLevelOfTheShorterAxis) {
   // A 16 x 16 texture on a quad 8 wide and 16 high: two texels a pixel
   // across, one down. An isotropic filter takes the level of the longer
   // step (level 1); an anisotropic one of ratio 2 or more the level of the

@@ -27,6 +27,9 @@ class D3D9GlStateChangeTest : public D3D9GlTest, public ::testing::WithParamInte
   void SetUp() override {
     shaderPrograms = GetParam().shaderPrograms;
     backBufferFormat = D3DFMT_A8R8G8B8;
+    // The cases hold the device's own anisotropic filter, on quads small
+    // enough for a driver whose filter walks the whole footprint.
+    gl::test::trustAnisotropy(true);
     D3D9GlTest::SetUp();
     if (HasFatalFailure()) return;
     auto* gl9 = static_cast<gl::Device9*>(device);
@@ -36,6 +39,7 @@ class D3D9GlStateChangeTest : public D3D9GlTest, public ::testing::WithParamInte
   void TearDown() override {
     rig.reset();
     D3D9GlTest::TearDown();
+    gl::test::trustAnisotropy(false);
   }
 
   void runAll(const std::vector<state_change::Case>& cases) {
