@@ -16,7 +16,8 @@
 // The device takes in real time; here the frames it has taken are what the
 // benchmark says, 2,205 an iteration, so each mix makes 50 ms of sound. Both
 // devices' queues are emptied (untimed) before they hold 0.4 s, so that
-// neither ever refuses a write.
+// neither ever refuses a write. The baseline steps the same device, so each
+// run of the mix first catches up, untimed, with what its runs stepped past.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -140,6 +141,12 @@ void BM_MixToAudioDevice(benchmark::State& state) {
     state.SkipWithError("no SDL audio device");
     return;
   }
+  // The baseline steps the same device without mixing, and its runs may
+  // come between this one's (random interleaving): the first mix after them
+  // would make all the sound the device took meanwhile, up to a second of
+  // it. That catching up is mixed here, untimed, so that every timed mix
+  // makes its 50 ms.
+  mixSoundOutput();
   const uint64_t before = b.output->written;
   for (auto _ : state) {
     state.PauseTiming();

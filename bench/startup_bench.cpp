@@ -1,10 +1,11 @@
-// The game's start-up to its quit on a root whose start script quits at
-// once (the sample's shader package, a start script calling quitGame, the
-// run-time root's marker), on the OpenGL and on the software device, against
-// the bare OpenGL start (SDL's offscreen window at 1920 x 1080 with a GL 3.3
-// core context, one clear, one read-back, one swap: bare_gl_start) and the
-// Lua interpreter on an empty chunk: all as processes of their own, from
-// fork to their exit. The time column is the child's processor time (user
+// The game's start-up to its quit on the sample's content, whose start
+// script quits at once (the sample's packages, assets and marker, its
+// main.lua with a "game_start" calling quitGame), on the OpenGL and on the
+// software device, against the bare OpenGL start that draws the same first
+// frame (SDL's offscreen window at 1920 x 1080 with a GL 3.3 core context,
+// the sample's splash picture decoded and drawn over it by one quad, one
+// read-back, one swap: bare_gl_start) and the Lua interpreter on an empty
+// chunk: all as processes of their own, from fork to their exit. The time column is the child's processor time (user
 // and system, from wait4); the counters give its wall time and its peak
 // resident memory. The sample's whole run on the OpenGL device is measured
 // the same way for its peak.
@@ -18,7 +19,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,39 +37,52 @@ std::filesystem::path buildFolder() {
 // Runs a command line of the build's tools; false when it fails.
 bool runTool(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// The quit-at-once root in the scratch folder: "data.txt" (the run-time
-// root's marker), "bin/game" (a link to the built game) and "bin/game.dat"
-// packed by respack from a stage holding the compiled start script and the
-// sample's shader package. Empty when something it needs is not built.
-std::string quitAtOnceGame() {
+// The sample's start: its run-time root made again in the scratch folder
+// from the build's stage of its content (build/sample-source), every
+// package packed by respack as the build packs them, its assets (the
+// splash picture among them) and "data.txt", and "bin/game" a link to the
+// built game; only the start script differs: the sample's own main.lua
+// with its "game_start" made to quit at once. So the start draws the
+// sample's splash, reads its sky, settings, fonts and shader package and
+// runs its scripts' top level, and stops where the sample's story would
+// begin. Empty when something it needs is not built.
+std::string sampleStartGame() {
   static const std::string game = [] {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path build = buildFolder();
     const fs::path built = build / "bin" / "game";
     const fs::path respack = build / "bin" / "respack";
-    const fs::path shaders = build / "sample-source" / ".shared" / "shaders_0050.sbin";
-    if (!fs::exists(built) || !fs::exists(respack) || !fs::exists(shaders)) return std::string();
-    const fs::path root = fs::path(benchScratchFolder()) / "quit-root";
-    const fs::path stage = fs::path(benchScratchFolder()) / "quit-stage";
+    const fs::path content = build / "sample-source";
+    const fs::path sample = ENGINE_SAMPLE_DIR;
+    if (!fs::exists(built) || !fs::exists(respack) || !fs::is_directory(content)) {
+      return std::string();
+    }
+    const fs::path root = fs::path(benchScratchFolder()) / "sample-root";
+    const fs::path stage = fs::path(benchScratchFolder()) / "sample-stage";
     fs::remove_all(root, ec);
     fs::remove_all(stage, ec);
-    fs::create_directories(stage / ".script.compiled");
-    fs::create_directories(stage / ".shared");
-    fs::create_directories(root / "bin");
-    benchWriteFile((stage / "main.lua.txt").string(),
-                   "function game_start()\n  world:quitGame()\nend\n");
+    fs::copy(content, stage, fs::copy_options::recursive, ec);
+    if (ec) return std::string();
+    const fs::path script = fs::path(benchScratchFolder()) / "main-quits.lua";
+    std::ifstream own(sample / "scripts" / "main.lua", std::ios::binary);
+    if (!own) return std::string();
+    std::ostringstream text;
+    text << own.rdbuf() << "\nfunction game_start()\n  world:quitGame()\nend\n";
+    benchWriteFile(script.string(), text.str());
     if (!runTool("/usr/bin/luac5.1 -o '" + (stage / ".script.compiled" / "main.lua").string() +
-                 "' '" + (stage / "main.lua.txt").string() + "'")) {
+                 "' '" + script.string() + "'")) {
       return std::string();
     }
-    fs::remove(stage / "main.lua.txt", ec);
-    fs::copy_file(shaders, stage / ".shared" / "shaders_0050.sbin", ec);
+    fs::create_directories(root / "bin", ec);
     if (!runTool("'" + respack.string() + "' build '" + stage.string() + "' '" +
-                 (root / "bin").string() + "'")) {
+                 (root / "bin").string() + "' --extra-kinds '" +
+                 (sample / "source" / "extra_kinds.txt").string() + "'")) {
       return std::string();
     }
-    benchWriteFile((root / "data.txt").string(), "Run-time root of the start-up measure.\n");
+    fs::copy(sample / "assets", root / "bin" / "assets", fs::copy_options::recursive, ec);
+    if (!ec) fs::copy_file(sample / "data.txt", root / "data.txt", ec);
+    if (ec) return std::string();
     fs::create_hard_link(built, root / "bin" / "game", ec);
     if (ec) fs::copy_file(built, root / "bin" / "game", ec);
     return (root / "bin" / "game").string();
@@ -136,14 +151,14 @@ void measure(benchmark::State& state, const std::vector<std::string>& argv,
 }
 
 void BM_StartToQuit_OpenGL(benchmark::State& state) {
-  const std::string game = quitAtOnceGame();
+  const std::string game = sampleStartGame();
   if (game.empty()) return state.SkipWithError("the game, respack or the sample is not built");
   measure(state, {game}, "opengl");
 }
 BENCHMARK(BM_StartToQuit_OpenGL)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_StartToQuit_Software(benchmark::State& state) {
-  const std::string game = quitAtOnceGame();
+  const std::string game = sampleStartGame();
   if (game.empty()) return state.SkipWithError("the game, respack or the sample is not built");
   measure(state, {game}, "software");
 }
@@ -151,7 +166,7 @@ BENCHMARK(BM_StartToQuit_Software)->UseManualTime()->Unit(benchmark::kMillisecon
 
 void BM_StartToQuit_Baseline_BareOpenGL(benchmark::State& state) {
   const std::string bare = (buildFolder() / "bench" / "bare_gl_start").string();
-  measure(state, {bare});
+  measure(state, {bare, std::string(ENGINE_SAMPLE_DIR) + "/assets/splash_screen.jpg"});
 }
 BENCHMARK(BM_StartToQuit_Baseline_BareOpenGL)
     ->UseManualTime()
