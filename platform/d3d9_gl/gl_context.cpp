@@ -154,10 +154,16 @@ bool Context::presentInto(void* window, uint32_t width, uint32_t height, int int
   glBlitFramebuffer(0, 0, GLint(width), GLint(height), 0, drawableHeight, drawableWidth, 0,
                     GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
   checkError("presentInto");
-  // The swap waits for the frame in the driver, without bound: it is waited
-  // for here, within the GPU's wait bound, first.
-  if (!gpuTimeline().reachAll("the frame a window's present shows")) return false;
+  // A swap waits in the driver, without bound, for the GPU to free a
+  // buffer of the window, so for an earlier frame: the frame before this
+  // one is waited for here first, within the GPU's wait bound, and this
+  // one may still be drawn while the next is made.
+  if (!gpuTimeline().reach(m_presentedGroup, "the frame before the one a window's present shows")) {
+    return false;
+  }
   sdl::api().GL_SwapWindow(target);
+  m_presentedGroup = gpuTimeline().current();
+  gpuTimeline().mark();
   return true;
 }
 

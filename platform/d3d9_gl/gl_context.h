@@ -55,6 +55,8 @@ class Context {
   Context() = default;
   void* m_window = nullptr;
   void* m_context = nullptr;
+  // The GPU's group of the frame the window showed last.
+  uint64_t m_presentedGroup = 0;
   // The window the swap interval was last set for, and the interval.
   void* m_intervalWindow = nullptr;
   int m_interval = -1;
