@@ -31,6 +31,7 @@ class FakeSound : public SceneSound {
   }
   // As the sound system's sound, a pop lets go of the voice.
   bool pop(bool) override {
+    if (refusePop) return false;
     voice = false;
     flags &= ~(kPushed | kVoiceAllocated);
     return true;
@@ -75,6 +76,7 @@ class FakeSound : public SceneSound {
 
   bool refuseVolume = false;
   bool refusePush = false;
+  bool refusePop = false;
   // Whether a voice is connected.
   bool voice = false;
   // Runs first in the release, to look at what its owner still holds.

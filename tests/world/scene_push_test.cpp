@@ -359,10 +359,15 @@ TEST_F(SceneListsPushTest, ASoundStillHoldingItsVoiceIsReportedAndDisconnectedAt
   ASSERT_TRUE(databaseReady);
   Scene scene("game");
   FakeSound* early = sound(scene, 0, "early");
+  FakeSound* stuck = sound(scene, 3, "stuck");
   ASSERT_NE(nullptr, early);
+  ASSERT_NE(nullptr, stuck);
   ASSERT_TRUE(scene.push());
   // Played through its voice while pushed: the pop lets go of it.
   early->voice = true;
+  // One that refuses its pop stays pushed with its voice.
+  stuck->voice = true;
+  stuck->refusePop = true;
   // Made and played while the scene was pushed: never pushed, the pop
   // leaves it with its voice.
   FakeSound* late = sound(scene, 1, "late");
@@ -371,13 +376,15 @@ TEST_F(SceneListsPushTest, ASoundStillHoldingItsVoiceIsReportedAndDisconnectedAt
   calls().clear();
   LogCapture log;
   EXPECT_TRUE(scene.release());
-  EXPECT_EQ((Lines{"Scene [game] releasing: Sound [late] not pop from stack at scene objects pop "
-                   "pass"}),
+  const std::string line = "not pop from stack at scene objects pop pass";
+  EXPECT_EQ((Lines{"Scene [game] releasing: Sound [late] " + line,
+                   "Scene [game] releasing: Sound [stuck] " + line}),
             systemErrorsOf(log));
   EXPECT_EQ((Lines{"release early", "delete early", "disconnect late", "release late",
-                   "delete late"}),
+                   "delete late", "disconnect stuck", "release stuck", "delete stuck"}),
             calls());
   EXPECT_TRUE(scene.sounds().soundList(1).empty());
+  EXPECT_TRUE(scene.sounds().soundList(3).empty());
 }
 
 TEST_F(SceneListsPushTest, PoppingASceneWithDialogsPopsThePushedOnes) {
