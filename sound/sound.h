@@ -76,7 +76,7 @@ class Sound : public SceneSound, public MovieSoundService {
   void autoName();
   void setName(const char* name);
   bool connect(bool forceAllocation);
-  bool disconnect();
+  bool disconnect() override;
   bool stopSound(bool withEvent);
   // A sound marked playing without a voice (after a load or a device
   // restore) starts again; a muted one waits for its volume to return.
@@ -91,7 +91,7 @@ class Sound : public SceneSound, public MovieSoundService {
   bool teleportTo(const char* waypoint);
   bool updateLink();
   bool update(const TimeFrame& frame, uint32_t mode);
-  bool hasVoice() const { return m_voice != nullptr; }
+  bool hasVoice() const override { return m_voice != nullptr; }
   int32_t channel() const;
 
   float volume() const { return m_volume; }

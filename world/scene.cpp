@@ -84,21 +84,30 @@ Scene::Scene(const char* name) : GameObject(name), m_name(name ? name : "") {
 }
 
 Scene::~Scene() {
-  const char* name = m_name.c_str();
-  if (!m_models.empty()) {
-    logSystemError(" Scene [%s] required call release() before destructor (models)", name);
-  }
-  if (!m_particles.list.empty()) {
-    logSystemError(" Scene [%s] required call release() before destructor (particles)", name);
-  }
-  if (!m_lights.list.empty()) {
-    logSystemError(" Scene [%s] required call release() before destructor (lights)", name);
-  }
-  // What was not released would be lost with the scene (and its models
-  // would keep pointing at it): it is released here all the same.
+  reportUnreleased();
+  // What was not released would be lost with the scene (its models would
+  // keep pointing at it, its resource would keep it registered): it is
+  // released here all the same, and only then are the flags cleared.
   release();
   flags = 0;
   if (g_currentScene == this) g_currentScene = nullptr;
+}
+
+void Scene::reportUnreleased() const {
+  const char* name = m_name.c_str();
+  auto report = [name](const char* what) {
+    logSystemError(" Scene [%s] required call release() before destructor (%s)", name, what);
+  };
+  for (int32_t channel = 0; channel < kSoundChannels; ++channel) {
+    if (m_sounds.lists[channel].empty()) continue;
+    const std::string what = std::string("sound->") + SceneSounds::channelName(channel);
+    report(what.c_str());
+  }
+  if (!m_models.empty()) report("models");
+  if (!m_particles.list.empty()) report("particles");
+  if (!m_lights.list.empty()) report("lights");
+  if (!m_physicsHandle.isNull()) report("Physics");
+  if (m_timers && m_timers->count() > 0) report("timers");
 }
 
 void Scene::progressStep(int stage, float value) {
@@ -161,7 +170,10 @@ bool Scene::pushContent() {
     progressStep();
     progressStep();
   }
-  if (!m_sounds.push()) ok = false;
+  if (!m_sounds.push()) {
+    logError("Can't push scene sounds");
+    ok = false;
+  }
   if (!m_triggers->pushAll()) {
     logError("Can't push scene triggers data");
     ok = false;
@@ -256,10 +268,8 @@ bool Scene::pop(bool flag) {
       logError("Can't pop scene [%s] waypoints data", name);
     }
   }
-  // The rain is made again when it is shown next, the shadow atlas at the
-  // next frame.
+  // The rain is made again when it is shown next.
   m_rain.release();
-  m_shadows->releaseAtlas();
   m_cameras.pop();
   bool ok = m_lights.pop(false);
   if (!popModels(flag)) ok = false;
@@ -270,9 +280,15 @@ bool Scene::pop(bool flag) {
     logError("Can't pop scene triggers data");
     ok = false;
   }
+  // A sky whose push was refused is not on its item's list: popping it
+  // would only be refused again.
   if (m_sky && (m_sky->flags() & SceneSky::kPushed) && !m_sky->pop()) {
     logError("Can't pop scene [%s] sky data", name);
   }
+  // The shadows' pop discards the atlas cells, made again at the next
+  // frame; that cannot fail, so "Can't pop scene [%s] shadows data" has no
+  // cause here.
+  m_shadows->releaseAtlas();
   const bool soundsPopped = m_sounds.pop();
   markDirty();
   if (g_log) g_log->flush(true);
@@ -294,14 +310,28 @@ bool Scene::listsModel(ObjectHandle model) const {
 
 bool Scene::release() {
   if (pushed()) pop(false);
+  m_controllerRecords.clear();
   m_camera = nullptr;
   m_cameras.release();
-  m_sounds.release();
   m_triggers->releaseAll();
+  m_sounds.release();
   if (m_actions) m_actions->release();
   // The poses release their objects while the scene still holds them.
   m_waypointSet.release();
   m_dynamicWaypoints.releaseDynamicWaypoints();
+  releaseModels();
+  m_particles.release();
+  releaseSprites();
+  m_dialogs.release();
+  m_lights.release();
+  if (m_lightsets) m_lightsets->clear();
+  if (m_timers) m_timers->deleteAll();
+  m_shadows->clear();
+  m_rain.release();
+  return true;
+}
+
+void Scene::releaseModels() {
   // Deleting a model may reach back into the scene's sets (its lights and
   // particles), so the list is taken over first.
   std::vector<ObjectHandle> models;
@@ -313,15 +343,6 @@ bool Scene::release() {
     model->release();
     delete model;
   }
-  m_particles.release();
-  releaseSprites();
-  m_lights.release();
-  m_dialogs.release();
-  m_rain.release();
-  if (m_lightsets) m_lightsets->clear();
-  m_shadows->clear();
-  if (m_timers) m_timers->deleteAll();
-  return true;
 }
 
 void Scene::allocateModelData() {

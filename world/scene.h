@@ -72,7 +72,9 @@ class Scene : public GameObject,
   // sky.
   explicit Scene(const char* name);
   // Reports what a release should have freed (" Scene [%s] required call
-  // release() before destructor (...)"), then releases it all the same.
+  // release() before destructor (...)": each sound channel, models,
+  // particles, lights, a physics handle, timers), then releases it all the
+  // same.
   ~Scene() override;
 
   // GameObject. The phases run the scene's objects: those without a link
@@ -81,16 +83,23 @@ class Scene : public GameObject,
   const char* instanceName() const override { return m_name.c_str(); }
   ObjectHandle ownerHandle() const override { return ObjectHandle(); }
   // The resource's registration, then cameras, screen actions, waypoints,
-  // triggers, lights, models, sprites, particles and the sky; every step
-  // runs, the result is false when one failed (a light's failure only
-  // logged).
+  // sounds, triggers, lights, models, sprites, particles, dialogs, the sky
+  // and the shadows; every step runs, the result is false when one failed
+  // (a light's failure only logged).
   bool push() override;
+  // The resource's registration, screen actions, waypoints, rain, cameras,
+  // lights, models, sprites, particles, dialogs, triggers, the sky, the
+  // shadows' atlas and the sounds; false when a list step failed.
   bool pop(bool flag) override;
   // The scene's saved form (scene_saved_form.cpp); see the saved-form
   // block below.
   int32_t save(DataStream& stream) override;
   int32_t load(DataStream& stream) override;
   bool validate() override { return true; }
+  // Pops a pushed scene, then lets go of its controller records, cameras,
+  // triggers, sounds, screen actions, waypoints, dynamic waypoints,
+  // models, particles, sprites, dialogs, lights, light sets, timers,
+  // shadows and rain, in this order. Grids stay.
   bool release() override;
 
   // ModelScene (and ParticleScene for the same three names).
@@ -422,6 +431,9 @@ class Scene : public GameObject,
   static void progressStep(int stage = 16, float value = 0.0f);
   bool pushModels();
   bool popModels(bool flag);
+  void releaseModels();
+  // The destructor's report of what the release should have freed.
+  void reportUnreleased() const;
   // The content's push steps after the scene data (steps 7 to 18).
   bool pushContent();
   // The scene's push pushes its shown sprites; pop and release undo it.
@@ -485,6 +497,10 @@ class Scene : public GameObject,
   SceneControllerRecords m_controllerRecords{m_name};
   // The saved form's reserved name (always empty here).
   std::string m_reservedName;
+  // A physics world's handle: none is ever made here, but a loaded game
+  // may bring one, which is kept, saved again and reported if the scene is
+  // deleted unreleased.
+  ObjectHandle m_physicsHandle;
   // The handles of the registry entries the last load restored, until the
   // loaded objects take them.
   std::vector<ObjectHandle> m_restoredRegistry;

@@ -128,8 +128,9 @@ int32_t Scene::save(DataStream& stream) {
     writeName(w, area.name());
     if (w) w.add(area.box.save(stream));
   }
-  // No physics world, and the reserved word.
-  w.u32(0).u32(0);
+  // The physics handle (none unless a loaded game brought one), and the
+  // reserved word.
+  w.u32(m_physicsHandle.value()).u32(0);
   writeMatrix34(w, m_pose);
   w.i32(m_cameras.currentIndex()).u32(m_mainCharacter.value());
   m_cameras.write(w);
@@ -241,6 +242,7 @@ int32_t Scene::load(DataStream& stream) {
   m_cameras.read(r.field("cameras"));
   if (r) m_cameras.setCurrentIndex(currentCamera);
   if (r) m_mainCharacter = ObjectHandle(mainCharacter);
+  if (r) m_physicsHandle = ObjectHandle(physics);
   if (r) r.field("shadows").add(m_shadows->load(stream));
   if (r) r.field("timers").add(timers().read(stream));
   if (r) r.field("triggers").add(m_triggers->read(stream));

@@ -116,6 +116,10 @@ class SceneSound : public GameObject {
   virtual bool restore(const TimeFrame& frame) = 0;
   // The length in seconds; 0 while the sound system cannot tell.
   virtual double length() const { return 0.0; }
+  // Whether a voice of the sound device is connected (never without one).
+  virtual bool hasVoice() const { return false; }
+  // Lets go of the voice; false when there was none to let go.
+  virtual bool disconnect() { return false; }
   // Moves the sound to the named destination; a sound without a place
   // refuses.
   virtual bool teleport(const char* destination, float distance) {

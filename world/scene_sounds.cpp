@@ -14,13 +14,13 @@ constexpr const char* kAutoSoundName = "auto-sound-id";
 
 SceneSound* soundOf(ObjectHandle handle) { return dynamic_cast<SceneSound*>(handle.get()); }
 
-const char* channelName(int32_t channel) {
-  static const char* const kNames[SceneSounds::kChannels] = {"effect", "voice", "ambient",
-                                                            "ambient_loop", "music"};
-  return channel >= 0 && channel < SceneSounds::kChannels ? kNames[channel] : "";
-}
-
 bool validChannel(int32_t channel) { return channel >= 0 && channel < SceneSounds::kChannels; }
+
+// A sound that plays through a voice of its own, which the sound marks as
+// allocated while it holds it.
+bool holdsVoice(const SceneSound& sound) {
+  return sound.hasVoice() && (sound.flags & SceneSound::kVoiceAllocated);
+}
 
 // Visits every sound of the five lists in channel order; an empty entry is
 // reported and makes the walk's result false. `visit` answers false for a
@@ -34,8 +34,8 @@ bool visitSounds(const std::vector<ObjectHandle> (&lists)[SceneSounds::kChannels
     for (size_t i = 0; i < list.size(); ++i) {
       SceneSound* sound = soundOf(list[i]);
       if (!sound) {
-        logError("The [%s] sound %i in scene [%s] has NULL ptr", channelName(channel), int(i),
-                 scene);
+        logError("The [%s] sound %i in scene [%s] has NULL ptr", SceneSounds::channelName(channel),
+                 int(i), scene);
         ok = false;
       } else if (!visit(channel, *sound)) {
         ok = false;
@@ -46,6 +46,12 @@ bool visitSounds(const std::vector<ObjectHandle> (&lists)[SceneSounds::kChannels
 }
 
 }  // namespace
+
+const char* SceneSounds::channelName(int32_t channel) {
+  static const char* const kNames[kChannels] = {"effect", "voice", "ambient", "ambient_loop",
+                                                "music"};
+  return validChannel(channel) ? kNames[channel] : "";
+}
 
 SceneSound* SceneSounds::createSound(int32_t channel, const char* name, const char* source,
                                uint32_t flags) {
@@ -157,7 +163,7 @@ bool SceneSounds::reapplySoundVolumes(bool keep) {
 
 bool SceneSounds::push() {
   return visitSounds(lists, m_sceneName.c_str(), [this](int32_t channel, SceneSound& sound) {
-    if (sound.flags & SceneSound::kPushed) {
+    if (holdsVoice(sound) || (sound.flags & SceneSound::kPushed)) {
       logSystemError("Sound [%s] already allocated and on stack. The sound cannot be pushed",
                      sound.instanceName());
       return true;
@@ -173,6 +179,10 @@ bool SceneSounds::push() {
 }
 
 bool SceneSounds::pop() {
+  // A sound made while its scene was pushed was never pushed itself, and
+  // the sound refuses to pop it with an error of its own: only the pushed
+  // ones are popped. Such a sound that still plays keeps its voice until
+  // the release, which reports it.
   return visitSounds(lists, m_sceneName.c_str(), [](int32_t, SceneSound& sound) {
     if (sound.flags & SceneSound::kPushed) sound.pop(false);
     return true;
@@ -186,7 +196,12 @@ void SceneSounds::release() {
     for (ObjectHandle handle : list) {
       SceneSound* sound = soundOf(handle);
       if (!sound) continue;
-      if (sound->flags & SceneSound::kPlaying) sound->stop(false);
+      if (holdsVoice(*sound)) {
+        logSystemError(
+            "Scene [%s] releasing: Sound [%s] not pop from stack at scene objects pop pass",
+            m_sceneName.c_str(), sound->instanceName());
+        sound->disconnect();
+      }
       if (sound->flags & SceneSound::kPushed) sound->pop(false);
       sound->release();
       delete sound;

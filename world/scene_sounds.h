@@ -18,6 +18,9 @@ class SceneSounds {
   static constexpr int32_t kChannels = 5;
 
   explicit SceneSounds(const std::string& sceneName) : m_sceneName(sceneName) {}
+  // "effect", "voice", "ambient", "ambient_loop", "music"; empty outside
+  // 0..4.
+  static const char* channelName(int32_t channel);
   SceneSounds(const SceneSounds&) = delete;
   SceneSounds& operator=(const SceneSounds&) = delete;
 
@@ -45,7 +48,10 @@ class SceneSounds {
   bool reapplySoundVolumes(bool keep);
 
   // The scene's push, pop and release: false, logged, when an entry is
-  // null or refused; each push steps the loading progress.
+  // null or refused; each push steps the loading progress. The push
+  // leaves out (reported) a sound already pushed or playing through its
+  // own voice; the pop pops the pushed ones; the release reports and
+  // disconnects a sound that still holds its voice.
   bool push();
   bool pop();
   void release();

@@ -2,10 +2,13 @@
 // and dialog subsystems to make, and the makers that hand them out.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/objects/test_game_objects.h"
 #include "world/scene_services.h"
+#include "world/scene_triggers.h"
 
 namespace scene_fakes {
 
@@ -22,11 +25,15 @@ class FakeSound : public SceneSound {
   const char* instanceName() const override { return m_name.c_str(); }
   ObjectHandle ownerHandle() const override { return ObjectHandle(); }
   bool push() override {
+    if (refusePush) return false;
     flags |= kPushed;
     return true;
   }
+  // As the sound system's sound, a pop lets go of the voice.
   bool pop(bool) override {
-    flags &= ~kPushed;
+    if (refusePop) return false;
+    voice = false;
+    flags &= ~(kPushed | kVoiceAllocated);
     return true;
   }
   int32_t save(DataStream&) override { return 0; }
@@ -38,7 +45,15 @@ class FakeSound : public SceneSound {
   bool prepareRender(const TimeFrame&, uint32_t) override { return true; }
   bool refreshLighting() override { return true; }
   bool release() override {
+    if (onRelease) onRelease();
     calls().push_back("release " + m_name);
+    return true;
+  }
+  bool hasVoice() const override { return voice; }
+  bool disconnect() override {
+    calls().push_back("disconnect " + m_name);
+    voice = false;
+    flags &= ~kVoiceAllocated;
     return true;
   }
   bool play(bool, bool autoRelease) override {
@@ -60,6 +75,12 @@ class FakeSound : public SceneSound {
   }
 
   bool refuseVolume = false;
+  bool refusePush = false;
+  bool refusePop = false;
+  // Whether a voice is connected.
+  bool voice = false;
+  // Runs first in the release, to look at what its owner still holds.
+  std::function<void()> onRelease;
 
  private:
   std::string m_name;
@@ -96,8 +117,9 @@ class FakeDialog : public SceneDialog {
     return true;
   }
   bool pop(bool) override {
-    flags &= ~kPushed;
     calls().push_back("pop " + m_name);
+    if (refusePop) return false;
+    flags &= ~kPushed;
     return true;
   }
   int32_t save(DataStream&) override { return 0; }
@@ -109,6 +131,7 @@ class FakeDialog : public SceneDialog {
   bool prepareRender(const TimeFrame&, uint32_t) override { return true; }
   bool refreshLighting() override { return true; }
   bool release() override {
+    if (onRelease) onRelease();
     calls().push_back("release " + m_name);
     return true;
   }
@@ -118,6 +141,8 @@ class FakeDialog : public SceneDialog {
   }
 
   int32_t phrase = -1;
+  bool refusePop = false;
+  std::function<void()> onRelease;
   std::string aliasName;
   ObjectHandle aliasTarget;
 
@@ -137,6 +162,20 @@ class FakeDialogMaker : public SceneDialogMaker {
   }
 
   std::vector<std::string> resources;
+};
+
+// A trigger of the scene that records its release and deletion.
+class FakeTrigger : public TestObject, public TriggerControl {
+ public:
+  FakeTrigger(const char* name, ObjectHandle scene)
+      : TestObject(GameObjectType_TRIGGER, "trigger", name, scene) {}
+  ~FakeTrigger() override { calls().push_back("delete " + instance); }
+  bool enable(bool) override { return true; }
+  int32_t count() const override { return 0; }
+  bool release() override {
+    calls().push_back("release " + instance);
+    return true;
+  }
 };
 
 }  // namespace scene_fakes

@@ -149,6 +149,43 @@ TEST_F(SceneResourceTest, ANormalSceneReadsItsDataAndPushesItsSky) {
   }
 }
 
+TEST_F(SceneResourceTest, ASkyWhosePushWasRefusedIsNotPopped) {
+  ASSERT_TRUE(databaseReady);
+  ZelkSceneDataInstance* resource = requestSceneResource("dock");
+  ASSERT_NE(nullptr, resource);
+  Scene* scene = resource->createScene();
+  ASSERT_NE(nullptr, scene);
+  SceneSky& sky = *scene->sky();
+  // The sky item is busy when the scene is pushed: the sky is refused.
+  sky.item().holder.flags |= ResourceHolderBase::kBusy;
+  {
+    LogCapture log;
+    EXPECT_FALSE(scene->push());
+    EXPECT_TRUE(log.has("Can't register sky [dock]"));
+    EXPECT_TRUE(log.has("Can't push scene [dock] sky"));
+  }
+  EXPECT_TRUE(scene->pushed());
+  EXPECT_FALSE(sky.flags() & SceneSky::kPushed);
+  EXPECT_EQ(0, sky.item().referrerCount());
+  sky.item().holder.flags &= ~ResourceHolderBase::kBusy;
+  // Its pop would only be refused: the scene's pop leaves it alone.
+  {
+    LogCapture log;
+    EXPECT_TRUE(scene->pop(false));
+    EXPECT_FALSE(log.contains("Can't pop")) << ::testing::PrintToString(log.texts());
+  }
+  // The next push registers it, and that pop pops it.
+  ASSERT_TRUE(scene->push());
+  EXPECT_TRUE(sky.flags() & SceneSky::kPushed);
+  EXPECT_EQ(1, sky.item().referrerCount());
+  LogCapture log;
+  EXPECT_TRUE(scene->pop(false));
+  EXPECT_FALSE(sky.flags() & SceneSky::kPushed);
+  EXPECT_EQ(0, sky.item().referrerCount());
+  EXPECT_FALSE(log.contains("Can't pop")) << ::testing::PrintToString(log.texts());
+  finish(scene);
+}
+
 TEST_F(SceneResourceTest, NamesDifferingInCaseAreTwoResources) {
   ASSERT_TRUE(databaseReady);
   ZelkSceneDataInstance* upper = requestSceneResource("Harbor");
