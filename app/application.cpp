@@ -29,6 +29,7 @@
 #include "logic/quest_logic.h"
 #include "objects/object_repository.h"
 #include "platform/process.h"
+#include "render/frame_pass_log.h"
 #include "render/render_core.h"
 #include "render/video_system.h"
 #include "render/world_data_managers.h"
@@ -156,6 +157,7 @@ Application::~Application() {
   if (m_instanceEvent) platform::CloseEvent(static_cast<platform::EventHandle>(m_instanceEvent));
   if (g_app == this) g_app = nullptr;
   setDebugSwitches(0);
+  logFramePasses(false);
 }
 
 int Application::run(void* instance, void* previous, const char* commandLine, int show) {

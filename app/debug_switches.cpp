@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "core/config_store.h"
 #include "core/log.h"
+#include "render/frame_pass_log.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ const DebugSwitchKey kSwitches[] = {
     {"sound_log", false, DEBUG_SOUND_LOG},
     {"sfmodule_log", true, DEBUG_SFMODULE_LOG},
     {"animation_event", false, DEBUG_ANIMATION_EVENT},
+    {"frame_pass_log", false, DEBUG_FRAME_PASS_LOG},
 };
 
 }  // namespace
@@ -43,4 +45,5 @@ void Application::readDebugFlags() {
     logInfo("Enabled flag [%s] %s.", "debug", s.key);
   }
   setDebugSwitches(word);
+  logFramePasses((word & DEBUG_FRAME_PASS_LOG) != 0);
 }

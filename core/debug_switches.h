@@ -23,6 +23,8 @@ enum DEBUG_SWITCH : uint32_t {
   DEBUG_ENABLE_SCRIPT_LOG_MSG = 0x10000,
   DEBUG_SF_STYLE_LOG = 0x20000,
   DEBUG_ANIMATION_EVENT = 0x100000,
+  // Each frame pass's time in the log (render/frame_pass_log.h).
+  DEBUG_FRAME_PASS_LOG = 0x200000,
 };
 
 // True when the switch is on.

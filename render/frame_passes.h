@@ -1,9 +1,10 @@
-// The passes of a frame, for whoever times or checks them (a benchmark, a
-// test): the render core and the world open a scope around each pass as it
-// runs, and an observer set through the test interface below hears each
-// scope begin and end. Passes nest: the shadow receivers, the sky and the
-// rain are drawn inside the scene (and inside the mirror's view of it).
-// Without an observer a scope costs one load and one branch.
+// The passes of a frame, for whoever times or checks them (the log of the
+// debug switch "frame_pass_log", frame_pass_log.h; a benchmark; a test):
+// the render core and the world open a scope around each pass as it runs,
+// and the observer set (by that log or through the test interface below)
+// hears each scope begin and end. Passes nest: the shadow receivers, the
+// sky and the rain are drawn inside the scene (and inside the mirror's view
+// of it). Without an observer a scope costs one load and one branch.
 #pragma once
 
 #include <cstdint>

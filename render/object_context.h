@@ -53,7 +53,8 @@ class ObjectContext {
     return false;
   }
   // True when no instance is registered any more; a subclass reports the
-  // ones still registered. The lists never ask: a resource's release does.
+  // ones still registered. The lists never ask: the link's release does, as
+  // the resource managers destroy their items.
   virtual bool checkReleased() { return true; }
 
   // The link that holds this context; every entry it files names it.

@@ -43,6 +43,11 @@ bool RenderObjectLink::detach() {
   return true;
 }
 
+bool RenderObjectLink::release() {
+  if (m_context) m_context->checkReleased();
+  return detach();
+}
+
 void RenderObjectLink::unlink() {
   if (m_lists) m_lists->removeLink(this);
   m_visible = 0;

@@ -32,8 +32,10 @@ class RenderObjectLink {
   // Deletes the context and unregisters the link; refused (false) while the
   // lists are locked.
   bool detach();
-  // The name the resource managers' destroy-all loops use.
-  bool release() { return detach(); }
+  // The resource managers' destroy-all loops: the context reports the
+  // instances still registered with it (its release check), then the link
+  // detaches.
+  bool release();
 
   // The prepare step of the lists: keeps the context's visibility, then lets
   // it file its entries; a context gone by then is reported once.

@@ -162,7 +162,7 @@ void ZelkResourceManager<T, R, A>::destroyItems() {
   for (int32_t i = 0; i < items.count(); ++i) {
     Item* item = items[i];
     item->holder.release();
-    item->link.detach();
+    item->link.release();
     delete item;
   }
   items.release();

@@ -52,12 +52,6 @@ uint32_t keyCodeOfVirtualKey(uint32_t vk, bool extended) {
     case 0x6F: return DIK_DIVIDE;
     case 0x90: return DIK_NUMLOCK;
     case 0x91: return DIK_SCROLL;
-    case 0xA0: return DIK_LSHIFT;
-    case 0xA1: return DIK_RSHIFT;
-    case 0xA2: return DIK_LCONTROL;
-    case 0xA3: return DIK_RCONTROL;
-    case 0xA4: return DIK_LMENU;
-    case 0xA5: return DIK_RMENU;
     case 0xBA: return DIK_SEMICOLON;
     case 0xBB: return DIK_EQUALS;
     case 0xBC: return DIK_COMMA;

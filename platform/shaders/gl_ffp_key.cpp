@@ -4,6 +4,35 @@
 namespace platform {
 namespace gl {
 
+namespace {
+
+// Whether an operation takes one of its arguments from the stage's texture.
+bool readsTexture(uint32_t op, uint32_t arg1, uint32_t arg2) {
+  // The low four bits select the argument; the others modify it.
+  auto texture = [](uint32_t arg) { return (arg & 0xF) == D3DTA_TEXTURE; };
+  return (texture(arg1) && op != D3DTOP_SELECTARG2) || (texture(arg2) && op != D3DTOP_SELECTARG1);
+}
+
+// A stage with no texture whose operation reads the texture hands on the
+// current colour (at stage 0 the diffuse one), its colour and its alpha
+// each on its own: Direct3D 9 takes the diffuse for the texture argument of
+// a stage without a texture, and its default stage 0 then draws the
+// vertex colour and alpha as they are.
+void passCurrentWithoutTexture(FfpStageKey& s) {
+  if (readsTexture(s.colorOp, s.colorArg1, s.colorArg2)) {
+    s.colorOp = D3DTOP_SELECTARG1;
+    s.colorArg1 = D3DTA_CURRENT;
+    s.colorArg2 = 0;
+  }
+  if (s.alphaOp != D3DTOP_DISABLE && readsTexture(s.alphaOp, s.alphaArg1, s.alphaArg2)) {
+    s.alphaOp = D3DTOP_SELECTARG1;
+    s.alphaArg1 = D3DTA_CURRENT;
+    s.alphaArg2 = 0;
+  }
+}
+
+}  // namespace
+
 size_t FfpKeyHash::operator()(const FfpKey& key) const {
   // FNV-1a over the key's bytes.
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&key);
@@ -70,10 +99,10 @@ FfpKey makeFfpKey(const DeviceState& state, const VertexLayout& layout,
     s.alphaArg1 = uint8_t(ts(D3DTSS_ALPHAARG1));
     s.alphaArg2 = uint8_t(ts(D3DTSS_ALPHAARG2));
     s.resultTemp = ts(D3DTSS_RESULTARG) == D3DTA_TEMP;
-    // A stage without a texture keeps its operations: its texture
-    // argument reads opaque white, as Direct3D defines it.
     s.textureKind = textureKinds[i];
-    if (s.textureKind) {
+    if (!s.textureKind) {
+      passCurrentWithoutTexture(s);
+    } else {
       const uint32_t index = ts(D3DTSS_TEXCOORDINDEX);
       s.texCoordSet = uint8_t(index & 7);
       s.texGen = uint8_t(index >> 16);

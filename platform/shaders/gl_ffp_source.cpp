@@ -317,7 +317,9 @@ uniform vec4 uTFactor;
     } else if (st.textureKind == 2) {
       s += "  vec4 tex" + n + " = texture(uCube[" + n + "], vTex[" + n + "].xyz);\n";
     } else {
-      // A stage without a texture reads opaque white.
+      // Only the texture-alpha blends still read a stage without a
+      // texture (its other reads hand on the current colour, see the key):
+      // as opaque white.
       s += "  vec4 tex" + n + " = vec4(1.0);\n";
     }
     const std::string c1 = argument(st.colorArg1, i), c2 = argument(st.colorArg2, i);

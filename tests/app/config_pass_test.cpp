@@ -20,6 +20,7 @@
 #include "core/win_file_stream.h"
 #include "platform/keyboard_layout.h"
 #include "platform/text.h"
+#include "render/frame_pass_log.h"
 #include "tests/support/test_support.h"
 #include "world/save_game.h"
 
@@ -179,6 +180,22 @@ TEST_F(ConfigPassTest, DebugSwitchesTakeTheirCodeDefaultsAndLogEachEnabledOne) {
   EXPECT_FALSE(log.contains("Enabled flag [debug] input_log"));
   EXPECT_TRUE(debugSwitch(DEBUG_SFMODULE_LOG));
   EXPECT_FALSE(debugSwitch(DEBUG_RESOURCE_LOG));
+}
+
+// The switch "frame_pass_log" puts each frame pass's time in the log from
+// the configuration pass that reads it on, until one reads it off.
+TEST_F(ConfigPassTest, TheFramePassLogFollowsItsSwitch) {
+  for (bool on : {true, false}) {
+    useBuiltIn(std::string("[game]\ncompany = Fenwold\n[debug]\nframe_pass_log = ") +
+               (on ? "yes" : "no"));
+    LogCapture log;
+    app.reloadConfiguration();
+    EXPECT_EQ(debugSwitch(DEBUG_FRAME_PASS_LOG), on);
+    EXPECT_EQ(log.count("Enabled flag [debug] frame_pass_log."), on ? 1 : 0);
+    log.clear();
+    { FramePassScope pass(FramePass::kInterface); }
+    EXPECT_EQ(log.contains("Frame pass [interface]: "), on);
+  }
 }
 
 TEST_F(ConfigPassTest, BuiltInConfigurationTurnsTheScriptCallLogOff) {

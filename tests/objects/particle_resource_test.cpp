@@ -205,6 +205,12 @@ TEST_F(ParticleResourceTest, TheReleaseCheckSparesInterfaceParticles) {
   EXPECT_FALSE(contextOf(r)->checkReleased());
   EXPECT_EQ(log.count("Not all particle references release for model [sparks]"), 1);
   EXPECT_TRUE(log.has(" 1) sparks_1"));
+  // The link's release, as the particle manager's destroy-all runs it,
+  // makes the same report before the context goes.
+  log.clear();
+  EXPECT_TRUE(r.link.release());
+  EXPECT_EQ(log.count("Not all particle references release for model [sparks]"), 1);
+  EXPECT_EQ(nullptr, r.link.context());
 }
 
 TEST_F(ParticleResourceTest, CollectFilesRowZeroByRenderOrderAndDistance) {

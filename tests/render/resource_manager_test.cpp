@@ -232,14 +232,35 @@ TEST_F(ManagerTest, ReleaseUnreferencedFreesOnlyAllocatedItemsNobodyUses) {
   kept->referrers.release();
 }
 
+// A render context that records its release check and its deletion.
+class ReleaseCheckedContext : public ObjectContext {
+ public:
+  ReleaseCheckedContext(RenderObjectLink* owner, std::vector<std::string>& calls)
+      : ObjectContext(owner), m_calls(calls) {}
+  ~ReleaseCheckedContext() override { m_calls.push_back("delete context"); }
+  void collect(const Matrix34&) override {}
+  bool checkReleased() override {
+    m_calls.push_back("check released");
+    return false;
+  }
+
+ private:
+  std::vector<std::string>& m_calls;
+};
+
 TEST_F(ManagerTest, DestroyItemsReleasesDetachesAndDeletesEveryItem) {
   TestManager manager;
-  addItem(manager, "alpha", true);
+  TestItem* alpha = addItem(manager, "alpha", true);
+  // The item's render side asks its context to report what is still
+  // registered before it goes.
+  ASSERT_TRUE(alpha->link.attach(new ReleaseCheckedContext(&alpha->link, calls())));
   calls().clear();
   manager.destroyItems();
   EXPECT_EQ(0, manager.count());
   EXPECT_EQ(0, manager.items.capacity());
-  EXPECT_EQ((std::vector<std::string>{"prepareDelete alpha", "delete"}), calls());
+  EXPECT_EQ((std::vector<std::string>{"prepareDelete alpha", "check released", "delete context",
+                                      "delete"}),
+            calls());
 }
 
 TEST_F(ManagerTest, ItemsStillReferredToReportTheirLostReferences) {

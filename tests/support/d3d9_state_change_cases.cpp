@@ -1,9 +1,9 @@
 // The render states, one case each (two for a pair Direct3D sets as one),
 // with the pixels worked out from Direct3D 9's rules. Unless a case says
 // otherwise: the target is cleared to blue with depth 1 and stencil 0, a
-// green quad at depth 0.5 covers it, stage 0 modulates the (absent, so
-// opaque white) texture with the diffuse colour and takes the diffuse
-// alpha, nothing is lit, culled or depth-tested, and (8, 8) is read.
+// green quad at depth 0.5 covers it, stage 0 modulates the texture
+// with the diffuse colour (without a texture: the diffuse colour) and takes
+// the diffuse alpha, nothing is lit, culled or depth-tested, and (8, 8) is read.
 #include "tests/support/colour_expect.h"
 #include "tests/support/d3d9_state_change_case.h"
 

@@ -98,8 +98,9 @@ std::vector<Level> levelsOf(Texture t) {
 
 }  // namespace
 
-Rig::Rig(IDirect3DDevice9* device, StateOf state) : m_device(device), m_state(std::move(state)) {
-  m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+Rig::Rig(IDirect3DDevice9* device, StateOf state, bool defaultStage)
+    : m_device(device), m_state(std::move(state)) {
+  if (!defaultStage) m_device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   const DeviceState& s = m_state();
   m_renderStates.assign(s.renderStates, s.renderStates + kD3DRenderStateLimit);
   for (uint32_t stage = 0; stage < kDeviceStages; ++stage) {

@@ -27,9 +27,10 @@ namespace state_change {
 class Rig {
  public:
   using StateOf = std::function<const platform::DeviceState&()>;
-  // `state` answers the device's state record. The device's stage 0 takes
-  // the diffuse alpha from now on (its default takes the texture's).
-  Rig(platform::IDirect3DDevice9* device, StateOf state);
+  // `state` answers the device's state record. Unless `defaultStage`, the
+  // device's stage 0 takes the diffuse alpha from now on (its default takes
+  // the texture's, which is the diffuse one only while no texture is bound).
+  Rig(platform::IDirect3DDevice9* device, StateOf state, bool defaultStage = false);
   ~Rig();
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;

@@ -88,8 +88,7 @@ TEST_F(D3D9GlTest, CullModeFollowsDirect3DWinding) {
 
 TEST_F(D3D9GlTest, AlphaTestComparesWithTheReference) {
   device->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
-  // No texture: the alpha comes from the vertex colour only when the stage
-  // says so (a missing texture reads opaque white).
+  // No texture: the alpha comes from the vertex colour.
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
   struct Case {
     D3DCMPFUNC func;

@@ -422,28 +422,34 @@ TEST_F(D3D9GlResetTest, UpdateSurfaceCopiesWholeBlocksOfACompressedLevel) {
   EXPECT_EQ(pixel(12, 3), 0xFF000000u);
 }
 
-TEST_F(D3D9GlResetTest, TextureArgumentOfAStageWithoutATextureIsOpaqueWhite) {
-  // No texture on stage 0: D3DTA_TEXTURE reads (1, 1, 1, 1). The alpha is
-  // seen through blending over black: colour times alpha.
+TEST_F(D3D9GlResetTest, AnOperationReadingTheTextureOfAStageWithoutOneHandsOnTheDiffuse) {
+  // No texture on stage 0: an operation that reads D3DTA_TEXTURE (however
+  // modified) gives the current colour, here the diffuse one, in colour and
+  // in alpha each on its own; one that does not read it is as usual. The
+  // alpha is seen through blending over black: colour times alpha.
   const uint32_t d = 0x40FF8040u;
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  const double a = 64.0 / 255.0;
+  device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x80FFFFFFu);
+  const double a = 64.0 / 255.0, f = 128.0 / 255.0;
+  const uint32_t diffuse = argb(1, a, a * 128 / 255, a * 64 / 255);
   const struct {
     uint32_t op, arg1, arg2, alphaOp;
     uint32_t expected;
   } cases[] = {
-      {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, 0xFFFFFFFFu},
-      {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, 0xFFFFFFFFu},
-      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, 0xFFFF8040u},
+      {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, diffuse},
+      // Neither added to nor multiplied by itself.
+      {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, diffuse},
+      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, diffuse},
       {D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
-       0xFF000000u},
-      // The diffuse alpha where the alpha operation takes the diffuse.
+       diffuse},
+      // The factor, by the diffuse alpha, where the colour does not read
+      // the texture.
+      {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTOP_SELECTARG1, argb(1, a, a, a)},
+      // The factor's alpha where the alpha operation does not read it.
       {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2,
-       argb(1, a, a, a)},
-      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
-       argb(1, a, a * 128 / 255, a * 64 / 255)},
+       argb(1, f, f * 128 / 255, f * 64 / 255)},
   };
   for (const auto& c : cases) {
     device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
@@ -451,7 +457,8 @@ TEST_F(D3D9GlResetTest, TextureArgumentOfAStageWithoutATextureIsOpaqueWhite) {
     device->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
     device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
     device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2,
+                                 c.alphaOp == D3DTOP_SELECTARG2 ? D3DTA_TFACTOR : D3DTA_DIFFUSE);
     begin();
     drawRect(0, 0, 16, 16, 0.5f, d);
     finish();

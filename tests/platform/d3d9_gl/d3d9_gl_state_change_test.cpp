@@ -67,6 +67,17 @@ TEST_P(D3D9GlStateChangeTest, EveryRenderStateChangedAloneGivesDirect3DsPixels) 
   runAll(state_change::renderStateCases());
 }
 
+// The same on stage 0 as a new device has it, whose alpha is the absent
+// texture's: the diffuse alpha, as the cases work their pixels out with.
+TEST_P(D3D9GlStateChangeTest, EveryRenderStateChangedAloneOnTheDefaultStageGivesDirect3DsPixels) {
+  rig.reset();
+  ASSERT_EQ(D3D_OK, device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE));
+  auto* gl9 = static_cast<gl::Device9*>(device);
+  rig = std::make_unique<state_change::Rig>(
+      device, [gl9]() -> const DeviceState& { return gl9->state(); }, true);
+  runAll(state_change::renderStateCases());
+}
+
 TEST_P(D3D9GlStateChangeTest, EveryTextureStageStateChangedAloneGivesDirect3DsPixels) {
   runAll(state_change::stageStateCases());
 }

@@ -34,6 +34,7 @@ TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt)
     uint8_t bytes[16];
     float scale[4];                   // the input times this is the colour
     uint32_t expected;
+    const char* line = nullptr;       // what the device reports of the draw
   };
   auto f = [](float a, float b, float c, float d, uint8_t* out) {
     const float v[4] = {a, b, c, d};
@@ -64,8 +65,19 @@ TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt)
       // The shader reads texcoord 3, the declaration gives texcoord 2:
       // the input reads (0, 0, 0, 1).
       {"no element of the usage and index", D3DDECLTYPE_FLOAT4, D3DDECLUSAGE_TEXCOORD, 2,
-       "dcl_texcoord3", {}, {1, 1, 1, 1}, 0xFF000000u},
+       "dcl_texcoord3", {}, {1, 1, 1, 1}, 0xFF000000u,
+       "OpenGL device: a vertex shader reads an input (usage, index 5, 3) the declaration "
+       "does not give; it reads (0, 0, 0, 1)"},
   };
+  // The device's lines, each kind reported again in this test.
+  struct Reports {
+    std::vector<std::string> lines;
+    Reports() {
+      setPlatformReporter([this](const std::string& line) { lines.push_back(line); });
+      test::forgetPlatformReports();
+    }
+    ~Reports() { setPlatformReporter(nullptr); }
+  } reports;
   f(0.2f, 7, 7, 7, cases[4].bytes);
   f(0.2f, 0.4f, 7, 7, cases[5].bytes);
   f(0.2f, 0.4f, 0.6f, 7, cases[6].bytes);
@@ -77,6 +89,7 @@ TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt)
   owned.push_back(inputs);
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
+    reports.lines.clear();
     const D3DVERTEXELEMENT9 elements[] = {
         {0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
         {1, 0, k.type, 0, k.usage, k.usageIndex}, D3DDECL_END()};
@@ -107,6 +120,8 @@ TEST_F(GlDeviceShaderInputTest, EachElementTypeReachesItsInputAsDirect3DReadsIt)
     const std::vector<uint32_t> pixels = readBack(target, kWidth, kHeight, D3DFMT_A8R8G8B8);
     ASSERT_EQ(pixels.size(), size_t(kWidth) * kHeight);
     EXPECT_TRUE(nearColour(pixels[8 * kWidth + 8], k.expected));
+    EXPECT_EQ(k.line ? std::vector<std::string>{k.line} : std::vector<std::string>{},
+              reports.lines);
   }
   device->SetStreamSource(1, nullptr, 0, 0);
 }
