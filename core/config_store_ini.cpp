@@ -37,9 +37,8 @@ void ConfigStore::parseText(const std::vector<std::string>& lines, bool force, b
   auto commentBlock = [&](int index) {
     std::string block;
     for (int i = marker + 1; i < index; ++i) {
-      const std::string& raw = lines[size_t(i)];
-      if (scanIniLine(raw).kind != IniLineKind::Comment) continue;
-      block += raw.substr(raw.find(';')) + "\r\n";
+      const IniLine line = scanIniLine(lines[size_t(i)]);
+      if (line.kind == IniLineKind::Comment) block += line.value;
     }
     return block;
   };

@@ -12,6 +12,7 @@ IniLine scanIniLine(const std::string& raw) {
   const std::string line = raw.substr(pos);
   if (line[0] == ';') {
     out.kind = IniLineKind::Comment;
+    out.value = line + "\r\n";
     return out;
   }
   if (line[0] == '[') {

@@ -1,6 +1,7 @@
 // Packs the readable built-in default configuration (INI text) into the
-// binary form of the configuration store, every variable locked, compresses
-// it as a block and writes a C++ source that embeds the block.
+// binary form of the configuration store, every variable locked and carrying
+// the comment lines written directly above it, compresses it as a block and
+// writes a C++ source that embeds the block.
 //
 //   config_pack <default_config.ini> <output.cpp>
 //
@@ -19,9 +20,14 @@
 
 namespace {
 
-using Category = std::map<std::string, std::string>;  // key -> value, sorted by bytes
+struct Variable {
+  std::string value;
+  std::string comment;  // the store's form: lines from ';', each ended by CR LF
+};
+using Category = std::map<std::string, Variable>;  // sorted by bytes, as the store keeps them
 
 constexpr size_t kNameMax = 127;
+constexpr size_t kTextMax = 65535;  // a length field of the binary form is 16 bits
 
 bool fail(const std::string& where, const std::string& what) {
   std::fprintf(stderr, "%s: error: %s\n", where.c_str(), what.c_str());
@@ -48,22 +54,33 @@ bool parse(const std::string& path, const std::string& text,
            std::map<std::string, Category>& categories) {
   std::vector<std::string> lines = splitLines(text);
   Category* current = nullptr;
+  // The comment lines since the last category or variable line, as the
+  // store's parser gathers them. A category keeps none: its comment would be
+  // written into "setup.ini" above the player's options of that category.
+  std::string comment;
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string where = path + ":" + std::to_string(i + 1);
     IniLine line = scanIniLine(lines[i]);
     switch (line.kind) {
       case IniLineKind::Blank:
+        break;
       case IniLineKind::Comment:
+        comment += line.value;
         break;
       case IniLineKind::Category:
         if (line.name.size() > kNameMax) return fail(where, "category name too long");
         current = &categories[line.name];
+        comment.clear();
         break;
       case IniLineKind::Variable:
         if (!current) return fail(where, "variable before any category");
         if (line.name.empty() || line.name.size() > kNameMax) return fail(where, "bad key");
-        if (line.value.size() > 65535) return fail(where, "value too long");
-        if (!current->emplace(line.name, line.value).second) return fail(where, "duplicate key");
+        if (line.value.size() > kTextMax) return fail(where, "value too long");
+        if (comment.size() > kTextMax) return fail(where, "comment too long");
+        if (!current->emplace(line.name, Variable{line.value, comment}).second) {
+          return fail(where, "duplicate key");
+        }
+        comment.clear();
         break;
       default:
         return fail(where, "malformed line: " + lines[i]);
@@ -87,7 +104,7 @@ void putText(std::string& out, const std::string& text) {
 }
 
 // The binary form: save and reload requests 1 and 0, then the categories
-// and their variables (lock flag 1, no comments).
+// (without comments) and their variables (lock flag 1, with comments).
 std::string binaryForm(const std::map<std::string, Category>& categories) {
   std::string out;
   out += char(1);
@@ -97,11 +114,11 @@ std::string binaryForm(const std::map<std::string, Category>& categories) {
     putText(out, name);
     putText(out, "");
     putU32(out, vars.size());
-    for (const auto& [key, value] : vars) {
+    for (const auto& [key, var] : vars) {
       out += char(1);
       putText(out, key);
-      putText(out, "");
-      putText(out, value);
+      putText(out, var.comment);
+      putText(out, var.value);
     }
   }
   return out;

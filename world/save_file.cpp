@@ -5,10 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/compressed_block.h"
 #include "core/data_stream.h"
 #include "core/field_io.h"
-#include "core/inflate_stream.h"
 #include "core/log.h"
 #include "core/memory_stream.h"
 #include "files/image_buffer.h"
@@ -133,31 +131,6 @@ int32_t saveBodyLength(const uint8_t* bytes, int32_t available) {
   if (!FieldReader(view).u8(flag).u32(stored).u32(unpacked) || flag != 1) return available;
   if (int64_t(stored) + kBlockHeader > int64_t(available)) return available;
   return int32_t(stored) + kBlockHeader;
-}
-
-bool saveBodyUnpacks(DataStream& stream) {
-  uint32_t shotSize = 0;
-  if (!readWordAt(stream, stream.size() - 8, shotSize)) return false;
-  // The body follows the screenshot, the marker and the stored time.
-  const int64_t start = int64_t(shotSize) + 12;
-  const int32_t end = saveTrailerStart(stream);
-  if (end < 0 || start >= end) return false;
-  std::vector<uint8_t> bytes(size_t(end - start));
-  const bool read = stream.seekTo(int32_t(start)) &&
-                    stream.readExact(bytes.data(), int32_t(bytes.size())) >= 0;
-  stream.seekTo(0);
-  if (!read) return false;
-  const int32_t length = saveBodyLength(bytes.data(), int32_t(bytes.size()));
-  MemoryStream view(bytes.data(), length);
-  uint8_t flag = 0;
-  uint32_t stored = 0, unpacked = 0;
-  if (length <= kBlockHeaderSize || !FieldReader(view).u8(flag).u32(stored).u32(unpacked) ||
-      flag != 1 || int64_t(stored) + kBlockHeaderSize != int64_t(length)) {
-    return true;
-  }
-  if (!checkUncompressedLength(unpacked, stored)) return false;
-  InflateStream body(bytes.data() + kBlockHeaderSize, int32_t(stored), int32_t(unpacked));
-  return body.finish();
 }
 
 int32_t writeSaveTrailer(DataStream& stream, const std::u16string& title,

@@ -62,12 +62,6 @@ int32_t saveTrailerStart(DataStream& stream);
 // them (raw bytes, or a block the reader will refuse).
 int32_t saveBodyLength(const uint8_t* bytes, int32_t available);
 
-// Whether the body of a save file that readSaveTrailer found valid unpacks
-// as a load would unpack it: a compressed block whose data inflates whole
-// and matches its checksum. A body kept as bare bytes carries nothing to
-// check it by and passes. Reads the body through without keeping it.
-bool saveBodyUnpacks(DataStream& stream);
-
 // The title, its length, the tag, the markers and the screenshot size; the
 // bytes written or negative.
 int32_t writeSaveTrailer(DataStream& stream, const std::u16string& title,

@@ -250,8 +250,8 @@ void SaveGame::loadGame(const char* saveName) {
   }
   if (!bodyRead) {
     releaseUnusedData();
-    // The file is left as it is: a later look (the save list, a person)
-    // finds it as damaged as this load did.
+    // The file is left as it is: the save list still shows it by its
+    // trailer, and every later load refuses it with this line.
     logError("Can't read save data of [%s]: damaged: its data does not unpack", path.c_str());
     stop();
     return;

@@ -1,6 +1,6 @@
 // The save list: the two save folders searched for save files, each file's
-// trailer checked and its body unpacked (without keeping it), the valid ones
-// kept sorted by last-write time and name.
+// trailer checked (its body is not read), the valid ones kept sorted by
+// last-write time and name.
 #include "world/save_list.h"
 
 #include "core/log.h"
@@ -136,16 +136,12 @@ bool SaveFileList::scanFolder(const std::string& folder) {
     g_paths->set(PATH_SAVED_GAME_NAME, saveName);
     uint32_t check = 0;
     {
+      // Only the trailer is read: a listing costs a few small reads per
+      // save, however large its data. A save whose data was damaged behind
+      // an intact trailer is listed; its load refuses it with its line.
       std::unique_ptr<WinFileStream> stream = WinFileStream::openFileForRead(path);
       if (!stream) continue;
       check = readSaveTrailer(*stream, title);
-      // A save whose trailer holds but whose data is damaged would fail its
-      // load: it is not offered as a save.
-      if (saveTrailerValid(check) && !saveBodyUnpacks(*stream)) {
-        logSystemError("Ignore broken save file [%s]: damaged: its data does not unpack",
-                       path.c_str());
-        continue;
-      }
     }
     if (!saveTrailerValid(check)) {
       logSystemError("Ignore broken save file [%s]", path.c_str());

@@ -147,6 +147,48 @@ TEST_F(ConfigPassTest, BuiltInKeysWinAndTheFileSuppliesTheRest) {
   EXPECT_TRUE(app.config->findCategory("game")->find("company")->isLocked());
 }
 
+// Every key of the built-in block keeps its value whatever "setup.ini" says
+// of it, and none of them is written back to the file with the options.
+TEST_F(ConfigPassTest, NoBuiltInKeyCanBeChangedBySetupIni) {
+  ConfigStore builtIn;
+  ASSERT_TRUE(builtIn.loadDefaults());
+  std::string ini;
+  size_t keys = 0;
+  for (const auto& cat : builtIn.categories()) {
+    ini += "[" + cat->name() + "]\r\n";
+    for (const auto& var : cat->variables()) {
+      ini += "; from the options\r\n" + var->name() + " = changed_" + var->name() + "\r\n";
+      ++keys;
+    }
+  }
+  ini += "[game]\r\nplayer_name = Ann\r\n";
+  writeSetupIni(ini);
+  app.reloadConfiguration();
+  EXPECT_EQ(50u, keys);
+  for (const auto& cat : builtIn.categories()) {
+    for (const auto& var : cat->variables()) {
+      SCOPED_TRACE(cat->name() + "." + var->name());
+      const ConfigVariable* now = app.config->findCategory(cat->name())->find(var->name());
+      ASSERT_NE(nullptr, now);
+      EXPECT_TRUE(now->isLocked());
+      EXPECT_EQ(var->value(), now->value());
+      EXPECT_EQ(var->comment(), now->comment());
+    }
+  }
+  EXPECT_EQ(value("game", "player_name"), "Ann");
+
+  app.config->saveRequest = 1;
+  app.config->commit();
+  std::unique_ptr<WinFileStream> file =
+      WinFileStream::openFileForRead(app.paths->get(PATH_SETUP_INI));
+  ASSERT_TRUE(file);
+  std::string written(size_t(file->size()), '\0');
+  ASSERT_EQ(int32_t(written.size()), file->readExact(&written[0], int32_t(written.size())));
+  EXPECT_NE(std::string::npos, written.find("player_name")) << written;
+  EXPECT_EQ(std::string::npos, written.find("changed_")) << written;
+  EXPECT_EQ(std::string::npos, written.find("from the options")) << written;
+}
+
 TEST_F(ConfigPassTest, MissingSetupIniIsLoggedAndThePassGoesOn) {
   LogCapture log;
   int readers = 0;

@@ -2,8 +2,9 @@
 // folder that cannot be written (a read-only mount, which even root cannot
 // write) keeps the slot's earlier file and the story neither restores it as
 // this game nor pretends it saved; a save that is damaged after it was
-// written is refused at the restore, kept as it is, left out of the save
-// list, and the sample starts a new game that says so on the screen.
+// written is refused at the restore and kept as it is, the save list still
+// shows it by its trailer, and the sample starts a new game that says so on
+// the screen.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -102,7 +103,7 @@ TEST(SampleSaveFailures, AFolderThatCannotBeWrittenKeepsTheEarlierSaveAndIsNotRe
   EXPECT_EQ("", surroundings.home.readFile(std::string(kSaveFolder) + "/slot1.sav.tmp"));
 }
 
-TEST(SampleSaveFailures, ADamagedSaveIsRefusedKeptLeftOutOfTheListAndANewGameStarts) {
+TEST(SampleSaveFailures, ADamagedSaveIsRefusedKeptListedAndANewGameStarts) {
   RunSurroundings surroundings;
   ASSERT_TRUE(copySampleRuntime(surroundings.program))
       << "the sample run-time root is made by the target sample_runtime";
@@ -125,7 +126,7 @@ TEST(SampleSaveFailures, ADamagedSaveIsRefusedKeptLeftOutOfTheListAndANewGameSta
   });
   LogCapture log;
   SampleRun run;
-  bool listedAfter = true;
+  bool listedAfter = false;
   {
     Application app;
     run = runSampleOnFakeClock(app, nullptr);
@@ -155,10 +156,11 @@ TEST(SampleSaveFailures, ADamagedSaveIsRefusedKeptLeftOutOfTheListAndANewGameSta
     EXPECT_FALSE(log.contains(wrong)) << wrong << " in " << texts(log);
   }
   EXPECT_TRUE(inOrder(log, "a new game starts", "log():the effects end")) << texts(log);
-  // The file stays as the damage left it, and no list offers it again.
+  // The file stays as the damage left it. The list reads trailers only: it
+  // shows the slot with its title, right after the save and after the run,
+  // and says nothing of the damage that the restore found.
   EXPECT_EQ(damaged, readHostFile(host));
-  EXPECT_FALSE(listedAfter);
-  EXPECT_TRUE(log.contains("Ignore broken save file [" + file +
-                           "]: damaged: its data does not unpack"))
-      << texts(log);
+  EXPECT_TRUE(listedAfter);
+  EXPECT_TRUE(inOrder(log, "log():saved slot1: true", "log():save [slot1]: ")) << texts(log);
+  EXPECT_FALSE(log.contains("Ignore broken save file")) << texts(log);
 }

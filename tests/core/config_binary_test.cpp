@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "core/config_store.h"
@@ -131,6 +132,8 @@ TEST(ConfigBinary, BuiltInBlockLoadsItsSourceAllLocked) {
       const ConfigVariable* loaded = store.findCategory(cat->name())->find(var->name());
       ASSERT_NE(loaded, nullptr) << var->name();
       EXPECT_EQ(loaded->value(), var->value());
+      // The comment lines above a key come with it, as the parser keeps them.
+      EXPECT_EQ(loaded->comment(), var->comment()) << var->name();
       ++count;
     }
   }
@@ -210,6 +213,52 @@ TEST(ConfigBinary, BuiltInBlockHoldsTheStartUpKeysWithTheirValues) {
     EXPECT_TRUE(variable->isLocked());
     EXPECT_EQ(k.value, variable->value());
   }
+}
+
+// The block's categories and how many keys each holds. Of a category's keys
+// only those the engine's readers take from here are set; the others (every
+// key of script and video among them) stay out, so that "setup.ini" or the
+// code default supplies them.
+TEST(ConfigBinary, BuiltInBlockHoldsItsCategoriesWithTheirKeys) {
+  ConfigStore store;
+  ASSERT_TRUE(store.loadDefaults());
+  struct Row {
+    const char* category;
+    size_t keys;      // set in the block
+    size_t capacity;  // the most the category holds
+  };
+  const Row rows[] = {
+      {"camera", 1, 1},      {"console", 3, 3},          {"debug", 6, 11},
+      {"debug-functions", 0, 2}, {"export", 4, 20},      {"game", 8, 10},
+      {"keyboard", 12, 12},  {"render", 2, 4},           {"script", 0, 72},
+      {"setup-defaults", 5, 5}, {"sound", 1, 1},         {"stillframe", 8, 8},
+      {"video", 0, 2},
+  };
+  ASSERT_EQ(std::size(rows), store.categories().size());
+  size_t total = 0, capacity = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.category);
+    const ConfigCategory* category = store.findCategory(row.category);
+    ASSERT_NE(nullptr, category);
+    EXPECT_EQ(row.keys, category->variables().size());
+    EXPECT_LE(row.keys, row.capacity);
+    EXPECT_EQ("", category->comment());
+    for (const auto& var : category->variables()) {
+      EXPECT_TRUE(var->isLocked()) << var->name();
+      EXPECT_TRUE(var->hasValue()) << var->name();
+    }
+    total += row.keys;
+    capacity += row.capacity;
+  }
+  EXPECT_EQ(50u, total);
+  EXPECT_EQ(151u, capacity);
+  // The two debug names are this game's content: the crate's sparks and the
+  // menu's start button.
+  EXPECT_EQ("sparks", store.readString("debug", "debug_particle_name", ""));
+  EXPECT_EQ("btn_start", store.readString("debug", "debug_sf_name", ""));
+  // A packed comment is the store's form of the lines above the key.
+  EXPECT_EQ("; Seconds a button must be held for a drag to start (code default 0.75).\r\n",
+            store.findCategory("stillframe")->find("mouse_hold_start_time")->comment());
 }
 
 TEST(ConfigBinary, LoadDefaultsReplacesTheContentEachTime) {

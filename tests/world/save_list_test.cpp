@@ -1,6 +1,7 @@
 // The save list: the two save folders, names without regard to case, the
-// order by time and name, broken files skipped and reported, the date and
-// time texts, and the cells handed to the scripts.
+// order by time and name, files with a broken trailer skipped and reported,
+// saves damaged behind an intact trailer listed (their load refuses them),
+// the date and time texts, and the cells handed to the scripts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,13 @@ using save_file_test::SaveFileFixture;
 constexpr uint64_t kSampleTime = 134419899090000000ull;
 
 std::string narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+// Every logged text, one to a line.
+std::string shown(const LogCapture& log) {
+  std::string all;
+  for (const std::string& text : log.texts()) all += text + "\n";
+  return all;
+}
 
 class SaveListTest : public SaveFileFixture {
  protected:
@@ -135,10 +143,13 @@ TEST_F(SaveListTest, BrokenFilesAndOtherNamesAreLeftOut) {
 }
 
 // A save whose trailer holds but whose data does not unpack (a byte changed
-// inside the deflate data, the data cut short, the block's uncompressed
-// length past what its bytes can hold) is not offered: a load would refuse
-// it. A body kept as bare bytes carries nothing to check and is listed.
-TEST_F(SaveListTest, ASaveWhoseDataDoesNotUnpackIsLeftOut) {
+// inside the deflate data, its checksum changed, the block's uncompressed
+// length past what its bytes can hold) is listed by its trailer like any
+// other, without a line: the list reads no body. Its load is what refuses
+// it, with its line, and leaves the file as it was. A body kept as bare
+// bytes carries nothing to check: it is not refused as damaged, and its
+// bytes go to the game's state as they stand.
+TEST_F(SaveListTest, ASaveWhoseDataDoesNotUnpackIsListedAndItsLoadRefused) {
   body.bytes = std::string(4000, 'a') + save_file_test::KnownBody::noise(200);
   save("good", "Good", kSampleTime);
   const std::string good = fileBytes("good.sav");
@@ -159,25 +170,37 @@ TEST_F(SaveListTest, ASaveWhoseDataDoesNotUnpackIsLeftOut) {
   const struct {
     const char* name;
     const std::string& bytes;
-    bool listed;
+    bool refused;
   } cases[] = {
-      {"flipped", flipped, false},
-      {"checksum", checksum, false},
-      {"claimsmore", claimsMore, false},
-      {"bare", bare, true},
+      {"flipped", flipped, true},
+      {"checksum", checksum, true},
+      {"claimsmore", claimsMore, true},
+      {"bare", bare, false},
   };
   for (const auto& c : cases) dir.writeFile(std::string("user/save/") + c.name + ".sav", c.bytes);
-  LogCapture log;
-  SaveFileList list;
-  list.rebuild();
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.listed, list.find(c.name) != nullptr) << c.name;
-    const std::string message = "Ignore broken save file [" + saveFolder() + "\\" + c.name +
-                                ".sav]: damaged: its data does not unpack";
-    EXPECT_EQ(c.listed ? 0 : 1, log.count(message)) << c.name;
-    EXPECT_EQ(c.bytes, fileBytes(std::string(c.name) + ".sav")) << c.name;
+  {
+    LogCapture log;
+    SaveFileList list;
+    list.rebuild();
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_NE(nullptr, list.find(c.name));
+      EXPECT_EQ(u"Good", list.find(c.name)->header.title);
+    }
+    EXPECT_NE(nullptr, list.find("good"));
+    EXPECT_FALSE(log.contains("Ignore broken save file")) << shown(log);
   }
-  EXPECT_NE(nullptr, list.find("good"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    core().loadGame(c.name);
+    const std::string refusal = "Can't read save data of [" + saveFolder() + "\\" + c.name +
+                                ".sav]: damaged: its data does not unpack";
+    EXPECT_EQ(c.refused ? 1 : 0, log.count(refusal)) << shown(log);
+    EXPECT_EQ(!c.refused, log.contains("LOAD GAME [" + std::string(c.name) + "]")) << shown(log);
+    EXPECT_FALSE(log.contains("SUCCESS LOADED GAME")) << shown(log);
+    EXPECT_EQ(c.bytes, fileBytes(std::string(c.name) + ".sav"));
+  }
 }
 
 TEST_F(SaveListTest, AFolderWithoutSavesScansNothing) {
