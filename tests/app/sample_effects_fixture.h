@@ -223,11 +223,21 @@ inline std::string effectsProfile(bool bloom, bool depth) {
   std::istringstream profile(
       readHostFile(std::string(testSourceDir()) + "/sample/profiles/effects/setup.ini"));
   std::string settings;
+  int switched = 0;
   for (std::string line; std::getline(profile, line);) {
-    if (line.rfind("pp_bloom", 0) == 0) line = std::string("pp_bloom = ") + (bloom ? "yes" : "no");
-    if (line.rfind("pp_depth", 0) == 0) line = std::string("pp_depth = ") + (depth ? "yes" : "no");
+    if (line.rfind("pp_bloom", 0) == 0) {
+      line = std::string("pp_bloom = ") + (bloom ? "yes" : "no");
+      ++switched;
+    }
+    if (line.rfind("pp_depth", 0) == 0) {
+      line = std::string("pp_depth = ") + (depth ? "yes" : "no");
+      ++switched;
+    }
     settings += line + "\r\n";
   }
+  // A profile that could not be read, or that no longer names both
+  // effects, would leave the runs at other settings than their names say.
+  EXPECT_EQ(2, switched) << "pp_bloom and pp_depth in sample/profiles/effects/setup.ini";
   return settings + "[game]\r\nuse_screenshot = yes\r\n";
 }
 
