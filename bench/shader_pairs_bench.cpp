@@ -56,19 +56,22 @@ std::vector<float> uvRows() {
   return {0.5f, 0, 0, 0.5f, 0, -0.5f, 0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 1};
 }
 
-// The 13 taps of a horizontal Gaussian blur at texel steps 0, +-1, +-3, ...
+// The sample's blur reads five taps (GaussianFilterSmall).
+constexpr int kBlurTaps = 5;
+
+// The taps of a horizontal Gaussian blur at texel steps 0, +-1, +-3.
 std::vector<float> blurTaps() {
   std::vector<float> taps;
   std::vector<float> weights;
   float sum = 0.0f;
-  for (int i = 0; i < 13; ++i) {
+  for (int i = 0; i < kBlurTaps; ++i) {
     const int k = i == 0 ? 0 : (i % 2 ? 1 : -1) * (2 * ((i + 1) / 2) - 1);
     const float w = std::exp(-float(k * k) / 18.0f);
     weights.push_back(w);
     sum += w;
     taps.insert(taps.end(), {float(k) / float(kWidth), 0.0f, 0.0f, 0.0f});
   }
-  for (int i = 0; i < 13; ++i) taps[size_t(i) * 4 + 2] = weights[size_t(i)] / sum;
+  for (int i = 0; i < kBlurTaps; ++i) taps[size_t(i) * 4 + 2] = weights[size_t(i)] / sum;
   return taps;
 }
 
@@ -97,13 +100,13 @@ std::vector<float> with9() {
 std::vector<ProgramCase> cases() {
   std::vector<ProgramCase> out;
   out.push_back({"blur", "ps_2_0PS_HDR_BLUR", {{0, uvRows()}}, blurTaps(), {0},
-                 R"(uniform vec4 pc[13];
+                 R"(uniform vec4 pc[5];
 uniform sampler2D source;
 in vec4 t0;
 out vec4 fragColor;
 void main() {
   vec4 sum = texture(source, t0.xy + pc[0].xy) * pc[0].z;
-  for (int i = 1; i < 13; ++i) sum = texture(source, t0.xy + pc[i].xy) * pc[i].z + sum;
+  for (int i = 1; i < 5; ++i) sum = texture(source, t0.xy + pc[i].xy) * pc[i].z + sum;
   fragColor = sum;
 })"});
   out.push_back({"poisson_dof", "ps_2_0PS_HDR_POISSON_DOF", {{0, uvRows()}}, poissonTaps(), {0, 1},

@@ -1,5 +1,5 @@
 // The sample's effects stretch drawn through the OpenGL device with shader
-// programs, three runs that differ only in the bloom and the depth of
+// programs, four runs that differ only in the bloom and the depth of
 // field, and what the frames' tests measure in them. Where each thing of
 // the scene "effects" lands on the frame is worked out from its placements
 // (sample/source/.scene/effects.txt) and the camera that drew the frame:
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,14 +215,35 @@ inline int runEffectsStretch(const std::string& settings, OpenGlForTheRun::Shade
          }).result;
 }
 
+// The sample's effects profile as a first run of ./run-game.sh gets it
+// (sample/profiles/effects/setup.ini), with the bloom and the depth of
+// field as given and the saved game's screenshot on: the frames' tests
+// measure the effects at the settings the sample ships.
+inline std::string effectsProfile(bool bloom, bool depth) {
+  std::istringstream profile(
+      readHostFile(std::string(testSourceDir()) + "/sample/profiles/effects/setup.ini"));
+  std::string settings;
+  int switched = 0;
+  for (std::string line; std::getline(profile, line);) {
+    if (line.rfind("pp_bloom", 0) == 0) {
+      line = std::string("pp_bloom = ") + (bloom ? "yes" : "no");
+      ++switched;
+    }
+    if (line.rfind("pp_depth", 0) == 0) {
+      line = std::string("pp_depth = ") + (depth ? "yes" : "no");
+      ++switched;
+    }
+    settings += line + "\r\n";
+  }
+  // A profile that could not be read, or that no longer names both
+  // effects, would leave the runs at other settings than their names say.
+  EXPECT_EQ(2, switched) << "pp_bloom and pp_depth in sample/profiles/effects/setup.ini";
+  return settings + "[game]\r\nuse_screenshot = yes\r\n";
+}
+
 inline EffectsRun runEffects(bool bloom, bool depth) {
   EffectsRun run;
-  const std::string settings =
-      std::string("[video]\r\ndetails = high\r\nshadows = soft\r\nwater = high\r\n"
-                  "waterReflection = yes\r\npp_bloom = ") +
-      (bloom ? "yes" : "no") + "\r\npp_depth = " + (depth ? "yes" : "no") +
-      "\r\n[render]\r\nsupport_3d_sky = yes\r\n[camera]\r\ndof_minimal_focus_distance = 6.2\r\n"
-      "[game]\r\nuse_screenshot = yes\r\n";
+  const std::string settings = effectsProfile(bloom, depth);
   run.result = runEffectsStretch(
       settings, OpenGlForTheRun::kWithShaders,
       [&](int n, Application& app, SceneCamera& camera, platform::gl::Device9& gl) {
@@ -247,15 +269,17 @@ class SampleEffectsTest : public ::testing::Test {
     s_plain = new EffectsRun(runEffects(false, false));
     s_bloom = new EffectsRun(runEffects(true, false));
     s_depth = new EffectsRun(runEffects(false, true));
+    s_every = new EffectsRun(runEffects(true, true));
   }
   static void TearDownTestSuite() {
     delete s_plain;
     delete s_bloom;
     delete s_depth;
-    s_plain = s_bloom = s_depth = nullptr;
+    delete s_every;
+    s_plain = s_bloom = s_depth = s_every = nullptr;
   }
   void SetUp() override {
-    for (const EffectsRun* run : {s_plain, s_bloom, s_depth}) {
+    for (const EffectsRun* run : {s_plain, s_bloom, s_depth, s_every}) {
       ASSERT_EQ(0, run->result);
       ASSERT_EQ(1024, run->first.width) << "no frame of the effects scene under its camera";
       ASSERT_EQ(1024, run->later.width);
@@ -268,6 +292,8 @@ class SampleEffectsTest : public ::testing::Test {
   static EffectsRun* s_plain;
   static EffectsRun* s_bloom;
   static EffectsRun* s_depth;
+  // The profile as the sample ships it: bloom and depth of field both on.
+  static EffectsRun* s_every;
 };
 
 }  // namespace sample_effects

@@ -127,7 +127,8 @@ void bandMean(const Picture& p, int y0, int y1, double mean[3]) {
 
 const std::pair<const char*, EffectsRun**> kRuns[] = {{"plain", &SampleEffectsTest::s_plain},
                                                        {"bloom", &SampleEffectsTest::s_bloom},
-                                                       {"depth of field", &SampleEffectsTest::s_depth}};
+                                                       {"depth of field", &SampleEffectsTest::s_depth},
+                                                       {"every effect", &SampleEffectsTest::s_every}};
 
 }  // namespace
 

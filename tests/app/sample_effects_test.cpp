@@ -9,6 +9,16 @@ namespace sample_effects {
 EffectsRun* SampleEffectsTest::s_plain = nullptr;
 EffectsRun* SampleEffectsTest::s_bloom = nullptr;
 EffectsRun* SampleEffectsTest::s_depth = nullptr;
+EffectsRun* SampleEffectsTest::s_every = nullptr;
+
+namespace {
+
+// The run without post effects and the one of the shipped profile, whose
+// post effects draw over the mirror and the rain at reduced sizes.
+const std::pair<const char*, EffectsRun**> kPlainAndEvery[] = {
+    {"plain", &SampleEffectsTest::s_plain}, {"every effect", &SampleEffectsTest::s_every}};
+
+}  // namespace
 
 // crate_1's right face (normal +x, its centre 1.66 from the lamp, inside
 // its radius) faces the lamp (cosine 0.91) and the sun (cosine 0.6); its
@@ -34,23 +44,28 @@ TEST_F(SampleEffectsTest, TheLampsSideOfTheCrateIsBrighterThanItsOtherSide) {
 // (x, 0.04 - y, z), the point mirrored in the water's top at 0.02. The
 // crate's front face (z -4.5) at heights 0.3 to 0.8 mirrors onto the pond
 // between z -3.6 and -2.6: there the water shows the crate's checker,
-// where beside it (x 2) it shows the sky.
+// where beside it (x 2) it shows the sky. It does so under the shipped
+// profile's post effects too.
 TEST_F(SampleEffectsTest, ThePondMirrorsTheCrate) {
-  const Picture& p = s_plain->steady;
-  const float front = kCrate1.z + 0.5f;
-  double mirrored = 0.0, beside = 0.0;
-  int n = 0;
-  for (float y = 0.3f; y <= 0.81f; y += 0.1f) {
-    const Point m = at(p, s_plain->camera, Vector3(kCrate1.x, 0.04f - y, front));
-    const Point o = at(p, s_plain->camera, Vector3(2.0f, 0.04f - y, front));
-    mirrored += patch(p, m.x, m.y, 5).spread;
-    beside += patch(p, o.x, o.y, 5).spread;
-    ++n;
+  for (const auto& [name, run] : kPlainAndEvery) {
+    SCOPED_TRACE(name);
+    const Picture& p = (*run)->steady;
+    const CameraView& camera = (*run)->camera;
+    const float front = kCrate1.z + 0.5f;
+    double mirrored = 0.0, beside = 0.0;
+    int n = 0;
+    for (float y = 0.3f; y <= 0.81f; y += 0.1f) {
+      const Point m = at(p, camera, Vector3(kCrate1.x, 0.04f - y, front));
+      const Point o = at(p, camera, Vector3(2.0f, 0.04f - y, front));
+      mirrored += patch(p, m.x, m.y, 5).spread;
+      beside += patch(p, o.x, o.y, 5).spread;
+      ++n;
+    }
+    mirrored /= n;
+    beside /= n;
+    EXPECT_GT(mirrored, 2.0 * beside + 4.0) << "checker in the water " << mirrored << ", beside "
+                                            << beside;
   }
-  mirrored /= n;
-  beside /= n;
-  EXPECT_GT(mirrored, 2.0 * beside + 4.0) << "checker in the water " << mirrored << ", beside "
-                                          << beside;
 }
 
 // Rain falls between the camera and the ground: between frames a tenth of
@@ -58,7 +73,8 @@ TEST_F(SampleEffectsTest, ThePondMirrorsTheCrate) {
 // rows, where nothing else moves) change under the translucent drops. Where
 // the drops fall is random, and in one tenth of a second only a few may
 // cross those rows, so the changes are counted over the eight steps of the
-// rain's first second. Before the rain the same rows hold still.
+// rain's first second. Before the rain the same rows hold still. The
+// drops show through the shipped profile's post effects too.
 TEST_F(SampleEffectsTest, RainDropsMoveBetweenFrames) {
   auto changed = [](const Picture& a, const Picture& b) {
     int n = 0;
@@ -69,13 +85,16 @@ TEST_F(SampleEffectsTest, RainDropsMoveBetweenFrames) {
     }
     return n;
   };
-  const std::vector<Picture>& frames = s_plain->rainFrames;
-  ASSERT_EQ(9u, frames.size());
-  int moved = 0;
-  for (size_t i = 1; i < frames.size(); ++i) moved += changed(frames[i - 1], frames[i]);
-  EXPECT_GE(moved, 1500);
-  const int changedDry = changed(s_plain->first, s_plain->later);
-  EXPECT_LT(changedDry, moved / 80) << "pixels changed before the rain";
+  for (const auto& [name, run] : kPlainAndEvery) {
+    SCOPED_TRACE(name);
+    const std::vector<Picture>& frames = (*run)->rainFrames;
+    ASSERT_EQ(9u, frames.size());
+    int moved = 0;
+    for (size_t i = 1; i < frames.size(); ++i) moved += changed(frames[i - 1], frames[i]);
+    EXPECT_GE(moved, 1500);
+    const int changedDry = changed((*run)->first, (*run)->later);
+    EXPECT_LT(changedDry, moved / 80) << "pixels changed before the rain";
+  }
 }
 
 // Above the horizon the camera sees the 3D sky: its main layer runs from
@@ -138,8 +157,10 @@ double groundMean(const Picture& p, const CameraView& camera, float x0, float x1
 // stays with the post effects on, whose passes leave the frame's colour
 // mask without alpha, the one channel of the shadow atlas.
 TEST_F(SampleEffectsTest, ACratesShadowDarkensTheGroundWhereTheSunProjectsItOnly) {
-  const std::pair<const char*, const EffectsRun*> runs[] = {
-      {"plain", s_plain}, {"bloom", s_bloom}, {"depth of field", s_depth}};
+  const std::pair<const char*, const EffectsRun*> runs[] = {{"plain", s_plain},
+                                                            {"bloom", s_bloom},
+                                                            {"depth of field", s_depth},
+                                                            {"every effect", s_every}};
   for (const auto& [name, run] : runs) {
     SCOPED_TRACE(name);
     const Picture& p = run->steady;
@@ -152,6 +173,36 @@ TEST_F(SampleEffectsTest, ACratesShadowDarkensTheGroundWhereTheSunProjectsItOnly
     ASSERT_GE(right, 0.0);
     EXPECT_LT(shadow, 0.7 * left) << "shadow " << shadow << ", lit ground " << left;
     EXPECT_LT(std::abs(left - right), 0.1 * left) << "lit ground " << left << " and " << right;
+  }
+}
+
+// The soft shadows blur their atlas: across the far edge of crate_1's
+// shadow (x -2.75, where the sun's ray past the box's top left edge meets
+// the ground) the ground darkens over a stretch of ground, not from one
+// pixel to the next. Along x at the crate's depth, the points between a
+// fifth and four fifths of the way from the lit ground's level (x -3.4)
+// to the shadow's (x -2.3) span at least 0.06 of the ground, the profile
+// sampled every 0.01 (the atlas's blur spreads three of its texels a tap).
+TEST_F(SampleEffectsTest, TheCratesShadowHasASoftEdge) {
+  for (const EffectsRun* run : {s_plain, s_every}) {
+    const Picture& p = run->steady;
+    const CameraView& camera = run->camera;
+    std::vector<double> profile;
+    for (float x = -3.4f; x <= -2.29f; x += 0.01f) {
+      profile.push_back(groundMean(p, camera, x, x, -5.2f, -4.8f));
+    }
+    const double lit = profile.front();
+    const double dark = profile.back();
+    ASSERT_GT(lit, dark + 20.0) << "lit " << lit << ", shadow " << dark;
+    int from = -1, to = -1;
+    for (int i = 0; i < int(profile.size()); ++i) {
+      if (from < 0 && profile[size_t(i)] < lit - 0.2 * (lit - dark)) from = i;
+      if (to < 0 && profile[size_t(i)] < lit - 0.8 * (lit - dark)) to = i;
+    }
+    ASSERT_GE(from, 0);
+    ASSERT_GE(to, from);
+    EXPECT_GE(0.01 * (to - from), 0.06) << "the edge from x " << -3.4 + 0.01 * from << " to "
+                                        << -3.4 + 0.01 * to;
   }
 }
 

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The sample's blur reads the five taps of GaussianFilterSmall.
+constexpr int kSampleBlurTaps = 5;
+
 class ProcHdrGlTest : public SampleShadersGlTest {
  protected:
   static int red(uint32_t argb) { return channel(argb, 16); }
@@ -50,7 +53,7 @@ TEST_F(ProcHdrGlTest, TheBlurSpreadsAnImpulseOverOddStepsWithTheGaussianWeights)
   ASSERT_EQ(w * size_t(height), across.size());
   for (int y = cy - 2; y <= cy + 2; ++y) {
     for (int x = cx - 16; x <= cx + 16; ++x) {
-      const double expected = y == cy ? 255.0 * tapWeight(13, 5.0, x - cx) : 0.0;
+      const double expected = y == cy ? 255.0 * tapWeight(kSampleBlurTaps, 5.0, x - cx) : 0.0;
       const uint32_t p = across[size_t(y) * w + size_t(x)];
       EXPECT_NEAR(expected, red(p), 1.0) << x << ", " << y;
       EXPECT_EQ(red(p), channel(p, 8)) << x << ", " << y;
@@ -68,8 +71,8 @@ TEST_F(ProcHdrGlTest, TheBlurSpreadsAnImpulseOverOddStepsWithTheGaussianWeights)
   for (int y = cy - 13; y <= cy + 13; ++y) {
     for (int x = cx - 13; x <= cx + 13; ++x) {
       // The first pass stored its values in 8 bits.
-      const double first = std::round(255.0 * tapWeight(13, 5.0, x - cx));
-      const double expected = first * tapWeight(13, 5.0, y - cy);
+      const double first = std::round(255.0 * tapWeight(kSampleBlurTaps, 5.0, x - cx));
+      const double expected = first * tapWeight(kSampleBlurTaps, 5.0, y - cy);
       EXPECT_NEAR(expected, red(both[size_t(y) * w + size_t(x)]), 1.0) << x << ", " << y;
     }
   }
@@ -210,8 +213,14 @@ TEST_F(ProcHdrGlTest, BloomLightsTheDarkSidePastABrightEdgeFallingOffWithDistanc
   const std::vector<uint32_t> bloom = targetPixels(ProcTextureTable::kHdr5);
   ASSERT_EQ(w * size_t(shown->height), bloom.size());
   const size_t row = size_t(shown->height / 2) * w;
-  // Light past the edge on the dark side, less with every texel away.
-  EXPECT_GT(red(bloom[row + size_t(edge - 1)]), 40);
+  // Light past the edge on the dark side, less with every texel away. The
+  // five-tap kernel of deviation 5 weighs 0.216 at the centre, 0.212 at
+  // +-1 step and 0.180 at +-3. The first blur (steps of 2 texels here)
+  // leaves 0.82 of white 3 texels into the bright side and all of it 11
+  // in, 0.32 and 0.5 over the threshold; the second one (steps of 4)
+  // reaches both from the dark texel next to the edge: 0.212 x 0.32 +
+  // 0.180 x 0.5 of white, 40.
+  EXPECT_NEAR(40, red(bloom[row + size_t(edge - 1)]), 4);
   for (int x = edge - 1; x > edge - 40; --x) {
     EXPECT_GE(red(bloom[row + size_t(x)]), red(bloom[row + size_t(x - 1)])) << x;
   }
