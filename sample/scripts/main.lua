@@ -1139,6 +1139,7 @@ function start_play()
   expect_refusal("a position controller takes no target")
   log("main character crate_far again: ", tostring(world:setMainCharacter("crate_far")))
   log("the player's move keys drive crate_far")
+  frame_the_play()
   show_prompt("prompt.play")
   if world.is_on_display then
     input.button.onOpenMainMenu = "sample_play_over"
