@@ -217,6 +217,7 @@ function interface_glass()
   local copy = glass:clone("sample_glass_copy")
   if copy then copy.y = 500 end
   log("glass copy: ", tostring(copy ~= nil))
+  label_glass_panes()
 end
 
 function sample_glass_down(item)

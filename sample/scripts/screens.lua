@@ -397,9 +397,32 @@ end
 
 function hide_door_picture() hide_items("door_view") end
 
+-- The two panes of glass say what they are on a band each, the pane
+-- above its own and the copy below its own: the pane takes a click on its
+-- middle (its corners are clear and let a click through), the copy none.
+function label_glass_panes()
+  local hud = sfmanager:open("hud")
+  local glass, copy = hud and hud:get("sample_glass"), hud and hud:get("sample_glass_copy")
+  -- The bands are a little wider than the panes, as wide as their words.
+  local wider = 40
+  if glass then
+    banded_words("glass_band", "glass_label", glass.y - 72, locales:get("ui.glass_label"),
+                 glass.x - wider, glass.w + 2 * wider)
+  end
+  if copy then
+    banded_words("glass_copy_band", "glass_copy_label", copy.y + copy.h,
+                 locales:get("ui.glass_copy_label"), copy.x - wider, copy.w + 2 * wider)
+  end
+  log("glass panes labelled: ", tostring(glass ~= nil), ", ", tostring(copy ~= nil))
+end
+
 -- The interface's own pieces the story shows while it takes the mouse (the
--- button with the splash image and the two panes of glass) leave with it.
-function hide_interface_pieces() hide_items("sample_button", "sample_glass", "sample_glass_copy") end
+-- button with the splash image and the two panes of glass with their
+-- labels) leave with it.
+function hide_interface_pieces()
+  hide_items("sample_button", "sample_glass", "sample_glass_copy", "glass_band", "glass_label",
+             "glass_copy_band", "glass_copy_label")
+end
 
 -- The player's name: a label over a light field, the box's text inside it
 -- in dark ink, centred. The proposed name (the user's) goes as soon as a
