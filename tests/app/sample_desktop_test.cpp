@@ -712,7 +712,7 @@ TEST_F(SampleOnTheDesktop, TheOptionsScreenLiesOverTheMenuWithEveryRowReadable) 
   // shows, dark and plain.
   const double* v = run->optionsViewport;
   for (const auto& at : {std::make_pair(100.0, 192.0), std::make_pair(200.0, 300.0),
-                         std::make_pair(300.0, 372.0), std::make_pair(460.0, 196.0),
+                         std::make_pair(150.0, 372.0), std::make_pair(460.0, 196.0),
                          std::make_pair(600.0, 271.0), std::make_pair(740.0, 341.0),
                          std::make_pair(780.0, 390.0)}) {
     const int x = int(v[0] + at.first * v[2] / 1024.0), y = int(v[1] + at.second * v[3] / 768.0);
@@ -865,7 +865,9 @@ TEST_F(SampleOnTheDesktop, EachMoveKeyHeldOnTheXServerSlidesTheMainCharacterAlon
     EXPECT_TRUE(logged(way->line)) << allLog();
     // The position controller moves its target along the model's own axis
     // by 150 x 0.005 = 0.75 units a second of a held key, and the model
-    // follows through its smoothing; along the other axes nothing.
+    // follows through its smoothing (the key's press and release each reach
+    // the engine within a frame or two); along the other axes only what is
+    // left of the key before's smoothing, half a second after its release.
     const Matrix34& start = m.farBefore;
     const Vector3 moved(m.farAfter.t.x - start.t.x, m.farAfter.t.y - start.t.y,
                         m.farAfter.t.z - start.t.z);
@@ -875,10 +877,10 @@ TEST_F(SampleOnTheDesktop, EachMoveKeyHeldOnTheXServerSlidesTheMainCharacterAlon
     };
     const double held = kHoldFrames * kSampleFrame * 0.75;
     EXPECT_GT(way->sign * along(way->axis), held * 0.5);
-    EXPECT_LT(way->sign * along(way->axis), held + 0.02);
+    EXPECT_LT(way->sign * along(way->axis), held * 1.25);
     for (int axis = 0; axis < 3; ++axis) {
       if (axis == way->axis) continue;
-      EXPECT_NEAR(0.0, along(axis), 1e-3) << "axis " << axis;
+      EXPECT_NEAR(0.0, along(axis), 0.05) << "axis " << axis;
     }
   }
   EXPECT_TRUE(logged("log():the play ends")) << allLog();
