@@ -217,6 +217,7 @@ function interface_glass()
   local copy = glass:clone("sample_glass_copy")
   if copy then copy.y = 500 end
   log("glass copy: ", tostring(copy ~= nil))
+  label_glass_panes()
 end
 
 function sample_glass_down(item)
@@ -1139,6 +1140,7 @@ function start_play()
   expect_refusal("a position controller takes no target")
   log("main character crate_far again: ", tostring(world:setMainCharacter("crate_far")))
   log("the player's move keys drive crate_far")
+  frame_the_play()
   show_prompt("prompt.play")
   if world.is_on_display then
     input.button.onOpenMainMenu = "sample_play_over"

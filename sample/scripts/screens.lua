@@ -45,8 +45,12 @@ function menu_stage()
       plate.order = 2
       plate.onMouseDown = "menu_button_down"
     end
+    -- The label, as tall as its words, stands in the middle of its plate.
     local button = menu:get(name)
-    if button then button.onMouseDown = "menu_button_down" end
+    if button then
+      button.onMouseDown = "menu_button_down"
+      button.y = y + (64 - button.h) / 2
+    end
   end
   input.button.onOpenMainMenu = "menu_escape"
   local wait = menu_auto_start
@@ -187,38 +191,64 @@ local function option_row_text(row)
   return locale_text(row.key) .. ": " .. option_value(row.id)
 end
 
+-- The options screen lies over the menu: its module draws above the menu's
+-- (the module's order is added to its items'), its panel is opaque and
+-- covers the menu's buttons, their glow and the intro movie, and its words
+-- stand above the panel (the rows in dark ink on their light plates, the
+-- heading in light ink on the panel).
+local options_order = 100
+local options_opened = {}
+
+-- A button of the options screen: its words in dark ink (an item as wide
+-- as they are, centred) over a light plate of the button's size; both
+-- take the click.
+function options_button(options, name, x, y, w, text, handler)
+  local plate = screen_item(options, name .. "_plate", x, y, w, 52, "sample_button")
+  local words = screen_item(options, name, x, y + 10, w, 40, nil, text, true)
+  for order, item in ipairs({ plate, words }) do
+    item.order = order + 1
+    item.onMouseDown = handler
+  end
+end
+
 function options_open()
   local options = sfmanager:open("options")
   if not options then return end
   menu_in_options = true
   setup:init()
-  local menu = sfmanager:open("menu")
+  options.order = options_order
   options:push()
   local panel = options:layer("panel")
   if panel then panel:create(options) end
-  screen_item(options, "title", 312, 136, 400, 40, nil, locales:get("options.title"))
+  local title = screen_item(options, "title", 312, 136, 400, 40, nil, locales:get("options.title"))
+  if title then title.order = 2 end
   for i, row in ipairs(option_rows) do
-    local item = screen_item(options, row.id, 262, 140 + 70 * i, 500, 52, "sample_button",
-                             option_row_text(row), true)
-    if item then item.onMouseDown = "options_row_down" end
+    options_button(options, row.id, 262, 140 + 70 * i, 500, option_row_text(row), "options_row_down")
   end
-  local back = screen_item(options, "back", 412, 600, 200, 52, "sample_button",
-                           locales:get("options.back"), true)
-  if back then back.onMouseDown = "options_back_down" end
+  options_button(options, "back", 412, 600, 200, locales:get("options.back"), "options_back_down")
+  options_opened = { details = setup:GDetails(), shadows = setup:GShadows() }
   log("options opened: details ", setup:GDetails(), ", shadows ", setup:GShadows(),
       ", music ", string.format("%.0f", setup:volume(music_channel)),
       ", voice ", string.format("%.0f", setup:volume(voice_channel)),
       ", subtitles ", tostring(setup:subtitles()))
-  -- The menu's buttons stay behind the panel, out of reach meanwhile.
-  if menu then menu:get("btn_start").alpha = 0.3 end
+end
+
+-- The rows show the pending options again (after a click, and once the
+-- device has been made again for them).
+local function options_refresh_rows()
+  local options = sfmanager:open("options")
+  if not options then return end
+  for _, row in ipairs(option_rows) do
+    local item = options:get(row.id)
+    if item then screen_text(item, option_row_text(row), true) end
+  end
 end
 
 function options_row_down(item)
-  local options = sfmanager:open("options")
   for _, row in ipairs(option_rows) do
-    if item.id:find(":" .. row.id .. "$") then
+    if item.id:find(":" .. row.id .. "$") or item.id:find(":" .. row.id .. "_plate$") then
       local changed = option_next(row.id)
-      screen_text(item, option_row_text(row), true)
+      options_refresh_rows()
       log("option ", row.id, ": ", option_value(row.id), " (", tostring(changed), ")")
       return
     end
@@ -227,23 +257,44 @@ end
 
 function options_back_down(item) options_close(true) end
 
+-- Whether the options chosen since the screen opened need a new device:
+-- any other shadows, or details to or from the lowest (the fixed-function
+-- pipeline); the engine then makes the device again on the next frame.
+local function options_need_device()
+  local before, now = options_opened.details, setup:GDetails()
+  local details = before ~= now and (before == 1 or now == 1)
+  return details or options_opened.shadows ~= setup:GShadows()
+end
+
 -- Back applies the options (the engine writes them to "setup.ini"), Esc
--- forgets them; either way the menu shows again.
+-- forgets them; either way the menu shows again. An apply answers false
+-- when the options need a new device: they are applied all the same, and
+-- the device made again for them calls system_after_device_recreate.
 function options_close(apply)
   local options = sfmanager:open("options")
   if not options then return end
   if apply then
-    log("options applied: ", tostring(setup:apply()), ", details ", setup:GDetails(),
-        ", subtitles ", tostring(setup:subtitles()))
+    local remade = options_need_device()
+    local applied = setup:apply() or remade
+    log("options applied: ", tostring(applied), ", details ", setup:GDetails(),
+        ", subtitles ", tostring(setup:subtitles()),
+        remade and ", the device is made again for them" or "")
   else
     setup:cancel()
     log("options cancelled")
   end
   options:delete()
   options:pop()
-  local menu = sfmanager:open("menu")
-  if menu then menu:get("btn_start").alpha = 1 end
   menu_in_options = false
+end
+
+-- The engine calls this once it has made the device again (new options,
+-- or a device that was lost): the textures and movies are loaded again by
+-- then; the game says which options are in effect and shows them on the
+-- options screen when it is open.
+function system_after_device_recreate()
+  log("the device was made again: details ", setup:GDetails(), ", shadows ", setup:GShadows())
+  options_refresh_rows()
 end
 
 -- ---- The story's screen ---------------------------------------------------------
@@ -346,9 +397,32 @@ end
 
 function hide_door_picture() hide_items("door_view") end
 
+-- The two panes of glass say what they are on a band each, the pane
+-- above its own and the copy below its own: the pane takes a click on its
+-- middle (its corners are clear and let a click through), the copy none.
+function label_glass_panes()
+  local hud = sfmanager:open("hud")
+  local glass, copy = hud and hud:get("sample_glass"), hud and hud:get("sample_glass_copy")
+  -- The bands are a little wider than the panes, as wide as their words.
+  local wider = 40
+  if glass then
+    banded_words("glass_band", "glass_label", glass.y - 72, locales:get("ui.glass_label"),
+                 glass.x - wider, glass.w + 2 * wider)
+  end
+  if copy then
+    banded_words("glass_copy_band", "glass_copy_label", copy.y + copy.h,
+                 locales:get("ui.glass_copy_label"), copy.x - wider, copy.w + 2 * wider)
+  end
+  log("glass panes labelled: ", tostring(glass ~= nil), ", ", tostring(copy ~= nil))
+end
+
 -- The interface's own pieces the story shows while it takes the mouse (the
--- button with the splash image and the two panes of glass) leave with it.
-function hide_interface_pieces() hide_items("sample_button", "sample_glass", "sample_glass_copy") end
+-- button with the splash image and the two panes of glass with their
+-- labels) leave with it.
+function hide_interface_pieces()
+  hide_items("sample_button", "sample_glass", "sample_glass_copy", "glass_band", "glass_label",
+             "glass_copy_band", "glass_copy_label")
+end
 
 -- The player's name: a label over a light field, the box's text inside it
 -- in dark ink, centred. The proposed name (the user's) goes as soon as a
@@ -410,4 +484,52 @@ function fade_closing_card()
   local words = hud and hud:get("card_words")
   if words then words:setTween("alpha", "Sine.EaseIn", 0, 0.4) end
   log("the closing card fades")
+end
+
+-- ---- The stretch of play ---------------------------------------------------------
+
+-- The game camera of a crate driven by its position controller stands at
+-- (0, -1, 6), looking down minus z: the play moves it 10 units further
+-- back, above the quay below the yard's edge, where crate_far lies six
+-- units in front of it (the scene's file), and drops the crazy lens, so
+-- that the player sees the crate and the ground it slides over. Each move
+-- key says what it does to the crate when pressed and where the crate
+-- stands once it is let go.
+local play_camera_distance = 10
+local play_keys = {
+  { key = "W", down = "onBtnFwDown", up = "onBtnFwUp", way = "away from the camera" },
+  { key = "S", down = "onBtnBkDown", up = "onBtnBkUp", way = "towards the camera" },
+  { key = "A", down = "onBtnStepLeftDown", up = "onBtnStepLeftUp", way = "left" },
+  { key = "D", down = "onBtnStepRightDown", up = "onBtnStepRightUp", way = "right" },
+}
+
+function frame_the_play()
+  world:camera_effect("none")
+  world:set_fps_offset(play_camera_distance)
+  for _, k in ipairs(play_keys) do
+    input.button[k.down] = "play_key_down_" .. k.key
+    input.button[k.up] = "play_key_up_" .. k.key
+  end
+  log("the play's camera stands above the quay, crate_far in front of it")
+end
+
+local function play_key(k, down)
+  if down then
+    log("play: ", k.key, " slides crate_far ", k.way)
+  else
+    log("play: ", k.key, " let go, crate_far ",
+        string.format("%.2f", world:distance2object("crate_far", "%camera%")), " from the camera")
+  end
+end
+
+for _, k in ipairs(play_keys) do
+  _G["play_key_down_" .. k.key] = function()
+    -- The forward key keeps its own handler's line too.
+    if k.key == "W" then sample_forward_pressed() end
+    play_key(k, true)
+  end
+  _G["play_key_up_" .. k.key] = function()
+    if k.key == "W" then sample_forward_released() end
+    play_key(k, false)
+  end
 end

@@ -4,11 +4,14 @@
 // test extension (xdotool) reach the engine's virtual buttons, the
 // interface's button and pane of glass (clicked in both orders) and the
 // text input box, where the story waits until a typed name is applied; and
-// SDL's file audio driver receives the sample's sounds. After its screens
-// the story hands the game camera back: the scene shows again in the frames
-// (drawn by the OpenGL device, as on a desktop), W held through the X server
-// slides the main character, crate_far, up along its position controller's
-// axis, visibly in the frames, and the story waits until Esc ends the play.
+// SDL's file audio driver receives the sample's sounds. Before the story
+// the menu's Options opens the options screen over the menu, every row of
+// it readable, and its Back applies them. After its screens the story hands
+// the game camera back: the scene shows again in the frames (drawn by the
+// OpenGL device, as on a desktop), seen from above the quay, and each of W,
+// S, A and D held through the X server slides the main character,
+// crate_far, along its position controller's axes, visibly in the frames,
+// and the story waits until Esc ends the play.
 // One run on the fake clock serves every test.
 // The built program itself, as `./run-game.sh` runs it on a desktop, tells
 // its whole story on the real clock, its sounds played at the audio
@@ -79,20 +82,27 @@ struct DesktopRun {
   float lineGain = 1.0f;
   // The stretch of play: the frame presented after the game camera came
   // back (0xAARRGGBB, rows from the top), the camera that drew it and where
-  // the scene's models stood; crate_far's pose when W went down, and its
-  // position once the key was up and the smoothing had settled.
+  // the scene's models stood.
   bool played3d = false;
   std::vector<uint32_t> frame;
   int frameWidth = 0, frameHeight = 0;
   sample_projection::CameraView camera;
   std::vector<Vector3> models;
   bool farFound = false;
-  Matrix34 farStart{1.0f};
-  Vector3 farAfter;
-  // The frame presented once crate_far had settled after the release, and
-  // the camera that drew it.
-  std::vector<uint32_t> frameAfter;
-  sample_projection::CameraView cameraAfter;
+  // Each move key held in turn: crate_far's pose, the frame presented and
+  // the camera that drew it when the key went down, and the same once the
+  // key was up and the smoothing had settled.
+  struct Move {
+    char key = 0;
+    Matrix34 farBefore{1.0f}, farAfter{1.0f};
+    std::vector<uint32_t> before, after;
+    sample_projection::CameraView cameraBefore, cameraAfter;
+  };
+  std::vector<Move> moves;
+  // The options screen a while after it opened, with the interface's
+  // virtual screen on it.
+  FramePixels optionsFrame;
+  double optionsViewport[4] = {0, 0, 0, 0};
   // The frames from the interface's stage to the applied name, and the text
   // the name's item showed once the play began.
   int interfaceFrame = -1;
@@ -118,12 +128,22 @@ struct DesktopRun {
   std::vector<int> flatFrames;
 };
 
-// Frames of the stretch of play: W goes down this many frames after the
-// script handed the keys over, stays down kHoldFrames and crate_far is read
-// again kSettleFrames after the release.
+// Frames of the stretch of play: the first key goes down this many frames
+// after the script handed the keys over; each key stays down kHoldFrames
+// and crate_far is read again kSettleFrames after its release, when the
+// next key goes down. W, then S bring the crate back; A, then D.
 constexpr int kPlayPress = 2;
 constexpr int kHoldFrames = 80;
 constexpr int kSettleFrames = 25;
+constexpr int kMoveFrames = kHoldFrames + kSettleFrames + 1;
+constexpr const char kMoveKeys[] = "wsad";
+constexpr int kMoveKeyCount = 4;
+// The run's frames at most: the options, the play's four keys and the
+// rest of the story.
+constexpr int kDesktopFrameCap = 2500;
+// The options screen is read this many frames after it opened, and Back
+// clicked a little later.
+constexpr int kOptionsShown = 20;
 
 // The interface's stage: the button, the glass, the button again (each a
 // move, a press and a release, a frame apart), then the five letters of
@@ -138,6 +158,8 @@ constexpr int kReturnStep = 40;
 constexpr double kButtonMiddle[2] = {512.0, 384.0};
 constexpr double kGlassMiddle[2] = {240.0, 398.0};
 constexpr double kStartMiddle[2] = {200.0, 192.0};
+constexpr double kOptionsMiddle[2] = {200.0, 272.0};
+constexpr double kBackMiddle[2] = {512.0, 626.0};
 
 // The frame the GL device presented last, and where the camera's 4:3
 // picture (which the interface keeps to) lies on it.
@@ -196,6 +218,7 @@ DesktopRun runOnTheDesktop(const XServer& x) {
       int pressAt = -1;     // the frame whose start made the press
       int interface = -1;   // the first frame after the interface took the mouse
       int play = -1;        // the first frame after the move keys were handed over
+      int optionsClicked = -1, optionsOpened = -1, backClicked = -1;
       auto xdo = [&](const std::string& args) {
         if (run.xWindow.empty()) return;
         x.run("xdotool " + args + " >/dev/null 2>&1");
@@ -290,24 +313,43 @@ DesktopRun runOnTheDesktop(const XServer& x) {
             xdo("mousemove --window " + run.xWindow + " 40 40");
           }
         }
-        // The menu waits for its Start: once the title has faded in (a
-        // person reads it first), the pointer is moved there, and once the
-        // smoothed pointer has followed it (a fifth of a second), the
-        // button is pressed and released two frames later.
-        if (run.startClicked < 0 && !run.xWindow.empty() &&
+        // A click on a point of the interface's screen released at frame
+        // `release`: the pointer is moved there, and once the smoothed
+        // pointer has followed it (a fifth of a second), the button is
+        // pressed and released two frames later.
+        auto click = [&](const double at[2], int release) {
+          if (release < 0) return;
+          if (frame == release - 12) {
+            const double pictureWidth =
+                std::min(double(run.clientWidth), run.clientHeight * 4.0 / 3.0);
+            const double left = (run.clientWidth - pictureWidth) / 2;
+            const double top = (run.clientHeight - pictureWidth * 0.75) / 2;
+            xdo("mousemove --window " + run.xWindow + " " +
+                std::to_string(int(left + at[0] * pictureWidth / 1024.0)) + " " +
+                std::to_string(int(top + at[1] * pictureWidth * 0.75 / 768.0)));
+          }
+          if (frame == release - 2) xdo("mousedown 1");
+          if (frame == release) xdo("mouseup 1");
+        };
+        // The menu waits for the player: once the title has faded in (a
+        // person reads it first), Options opens the options screen, which
+        // is read, and Back applies them; then Start.
+        if (optionsClicked < 0 && !run.xWindow.empty() &&
             logHas(log, "log():the menu waits for the player") &&
             logHas(log, "log():title tween done: alpha")) {
+          optionsClicked = frame + 12;
+        }
+        click(kOptionsMiddle, optionsClicked);
+        if (optionsOpened < 0 && logHas(log, "log():options opened: ")) optionsOpened = frame;
+        if (optionsOpened >= 0 && frame == optionsOpened + kOptionsShown) {
+          run.optionsFrame = presentedFrame(run.optionsViewport);
+          backClicked = frame + 12;
+        }
+        click(kBackMiddle, backClicked);
+        if (run.startClicked < 0 && backClicked >= 0 && logHas(log, "log():options applied: ")) {
           run.startClicked = frame + 12;
         }
-        if (run.startClicked >= 0 && frame == run.startClicked - 12) {
-          const double pictureWidth = std::min(double(run.clientWidth), run.clientHeight * 4.0 / 3.0);
-          const double left = (run.clientWidth - pictureWidth) / 2;
-          xdo("mousemove --window " + run.xWindow + " " +
-              std::to_string(int(left + kStartMiddle[0] * pictureWidth / 1024.0)) + " " +
-              std::to_string(int(kStartMiddle[1] * pictureWidth * 0.75 / 768.0)));
-        }
-        if (frame == run.startClicked - 2) xdo("mousedown 1");
-        if (frame == run.startClicked) xdo("mouseup 1");
+        click(kStartMiddle, run.startClicked);
         lookAtTheFrame(frame);
         if (frame == 4) {
           xdo("keydown w");
@@ -358,6 +400,18 @@ DesktopRun runOnTheDesktop(const XServer& x) {
                                   : name->text.narrowText;
             }
           }
+          // The frame presented and the camera that drew it, crate_far's
+          // pose with them.
+          auto takeFrame = [&](std::vector<uint32_t>& pixels, sample_projection::CameraView& view,
+                               Matrix34& farPose) {
+            platform::gl::Device9* gl = platform::gl::test::currentDevice();
+            auto* camera = dynamic_cast<SceneCamera*>(app.cameras.sceneCamera(nullptr));
+            if (gl && camera) {
+              pixels = gl->frontImage();
+              view = sample_projection::viewOf(*camera);
+            }
+            if (far) farPose = far->worldTransform();
+          };
           if (step == kPlayPress) {
             takeWords("the play's prompt");
             // The frames since the hand-over were drawn by the game camera.
@@ -375,28 +429,31 @@ DesktopRun runOnTheDesktop(const XServer& x) {
                 }
               }
             }
-            if (far) {
-              run.farFound = true;
-              run.farStart = far->worldTransform();
-            }
-            xdo("keydown w");
+            run.farFound = far != nullptr;
           }
-          if (step == kPlayPress + kHoldFrames) xdo("keyup w");
-          if (step == kPlayPress + kHoldFrames + kSettleFrames && far) {
-            run.farAfter = far->worldTransform().t;
-            platform::gl::Device9* gl = platform::gl::test::currentDevice();
-            auto* camera = dynamic_cast<SceneCamera*>(app.cameras.sceneCamera(nullptr));
-            if (gl && camera) {
-              run.frameAfter = gl->frontImage();
-              run.cameraAfter = sample_projection::viewOf(*camera);
+          const int move = (step - kPlayPress) / kMoveFrames;
+          const int inMove = (step - kPlayPress) % kMoveFrames;
+          if (step >= kPlayPress && move < kMoveKeyCount) {
+            const std::string key(1, kMoveKeys[move]);
+            if (inMove == 0) {
+              run.moves.emplace_back();
+              run.moves.back().key = kMoveKeys[move];
+              takeFrame(run.moves.back().before, run.moves.back().cameraBefore,
+                        run.moves.back().farBefore);
+              xdo("keydown " + key);
+            }
+            if (inMove == kHoldFrames) xdo("keyup " + key);
+            if (inMove == kHoldFrames + kSettleFrames) {
+              takeFrame(run.moves.back().after, run.moves.back().cameraAfter,
+                        run.moves.back().farAfter);
             }
           }
           // The player ends the play.
-          if (step == kPlayPress + kHoldFrames + kSettleFrames + 1) xdo("key Escape");
+          if (step == kPlayPress + kMoveKeyCount * kMoveFrames) xdo("key Escape");
         }
         platform::test::advanceFakeClock(kSampleFrame);
         platform::mixSoundOutput();
-        if (++frame == kSampleFrameCap) app.exit(0);
+        if (++frame == kDesktopFrameCap) app.exit(0);
       });
       run.result = app.run(nullptr, nullptr, "", 1);
       run.frames = frame;
@@ -602,6 +659,92 @@ TEST_F(SampleOnTheDesktop, TheTitleReadsOverTheMenusBackdropAndTheSparksKeepOffI
   expectReadableWords(frame, viewport, ShownWords{"the menu", 372, 40, 652, 100, "Harbour Lights", false});
 }
 
+// The options screen's rows on the interface's screen: each row's plate
+// (its words in dark ink, centred on it), the heading in light ink on the
+// panel, and Back.
+struct OptionsRow {
+  double x0, y0, x1, y1;
+};
+constexpr OptionsRow kOptionsTitle{312, 132, 712, 180};
+constexpr OptionsRow kOptionsBack{412, 600, 612, 652};
+OptionsRow optionsRow(int i) {  // 1 to 5
+  return OptionsRow{262, 140.0 + 70.0 * i, 762, 192.0 + 70.0 * i};
+}
+
+// The value after "NAME " in the options' opening line, up to its comma.
+std::string openedValue(const std::string& line, const std::string& name) {
+  const size_t at = line.find(name + " ");
+  if (at == std::string::npos) return std::string();
+  const size_t from = at + name.size() + 1;
+  return line.substr(from, line.find(',', from) - from);
+}
+
+TEST_F(SampleOnTheDesktop, TheOptionsScreenLiesOverTheMenuWithEveryRowReadable) {
+  std::string why;
+  if (!ocrAvailable(&why)) GTEST_SKIP() << why;
+  ASSERT_FALSE(run->optionsFrame.empty()) << allLog();
+  const size_t opened = firstAt("log():options opened: ");
+  ASSERT_LT(opened, run->log.size()) << allLog();
+  const std::string& line = run->log[opened];
+  // The rows say what the options are (the locale's words for them).
+  const std::map<std::string, std::string> details{{"1", "Low"}, {"2", "Medium"}, {"3", "High"}};
+  const std::map<std::string, std::string> shadows{{"0", "Off"}, {"1", "On"}, {"2", "Soft"}};
+  const std::string rows[] = {
+      "Details: " + details.at(openedValue(line, "details")),
+      "Shadows: " + shadows.at(openedValue(line, "shadows")),
+      "Music volume: " + openedValue(line, "music") + "%",
+      "Voice volume: " + openedValue(line, "voice") + "%",
+      std::string("Subtitles: ") + (openedValue(line, "subtitles") == "true" ? "On" : "Off")};
+  for (int i = 1; i <= 5; ++i) {
+    const OptionsRow r = optionsRow(i);
+    expectReadableWords(run->optionsFrame, run->optionsViewport,
+                        ShownWords{"the options", r.x0 + 2, r.y0 + 2, r.x1 - 2, r.y1 - 2,
+                                   rows[i - 1].c_str(), false});
+  }
+  for (const auto& [r, text] : {std::make_pair(kOptionsTitle, "Options"),
+                                std::make_pair(kOptionsBack, "Back")}) {
+    expectReadableWords(run->optionsFrame, run->optionsViewport,
+                        ShownWords{"the options", r.x0 + 2, r.y0 + 2, r.x1 - 2, r.y1 - 2, text,
+                                   false});
+  }
+  // Nothing of the menu is drawn over the screen: where the menu's buttons,
+  // their glow and the intro movie stand, between the rows, the panel
+  // shows, dark and plain.
+  const double* v = run->optionsViewport;
+  for (const auto& at : {std::make_pair(100.0, 192.0), std::make_pair(200.0, 300.0),
+                         std::make_pair(150.0, 372.0), std::make_pair(460.0, 196.0),
+                         std::make_pair(600.0, 271.0), std::make_pair(740.0, 341.0),
+                         std::make_pair(780.0, 390.0)}) {
+    const int x = int(v[0] + at.first * v[2] / 1024.0), y = int(v[1] + at.second * v[3] / 768.0);
+    const uint32_t pixel = run->optionsFrame.at(x, y);
+    EXPECT_LT(relativeLuminance(pixel), 0.02)
+        << std::hex << pixel << std::dec << " at (" << at.first << ", " << at.second << ")";
+  }
+  // Back applied them and said so.
+  EXPECT_TRUE(logged("log():options applied: true")) << allLog();
+}
+
+TEST_F(SampleOnTheDesktop, TheMenusLabelsStandInTheMiddleOfTheirPlates) {
+  ASSERT_FALSE(run->titleFrame.empty()) << allLog();
+  const FramePixels& frame = run->titleFrame;
+  const double pictureWidth = std::min(double(frame.width), frame.height * 4.0 / 3.0);
+  const double top = (frame.height - pictureWidth * 0.75) / 2;
+  const double left = (frame.width - pictureWidth) / 2;
+  const double scale = pictureWidth / 1024.0;
+  // The plates of Start, Options and Quit: 320 x 64 from (40, 160), 240, 320.
+  for (double plate : {160.0, 240.0, 320.0}) {
+    SCOPED_TRACE(plate);
+    const PixelBox box{int(left + 44 * scale), int(top + (plate + 2) * scale),
+                       int(left + 356 * scale), int(top + (plate + 62) * scale)};
+    const WordsMeasure m = measureWords(frame, box);
+    ASSERT_TRUE(m.found);
+    const double inkMiddle = (m.inked.y0 + m.inked.y1) / 2.0;
+    // The ink's middle (a descender or a tail below the line moves it down
+    // a little): within 6 of 1080 lines of the plate's.
+    EXPECT_NEAR(top + (plate + 32) * scale, inkMiddle, 6.0 * frame.height / 1080.0);
+  }
+}
+
 TEST_F(SampleOnTheDesktop, NoFrameAfterTheSplashIsOneFlatColour) {
   EXPECT_GT(run->framesLookedAt, 100);
   EXPECT_EQ(std::vector<int>{}, run->flatFrames) << "flat frames";
@@ -683,89 +826,178 @@ TEST_F(SampleOnTheDesktop, AfterItsScreensTheSceneShowsAgainInTheFrames) {
   EXPECT_GT(seen, 0) << "no crate projects clear of the interface";
 }
 
-TEST_F(SampleOnTheDesktop, WHeldOnTheXServerSlidesTheMainCharacterUp) {
+// Each move key, its axis of crate_far's own (the position controller
+// slides the model along its pose's x and y axes) and its sign, and where
+// the crate goes on the frame: W slides it away from the camera (up the
+// frame), S back (down), A left and D right.
+struct MoveKey {
+  char key;
+  int axis;
+  double sign;
+  double frameDx, frameDy;  // the way its pixels go on the frame
+  const char* line;         // what the play logs of the key
+};
+const MoveKey kMoveKeyWays[] = {
+    {'w', 1, 1.0, 0.0, -1.0, "log():play: W slides crate_far away from the camera"},
+    {'s', 1, -1.0, 0.0, 1.0, "log():play: S slides crate_far towards the camera"},
+    {'a', 0, -1.0, -1.0, 0.0, "log():play: A slides crate_far left"},
+    {'d', 0, 1.0, 1.0, 0.0, "log():play: D slides crate_far right"},
+};
+
+const MoveKey* moveKeyWay(char key) {
+  for (const MoveKey& k : kMoveKeyWays) {
+    if (k.key == key) return &k;
+  }
+  return nullptr;
+}
+
+TEST_F(SampleOnTheDesktop, EachMoveKeyHeldOnTheXServerSlidesTheMainCharacterAlongItsAxis) {
   ASSERT_TRUE(run->farFound) << allLog();
   EXPECT_TRUE(logged("Select main character [crate_far]")) << allLog();
   // In the game camera the press is the player's: its handler runs too
   // (during the camera shot only the release's did).
   EXPECT_TRUE(logged("log():forward key pressed")) << allLog();
-  // The position controller moves its target along the model's own y axis
-  // by 150 x 0.005 = 0.75 units a second of a held forward key, and the
-  // model follows through its smoothing; sideways and along z nothing.
-  const Matrix34& start = run->farStart;
-  const Vector3 moved(run->farAfter.x - start.t.x, run->farAfter.y - start.t.y,
-                      run->farAfter.z - start.t.z);
-  auto along = [&](int axis) {
-    const Vector3& a = start.axes.row[axis];
-    return double(moved.x) * a.x + double(moved.y) * a.y + double(moved.z) * a.z;
-  };
-  const double held = kHoldFrames * kSampleFrame * 0.75;
-  EXPECT_GT(along(1), held * 0.5) << "crate_far did not slide up";
-  EXPECT_LT(along(1), held + 0.02);
-  EXPECT_NEAR(0.0, along(0), 1e-3);
-  EXPECT_NEAR(0.0, along(2), 1e-3);
+  ASSERT_EQ(size_t(kMoveKeyCount), run->moves.size()) << allLog();
+  for (const DesktopRun::Move& m : run->moves) {
+    const MoveKey* way = moveKeyWay(m.key);
+    ASSERT_NE(nullptr, way);
+    SCOPED_TRACE(std::string(1, m.key));
+    EXPECT_TRUE(logged(way->line)) << allLog();
+    // The position controller moves its target along the model's own axis
+    // by 150 x 0.005 = 0.75 units a second of a held key, and the model
+    // follows through its smoothing (the key's press and release each reach
+    // the engine within a frame or two); along the other axes only what is
+    // left of the key before's smoothing, half a second after its release.
+    const Matrix34& start = m.farBefore;
+    const Vector3 moved(m.farAfter.t.x - start.t.x, m.farAfter.t.y - start.t.y,
+                        m.farAfter.t.z - start.t.z);
+    auto along = [&](int axis) {
+      const Vector3& a = start.axes.row[axis];
+      return double(moved.x) * a.x + double(moved.y) * a.y + double(moved.z) * a.z;
+    };
+    const double held = kHoldFrames * kSampleFrame * 0.75;
+    EXPECT_GT(way->sign * along(way->axis), held * 0.5);
+    EXPECT_LT(way->sign * along(way->axis), held * 1.25);
+    for (int axis = 0; axis < 3; ++axis) {
+      if (axis == way->axis) continue;
+      EXPECT_NEAR(0.0, along(axis), 0.05) << "axis " << axis;
+    }
+  }
   EXPECT_TRUE(logged("log():the play ends")) << allLog();
 }
 
-TEST_F(SampleOnTheDesktop, CrateFarMovesUpOnScreenByWhatItsSlideProjectsTo) {
+// crate_far's box (1 x 1 x 1 on its placement, standing on its own y axis)
+// on the frame: the rectangle around its eight corners.
+sample_projection::Box farBox(const sample_projection::CameraView& camera, const Matrix34& pose,
+                              const double viewport[4]) {
+  sample_projection::Box box;
+  for (float x : {-0.5f, 0.5f}) {
+    for (float y : {0.0f, 1.0f}) {
+      for (float z : {-0.5f, 0.5f}) {
+        const Vector3* r = pose.axes.row;
+        const Vector3 corner(pose.t.x + x * r[0].x + y * r[1].x + z * r[2].x,
+                             pose.t.y + x * r[0].y + y * r[1].y + z * r[2].y,
+                             pose.t.z + x * r[0].z + y * r[1].z + z * r[2].z);
+        const sample_projection::Point p =
+            sample_projection::project(camera, 4.0 / 3.0, corner, viewport);
+        box.x0 = std::min(box.x0, p.x);
+        box.x1 = std::max(box.x1, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.y1 = std::max(box.y1, p.y);
+        box.inFront = box.inFront && p.inFront;
+      }
+    }
+  }
+  return box;
+}
+
+// The crates' boards (the wood's two tones, b07a42 and 8a5a30, under the
+// light): red well over blue and over green, unlike the quay's grey ground
+// (908878), the wall's cobbles (d2bc8e, 8c8070), the crate lamp's warm
+// light on the ground and the sky.
+bool isBoard(uint32_t pixel) {
+  const int r = int((pixel >> 16) & 0xFF), g = int((pixel >> 8) & 0xFF), b = int(pixel & 0xFF);
+  return r > 60 && r - g > 25 && r * 10 > b * 18;
+}
+
+// The middle of the board pixels within `area`, and how many there are.
+struct Boards {
+  int count = 0;
+  double x = 0.0, y = 0.0;
+};
+Boards boardsIn(const std::vector<uint32_t>& frame, int width, int height,
+                const sample_projection::Box& area) {
+  Boards b;
+  for (int y = std::max(0, int(area.y0)); y < std::min(height, int(area.y1) + 1); ++y) {
+    for (int x = std::max(0, int(area.x0)); x < std::min(width, int(area.x1) + 1); ++x) {
+      if (!isBoard(frame[size_t(y) * size_t(width) + size_t(x)])) continue;
+      ++b.count;
+      b.x += x;
+      b.y += y;
+    }
+  }
+  if (b.count > 0) {
+    b.x /= b.count;
+    b.y /= b.count;
+  }
+  return b;
+}
+
+TEST_F(SampleOnTheDesktop, EachMoveKeyShiftsTheCratesPixelsItsWayWithTheGroundSeenFromAbove) {
   ASSERT_TRUE(run->played3d && run->farFound) << allLog();
+  EXPECT_TRUE(logged("log():the play's camera stands above the quay")) << allLog();
   const int width = run->frameWidth, height = run->frameHeight;
-  ASSERT_EQ(size_t(width) * size_t(height), run->frame.size());
-  ASSERT_EQ(run->frame.size(), run->frameAfter.size());
   const double pictureWidth = std::min(double(width), height * 4.0 / 3.0);
   const double pictureHeight = pictureWidth * 3.0 / 4.0;
   const double viewport[4] = {(width - pictureWidth) / 2, (height - pictureHeight) / 2,
                               pictureWidth, pictureHeight};
-  // The crate's top outline where the column `x` crosses it: the highest
-  // point, on the frame, of its box's surface (1 x 1 x 1 on its placement)
-  // that projects into the column; -1 when none does.
-  auto outlineTop = [&](const sample_projection::CameraView& camera, const Vector3& at, int x) {
-    double top = -1.0;
-    constexpr int kSteps = 60;
-    for (int face = 0; face < 6; ++face) {
-      for (int i = 0; i <= kSteps; ++i) {
-        for (int j = 0; j <= kSteps; ++j) {
-          const float u = float(i) / kSteps - 0.5f, v = float(j) / kSteps - 0.5f;
-          const float side = face % 2 ? 0.5f : -0.5f;
-          Vector3 q = face < 2 ? Vector3(side, u, v) : face < 4 ? Vector3(u, side, v)
-                                                                : Vector3(u, v, side);
-          const sample_projection::Point p = sample_projection::project(
-              camera, 4.0 / 3.0, Vector3(at.x + q.x, at.y + 0.5f + q.y, at.z + q.z), viewport);
-          if (!p.inFront || int(std::floor(p.x)) != x) continue;
-          if (top < 0.0 || p.y < top) top = p.y;
-        }
-      }
+  ASSERT_EQ(size_t(kMoveKeyCount), run->moves.size()) << allLog();
+  for (const DesktopRun::Move& m : run->moves) {
+    SCOPED_TRACE(std::string(1, m.key));
+    ASSERT_EQ(size_t(width) * size_t(height), m.before.size());
+    ASSERT_EQ(m.before.size(), m.after.size());
+    const MoveKey* way = moveKeyWay(m.key);
+    ASSERT_NE(nullptr, way);
+    // The camera stands above the ground the crate lies on and does not
+    // look up: the crate's top and the quay are seen from above.
+    const double ground = m.farBefore.t.y - 0.5;
+    EXPECT_GT(m.cameraBefore.pose.t.y, ground + 1.0);
+    EXPECT_LE(-m.cameraBefore.pose.axes.row[2].y, 0.01);
+    const sample_projection::Box before = farBox(m.cameraBefore, m.farBefore, viewport);
+    const sample_projection::Box after = farBox(m.cameraAfter, m.farAfter, viewport);
+    ASSERT_TRUE(before.inFront && after.inFront);
+    // The crate is in the picture, clear of the prompt's band, in both.
+    for (const sample_projection::Box* box : {&before, &after}) {
+      EXPECT_GT(box->x0, viewport[0]);
+      EXPECT_LT(box->x1, viewport[0] + viewport[2]);
+      EXPECT_GT(box->y0, viewport[1] + 96.0 * viewport[3] / 768.0);
+      EXPECT_LT(box->y1, viewport[1] + viewport[3]);
     }
-    return top;
-  };
-  const sample_projection::Box box =
-      sample_projection::crateBox(run->camera, 4.0 / 3.0, run->farStart.t, viewport);
-  ASSERT_TRUE(box.inFront);
-  const int x = int(std::floor(box.x0 + (box.x1 - box.x0) * 0.3));
-  ASSERT_GT(x, int(viewport[0]));
-  ASSERT_LT(x, int(viewport[0] + viewport[2]));
-  // Where the projection puts the outline in each frame, the column down
-  // from a few rows above it meets the crate.
-  auto seenTop = [&](const std::vector<uint32_t>& frame, double projected) {
-    const int from = int(std::floor(projected)) - 6;
-    for (int y = std::max(0, from); y < from + 40 && y < height; ++y) {
-      if (!isSky(frame[size_t(y) * size_t(width) + size_t(x)])) return y;
-    }
-    return -1;
-  };
-  const double before = outlineTop(run->camera, run->farStart.t, x);
-  const double after = outlineTop(run->cameraAfter, run->farAfter, x);
-  ASSERT_GE(before, 0.0);
-  ASSERT_GE(after, 0.0);
-  const int rowBefore = seenTop(run->frame, before);
-  const int rowAfter = seenTop(run->frameAfter, after);
-  // Within a few rows: the crazy lens wobbles with the camera's clock, read
-  // a frame after the one presented (a frame of its wobble moves the
-  // outline by up to seven rows where the play begins).
-  EXPECT_NEAR(before, rowBefore, 8.0);
-  EXPECT_NEAR(after, rowAfter, 8.0);
-  // Dozens of pixels up the frame.
-  EXPECT_GE(rowBefore - rowAfter, 20) << "from " << before << " to " << after;
+    // Under the crate's box, in front of it, the quay's ground shows.
+    const int groundX = int((before.x0 + before.x1) / 2);
+    const int groundY = std::min(height - 1, int(before.y1) + 12);
+    const uint32_t underneath = m.before[size_t(groundY) * size_t(width) + size_t(groundX)];
+    EXPECT_FALSE(isSky(underneath) || isBoard(underneath)) << std::hex << underneath;
+    // The boards' pixels, looked for around both boxes, lie where the box
+    // projects in each frame, and move its way by dozens of pixels.
+    sample_projection::Box area;
+    area.x0 = std::min(before.x0, after.x0) - 12;
+    area.y0 = std::min(before.y0, after.y0) - 12;
+    area.x1 = std::max(before.x1, after.x1) + 12;
+    area.y1 = std::max(before.y1, after.y1) + 12;
+    const Boards seenBefore = boardsIn(m.before, width, height, area);
+    const Boards seenAfter = boardsIn(m.after, width, height, area);
+    ASSERT_GT(seenBefore.count, 1000);
+    ASSERT_GT(seenAfter.count, 1000);
+    EXPECT_TRUE(before.holds(seenBefore.x, seenBefore.y, 4.0));
+    EXPECT_TRUE(after.holds(seenAfter.x, seenAfter.y, 4.0));
+    const double dx = seenAfter.x - seenBefore.x, dy = seenAfter.y - seenBefore.y;
+    const double along = dx * way->frameDx + dy * way->frameDy;
+    const double across = dx * way->frameDy - dy * way->frameDx;
+    EXPECT_GE(along, 20.0) << "from (" << seenBefore.x << ", " << seenBefore.y << ") to ("
+                           << seenAfter.x << ", " << seenAfter.y << ")";
+    EXPECT_LT(std::abs(across), along * 0.5);
+  }
 }
 
 TEST_F(SampleOnTheDesktop, TheStoryWaitsUntilEscEndsThePlay) {
@@ -773,7 +1005,7 @@ TEST_F(SampleOnTheDesktop, TheStoryWaitsUntilEscEndsThePlay) {
   EXPECT_LT(firstAt("log():the player ended the play"), firstAt("log():the play ends"))
       << allLog();
   EXPECT_EQ(0, run->result);
-  EXPECT_LT(run->frames, kSampleFrameCap);
+  EXPECT_LT(run->frames, kDesktopFrameCap);
 }
 
 }  // namespace

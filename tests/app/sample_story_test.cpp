@@ -358,11 +358,13 @@ int rainSampleAt(const RainGrid& grid, float x, float z) {
 // The start script asks for the scene's rain map: the scene is traced from
 // above on the device, the progress reaches 100%, and the new grid holds
 // the yard's ground and the crates' tops in 32nds of a unit over the
-// ground, whose slab (0.1 thick, its top at 0) puts the grid's floor at
-// -0.1: the ground at 0, a crate's box at 1.0 (32), and crate_1 at
-// (0, 0, -4) with its lid, 0.1 thick on top, at 1.1 (35). Beyond the
-// yard's ground, between the near and the far crates (z -20), the scene
-// has no surface.
+// ground: the ground at 0, a crate's box at 1.0 (32), and crate_1 at
+// (0, 0, -4) with its lid, 0.1 thick on top, at 1.1 (35). In front of the
+// yard the quay lies 3 below it (-96), crate_far on its face there reaching
+// 2 below it (-64), and the quay's wall, the yard's slab stood on its side
+// under the yard's edge, puts the grid's floor 16 below the yard. Beyond
+// the yard's ground, between the near and the far crates (z -20), the
+// scene has no surface.
 TEST_F(SampleStory, TheStartScriptTracesTheRainMapOfItsScene) {
   ASSERT_FALSE(run->lines.empty());
   const int built = findStoryLine(run->lines, "log():rain map built: true");
@@ -378,13 +380,18 @@ TEST_F(SampleStory, TheStartScriptTracesTheRainMapOfItsScene) {
   MemoryStream stream(run->rainData.data(), int32_t(run->rainData.size()));
   RainGrid grid;
   ASSERT_EQ(int32_t(run->rainData.size()), grid.read(stream, 2));
-  EXPECT_FLOAT_EQ(-0.1f, grid.origin.y);
+  EXPECT_FLOAT_EQ(-16.0f, grid.origin.y);
   EXPECT_EQ(35, rainSampleAt(grid, 0.0f, -4.0f));
   EXPECT_EQ(0, rainSampleAt(grid, -6.0f, -8.0f));
   EXPECT_EQ(-32000, rainSampleAt(grid, 0.0f, -20.0f));
-  // Every sample that found a surface lies on the ground or a crate's top.
+  EXPECT_EQ(-96, rainSampleAt(grid, -4.0f, 12.0f));
+  EXPECT_EQ(-64, rainSampleAt(grid, 0.0f, 9.5f));
+  // Every sample that found a surface lies on the ground, the quay or a
+  // crate's top.
   for (int16_t sample : grid.samples) {
-    EXPECT_TRUE(sample == -32000 || sample == 0 || sample == 32 || sample == 35) << sample;
+    EXPECT_TRUE(sample == -32000 || sample == 0 || sample == 32 || sample == 35 ||
+                sample == -96 || sample == -64)
+        << sample;
   }
 }
 

@@ -234,11 +234,15 @@ TEST(ContentgenScene, TheSampleSceneHoldsItsRecordsAndRoundTrips) {
   std::vector<std::string> models;
   for (const SceneModelRecord& m : scene.models) models.push_back(m.name + ":" + m.modelName);
   EXPECT_EQ((std::vector<std::string>{"crate_1:crate", "visitor:crate", "crate_far:crate",
-                                      "yard:yard_ground"}),
+                                      "yard:yard_ground", "quay:ground",
+                                      "quay_wall:yard_ground"}),
             models);
-  EXPECT_EQ(2.5f, scene.models[2].placement.t.x);
-  EXPECT_EQ(0.0f, scene.models[2].placement.t.y);
-  EXPECT_EQ(0.5f, scene.models[2].placement.t.z);
+  // crate_far lies on its face on the quay: its y axis points down minus z.
+  EXPECT_EQ(0.0f, scene.models[2].placement.t.x);
+  EXPECT_EQ(-2.5f, scene.models[2].placement.t.y);
+  EXPECT_EQ(10.0f, scene.models[2].placement.t.z);
+  EXPECT_EQ(-1.0f, scene.models[2].placement.axes.row[1].z);
+  EXPECT_EQ(1.0f, scene.models[2].placement.axes.row[2].y);
   ASSERT_EQ(1u, scene.sprites.size());
   EXPECT_EQ("screen_1", scene.sprites[0].name);
   EXPECT_EQ("screen", scene.sprites[0].spriteName);
