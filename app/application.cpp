@@ -227,21 +227,27 @@ bool Application::initSystem() {
   if (!fileDatabase->init(0)) return logError("Can't initialize game file resources database");
   if (!scriptVariables->loadDefaults()) return logError("Can't initialize game variables");
   mainWindow->updateTitle();
+  // Without a run-time root the render engine's second phase would only
+  // miss its shader package: the engine start says what is wrong instead.
+  if (missingRunTimeRoot()) return true;
   if (!renderCore->initialize(1, 1)) return logError("render engine initialization failed");
   return true;
 }
 
+bool Application::missingRunTimeRoot() const {
+  return requiresRunTimeRoot && paths->get(PATH_RUNTIME_ROOT).empty();
+}
+
 bool Application::initEngine() {
+  // Without a run-time root there is no game to run: every path then points
+  // at the current folder, where nothing was found.
+  if (missingRunTimeRoot()) {
+    return logError("No run-time root: no folder above the game's holds \"data.txt\"");
+  }
   if (!lightSets->afterLoadInit()) return logError("Can't initialize light settings data");
   if (!skyData->afterLoadInit()) return logError("Can't initialize sky settings data");
   if (debugSwitch(DEBUG_RESOURCE_LOG)) logSystem("Search for input devices");
   if (!scriptEngine->open()) return logError("Can't initialize script engine");
-  // Without a run-time root there is no game to run: every path then points
-  // at the current folder, where nothing was found.
-  if (requiresRunTimeRoot && paths->get(PATH_RUNTIME_ROOT).empty() &&
-      !scriptEngine->hasScripts()) {
-    return logError("No run-time root: no folder above the game's holds \"data.txt\"");
-  }
   if (!sound->start()) logError("Sound NOT initialized");
   if (!animation->init()) return logError("Animation core NOT initialized");
   if (!questData->afterLoadInit()) return logError("Can't initialize quests engine");
@@ -291,6 +297,11 @@ void Application::exit(int code) {
   exitCode = code;
   logSystem("Exit");
   log->flush(true);
+}
+
+void Application::exitOnFailure() {
+  failed = true;
+  exit(kExitFailure);
 }
 
 bool Application::isPackageBuild() const { return launchConfig && launchConfig->isPackageBuild(); }
