@@ -49,6 +49,11 @@ int main(int argc, char** argv) {
     platform::writeStandardError(
         missingResourcesLine(missing.count, missing.atLeast, missing.first, log));
   }
+  const MissingResources damaged = damagedResources();
+  if (damaged.count > 0) {
+    platform::writeStandardError(
+        damagedResourcesLine(damaged.count, damaged.atLeast, damaged.first, log));
+  }
   if (result != 0) platform::writeStandardError(exitReportLine(result, log));
   return result;
 }

@@ -31,6 +31,14 @@ function expect_refusal(what)
   log("expected refusal: ", what)
 end
 
+-- Content the engine refused (a damaged file, told in its log by name):
+-- the story cannot be told without it. The log says what is missing, and
+-- the run ends at once with the game's failure result.
+function sample_cannot_go_on(what)
+  log("the story cannot go on: ", what)
+  world:quitGame(what)
+end
+
 function game_start()
   log("game_start: the sample game has started")
   -- The options take the live settings and write them to "setup.ini".
@@ -59,8 +67,11 @@ end
 -- The start button's glow plays by a delayed call once the menu is shown.
 function open_menu()
   local menu = sfmanager:open("menu")
-  if not menu then return end
+  if not menu then return false end
   menu:push()
+  -- A module whose data the engine refused (its file damaged) does not
+  -- stay open.
+  if not sfmanager:open("menu") then return false end
   -- The menu's own backdrop over the whole screen.
   local backdrop = menu:layer("background")
   if backdrop then backdrop:create(menu) end
@@ -81,6 +92,7 @@ function open_menu()
   sfmanager.scene = "menu"
   interface_items()
   sendEvent("menu_glow")
+  return true
 end
 
 function menu__opened(menu)
@@ -282,10 +294,17 @@ function sample_load()
     splash_deleted = true
     world:deleteSystemSplash()
   end
-  log("scene loaded: ", tostring(game:load("game")), ", state ", game:state(),
-      ", scene ", game.scene)
+  local loaded = game:load("game")
+  log("scene loaded: ", tostring(loaded), ", state ", game:state(), ", scene ", game.scene)
+  if not loaded then
+    sample_cannot_go_on("the scene \"game\" (game.ms4) did not load")
+    return
+  end
   world.camera = World.Stillframe
-  open_menu()
+  if not open_menu() then
+    sample_cannot_go_on("the interface module \"menu\" (menu.sf) did not load")
+    return
+  end
   interface_title()
   menu_stage()
   restore_failed_notice()
@@ -497,7 +516,7 @@ end
 -- After the restore the scene's timer is there again, as it was saved.
 function check_scene_timer()
   local core = timersAPI:get()
-  local timer = core and core:test("sample_scene_tick") and core:get("sample_scene_tick")
+  local timer = core and core:test("sample_scene_tick") and core:get("sample_scene_tick") or nil
   log("scene timer after the restore: ", tostring(timer ~= nil),
       ", loop ", tostring(timer ~= nil and timer.loop))
   scene_tick_restored = timer ~= nil
