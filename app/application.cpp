@@ -212,7 +212,10 @@ bool Application::initSystem() {
   if (!gameSetup->load(1)) return false;
   Dwm::check();
   if (!launchConfig->isPackageBuild()) {
-    if (!video->detectDesktop()) return false;
+    if (!video->detectDesktop()) {
+      reportMissingAdapter();
+      return false;
+    }
     // The render device creates and shows the window, and starts the input.
     mainWindow->setKeepSystemCursor(true);
     input->setInstance(startArguments.instance);
@@ -232,6 +235,19 @@ bool Application::initSystem() {
   if (missingRunTimeRoot()) return true;
   if (!renderCore->initialize(1, 1)) return logError("render engine initialization failed");
   return true;
+}
+
+void Application::reportMissingAdapter() const {
+  const AdapterEnumerator* adapters = video->device.enumerator.get();
+  if (!adapters || adapters->adapters.empty()) return;
+  const int wanted = video->profile().adapter;
+  for (const AdapterInfo& adapter : adapters->adapters) {
+    if (adapter.ordinal == wanted) return;
+  }
+  // The option names an adapter the machine does not have: nothing else
+  // would say why no device was found.
+  logError("No video adapter %i (option adapter of section video): the adapters are 0 to %i",
+           wanted, int(adapters->adapters.size()) - 1);
 }
 
 bool Application::missingRunTimeRoot() const {

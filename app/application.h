@@ -111,6 +111,9 @@ class Application : public ScriptApplicationService,
   bool requiresRunTimeRoot = false;
   // True when the game program starts without the run-time root it needs.
   bool missingRunTimeRoot() const;
+  // After a failed adapter choice: says so when the options name an
+  // adapter that does not exist.
+  void reportMissingAdapter() const;
   StartArguments startArguments;
   // True once the pump ended because of a failure (a failed frame or device).
   bool failed = false;

@@ -97,6 +97,28 @@ TEST(GameProcess, AFailedStartNamesItsResultAndLogOnStandardError) {
   EXPECT_NE(std::string::npos, readHostFile(logPath).find("Can't initialize system resources"));
 }
 
+// The options name a video adapter the machine does not have: the start
+// fails as any failed device choice does, and the log names the option.
+TEST(GameProcess, AnAdapterThatDoesNotExistIsNamedInTheLog) {
+  for (const char* device : {"", "ENGINE_D3D9=software "}) {
+    for (const char* adapter : {"1", "7"}) {
+      SCOPED_TRACE(std::string(device) + "adapter " + adapter);
+      TempDir home;
+      home.writeFile("data/fenwold/harbour lights/setup.ini",
+                     std::string("[video]\r\nadapter = ") + adapter + "\r\n");
+      RunResult r = runGame(home, "2>&1 >/dev/null", {}, device);
+      EXPECT_EQ(1, r.exitCode) << r.output;
+      const std::string log = readHostFile(platform::toHostPath(
+          home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log")));
+      EXPECT_NE(std::string::npos,
+                log.find(std::string("No video adapter ") + adapter +
+                         " (option adapter of section video): the adapters are 0 to 0"))
+          << log;
+      EXPECT_NE(std::string::npos, log.find("Can't initialize system resources")) << log;
+    }
+  }
+}
+
 // A game with no "data.txt" in any folder above it has no game to run: a
 // failed engine start, said on standard error as the other failures are.
 TEST(GameProcess, AGameWithoutARunTimeRootIsAFailedStart) {
