@@ -105,7 +105,7 @@ bool DXPackedTextureHandler::allocate() {
   if (texture) return true;
   if (!hasFile(name, ".dds")) return logError("Missed texture [%s.dds]", name.c_str());
   // A file found damaged stays so: it is not read and refused again.
-  if (isDamagedResource(name)) return false;
+  if (isDamagedResource(name + ".dds")) return false;
   std::vector<uint8_t> bytes;
   if (!textureHandlerServices()->readFile(name, ".dds", bytes)) return false;
   const uint32_t flags = (options & kOptionNoMipmaps) ? kLoadNoMip : 0;

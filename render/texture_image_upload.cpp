@@ -3,6 +3,7 @@
 // from the decoded image, falling back to the loader's retry ladder on the
 // image's in-memory TGA when the device will not take the plain copy.
 #include <cstring>
+#include <string>
 
 #include "core/file_mapping.h"
 #include "core/log.h"
@@ -140,7 +141,8 @@ bool TextureManager::allocateFromCache(DXTextureHandler& handler) {
     // An entry without pixels is no use to hold on to.
     if (item) m_imageCache->releaseUse(name);
     // A damaged file was told once, when the cache refused it.
-    if (isDamagedResource(name)) return false;
+    const std::string plain = name;
+    if (isDamagedResource(plain + ".jpg") || isDamagedResource(plain + ".png")) return false;
     return logResourceError("TGA file [%s] not found int targa image cache", name);
   }
   handler.state |= DXTextureHandler::kStateImageUse;
