@@ -67,7 +67,9 @@ end
 -- The start button's glow plays by a delayed call once the menu is shown.
 function open_menu()
   local menu = sfmanager:open("menu")
-  if not menu then return false end
+  -- Without the module at all (its package gone) the story begins without
+  -- it (menu_stage); only a module the engine refused ends the run.
+  if not menu then return true end
   menu:push()
   -- A module whose data the engine refused (its file damaged) does not
   -- stay open.
@@ -296,7 +298,9 @@ function sample_load()
   end
   local loaded = game:load("game")
   log("scene loaded: ", tostring(loaded), ", state ", game:state(), ", scene ", game.scene)
-  if not loaded then
+  -- A scene whose data file the engine refused cannot be played; one
+  -- without some of its content (a package gone) is played as it can be.
+  if not loaded and game:damaged("game.ms4") then
     sample_cannot_go_on("the scene \"game\" (game.ms4) did not load")
     return
   end
