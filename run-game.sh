@@ -21,8 +21,19 @@ if [ -f "$SUMS" ] &&
    ! (cd "$BUILD_DIR/runtime" 2>/dev/null && sha256sum --quiet --status -c "$SUMS" 2>/dev/null); then
   rm -f "$BUILD_DIR/sample-runtime.stamp"
 fi
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, is how many compile jobs the build
+# runs at once (on a shared machine, say); otherwise ninja takes every core.
+JOBS=()
+if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+  case "$CMAKE_BUILD_PARALLEL_LEVEL" in
+    *[!0-9]* | 0)
+      echo "run-game: CMAKE_BUILD_PARALLEL_LEVEL must be a number of jobs above 0, not '$CMAKE_BUILD_PARALLEL_LEVEL'"
+      exit 1 ;;
+  esac
+  JOBS=(-j "$CMAKE_BUILD_PARALLEL_LEVEL")
+fi
 if ! { cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-       ninja -C "$BUILD_DIR" game sample_runtime; } >"$BUILD_LOG" 2>&1; then
+       ninja -C "$BUILD_DIR" "${JOBS[@]}" game sample_runtime; } >"$BUILD_LOG" 2>&1; then
   cat "$BUILD_LOG"
   echo "run-game: the build failed; nothing was run (its output is in $BUILD_LOG)"
   # The content build's failed tool says why in its own words, last.

@@ -214,7 +214,10 @@ bool Application::initSystem() {
   if (!gameSetup->load(1)) return false;
   Dwm::check();
   if (!launchConfig->isPackageBuild()) {
-    if (!video->detectDesktop()) return false;
+    if (!video->detectDesktop()) {
+      reportMissingAdapter();
+      return false;
+    }
     // The render device creates and shows the window, and starts the input.
     mainWindow->setKeepSystemCursor(true);
     input->setInstance(startArguments.instance);
@@ -229,21 +232,40 @@ bool Application::initSystem() {
   if (!fileDatabase->init(0)) return logError("Can't initialize game file resources database");
   if (!scriptVariables->loadDefaults()) return logError("Can't initialize game variables");
   mainWindow->updateTitle();
+  // Without a run-time root the render engine's second phase would only
+  // miss its shader package: the engine start says what is wrong instead.
+  if (missingRunTimeRoot()) return true;
   if (!renderCore->initialize(1, 1)) return logError("render engine initialization failed");
   return true;
 }
 
+void Application::reportMissingAdapter() const {
+  const AdapterEnumerator* adapters = video->device.enumerator.get();
+  if (!adapters || adapters->adapters.empty()) return;
+  const int wanted = video->profile().adapter;
+  for (const AdapterInfo& adapter : adapters->adapters) {
+    if (adapter.ordinal == wanted) return;
+  }
+  // The option names an adapter the machine does not have: nothing else
+  // would say why no device was found.
+  logError("No video adapter %i (option adapter of section video): the adapters are 0 to %i",
+           wanted, int(adapters->adapters.size()) - 1);
+}
+
+bool Application::missingRunTimeRoot() const {
+  return requiresRunTimeRoot && paths->get(PATH_RUNTIME_ROOT).empty();
+}
+
 bool Application::initEngine() {
+  // Without a run-time root there is no game to run: every path then points
+  // at the current folder, where nothing was found.
+  if (missingRunTimeRoot()) {
+    return logError("No run-time root: no folder above the game's holds \"data.txt\"");
+  }
   if (!lightSets->afterLoadInit()) return logError("Can't initialize light settings data");
   if (!skyData->afterLoadInit()) return logError("Can't initialize sky settings data");
   if (debugSwitch(DEBUG_RESOURCE_LOG)) logSystem("Search for input devices");
   if (!scriptEngine->open()) return logError("Can't initialize script engine");
-  // Without a run-time root there is no game to run: every path then points
-  // at the current folder, where nothing was found.
-  if (requiresRunTimeRoot && paths->get(PATH_RUNTIME_ROOT).empty() &&
-      !scriptEngine->hasScripts()) {
-    return logError("No run-time root: no folder above the game's holds \"data.txt\"");
-  }
   if (!sound->start()) logError("Sound NOT initialized");
   if (!animation->init()) return logError("Animation core NOT initialized");
   if (!questData->afterLoadInit()) return logError("Can't initialize quests engine");
@@ -293,6 +315,11 @@ void Application::exit(int code) {
   exitCode = code;
   logSystem("Exit");
   log->flush(true);
+}
+
+void Application::exitOnFailure() {
+  failed = true;
+  exit(kExitFailure);
 }
 
 bool Application::isPackageBuild() const { return launchConfig && launchConfig->isPackageBuild(); }

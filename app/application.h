@@ -81,6 +81,7 @@ class Application : public ScriptApplicationService,
   void release();
   // Stores the exit code (ending the pump) unless it is negative.
   void exit(int code) override;
+  void exitOnFailure() override;
   bool isPackageBuild() const override;
   [[noreturn]] void debugExit(int code);
   bool inDebugExit() const override { return (flags & APP_FLAG_DEBUG_EXIT) != 0; }
@@ -108,6 +109,11 @@ class Application : public ScriptApplicationService,
   // Set by the game program: a start with no run-time root and no scripts
   // is a failed engine start (an embedding, as a test, may run without one).
   bool requiresRunTimeRoot = false;
+  // True when the game program starts without the run-time root it needs.
+  bool missingRunTimeRoot() const;
+  // After a failed adapter choice: says so when the options name an
+  // adapter that does not exist.
+  void reportMissingAdapter() const;
   StartArguments startArguments;
   // True once the pump ended because of a failure (a failed frame or device).
   bool failed = false;

@@ -41,12 +41,27 @@ std::string gpuStallLine(int stalls, int recoveries, const std::string& logPath)
          "given (" + whereTheLogIs(logPath) + ")";
 }
 
-std::string missingResourcesLine(size_t count, bool atLeast, const std::string& first,
-                                 const std::string& logPath) {
+namespace {
+
+// "game: 2 resources were <what> (the first: crate.mh4); the log is ...".
+std::string resourcesLine(size_t count, bool atLeast, const char* what, const std::string& first,
+                          const std::string& logPath) {
   if (count == 0) return std::string();
   std::string line = "game: ";
   if (atLeast) line += "at least ";
-  line += std::to_string(count) + (count == 1 && !atLeast ? " resource was" : " resources were");
-  line += " not found (the first: " + first + "); " + whereTheLogIs(logPath);
+  line += std::to_string(count) + (count == 1 && !atLeast ? " resource was " : " resources were ");
+  line += std::string(what) + " (the first: " + first + "); " + whereTheLogIs(logPath);
   return line;
+}
+
+}  // namespace
+
+std::string missingResourcesLine(size_t count, bool atLeast, const std::string& first,
+                                 const std::string& logPath) {
+  return resourcesLine(count, atLeast, "not found", first, logPath);
+}
+
+std::string damagedResourcesLine(size_t count, bool atLeast, const std::string& first,
+                                 const std::string& logPath) {
+  return resourcesLine(count, atLeast, "damaged", first, logPath);
 }

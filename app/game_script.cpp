@@ -13,6 +13,7 @@
 #include "core/game_time.h"
 #include "core/log.h"
 #include "core/memory_stream.h"
+#include "core/missing_resources.h"
 #include "core/text_lines.h"
 #include "files/file_database.h"
 #include "input/input_system.h"
@@ -45,6 +46,11 @@ bool load(SaveGame& game, const char* name) { return game.requestLoadScene(name)
 bool restore(SaveGame& game, const char* name) { return game.restoreGame(text(name)); }
 
 int runningState(const SaveGame& game) { return int(game.isRunning()); }
+// Whether the run refused the content file of that name ("game.ms4") as
+// damaged, so that a script can tell a damaged file from a missing one.
+bool refusedAsDamaged(const SaveGame&, const char* file) {
+  return file && isDamagedResource(file);
+}
 
 bool saveUntitled(SaveGame& game, const char* name) { return game.saveGame(text(name), nullptr); }
 
@@ -177,6 +183,7 @@ void registerGameScriptClass(lua_State* state) {
                     .def("load", &load)
                     .def("restore", &restore)
                     .def("state", &runningState)
+                    .def("damaged", &refusedAsDamaged)
                     .def("save", SaveUntitled(&saveUntitled))
                     .def("save", SaveTitled(&saveTitled))
                     .def("buildScreenShot", &buildScreenShot)

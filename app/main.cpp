@@ -49,6 +49,11 @@ int main(int argc, char** argv) {
     platform::writeStandardError(
         missingResourcesLine(missing.count, missing.atLeast, missing.first, log));
   }
+  const MissingResources damaged = damagedResources();
+  if (damaged.count > 0) {
+    platform::writeStandardError(
+        damagedResourcesLine(damaged.count, damaged.atLeast, damaged.first, log));
+  }
   // A GPU that stalled is told once: it came back, or the run ended on it.
   const platform::GpuStalls stalls = platform::gpuStalls();
   const bool gpuGone = stalls.stalls > stalls.recoveries;

@@ -9,46 +9,84 @@ namespace {
 // its memory); the count then says "at least".
 constexpr size_t kMostNamesKept = 4096;
 
-struct Missing {
-  std::mutex lock;
+// Names counted once each, up to the bound, the first one kept.
+struct NameTally {
   std::set<std::string> names;
   bool more = false;  // names past kMostNamesKept were dropped
   std::string first;
+
+  // True when the name is new.
+  bool add(const std::string& name) {
+    if (first.empty()) first = name;
+    if (names.count(name)) return false;
+    if (names.size() < kMostNamesKept) {
+      names.insert(name);
+    } else {
+      more = true;
+    }
+    return true;
+  }
+  void erase(const std::string& name) {
+    names.erase(name);
+    if (first == name) first = names.empty() ? std::string() : *names.begin();
+  }
+  MissingResources summary() const { return MissingResources{names.size(), more, first}; }
 };
 
-Missing& missing() {
-  static Missing m;
-  return m;
+struct Tallies {
+  std::mutex lock;
+  NameTally missing;
+  NameTally damagedFiles;
+  std::set<std::string> damagedNames;  // both names of each damaged resource
+};
+
+Tallies& tallies() {
+  static Tallies t;
+  return t;
 }
 
 }  // namespace
 
 void noteMissingResource(const std::string& file) {
-  Missing& m = missing();
-  std::lock_guard<std::mutex> g(m.lock);
-  if (m.first.empty()) m.first = file;
-  if (m.names.count(file)) return;
-  if (m.names.size() < kMostNamesKept) {
-    m.names.insert(file);
-  } else {
-    m.more = true;
-  }
+  Tallies& t = tallies();
+  std::lock_guard<std::mutex> g(t.lock);
+  if (t.damagedNames.count(file)) return;
+  t.missing.add(file);
+}
+
+bool noteDamagedResource(const std::string& resource, const std::string& file) {
+  Tallies& t = tallies();
+  std::lock_guard<std::mutex> g(t.lock);
+  // A refusal told earlier as "not found" was the damage.
+  t.missing.erase(resource);
+  t.missing.erase(file);
+  t.damagedNames.insert(resource);
+  t.damagedNames.insert(file);
+  return t.damagedFiles.add(file);
+}
+
+bool isDamagedResource(const std::string& resource) {
+  Tallies& t = tallies();
+  std::lock_guard<std::mutex> g(t.lock);
+  return t.damagedNames.count(resource) != 0;
 }
 
 MissingResources missingResources() {
-  Missing& m = missing();
-  std::lock_guard<std::mutex> g(m.lock);
-  MissingResources out;
-  out.count = m.names.size();
-  out.atLeast = m.more;
-  out.first = m.first;
-  return out;
+  Tallies& t = tallies();
+  std::lock_guard<std::mutex> g(t.lock);
+  return t.missing.summary();
+}
+
+MissingResources damagedResources() {
+  Tallies& t = tallies();
+  std::lock_guard<std::mutex> g(t.lock);
+  return t.damagedFiles.summary();
 }
 
 void clearMissingResources() {
-  Missing& m = missing();
-  std::lock_guard<std::mutex> g(m.lock);
-  m.names.clear();
-  m.more = false;
-  m.first.clear();
+  Tallies& t = tallies();
+  std::lock_guard<std::mutex> g(t.lock);
+  t.missing = NameTally();
+  t.damagedFiles = NameTally();
+  t.damagedNames.clear();
 }

@@ -1,5 +1,9 @@
 #include "files/rule_folder_walk.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "core/folders.h"
 #include "core/log.h"
 #include "core/path_parts.h"
@@ -47,15 +51,31 @@ bool resourceName(const std::string& folder, std::string name, const std::string
   return true;
 }
 
-bool walk(const std::string& folder, const RuleFolder& rule, uint32_t depth,
-          const std::function<void(const FoundResourceFile&)>& onFile) {
+// The folder's items in the order of their names: the host lists them in
+// an order of its own, which differs between two copies of one folder.
+bool listFolder(const std::string& folder, std::vector<platform::WIN32_FIND_DATAA>& items) {
   platform::WIN32_FIND_DATAA item;
   platform::HANDLE find = platform::FindFirstFileA((folder + "\\*.*").c_str(), &item);
-  if (find == platform::INVALID_HANDLE_VALUE) {
+  if (find == platform::INVALID_HANDLE_VALUE) return false;
+  do {
+    items.push_back(item);
+  } while (platform::FindNextFileA(find, &item));
+  platform::FindClose(find);
+  std::sort(items.begin(), items.end(),
+            [](const platform::WIN32_FIND_DATAA& a, const platform::WIN32_FIND_DATAA& b) {
+              return std::strcmp(a.cFileName, b.cFileName) < 0;
+            });
+  return true;
+}
+
+bool walk(const std::string& folder, const RuleFolder& rule, uint32_t depth,
+          const std::function<void(const FoundResourceFile&)>& onFile) {
+  std::vector<platform::WIN32_FIND_DATAA> items;
+  if (!listFolder(folder, items)) {
     return logError("Fail collect files data from folder [%s]", folder.c_str());
   }
   bool ok = true;
-  do {
+  for (const platform::WIN32_FIND_DATAA& item : items) {
     std::string diskName = item.cFileName;
     std::string name = platform::lowerAnsi(diskName.substr(0, kFolderItemNameMax));
     if (skippedName(name)) continue;
@@ -74,8 +94,7 @@ bool walk(const std::string& folder, const RuleFolder& rule, uint32_t depth,
     found.time = fileTimeRoundToSecond(time);
     found.depth = depth;
     onFile(found);
-  } while (platform::FindNextFileA(find, &item));
-  platform::FindClose(find);
+  }
   return ok;
 }
 

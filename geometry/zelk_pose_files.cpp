@@ -8,12 +8,27 @@
 #include "core/data_stream.h"
 #include "core/field_io.h"
 #include "core/matrix_fields.h"
+#include "core/log.h"
 #include "core/text_fields.h"
+#include "core/value_limits.h"
 #include "geometry/zelk_pose.h"
 
 namespace {
 
 constexpr int32_t kPointBytes = 12;
+// A pose's place and axes lie within this of the origin, as the scene's
+// placements do: a damaged file's value that is not a number, or lies
+// beyond it, would put a camera or a model nowhere the device can draw.
+constexpr float kPoseValueLimit = 1e6f;
+
+// Holds a transform the file gave within reach, saying so once for the pose.
+void holdWithinReach(const char* pose, const char* what, Matrix34& m) {
+  if (matrixWithinLimit(m, kPoseValueLimit)) return;
+  logError("Waypoint [%s]: its %s holds a value that is not a number or lies beyond %g: held "
+           "within reach",
+           pose, what, double(kPoseValueLimit));
+  boundMatrix(m, kPoseValueLimit);
+}
 
 void writeName(FieldWriter& w, int prefixBytes, const char* text) {
   writeCutText(w, prefixBytes, std::string(text), ZelkPose::kNameMax);
@@ -64,6 +79,7 @@ int32_t ZelkPose::readPoseBody(DataStream& stream) {
   readCutText(r, 1, text, kNameMax);
   if (r) setName(text.c_str());
   readMatrix34(r, transform);
+  if (r) holdWithinReach(name(), "transform", transform);
   if (r) r.add(readPayload(stream));
   return r.result();
 }
@@ -142,6 +158,7 @@ int32_t ZelkPose_Camera::readPayload(DataStream& stream) {
   }
   r.f32(minRange).f32(maxRange);
   readMatrix34(r, secondPose);
+  if (r) holdWithinReach(name(), "second pose", secondPose);
   return r.result();
 }
 

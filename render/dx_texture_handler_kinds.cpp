@@ -3,8 +3,11 @@
 #include <memory>
 
 #include "core/log.h"
+#include "core/missing_resources.h"
 #include "platform/d3dx9/d3dx9_texture.h"
+#include "platform/d3dx9/image_file.h"
 #include "render/d3d_errors.h"
+#include "render/damaged_texture_file.h"
 #include "render/dx_texture_handler.h"
 #include "render/movie_texture_instance.h"
 #include "render/proc_texture_create.h"
@@ -101,10 +104,21 @@ void DXPackedTextureHandler::probe() {
 bool DXPackedTextureHandler::allocate() {
   if (texture) return true;
   if (!hasFile(name, ".dds")) return logError("Missed texture [%s.dds]", name.c_str());
+  // A file found damaged stays so: it is not read and refused again.
+  if (isDamagedResource(name + ".dds")) return false;
   std::vector<uint8_t> bytes;
   if (!textureHandlerServices()->readFile(name, ".dds", bytes)) return false;
   const uint32_t flags = (options & kOptionNoMipmaps) ? kLoadNoMip : 0;
-  return createFromFileInMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), flags);
+  if (createFromFileInMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), flags)) {
+    return true;
+  }
+  // The device may have refused a good file (no memory left); only a file
+  // that does not read as an image is damaged.
+  d3dx::ImageFile file;
+  if (d3dx::readImageFile(bytes.data(), bytes.size(), true, &file) == D3DXERR_INVALIDDATA) {
+    return refuseDamagedTextureFile(name, ".dds");
+  }
+  return false;
 }
 
 DXCompressedPackedTextureHandler::DXCompressedPackedTextureHandler(const std::string& name) {

@@ -1,6 +1,7 @@
 #include "render/resource_holder.h"
 
 #include "core/game_time.h"
+#include "core/missing_resources.h"
 #include "files/file_database.h"
 #include "platform/text.h"
 
@@ -25,4 +26,12 @@ bool ResourceHolderBase::readKindFile(MemoryStream& target, const char* extensio
 
 void ResourceHolderBase::restartLoadClock() {
   if (g_gameTime) g_gameTime->real1.restart();
+}
+
+bool ResourceHolderBase::refuseDamagedFile(const char* extension, const char* part) const {
+  const std::string file = std::string(m_name) + (extension ? extension : "");
+  logResourceError("Resource file [%s] is damaged: its %s %s could not be read", file.c_str(),
+                   m_kind->title, part);
+  noteDamagedResource(m_name, file);
+  return false;
 }

@@ -59,6 +59,11 @@ class ResourceHolderBase {
   bool readKindFile(MemoryStream& target, const char* extension) const;
   // The loading time must not reach the game clock.
   static void restartLoadClock();
+  // Says that this resource's file of the extension was read but refused
+  // (its reader failed on its `part`, "header" or "data"), naming the file,
+  // and notes it as damaged for the run's end. False, for the caller's
+  // refusal.
+  bool refuseDamagedFile(const char* extension, const char* part) const;
 
  private:
   const ResourceKind* m_kind;
@@ -126,7 +131,12 @@ bool ResourceHolder<T>::loadHeader(DataStream* stream) {
     resource = nullptr;
     return logResourceError("Exception: Failed to load %s [%s] header", title(), name());
   }
-  if (result < 0) return logResourceError("Fail read %s [%s] header", title(), name());
+  if (result < 0) {
+    logResourceError("Fail read %s [%s] header", title(), name());
+    // Only a header read from the kind's own file is that file's damage.
+    const bool fromFile = !stream && T::kHeaderLookup;
+    return fromFile ? refuseDamagedFile(kind().headerExtension, "header") : false;
+  }
   if (!resource) return logResourceError("Fail while load %s [%s] header", title(), name());
   flags &= ~kBusy;
   if (T::kRestartLoadClock) restartLoadClock();
@@ -160,7 +170,10 @@ bool ResourceHolder<T>::loadData() {
       resource = nullptr;
       return logResourceError("Exception: Failed to load %s [%s] data", title(), name());
     }
-    if (result < 0) return logResourceError("Fail read %s [%s] data", title(), name());
+    if (result < 0) {
+      logResourceError("Fail read %s [%s] data", title(), name());
+      return refuseDamagedFile(extension, "data");
+    }
     if (!resource) return logResourceError("Fail while load %s [%s] data", title(), name());
   }
   flags = (flags | kDataInMemory) & ~kBusy;

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "files/file_database.h"
 #include "platform/text.h"
+#include "render/damaged_texture_file.h"
 #include "render/world_clock.h"
 
 namespace {
@@ -183,7 +184,8 @@ bool TargaImageCacheManager::decodeFiles(TargaImageCacheItem& item, const char* 
   ImageBuffer& image = item.image;
   if (jpgId) {
     MemoryStream jpg;
-    if (!readWhole(jpgId, jpg) || !image.loadFromStream(jpg, false)) return false;
+    if (!readWhole(jpgId, jpg)) return false;
+    if (!image.loadFromStream(jpg, false)) return refuseDamagedTextureFile(name, ".jpg");
   }
   if (pngId) {
     MemoryStream png;
@@ -192,11 +194,15 @@ bool TargaImageCacheManager::decodeFiles(TargaImageCacheItem& item, const char* 
       // Without a colour image there is nothing left to show.
       return jpgId != 0;
     }
-    if (!jpgId) return isPng(png) && image.loadFromStream(png, false);
+    if (!jpgId) {
+      if (isPng(png) && image.loadFromStream(png, false)) return true;
+      return refuseDamagedTextureFile(name, ".png");
+    }
     // The alpha step refuses a ".png" of another size than the ".jpg" and
     // leaves the colour image as it was.
     if (!image.loadPngAlpha(png, false)) {
       logError("Can't load alpha channel data from file %s%s", name, ".png");
+      if (!isPng(png)) refuseDamagedTextureFile(name, ".png");
     }
   }
   return true;

@@ -3,9 +3,11 @@
 // from the decoded image, falling back to the loader's retry ladder on the
 // image's in-memory TGA when the device will not take the plain copy.
 #include <cstring>
+#include <string>
 
 #include "core/file_mapping.h"
 #include "core/log.h"
+#include "core/missing_resources.h"
 #include "files/image_buffer.h"
 #include "platform/clock.h"
 #include "render/proc_texture_create.h"
@@ -138,6 +140,9 @@ bool TextureManager::allocateFromCache(DXTextureHandler& handler) {
   if (!item || !item->image.block() || item->image.width() <= 0 || item->image.height() <= 0) {
     // An entry without pixels is no use to hold on to.
     if (item) m_imageCache->releaseUse(name);
+    // A damaged file was told once, when the cache refused it.
+    const std::string plain = name;
+    if (isDamagedResource(plain + ".jpg") || isDamagedResource(plain + ".png")) return false;
     return logResourceError("TGA file [%s] not found int targa image cache", name);
   }
   handler.state |= DXTextureHandler::kStateImageUse;

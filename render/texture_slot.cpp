@@ -139,7 +139,8 @@ bool TextureSlot::allocate(int32_t quality, int32_t mipLevel, uint32_t flags,
   // The built names were only for the manager: the slot keeps its own.
   std::memcpy(name, setupName, sizeof name);
   if (mainHandler) return true;
-  if (!quiet) {
+  if (!quiet && !isDamagedResource(setupName)) {
+    // (A damaged file was told as such when it was refused.)
     logError(" Cannot allocate %s texture [%s]: Not found", animated ? "animated" : "", setupName);
     noteMissingResource(setupName);
   }

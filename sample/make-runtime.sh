@@ -170,7 +170,12 @@ cg jpg "$STAGE/.texture/en/flash/cutscene/intro_swf_000.jpg" --size 64x48 --patt
 cg flash "$SAMPLE/source/.flash/intro.txt" "$STAGE/.texture/en/flash/cutscene/intro.flash"
 
 mkdir -p "$NEW/bin"
-step "$RESPACK" build "$STAGE" "$NEW/bin" --extra-kinds "$SAMPLE/source/extra_kinds.txt"
+# The packages stamp their files no later than SOURCE_DATE_EPOCH (else the
+# time of the sample's last commit, else 1970), so that the same sources
+# give the same packages whenever and wherever they are built.
+LATEST=${SOURCE_DATE_EPOCH:-$(git -C "$SAMPLE" log -1 --format=%ct -- . 2>/dev/null || true)}
+step "$RESPACK" build "$STAGE" "$NEW/bin" --extra-kinds "$SAMPLE/source/extra_kinds.txt" \
+  --latest-time "${LATEST:-0}"
 if [ -n "${PACKAGES:-}" ]; then
   written=$(cd "$NEW/bin" && ls -1 -- *.dat 2>/dev/null | sort | tr '\n' ' ')
   expected=$(printf '%s\n' $PACKAGES | sort | tr '\n' ' ')

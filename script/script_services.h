@@ -12,6 +12,9 @@ class ScriptApplicationService {
   virtual bool isPackageBuild() const = 0;
   // Ends the program with `code` (the scripts' "quitGame").
   virtual void exit(int code) = 0;
+  // Ends the program on a failure: its run then ends with the failure
+  // result (the scripts' "quitGame" with a reason).
+  virtual void exitOnFailure() { exit(3); }
 };
 
 class ScriptGameCoreService {

@@ -80,6 +80,11 @@ void ScriptWorld::quitGame() {
   if (ScriptApplicationService* app = scriptServices().application) app->exit(2);
 }
 
+void ScriptWorld::quitGameOnFailure(const char* why) {
+  logError("Called exit from script on a failure: %s", why && *why ? why : "no reason given");
+  if (ScriptApplicationService* app = scriptServices().application) app->exitOnFailure();
+}
+
 bool ScriptWorld::sky() const { return facade() && facade()->skyVisible(); }
 
 void ScriptWorld::setSky(bool visible) {

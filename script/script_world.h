@@ -14,6 +14,9 @@ class ScriptWorld {
   bool fireEvent(int event);
   // Logs "Called exit from script" and asks the application to exit.
   void quitGame();
+  // The scripts' "quitGame" with a reason: the run ends with the failure
+  // result, and the log says why.
+  void quitGameOnFailure(const char* why);
 
   // Sky, light mode and weather of the current scene.
   bool sky() const;

@@ -78,6 +78,7 @@ void registerWorldScriptClasses(lua_State* state, ScriptWorld& world) {
           .property("pause", &ScriptWorld::paused, &ScriptWorld::setPaused)
           .property("picker_enable", &pickerEnabled, &setPicker)
           .def("quitGame", &ScriptWorld::quitGame)
+          .def("quitGame", &ScriptWorld::quitGameOnFailure)
           .def("setEvent", &setEvent)
           .def("clearEvents", &ScriptWorld::clearEvents)
           .def("getEvent", &ScriptWorld::getEvent)

@@ -31,6 +31,14 @@ function expect_refusal(what)
   log("expected refusal: ", what)
 end
 
+-- Content the engine refused (a damaged file, told in its log by name):
+-- the story cannot be told without it. The log says what is missing, and
+-- the run ends at once with the game's failure result.
+function sample_cannot_go_on(what)
+  log("the story cannot go on: ", what)
+  world:quitGame(what)
+end
+
 function game_start()
   log("game_start: the sample game has started")
   -- The options take the live settings and write them to "setup.ini".
@@ -59,8 +67,13 @@ end
 -- The start button's glow plays by a delayed call once the menu is shown.
 function open_menu()
   local menu = sfmanager:open("menu")
-  if not menu then return end
+  -- Without the module at all (its package gone) the story begins without
+  -- it (menu_stage); only a module the engine refused ends the run.
+  if not menu then return true end
   menu:push()
+  -- A module whose data the engine refused (its file damaged) does not
+  -- stay open.
+  if not sfmanager:open("menu") then return false end
   -- The menu's own backdrop over the whole screen.
   local backdrop = menu:layer("background")
   if backdrop then backdrop:create(menu) end
@@ -81,6 +94,7 @@ function open_menu()
   sfmanager.scene = "menu"
   interface_items()
   sendEvent("menu_glow")
+  return true
 end
 
 function menu__opened(menu)
@@ -274,16 +288,31 @@ end
 -- The delayed call that loads the scene, then the main menu over its own
 -- backdrop (screens.lua): the story waits until Start (sample_story). The
 -- interface camera holds the scene still and gives the mouse to the menu.
+local splash_deleted = false
 function sample_load()
-  -- The splash shows until the scene's load, whose frames show its
-  -- progress; the menu follows them.
-  world:deleteSystemSplash()
-  log("scene loaded: ", tostring(game:load("game")), ", state ", game:state(),
-      ", scene ", game.scene)
+  -- The splash shows until the first scene's load, whose frames show its
+  -- progress; the menu follows them. (A new game after a saved game that
+  -- did not load finds it gone.)
+  if not splash_deleted then
+    splash_deleted = true
+    world:deleteSystemSplash()
+  end
+  local loaded = game:load("game")
+  log("scene loaded: ", tostring(loaded), ", state ", game:state(), ", scene ", game.scene)
+  -- A scene whose data file the engine refused cannot be played; one
+  -- without some of its content (a package gone) is played as it can be.
+  if not loaded and game:damaged("game.ms4") then
+    sample_cannot_go_on("the scene \"game\" (game.ms4) did not load")
+    return
+  end
   world.camera = World.Stillframe
-  open_menu()
+  if not open_menu() then
+    sample_cannot_go_on("the interface module \"menu\" (menu.sf) did not load")
+    return
+  end
   interface_title()
   menu_stage()
+  restore_failed_notice()
 end
 
 -- The story, once the menu's Start has closed the menu: what the start
@@ -311,7 +340,6 @@ function sample_story()
   world.weather = 1
   log("weather ", tostring(world.weather))
   log("sky shown: ", tostring(world.sky), ", light mode ", tostring(world.light))
-  restore_failed_notice()
   start_quit_timer()
   start_scene_timer()
   -- The visitor greets as the story begins.
@@ -384,6 +412,9 @@ local slot1_saved = false
 -- Set when the saved game did not load: the new game that starts instead
 -- says so on the screen.
 local restore_failed = false
+-- The waypoints' objects are reported once a game: before the save, and
+-- again once the restored game is back.
+local waypoints_reported = false
 
 -- Saves the running game as "slot1" (the file "save/slot1.sav" in the
 -- per-user folder) and lists the saves; a later call loads "slot1" back,
@@ -421,6 +452,7 @@ function sample_restore_game()
     return
   end
   log("restored slot1: state ", game:state(), ", scene ", game.scene)
+  waypoints_reported = false
   sample_sounds_after_restore()
   log("door after the restore: action ", quest:getAction("main", "door"))
   local menu = sfmanager:open("menu")
@@ -441,12 +473,24 @@ function sample_restore_failed()
   game:gameOver()
   -- Ending the game gave the globals their built-in values back.
   set_detail_ranges()
+  story_starts_afresh()
   sendEvent("sample_load")
 end
 
--- The new game after a saved game that did not load says so.
+-- The new game after a saved game that did not load says so once, over the
+-- menu it opens with, until the player's Start (or the menu's own) closes
+-- it. The menu's items go with the menu, so the notice stands on it rather
+-- than on the story's screen, which opens only with Start.
 function restore_failed_notice()
-  if restore_failed then show_notice("ui.sample_load_failed") end
+  if not restore_failed then return end
+  restore_failed = false
+  local menu = sfmanager:open("menu")
+  local key = "ui.sample_load_failed"
+  local band = menu and screen_item(menu, "notice_band", 0, 560, 1024, 72, "sample_band")
+  local words = menu and screen_item(menu, "notice", 16, 576, 992, 40, nil, locales:get(key))
+  if band then band.order = 1 end
+  if words then words.order = 2 end
+  log("on the screen: ", locale_text(key), " (", tostring(words ~= nil), ")")
 end
 
 -- A timer of the scene's own core (saved and restored with the scene,
@@ -477,7 +521,7 @@ end
 -- After the restore the scene's timer is there again, as it was saved.
 function check_scene_timer()
   local core = timersAPI:get()
-  local timer = core and core:test("sample_scene_tick") and core:get("sample_scene_tick")
+  local timer = core and core:test("sample_scene_tick") and core:get("sample_scene_tick") or nil
   log("scene timer after the restore: ", tostring(timer ~= nil),
       ", loop ", tostring(timer ~= nil and timer.loop))
   scene_tick_restored = timer ~= nil
@@ -936,7 +980,8 @@ end
 -- The objects the scene's waypoints ("game.txt") made as it was initialised:
 -- a crate by a model pose and an NPC of the group "crowd".
 function report_waypoints()
-  if game.scene ~= "game" then return end
+  if waypoints_reported or game.scene ~= "game" then return end
+  waypoints_reported = true
   log("waypoint objects: crate_2 ", tostring(world:object("crate_2") ~= nil),
       ", visitor_1 ", tostring(world:object("visitor_1") ~= nil))
 end
@@ -1179,4 +1224,16 @@ end
 function intro_movie_stop(item)
   log("intro onStop")
   menu_movie_ended()
+end
+
+-- A new game after a saved game that did not load tells its story again
+-- from the menu on, one screen at a time, as the first one did: every step
+-- of the story waits again. The save and the restore are not tried again.
+function story_starts_afresh()
+  quit_waits, interface_wait, name_waits, play_over = 0, false, 0, false
+  play_periods, effects_periods, closing_periods = -1, -1, -1
+  visitor_done, dialog_done, door_done = false, false, false
+  phrases_started = {}
+  scene_ticks, scene_tick_restored = 0, false
+  waypoints_reported = false
 end

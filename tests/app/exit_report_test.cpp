@@ -82,4 +82,26 @@ TEST(ExitReport, NamesHowManyResourcesWereMissingTheFirstAndTheLog) {
   }
 }
 
+TEST(ExitReport, NamesHowManyResourcesWereDamagedTheFirstAndTheLog) {
+  const struct {
+    size_t count;
+    bool atLeast;
+    const char* first;
+    const char* line;
+  } cases[] = {
+      {0, false, "", ""},
+      {1, false, "sample_card.dds",
+       "game: 1 resource was damaged (the first: sample_card.dds); the log is /home/a/game.log"},
+      {3, false, "menu.sf",
+       "game: 3 resources were damaged (the first: menu.sf); the log is /home/a/game.log"},
+      {4096, true, "game.ms4",
+       "game: at least 4096 resources were damaged (the first: game.ms4); the log is "
+       "/home/a/game.log"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.line, damagedResourcesLine(c.count, c.atLeast, c.first, "/home/a/game.log"))
+        << c.count;
+  }
+}
+
 }  // namespace

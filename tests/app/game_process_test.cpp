@@ -97,6 +97,28 @@ TEST(GameProcess, AFailedStartNamesItsResultAndLogOnStandardError) {
   EXPECT_NE(std::string::npos, readHostFile(logPath).find("Can't initialize system resources"));
 }
 
+// The options name a video adapter the machine does not have: the start
+// fails as any failed device choice does, and the log names the option.
+TEST(GameProcess, AnAdapterThatDoesNotExistIsNamedInTheLog) {
+  for (const char* device : {"", "ENGINE_D3D9=software "}) {
+    for (const char* adapter : {"1", "7"}) {
+      SCOPED_TRACE(std::string(device) + "adapter " + adapter);
+      TempDir home;
+      home.writeFile("data/fenwold/harbour lights/setup.ini",
+                     std::string("[video]\r\nadapter = ") + adapter + "\r\n");
+      RunResult r = runGame(home, "2>&1 >/dev/null", {}, device);
+      EXPECT_EQ(1, r.exitCode) << r.output;
+      const std::string log = readHostFile(platform::toHostPath(
+          home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log")));
+      EXPECT_NE(std::string::npos,
+                log.find(std::string("No video adapter ") + adapter +
+                         " (option adapter of section video): the adapters are 0 to 0"))
+          << log;
+      EXPECT_NE(std::string::npos, log.find("Can't initialize system resources")) << log;
+    }
+  }
+}
+
 // A game with no "data.txt" in any folder above it has no game to run: a
 // failed engine start, said on standard error as the other failures are.
 TEST(GameProcess, AGameWithoutARunTimeRootIsAFailedStart) {
@@ -107,30 +129,35 @@ TEST(GameProcess, AGameWithoutARunTimeRootIsAFailedStart) {
   std::filesystem::create_directories(program.hostPath("bin"), ec);
   std::filesystem::copy_file(std::string(testBinaryDir()) + "/bin/game", game, ec);
   ASSERT_FALSE(ec) << ec.message();
-  // On the fixed-function device the system start needs nothing of the
-  // root (a shader device would first miss its shader package there).
-  const std::string command = "ENGINE_D3D9_SHADERS=0 XDG_DATA_HOME='" + home.hostPath("data") +
-                              "' XDG_RUNTIME_DIR='" + home.host() + "' '" + game +
-                              "' 2>&1 >/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(nullptr, pipe);
-  std::string output;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(2, WEXITSTATUS(status)) << output;
-  const std::string logPath = platform::toHostPath(
-      home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log"));
-  EXPECT_EQ("game: exit result 2 (the engine resources could not be initialised); the log is " +
-                logPath + "\n",
-            output);
-  const std::string log = readHostFile(logPath);
-  EXPECT_NE(std::string::npos,
-            log.find("No run-time root: no folder above the game's holds \"data.txt\""))
-      << log;
-  EXPECT_NE(std::string::npos, log.find("Can't initialize engine resources")) << log;
+  // The shader device would look for its shader package under the root,
+  // the fixed-function one needs nothing of it: both say what is missing.
+  for (const char* shaders : {"", "ENGINE_D3D9_SHADERS=0 "}) {
+    SCOPED_TRACE(shaders);
+    const std::string command = std::string(shaders) + "XDG_DATA_HOME='" +
+                                home.hostPath("data") + "' XDG_RUNTIME_DIR='" + home.host() +
+                                "' '" + game + "' 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string output;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(2, WEXITSTATUS(status)) << output;
+    const std::string logPath = platform::toHostPath(
+        home.enginePath("data\\Fenwold\\Harbour Lights\\log\\game.log"));
+    EXPECT_EQ("game: exit result 2 (the engine resources could not be initialised); the log is " +
+                  logPath + "\n",
+              output);
+    const std::string log = readHostFile(logPath);
+    EXPECT_NE(std::string::npos,
+              log.find("No run-time root: no folder above the game's holds \"data.txt\""))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("Can't initialize engine resources")) << log;
+    EXPECT_EQ(std::string::npos, log.find("render engine initialization failed")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Can't initialize system resources")) << log;
+  }
 }
 
 TEST(GameProcess, ANormalRunWritesNothingToStandardError) {

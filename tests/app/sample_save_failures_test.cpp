@@ -7,6 +7,7 @@
 // the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -61,6 +62,38 @@ bool inOrder(const LogCapture& log, const std::string& first, const std::string&
     }
   }
   return false;
+}
+
+// The index of the first message from `from` on whose text holds `part`, or -1.
+int findFrom(const LogCapture& log, const std::string& part, int from) {
+  const std::vector<LogMessage>& all = log.messages();
+  for (int i = std::max(from, 0); i < int(all.size()); ++i) {
+    if (all[size_t(i)].text.find(part) != std::string::npos) return i;
+  }
+  return -1;
+}
+
+// The Error and SysError lines in [from, to) that no script line
+// "log():expected refusal: ..." announces just before (one announcement to
+// a run of error lines), one to a line.
+std::vector<std::string> unannouncedErrors(const LogCapture& log, int from, int to) {
+  const std::vector<LogMessage>& all = log.messages();
+  std::vector<std::string> found;
+  bool announced = false;
+  bool inErrors = false;
+  for (size_t i = size_t(std::max(from, 0)); i < std::min(all.size(), size_t(to)); ++i) {
+    const LogMessage& m = all[i];
+    const bool error = m.level == LOG_ERROR || m.level == LOG_SYSERROR;
+    if (!error) {
+      if (inErrors) announced = false;
+      inErrors = false;
+      if (m.text.rfind("log():expected refusal: ", 0) == 0) announced = true;
+      continue;
+    }
+    if (m.level == LOG_SYSERROR || (!announced && !inErrors)) found.push_back(m.text);
+    inErrors = true;
+  }
+  return found;
 }
 
 bool writeHostFile(const std::string& path, const std::string& bytes) {
@@ -156,6 +189,46 @@ TEST(SampleSaveFailures, ADamagedSaveIsRefusedKeptListedAndANewGameStarts) {
     EXPECT_FALSE(log.contains(wrong)) << wrong << " in " << texts(log);
   }
   EXPECT_TRUE(inOrder(log, "a new game starts", "log():the effects end")) << texts(log);
+  // The player is told once, over the new game's menu, and the story is
+  // told again one screen at a time: the menu until its Start, the
+  // greeting and the farewell, the interface with the name box, the play,
+  // the effects scene and the closing card, without a save or a restore.
+  const int refused = findFrom(log, "a new game starts", 0);
+  ASSERT_GE(refused, 0) << texts(log);
+  EXPECT_EQ(1, log.count("log():on the screen: The saved game could not be loaded: a new game has "
+                         "started. (true)"))
+      << texts(log);
+  int at = refused;
+  for (const char* step :
+       {"Success load scene [game]", "log():on the screen: The saved game could not be loaded",
+        "log():menu: Start begins the story", "log():subtitle shown: Hello there!",
+        "log():subtitle shown: Goodbye, then.", "log():quest command open_door",
+        "log():waypoint objects: ", "log():player name edit: true", "log():the interface takes the mouse",
+        "log():the player's move keys drive crate_far", "log():the play ends",
+        "Success load scene [effects]", "log():closing card: ", "Called exit from script"}) {
+    const int next = findFrom(log, step, at + 1);
+    EXPECT_GT(next, at) << step << " after the refusal, in order, in " << texts(log);
+    if (next > at) at = next;
+  }
+  for (const char* once : {"log():menu: Start begins the story", "log():the interface takes the mouse",
+                           "log():player name edit: ", "log():closing card: "}) {
+    const int first = findFrom(log, once, refused);
+    EXPECT_LT(findFrom(log, once, first + 1), 0) << once << " twice in " << texts(log);
+  }
+  EXPECT_LT(findFrom(log, "Save game [slot1]", refused), 0) << texts(log);
+  // The waypoints' objects are reported once a game.
+  EXPECT_EQ(2, log.count("log():waypoint objects: crate_2 true, visitor_1 true")) << texts(log);
+  // Nothing after the refusal logs an error that the story did not
+  // announce and that the first game did not log as well (the software
+  // device's refusal to trace the rain map): nothing follows from the
+  // refusal.
+  const std::vector<std::string> before = unannouncedErrors(log, 0, refused);
+  const int exited = findFrom(log, "Called exit from script", refused);
+  std::string followOn;
+  for (const std::string& error : unannouncedErrors(log, refused + 1, exited)) {
+    if (std::find(before.begin(), before.end(), error) == before.end()) followOn += error + "\n";
+  }
+  EXPECT_EQ("", followOn) << texts(log);
   // The file stays as the damage left it. The list reads trailers only: it
   // shows the slot with its title, right after the save and after the run,
   // and says nothing of the damage that the restore found.

@@ -55,3 +55,28 @@ TEST_F(MissingResourcesTest, ThreadsNoteTogether) {
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(300u, missingResources().count);
 }
+
+TEST_F(MissingResourcesTest, ADamagedResourceIsCountedByItsFileAndNeverAsMissing) {
+  noteMissingResource("crate.mh4");
+  // Told "not found" before the damage was known, then noted as damaged.
+  noteMissingResource("sample_card");
+  EXPECT_TRUE(noteDamagedResource("sample_card", "sample_card.dds"));
+  EXPECT_FALSE(noteDamagedResource("sample_card", "sample_card.dds"));
+  // Asked for again after the damage was known.
+  noteMissingResource("sample_card");
+  noteMissingResource("sample_card.dds");
+  EXPECT_TRUE(noteDamagedResource("menu", "menu.sf"));
+  const MissingResources missing = missingResources();
+  EXPECT_EQ(1u, missing.count);
+  EXPECT_EQ("crate.mh4", missing.first);
+  const MissingResources damaged = damagedResources();
+  EXPECT_EQ(2u, damaged.count);
+  EXPECT_FALSE(damaged.atLeast);
+  EXPECT_EQ("sample_card.dds", damaged.first);
+  EXPECT_TRUE(isDamagedResource("sample_card"));
+  EXPECT_TRUE(isDamagedResource("menu.sf"));
+  EXPECT_FALSE(isDamagedResource("crate.mh4"));
+  clearMissingResources();
+  EXPECT_EQ(0u, damagedResources().count);
+  EXPECT_FALSE(isDamagedResource("sample_card"));
+}

@@ -2,6 +2,8 @@
 // byte-exact round trips, cut texts, checked counts and refused headers.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -212,4 +214,42 @@ TEST(PoseBinary, ShortStreamsFailAtEveryCut) {
       EXPECT_LT(result, 0) << poseTypeName(g.pose->poseType()) << " cut at " << cut;
     }
   }
+}
+
+// A damaged file's place that is not a number, or lies beyond reach, is
+// held within reach with one line naming the pose; the record reads on.
+TEST(PoseBinary, TransformsOutOfReachAreHeldWithALine) {
+  const float nan = std::nanf("");
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float position;
+    float expected;
+  } cases[] = {{nan, 0.0f}, {inf, 1e6f}, {-inf, -1e6f}, {3e7f, 1e6f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.position);
+    ZelkPose_Camera camera;
+    named(&camera, "cam_effects");
+    camera.transform.t = Vector3(1.0f, c.position, 2.0f);
+    camera.secondPose = Matrix34(1.0f);
+    camera.secondPose.axes.row[1].x = c.position;
+    LogCapture log;
+    int32_t result = 0;
+    std::unique_ptr<ZelkPose> back = loaded(saved(camera), result);
+    ASSERT_TRUE(back);
+    EXPECT_GT(result, 0);
+    EXPECT_EQ(Vector3(1.0f, c.expected, 2.0f), back->transform.t);
+    EXPECT_EQ(c.expected, static_cast<ZelkPose_Camera&>(*back).secondPose.axes.row[1].x);
+    EXPECT_EQ(1, log.count("Waypoint [cam_effects]: its transform holds a value that is not a "
+                           "number or lies beyond 1e+06: held within reach"));
+    EXPECT_EQ(1, log.count("Waypoint [cam_effects]: its second pose holds a value that is not a "
+                           "number or lies beyond 1e+06: held within reach"));
+  }
+  // A pose within reach says nothing.
+  ZelkPose_Camera camera;
+  named(&camera, "cam1");
+  camera.transform.t = Vector3(-999999.0f, 0.0f, 999999.0f);
+  LogCapture log;
+  int32_t result = 0;
+  ASSERT_TRUE(loaded(saved(camera), result));
+  EXPECT_TRUE(log.texts().empty());
 }

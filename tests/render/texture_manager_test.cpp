@@ -2,6 +2,7 @@
 // to slots, the import of external images, allocate-all with its progress,
 // the releases, the ageing on an injected clock, and the procedural
 // handlers.
+#include "core/missing_resources.h"
 #include "render/texture_manager.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,9 @@ class TextureManagerPassesTest : public TextureManagerTest {
     return handler;
   }
   void TearDown() override {
+    // A file refused as damaged stays so for the run: the next test's is
+    // another run.
+    clearMissingResources();
     for (auto& slot : slots) {
       if (slot->mainHandler) slot->mainHandler->detach(0, *slot, false);
     }

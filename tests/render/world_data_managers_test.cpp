@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/missing_resources.h"
 #include "tests/render/world_data_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -57,6 +58,10 @@ class WorldDataManagersTest : public ResourceTest {
                              {".rain", {{"bay", "RB"}, {"cove", "RC"}, {"dry", "RD"}}},
                              {".raindata", {{"bay", "BAY-DATA"}, {"cove", "COVE-DATA"}}}});
     ASSERT_TRUE(db.init(false));
+  }
+  void TearDown() override {
+    clearMissingResources();
+    ResourceTest::TearDown();
   }
 
   // Rain maps that allocate unless their name is `failing`.
@@ -171,11 +176,17 @@ TEST_F(WorldDataManagersTest, WithoutItsReaderAKindFailsOnceAndStaysInvalid) {
       {waypoint, [&] { return waypoint.loadHeader(); },
        "Fail read waypoints data [harbour] header"},
   };
+  const char* const damaged[] = {
+      "Resource file [harbour.ms4] is damaged: its scene data header could not be read",
+      "Resource file [harbour.as] is damaged: its actions data header could not be read",
+      "Resource file [harbour.wp] is damaged: its waypoints data header could not be read",
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     LogCapture log;
     EXPECT_FALSE(c.load());
-    EXPECT_EQ(std::vector<std::string>{c.expected}, log.texts());
+    // The file the reader refused is named as damaged.
+    EXPECT_EQ((std::vector<std::string>{c.expected, damaged[&c - cases]}), log.texts());
     EXPECT_TRUE(c.holder.isBusy());
     // No second read and no second message.
     log.clear();
@@ -194,6 +205,8 @@ TEST_F(WorldDataManagersTest, AFailedHeaderReadIsNotRetried) {
       {-3, false, "Fail read waypoints data [harbour] header"},
       {3, false, "Fail while load waypoints data [harbour] header"},
   };
+  const std::vector<std::string> damaged = {
+      "Resource file [harbour.wp] is damaged: its waypoints data header could not be read"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
     ScopedWorldReader<WaypointDataInstance> reader(
@@ -206,7 +219,11 @@ TEST_F(WorldDataManagersTest, AFailedHeaderReadIsNotRetried) {
     LogCapture log;
     EXPECT_FALSE(holder.loadHeader());
     EXPECT_FALSE(holder.loadHeader());
-    EXPECT_EQ(std::vector<std::string>{c.expected}, log.texts());
+    // A reader's failure is the file's damage; a reader that made nothing
+    // is not.
+    std::vector<std::string> expected{c.expected};
+    if (c.result < 0) expected.insert(expected.end(), damaged.begin(), damaged.end());
+    EXPECT_EQ(expected, log.texts());
     EXPECT_EQ(1, reader.reads);
   }
 }

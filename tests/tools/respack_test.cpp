@@ -2,7 +2,12 @@
 // database reads; bad input is reported with a failing exit code.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/memory_stream.h"
 #include "core/path_table.h"
@@ -124,6 +129,10 @@ TEST_F(RespackTest, BadInputIsReportedWithAFailingExitCode) {
       {"missing source root", {"build", src.hostPath("nothing"), out.host()}, 1, "is not a folder"},
       {"name beyond its field", {"build", src.host(), out.host()}, 1, "longer than 63 characters"},
       {"set out of range", {"build", src.host(), out.host(), "--set", "256"}, 2, "--set"},
+      {"latest time not a number", {"build", src.host(), out.host(), "--latest-time", "soon"}, 2,
+       "--latest-time takes the seconds since 1970"},
+      {"latest time negative", {"build", src.host(), out.host(), "--latest-time", "-5"}, 2,
+       "--latest-time takes the seconds since 1970"},
       {"unknown option", {"build", src.host(), out.host(), "--fast", "1"}, 2, "usage"},
       {"option without value", {"build", src.host(), out.host(), "--lang"}, 2, "usage"},
       {"no command", {}, 2, "usage"},
@@ -136,6 +145,50 @@ TEST_F(RespackTest, BadInputIsReportedWithAFailingExitCode) {
                                                                     << stderrText.str();
   }
   EXPECT_TRUE(readHostFile(out.hostPath("game.dat")).empty()) << "nothing written on bad input";
+}
+
+// The same sources give the same packages, byte for byte, whatever order
+// their files were written in (the host lists a folder in an order of its
+// own) and whenever: with a latest time, no entry is stamped later.
+TEST_F(RespackTest, TheSameSourcesGiveTheSameBytesWhateverTheirOrderAndTimes) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {".script.compiled/main.lua", "main chunk"},
+      {".script.compiled/lib/util.lua", "util chunk"},
+      {".script.compiled/lib/more.lua", "more chunk"},
+      {".texture/en/logo/logo.png", std::string(5000, 'L')},
+      {".texture/en/game/level1/wood.dds", std::string(3000, 'W')},
+      {".texture/en/game/level1/sand.dds", std::string(3000, 'S')},
+      {".texture/en/game/.menu/menu.sf", "menu module"},
+      {".text/dialogs/@intro.dlg", "dialog"},
+  };
+  namespace fs = std::filesystem;
+  const uint64_t latest = 1700000000;
+  auto build = [&](bool reversed, int ageSeconds) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(src.host(), ec)) {
+      fs::remove_all(entry.path(), ec);
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+      const auto& file = files[reversed ? files.size() - 1 - i : i];
+      src.writeFile(file.first, file.second);
+      fs::last_write_time(src.hostPath(file.first),
+                          fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds), ec);
+    }
+    const std::string time = std::to_string(latest);
+    EXPECT_EQ(0, respack({"build", src.host(), out.host(), "--latest-time", time}))
+        << stderrText.str();
+    return readHostFile(out.hostPath("game.dat")) + "|" + readHostFile(out.hostPath("art.dat"));
+  };
+  const std::string first = build(false, 0);
+  const std::string again = build(true, 86400 * 400);
+  EXPECT_GT(first.size(), 100u);
+  EXPECT_TRUE(first == again) << "the packages differ";
+  // Every file was written after the latest time: each entry carries it.
+  FileDatabase db;
+  ASSERT_TRUE(db.init(false));
+  const ResourceEntry* entry = db.packed().entry(db.findFile(".lua", "main", "bin"));
+  ASSERT_NE(nullptr, entry);
+  EXPECT_EQ((latest + 11644473600ull) * 10000000ull, entry->time);
 }
 
 TEST_F(RespackTest, TooManyFilesForAGroupAreRefused) {

@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -98,6 +99,101 @@ TEST(SampleRuntimeFailures, AMissingPackageEndsWithOneLineThatNamesWhatWasMissin
   EXPECT_NE(std::string::npos, readHostFile(log).find("[" + match[3].str())) << said;
   EXPECT_TRUE(std::filesystem::equivalent(match[4].str(), log)) << said;
 }
+
+// How a file of the sample's content is damaged before it is packed.
+enum class Damage { kOneByteShort, kEightBytesTwice, kHalfGone };
+
+std::string damaged(const std::string& bytes, Damage damage) {
+  switch (damage) {
+    case Damage::kOneByteShort: return bytes.substr(0, bytes.size() - 1);
+    case Damage::kEightBytesTwice: {
+      const size_t middle = bytes.size() / 2;
+      return bytes.substr(0, middle) + bytes.substr(middle, 8) + bytes.substr(middle);
+    }
+    case Damage::kHalfGone: return bytes.substr(0, bytes.size() / 2);
+  }
+  return bytes;
+}
+
+// Packs the sample's content again into the root's packages (the build's
+// staged sources, with one file damaged); false when it could not.
+bool repackWithDamage(const SampleRootCopy& root, const std::string& file, Damage damage) {
+  namespace fs = std::filesystem;
+  TempDir stage;
+  std::error_code ec;
+  fs::copy(std::string(testBinaryDir()) + "/sample-source", stage.hostPath("source"),
+           fs::copy_options::recursive, ec);
+  if (ec) return false;
+  const std::string path = stage.hostPath("source/" + file);
+  const std::string bytes = readHostFile(path);
+  if (bytes.size() < 16) return false;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return false;
+  const std::string written = damaged(bytes, damage);
+  const bool ok = std::fwrite(written.data(), 1, written.size(), out) == written.size();
+  if (std::fclose(out) != 0 || !ok) return false;
+  const std::string kinds = std::string(testSourceDir()) + "/sample/source/extra_kinds.txt";
+  const std::string command = shellQuoted(std::string(testBinaryDir()) + "/bin/respack") +
+                              " build " + shellQuoted(stage.hostPath("source")) + " " +
+                              shellQuoted(root.hostPath("bin")) + " --extra-kinds " +
+                              shellQuoted(kinds) + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+struct DamagedContent {
+  const char* name;
+  const char* file;  // in the staged sources
+  Damage damage;
+  int code;              // the run's exit code
+  const char* damagedFile;  // what standard error names
+};
+
+class SampleDamagedContent : public ::testing::TestWithParam<DamagedContent> {};
+
+// The engine refuses a damaged file and says so by name, in the log and at
+// the end on standard error, never as a file that was not found. Without
+// its menu or its scene the story cannot be told: the sample says so and
+// the run ends at once with the failure result. Without a picture it goes
+// on to its end.
+TEST_P(SampleDamagedContent, IsToldAsDamagedByNameAndTheRunEnds) {
+  const DamagedContent& c = GetParam();
+  SampleRootCopy root;
+  ASSERT_TRUE(root.ok()) << root.why();
+  ASSERT_TRUE(repackWithDamage(root, c.file, c.damage)) << c.file;
+  TempDir home;
+  const GameRun run = runGame(root, home);
+  EXPECT_EQ(c.code, run.code) << joined(run.errors);
+  const std::string log = home.hostPath(std::string(kUserFolder) + "/log/game.log");
+  const std::string said = "game: 1 resource was damaged (the first: " +
+                           std::string(c.damagedFile) + "); the log is " + log;
+  EXPECT_EQ(1, countStarting(run.errors, said)) << joined(run.errors);
+  EXPECT_EQ(0, countStarting(run.errors, "game: 1 resource was not found")) << joined(run.errors);
+  EXPECT_EQ(c.code == 0 ? 1 : 2, countStarting(run.errors, "game: ")) << joined(run.errors);
+  const std::string text = readHostFile(log);
+  EXPECT_NE(std::string::npos,
+            text.find("Resource file [" + std::string(c.damagedFile) + "] is damaged: "))
+      << c.damagedFile;
+  if (c.code != 0) {
+    EXPECT_NE(std::string::npos, text.find("log():the story cannot go on: ")) << text;
+    EXPECT_NE(std::string::npos, text.find("Called exit from script on a failure: ")) << text;
+    EXPECT_EQ(std::string::npos, text.find("attempt to index")) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SampleDamagedContent,
+    ::testing::Values(
+        DamagedContent{"MenuModuleOneByteShort", ".texture/en/game/.menu/menu.sf",
+                       Damage::kOneByteShort, 3, "menu.sf"},
+        DamagedContent{"SceneDataWithEightBytesTwice", ".scene/game.ms4", Damage::kEightBytesTwice,
+                       3, "game.ms4"},
+        DamagedContent{"DdsHalfGone", ".texture/en/game/level1/sample_card.dds", Damage::kHalfGone,
+                       0, "sample_card.dds"},
+        DamagedContent{"JpegHalfGone", ".texture/en/game/level1/sample_glass.jpg",
+                       Damage::kHalfGone, 0, "sample_glass.jpg"}),
+    [](const ::testing::TestParamInfo<DamagedContent>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(SampleRuntimeFailures, AGoodRunSaysNothing) {
   SampleRootCopy root;

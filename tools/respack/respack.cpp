@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -162,6 +163,14 @@ class Packer {
     return true;
   }
 
+  // A file time (100 ns units since 1601) held to the latest time allowed.
+  uint64_t entryTime(uint64_t time) const {
+    if (!m_options.clampTimes) return time;
+    constexpr uint64_t kUnixEpochInFileTime = 11644473600ull * 10000000ull;
+    const uint64_t latest = kUnixEpochInFileTime + m_options.latestTime * 10000000ull;
+    return time < latest ? time : latest;
+  }
+
   bool collect(PackageBuild& build, const ResourceRule& rule, const std::string& folder) {
     if (rule.key.size() > kSectionTextMax || rule.prefix.size() > kSectionTextMax) {
       return fail("rule key or prefix [" + rule.key + "] longer than 127 characters");
@@ -193,7 +202,7 @@ class Packer {
       file.entry.name = found.name;
       file.entry.folderIndex = uint16_t(build.folderIndex(found.folder));
       file.entry.parentLevels = rule.parentLevels;
-      file.entry.time = found.time;
+      file.entry.time = entryTime(found.time);
       section.files.push_back(file);
     });
     if (!walked) return fail("can't read the folder [" + platform::toHostPath(folder) + "]");
@@ -252,7 +261,7 @@ class Packer {
 
 void usage(std::ostream& err) {
   err << "usage: respack build SOURCE_ROOT OUTPUT_ROOT [--lang LANG] [--set N]\n"
-         "                     [--extra-kinds LIST]\n"
+         "                     [--extra-kinds LIST] [--latest-time SECONDS]\n"
          "       respack list PACKAGE\n";
 }
 
@@ -321,6 +330,16 @@ int respackMain(int argc, const char* const* argv, std::ostream& out, std::ostre
           return 2;
         }
         options.set = int(set);
+      } else if (args[i] == "--latest-time") {
+        char* end = nullptr;
+        const unsigned long long seconds = std::strtoull(args[i + 1].c_str(), &end, 10);
+        if (!end || *end || args[i + 1].empty() || args[i + 1][0] == '-' ||
+            seconds > 100000000000ull) {
+          err << "respack: --latest-time takes the seconds since 1970\n";
+          return 2;
+        }
+        options.clampTimes = true;
+        options.latestTime = seconds;
       } else {
         usage(err);
         return 2;

@@ -15,6 +15,11 @@ struct RespackOptions {
   std::string language = "en";  // what "$" stands for in the rule folders
   int set = 0;                  // 0 the base set; N appends N to the names
   std::string extraKinds;       // host path of the list of extra kinds; "" none
+  // With `clampTimes`, no entry is stamped later than `latestTime` (seconds
+  // since 1970), so that the same sources give the same bytes whenever
+  // their files were written.
+  bool clampTimes = false;
+  uint64_t latestTime = 0;
 };
 
 // Writes one package file per package of the main rules (with the listed
