@@ -35,6 +35,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/device_state.h"
 #include "platform/d3d9/direct3d_adapters.h"
+#include "platform/d3d9/present_pacer.h"
 #include "platform/d3d9_gl/gl_buffers.h"
 #include "platform/d3d9_gl/gl_context.h"
 #include "platform/d3d9_gl/gl_device_state.h"
@@ -383,6 +384,7 @@ class Device9 : public IDirect3DDevice9 {
   bool m_lost = false;
   std::shared_ptr<GpuStall> m_stall = std::make_shared<GpuStall>();
   int m_presents = 0;
+  PresentPacer m_pacer;
 };
 
 // Makes the OpenGL Direct3D object: with a context when one can be made,
