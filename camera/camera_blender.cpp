@@ -317,6 +317,10 @@ bool CameraBlender::transition(CameraItem& from, CameraItem& to, float x, Matrix
 void CameraBlender::startDissolve(CameraItem& item) {
   if (!item.shot.dissolve) return;
   blenderCopyName(item.dissolveItemName, kDissolveItem);
+  // The cut happens before this frame is drawn: the back buffer still holds
+  // the last frame, which the dissolve shows fading over the new view (an
+  // empty texture would show a black screen instead).
+  m_owner.captureLastFrame();
   if (StillFrameService* items = m_owner.stillFrameItems()) {
     StillFrameItemView* view = items->createItem(kDissolveItem);
     // Another item's dissolve may still show it: this one takes it over.

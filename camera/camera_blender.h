@@ -43,6 +43,9 @@ class CameraBlenderOwner {
   // The interface items (for the screenshot dissolve); null when there is
   // no interface.
   virtual StillFrameService* stillFrameItems() = 0;
+  // Copies the frame last presented into the texture the dissolve shows
+  // ("procScreenShot"); false when there is none to copy.
+  virtual bool captureLastFrame() = 0;
 };
 
 // One stacked shot.

@@ -537,6 +537,10 @@ StillFrameService* SceneCamera::stillFrameItems() {
   return g_renderCore ? g_renderCore->stillFrame.get() : nullptr;
 }
 
+bool SceneCamera::captureLastFrame() {
+  return g_renderCore && g_renderCore->captureScreenShotTexture();
+}
+
 // ---------------------------------------------------------------------------
 // The saved record.
 

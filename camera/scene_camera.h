@@ -202,6 +202,7 @@ class SceneCamera final : public SceneCameraView,
   void forcePlayerMode(const TimeFrame& frame) override;
   void releasePlayerMode(const TimeFrame& frame) override;
   StillFrameService* stillFrameItems() override;
+  bool captureLastFrame() override;
 
   // -- what the game camera asks of its scene (GameCameraOwner; the pose
   // and the screen mapping are the ones above) --

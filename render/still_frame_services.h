@@ -68,6 +68,8 @@ class StillFrameService {
   virtual void clearAll() = 0;
   // Draws one pass: 1 below, 0 above the rest of the interface.
   virtual bool render(int32_t pass) = 0;
+  // Whether any item is there to draw.
+  virtual bool hasItems() const = 0;
   virtual bool update(const TimeFrame& frame) = 0;
   // Draws the unit quad with the current programs and constants (the
   // full-screen post passes); false when nothing was drawn.

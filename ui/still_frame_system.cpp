@@ -76,6 +76,8 @@ bool StillFrameSystem::render(int32_t pass) {
   return m_data->render(pass);
 }
 
+bool StillFrameSystem::hasItems() const { return (m_flags & kCreated) && m_data->itemCount() > 0; }
+
 bool StillFrameSystem::allocate() {
   if (m_flags & kDeviceAllocated) return logError("Can't allocate stillframe twice");
   if (!m_data->createVertexBuffer()) return false;

@@ -64,6 +64,7 @@ class StillFrameSystem : public StillFrameService {
   bool clearSelection() override;
   void clearAll() override;
   bool render(int32_t pass) override;
+  bool hasItems() const override;
   bool update(const TimeFrame& frame) override;
   bool drawScreenQuad() override;
   StillFrameDrawQueue& drawQueue() override;

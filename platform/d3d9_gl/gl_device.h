@@ -35,6 +35,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/device_state.h"
 #include "platform/d3d9/direct3d_adapters.h"
+#include "platform/d3d9/present_pacer.h"
 #include "platform/d3d9_gl/gl_buffers.h"
 #include "platform/d3d9_gl/gl_context.h"
 #include "platform/d3d9_gl/gl_device_state.h"
@@ -401,6 +402,7 @@ class Device9 : public IDirect3DDevice9 {
   // leaves it lost until a reset.
   int m_stallsSeen = gpuTimeline().stalls();
   int m_presents = 0;
+  PresentPacer m_pacer;
 };
 
 // Makes the OpenGL Direct3D object: with a context when one can be made,

@@ -15,21 +15,6 @@
 namespace platform {
 namespace gl {
 
-namespace {
-
-// The vertical blanks between frames of a presentation interval.
-int swapInterval(uint32_t interval) {
-  switch (interval) {
-    case D3DPRESENT_INTERVAL_IMMEDIATE: return 0;
-    case D3DPRESENT_INTERVAL_TWO: return 2;
-    case D3DPRESENT_INTERVAL_THREE: return 3;
-    case D3DPRESENT_INTERVAL_FOUR: return 4;
-    default: return 1;  // D3DPRESENT_INTERVAL_DEFAULT and _ONE
-  }
-}
-
-}  // namespace
-
 HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const void* dirtyRegion) {
   if (overrideWindow || dirtyRegion) return D3DERR_INVALIDCALL;
   if (isLost()) return D3DERR_DEVICELOST;
@@ -45,7 +30,7 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const vo
     m_dirty |= kDirtyScissor;
     bindRead(m_backBuffer);
     m_context->presentInto(shown, m_frontWidth, m_frontHeight,
-                           swapInterval(m_parameters.PresentationInterval));
+                           refreshesPerFrame(m_parameters.PresentationInterval));
   }
   if (capture::enabled()) {
     const int64_t kept = capture::countFrame();
@@ -56,6 +41,8 @@ HRESULT Device9::Present(const RECT*, const RECT*, HWND overrideWindow, const vo
     }
   }
   checkError("Present");
+  // Offscreen, or where the host's swap does not wait for its blank.
+  m_pacer.presented(m_parameters);
   return D3D_OK;
 }
 

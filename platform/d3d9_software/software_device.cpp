@@ -193,6 +193,7 @@ HRESULT SoftwareDevice9::Present(const RECT* source, const RECT* destination, HW
       capture::framePresented(reinterpret_cast<const uint8_t*>(m_front.pixels.data()),
                               m_backBuffer.width, m_backBuffer.height, m_backBuffer.width * 4);
     }
+    m_pacer.presented(m_parameters);
   }
   record("Present", r, {destination ? 1.0 : 0.0}, source);
   return r;

@@ -22,6 +22,7 @@
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/direct3d_adapters.h"
 #include "platform/d3d9/device_state.h"
+#include "platform/d3d9/present_pacer.h"
 #include "platform/d3d9_software/software_plane.h"
 #include "platform/d3d9_software/software_resources.h"
 #include "platform/d3d9_software/software_surface.h"
@@ -284,6 +285,7 @@ class SoftwareDevice9 : public IDirect3DDevice9 {
   bool m_inScene = false;
   bool m_lost = false;
   int m_presents = 0;
+  PresentPacer m_pacer;
 };
 
 class SoftwareQuery9 : public IDirect3DQuery9 {

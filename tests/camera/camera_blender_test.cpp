@@ -105,6 +105,7 @@ class BlenderTestItems : public StillFrameService {
   bool allocate() override { return true; }
   bool allocated() const override { return true; }
   bool allocateItems() override { return true; }
+  bool hasItems() const override { return !created.empty(); }
   void releaseDeviceResources() override {}
   bool clearSelection() override { return true; }
   void clearAll() override { live.clear(); }
@@ -160,6 +161,10 @@ class BlenderTestOwner : public CameraBlenderOwner {
   void forcePlayerMode(const TimeFrame&) override { ++forced; }
   void releasePlayerMode(const TimeFrame&) override { ++released; }
   StillFrameService* stillFrameItems() override { return items; }
+  bool captureLastFrame() override {
+    ++captures;
+    return true;
+  }
 
   Matrix34 pose{1.0f};
   Matrix34 modePose{1.0f};
@@ -167,7 +172,7 @@ class BlenderTestOwner : public CameraBlenderOwner {
   BlenderTestWorld world;
   BlenderTestItems* items = nullptr;
   std::vector<Matrix34> moved;
-  int modePoseCalls = 0, rigCalls = 0, forced = 0, released = 0;
+  int modePoseCalls = 0, rigCalls = 0, forced = 0, released = 0, captures = 0;
 };
 
 // The game clock by hand: each step advances it by the delta given.
@@ -562,8 +567,11 @@ TEST(CameraBlenderTest, ADissolveCutsAndFadesAScreenshotOut) {
   ASSERT_TRUE(blender.pushShots(blenderShots("b1[5 cam1]"), clock.step(0)));
   Matrix34 pose;
   float zoom = 0.0f;
+  EXPECT_EQ(0, owner.captures);
   ASSERT_TRUE(blender.update(pose, zoom, clock.step(0.25)));
   blenderExpectPose(blenderPose(blenderYaw(90), Vector3(8, 0, 4)), pose, "cut");
+  // The screenshot is the frame before the cut, taken once as it starts.
+  EXPECT_EQ(1, owner.captures);
   ASSERT_EQ(std::vector<std::string>{"camera_blend"}, items.created);
   BlenderTestItem* shown = items.findItem("camera_blend");
   ASSERT_NE(nullptr, shown);
@@ -586,6 +594,7 @@ TEST(CameraBlenderTest, ADissolveCutsAndFadesAScreenshotOut) {
   for (size_t i = 0; i < colours.size(); ++i) {
     for (int k = 0; k < 4; ++k) EXPECT_NEAR(colours[i][size_t(k)], shown->colours[i][size_t(k)], 1e-6f) << i;
   }
+  EXPECT_EQ(1, owner.captures);
   // A second after it began the screenshot is gone; the shot holds on.
   ASSERT_TRUE(blender.update(pose, zoom, clock.step(0.25)));
   EXPECT_EQ(nullptr, items.findItem("camera_blend"));
