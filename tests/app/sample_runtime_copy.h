@@ -31,7 +31,10 @@ inline bool copySampleRuntime(const TempDir& program) {
 }
 
 constexpr double kSampleFrame = 0.02;  // fake seconds a frame
-constexpr int kSampleFrameCap = 1500;
+// The most frames a whole run of the sample may take before a test ends it
+// as broken: the story with its waits, its save and restore, the play and
+// the effects scene lasts well under a minute and a half of fake time.
+constexpr int kSampleFrameCap = 4000;
 
 struct SampleRun {
   int result = -1;  // the application's exit code

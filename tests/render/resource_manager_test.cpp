@@ -258,8 +258,10 @@ TEST_F(ManagerTest, DestroyItemsReleasesDetachesAndDeletesEveryItem) {
   manager.destroyItems();
   EXPECT_EQ(0, manager.count());
   EXPECT_EQ(0, manager.items.capacity());
-  EXPECT_EQ((std::vector<std::string>{"prepareDelete alpha", "check released", "delete context",
-                                      "delete"}),
+  // The resource goes first, then the render side: its context reports
+  // what is still registered before it is deleted.
+  EXPECT_EQ((std::vector<std::string>{"prepareDelete alpha", "delete", "check released",
+                                      "delete context"}),
             calls());
 }
 

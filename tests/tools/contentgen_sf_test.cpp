@@ -179,16 +179,18 @@ TEST(ContentgenSf, TheSampleScreensAreModulesOfTheirOwn) {
     const char* file;
     const char* className;
     const char* layer;
+    const char* card;
   };
-  for (const Case& c : {Case{"game/.menu/options.sf", "options", "panel"},
-                        Case{"game/.menu/hud.sf", "hud", "band"}}) {
+  // The options' panel is opaque: it covers the menu it lies over.
+  for (const Case& c : {Case{"game/.menu/options.sf", "options", "panel", "sample_card"},
+                        Case{"game/.menu/hud.sf", "hud", "band", "sample_band"}}) {
     SCOPED_TRACE(c.file);
     const SFModuleDataHeader data = readSampleModule(c.file);
     EXPECT_EQ(data.className, c.className);
     EXPECT_EQ(data.codeName, c.className);
     const ZelkSFLayer* layer = data.root->findLayer(c.layer);
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->mainImage.texture, "sample_band");
+    EXPECT_EQ(layer->mainImage.texture, c.card);
   }
 }
 
