@@ -1077,6 +1077,7 @@ function sample_quit_timer(timer)
   end
   if effects_periods < 0 then
     log("the play ends")
+    unframe_the_play()
     hide_prompt()
     -- The effects stretch: the scene "effects" for four seconds.
     effects_periods = 15

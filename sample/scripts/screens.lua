@@ -513,6 +513,14 @@ function frame_the_play()
   log("the play's camera stands above the quay, crate_far in front of it")
 end
 
+-- After the play the game camera stands at its own place again: the effects
+-- scene's depth of field focuses at the camera, and a camera still held
+-- back by the play's distance would put the focus plane behind the near
+-- crate.
+function unframe_the_play()
+  world:set_fps_offset(0)
+end
+
 local function play_key(k, down)
   if down then
     log("play: ", k.key, " slides crate_far ", k.way)
