@@ -71,21 +71,27 @@ bool GpuTimeline::passed(uint64_t group) {
   return group <= m_passed || (m_fences.empty() && group < m_current);
 }
 
+GpuTimeline::Slice GpuTimeline::waitSlice() {
+  const GLenum state =
+      g_held.load() ? GLenum(GL_TIMEOUT_EXPIRED)
+                    : glClientWaitSync(syncOf(m_fences.front().sync), GL_SYNC_FLUSH_COMMANDS_BIT,
+                                       GLuint64(kWaitSliceMs) * 1000000u);
+  if (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED) {
+    m_passed = m_fences.front().group;
+    glDeleteSync(syncOf(m_fences.front().sync));
+    m_fences.pop_front();
+    m_waitedMs = 0;
+    return Slice::kPassed;
+  }
+  return state == GL_WAIT_FAILED ? Slice::kFailed : Slice::kRanOut;
+}
+
 bool GpuTimeline::waitOldest(const char* what) {
   const uint32_t bound = waitBoundMs();
   while (!m_stalled) {
-    const GLenum state =
-        g_held.load() ? GLenum(GL_TIMEOUT_EXPIRED)
-                      : glClientWaitSync(syncOf(m_fences.front().sync), GL_SYNC_FLUSH_COMMANDS_BIT,
-                                         GLuint64(kWaitSliceMs) * 1000000u);
-    if (state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED) {
-      m_passed = m_fences.front().group;
-      glDeleteSync(syncOf(m_fences.front().sync));
-      m_fences.pop_front();
-      m_waitedMs = 0;
-      return true;
-    }
-    if (state == GL_WAIT_FAILED) break;
+    const Slice slice = waitSlice();
+    if (slice == Slice::kPassed) return true;
+    if (slice == Slice::kFailed) break;
     m_waitedMs += kWaitSliceMs;
     if (m_waitedMs >= bound) break;
   }
@@ -117,10 +123,29 @@ void GpuTimeline::giveUp(const std::string& what) {
   for (const DrawRecord& d : last) report("OpenGL device:   " + d.text());
 }
 
+bool GpuTimeline::waitAll(uint32_t boundMs) {
+  uint32_t waited = 0;
+  while (!m_fences.empty()) {
+    const Slice slice = waitSlice();
+    if (slice == Slice::kPassed) continue;
+    waited += kWaitSliceMs;
+    if (slice == Slice::kFailed || waited >= boundMs) return false;
+  }
+  return true;
+}
+
 bool GpuTimeline::cameBack() {
   if (!m_stalled) return true;
   retirePassed();
+  // A GPU that was only slow finishes what it was given soon: it is waited
+  // for once, within the bound, before a stall counts as one it does not
+  // come back from; later asks only look.
+  if (!m_fences.empty() && !m_waitedForReturn) {
+    m_waitedForReturn = true;
+    waitAll(waitBoundMs());
+  }
   if (!m_fences.empty()) return false;
+  m_waitedForReturn = false;
   m_stalled = false;
   m_waitedMs = 0;
   ++m_recoveries;

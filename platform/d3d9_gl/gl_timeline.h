@@ -58,8 +58,9 @@ class GpuTimeline {
   // Gives up on the GPU: the one line (naming `what` was waited for) and
   // the ring of the last draws; every device counts as lost from now on.
   void giveUp(const std::string& what);
-  // Without waiting: true when the GPU is not stalled, or has now passed
-  // every fence it was given since it stalled (then counted as a recovery).
+  // True when the GPU is not stalled, or has now passed every fence it was
+  // given (then counted as a recovery). The first ask after a stall waits
+  // for the GPU within the bound; later ones only look.
   bool cameBack();
   // Stalls the GPU came back from in this process, and stalls in all.
   int recoveries() const { return m_recoveries; }
@@ -72,10 +73,16 @@ class GpuTimeline {
     uint64_t group;
     void* sync;
   };
+  enum class Slice { kPassed, kRanOut, kFailed };
+  // One slice of waiting for the oldest fence (dropped once passed).
+  Slice waitSlice();
   // Waits for the oldest fence in slices; false when the bound ran out.
   bool waitOldest(const char* what);
   // Drops the fences the GPU has passed, oldest first, without waiting.
   void retirePassed();
+  // Waits for every fence in flight, in slices, at most `boundMs` in all;
+  // true when the GPU passed them all. Gives up on nothing.
+  bool waitAll(uint32_t boundMs);
 
   std::deque<Fence> m_fences;
   uint64_t m_current = 1;
@@ -83,6 +90,8 @@ class GpuTimeline {
   // Milliseconds waited in vain on the oldest fence so far.
   uint32_t m_waitedMs = 0;
   bool m_stalled = false;
+  // The GPU was waited for once since it stalled, to see it come back.
+  bool m_waitedForReturn = false;
   int m_stalls = 0;
   int m_recoveries = 0;
   DrawRing m_draws;

@@ -253,7 +253,7 @@ TEST(GlBlockingCalls, EveryCallThatCanWaitForTheGpuIsBounded) {
       {"BufferStore::unlock", "glMapBufferRange", "unsynchronised: the bytes are not in use"},
       {"VolumeTexture9::VolumeTexture9", "glTexImage3D", "a texture the GPU has never read"},
       {"GpuTimeline::retirePassed", "glClientWaitSync", "a poll with no timeout"},
-      {"GpuTimeline::waitOldest", "glClientWaitSync", "one slice, within the bound"},
+      {"GpuTimeline::waitSlice", "glClientWaitSync", "one slice of a wait within the bound"},
       {"Query9::reached", "glClientWaitSync", "one poll of at most a millisecond, counted"},
       {"Query9::GetData", "glGetQueryObjectui64v", "after the fence behind it was reached"},
   };
