@@ -110,7 +110,7 @@ void Device9::noteDraw(D3DPRIMITIVETYPE type, uint32_t primitives, int64_t first
     s.magFilter = uint8_t(ss[D3DSAMP_MAGFILTER]);
     s.mipFilter = uint8_t(ss[D3DSAMP_MIPFILTER]);
     s.anisotropy = m_samplerShadows[i].anisotropy > 0 ? uint32_t(m_samplerShadows[i].anisotropy) : 1;
-    r.textures.push_back(s);
+    r.textures[r.textureCount++] = s;
   }
   screenBounds(first, vertices, &r);
   gpuTimeline().draws().add(std::move(r));

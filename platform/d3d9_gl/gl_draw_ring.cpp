@@ -54,7 +54,8 @@ std::string DrawRecord::text() const {
     n = std::snprintf(line, sizeof line, ", vertices on screen unknown (a vertex program)");
   }
   if (n > 0) out.append(line, size_t(n < int(sizeof line) ? n : int(sizeof line) - 1));
-  for (const Stage& s : textures) {
+  for (uint32_t i = 0; i < textureCount && i < textures.size(); ++i) {
+    const Stage& s = textures[i];
     n = std::snprintf(line, sizeof line, ", texture %u: %ux%u of %u levels, %s/%s/%s x%u",
                       unsigned(s.stage), s.width, s.height, s.levels, filterName(s.minFilter),
                       filterName(s.magFilter), filterName(s.mipFilter), s.anisotropy);

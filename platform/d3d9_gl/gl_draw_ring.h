@@ -40,7 +40,9 @@ struct DrawRecord {
     uint8_t minFilter, magFilter, mipFilter;
     uint32_t anisotropy;
   };
-  std::vector<Stage> textures;
+  // Fixed, so that recording a draw allocates nothing.
+  std::array<Stage, 16> textures{};
+  uint32_t textureCount = 0;
 
   // One line: what a person reading the log needs to find the draw.
   std::string text() const;
